@@ -1,0 +1,119 @@
+// Per-device debugger state: everything the command core keeps about one
+// device that is not a register or memory cache.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "core/config.h"
+#include "core/session.h"
+
+namespace DSP_NS {
+
+struct break_rec;
+struct watch_item;
+struct io_file;
+struct block_display;   // memory display record of one block
+struct group_marks;     // attribute word and per-row flag words of one group
+struct cdb_frame;
+
+// What the current run is doing.
+enum run_mode_t : int32_t {
+  RUN_GO = 0,
+  RUN_TRACE = 1,
+  RUN_TRACE_CYCLES = 2,   // simulator only
+  RUN_STEP = 3,
+  RUN_STEP_CYCLES = 4,    // simulator only
+  RUN_NEXT = 5,
+  RUN_NEXT_OVER = 6,
+  RUN_NEXT_LINE = 7,
+  RUN_NEXT_LINE_OVER = 8,
+  RUN_UNTIL = 9,
+  RUN_FINISH = 10,
+  RUN_FINISH_OVER = 11,
+  RUN_FINISH_RET = 12,
+  RUN_STEP_LINE = 13,
+  RUN_TRACE_LINE = 14,
+  RUN_CALL = 15,
+  RUN_CALL_OVER = 16,
+  RUN_CALL_RET = 17,
+  RUN_STEP_LINE_CALL = 18,
+  RUN_TRACE_LINE_CALL = 19,
+  RUN_STEP_LINE_BODY = 20,
+  RUN_TRACE_LINE_BODY = 21,
+};
+
+// A counted word array of the C library service.
+struct cio_words {
+  int32_t count;
+  uint32_t* words;
+};
+
+struct dbg_state {
+  block_display* block_marks;
+  group_marks* group_marks_;
+  uint32_t asm_next_address;
+  uint32_t dis_next_address;
+  uint32_t saved_word_a;
+  int32_t input_eof;
+  uint32_t dis_next_space;
+  int32_t dis_continue;
+  int32_t run_count;
+  int32_t run_stop_break;
+  int32_t default_radix;
+  int32_t run_mode;
+  int32_t count_unit;
+  int32_t h_option;
+  int32_t running;
+  uint32_t saved_word_b;
+  FILE* session_log;
+  char session_log_path[256];
+  io_file* input_streams;
+  io_file* input_streams_timed;
+  io_file* output_streams;
+  io_file* output_streams_timed;
+  uint32_t cnt[4];
+  uint32_t temp_stop_address;
+  uint32_t temp_stop_space;
+  int32_t log_status_line;
+  void* profiler_area;
+  int32_t show_labels;
+  int32_t service_failed;
+  // end of the fields zeroed by a reset
+  break_rec* break_head;   // first breakpoint of the list sorted by number
+  break_rec* temp_stop;    // the step engine's temporary stop
+  watch_item* watch_head;  // first watch item
+  cdb_frame* frames;
+  cdb_frame* frames_last;
+  cdb_frame* frame_selected;
+  int32_t default_data_space;
+  ses_ring* ring;
+  int32_t history_size;
+  int32_t history_index;
+  uint32_t symbolic[32];   // symbolic debug data of the loaded object file
+  int32_t has_source_lines;
+  int32_t current_file;
+  int32_t current_line;
+  char object_path[256];
+  int32_t cio_enabled;
+  cio_words cio_send_buffer;
+  cio_words cio_receive_buffer;
+  uint32_t cio_send_address, cio_send_space;
+  uint32_t cio_receive_address, cio_receive_space;
+  void* cio_files;
+  int32_t cio_first_free;
+  int32_t cio_capacity;
+  int32_t redirect_flag[3];
+  FILE* redirect_file[3];
+  char redirect_path[3][256];
+  int32_t cio_text_mode[20];
+  int32_t cio_state;
+  uint32_t cio_scratch[2];
+  uint32_t cio_saved_send;
+  uint32_t cio_saved_receive;
+  uint32_t cio_planted_opcode;
+  int32_t cio_stops_planted;
+  int32_t view_mode;       // 0 session, 1 assembly view, 2 source view
+  int32_t regs_changed;
+};
+
+}  // namespace DSP_NS

@@ -1,0 +1,52 @@
+// Front-end hooks. The shared core reaches the screen, the keyboard and the
+// windows only through these functions; every front end (console, GUI) links
+// its own version of each under the same name.
+#pragma once
+#include <cstddef>
+
+#include "core/config.h"
+
+namespace DSP_NS {
+
+// 0 under the console front end, 1 under a GUI front end.
+extern int fe_mode;
+
+// Rows of a source or assembly view handed to fe_show_view.
+typedef char fe_view_row[257];
+
+void fe_print(const char* text, int no_cmd_log);
+void fe_print_raw(const char* text, int no_cmd_log);
+void fe_report_error(const char* text);
+void fe_select_session(int dev);
+void fe_scroll(int lines);
+void fe_refresh();
+void fe_screen_hold();
+void fe_screen_release();
+void fe_set_cursor(int row, int col);
+void fe_put_char(int c);
+void fe_put_text_at(int row, int col, const char* text, int mode);
+void fe_clear_eol();
+void fe_write_text(const char* text, int mode);
+void fe_show_view(const fe_view_row* rows);
+int fe_read_key();
+void fe_wait_key();
+int fe_check_interrupt();
+void fe_screen_init();
+void fe_screen_restore();
+int fe_set_error_line(const char* text);
+int fe_set_help_line(const char* text);
+void fe_show_prompt();
+int fe_edit_field(char* text, int first_col);
+void* fe_alloc(size_t size, int zero);
+void* fe_realloc(void* block, size_t size);
+void fe_free(void* block);
+int fe_ask_overwrite();
+// GUI only; the console versions do nothing.
+void fe_data_changed(int dev, int kind);
+void fe_close_windows(int dev);
+void fe_default_path();
+void fe_wait_box();
+void fe_wait_poll();
+void fe_quit();
+
+}  // namespace DSP_NS

@@ -1,0 +1,48 @@
+#include "core/session.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/alloc.h"
+
+namespace DSP_NS {
+
+ses_ring* ses_shared_ring = nullptr;
+int scr_rows = 24;
+int scr_cols = 80;
+char ses_last_error[256];
+int ses_quit_on_error = 0;
+int ses_exit_status = 0;
+int ses_paging = 0;
+int ses_paging_count = 0;
+std::atomic<int> ses_interrupt_request{0};
+int ses_last_printing_device = -1;
+FILE* ses_cmd_log = nullptr;
+char ses_cmd_log_path[256];
+
+ses_ring* ses_ring_create() {
+  auto* ring = static_cast<ses_ring*>(dsp_alloc(sizeof(ses_ring), 1));
+  if (!ring) return nullptr;
+  ring->lines = static_cast<char (*)[SES_LINE_WIDTH]>(
+      dsp_alloc(sizeof(char[SES_RING_LINES][SES_LINE_WIDTH]), 1));
+  if (!ring->lines) {
+    dsp_free(ring);
+    return nullptr;
+  }
+  return ring;
+}
+
+void ses_ring_destroy(ses_ring* ring) {
+  if (!ring) return;
+  dsp_free(ring->lines);
+  dsp_free(ring);
+}
+
+void ses_ring_clear(ses_ring* ring) {
+  if (!ring) return;
+  ring->current = 0;
+  ring->below = 0;
+  memset(ring->lines, 0, sizeof(char[SES_RING_LINES][SES_LINE_WIDTH]));
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,54 @@
+// Session state shared by the core and the front ends: the session ring, the
+// screen geometry, the error and paging state, the interrupt request.
+#pragma once
+#include <atomic>
+#include <cstdio>
+
+#include "core/config.h"
+
+namespace DSP_NS {
+
+constexpr int SES_RING_LINES = 100;
+constexpr int SES_LINE_WIDTH = 256;
+
+// A device's session history. On the hardware one ring serves every device.
+struct ses_ring {
+  int current;        // index of the newest line, 0..99
+  int below;          // stored lines newer than the bottom row shown
+  char (*lines)[SES_LINE_WIDTH];
+};
+
+ses_ring* ses_ring_create();
+void ses_ring_destroy(ses_ring* ring);
+void ses_ring_clear(ses_ring* ring);
+
+// The one ring of the hardware configuration, created when the link opens.
+extern ses_ring* ses_shared_ring;
+
+// Screen geometry: rows (at most 99) and columns (at most 255); the session
+// area is rows - 3.
+extern int scr_rows;
+extern int scr_cols;
+inline int ses_rows() { return scr_rows - 3; }
+
+// Last error text (also the error-line text), quit-on-error and exit status.
+extern char ses_last_error[256];
+extern int ses_quit_on_error;
+extern int ses_exit_status;
+
+// Paging (the more command) and its line counter.
+extern int ses_paging;
+extern int ses_paging_count;
+
+// Set by Ctrl-C, Ctrl-Break or Ctrl-C at the paging prompt; moved to the
+// current device's abort flag by fe_check_interrupt.
+extern std::atomic<int> ses_interrupt_request;
+
+// The device whose header line was printed last (-1: none yet).
+extern int ses_last_printing_device;
+
+// The command log (one for the program) and its path.
+extern FILE* ses_cmd_log;
+extern char ses_cmd_log_path[256];
+
+}  // namespace DSP_NS
