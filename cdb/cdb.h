@@ -1,0 +1,61 @@
+// Services of symbolic and C source-level debugging that the command core
+// calls. Until object files with debug information can be read, these behave
+// as for a device without any loaded symbols, lines or frames.
+#pragma once
+#include <cstdint>
+
+#include "core/config.h"
+#include "core/dsp_value.h"
+
+namespace DSP_NS {
+
+struct cdb_node;
+struct cdb_frame;
+struct cdb_value;
+
+int coff_load_debug_info(int dev, const char* path);
+int symbol_count();
+int coff_lookup_label(const char* name, dsp_value* out);
+int src_file_line_value(const char* text, dsp_value* out, int* code);
+int src_parse_file_line(int pos);
+const char* coff_address_text(int space, uint32_t address);
+int coff_line_number_at(uint32_t address, int space);
+int coff_source_file_at(uint32_t address, int space);
+int src_label_line(int pos, char* out, int out_size);
+void src_refresh_view(int offset);
+cdb_node* cdb_parse_expression(const char* text);
+int cdb_expr_error_column();
+void cdb_user_error(const char* text);
+int cdb_tree_has_call(const cdb_node* tree);
+void cdb_free_tree(cdb_node* tree);
+void cdb_set_quiet(int flag);
+int cdb_eval(cdb_node* tree);
+int cdb_eval_resume();
+cdb_node* cdb_stack_pop();
+int cdb_value_is_zero(cdb_node* node);
+const char* cdb_value_text(const cdb_value* value, int radix);
+void cdb_print_value(int radix, const cdb_value* value);
+int cdb_call_begin(int radix);
+int cdb_call_run();
+void cdb_call_end(cdb_node* out);
+int cdb_pc_in_scope(int function, int block);
+int cdb_is_line_start(uint32_t address);
+uint32_t cdb_function_body_address(uint32_t address);
+void cdb_build_backtrace();
+cdb_frame* cdb_frame_first();
+cdb_frame* cdb_frame_last();
+cdb_frame* cdb_frame_selected();
+void cdb_frame_refresh_args(cdb_frame* frame);
+void cdb_frames_free();
+void cdb_print_lines(const char* text, const char* first_prefix, const char* cont_prefix,
+                     int indent, int flag);
+void cdb_set_default_space();
+void cdb_set_family();
+int cio_service();
+void cio_buffer_free(uint32_t* buffer);
+
+// The scope in which the last parsed C expression resolved its names.
+extern int cdb_last_scope_function;
+extern int cdb_last_scope_block;
+
+}  // namespace DSP_NS

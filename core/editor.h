@@ -1,0 +1,36 @@
+// Reading command lines: the line editor with history and hints, field
+// editing, the existing-file question, command files and file search.
+#pragma once
+#include "core/config.h"
+
+namespace DSP_NS {
+
+// Line editor (keyboard).
+void ses_edit_command_line(int dev, char* line);
+void ses_show_prompt();
+void ses_set_error_line(const char* text);
+void ses_set_help_line(const char* text);
+int cmd_show_parse_error(char* line);
+void ses_help_hint(int step);
+const char* cmd_complete_name(char* line);
+void cmd_history_push();
+int ses_edit_field(char* text, int cursor, int first_column, const char* topic);
+// 0 ask, 1 append, 2 cancel, 3 overwrite -> 1 append, 0 overwrite, -1 cancel.
+int cmd_ask_file_mode(const char* path, int mode);
+extern int ses_overwrite;
+
+// Command files.
+extern int macro_running;
+void cmd_macro_start(char* line);
+int cmd_macro_run(int dev, char* line);
+int cmd_macro_push(const char* path);
+void cmd_macro_pop();
+void cmd_macro_abort_all();
+
+// Paths.
+void path_make(const char* dir, const char* name, const char* ext, char* out);
+int path_find_file(const char* name, const char* ext, char* out);
+// The alternate source path list (comma-separated), owned by the path command.
+extern char* path_alt_list;
+
+}  // namespace DSP_NS
