@@ -1,7 +1,8 @@
 // The DSP expression evaluator. It reads from a text cursor shared with the
 // caller: point expr_cursor at the text, call an entry, and find the cursor
 // after the last character used. Entries return a new value or null; on null
-// the error text has been set through cmd_set_error.
+// the error text has been set through cmd_set_error (except after a register
+// read failure, which is reported at once, and a failed memory read).
 #pragma once
 #include <cstdint>
 
@@ -25,7 +26,40 @@ int expr_name_compare(const char* a, const char* b);
 int expr_char_position(int c, const char* text);
 void expr_free(dsp_value* v);
 void cmd_set_error_detail(const char* message, const char* detail);
-double expr_to_double(uint32_t mode, const dsp_value* v);
+// The floating value of v (also stored in v->fval).
+double expr_to_double(uint32_t mode, dsp_value* v);
+// A floating value's words, in its own word count.
 void expr_to_word(uint32_t mode, dsp_value* v);
+
+// ---------------------------------------------------------------------------
+// What the evaluator and the operand recognisers read of the current device.
+// These are the device model's, the target access layer's and the symbol
+// layer's entries; core/expr_seams.cpp holds stand-ins for those not built
+// yet.
+
+// One memory block of the current device type.
+struct expr_block_info {
+  const char* name;
+  int space;
+  uint32_t low, high;
+  uint32_t mask;        // address mask
+  uint32_t format;      // value_format of the block's words
+  uint32_t attributes;
+};
+int expr_block_count();
+int expr_block_get(int b, expr_block_info* out);   // 1, or 0 for no such block
+uint32_t expr_core_flags();                       // of the current device type
+uint32_t expr_reg_format(int group, int row);     // value_format of the row
+uint32_t expr_reg_flag_word(int group, int row);  // the row's flag word on this device
+uint32_t expr_reg_display_flags(int group, int row);  // the row's display flags field
+
+int dev_reg_find(int n, const char* name, int* group, int* row);
+int dev_reg_read(int n, int group, int row, uint32_t* value);
+int tgt_read_word(int n, int space, uint32_t address, uint32_t* out);
+int dev_block_for(int space, uint32_t address);
+int dev_address_tag(int block, uint32_t address);
+int coff_lookup_label(const char* name, dsp_value* v);
+int src_file_line_value(const char* text, dsp_value* v, int* code);
+int symbol_count();
 
 }  // namespace DSP_NS
