@@ -310,7 +310,7 @@ void set_memref(dsp_value* v, int block, const expr_block_info& b, uint32_t addr
   v->addr = address;
   v->space = static_cast<uint32_t>(space);
   v->flags = (b.format & BLOCK_FMT_BITS) | DV_INT | DV_MEMREF;
-  if (dev_address_tag(block, address) == 2) {
+  if (expr_env->address_tag(block, address) == 2) {
     expr_to_double(expr_mode, v);
     v->flags = (b.format & BLOCK_FMT_BITS) | DV_FLOAT | DV_MEMREF;
   }
@@ -329,12 +329,12 @@ int parse_memory_ref(dsp_value** out) {
     }
   }
   if (colon < 0) return 0;
-  int count = expr_block_count();
+  int count = expr_env->block_count();
   int block = -1;
   expr_block_info b{};
   for (int i = 0; i < count; i++) {
     expr_block_info bi{};
-    if (!expr_block_get(i, &bi) || !bi.name) continue;
+    if (!expr_env->block_get(i, &bi) || !bi.name) continue;
     if (strlen(bi.name) == static_cast<size_t>(colon) && strncasecmp(bi.name, p, colon) == 0) {
       block = i;
       b = bi;
@@ -350,7 +350,7 @@ int parse_memory_ref(dsp_value** out) {
   // A long space gives two words per address (Y first): read both so that
   // nothing is written past the value.
   uint32_t words[2] = {0, 0};
-  if (!tgt_read_word(cur_device, b.space, address, words)) {
+  if (!expr_env->read_word(cur_device, b.space, address, words)) {
     expr_free(a);
     return 1;
   }
@@ -379,7 +379,7 @@ int parse_register(dsp_value** out) {
     if (n < LINE_MAX_CHARS) {
       memcpy(name, p, n);
       name[n] = '\0';
-      found = dev_reg_find(cur_device, name, &group, &row) != 0;
+      found = expr_env->reg_find(cur_device, name, &group, &row) != 0;
     }
   }
   if (!found) {
@@ -394,7 +394,7 @@ int parse_register(dsp_value** out) {
   expr_cursor += n;
   *out = nullptr;
   uint32_t words[4] = {0, 0, 0, 0};
-  if (!dev_reg_read(cur_device, group, row, words)) {
+  if (!expr_env->reg_read(cur_device, group, row, words)) {
     fe_report_error("Error reading register");
     return 1;
   }
@@ -406,7 +406,7 @@ int parse_register(dsp_value** out) {
   v->row = static_cast<uint16_t>(row);
   v->blk = static_cast<uint16_t>(group);
   v->dev = static_cast<uint16_t>(cur_device);
-  uint32_t fmt = expr_reg_format(group, row);
+  uint32_t fmt = expr_env->reg_format(group, row);
   v->flags = (fmt & ROW_FMT_BITS) | DV_INT;
   uint32_t cls = fmt & 0xFE000000u;   // no width class is 32 bits
   if ((expr_mode & (MODE_W16 | MODE_W24)) && (fmt & 0x7) == 1 && (cls == 0 || cls == VF_CLASS32)) {
@@ -417,7 +417,7 @@ int parse_register(dsp_value** out) {
     v->mid = x >> g.w;
     v->flags = VF_CLASS32 | DV_W2 | DV_INT;
   }
-  uint32_t fw = expr_reg_flag_word(group, row);
+  uint32_t fw = expr_env->reg_flag_word(group, row);
   if (fw & REGF_PLAIN) {
     v->flags |= DV_PLAIN;
   } else if (fw & REGF_FRACTION) {
@@ -435,7 +435,7 @@ int parse_symbol(dsp_value** out) {
   const char* p = expr_cursor;
   if (*p == '@') {
     p++;
-  } else if (!(is_name_start(*p) && symbol_count() != 0)) {
+  } else if (!(is_name_start(*p) && expr_env->symbol_count() != 0)) {
     return 0;
   }
   const char* name_start = p;
@@ -451,7 +451,7 @@ int parse_symbol(dsp_value** out) {
   name[n] = '\0';
   dsp_value found{};
   int code = 0;
-  if (!coff_lookup_label(name, &found) && !src_file_line_value(name, &found, &code)) {
+  if (!expr_env->lookup_label(name, &found) && !expr_env->file_line_value(name, &found, &code)) {
     expr_cursor = start;
     return 0;
   }
@@ -470,9 +470,9 @@ int parse_symbol(dsp_value** out) {
     *out = v;
     return 1;
   }
-  int block = dev_block_for(static_cast<int>(found.space), found.addr);
+  int block = expr_env->block_for(static_cast<int>(found.space), found.addr);
   expr_block_info b{};
-  if (!expr_block_get(block, &b)) b.mask = 0xFFFFFFFFu;
+  if (!expr_env->block_get(block, &b)) b.mask = 0xFFFFFFFFu;
   uint32_t address = found.addr;
   if (*expr_cursor == '+' || *expr_cursor == '-') {
     char sign = *expr_cursor++;

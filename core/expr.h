@@ -32,10 +32,9 @@ double expr_to_double(uint32_t mode, dsp_value* v);
 void expr_to_word(uint32_t mode, dsp_value* v);
 
 // ---------------------------------------------------------------------------
-// What the evaluator and the operand recognisers read of the current device.
-// These are the device model's, the target access layer's and the symbol
-// layer's entries; core/expr_seams.cpp holds stand-ins for those not built
-// yet.
+// What the evaluator and the operand recognisers read of the current device
+// and its symbols, as one table of entries: expr_env points at the real ones
+// (expr_env_default); a test may point it at a model of its own.
 
 // One memory block of the current device type.
 struct expr_block_info {
@@ -46,20 +45,24 @@ struct expr_block_info {
   uint32_t format;      // value_format of the block's words
   uint32_t attributes;
 };
-int expr_block_count();
-int expr_block_get(int b, expr_block_info* out);   // 1, or 0 for no such block
-uint32_t expr_core_flags();                       // of the current device type
-uint32_t expr_reg_format(int group, int row);     // value_format of the row
-uint32_t expr_reg_flag_word(int group, int row);  // the row's flag word on this device
-uint32_t expr_reg_display_flags(int group, int row);  // the row's display flags field
 
-int dev_reg_find(int n, const char* name, int* group, int* row);
-int dev_reg_read(int n, int group, int row, uint32_t* value);
-int tgt_read_word(int n, int space, uint32_t address, uint32_t* out);
-int dev_block_for(int space, uint32_t address);
-int dev_address_tag(int block, uint32_t address);
-int coff_lookup_label(const char* name, dsp_value* v);
-int src_file_line_value(const char* text, dsp_value* v, int* code);
-int symbol_count();
+struct expr_env_ops {
+  uint32_t (*core_flags)();                                // of the current device type
+  int (*block_count)();
+  int (*block_get)(int b, expr_block_info* out);           // 1, or 0 for no such block
+  int (*block_for)(int space, uint32_t address);           // dev_block_for
+  int (*address_tag)(int block, uint32_t address);         // dev_address_tag
+  int (*read_word)(int n, int space, uint32_t address, uint32_t* out);   // tgt_read_word
+  int (*reg_find)(int n, const char* name, int* group, int* row);        // dev_reg_find
+  int (*reg_read)(int n, int group, int row, uint32_t* value);           // dev_reg_read
+  uint32_t (*reg_format)(int group, int row);              // value_format of the row
+  uint32_t (*reg_flag_word)(int group, int row);           // the row's flag word on this device
+  uint32_t (*reg_display_flags)(int group, int row);       // the row's display-flag field
+  int (*symbol_count)();
+  int (*lookup_label)(const char* name, dsp_value* v);     // coff_lookup_label
+  int (*file_line_value)(const char* text, dsp_value* v, int* code);     // src_file_line_value
+};
+extern const expr_env_ops expr_env_default;
+extern const expr_env_ops* expr_env;
 
 }  // namespace DSP_NS
