@@ -25,8 +25,8 @@ extern const kw_table kw_break_action, kw_access, kw_data_access, kw_comparison,
     kw_pullup, kw_open_mode, kw_std_stream, kw_op_mode, kw_cc_item, kw_cc_space,
     kw_cond_a, kw_cond_float, kw_hwbp1, kw_hwbp2, kw_hwbp3, kw_hwbp4, kw_hwbp5, kw_hwbp6;
 // The condition-code and hardware-breakpoint tables of the current device type.
-const kw_table& kw_conditions();
-const kw_table& kw_hwbp_types();
+const kw_table& kw_conditions_for(uint32_t core_flags);
+const kw_table& kw_hwbp_types_for(uint32_t core_flags);
 
 // Presence and names.
 int cmd_arg_need(int i);
@@ -39,6 +39,8 @@ int cmd_arg_hash_list(int i);
 // Devices and chains.
 int cmd_arg_dev_num(int i);
 int cmd_arg_dev_list(int i);
+// Set when the last device list named more devices than a line can run on.
+extern int cmd_dev_list_overflow;
 int cmd_arg_cc_num(int i);
 int cmd_arg_tms_num(int i);
 int cmd_arg_chain_pos(int i);

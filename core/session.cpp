@@ -16,7 +16,7 @@ int ses_exit_status = 0;
 int ses_paging = 0;
 int ses_paging_count = 0;
 std::atomic<int> ses_interrupt_request{0};
-int ses_last_printing_device = -1;
+int ses_last_printing_device = 0;
 FILE* ses_cmd_log = nullptr;
 char ses_cmd_log_path[256];
 

@@ -44,7 +44,7 @@ extern int ses_paging_count;
 // current device's abort flag by fe_check_interrupt.
 extern std::atomic<int> ses_interrupt_request;
 
-// The device whose header line was printed last (-1: none yet).
+// The device whose header line was printed last.
 extern int ses_last_printing_device;
 
 // The command log (one for the program) and its path.

@@ -1,0 +1,249 @@
+// Tokenizer, command lookup, line parsing with device lists, and execution
+// of one line on one device.
+#include "core/cmd.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "core/cmd_args.h"
+#include "core/editor.h"
+#include "core/expr.h"
+#include "core/fe.h"
+#include "core/session.h"
+#include "target/device.h"
+
+namespace DSP_NS {
+
+cmd_parse_state cmd_ps;
+const char* cmd_error_text = "";
+
+// Offset of the first token that did not fit the token table, or -1.
+static int cmd_overflow_col = -1;
+
+static void cmd_comment(char*) {}
+
+const cmd_action cmd_comment_action = {cmd_comment, 0};
+const cmd_action cmd_macro_action = {cmd_macro_start, 0};
+
+void cmd_set_error(const char* text) {
+  cmd_error_text = text ? text : "";
+  expr_status = -1;
+}
+
+static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+void cmd_tokenize(const char* line) {
+  cmd_parse_state& ps = cmd_ps;
+  char* w = ps.work;
+  size_t n = 0;
+  if (line) {
+    while (n < 255 && line[n]) n++;
+    memcpy(w, line, n);
+  }
+  memset(w + n, 0, sizeof ps.work - n);
+  int count = 0;
+  cmd_overflow_col = -1;
+  size_t p = 0;
+  while (is_blank(w[p])) p++;
+  auto add_token = [&](size_t at, char kind) -> bool {
+    if (count + 1 >= CMD_MAX_TOKENS - 1) {
+      // Position 127 is reserved for the end marker: a 127th token is refused
+      // by the parse ("Too many parameters") instead of being stored.
+      if (cmd_overflow_col < 0) cmd_overflow_col = int(at);
+      return false;
+    }
+    count++;
+    ps.kind[count] = kind;
+    ps.start[count] = int(at);
+    memset(&ps.val[count], 0, sizeof(dsp_value));
+    return true;
+  };
+  for (;;) {
+    char c = w[p];
+    if (c == 0) break;
+    if (is_blank(c)) {
+      w[p++] = 0;
+      while (is_blank(w[p])) p++;
+      continue;
+    }
+    if (c == '"') {
+      w[p++] = 0;
+      add_token(p, 'u');
+      while (w[p] && w[p] != '"') p++;
+      if (w[p] == '"') w[p++] = 0;
+      continue;
+    }
+    if (c == ';') {
+      w[p] = 0;
+      if (count == 0) add_token(p, ';');
+      break;
+    }
+    add_token(p, 'u');
+    int depth = 0;
+    char quote = 0;
+    while (w[p]) {
+      char d = w[p];
+      if (depth > 0) {
+        if (d == '\\') {
+          // The next character is taken literally; a final backslash ends
+          // the token without reading past the line.
+          p++;
+          if (w[p]) p++;
+          continue;
+        }
+        if (quote) {
+          if (d == quote) quote = 0;
+        } else if (d == '\'' || d == '"') {
+          quote = d;
+        } else if (d == '{') {
+          depth++;
+        } else if (d == '}') {
+          depth--;
+        }
+        p++;
+        continue;
+      }
+      if (is_blank(d) || d == ';') break;
+      if (d == '{') depth = 1;
+      p++;
+    }
+  }
+  ps.count = count;
+  ps.kind[count + 1] = 'e';
+  ps.start[count + 1] = int(p);
+  memset(&ps.val[count + 1], 0, sizeof(dsp_value));
+  memcpy(ps.typed, w, p + 1);
+  memset(ps.typed + p + 1, 0, sizeof ps.typed - p - 1);
+  for (size_t i = 0; i < sizeof ps.work; i++)
+    w[i] = char(tolower(static_cast<unsigned char>(w[i])));
+}
+
+int cmd_lookup(int pos) {
+  if (pos < 1 || pos > cmd_ps.count || cmd_ps.kind[pos] == ';') return 0;
+  const char* t = cmd_tok(pos);
+  int found = -1;
+  for (int i = 0; i < cmd_table_count && found < 0; i++)
+    if (strcmp(cmd_table[i]->name, t) == 0) found = i;
+  for (int i = 0; i < cmd_table_count && found < 0; i++)
+    if (strcmp(cmd_table[i]->abbrev, t) == 0) found = i;
+  size_t len = strlen(t);
+  for (int i = 0; i < cmd_table_count && found < 0; i++)
+    if (len >= strlen(cmd_table[i]->abbrev) && strncmp(cmd_table[i]->name, t, len) == 0)
+      found = i;
+  if (found < 0) return 0;
+  cmd_ps.kind[pos] = 'c';
+  cmd_ps.val[pos].lo = uint32_t(found);
+  return 1;
+}
+
+static void copy_saved(const char* line) {
+  size_t n = strlen(line);
+  if (n > 255) n = 255;
+  memcpy(cmd_ps.saved, line, n);
+  cmd_ps.saved[n] = 0;
+}
+
+static const cmd_action* overflow_refusal() {
+  cmd_set_error(ERR_TOO_MANY);
+  cmd_ps.err_col = cmd_overflow_col;
+  return nullptr;
+}
+
+const cmd_action* cmd_parse_line(char* line, int check_devices) {
+  cmd_ps.line = line;
+  cmd_tokenize(line);
+  if (!cmd_lookup(1)) {
+    copy_saved(line ? line : "");
+    if ((line && line[0] == ';') || (cmd_ps.count >= 1 && cmd_ps.kind[1] == ';')) {
+      cmd_ps.line = nullptr;
+      return &cmd_comment_action;
+    }
+    if (cmd_arg_need(1) && cmd_arg_end(2)) {
+      cmd_ps.line = nullptr;
+      return &cmd_macro_action;
+    }
+    return nullptr;
+  }
+  const cmd_record* rec = cmd_table[cmd_ps.val[1].lo];
+  if (cmd_overflow_col >= 0) return overflow_refusal();
+  if (DSP_SIM || !check_devices) {
+    if (!check_devices) return rec->recogniser();
+    // The simulator has no device lists: the line runs on the current device.
+    copy_saved(line);
+    cmd_ps.dev_count = 1;
+    cmd_ps.dev_list[0] = cur_device;
+    return rec->recogniser();
+  }
+  copy_saved(line);
+  int cut = 0;
+  bool listed = false;
+  if (rec->dev_prefix == 2) {
+    listed = cmd_arg_dev_list(2);
+    if (cmd_dev_list_overflow) return nullptr;
+  }
+  if (rec->dev_prefix == 1)
+    listed = cmd_arg_dev_num(2);
+  if (listed) {
+    int s2 = cmd_ps.start[2];
+    if (cmd_ps.kind[3] != 'e' && 3 <= cmd_ps.count) {
+      int s3 = cmd_ps.start[3];
+      cut = s3 - s2;
+      memmove(line + s2, line + s3, strlen(line + s3) + 1);
+    } else {
+      cut = int(strlen(line + s2));
+      line[s2] = 0;
+    }
+    int saved_count = cmd_ps.dev_count;
+    int saved_list[CMD_MAX_DEVICES];
+    memcpy(saved_list, cmd_ps.dev_list, sizeof saved_list);
+    cmd_tokenize(line);
+    cmd_lookup(1);
+    cmd_ps.dev_count = saved_count;
+    memcpy(cmd_ps.dev_list, saved_list, sizeof saved_list);
+    if (cmd_overflow_col >= 0) return overflow_refusal();
+  } else {
+    cmd_ps.dev_count = 1;
+    cmd_ps.dev_list[0] = cur_device;
+  }
+  int keep = cur_device;
+  const cmd_action* act = nullptr;
+  for (int k = 0; k < cmd_ps.dev_count; k++) {
+    int n = cmd_ps.dev_list[k];
+    if (n != cur_device) dev_select(n);
+    if (k > 0) {
+      // The recogniser of the previous device may have changed the tokens.
+      cmd_tokenize(line);
+      cmd_lookup(1);
+    }
+    act = rec->recogniser();
+    if (!act) {
+      cmd_ps.err_col += cut;
+      break;
+    }
+  }
+  if (cur_device != keep) dev_select(keep);
+  return act;
+}
+
+void cmd_execute(int dev, char* line) {
+  dev_make_current(dev);
+  bool fresh = line != cmd_ps.line;
+  const cmd_action* act = cmd_parse_line(line, 0);
+  if (fresh && cmd_ps.line) copy_saved(line);
+  if (cur_state) cur_state->service_failed = 0;
+  ses_paging_count = 0;
+  fe_screen_hold();
+  bool echo = true;
+  if (cmd_ps.line && cmd_ps.kind[1] == 'c') {
+    const cmd_record* rec = cmd_table[cmd_ps.val[1].lo];
+    echo = DSP_SIM || rec->dev_prefix == 0 || cmd_ps.dev_list[0] == dev;
+  }
+  if (echo) fe_print_raw(cmd_ps.saved, macro_running);
+  if (act && act->handler) act->handler(line);
+  if (macro_running)
+    fe_refresh();
+  else
+    fe_screen_release();
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,64 @@
+// Commands whose actions are not part of this build yet: they are in the
+// command table (names, abbreviations, syntax, help topics) and answer
+// "Command not available". A command's own source file replaces its line here.
+#include "core/cmd_recognisers.h"
+#include "core/fe.h"
+
+namespace DSP_NS {
+
+static void cmd_not_available(char*) { fe_report_error("Command not available"); }
+static const cmd_action not_available = {cmd_not_available, 0};
+
+#define PENDING(name) \
+  const cmd_action* cmd_##name##_recognise() { return &not_available; }
+
+PENDING(asm)
+PENDING(break)
+PENDING(cchange)
+PENDING(cdisplay)
+PENDING(cforce)
+PENDING(cgo)
+PENDING(change)
+PENDING(cload)
+PENDING(copy)
+PENDING(csave)
+PENDING(cstep)
+PENDING(ctrace)
+PENDING(device)
+PENDING(disassemble)
+PENDING(display)
+PENDING(down)
+PENDING(evaluate)
+PENDING(finish)
+PENDING(force)
+PENDING(frame)
+PENDING(go)
+PENDING(help)
+PENDING(history)
+PENDING(host)
+PENDING(input)
+PENDING(list)
+PENDING(load)
+PENDING(log)
+PENDING(more)
+PENDING(next)
+PENDING(output)
+PENDING(path)
+PENDING(quit)
+PENDING(radix)
+PENDING(redirect)
+PENDING(reset)
+PENDING(save)
+PENDING(step)
+PENDING(streams)
+PENDING(system)
+PENDING(trace)
+PENDING(type)
+PENDING(until)
+PENDING(up)
+PENDING(view)
+PENDING(wait)
+PENDING(watch)
+PENDING(where)
+
+}  // namespace DSP_NS

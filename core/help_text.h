@@ -1,0 +1,54 @@
+// Help pages of the commands (null-terminated lists of lines with markup).
+#pragma once
+#include "core/config.h"
+
+namespace DSP_NS {
+extern const char* const help_asm[];
+extern const char* const help_break[];
+extern const char* const help_cchange[];
+extern const char* const help_cdisplay[];
+extern const char* const help_cforce[];
+extern const char* const help_cgo[];
+extern const char* const help_change[];
+extern const char* const help_cload[];
+extern const char* const help_copy[];
+extern const char* const help_csave[];
+extern const char* const help_cstep[];
+extern const char* const help_ctrace[];
+extern const char* const help_device[];
+extern const char* const help_disassemble[];
+extern const char* const help_display[];
+extern const char* const help_down[];
+extern const char* const help_evaluate[];
+extern const char* const help_finish[];
+extern const char* const help_force[];
+extern const char* const help_frame[];
+extern const char* const help_go[];
+extern const char* const help_help[];
+extern const char* const help_history[];
+extern const char* const help_host[];
+extern const char* const help_input[];
+extern const char* const help_list[];
+extern const char* const help_load[];
+extern const char* const help_log[];
+extern const char* const help_more[];
+extern const char* const help_next[];
+extern const char* const help_output[];
+extern const char* const help_path[];
+extern const char* const help_quit[];
+extern const char* const help_radix[];
+extern const char* const help_redirect[];
+extern const char* const help_reset[];
+extern const char* const help_save[];
+extern const char* const help_step[];
+extern const char* const help_streams[];
+extern const char* const help_system[];
+extern const char* const help_trace[];
+extern const char* const help_type[];
+extern const char* const help_until[];
+extern const char* const help_up[];
+extern const char* const help_view[];
+extern const char* const help_wait[];
+extern const char* const help_watch[];
+extern const char* const help_where[];
+}  // namespace DSP_NS

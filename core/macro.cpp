@@ -1,0 +1,138 @@
+// Command files: a stack of open .cmd files read line by line, each line
+// checked like a typed one before it runs.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/cmd.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "core/session.h"
+#include "target/device.h"
+
+namespace DSP_NS {
+
+int macro_running = 0;
+
+// Deeper nesting than this is taken for a command file that calls itself.
+constexpr int MACRO_MAX_DEPTH = 64;
+
+struct macro_frame {
+  char path[256];
+  long pos;
+  macro_frame* next;  // the frame of the file that opened this one
+};
+
+static macro_frame* macro_top = nullptr;
+static FILE* macro_file = nullptr;
+static int macro_depth = 0;
+
+void cmd_macro_abort_all() {
+  if (macro_file) fclose(macro_file);
+  macro_file = nullptr;
+  while (macro_top) {
+    macro_frame* f = macro_top;
+    macro_top = f->next;
+    dsp_free(f);
+  }
+  macro_depth = 0;
+  macro_running = 0;
+}
+
+int cmd_macro_push(const char* path) {
+  if (macro_file && macro_top) {
+    macro_top->pos = ftell(macro_file);
+    fclose(macro_file);
+    macro_file = nullptr;
+  }
+  macro_frame* f = nullptr;
+  if (macro_depth < MACRO_MAX_DEPTH)
+    f = static_cast<macro_frame*>(dsp_alloc(sizeof(macro_frame), 1));
+  FILE* file = f ? fopen(path, "rb") : nullptr;
+  if (!file) {
+    fe_report_error("Error opening macro file");
+    dsp_free(f);
+    cmd_macro_abort_all();
+    return 0;
+  }
+  snprintf(f->path, sizeof f->path, "%s", path);
+  f->next = macro_top;
+  macro_top = f;
+  macro_file = file;
+  macro_depth++;
+  macro_running = 1;
+  return 1;
+}
+
+void cmd_macro_pop() {
+  if (macro_file) fclose(macro_file);
+  macro_file = nullptr;
+  if (macro_top) {
+    macro_frame* f = macro_top;
+    macro_top = f->next;
+    dsp_free(f);
+    macro_depth--;
+  }
+  if (!macro_top) {
+    macro_running = 0;
+    return;
+  }
+  macro_file = fopen(macro_top->path, "rb");
+  if (!macro_file || fseek(macro_file, macro_top->pos, SEEK_SET) != 0) {
+    fe_report_error("Error opening macro file:");
+    cmd_macro_abort_all();
+  }
+}
+
+void cmd_macro_start(char*) {
+  char path[256];
+  char name[256];
+  snprintf(name, sizeof name, "%s", cmd_ps.count >= 1 ? cmd_tok_typed(1) : "");
+  path_find_file(name, ".cmd", path);
+  if (!macro_running) cmd_history_push();
+  cmd_macro_push(path);
+}
+
+int cmd_macro_run(int dev, char* line) {
+  dev_make_current(dev);
+  if (fe_check_interrupt()) {
+    cmd_macro_abort_all();
+    if (!DSP_SIM) fe_report_error("MACRO ABORTED");
+    return 0;
+  }
+  char prompt[16];
+  snprintf(prompt, sizeof prompt, "%d>", cur_device);
+  const size_t room = size_t(LINE_MAX_CHARS) - strlen(prompt);
+  while (macro_file) {
+    int c;
+    do c = getc(macro_file);
+    while (c != EOF && isspace(c));
+    size_t n = 0;
+    while (c != EOF && c != '\n') {
+      if ((isprint(c) || c == '\t') && n < room && n < size_t(LINE_MAX_CHARS) - 1)
+        line[n++] = char(c);
+      c = getc(macro_file);
+    }
+    line[n] = 0;
+    if (c == EOF) {
+      // A last line without a newline is not run.
+      cmd_macro_pop();
+      continue;
+    }
+    if (n && line[n - 1] == '\r') line[--n] = 0;
+    const cmd_action* act = cmd_parse_line(line, 1);
+    if (!act) {
+      char echo[LINE_MAX_CHARS];
+      snprintf(echo, sizeof echo, "%s", cmd_ps.saved);
+      fe_report_error("Error in Macro");
+      fe_print_raw(echo, 1);
+      cmd_macro_abort_all();
+      return 0;
+    }
+    if (!(act->flags & CMD_INTERACTIVE)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,72 @@
+// Building paths in a device's working directory and finding files along
+// the alternate source paths.
+#include <cstdio>
+#include <cstring>
+
+#include "core/editor.h"
+#include "target/device.h"
+
+namespace DSP_NS {
+
+char* path_alt_list = nullptr;
+
+// Appends text to out (capacity 256) as far as it fits.
+static void append(char* out, const char* text) {
+  size_t n = strlen(out);
+  while (*text && n < 255) out[n++] = *text++;
+  out[n] = 0;
+}
+
+void path_make(const char* dir, const char* name, const char* ext, char* out) {
+  out[0] = 0;
+  if (name[0] != '/' && name[0] != '\\' && dir && dir[0]) {
+    append(out, dir);
+    size_t n = strlen(out);
+    if (n && out[n - 1] != '/' && out[n - 1] != '\\') append(out, "/");
+  }
+  append(out, name);
+  // Names written with backslashes as separators still work here.
+  for (char* p = out + 1; *p; p++)
+    if (*p == '\\') *p = '/';
+  const char* last = strrchr(out, '/');
+  last = last ? last + 1 : out;
+  if (ext && !strchr(last, '.')) append(out, ext);
+}
+
+static bool readable(const char* path) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return false;
+  fclose(f);
+  return true;
+}
+
+static int find_in_dirs(const char* name, const char* ext, char* out) {
+  path_make(cur_inst ? cur_inst->workdir : "./", name, ext, out);
+  if (readable(out)) return 1;
+  if (!path_alt_list) return 0;
+  const char* p = path_alt_list;
+  while (*p) {
+    char dir[256];
+    size_t n = 0;
+    while (*p && *p != ',') {
+      if (n < 255) dir[n++] = *p;
+      p++;
+    }
+    dir[n] = 0;
+    if (*p == ',') p++;
+    path_make(dir, name, ext, out);
+    if (readable(out)) return 1;
+  }
+  return 0;
+}
+
+int path_find_file(const char* name, const char* ext, char* out) {
+  if (find_in_dirs(name, ext, out)) return 1;
+  const char* slash = nullptr;
+  for (const char* p = name + (name[0] ? 1 : 0); *p; p++)
+    if (*p == '/' || *p == '\\') slash = p;
+  if (slash && slash[1]) return find_in_dirs(slash + 1, ext, out);
+  return 0;
+}
+
+}  // namespace DSP_NS

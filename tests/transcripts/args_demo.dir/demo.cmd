@@ -1,0 +1,2 @@
+; from demo.cmd
+; last line without a newline is not run

@@ -1,0 +1,2 @@
+outer
+; typed after the failure

@@ -1,0 +1,3 @@
+; inner starts
+demo x
+; inner never gets here

@@ -1,0 +1,2 @@
+intr
+; typed after the interrupt

@@ -1,0 +1,3 @@
+; before
+system -c kill -INT $PPID
+; never run

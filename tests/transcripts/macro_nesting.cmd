@@ -1,0 +1,3 @@
+; a comment line is ignored
+outer
+nosuch

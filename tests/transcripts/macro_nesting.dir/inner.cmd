@@ -1,0 +1,2 @@
+; inner line 1
+; inner line 2
