@@ -192,9 +192,9 @@ static const pin_group_row pin_init_sim0[5] = {{{0x1040f, 0x1040f, 0x60200, 0x60
 #define SIM_OPS dev_mem_ops_hw[0]
 
 static const device_type st_81000 = SMODEL("81000", 0x1, 2, sg_81000, sb_81000, SIM_OPS,
-                                           pin_init_sim0, pins_22, ports_abcd, smap[0]);
+                                           pin_init_sim0, pins_sim0, ports_abcd, smap[0]);
 static const device_type st_81011 = SMODEL("81011", 0x2, 2, sg_81000, sb_81011, SIM_OPS,
-                                           pin_init_sim0, pins_22, ports_abcd, smap[1]);
+                                           pin_init_sim0, pins_sim0, ports_abcd, smap[1]);
 static const device_type st_81022 = SMODEL("81022", 0x4, 2, sg_81022, sb_81022, SIM_OPS,
                                            pin_init_22, pins_22, ports_abcd, smap[2]);
 static const device_type st_81044 = SMODEL("81044", 0x8, 0, sg_81044, sb_81044, SIM_OPS,
