@@ -34,8 +34,8 @@ TEST_F(DevRom, SineAndCompandingTables) {
     EXPECT_EQ(word(SP_YR, 0x100), 0u);
     EXPECT_EQ(word(SP_YR, 0x100 + 64), 0x7fffffu);
     EXPECT_EQ(word(SP_YR, 0x100 + 128), 0u);
-    EXPECT_EQ(word(SP_YR, 0x100 + 192), 0x800001u);
-    EXPECT_EQ(word(SP_YR, 0x100 + 32), 0x5a8279u);  // sin(pi/4)
+    EXPECT_EQ(word(SP_YR, 0x100 + 192), 0x800000u);  // -1 is exact
+    EXPECT_EQ(word(SP_YR, 0x100 + 32), 0x5a827au);  // sin(pi/4)
     // mu-law then A-law expansion, 16-bit linear values scaled to 24 bits.
     EXPECT_EQ(word(SP_XR, 0x100), 0u);
     EXPECT_EQ(word(SP_XR, 0x100 + 127), uint32_t(32124) << 8);
@@ -52,7 +52,7 @@ TEST_F(DevRom, LogarithmTablesOf81044) {
     EXPECT_EQ(word(SP_XR, 0x100), 0x800000u);        // log2(1) - 1 = -1
     EXPECT_EQ(word(SP_XR, 0x100 + 64), 0xcae00du);   // log2(1.5) - 1
     EXPECT_EQ(word(SP_XR, 0x100 + 128), 0x400000u);  // 2^-1
-    EXPECT_EQ(word(SP_XR, 0x1ff), 0x7f4e8eu);        // 2^(127/128 - 1)
+    EXPECT_EQ(word(SP_XR, 0x1ff), 0x7f4f09u);        // 2^(127/128 - 1)
     EXPECT_EQ(word(SP_YR, 0x100 + 64), 0x7fffffu);
   }
 }
@@ -60,7 +60,7 @@ TEST_F(DevRom, LogarithmTablesOf81044) {
 TEST_F(DevRom, CosineAndSineOf81077) {
   ASSERT_EQ(dev_define(0, "81077"), 1);
   EXPECT_EQ(word(SP_XR, 0x900), 0x7fffffu);
-  EXPECT_EQ(word(SP_XR, 0x900 + 256), 0x800001u);
+  EXPECT_EQ(word(SP_XR, 0x900 + 256), 0x800000u);
   EXPECT_EQ(word(SP_YR, 0x900), 0u);
   EXPECT_EQ(word(SP_YR, 0x900 + 128), 0x7fffffu);
 }
