@@ -12,9 +12,49 @@ namespace DSP_NS {
 struct break_rec;
 struct watch_item;
 struct io_file;
-struct block_display;   // memory display record of one block
-struct group_marks;     // attribute word and per-row flag words of one group
 struct cdb_frame;
+
+// A sorted list of {value, first, last} covering a block's address range,
+// equal neighbours merged.
+struct rmap_node {
+  uint32_t value;
+  uint32_t first;
+  uint32_t last;
+  rmap_node* next;
+};
+
+// Recent accesses of one block: filled only by the simulator's recording.
+constexpr int ACCESS_RING = 16;
+struct access_ring {
+  uint32_t count;
+  uint32_t pos;            // newest entry, 0..15
+  uint32_t count2;
+  uint32_t address[ACCESS_RING];
+  uint32_t value[ACCESS_RING];
+};
+
+// Memory display record of one block of the device type.
+struct block_display {
+  rmap_node* mode_map;     // 0 off, 1 on, 2 read, 3 read/write, 4 write
+  rmap_node* shown_map;    // built for the display in progress
+  rmap_node* radix_map;    // display radix per address
+  rmap_node* access_map[2];  // simulator: access ranges (read, write)
+  uint32_t change[2];      // access totals cleared with the change marks
+  access_ring writes;
+  access_ring reads;
+};
+
+// Register marks of one group: the attribute word ("perattr") and one flag
+// word per register row ("regattr").
+struct group_marks {
+  uint32_t attr;
+  uint32_t* row_flags;
+};
+
+// Execution history of the simulator: HIST_SIZE entries of pc and up to ten
+// instruction words.
+constexpr int HIST_SIZE = 32;
+constexpr int HIST_ENTRY_WORDS = 11;
 
 // What the current run is doing.
 enum run_mode_t : int32_t {
@@ -40,6 +80,14 @@ enum run_mode_t : int32_t {
   RUN_TRACE_LINE_CALL = 19,
   RUN_STEP_LINE_BODY = 20,
   RUN_TRACE_LINE_BODY = 21,
+};
+
+// One host file of the C library service (null name: a free entry).
+struct cio_file {
+  int32_t host_fd;
+  char* name;
+  int32_t flags;
+  int32_t mode;
 };
 
 // A counted word array of the C library service.
@@ -89,6 +137,7 @@ struct dbg_state {
   ses_ring* ring;
   int32_t history_size;
   int32_t history_index;
+  uint32_t* history;       // simulator: HIST_SIZE * HIST_ENTRY_WORDS words
   uint32_t symbolic[32];   // symbolic debug data of the loaded object file
   int32_t has_source_lines;
   int32_t current_file;
@@ -99,7 +148,7 @@ struct dbg_state {
   cio_words cio_receive_buffer;
   uint32_t cio_send_address, cio_send_space;
   uint32_t cio_receive_address, cio_receive_space;
-  void* cio_files;
+  cio_file* cio_files;
   int32_t cio_first_free;
   int32_t cio_capacity;
   int32_t redirect_flag[3];
@@ -113,7 +162,14 @@ struct dbg_state {
   uint32_t cio_planted_opcode;
   int32_t cio_stops_planted;
   int32_t view_mode;       // 0 session, 1 assembly view, 2 source view
-  int32_t regs_changed;
+  int32_t regs_changed;    // a bulk register read found a changed register
 };
+
+constexpr int CIO_BUFFER_WORDS = 128;
+constexpr int CIO_STD_FILES = 3;
+constexpr int CIO_FDS = 20;
+
+// Clears the state and sets its defaults for a freshly (re)defined device.
+void dbg_state_reset(dbg_state* st);
 
 }  // namespace DSP_NS

@@ -1,0 +1,27 @@
+// Register access by (group, row) and lookup by name. These make device n
+// current and do not put the previous device back: callers pass the current
+// device.
+#pragma once
+#include <cstdint>
+
+#include "core/config.h"
+
+namespace DSP_NS {
+
+// Finds a register by name (case-blind): first in the groups without a name
+// suffix, then by the suffix character in the groups that have one.
+int dev_reg_find(int n, const char* name, int* group, int* row);
+int dev_reg_read(int n, int group, int row, uint32_t* value);
+int dev_reg_write(int n, int group, int row, uint32_t* value);
+
+// Bulk reads after a stop: 0 / -1.
+int dev_read_core_regs(int n, int mark);
+int dev_read_tesk_regs(int n, int mark);
+
+// Case-blind name comparison: the difference of the first differing
+// lower-cased characters; the n form stops after n characters.
+int dev_name_compare(const char* a, const char* b);
+int dev_name_ncompare(const char* a, const char* b, int n);
+void dev_lowercase(char* text);
+
+}  // namespace DSP_NS
