@@ -1,0 +1,59 @@
+// The Linux terminal: raw key input with escape-sequence decoding, ANSI
+// output for screen, cursor and the two attributes, window size and resize,
+// and the signals. The terminal is given back on every way out of the
+// process (normal exit, fatal signals) and around shell commands.
+#pragma once
+#include <atomic>
+#include <cstddef>
+
+namespace plat {
+
+// Results of the key reader besides key codes (0..255).
+constexpr int TERM_KEY_NONE = -1;  // nothing within the time given, or a signal came
+constexpr int TERM_KEY_EOF = -2;   // end of input
+constexpr int TERM_KEY_MORE = -3;  // term_decode: the bytes so far start a sequence
+
+// 1 when standard input and standard output are both terminals.
+int term_is_interactive();
+
+// Signals: SIGINT only sets *interrupt (and wakes a waiting key read);
+// SIGWINCH notes a resize; fatal signals give the terminal back first.
+// Safe to call more than once.
+void term_install_signals(std::atomic<int>* interrupt);
+
+// Raw mode on the terminal: no echo, no line input, Ctrl-C still a signal,
+// Ctrl-Z and Ctrl-\ delivered as keys; alternate screen, no line wrap.
+// Returns 0, or -1 when the terminal cannot be set up.
+int term_open();
+// Gives the terminal back as it was found; does nothing when not open.
+void term_close();
+int term_is_open();
+
+// Window size; 0 on success.
+int term_get_size(int* rows, int* cols);
+// 1 once after each resize of the window.
+int term_take_resize();
+
+// Reads one key, waiting at most timeout_ms (-1: no limit). In plain mode
+// (term_set_plain) a carriage return is dropped and a newline is Enter.
+int term_read_key(int timeout_ms);
+void term_set_plain(int plain);
+
+// Decodes the first key of n bytes (a table of escape sequences); *used gets
+// the bytes taken. With more_may_follow set, a prefix of a sequence gives
+// TERM_KEY_MORE; otherwise a lone Escape is taken as the Escape key.
+int term_decode(const unsigned char* s, int n, int* used, int more_may_follow);
+
+// Output, collected and written in one piece by term_flush.
+void term_out(const char* s, size_t n);
+void term_out_str(const char* s);
+void term_move(int row, int col);   // 0-based
+void term_attr(int highlight);      // 0 normal, 1 highlight
+void term_clear();
+void term_title(const char* title);
+void term_flush();
+
+// Tests put pipes in place of the terminal's descriptors.
+void term_set_fds(int in_fd, int out_fd);
+
+}  // namespace plat
