@@ -416,7 +416,8 @@ void ses_edit_command_line(int dev, char* line) {
           topic = cmd_complete_name(word);
           completed = 1;
           char joined[LINE_MAX_CHARS];
-          snprintf(joined, sizeof joined, "%s%s", word, rest);
+          snprintf(joined, sizeof joined, "%s", word);
+          append(joined, sizeof joined, rest);
           eb_set(e, joined);
           e.cur = int(strlen(word));
           if (e.cur > e.len) e.cur = e.len;

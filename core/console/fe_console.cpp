@@ -50,6 +50,7 @@ int shown_valid = 0;
 int con_terminal = 0;   // a terminal (real or a test's) is being drawn
 int con_fake = 0;       // a test's terminal: no terminal settings to change
 int con_polling = 0;    // a polling key read is active
+int plain_line_open = 0;  // plain mode: a prompt waits for the rest of its line
 
 int buf_row(int row) {
   int s = ses_rows();
@@ -136,6 +137,7 @@ void plain_line(const char* line) {
     if (*p != 7 && *p != 15) out[n++] = *p;
   out[n++] = '\n';
   fwrite(out, 1, size_t(n), stdout);
+  plain_line_open = 0;
 }
 
 // Step 2 of printing: into the ring, markup converted unless raw.
@@ -199,6 +201,7 @@ void print_line(const char* text, int no_cmd_log, int raw) {
 }
 
 void input_ended() {
+  if (con_plain && plain_line_open) con_plain_text("\n");
   console_end_of_input();
   // The loop's quit ends the process; should it return, end here.
   fe_screen_restore();
@@ -501,7 +504,9 @@ void fe_screen_restore() {
 }
 
 void con_plain_text(const char* text) {
-  if (con_plain && text) fputs(text, stdout);
+  if (!con_plain || !text || !*text) return;
+  fputs(text, stdout);
+  plain_line_open = text[strlen(text) - 1] != '\n';
 }
 
 // ---- test seams ----
@@ -509,6 +514,7 @@ void con_plain_text(const char* text) {
 void con_test_terminal(int in_fd, int out_fd, int rows, int cols) {
   plat::term_set_fds(in_fd, out_fd);
   plat::term_set_plain(0);
+  plat::term_install_signals(&ses_interrupt_request);
   con_fake = 1;
   con_plain = 0;
   con_terminal = 1;
@@ -520,6 +526,7 @@ void con_test_terminal(int in_fd, int out_fd, int rows, int cols) {
 void con_test_plain(int in_fd) {
   plat::term_set_fds(in_fd, 1);
   plat::term_set_plain(1);
+  plat::term_install_signals(&ses_interrupt_request);
   con_fake = 1;
   con_plain = 1;
   con_terminal = 0;
