@@ -81,6 +81,8 @@ static void run_line(char* line) {
     fflush(stdout);
     exit(1);
   }
+  // The console is set up before the device types' space maps are built.
+  fe_screen_init();
   dev_init_types();
   fe_mode = 0;
   dev_define(0, "81022");
