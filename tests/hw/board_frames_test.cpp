@@ -233,7 +233,9 @@ TEST_F(BoardFrames, DebugPortRegistersComeHighestFirstAndShifted) {
   uint32_t out[HIB_TESK_REGS];
   ASSERT_EQ(hib_read_tesk_regs(0, 0, HIB_TESK_REGS, out), 0);
   for (int i = 0; i < HIB_TESK_REGS; i++) {
-    if (i != 1) EXPECT_EQ(out[i], uint32_t(0x100 + i)) << i;
+    if (i != 1) {
+      EXPECT_EQ(out[i], uint32_t(0x100 + i)) << i;
+    }
   }
   EXPECT_EQ(out[1], 0xabcdefu);
   // the port itself sent opabdr first, in its upper 16 bits
