@@ -1,0 +1,45 @@
+// What the console front end offers beyond the fe_ hooks: plain mode, the
+// rows of the bottom area, and the test seams of the screen.
+#pragma once
+#include "core/config.h"
+#include "core/session.h"
+
+namespace DSP_NS {
+
+// 1 when the console runs without screen control: standard input or output
+// is not a terminal. Set by fe_screen_init. Keys then come from standard
+// input and session lines go to standard output, markup rendered as text.
+extern int con_plain;
+
+// Defined by the console loop: standard input has ended; it runs the line
+// "quit" so that logs close and the process ends with status 0.
+void console_end_of_input();
+
+// Rows of the bottom area: command line, error line, help line.
+inline int con_command_row() { return ses_rows(); }
+inline int con_error_row() { return scr_rows - 2; }
+inline int con_help_row() { return scr_rows - 1; }
+
+// Plain mode: text written to standard output as it is (no newline added).
+void con_plain_text(const char* text);
+
+// Key codes: waits for one key (0..255), keeping the screen in step with
+// resizes; 3 when an interrupt request arrives while waiting.
+int con_wait_key();
+
+// Redraws the newest screenful of the current device's session (or its
+// view) without changing the current device.
+void con_redraw_session();
+
+// Test seams: a terminal on the given descriptors without changing any
+// terminal settings, or plain mode reading keys from in_fd.
+void con_test_terminal(int in_fd, int out_fd, int rows, int cols);
+void con_test_plain(int in_fd);
+// Screen buffer contents of a screen row (text with trailing blanks cut,
+// and the attribute byte of one cell), and the first-row index.
+const char* con_screen_row(int row);
+int con_screen_attr(int row, int col);
+int con_first_row();
+
+}  // namespace DSP_NS
+

@@ -1,0 +1,568 @@
+// Console versions of the front-end hooks: the session ring, the screen
+// buffers and their drawing on the terminal, paging, errors and keys.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cdb/cdb.h"
+#include "core/cmd.h"
+#include "core/console/console.h"
+#include "core/dbg_state.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "core/run.h"
+#include "core/session.h"
+#include "platform/term.h"
+#include "target/device.h"
+
+namespace DSP_NS {
+
+int con_plain = 0;
+
+namespace {
+
+// Device header lines tell devices apart in the one ring of the hardware
+// configuration; the simulator gives each device a ring of its own.
+constexpr int con_header_lines = DSP_SIM ? 0 : 1;
+
+constexpr int BUF_ROWS = 100;
+constexpr int BUF_COLS = 256;
+constexpr int ATTR_NORMAL = 7;
+constexpr int ATTR_BRIGHT = 15;
+constexpr int MAX_ROWS = 99;
+constexpr int MAX_COLS = 255;
+// The bottom rows live in fixed buffer rows, apart from the session ring.
+constexpr int BOTTOM_BUF_ROW = 97;
+
+char scr_text[BUF_ROWS][BUF_COLS + 1];
+unsigned char scr_attr[BUF_ROWS][BUF_COLS];
+int scr_first = 0;
+int scr_cur_row = 0;
+int scr_cur_col = 0;
+int scr_hold = 0;
+
+// What the terminal shows now, per screen row, so a refresh sends only the
+// rows that changed.
+char shown_text[BUF_ROWS][BUF_COLS];
+unsigned char shown_attr[BUF_ROWS][BUF_COLS];
+int shown_valid = 0;
+
+int con_terminal = 0;   // a terminal (real or a test's) is being drawn
+int con_fake = 0;       // a test's terminal: no terminal settings to change
+int con_polling = 0;    // a polling key read is active
+int plain_line_open = 0;  // plain mode: a prompt waits for the rest of its line
+
+int buf_row(int row) {
+  int s = ses_rows();
+  if (row < 0) row = 0;
+  if (row < s) return (scr_first + row) % s;
+  int k = row - s;
+  return BOTTOM_BUF_ROW + (k > 2 ? 2 : k);
+}
+
+void blank_row(int b, int from) {
+  for (int c = from; c < BUF_COLS; c++) {
+    scr_text[b][c] = ' ';
+    scr_attr[b][c] = ATTR_NORMAL;
+  }
+  scr_text[b][BUF_COLS] = 0;
+}
+
+void clear_buffers() {
+  for (int b = 0; b < BUF_ROWS; b++) blank_row(b, 0);
+  scr_first = 0;
+  scr_hold = 0;
+  shown_valid = 0;
+}
+
+int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+// Takes the window size; the session area needs at least one row.
+void take_size(int rows, int cols) {
+  scr_rows = clamp(rows, 4, MAX_ROWS);
+  scr_cols = clamp(cols, 10, MAX_COLS);
+}
+
+// One cell to the terminal: control characters never reach it, and Latin-1
+// letters travel as UTF-8.
+void emit_cell(unsigned char c) {
+  char b[2];
+  if (c < 32 || c == 127 || (c >= 128 && c < 160)) {
+    plat::term_out(" ", 1);
+  } else if (c < 128) {
+    b[0] = char(c);
+    plat::term_out(b, 1);
+  } else {
+    b[0] = char(0xc0 | (c >> 6));
+    b[1] = char(0x80 | (c & 0x3f));
+    plat::term_out(b, 2);
+  }
+}
+
+void draw_row(int row) {
+  int b = buf_row(row);
+  int cols = scr_cols;
+  if (shown_valid && memcmp(shown_text[row], scr_text[b], size_t(cols)) == 0 &&
+      memcmp(shown_attr[row], scr_attr[b], size_t(cols)) == 0)
+    return;
+  plat::term_move(row, 0);
+  int bright = 0;
+  plat::term_attr(0);
+  for (int c = 0; c < cols; c++) {
+    int hi = scr_attr[b][c] == ATTR_BRIGHT;
+    if (hi != bright) {
+      plat::term_attr(hi);
+      bright = hi;
+    }
+    emit_cell(static_cast<unsigned char>(scr_text[b][c]));
+  }
+  if (bright) plat::term_attr(0);
+  memcpy(shown_text[row], scr_text[b], size_t(cols));
+  memcpy(shown_attr[row], scr_attr[b], size_t(cols));
+}
+
+void draw_screen() {
+  for (int r = 0; r < scr_rows; r++) draw_row(r);
+  shown_valid = 1;
+  plat::term_move(scr_cur_row, scr_cur_col);
+  plat::term_flush();
+}
+
+// A line as the session shows it, to standard output: markup switches are
+// not characters.
+void plain_line(const char* line) {
+  char out[BUF_COLS + 1];
+  int n = 0;
+  for (const char* p = line; *p && n < BUF_COLS; p++)
+    if (*p != 7 && *p != 15) out[n++] = *p;
+  out[n++] = '\n';
+  fwrite(out, 1, size_t(n), stdout);
+  plain_line_open = 0;
+}
+
+// Step 2 of printing: into the ring, markup converted unless raw.
+int store_line(const char* text, int raw) {
+  if (!cur_state || !cur_state->ring) return 0;
+  ses_ring* rg = cur_state->ring;
+  rg->current = (rg->current + 1) % SES_RING_LINES;
+  rg->below++;
+  char* dst = rg->lines[rg->current];
+  int n = 0;
+  for (const char* p = text; *p && n < SES_LINE_WIDTH - 1; p++) {
+    char c = *p;
+    if (!raw) {
+      if (c == '$' && (p[1] == '{' || p[1] == '}')) {
+        c = *++p;
+      } else if (c == '{') {
+        c = 15;
+      } else if (c == '}') {
+        c = 7;
+      }
+    }
+    dst[n++] = c;
+  }
+  dst[n] = 0;
+  if (con_plain) plain_line(dst);
+  return 1;
+}
+
+void log_line(FILE* f, const char* text) {
+  if (!f) return;
+  fputs(text, f);
+  fputc('\n', f);
+  fflush(f);
+}
+
+void page_pause() {
+  ses_paging_count = 0;
+  fe_put_text_at(con_help_row(), 0, "{More: Type any key to continue.}\t", 3);
+  fe_refresh();
+  if (con_wait_key() == 3) ses_interrupt_request = 1;
+  fe_put_text_at(con_help_row(), 0, "", 0);
+  fe_screen_hold();
+}
+
+void print_line(const char* text, int no_cmd_log, int raw) {
+  if (!text) text = "";
+  if (con_header_lines && cur_device != ses_last_printing_device && cur_state) {
+    ses_last_printing_device = cur_device;
+    char header[32];
+    snprintf(header, sizeof header, "{BORV #%d}", cur_device);
+    store_line(header, 0);
+  }
+  if (!store_line(text, raw)) return;
+  if (!con_plain && cur_inst && cur_inst == device_inst_table[cur_device] &&
+      cur_state->view_mode == 0) {
+    fe_scroll(cur_state->ring->below);
+    if (ses_paging && ++ses_paging_count >= ses_rows()) page_pause();
+  }
+  if (!no_cmd_log) log_line(ses_cmd_log, text);
+  log_line(cur_state->session_log, text);
+}
+
+void input_ended() {
+  if (con_plain && plain_line_open) con_plain_text("\n");
+  console_end_of_input();
+  // The loop's quit ends the process; should it return, end here.
+  fe_screen_restore();
+  exit(0);
+}
+
+// One key, or TERM_KEY_NONE after a signal or time-out; resizes are
+// handled here.
+int next_key(int timeout_ms) {
+  if (con_plain)
+    fflush(stdout);
+  else
+    plat::term_flush();
+  int k = plat::term_read_key(timeout_ms);
+  if (k == plat::TERM_KEY_EOF) input_ended();
+  if (k == plat::TERM_KEY_NONE && plat::term_take_resize() && con_terminal && !con_fake) {
+    int rows, cols;
+    if (plat::term_get_size(&rows, &cols) == 0) {
+      take_size(rows, cols);
+      for (int r = 0; r < BOTTOM_BUF_ROW; r++) blank_row(r, 0);
+      scr_first = 0;
+      shown_valid = 0;
+      plat::term_clear();
+      con_redraw_session();
+      fe_refresh();
+    }
+    return 0;  // tells the line editor to draw its line again
+  }
+  return k;
+}
+
+}  // namespace
+
+// ---- printing ----
+
+void fe_print(const char* text, int no_cmd_log) { print_line(text, no_cmd_log, 0); }
+
+void fe_print_raw(const char* text, int no_cmd_log) { print_line(text, no_cmd_log, 1); }
+
+void fe_report_error(const char* text) {
+  if (cur_state) cur_state->view_mode = 0;
+  snprintf(ses_last_error, sizeof ses_last_error, "%s", text ? text : "");
+  char line[sizeof ses_last_error + 2];
+  snprintf(line, sizeof line, "{%s}", ses_last_error);
+  fe_print(line, 1);
+  fe_refresh();
+  if (macro_running && ses_quit_on_error) {
+    ses_exit_status = 1;
+    char quit_line[] = "quit ;on error";
+    cmd_execute(cur_device, quit_line);
+  }
+}
+
+// ---- session and scrolling ----
+
+void fe_scroll(int lines) {
+  if (!cur_state || !cur_state->ring) return;
+  ses_ring* rg = cur_state->ring;
+  int s = ses_rows();
+  int row = scr_cur_row, col = scr_cur_col;
+  fe_screen_hold();
+  if (lines > 0) {
+    int n = lines > rg->below ? rg->below : lines;
+    if (n > s) {
+      // Lines that would scroll out again at once are not drawn.
+      rg->below -= n - s;
+      n = s;
+    }
+    for (int i = 0; i < n; i++) {
+      scr_first = (scr_first + 1) % s;
+      rg->below--;
+      int idx = ((rg->current - rg->below) % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES;
+      scr_cur_row = s - 1;
+      scr_cur_col = 0;
+      fe_write_text(rg->lines[idx], 1);
+    }
+  } else if (lines < 0) {
+    int d = -lines;
+    int room = SES_RING_LINES - s - rg->below;
+    if (d > room) d = room;
+    if (d < 0) d = 0;
+    if (d > s) {
+      rg->below += d - s;
+      d = s;
+    }
+    for (int i = 0; i < d; i++) {
+      scr_first = (scr_first - 1 + s) % s;
+      rg->below++;
+      int idx = rg->current - rg->below - (s - 1);
+      idx = (idx % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES;
+      scr_cur_row = 0;
+      scr_cur_col = 0;
+      fe_write_text(rg->lines[idx], 1);
+    }
+  }
+  scr_cur_row = row;
+  scr_cur_col = col;
+  fe_screen_release();
+}
+
+void con_redraw_session() {
+  if (!cur_state || !cur_state->ring) return;
+  cur_state->ring->below = ses_rows();
+  if (cur_state->view_mode == 0)
+    fe_scroll(SES_RING_LINES);
+  else
+    src_refresh_view(0x7fff);
+}
+
+void fe_select_session(int dev) {
+  if (dev < 0 || dev >= DEV_LIMIT || !dbg_state_table[dev]) return;
+  dev_make_current(dev);
+  con_redraw_session();
+}
+
+// ---- screen buffers ----
+
+void fe_refresh() {
+  if (con_terminal && !con_plain && cur_inst == device_inst_table[cur_device]) draw_screen();
+  scr_hold = 0;
+}
+
+void fe_screen_hold() { scr_hold++; }
+
+void fe_screen_release() {
+  if (scr_hold <= 1)
+    fe_refresh();
+  else
+    scr_hold--;
+}
+
+void fe_set_cursor(int row, int col) {
+  if (scr_hold <= 0) fe_refresh();
+  scr_cur_row = clamp(row, 0, scr_rows - 1);
+  scr_cur_col = clamp(col, 0, scr_cols - 1);
+  if (con_terminal && !con_plain) {
+    plat::term_move(scr_cur_row, scr_cur_col);
+    plat::term_flush();
+  }
+}
+
+void fe_put_char(int c) {
+  int b = buf_row(scr_cur_row);
+  if (scr_cur_col < BUF_COLS) {
+    scr_text[b][scr_cur_col] = char(c);
+    scr_attr[b][scr_cur_col] = ATTR_NORMAL;
+  }
+  if (scr_cur_col < scr_cols - 1) scr_cur_col++;
+}
+
+void fe_put_text_at(int row, int col, const char* text, int mode) {
+  scr_cur_row = clamp(row, 0, scr_rows - 1);
+  scr_cur_col = clamp(col, 0, BUF_COLS - 1);
+  fe_write_text(text, mode);
+}
+
+void fe_clear_eol() { blank_row(buf_row(scr_cur_row), scr_cur_col); }
+
+void fe_write_text(const char* text, int mode) {
+  int b = buf_row(scr_cur_row);
+  int col = scr_cur_col;
+  int bright = mode == 2;
+  auto put = [&](char c) {
+    if (col < BUF_COLS) {
+      scr_text[b][col] = c;
+      scr_attr[b][col] = bright ? ATTR_BRIGHT : ATTR_NORMAL;
+      col++;
+    }
+  };
+  for (const char* p = text ? text : ""; *p; p++) {
+    char c = *p;
+    if (c == '\t' || c == '\n') {
+      blank_row(b, col);
+      continue;
+    }
+    switch (mode) {
+      case 0:
+        if (c != 7 && c != 15) put(c);
+        break;
+      case 1:
+        if (c == 15)
+          bright = 1;
+        else if (c == 7)
+          bright = 0;
+        else
+          put(c);
+        break;
+      case 3:
+        if (c == '$' && (p[1] == '{' || p[1] == '}'))
+          put(*++p);
+        else if (c == '{')
+          bright = 1;
+        else if (c == '}')
+          bright = 0;
+        else
+          put(c);
+        break;
+      default:
+        put(c);
+        break;
+    }
+  }
+  blank_row(b, col);
+  scr_cur_col = col < scr_cols - 1 ? col : scr_cols - 1;
+}
+
+void fe_show_view(const fe_view_row* rows) {
+  scr_first = 0;
+  int s = ses_rows();
+  for (int r = 0; r < s; r++) {
+    int n = 0;
+    if (rows)
+      for (; n < BUF_COLS && rows[r][n]; n++) {
+        scr_text[r][n] = rows[r][n];
+        scr_attr[r][n] = ATTR_NORMAL;
+      }
+    blank_row(r, n);
+  }
+  if (scr_hold <= 0) fe_refresh();
+}
+
+// ---- keys ----
+
+int con_wait_key() {
+  for (;;) {
+    int k = next_key(-1);
+    if (k > 0) return k;
+    if (ses_interrupt_request.load()) return 3;
+  }
+}
+
+void fe_wait_key() { con_wait_key(); }
+
+int fe_read_key() {
+  int any = 0;
+  for (int i = 0; i < DEV_LIMIT; i++)
+    if (dbg_state_table[i] && dbg_state_table[i]->running) any = 1;
+  if (any && !con_polling) {
+    con_polling = 1;
+    int prev = cur_device;
+    int key = 0;
+    for (;;) {
+      int ran = 0;
+      for (int i = 0; i < DEV_LIMIT; i++) {
+        dbg_state* st = dbg_state_table[i];
+        if (!st || !st->running || st->service_failed) continue;
+        ran = 1;
+        dev_select(i);
+        if (run_service_device(i) == -1) st->service_failed = 1;
+      }
+      dev_select(prev);
+      // A short wait per pass instead of spinning.
+      int k = next_key(5);
+      if (k > 0) {
+        key = k;
+        break;
+      }
+      if (!ran || k == 0) break;
+    }
+    con_polling = 0;
+    return key;
+  }
+  for (;;) {
+    int k = next_key(-1);
+    if (k >= 0) return k;
+  }
+}
+
+int fe_check_interrupt() {
+  if (!cur_inst) return ses_interrupt_request.load();
+  if (ses_interrupt_request.exchange(0)) cur_inst->abort = 1;
+  return cur_inst->abort;
+}
+
+// ---- terminal set-up ----
+
+void fe_screen_init() {
+  plat::term_install_signals(&ses_interrupt_request);
+  if (con_fake) {
+    clear_buffers();
+    return;
+  }
+  con_plain = !plat::term_is_interactive() || plat::term_open() != 0;
+  plat::term_set_plain(con_plain);
+  con_terminal = !con_plain;
+  clear_buffers();
+  if (con_plain) return;
+  plat::term_title("Tavrik DSP");
+  int rows, cols;
+  if (plat::term_get_size(&rows, &cols) == 0) take_size(rows, cols);
+  plat::term_clear();
+  plat::term_flush();
+}
+
+void fe_screen_restore() {
+  fflush(stdout);
+  if (con_fake) return;
+  plat::term_close();
+  con_terminal = 0;
+}
+
+void con_plain_text(const char* text) {
+  if (!con_plain || !text || !*text) return;
+  fputs(text, stdout);
+  plain_line_open = text[strlen(text) - 1] != '\n';
+}
+
+// ---- test seams ----
+
+void con_test_terminal(int in_fd, int out_fd, int rows, int cols) {
+  plat::term_set_fds(in_fd, out_fd);
+  plat::term_set_plain(0);
+  plat::term_install_signals(&ses_interrupt_request);
+  con_fake = 1;
+  con_plain = 0;
+  con_terminal = 1;
+  take_size(rows, cols);
+  clear_buffers();
+  scr_cur_row = scr_cur_col = 0;
+}
+
+void con_test_plain(int in_fd) {
+  plat::term_set_fds(in_fd, 1);
+  plat::term_set_plain(1);
+  plat::term_install_signals(&ses_interrupt_request);
+  con_fake = 1;
+  con_plain = 1;
+  con_terminal = 0;
+  take_size(24, 80);
+  clear_buffers();
+}
+
+const char* con_screen_row(int row) {
+  static char out[BUF_COLS + 1];
+  int b = buf_row(row);
+  memcpy(out, scr_text[b], BUF_COLS);
+  int n = BUF_COLS;
+  while (n > 0 && out[n - 1] == ' ') n--;
+  out[n] = 0;
+  return out;
+}
+
+int con_screen_attr(int row, int col) { return scr_attr[buf_row(row)][clamp(col, 0, BUF_COLS - 1)]; }
+
+int con_first_row() { return scr_first; }
+
+// ---- stubs of the GUI front end's hooks ----
+
+int fe_set_error_line(const char*) { return 1; }
+int fe_set_help_line(const char*) { return 1; }
+void fe_show_prompt() {}
+int fe_edit_field(char*, int) { return 1; }
+void* fe_alloc(size_t, int) { return nullptr; }
+void* fe_realloc(void*, size_t) { return nullptr; }
+void fe_free(void*) {}
+int fe_ask_overwrite() { return 'c'; }
+void fe_data_changed(int, int) {}
+void fe_close_windows(int) {}
+void fe_default_path() {}
+void fe_wait_box() {}
+void fe_wait_poll() {}
+void fe_quit() {}
+
+}  // namespace DSP_NS
