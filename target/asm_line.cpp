@@ -220,7 +220,11 @@ bool parse_imm(int kind, opnd& o) {
   if (!v) return false;
   bool flt = v->flags & DV_FLOAT;
   uint32_t marks = v->flags & DV_FORCED;
-  if (flt && (kind == IM_LONG || kind == IM_MOVE)) expr_to_word(ASM_MODE, v);
+  if (flt && (kind == IM_LONG || kind == IM_MOVE)) {
+    // A floating value becomes one fraction word.
+    v->flags = (v->flags & ~DV_WORDS) | DV_W1;
+    expr_to_word(ASM_MODE, v);
+  }
   int32_t iv = flt ? 0 : int32_t(expr_int_value(ASM_MODE, v));
   uint32_t word = flt ? v->lo & 0xFFFFFF : uint32_t(iv) & 0xFFFFFF;
   expr_free(v);

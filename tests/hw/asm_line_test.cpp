@@ -79,6 +79,10 @@ TEST(AsmLine, ExamplesGiveTheirWords) {
       {"move #-1,x0", 2, 0x44F400, 0xFFFFFF, nullptr},
       {"teq x0,b r1,r0", 1, 0x03A148, 0, nullptr},
       {"mpy -y1,#3,a", 1, 0x0103C4, 0, nullptr},
+      // Floating values of move sources and long immediates are fraction words.
+      {"move #0.5,x0", 2, 0x44F400, 0x400000, nullptr},
+      {"move #-0.5,a", 2, 0x56F400, 0xC00000, nullptr},
+      {"move a,x0 #0.25,y0", 2, 0x10F400, 0x200000, nullptr},
   };
   for (const auto& c : cases) expect_case(c);
 }
@@ -152,6 +156,8 @@ TEST(AsmLine, ErrorTexts) {
       {"and #-1,ccr", -1, 0, 0, "Negative immediate value not allowed"},
       {"jmp $", -1, 0, 0, "Hex constant expected"},
       {"jmp $10000", -1, 0, 0, "Expression result too large"},
+      {"and #0.5,ccr", -1, 0, 0, "Floating point value not allowed"},
+      {"rep #-1", -1, 0, 0, "Negative immediate value not allowed"},
   };
   for (const auto& c : cases) expect_case(c);
 }
