@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/emu_cc_face.h"
+
 namespace plat {
 
 namespace {
@@ -200,7 +202,7 @@ void frame_word(emu_conv* c, int dev, uint32_t w) {
   switch (cmd) {
     case 16:
       if (i == 0) c->keep = w;  // opilr; go once opdbr is in
-      else emu_chip_go(chip, c->keep, w);
+      else emu_cc_chip_go(chip, c->keep, w);
       break;
     case 19: case 21: case 23:
       for (uint32_t k = 0; k < c->count; k++)
@@ -264,7 +266,7 @@ void frame_begin(emu_conv* c, int dev) {
       if (h[1] == 2) chip->family = h[2];
       else emu_chip_reset(chip, h[1] == 1);
       return frame_done(c, 1);
-    case 39: case 42: emu_chip_stop(chip); return frame_done(c, 1);
+    case 39: case 42: emu_cc_chip_stop(chip); return frame_done(c, 1);
     case 41: return frame_done(c, 1);
     default: return frame_done(c, 0);
   }
