@@ -1,0 +1,95 @@
+// The DSP chip behind one emulated command converter: P, X and Y memory, the
+// core registers by board index, the hardware stack, the debug-port (tesk)
+// registers and the service request. It is a plain record with functions so
+// that run control and, later, instruction execution can be added beside it.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+// Memory spaces as the board's frames name them.
+enum : int { EMU_SP_P = 0, EMU_SP_X = 1, EMU_SP_Y = 2, EMU_SPACES = 3 };
+constexpr uint32_t EMU_MEM_WORDS = 0x10000;  // frames carry 16-bit addresses
+
+// One memory block of the chip's device type, handed in by the target side
+// as plain data (the platform layer knows nothing of the device models).
+struct emu_region {
+  int space;      // EMU_SP_P, EMU_SP_X or EMU_SP_Y
+  uint32_t low;   // inclusive
+  uint32_t high;  // inclusive
+};
+
+// Board indexes of the core registers the chip itself treats specially.
+enum : int {
+  EMU_REG_OMR = 28,
+  EMU_REG_PC = 29,
+  EMU_REG_SP = 38,
+  EMU_REG_SR = 39,
+  EMU_REG_SSH = 40,
+  EMU_REG_SSL = 41,
+  EMU_CORE_REGS = 64,
+};
+constexpr int EMU_STACK_DEPTH = 16;
+
+// Debug-port registers by index.
+enum : int {
+  EMU_TESK_OSCR = 0,
+  EMU_TESK_OMBC = 1,
+  EMU_TESK_OTC = 2,
+  EMU_TESK_OMULR = 3,
+  EMU_TESK_OMLLR = 4,
+  EMU_TESK_OGDBR = 5,
+  EMU_TESK_OPDBR = 6,
+  EMU_TESK_OPABFR = 7,
+  EMU_TESK_OPILR = 8,
+  EMU_TESK_OPABF4 = 9,
+  EMU_TESK_OPABF0 = 13,
+  EMU_TESK_OPABDR = 14,
+  EMU_TESK_REGS = 15,
+};
+
+struct emu_chip {
+  uint32_t* mem[EMU_SPACES];     // EMU_MEM_WORDS words each
+  uint8_t* mapped[EMU_SPACES];   // 1 where a block of the device type lies
+  uint32_t core[EMU_CORE_REGS];  // by board index; sp and the stack live here too
+  uint32_t stack_hi[EMU_STACK_DEPTH];
+  uint32_t stack_lo[EMU_STACK_DEPTH];
+  uint32_t tesk[EMU_TESK_REGS];
+  int debug_mode;                // 1 while the chip is halted in debug mode
+  int service_request;           // the chip asks the host for attention
+  uint32_t family;               // family code selected by the converter
+};
+
+// Allocates the memories with every address mapped; 1 / 0.
+int emu_chip_init(emu_chip* chip);
+void emu_chip_free(emu_chip* chip);
+// Maps only the given blocks; addresses outside them read 0 and ignore
+// writes. Contents are kept. A null or empty list maps everything.
+void emu_chip_set_map(emu_chip* chip, const emu_region* regions, int count);
+// Power-on or reset pin: registers and stack cleared; mode 1 halts the chip
+// in debug mode, mode 0 lets it run.
+void emu_chip_reset(emu_chip* chip, int debug_mode);
+
+uint32_t emu_chip_mem_read(const emu_chip* chip, int space, uint32_t address);
+void emu_chip_mem_write(emu_chip* chip, int space, uint32_t address, uint32_t word);
+
+// Core registers by board index. Reading ssh pops the stack, writing ssh
+// pushes it; ssl is the low word of the entry sp points at.
+uint32_t emu_chip_reg_read(emu_chip* chip, int index);
+void emu_chip_reg_write(emu_chip* chip, int index, uint32_t value);
+
+// Debug-port registers; the read-only ones ignore writes.
+uint32_t emu_chip_tesk_read(const emu_chip* chip, int index);
+void emu_chip_tesk_write(emu_chip* chip, int index, uint32_t value);
+// 1 for the registers that are 16 bits wide on the debug port.
+int emu_tesk_is_16bit(int index);
+
+// Run control as far as the board needs it today: go loads the instruction
+// latch and data register and leaves debug mode; stop enters debug mode.
+void emu_chip_go(emu_chip* chip, uint32_t opilr, uint32_t opdbr);
+void emu_chip_stop(emu_chip* chip);
+// The chip stops by itself and raises its service request (tests and,
+// later, the execution engine).
+void emu_chip_raise_service(emu_chip* chip);
+
+}  // namespace plat

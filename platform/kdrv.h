@@ -1,0 +1,36 @@
+// User-space stand-in of the board's kernel driver. It answers the driver's
+// buffered control requests by driving the same I/O ports the direct path
+// uses, doing a request's handshakes and waits itself.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+constexpr const char* KDRV_NAME = "\\\\.\\QdspDrv";
+enum : uint32_t {
+  KDRV_READ_PORT = 0x9c406400,
+  KDRV_WRITE_PORT = 0x9c40a440,
+  KDRV_READ_WORDS = 0x9c406480,
+  KDRV_WRITE_BYTES = 0x9c40a4c0,
+  KDRV_VERSION = 0x9c40a500,
+  KDRV_TIMEOUT = 0x9c40a540,
+  KDRV_ACK = 0x9c40a5c0,
+  KDRV_IO_BASE = 0x9c40a600,
+};
+constexpr uint32_t KDRV_VERSION_WORD = 0x00010001;
+
+// Opens the driver by name: a handle, or -1 when no driver is installed
+// (no board) or the name is another.
+int kdrv_open(const char* name);
+void kdrv_close(int handle);
+// One control request; buffers are little-endian and bounds-checked.
+// 1 success, 0 failure (bad handle, code or buffer, or a handshake that
+// timed out); *returned gets the bytes written to out.
+int kdrv_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len, uint8_t* out,
+                 uint32_t out_len, uint32_t* returned);
+
+// Tests: a driver of another version; the number of requests served.
+void kdrv_set_version_word(uint32_t word);
+uint32_t kdrv_request_count();
+
+}  // namespace plat

@@ -1,0 +1,49 @@
+// A powered emulated board with converter 0 started, on a virtual clock.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/emu_board.h"
+#include "platform/kdrv.h"
+#include "platform/port.h"
+#include "target/board.h"
+
+namespace board_test {
+
+struct board_fixture : ::testing::Test {
+  plat::clock_source clk{1000};
+
+  void SetUp() override {
+    plat::clock_inject(&clk);
+    plat::port_set_path(plat::PORT_PATH_DIRECT);
+    plat::emu_board_power_on();
+    plat::kdrv_set_version_word(plat::KDRV_VERSION_WORD);
+    hw::hib_driver_close();
+    hw::hib_nt = 0;
+    hw::hib_base = 0x100;
+    hw::hib_timeout_s = 1;
+    unsetenv("CC81000");
+  }
+  void TearDown() override {
+    hw::hib_driver_close();
+    hw::hib_nt = 0;
+    plat::clock_inject(nullptr);
+  }
+  // Starts converter dev with the built-in monitor and selects the family.
+  void start(int dev) {
+    ASSERT_EQ(hw::hib_init_converter(dev), 0);
+    ASSERT_EQ(hw::hib_set_family(dev, 1), 0);
+    plat::emu_trace_clear();
+  }
+  // Commands of the frames seen since the last clear.
+  static std::vector<int> commands() {
+    std::vector<int> c;
+    for (int i = 0; i < plat::emu_trace_count(); i++) c.push_back(plat::emu_trace_at(i)->cmd);
+    return c;
+  }
+};
+
+}  // namespace board_test
