@@ -121,7 +121,7 @@ struct kiv_block {
   std::string text;     // pass-through text, each line ending in '\n'
   bool has_stop;
   std::string stop;     // the line that failed to parse, verbatim with its line end
-  bool flags_live;      // not ended by a barrier: what follows may test the flags
+  bool flags_live;      // the code after the block may test the flags
 };
 
 // ---------------------------------------------------------------- memory
@@ -269,8 +269,13 @@ extern bool kiv_written_aregs[24];
 // Search budget of one block, in group choices; the best schedule found
 // within it stands.
 extern long kiv_search_budget;
+// Test hook: with pruning off the search walks every alternative.
+extern bool kiv_search_prune;
+// The heuristic compares priorities on their low 8 bits, taken as signed.
+int kiv_priority_key(int16_t priority);
 struct kiv_search_stats {
   long runs, steps, pruned;
+  bool exhaustive;
   bool budget_hit;
 };
 extern kiv_search_stats kiv_last_search;

@@ -86,8 +86,17 @@ kiv_block* kiv_read_block(kiv_reader* r) {
     // Any barrier ends the block, not only a leading one: the scheduler
     // places a barrier after everything else, which is right only when it
     // is the block's last instruction.
-    for (int k = 0; k < ins->n_ops; ++k)
-      if (ins->ops[k]->cls & CL_BARRIER) return b;
+    for (int k = 0; k < ins->n_ops; ++k) {
+      const kiv_operation* op = ins->ops[k];
+      if (!(op->cls & CL_BARRIER)) continue;
+      // The flags stay live past a barrier that does not read them itself
+      // (a bit jump, do, rep, a move to a control register): the code
+      // after it may test them.
+      b->flags_live = true;
+      for (int i = 0; i < op->n_in; ++i)
+        if (op->in[i]->kind == KIND_REG && op->in[i]->regno == REG_CCR) b->flags_live = false;
+      return b;
+    }
   }
   if (b->count || !b->text.empty()) {
     b->flags_live = true;

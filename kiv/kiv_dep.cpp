@@ -161,6 +161,10 @@ void add_use_edge(const kiv_node* u, const kiv_node* d) {
 }
 
 void add_def_edge(const kiv_node* from, const kiv_node* to) {
+  // An operation that lists one resource twice among its outputs (a bit
+  // operation on memory names its address register through the operand
+  // and its copy) must not wait for itself.
+  if (from->word == to->word && from->op == to->op) return;
   add_edge(kiv_dd.def_succ, def_tail, idx(from), to);
 }
 
@@ -229,8 +233,8 @@ void kiv_build_chains(const kiv_block* b, FILE* dump) {
   memset(def_tail, 0, sizeof def_tail);
   kiv_dd.pred[KIV_END_NODE] = 1;
   // What the code after the block may read: the data and address
-  // registers, sr and the memories; and the flags when the block does not
-  // end in a barrier (the next block or line may test them).
+  // registers, sr and the memories; and the flags unless the block ends
+  // in a barrier that reads them itself (see kiv_read_block).
   for (int r = 0; r < KIV_RESOURCES; ++r) {
     bool live = r <= REG_M7 || r == REG_SR || r == RES_PMEM || r == RES_XMEM || r == RES_YMEM ||
                 (r == REG_CCR && b->flags_live);

@@ -19,6 +19,9 @@ namespace kiv {
 
 bool kiv_written_aregs[24];
 long kiv_search_budget = 200000;
+bool kiv_search_prune = true;
+
+int kiv_priority_key(int16_t priority) { return static_cast<int8_t>(priority & 0xff); }
 kiv_search_stats kiv_last_search;
 
 // ---------------------------------------------------------------- pairing rules
@@ -317,7 +320,7 @@ bool schedule_run(bool exhaustive) {
   for (;;) {
     if (S.n_ready == 0 && S.n_word == 0) break;
     ++S.steps;
-    if (exhaustive && S.n_res + words_lower_bound(S.unclosed) >= S.bound) {
+    if (exhaustive && kiv_search_prune && S.n_res + words_lower_bound(S.unclosed) >= S.bound) {
       // No completion of this path can be strictly shorter than the best.
       ++kiv_last_search.pruned;
       step_back(depth);
@@ -354,7 +357,7 @@ bool schedule_run(bool exhaustive) {
         int node = S.ready[k];
         if (!feasible(node, tg, &tn)) continue;
         int cls = kiv_dd.pclass[node];
-        int pri = static_cast<int8_t>(S.prio[node] & 0xff);
+        int pri = kiv_priority_key(S.prio[node]);
         if (cls > best_cls || (cls == best_cls && pri > best_pri)) {
           best_cls = cls;
           best_pri = pri;
@@ -399,6 +402,13 @@ bool schedule_run(bool exhaustive) {
       if (exhaustive) step_back(depth);
       return false;
     }
+  }
+  int placed = 0;
+  for (int w = 0; w < S.n_res; ++w) placed += S.res_n[w];
+  if (placed != S.n_nodes) {
+    // Operations left waiting with nothing ready: never drop them.
+    if (exhaustive) step_back(depth);
+    return false;
   }
   if (exhaustive) {
     if (depth == 0) {
@@ -455,7 +465,7 @@ bool search_exhaustive() {
     if (!S.n_best || S.n_res < S.n_best) {
       keep_result();
       S.bound = S.n_best;
-      if (S.n_best <= lb) break;
+      if (kiv_search_prune && S.n_best <= lb) break;
     }
   }
   return S.n_best > 0;
@@ -496,6 +506,7 @@ kiv_block* kiv_optimize_block(kiv_block* b) {
     memcpy(S.pred0, kiv_dd.pred, sizeof S.pred0);
     memcpy(S.table0, kiv_written_aregs, sizeof S.table0);
     if (b->count <= 4 || (b->loop && b->count <= 7)) {
+      kiv_last_search.exhaustive = true;
       if (search_exhaustive()) install(b, S.best, S.best_n, S.n_best);
     } else {
       memset(S.prio, 0, sizeof S.prio);
