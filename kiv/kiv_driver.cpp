@@ -1,0 +1,381 @@
+// Driver: command line (with the spliced option file), streams, the block
+// loop and the in-place rewrite through a temporary file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <random>
+
+#include "kiv/kiv.h"
+#include "kiv/kiv_driver.h"
+
+namespace kiv {
+
+static const char kiv_version[] = "1.27";
+static const char kiv_date[] = "Jul 19 1999";
+
+static size_t default_write(const void* p, size_t n, FILE* f) { return fwrite(p, 1, n, f); }
+size_t (*kiv_write_hook)(const void* p, size_t n, FILE* f) = default_write;
+
+// The copy of the arguments the driver works on.
+static char** kiv_argv = nullptr;
+
+// ---------------------------------------------------------------- getopt
+
+int kiv_optind = 1;
+const char* kiv_optarg = nullptr;
+static int kiv_optpos = 0;
+
+void kiv_getopt_reset() {
+  kiv_optind = 1;
+  kiv_optpos = 0;
+  kiv_optarg = nullptr;
+}
+
+int kiv_getopt(int argc, char** argv, const char* opts) {
+  kiv_optarg = nullptr;
+  if (kiv_optpos == 0) {
+    if (kiv_optind >= argc || !argv[kiv_optind] || argv[kiv_optind][0] != '-' ||
+        argv[kiv_optind][1] == 0)
+      return -1;
+    if (strcmp(argv[kiv_optind], "--") == 0) {
+      ++kiv_optind;
+      return -1;
+    }
+    kiv_optpos = 1;
+  }
+  const char* word = argv[kiv_optind];
+  char c = word[kiv_optpos];
+  const char* p = c == ':' ? nullptr : strchr(opts, c);
+  auto advance = [&]() {
+    if (word[++kiv_optpos] == 0) {
+      ++kiv_optind;
+      kiv_optpos = 0;
+    }
+  };
+  if (!p) {
+    fprintf(stderr, "%s: unknown option -%c\n", argv[0], c);
+    advance();
+    return '?';
+  }
+  if (p[1] != ':') {
+    advance();
+    return c;
+  }
+  if (word[kiv_optpos + 1] != 0) {
+    kiv_optarg = word + kiv_optpos + 1;
+    ++kiv_optind;
+    kiv_optpos = 0;
+    return c;
+  }
+  ++kiv_optind;
+  kiv_optpos = 0;
+  if (kiv_optind >= argc) {
+    fprintf(stderr, "%s: -%c argument missing\n", argv[0], c);
+    return '?';
+  }
+  kiv_optarg = argv[kiv_optind++];
+  return c;
+}
+
+int kiv_set_dump_key(char c) {
+  if (c == 'c') {
+    kiv_dump_chains = 1;
+    return 1;
+  }
+  if (c == 'd') {
+    kiv_dump_graph = 1;
+    return 1;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- option file
+
+[[noreturn]] static void option_file_error() {
+  fflush(stderr);
+  exit(-1);
+}
+
+static bool is_option_file_flag(const char* a) { return a && a[0] == '-' && a[1] == 'F'; }
+
+void kiv_expand_option_file(int* argc, char*** argv) {
+  int n = *argc;
+  char** v = *argv;
+  int at = -1;
+  for (int i = 1; i < n; ++i)
+    if (is_option_file_flag(v[i])) {
+      at = i;
+      break;
+    }
+  if (at < 0) return;
+  if (at + 1 >= n) {
+    fputs("-F option requires file argument\n", stderr);
+    option_file_error();
+  }
+  for (int i = at + 2; i < n; ++i)
+    if (is_option_file_flag(v[i])) {
+      fputs("Only one \"-F\" option allowed\n", stderr);
+      option_file_error();
+    }
+  FILE* f = fopen(v[at + 1], "r");
+  if (!f) {
+    perror("Fflag file open");
+    option_file_error();
+  }
+  std::vector<char*> words;
+  std::string w;
+  int c;
+  auto flush_word = [&]() {
+    if (!w.empty()) words.push_back(kiv_strdup(w.c_str()));
+    w.clear();
+  };
+  while ((c = getc(f)) != EOF) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') flush_word();
+    else w.push_back(static_cast<char>(c));
+  }
+  flush_word();
+  bool bad = ferror(f);
+  fclose(f);
+  if (bad) {
+    perror("Fflag file open");
+    option_file_error();
+  }
+  int count = n + static_cast<int>(words.size()) - 1;
+  char** nv = static_cast<char**>(kiv_malloc(sizeof(char*) * (count + 1)));
+  int k = 0;
+  for (int i = 0; i < at; ++i) nv[k++] = v[i];
+  for (char* s : words) nv[k++] = s;
+  for (int i = at + 2; i < n; ++i) nv[k++] = v[i];
+  nv[k] = nullptr;
+  kiv_free(v[at]);
+  kiv_free(v[at + 1]);
+  kiv_free(v);
+  kiv_argv = nv;
+  *argc = k;
+  *argv = nv;
+}
+
+// ---------------------------------------------------------------- temporary file
+
+std::string kiv_temp_name(const char* path) {
+  static std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name;
+  if (const char* slash = strrchr(path, '/')) name.assign(path, slash + 1 - path);
+  name += "kiv";
+  for (int i = 0; i < 5; ++i) name += letters[rng() % (sizeof letters - 1)];
+  name += ".tmp";
+  return name;
+}
+
+namespace {
+
+struct driver_state {
+  FILE* in = stdin;
+  FILE* out = stdout;
+  std::string in_path;      // the input as named
+  std::string target;       // the file the in-place rewrite replaces
+  std::string out_path;
+  bool in_named = false;
+  bool out_named = false;
+  bool in_place = false;
+  char temp[PATH_MAX + 64] = {0};  // fixed so the signal handler can read it
+};
+driver_state D;
+
+void remove_temp() {
+  if (D.temp[0]) {
+    unlink(D.temp);
+    D.temp[0] = 0;
+  }
+}
+
+void on_signal(int sig) {
+  if (D.temp[0]) unlink(D.temp);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+FILE* create_temp(const std::string& target) {
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string name = kiv_temp_name(target.c_str());
+    if (name.size() >= sizeof D.temp) {
+      errno = ENAMETOOLONG;
+      kiv_fatal("couldn't open output file: %s", name.c_str());
+    }
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      kiv_fatal("couldn't open output file: %s", name.c_str());
+    }
+    memcpy(D.temp, name.c_str(), name.size() + 1);
+    kiv_set_cleanup(remove_temp);
+    FILE* f = fdopen(fd, "w");
+    if (!f) {
+      close(fd);
+      kiv_fatal("couldn't open output file: %s", name.c_str());
+    }
+    errno = 0;
+    return f;
+  }
+  kiv_fatal("couldn't open output file: %s", "temporary file");
+}
+
+const char* out_name() {
+  if (D.in_place) return D.temp;
+  return D.out_named ? D.out_path.c_str() : "standard output";
+}
+
+void write_out(const std::string& s) {
+  if (s.empty()) return;
+  errno = 0;
+  if (kiv_write_hook(s.data(), s.size(), D.out) != s.size()) {
+    if (errno == 0) errno = EIO;
+    kiv_fatal("error writing output file: %s", out_name());
+  }
+}
+
+void finish_output() {
+  errno = 0;
+  if (fflush(D.out) != 0 || ferror(D.out)) {
+    if (errno == 0) errno = EIO;
+    kiv_fatal("error writing output file: %s", out_name());
+  }
+  if (D.in_place) {
+    struct stat st;
+    if (fstat(fileno(D.in), &st) == 0) {
+      // Keep the input's permission bits (and owner, where allowed).
+      if (fchown(fileno(D.out), st.st_uid, st.st_gid) != 0) errno = 0;
+      fchmod(fileno(D.out), st.st_mode & 07777);
+    }
+    if (fsync(fileno(D.out)) != 0 && errno != EINVAL && errno != EROFS) {
+      kiv_fatal("error writing output file: %s", out_name());
+    }
+  }
+  errno = 0;
+  FILE* out = D.out;
+  D.out = nullptr;
+  if (fclose(out) != 0) {
+    if (errno == 0) errno = EIO;
+    kiv_fatal("error writing output file: %s", out_name());
+  }
+  if (D.in_place) {
+    fclose(D.in);
+    D.in = nullptr;
+    errno = 0;
+    if (rename(D.temp, D.target.c_str()) != 0) kiv_fatal("renaming temporary file", nullptr);
+    D.temp[0] = 0;
+    kiv_set_cleanup(nullptr);
+  }
+}
+
+bool same_file(FILE* in, const char* path) {
+  struct stat a, b;
+  if (fstat(fileno(in), &a) != 0 || stat(path, &b) != 0) return false;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+[[noreturn]] void kiv_run(int argc, char** argv) {
+  kiv_expand_option_file(&argc, &argv);
+  errno = 0;
+  kiv_getopt_reset();
+  int c;
+  while ((c = kiv_getopt(argc, argv, "F:d:e:i:o:v")) != -1) {
+    const char* arg = kiv_optarg;
+    switch (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c) {
+      case 'D':
+        if (!arg || strlen(arg) != 1 || !kiv_set_dump_key(arg[0])) kiv_fatal("invalid dump key: %s", arg);
+        break;
+      case 'E': {
+        FILE* f = fopen(arg, "w");
+        if (!f) kiv_fatal("couldn't open error file: %s", arg);
+        fflush(stderr);
+        dup2(fileno(f), fileno(stderr));
+        fclose(f);
+        errno = 0;
+        break;
+      }
+      case 'I': {
+        FILE* f = fopen(arg, "r");
+        if (!f) kiv_fatal("couldn't open input file: %s", arg);
+        if (D.in != stdin) fclose(D.in);
+        D.in = f;
+        D.in_path = arg;
+        D.in_named = true;
+        errno = 0;
+        break;
+      }
+      case 'O':
+        // Opened after all options, so that an output naming the input is
+        // seen as an in-place rewrite before anything is truncated.
+        D.out_path = arg;
+        D.out_named = true;
+        break;
+      case 'V':
+        fprintf(stderr, "kiv version %s -- %s\n", kiv_version, kiv_date);
+        break;
+      default:
+        kiv_fatal("unknown option.", nullptr);
+    }
+  }
+  if (D.in_named && (!D.out_named || same_file(D.in, D.out_path.c_str()))) {
+    D.in_place = true;
+    // Rewrite the file a symbolic link points at, not the link.
+    D.target = D.in_path;
+    char real[PATH_MAX];
+    struct stat st;
+    if (lstat(D.in_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(D.in_path.c_str(), real))
+      D.target = real;
+    errno = 0;
+    signal(SIGINT, on_signal);
+    signal(SIGTERM, on_signal);
+    signal(SIGHUP, on_signal);
+    D.out = create_temp(D.target);
+  } else if (D.out_named) {
+    FILE* f = fopen(D.out_path.c_str(), "w");
+    if (!f) kiv_fatal("couldn't open output file: %s", D.out_path.c_str());
+    D.out = f;
+    errno = 0;
+  }
+  kiv_reader reader;
+  kiv_reader_init(&reader, D.in);
+  std::string text;
+  while (kiv_block* b = kiv_read_block(&reader)) {
+    kiv_block* o = kiv_optimize_block(b);
+    text.clear();
+    kiv_format_block(o, text, reader.crlf);
+    write_out(text);
+    if (o != b) kiv_block_free(o);
+    kiv_block_free(b);
+  }
+  if (reader.read_error) {
+    errno = errno ? errno : EIO;
+    kiv_fatal("error reading input file: %s", D.in_named ? D.in_path.c_str() : "standard input");
+  }
+  finish_output();
+  fflush(stderr);
+  exit(0);
+}
+
+}  // namespace
+
+int kiv_main(int argc, char** argv) {
+  char** v = kiv_argv = static_cast<char**>(kiv_malloc(sizeof(char*) * (argc + 1)));
+  for (int i = 0; i < argc; ++i) v[i] = kiv_strdup(argv[i]);
+  v[argc] = nullptr;
+  try {
+    kiv_run(argc, v);
+  } catch (const std::bad_alloc&) {
+    errno = 0;
+    kiv_fatal("out of memory", nullptr);
+  }
+}
+
+}  // namespace kiv

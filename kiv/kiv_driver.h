@@ -1,0 +1,15 @@
+// Command-line pieces of the driver, exposed for tests.
+#pragma once
+#include <string>
+
+namespace kiv {
+
+extern int kiv_optind;
+extern const char* kiv_optarg;
+void kiv_getopt_reset();
+int kiv_getopt(int argc, char** argv, const char* opts);
+int kiv_set_dump_key(char c);
+void kiv_expand_option_file(int* argc, char*** argv);
+std::string kiv_temp_name(const char* path);
+
+}  // namespace kiv

@@ -1,0 +1,4 @@
+	move	#buf,r0
+	move	x:(r0)+,x0
+	move	y:(r4)+,y0
+	clr	b

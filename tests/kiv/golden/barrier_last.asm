@@ -1,0 +1,4 @@
+	clr	a
+	move	x:(r0)+,x0
+	move	y:(r4)+,y0
+	jsr	func

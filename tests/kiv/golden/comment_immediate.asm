@@ -1,0 +1,2 @@
+  move #-1,x0   ; minus one
+	MOVE	#1,x0

@@ -1,0 +1,4 @@
+	move	x:(r0)+,x0
+	move	y:(r4)+,y0
+; note
+lab	MOVE	x0,y0

@@ -1,0 +1,2 @@
+	move	x:(r0)+,x0
+	move	y:(r4)+,y0

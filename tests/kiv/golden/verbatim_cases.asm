@@ -1,0 +1,9 @@
+	move	#h,x0
+	move	h,x0
+	move	#hx,x0
+	move	#99999999999,x0
+	move	#$80000000,x0
+	move	#$7fffffff,x0
+	move	x:(r1)+n5,x0
+	move	x:(r1+n2),x0
+	move	x:(r1)+n1,x0
