@@ -222,3 +222,41 @@ TEST(AsmLine, LongLines) {
   EXPECT_EQ(asm_count(), -1);
   EXPECT_STREQ(cmd_error_text, "Unrecognized mnemonic");
 }
+
+// Random lines and damaged instruction texts: every line ends with a count
+// and, on failure, an error text; nothing reads or writes out of bounds.
+TEST(AsmLine, DamagedLinesFailCleanly) {
+  static const char* const seeds[] = {
+      "mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "movep x:#>$12,x:<<$ffe0", "jclr #3,y:<<$ffe0,$1234",
+      "move a,x0 #>$12,y0", "do #<$5,$1000", "move x:(r3+n3),m0", "teq x0,b r1,r0", "mpy -y1,#$3,a"};
+  static const char alphabet[] = "xyablpnrm0123457#$<>(),:+-; \t`.*ssh";
+  uint32_t rng = 12345;
+  auto next = [&] {
+    rng = rng * 1103515245u + 12345u;
+    return rng >> 16;
+  };
+  for (int i = 0; i < 40000; ++i) {
+    std::string line = seeds[next() % 8];
+    int edits = 1 + next() % 4;
+    for (int e = 0; e < edits; ++e) {
+      size_t at = next() % (line.size() + 1);
+      char c = alphabet[next() % (sizeof alphabet - 1)];
+      switch (next() % 3) {
+        case 0: line.insert(at, 1, c); break;
+        case 1:
+          if (at < line.size()) line.erase(at, 1);
+          break;
+        default:
+          if (at < line.size()) line[at] = c;
+          break;
+      }
+    }
+    asm_line(line.c_str());
+    int n = asm_count();
+    ASSERT_TRUE(n >= -1 && n <= 2) << line;
+    if (n < 0) {
+      ASSERT_NE(cmd_error_text, nullptr) << line;
+      ASSERT_NE(cmd_error_text[0], 0) << line;
+    }
+  }
+}
