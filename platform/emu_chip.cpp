@@ -91,6 +91,8 @@ uint32_t emu_chip_reg_read(emu_chip* chip, int index) {
       return v;
     }
     case EMU_REG_SSL: return chip->stack_lo[sp % EMU_STACK_DEPTH];
+    case EMU_REG_BCR: return emu_chip_mem_read(chip, EMU_SP_X, 0xfffe);
+    case EMU_REG_IPR: return emu_chip_mem_read(chip, EMU_SP_X, 0xffff);
     default: return chip->core[index];
   }
 }
@@ -106,6 +108,8 @@ void emu_chip_reg_write(emu_chip* chip, int index, uint32_t value) {
       chip->stack_hi[sp % EMU_STACK_DEPTH] = value;
       break;
     case EMU_REG_SSL: chip->stack_lo[sp % EMU_STACK_DEPTH] = value; break;
+    case EMU_REG_BCR: emu_chip_mem_write(chip, EMU_SP_X, 0xfffe, value); break;
+    case EMU_REG_IPR: emu_chip_mem_write(chip, EMU_SP_X, 0xffff, value); break;
     default: chip->core[index] = value; break;
   }
 }

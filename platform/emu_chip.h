@@ -20,7 +20,10 @@ struct emu_region {
 };
 
 // Board indexes of the core registers the chip itself treats specially.
+// bcr and ipr are the chip's memory-mapped registers at X:$fffe and X:$ffff.
 enum : int {
+  EMU_REG_BCR = 8,
+  EMU_REG_IPR = 9,
   EMU_REG_OMR = 28,
   EMU_REG_PC = 29,
   EMU_REG_SP = 38,

@@ -1,7 +1,9 @@
 // Target memory access by device number. Each entry point makes the
 // addressed device current for the call and puts the previous one back;
-// the result is 0 when the device is not defined.
+// the result is 0 when the device is not defined. Words are 32-bit, one per
+// target word; a long space takes two words per address, Y part first.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/config.h"
@@ -10,6 +12,37 @@ namespace DSP_NS {
 
 int tgt_read_word(int n, int space, uint32_t address, uint32_t* word);
 int tgt_write_word(int n, int space, uint32_t address, const uint32_t* word);
+int tgt_read(int n, int space, uint32_t address, int count, uint32_t* words);
+int tgt_write(int n, int space, uint32_t address, int count, const uint32_t* words);
+int tgt_fill(int n, int space, uint32_t address, int count, const uint32_t* value);
+
+// Memory operations of the hardware models (slots of mem_ops), on the
+// current device.
+int dev_mem_read(int space, uint32_t address, int count, uint32_t* words);
+int dev_mem_write(int space, uint32_t address, int count, const uint32_t* words);
+int dev_mem_fill(int space, uint32_t address, int count, const uint32_t* value);
+int dev_space_of_address(int space, uint32_t address);
+int dev_mem_read_bytewide(int space, uint32_t address, uint32_t* word, int flag);
+int dev_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, int flag);
+// Operating-mode hooks: switch the blocks the mode maps in and out.
+void dev_omr_blocks_a(uint32_t omr);
+void dev_omr_blocks_b(uint32_t omr);
+void dev_omr_blocks_c(uint32_t omr);
+
+// Blocks, tags and texts (current device unless a number is given).
+int tgt_space_by_name(int n, const char* name, int* space);
+int dev_address_tag(int block, uint32_t address);
+void dev_format_address(uint32_t address, char* text, size_t size);
+// Reads and formats one value; "Error reading memory" and 0 on failure.
+int dev_format_memory_value(int space, uint32_t address, int radix, char* text, size_t size);
+int dev_format_register_value(int space, uint32_t address, const uint32_t* words, int radix,
+                              char* text, size_t size);
+void dev_format_io_value(int block, uint32_t address, int radix, char* text, size_t size,
+                         uint32_t value);
+void dev_note_access(int space, uint32_t address, int write, uint32_t value);
+void dev_note_periph_read(uint32_t address);
+void dev_groups_bus_write(uint32_t address, uint32_t value, int flag);
+void dev_groups_bus_read(uint32_t address, uint32_t* value, int flag);
 
 // Control operations of the link (1 success, 0 failure).
 int tgt_connect(int n);

@@ -18,6 +18,20 @@ int dev_reg_write(int n, int group, int row, uint32_t* value);
 int dev_read_core_regs(int n, int mark);
 int dev_read_tesk_regs(int n, int mark);
 
+// pc after a stop, from the go start pair or the debug port; 1 / 0.
+int dev_recover_pc(int n, uint32_t* pc);
+// Bit test of the jclr/jset family at opabf0 and the condition codes
+// against sr: 1 holds, 0 not.
+int dev_bit_test(int bit_set, int n);
+int dev_condition_true(const char* cc, int n);
+// Debug clock of the current device: 0, or -1 when it already had that value.
+int tgt_set_debug_clock(int on);
+
+// The group operations the model tables name: the hardware's core, debug
+// port, counter and memory-mapped operations, chosen by the group's name.
+int reg_cache_get(int group, int row, uint32_t* value);
+int reg_cache_set(int group, int row, uint32_t* value);
+
 // Case-blind name comparison: the difference of the first differing
 // lower-cased characters; the n form stops after n characters.
 int dev_name_compare(const char* a, const char* b);

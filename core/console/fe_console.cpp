@@ -46,9 +46,6 @@ int scr_hold = 0;
 char shown_text[BUF_ROWS][BUF_COLS];
 unsigned char shown_attr[BUF_ROWS][BUF_COLS];
 int shown_valid = 0;
-// Rows the session area moved since the terminal was drawn (forward
-// positive): the terminal scrolls them itself, so only new rows are sent.
-int scr_shift = 0;
 
 int con_terminal = 0;   // a terminal (real or a test's) is being drawn
 int con_fake = 0;       // a test's terminal: no terminal settings to change
@@ -76,7 +73,6 @@ void clear_buffers() {
   scr_first = 0;
   scr_hold = 0;
   shown_valid = 0;
-  scr_shift = 0;
 }
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -125,37 +121,7 @@ void draw_row(int row) {
   memcpy(shown_attr[row], scr_attr[b], size_t(cols));
 }
 
-// Moves what the terminal shows of the session area by the rows scrolled.
-void shift_shown() {
-  int s = ses_rows();
-  int k = scr_shift;
-  scr_shift = 0;
-  if (!shown_valid || k == 0) return;
-  if (k >= s || -k >= s) {
-    shown_valid = 0;
-    return;
-  }
-  char b[48];
-  int n = k > 0 ? snprintf(b, sizeof b, "\x1b[0m\x1b[1;%dr\x1b[%dS\x1b[r", s, k)
-                : snprintf(b, sizeof b, "\x1b[0m\x1b[1;%dr\x1b[%dT\x1b[r", s, -k);
-  plat::term_out(b, size_t(n));
-  int a = k > 0 ? k : -k;
-  if (k > 0) {
-    memmove(shown_text[0], shown_text[a], sizeof shown_text[0] * size_t(s - a));
-    memmove(shown_attr[0], shown_attr[a], sizeof shown_attr[0] * size_t(s - a));
-  } else {
-    memmove(shown_text[a], shown_text[0], sizeof shown_text[0] * size_t(s - a));
-    memmove(shown_attr[a], shown_attr[0], sizeof shown_attr[0] * size_t(s - a));
-  }
-  int from = k > 0 ? s - a : 0;
-  for (int r = from; r < from + a; r++) {
-    memset(shown_text[r], ' ', sizeof shown_text[r]);
-    memset(shown_attr[r], ATTR_NORMAL, sizeof shown_attr[r]);
-  }
-}
-
 void draw_screen() {
-  shift_shown();
   for (int r = 0; r < scr_rows; r++) draw_row(r);
   shown_valid = 1;
   plat::term_move(scr_cur_row, scr_cur_col);
@@ -306,7 +272,6 @@ void fe_scroll(int lines) {
     }
     for (int i = 0; i < n; i++) {
       scr_first = (scr_first + 1) % s;
-      scr_shift++;
       rg->below--;
       int idx = ((rg->current - rg->below) % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES;
       scr_cur_row = s - 1;
@@ -324,7 +289,6 @@ void fe_scroll(int lines) {
     }
     for (int i = 0; i < d; i++) {
       scr_first = (scr_first - 1 + s) % s;
-      scr_shift--;
       rg->below++;
       int idx = rg->current - rg->below - (s - 1);
       idx = (idx % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES;
@@ -446,7 +410,6 @@ void fe_write_text(const char* text, int mode) {
 
 void fe_show_view(const fe_view_row* rows) {
   scr_first = 0;
-  scr_shift = ses_rows();  // a different picture: no scrolling to reuse
   int s = ses_rows();
   for (int r = 0; r < s; r++) {
     int n = 0;

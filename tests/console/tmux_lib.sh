@@ -11,7 +11,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
 
 # Starts a shell command line in the pane, in a fresh working folder.
 start() {
@@ -20,7 +19,7 @@ start() {
     exit 1
   }
 }
-debugger() { start "$bin_dir/debugger-console; echo \"exit status \$?\"; sleep 120"; }
+debugger() { start "$bin_dir/debugger-console; echo \"exit status \$?\"; sleep 600"; }
 screen() { T capture-pane -p -t 0; }
 row() { screen | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
 fail() {
@@ -45,8 +44,6 @@ wait_screen() {
   done
   fail "no line matching [$1]"
 }
-count_lines() { screen | sed 's/ *$//' | grep -cx -- "$1"; }
-# Rows $1.. of one capture, trailing blanks cut, one per line.
-rows_from() { screen | sed 's/ *$//' | tail -n +"$(($1 + 1))"; }
+count_lines() { screen | grep -cx -- "$1"; }
 keys() { T send-keys -t 0 "$@"; }
 cursor() { T display -p -t 0 '#{cursor_x},#{cursor_y}'; }

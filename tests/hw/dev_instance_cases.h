@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/session.h"
+#include "hw/board_ready.h"
 #include "target/access.h"
 #include "target/device.h"
 #include "target/models.h"
@@ -15,12 +16,15 @@ namespace DSP_NS {
 
 class DevInstance : public ::testing::Test {
  protected:
+  plat::clock_source clk_{0};
   void SetUp() override {
+    if (!DSP_SIM) board_test::emu_ready(&clk_);  // register and memory access reach the board
     dev_init_types();
     if (!DSP_SIM && !ses_shared_ring) ses_shared_ring = ses_ring_create();
     cur_device = 0;
   }
   void TearDown() override {
+    plat::clock_inject(nullptr);
     for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
     cur_inst = nullptr;
     cur_state = nullptr;

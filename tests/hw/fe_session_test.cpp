@@ -190,21 +190,6 @@ TEST_F(ConsoleTest, RefreshDrawsHighlightAndOnlyChangedRows) {
   EXPECT_LT(long(sent_to_terminal().size()) - size, 20);  // only the cursor moves
 }
 
-TEST_F(ConsoleTest, NewLinesScrollTheTerminalInsteadOfRedrawingIt) {
-  for (int i = 0; i < 30; i++) fe_print("older line of some length to fill the row", 1);
-  fe_refresh();
-  long before = long(sent_to_terminal().size());
-  fe_print("newest", 1);
-  fe_print("{newest} too", 1);
-  std::string sent = sent_to_terminal().substr(size_t(before));
-  EXPECT_NE(sent.find("\x1b[1;21r\x1b[1S\x1b[r"), std::string::npos);
-  EXPECT_NE(sent.find("\x1b[0;7mnewest\x1b[0m too"), std::string::npos);
-  EXPECT_LT(sent.size(), 500u);
-  fe_scroll(-3);
-  sent = sent_to_terminal().substr(size_t(before));
-  EXPECT_NE(sent.find("\x1b[1;21r\x1b[3T\x1b[r"), std::string::npos);
-}
-
 TEST_F(ConsoleTest, PagingStopsAfterAScreenfulAndWaitsForAKey) {
   ses_paging = 1;
   type("x");

@@ -1,0 +1,63 @@
+// Reading 64K words of X memory from the emulated board through board frames:
+// words per second, by the board's memory frames directly and through the
+// target access layer in the 256-word chunks the bulk commands use.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/session.h"
+#include "platform/clock.h"
+#include "platform/emu_board.h"
+#include "platform/port.h"
+#include "target/access.h"
+#include "target/board.h"
+#include "target/device.h"
+
+namespace {
+
+constexpr uint32_t WORDS = 0x10000;
+constexpr uint32_t CHUNK = 256;
+plat::clock_source clk{0};
+
+void board_up() {
+  plat::clock_inject(&clk);
+  plat::port_set_path(plat::PORT_PATH_DIRECT);
+  plat::emu_board_power_on();
+  hw::hib_nt = 0;
+  hw::hib_base = plat::EMU_BOARD_BASE;
+  if (hw::hib_init_converter(0) < 0 || hw::hib_set_family(0, 1) < 0) abort();
+}
+
+void BM_board_frames_x64k(benchmark::State& state) {
+  board_up();
+  std::vector<uint32_t> w(WORDS);
+  for (auto _ : state) {
+    for (uint32_t a = 0; a < WORDS; a += CHUNK)
+      if (hw::hib_read_mem(0, hw::HIB_X, a, CHUNK, &w[a]) < 0) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(w.data());
+  }
+  state.counters["words/s"] =
+      benchmark::Counter(double(WORDS) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_board_frames_x64k)->Unit(benchmark::kMillisecond);
+
+void BM_tgt_read_x64k(benchmark::State& state) {
+  board_up();
+  hw::dev_init_types();
+  if (!hw::ses_shared_ring) hw::ses_shared_ring = hw::ses_ring_create();
+  if (hw::dev_define(0, "81022") != 1) abort();
+  std::vector<uint32_t> w(WORDS);
+  for (auto _ : state) {
+    for (uint32_t a = 0; a < WORDS; a += CHUNK)
+      if (!hw::tgt_read(0, hw::SP_X, a, int(CHUNK), &w[a])) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(w.data());
+  }
+  state.counters["words/s"] =
+      benchmark::Counter(double(WORDS) * double(state.iterations()), benchmark::Counter::kIsRate);
+  hw::dev_free(0);
+}
+BENCHMARK(BM_tgt_read_x64k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,270 @@
+// Register access through real board frames of the emulated board.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/session.h"
+#include "hw/board_ready.h"
+#include "target/access.h"
+#include "target/device.h"
+#include "target/regs.h"
+
+using namespace hw;
+
+namespace {
+
+struct RegsAccess : ::testing::Test {
+  plat::clock_source clk{0};
+  void SetUp() override {
+    board_test::emu_ready(&clk);
+    dev_init_types();
+    if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
+    ASSERT_EQ(dev_define(0, "81022"), 1);
+    dev_select(0);
+    plat::emu_trace_clear();
+  }
+  void TearDown() override {
+    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+    cur_inst = nullptr;
+    cur_state = nullptr;
+    cur_type = nullptr;
+    cur_ext = nullptr;
+    ses_ring_destroy(ses_shared_ring);
+    ses_shared_ring = nullptr;
+    plat::clock_inject(nullptr);
+  }
+  static plat::emu_chip* chip() { return plat::emu_board_chip(0); }
+  static std::vector<int> commands() {
+    std::vector<int> c;
+    for (int i = 0; i < plat::emu_trace_count(); i++) c.push_back(plat::emu_trace_at(i)->cmd);
+    return c;
+  }
+  static void find(const char* name, int* g, int* r) {
+    ASSERT_EQ(dev_reg_find(0, name, g, r), 1) << name;
+  }
+  static uint32_t get(const char* name) {
+    int g = 0, r = 0;
+    find(name, &g, &r);
+    uint32_t v[3] = {};
+    EXPECT_EQ(dev_reg_read(0, g, r, v), 1) << name;
+    return v[0];
+  }
+  static int put(const char* name, uint32_t v) {
+    int g = 0, r = 0;
+    find(name, &g, &r);
+    return dev_reg_write(0, g, r, &v);
+  }
+  static uint32_t flags(const char* name) {
+    int g = 0, r = 0;
+    find(name, &g, &r);
+    return cur_state->group_marks_[g].row_flags[r];
+  }
+};
+
+TEST_F(RegsAccess, CoreRegistersRoundTripThroughTheBoard) {
+  struct {
+    const char* name;
+    int index;
+    uint32_t in, out;
+  } rows[] = {{"x0", 43, 0x123456, 0x123456}, {"x1", 44, 0xffffff, 0xffffff},
+              {"y0", 46, 0x1, 0x1},           {"sr", 39, 0xffff, 0xefff},
+              {"r0", 30, 0x1000, 0x1000},     {"r1", 31, 0x1001, 0x1001},
+              {"r2", 32, 0x1002, 0x1002},     {"r3", 33, 0x1003, 0x1003},
+              {"r4", 34, 0x1004, 0x1004},     {"r5", 35, 0x1005, 0x1005},
+              {"r6", 36, 0x1006, 0x1006},     {"r7", 37, 0x12345, 0x2345},
+              {"n3", 23, 0x33, 0x33},         {"m7", 19, 0xffff, 0xffff},
+              {"la", 10, 0xabc, 0xabc},       {"lc", 11, 0x7, 0x7}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    plat::emu_trace_clear();
+    ASSERT_EQ(put(r.name, r.in), 1);
+    EXPECT_EQ(commands(), (std::vector<int>{25, 24}));  // written and read back
+    EXPECT_EQ(chip()->core[r.index], r.out);
+    EXPECT_EQ(get(r.name), r.out);
+    EXPECT_TRUE(flags(r.name) & RF_CHANGED);
+  }
+  // the chip changes them behind the debugger's back: a bulk read sees it
+  chip()->core[30] = 0x4321;
+  ASSERT_EQ(dev_read_core_regs(0, 1), 0);
+  EXPECT_EQ(get("r0"), 0x4321u);
+}
+
+TEST_F(RegsAccess, AccumulatorAsThreeParts) {
+  int g, r;
+  find("a", &g, &r);
+  uint32_t a[3] = {0x111111, 0x222222, 0x1ff};
+  ASSERT_EQ(dev_reg_write(0, g, r, a), 1);
+  EXPECT_EQ(chip()->core[1], 0x111111u);
+  EXPECT_EQ(chip()->core[2], 0x222222u);
+  EXPECT_EQ(chip()->core[3], 0xffu);
+  uint32_t back[3] = {};
+  ASSERT_EQ(dev_reg_read(0, g, r, back), 1);
+  EXPECT_EQ(back[0], 0x111111u);
+  EXPECT_EQ(back[1], 0x222222u);
+  EXPECT_EQ(back[2], 0xffu);
+  EXPECT_EQ(get("a2"), 0xffu);
+  EXPECT_TRUE(flags("a") & RF_CHANGED);
+  EXPECT_TRUE(flags("a1") & RF_CHANGED);
+  EXPECT_FALSE(flags("b") & RF_CHANGED);
+  uint32_t x[2] = {0xa, 0xb};
+  find("x", &g, &r);
+  ASSERT_EQ(dev_reg_write(0, g, r, x), 1);
+  EXPECT_EQ(chip()->core[44], 0xbu);
+}
+
+TEST_F(RegsAccess, StackRegistersWithEmptyStack) {
+  ASSERT_EQ(dev_read_core_regs(0, 1), 0);
+  EXPECT_EQ(get("sp"), 0u);
+  EXPECT_EQ(get("ssh"), 0xffffu);
+  EXPECT_EQ(get("ssl"), 0xffffu);
+  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 0u);
+  // writing ssh with sp 0 changes nothing
+  plat::emu_trace_clear();
+  ASSERT_EQ(put("ssh", 0x1234), 1);
+  EXPECT_EQ(commands(), (std::vector<int>{24}));  // sp read only
+  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 0u);
+}
+
+TEST_F(RegsAccess, StackRegistersWithEntries) {
+  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x100);
+  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSL, 0x101);
+  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x200);
+  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSL, 0x201);
+  ASSERT_EQ(dev_read_core_regs(0, 1), 0);
+  EXPECT_EQ(get("sp"), 2u);
+  EXPECT_EQ(get("ssh"), 0x200u);
+  EXPECT_EQ(get("ssl"), 0x201u);
+  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 2u);
+  // ssh replaces the top entry
+  ASSERT_EQ(put("ssh", 0x2aa), 1);
+  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 2u);
+  EXPECT_EQ(chip()->stack_hi[2], 0x2aau);
+  EXPECT_EQ(get("ssh"), 0x2aau);
+  // sp written: ssh and ssl follow it
+  ASSERT_EQ(put("sp", 1), 1);
+  EXPECT_EQ(get("ssh"), 0x100u);
+  EXPECT_EQ(get("ssl"), 0x101u);
+  EXPECT_TRUE(flags("ssl") & RF_CHANGED);
+}
+
+TEST_F(RegsAccess, PcWriteSendsNothingAndArmsTheStart) {
+  ASSERT_EQ(put("pc", 0x1234), 1);
+  EXPECT_EQ(plat::emu_trace_count(), 0);
+  EXPECT_EQ(get("pc"), 0x1234u);
+  EXPECT_EQ(cur_inst->explicit_start, 1);
+  EXPECT_EQ(cur_inst->go_start[0], 0x0af080u);
+  EXPECT_EQ(cur_inst->go_start[1], 0x1234u);
+  uint32_t pc = 0;
+  ASSERT_EQ(dev_recover_pc(0, &pc), 1);
+  EXPECT_EQ(pc, 0x1234u);
+  // the debug port then shows the start pair
+  ASSERT_EQ(dev_read_tesk_regs(0, 1), 0);
+  EXPECT_EQ(get("opilr"), 0x0af080u);
+  EXPECT_EQ(get("opdbr"), 0x1234u);
+}
+
+TEST_F(RegsAccess, DebugPortRegisters) {
+  ASSERT_EQ(put("oscr", 0x10), 1);
+  EXPECT_EQ(chip()->tesk[0], 0x10u);
+  EXPECT_EQ(plat::emu_trace_at(0)->cmd, 30);
+  ASSERT_EQ(put("otc", 0x123456), 1);
+  EXPECT_EQ(chip()->tesk[2], 0x123456u);
+  chip()->tesk[plat::EMU_TESK_OPILR] = 0x0c0000;
+  chip()->tesk[plat::EMU_TESK_OPDBR] = 0x77;
+  chip()->tesk[plat::EMU_TESK_OPABF0] = 0x40;
+  ASSERT_EQ(dev_read_tesk_regs(0, 1), 0);
+  EXPECT_EQ(get("opabf0"), 0x40u);
+  EXPECT_TRUE(flags("opabf0") & RF_CHANGED);
+  // the latched instruction and data become the start pair
+  EXPECT_EQ(cur_inst->go_start[0], 0x0c0000u);
+  EXPECT_EQ(cur_inst->go_start[1], 0x77u);
+}
+
+TEST_F(RegsAccess, PcRecoveryFromTheDebugPort) {
+  // a jump at opabf0: pc is its target
+  chip()->mem[plat::EMU_SP_P][0x40] = 0x0af080;
+  chip()->mem[plat::EMU_SP_P][0x41] = 0x300;
+  chip()->tesk[plat::EMU_TESK_OPABF0] = 0x40;
+  chip()->tesk[plat::EMU_TESK_OPABDR] = 0x300;
+  chip()->tesk[plat::EMU_TESK_OPABFR] = 0x42;
+  ASSERT_EQ(dev_read_tesk_regs(0, 1), 0);
+  ASSERT_EQ(dev_read_core_regs(0, 1), 0);
+  EXPECT_EQ(get("pc"), 0x300u);
+  EXPECT_EQ(cur_inst->pc, 0x300u);
+  // a plain instruction where the fetch and decode addresses agree: pc is opabf0
+  chip()->mem[plat::EMU_SP_P][0x50] = 0;  // nop
+  chip()->tesk[plat::EMU_TESK_OPABF0] = 0x50;
+  chip()->tesk[plat::EMU_TESK_OPABDR] = 0x51;
+  chip()->tesk[plat::EMU_TESK_OPABFR] = 0x51;
+  ASSERT_EQ(dev_read_tesk_regs(0, 1), 0);
+  ASSERT_EQ(dev_read_core_regs(0, 1), 0);
+  EXPECT_EQ(get("pc"), 0x50u);
+}
+
+TEST_F(RegsAccess, ConditionCodes) {
+  struct {
+    uint32_t sr;
+    const char* cc;
+    int holds;
+  } rows[] = {{0x0, "cc", 1}, {0x1, "cs", 1}, {0x4, "eq", 1}, {0x0, "ne", 1}, {0x4, "neq", 0},
+              {0x8, "mi", 1}, {0x0, "pl", 1}, {0xa, "ge", 1}, {0x8, "lt", 1}, {0x4, "le", 1},
+              {0x0, "gt", 1}, {0x4, "gt", 0}, {0x20, "es", 1}, {0x40, "ls", 1}, {0x0, "lc", 1},
+              {0x0, "nr", 1}, {0x10, "nn", 1}, {0x0, "xx", 0}};
+  for (const auto& r : rows) {
+    ASSERT_EQ(put("sr", r.sr), 1);
+    EXPECT_EQ(dev_condition_true(r.cc, 0), r.holds) << r.cc << " sr " << r.sr;
+  }
+}
+
+TEST_F(RegsAccess, MemoryMappedAndPeripheralRegisters) {
+  ASSERT_EQ(put("bcr", 0x1234), 1);
+  EXPECT_EQ(chip()->mem[plat::EMU_SP_X][0xfffe], 0x1234u);
+  chip()->mem[plat::EMU_SP_X][0xffff] = 0xffffff;  // ipr keeps $3fc3f
+  EXPECT_EQ(get("ipr"), 0x3fc3fu);
+  // host interface control register at X:$ffe8
+  ASSERT_EQ(put("hcr", 0xff), 1);
+  EXPECT_EQ(chip()->mem[plat::EMU_SP_X][0xffe8], 0xffu);  // sent as given
+  chip()->mem[plat::EMU_SP_X][0xffe9] = 0x83;
+  EXPECT_EQ(get("hsr"), 0x83u);
+  EXPECT_TRUE(flags("hsr") & RF_CHANGED);
+  EXPECT_EQ(get("hsr"), 0x83u);
+  EXPECT_FALSE(flags("hsr") & RF_CHANGED);
+}
+
+TEST_F(RegsAccess, CountersAndDebugClock) {
+  int g, r;
+  find("cnt2", &g, &r);
+  uint32_t v[2] = {0x123456, 0x78};
+  ASSERT_EQ(dev_reg_write(0, g, r, v), 1);
+  EXPECT_EQ(cur_state->cnt[1], 0x78123456u);
+  EXPECT_EQ(get("cnt2"), 0x78123456u);
+  EXPECT_EQ(flags("cnt2") & 0xa0000, 0xa0000u);
+  EXPECT_EQ(tgt_set_debug_clock(1), 0);
+  EXPECT_EQ(tgt_set_debug_clock(1), -1);
+  EXPECT_EQ(tgt_set_debug_clock(0), 0);
+}
+
+TEST_F(RegsAccess, OperatingModeWriteSwitchesBlocks) {
+  ASSERT_EQ(dev_define(1, "81099"), 1);
+  dev_select(1);
+  int g, r;
+  ASSERT_EQ(dev_reg_find(1, "omr", &g, &r), 1);
+  uint32_t omr = 0x8;
+  ASSERT_EQ(dev_reg_write(1, g, r, &omr), 1);
+  int pi200 = -1, xif00 = -1;
+  for (int b = 0; b < cur_type->block_count; b++) {
+    if (cur_type->blocks[b].space == SP_PI && cur_type->blocks[b].low == 0x200) pi200 = b;
+    if (cur_type->blocks[b].space == SP_XI && cur_type->blocks[b].low == 0xf00) xif00 = b;
+  }
+  ASSERT_GE(pi200, 0);
+  ASSERT_GE(xif00, 0);
+  EXPECT_EQ(cur_inst->blocks[pi200].switched_out, 0);
+  EXPECT_EQ(cur_inst->blocks[xif00].switched_out, 1);
+  EXPECT_EQ(cur_inst->blocks[pi200].contents, cur_inst->blocks[xif00].contents);
+  omr = 0;
+  ASSERT_EQ(dev_reg_write(1, g, r, &omr), 1);
+  EXPECT_EQ(cur_inst->blocks[pi200].switched_out, 1);
+  EXPECT_EQ(cur_inst->blocks[xif00].switched_out, 0);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+; the converter gets no monitor

@@ -1,0 +1,1 @@
+; a monitor file from the environment

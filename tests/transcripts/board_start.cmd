@@ -1,0 +1,1 @@
+; on the emulated board at 100
