@@ -782,7 +782,7 @@ void kiv_parse_line(const char* line, size_t len, kiv_line* out) {
   while (tk(P) == T_EOL) ++P.pos;
   int c = tk(P);
   if (c == T_END) {
-    out->text = "\n";
+    out->text.assign(1, '\n');
     return;
   }
   if ((c == T_COMMENT || c == T_DIRECTIVE) && tk(P, 1) == T_END) {

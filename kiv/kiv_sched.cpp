@@ -18,7 +18,7 @@
 namespace kiv {
 
 bool kiv_written_aregs[24];
-long kiv_search_budget = 200000;
+long kiv_search_budget = 1000000;
 bool kiv_search_prune = true;
 
 int kiv_priority_key(int16_t priority) { return static_cast<int8_t>(priority & 0xff); }
