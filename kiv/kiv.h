@@ -10,6 +10,22 @@
 
 namespace kiv {
 
+// Where the rules leave a choice open, kiv decides as follows (one list,
+// tested in tests/kiv):
+// - successor lists keep their entries in the order the edges are found,
+//   each new edge appended, duplicates included (kiv_dep.cpp);
+// - the graph dump writes a blank line after the operations of each word;
+//   the chain dump has no blank lines between resources (kiv_dep.cpp);
+// - the registers live at a block's end are those that exist among 0-44
+//   (accumulator parts, x0-y1, the address unit, sr), the three memories,
+//   and ccr unless the block ends in a barrier that reads ccr itself;
+// - "class" in the heuristic is the priority class of kiv_op_priority;
+// - the decision "last used" at the end of a complete exhaustive run is the
+//   one whose choice picked the last group placed; stepping back at a
+//   decision forgets every decision after it (kiv_sched.cpp);
+// - a run that cannot place anything even in an empty word with no address
+//   register pending, or ends with operations left over, fails.
+
 // ---------------------------------------------------------------- records
 
 enum kiv_opcode {

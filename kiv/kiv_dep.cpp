@@ -1,13 +1,7 @@
 // Dependence analysis: def-use chains per machine resource, the dependence
 // graph over a block's operations, tied pairs and priority classes.
-//
-// Choices this file pins down:
-// - successor lists keep their entries in the order the edges are found
-//   (each new edge is appended), duplicates included;
-// - the graph dump writes a blank line after the operations of each word;
-// - the registers live at the end of a block are the ones that exist among
-//   0-44 (accumulator parts, x0-y1, the address unit, sr): the unused
-//   numbers 34-43 get no chain.
+// (The choices this file makes where the rules leave one open are listed
+// in kiv.h.)
 #include "kiv/kiv.h"
 
 #include <cstring>

@@ -11,11 +11,15 @@ namespace {
 // Deepest nesting of parentheses in an expression; a deeper line fails like
 // a syntax error instead of exhausting the stack.
 constexpr int MAX_DEPTH = 1000;
+// Most operators in one line: expression trees are printed, copied and
+// freed recursively, so a line of endless sums is kept verbatim instead.
+constexpr int MAX_OPERATORS = 2000;
 
 struct parser {
   const std::vector<kiv_token>* toks;
   int pos;
   int depth;
+  int operators;
   bool overflow;  // an operation ran out of operand slots
 };
 
@@ -142,6 +146,7 @@ kiv_expr* p_unary(parser& P) {
     case '!': type = EX_LNOT; break;
   }
   if (type) ++P.pos;
+  if (type > 0 && ++P.operators > MAX_OPERATORS) return nullptr;
   kiv_expr* e = p_primary(P);
   if (!e) {
     P.pos = save;
@@ -167,6 +172,11 @@ kiv_expr* p_level(parser& P, int level) {
   for (;;) {
     int type = binop_type(tk(P), level);
     if (!type) return l;
+    if (++P.operators > MAX_OPERATORS) {
+      kiv_expr_free(l);
+      P.pos = save;
+      return nullptr;
+    }
     int op_pos = P.pos++;
     kiv_expr* r = level == 3 ? p_unary(P) : p_level(P, level + 1);
     if (!r) {
@@ -778,7 +788,7 @@ void kiv_parse_line(const char* line, size_t len, kiv_line* out) {
     out->ok = 0;
     return;
   }
-  parser P{&toks, 0, 0, false};
+  parser P{&toks, 0, 0, 0, false};
   while (tk(P) == T_EOL) ++P.pos;
   int c = tk(P);
   if (c == T_END) {

@@ -2,15 +2,8 @@
 // operations whose dependences are met, under the parallel-move rules.
 // Small blocks are searched exhaustively for the fewest words, larger ones
 // get one greedy run guided by priorities.
-//
-// Choices this file pins down:
-// - the decision that is "last used" at the end of a complete run is the one
-//   whose choice picked the last group placed;
-// - "class" in the heuristic is the priority class of the dependence
-//   analysis;
-// - stepping back at a decision also forgets every decision after it;
-// - a run that closes two empty words in a row cannot go on (nothing fits
-//   even an empty word with no address register pending) and fails.
+// (The choices this file makes where the rules leave one open are listed
+// in kiv.h.)
 #include <cstring>
 
 #include "kiv/kiv.h"

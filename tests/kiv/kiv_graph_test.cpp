@@ -59,6 +59,18 @@ TEST(KivGraph, EdgeKinds) {
   free_block(b);
 }
 
+// Successor lists keep the edges in the order they are found: resource by
+// resource, with an edge again for every resource a pair shares.
+TEST(KivGraph, SuccessorListOrder) {
+  kiv_block* b = graph_of("\tadd\tx0,a\n\tmove\tx:(r0),x0\n\tclr\ta\n\tnop\n");
+  EXPECT_EQ(list_text(kiv_dd.use_succ[node(0, 0)]), "(2,0)(2,0)(2,0)(1,0)");
+  // three use edges from the add's reads of a, three def edges from its
+  // writes of a, one from its write of ccr
+  EXPECT_EQ(kiv_dd.pred[node(2, 0)], 7);
+  EXPECT_EQ(list_text(kiv_dd.def_succ[node(0, 0)]), "(2,0)(2,0)(2,0)(2,0)");
+  free_block(b);
+}
+
 TEST(KivGraph, ExchangingOperationsAreTied) {
   kiv_block* b = graph_of("\tadd\tx0,a\ta,x0\n\tnop\n");
   ASSERT_NE(kiv_dd.ties[0], nullptr);

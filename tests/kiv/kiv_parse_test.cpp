@@ -167,6 +167,16 @@ TEST(KivGrammar, LineKinds) {
   s = "move #" + std::string(3000, '(') + "1" + std::string(3000, ')') + ",x0";
   kiv_parse_line(s.data(), s.size(), &l);
   EXPECT_FALSE(l.ok);
+  // So do endless operator chains (their trees are walked recursively).
+  s = "move #1";
+  for (int i = 0; i < 100000; ++i) s += "+1";
+  kiv_parse_line(s.data(), s.size(), &l);
+  EXPECT_FALSE(l.ok);
+  s = "move #1";
+  for (int i = 0; i < 1500; ++i) s += "+1";
+  kiv_parse_line((s + ",x0").data(), s.size() + 3, &l);
+  EXPECT_TRUE(l.ok);
+  kiv_instruction_free(l.instr);
 }
 
 TEST(KivPrinter, SlotOrderAndForms) {
