@@ -8,6 +8,7 @@
 #include "core/fe.h"
 #include "core/session.h"
 #include "target/access.h"
+#include "target/link.h"
 #include "target/regs.h"
 
 namespace DSP_NS {
@@ -314,6 +315,8 @@ int dev_define(int n, const char* model) {
   if (slot < 0) return 0;
   if (dev_defined(n) || dbg_state_table[n]) dev_free(n);
 
+  // On failure the device that was current before stays current.
+  dev_scope prev;
   const device_type* t = device_type_table[slot];
   cur_type = t;
   cur_ext = device_type_ext_table[slot];
@@ -321,8 +324,6 @@ int dev_define(int n, const char* model) {
   auto* inst = st ? static_cast<device_inst*>(dsp_alloc(sizeof(device_inst), 1)) : nullptr;
   if (!st || !inst) {
     dsp_free(st);
-    cur_inst = nullptr;
-    cur_state = nullptr;
     return 0;
   }
   cur_state = st;
@@ -409,6 +410,7 @@ int dev_define(int n, const char* model) {
     return 0;
   }
   dev_reset_state();
+  prev.restore = false;
   return 1;
 }
 
