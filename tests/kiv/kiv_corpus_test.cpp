@@ -115,14 +115,22 @@ std::string barrier(rng& r) {
                   "\tjclr\t#1,x:(r2),lab", "\tmove\tx0,omr", "\trts", "\tjseq\tfunc"});
 }
 
-std::string corpus(uint64_t seed, int blocks) {
+// Lines kiv keeps verbatim: labels and spellings it does not know.
+std::string stop_line(rng& r) {
+  return pick(r, {"L1", "loop2\tmove\tx0,y0", "\tMOVE\tx:(r0)+,x0", "\tJEQ\tlab", "lab3\tadd\tx0,a"});
+}
+
+std::string corpus(uint64_t seed, int blocks, bool labels = false) {
   rng r{seed};
   std::string text;
   for (int b = 0; b < blocks; ++b) {
     bool loop = r(3) == 0;
     int n = 2 + r(loop ? 8 : 49);
     if (loop) text += ";;;;kiv:loop_beg\n";
-    for (int i = 0; i < n; ++i) text += instruction(r) + "\n";
+    for (int i = 0; i < n; ++i) {
+      text += instruction(r) + "\n";
+      if (labels && r(12) == 0) text += stop_line(r) + "\n";
+    }
     if (r(2)) text += barrier(r) + "\n";
     if (r(4) == 0) text += "; between blocks\n";
     if (loop) text += ";;;;kiv:loop_end\n";
@@ -218,11 +226,17 @@ std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-// Runs a program's lines; false when a line does not parse.
-bool run(const std::vector<std::string>& lines, machine& m, std::string* bad) {
+// Runs a program's lines; false when a line does not parse. With
+// opaque_stops, a line that does not parse is code kiv does not know: the
+// state must agree there, so it is a point of comparison.
+bool run(const std::vector<std::string>& lines, machine& m, std::string* bad, bool opaque_stops = false) {
   for (const std::string& l : lines) {
     kiv_line pl;
     kiv_parse_line(l.data(), l.size(), &pl);
+    if (!pl.ok && opaque_stops) {
+      m.snapshots.push_back(m.snapshot());
+      continue;
+    }
     if (!pl.ok) {
       *bad = l;
       return false;
@@ -282,4 +296,23 @@ TEST(KivCorpus, SymbolicRunSeesAChangedOrder) {
   ASSERT_TRUE(run({"\tmove\tx:(r0)+,x0", "\tmove\ty:(r4)+,y0"}, c, &bad));
   ASSERT_TRUE(run({"\tmove\tx:(r0)+,x0\ty:(r4)+,y0"}, d, &bad));
   EXPECT_EQ(c.snapshots.back(), d.snapshots.back());
+}
+
+// With labels and unknown spellings among the instructions, the state where
+// such a line stands must be the same before and after kiv.
+TEST(KivCorpus, StopLinesSeeTheSameState) {
+  for (uint64_t seed = 100; seed < 103; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::string input = corpus(seed, 60, true);
+    std::string output = run_kiv(input);
+    std::vector<std::string> in_lines = lines_of(input), out_lines = lines_of(output);
+    EXPECT_LE(out_lines.size(), in_lines.size());
+    machine a, b;
+    std::string bad;
+    ASSERT_TRUE(run(in_lines, a, &bad, true));
+    ASSERT_TRUE(run(out_lines, b, &bad, true));
+    ASSERT_EQ(a.snapshots.size(), b.snapshots.size());
+    for (size_t i = 0; i < a.snapshots.size(); ++i)
+      ASSERT_EQ(a.snapshots[i], b.snapshots[i]) << "state differs at point " << i;
+  }
 }
