@@ -177,12 +177,11 @@ kiv_expr* p_level(parser& P, int level) {
       P.pos = save;
       return nullptr;
     }
-    int op_pos = P.pos++;
+    ++P.pos;
     kiv_expr* r = level == 3 ? p_unary(P) : p_level(P, level + 1);
     if (!r) {
       kiv_expr_free(l);
       P.pos = save;
-      (void)op_pos;
       return nullptr;
     }
     l = wrap(type, l, r);
