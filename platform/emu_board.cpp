@@ -30,6 +30,7 @@ struct emu_conv {
   int state;
   int mute;
   int rom_monitor;
+  int refuse_in;  // frames until one is refused (0: none)
   int core_scale, tesk_scale;
   emu_chip chip;
   uint32_t pmem[CC_PMEM];
@@ -94,6 +95,7 @@ void conv_power_on(emu_conv* c) {
   c->state = CV_NO_MONITOR;
   c->mute = 0;
   c->rom_monitor = 0;
+  c->refuse_in = 0;
   c->core_scale = 2;
   c->tesk_scale = 1;
   memset(c->pmem, 0, sizeof c->pmem);
@@ -327,6 +329,13 @@ void conv_download_byte(emu_conv* c, int dev, uint8_t byte) {
   conv_reset_parser(c);
 }
 
+// A test may have the converter refuse one frame: its first byte is never
+// taken, so the host times out there and the next frame works again.
+bool conv_refuses(emu_conv* c) {
+  if (c->state != CV_READY || c->in_data || c->hdr_len != 0 || c->refuse_in == 0) return false;
+  return --c->refuse_in == 0;
+}
+
 void conv_byte(emu_conv* c, int dev, uint8_t byte) {
   if (c->state == CV_DOWNLOAD) conv_download_byte(c, dev, byte);
   else if (c->state == CV_READY) conv_frame_byte(c, dev, byte);
@@ -456,7 +465,7 @@ void emu_board_out(int offset, uint8_t v) {
     conv_reset_parser(c);
     c->ack_pending = 1;
   }
-  if (rising(2) && conv_accepts_bytes(c)) {
+  if (rising(2) && conv_accepts_bytes(c) && !conv_refuses(c)) {
     c->byte_taken = 1;
     conv_byte(c, dev, b->data_to_cc);
   } else if (!(v & 2)) {
@@ -485,6 +494,7 @@ void emu_board_map_chip(int dev, const emu_region* regions, int count) {
 }
 
 void emu_board_set_mute(int dev, int mute) { get()->conv[dev & 7].mute = mute ? 1 : 0; }
+void emu_board_refuse_frame(int dev, int nth) { get()->conv[dev & 7].refuse_in = nth > 0 ? nth : 0; }
 void emu_board_set_rom_monitor(int dev, int on) { get()->conv[dev & 7].rom_monitor = on ? 1 : 0; }
 int emu_board_monitor_running(int dev) { return get()->conv[dev & 7].state == CV_READY; }
 

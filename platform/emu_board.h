@@ -44,6 +44,9 @@ void emu_board_map_chip(int dev, const emu_region* regions, int count);
 // monitor in ROM (no download, register scale factors 6 and 3).
 void emu_board_set_mute(int dev, int mute);
 void emu_board_set_rom_monitor(int dev, int on);
+// The converter refuses the nth frame from now (1 the next one) and answers
+// the others, so a test can fail one step of a multi-frame transfer.
+void emu_board_refuse_frame(int dev, int nth);
 // 1 when the converter runs a monitor.
 int emu_board_monitor_running(int dev);
 // Converter memory (space 0 Y, 1 X, 2 P), as the monitor keeps it.

@@ -205,3 +205,18 @@ TEST_F(AccessMem, BlocksNamesAndTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AccessMem, FailedTransferStillRestoresTheOperatingMode) {
+  define(0, "81022");
+  set_reg(0, "omr", 3);
+  plat::emu_trace_clear();
+  plat::emu_board_refuse_frame(0, 3);  // switch, read back, then the transfer
+  uint32_t r;
+  EXPECT_EQ(tgt_read_word(0, SP_XI, 0x10, &r), 0);
+  EXPECT_EQ(commands(), (std::vector<int>{25, 24, 25, 24}));
+  EXPECT_EQ(chip(0)->core[plat::EMU_REG_OMR], 3u);
+}
+
+}  // namespace

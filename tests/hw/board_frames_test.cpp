@@ -337,3 +337,23 @@ TEST_F(BoardFrames, ConvertersAreSeparate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step of the stack guard fails: sp is put back all the same.
+TEST_F(BoardFrames, StackGuardRestoresSpWhenTheReadFails) {
+  plat::emu_board_refuse_frame(0, 3);  // sp read, sp = 1, then the block read
+  uint32_t out[4];
+  EXPECT_EQ(hib_read_core_regs(0, 38, 4, out), -1);
+  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 0u);
+  EXPECT_EQ(commands(), (std::vector<int>{24, 25, 25}));
+
+  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x100);
+  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x200);
+  plat::emu_trace_clear();
+  plat::emu_board_refuse_frame(0, 2);  // sp read, then the block read (pops)
+  EXPECT_EQ(hib_read_core_regs(0, 38, 4, out), -1);
+  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 2u);
+}
+
+}  // namespace

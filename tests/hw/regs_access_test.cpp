@@ -268,3 +268,16 @@ TEST_F(RegsAccess, OperatingModeWriteSwitchesBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RegsAccess, FailedSshWritePutsSpBack) {
+  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x100);
+  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x200);
+  plat::emu_board_refuse_frame(0, 3);  // sp read, sp = 1, then the ssh write
+  EXPECT_EQ(put("ssh", 0x2aa), 0);
+  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 2u);
+  EXPECT_EQ(chip()->stack_hi[2], 0x200u);
+}
+
+}  // namespace
