@@ -40,7 +40,9 @@ extern uint32_t rom_cos512[512], rom_sin512[512];
 extern const reg_layout_cell core_layout_cells[];
 extern const int core_layout_count;
 extern const reg_layout_cell periph_layout_cells[];
-constexpr int periph_layout_count(int rows) { return rows + (rows + 3) / 4; }
+// A prefix of the four-to-a-line grid: whole lines with their end marks, then
+// the rows of a last partial line.
+constexpr int periph_layout_count(int rows) { return rows + rows / 4; }
 #define CORE_LAYOUT {core_layout_count, core_layout_cells, nullptr, nullptr, nullptr, nullptr}
 #define PERIPH_LAYOUT(rows) \
   {periph_layout_count(rows), periph_layout_cells, nullptr, nullptr, nullptr, nullptr}

@@ -823,14 +823,16 @@ static const int rom_tables_ready = rom_fill_tables();
 #define LC_EMPTY(width) {-1, width, 0}
 #define LC_END {-2, 0, 0}
 #define LC_RNM(i) LC(30 + (i), 10), LC(20 + (i), 10), LC(12 + (i), 10), LC_END
-// x and y, a and b, then the parts and control registers beside r, n and m.
+// x and y, a and b, then eight lines: the parts of x, y, a and b followed by
+// pc, sr, omr, la, lc, ssh, ssl and sp in the first three columns, r, n and
+// m from 7 down to 0 in the last three.
 const reg_layout_cell core_layout_cells[] = {
     LC(42, 24), LC(45, 24), LC_END,  //
     LC(0, 24),  LC(4, 24),  LC_END,  //
-    LC(44, 12), LC(43, 12), LC(29, 12), LC_RNM(7),
-    LC(47, 12), LC(46, 12), LC(39, 12), LC_RNM(6),
-    LC(3, 12),  LC(2, 12),  LC(1, 12),  LC_RNM(5),
-    LC(7, 12),  LC(6, 12),  LC(5, 12),  LC_RNM(4),
+    LC(44, 12), LC(43, 12), LC(47, 12), LC_RNM(7),
+    LC(46, 12), LC(3, 12),  LC(2, 12),  LC_RNM(6),
+    LC(1, 12),  LC(7, 12),  LC(6, 12),  LC_RNM(5),
+    LC(5, 12),  LC(29, 12), LC(39, 12), LC_RNM(4),
     LC(28, 12), LC(10, 12), LC(11, 12), LC_RNM(3),
     LC(40, 12), LC(41, 12), LC(38, 12), LC_RNM(2),
     LC_EMPTY(12), LC_EMPTY(12), LC_EMPTY(12), LC_RNM(1),

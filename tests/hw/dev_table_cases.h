@@ -178,6 +178,42 @@ TEST(DevTable, CoreRowDifferencesByModel) {
   EXPECT_EQ(row("81044", "omr")->display_flags, 0x204010u);
 }
 
+// Display grids: one per group, naming rows of that group at most once;
+// a peripheral grid shows every row of its group.
+TEST(DevTable, RegisterLayoutsMatchTheirGroups) {
+  for (int i = 0; device_type_table[i]; i++) {
+    const device_type* t = device_type_table[i];
+    const device_type_ext* x = device_type_ext_table[i];
+    SCOPED_TRACE(t->name);
+    ASSERT_NE(x->layouts, nullptr);
+    for (int g = 0; g < t->group_count; g++) {
+      const group_layout& l = x->layouts[g];
+      int rows = t->groups[g].desc->row_count;
+      std::vector<int> seen(size_t(rows), 0);
+      for (int c = 0; c < l.count; c++) {
+        int r = l.cells[c].row;
+        if (r == -1 || r == -2) continue;
+        ASSERT_GE(r, 0) << t->groups[g].name;
+        ASSERT_LT(r, rows) << t->groups[g].name;
+        seen[size_t(r)]++;
+      }
+      for (int r = 0; r < rows; r++) {
+        EXPECT_LE(seen[size_t(r)], 1) << t->groups[g].name << " row " << r;
+        if (g > 0) {
+          EXPECT_EQ(seen[size_t(r)], 1) << t->groups[g].name << " row " << r;
+        }
+      }
+      if (g == 0) {
+        // Everything but bcr, ipr and the memory-mapped extras.
+        for (int r = 0; r < 48; r++) {
+          if (r == 8 || r == 9) continue;
+          EXPECT_EQ(seen[size_t(r)], 1) << "core row " << r;
+        }
+      }
+    }
+  }
+}
+
 // Every register of every model is found by its own name (with the group
 // suffix where the group has one), in any letter case, at its own place.
 TEST(DevTable, EveryRegisterIsFoundByName) {
