@@ -7,6 +7,7 @@
 
 #include "core/cmd.h"
 #include "core/cmd_args.h"
+#include "platform/clock.h"
 #include "target/device.h"
 
 namespace hw {
@@ -19,6 +20,9 @@ namespace {
 
 struct CmdParse : ::testing::Test {
   static void SetUpTestSuite() {
+    // Connecting a new device waits a board time-out: let it pass at once.
+    static plat::clock_source clock{0};
+    plat::clock_inject(&clock);
     static bool types_ready = false;
     if (!types_ready) dev_init_types();
     types_ready = true;
@@ -30,6 +34,7 @@ struct CmdParse : ::testing::Test {
   void TearDown() override {
     for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
   }
+  static void TearDownTestSuite() { plat::clock_inject(nullptr); }
   static std::vector<std::string> tokens(const char* line, bool typed = false) {
     cmd_tokenize(line);
     std::vector<std::string> out;
