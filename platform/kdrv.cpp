@@ -110,7 +110,7 @@ int kdrv_control(int handle, uint32_t code, const uint8_t* ib, uint32_t in_len, 
       for (uint32_t i = 0; i < count; i++) {
         uint32_t w;
         if (!recv_word(ib[5], &w)) return 0;
-        memcpy(ob + 4 * i, &w, 4);  // little-endian host
+        for (int b = 0; b < 4; b++) ob[4 * i + uint32_t(b)] = uint8_t(w >> (8 * b));
       }
       if (returned) *returned = count * 4;
       return 1;

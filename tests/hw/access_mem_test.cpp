@@ -220,3 +220,29 @@ TEST_F(AccessMem, FailedTransferStillRestoresTheOperatingMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AccessMem, DataFileValueTexts) {
+  define(0, "81022");
+  int xb = dev_block_for(SP_X, 0x10);
+  ASSERT_GE(xb, 0);
+  struct {
+    int radix;
+    const char* text;
+  } rows[] = {{0, "111111111111111111111110"}, {1, "-000002"}, {3, "fffffe"}, {4, "16777214"}};
+  for (const auto& r : rows) {
+    char t[64];
+    dev_format_io_value(xb, 0x10, r.radix, t, sizeof t, 0xfffffe);
+    EXPECT_STREQ(t, r.text) << r.radix;
+  }
+  // a long block reads its value from the target
+  chip(0)->mem[plat::EMU_SP_Y][0x10] = 0x2;
+  chip(0)->mem[plat::EMU_SP_X][0x10] = 0x1;
+  int lb = dev_block_for(SP_L, 0x10);
+  char t[64];
+  dev_format_io_value(lb, 0x10, 3, t, sizeof t, 0);
+  EXPECT_STREQ(t, "$000001000002");
+}
+
+}  // namespace
