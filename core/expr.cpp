@@ -12,7 +12,11 @@
 #include "core/arith.h"
 #include "core/cmd.h"
 #include "core/fe.h"
+#include "cdb/cdb.h"
+#include "target/access.h"
 #include "target/device.h"
+#include "target/devtype.h"
+#include "target/regs.h"
 
 namespace DSP_NS {
 
@@ -699,5 +703,79 @@ void cmd_set_error_detail(const char* message, const char* detail) {
   snprintf(text, sizeof text, "%s: %s", message, detail);
   cmd_set_error(text);
 }
+
+// ------------------------------------------------ the current device's facts
+
+// Display tags of addresses (value formatting).
+int dev_address_tag(int block, uint32_t address);
+
+namespace {
+
+const reg_row* env_row(int group, int row) {
+  if (!cur_type || group < 0 || group >= cur_type->group_count) return nullptr;
+  const reg_group_desc* d = cur_type->groups[group].desc;
+  if (!d || row < 0 || row >= d->row_count) return nullptr;
+  return &d->rows[row];
+}
+
+uint32_t env_core_flags() { return cur_type ? dev_core_flags(cur_type) : CF_BUILTIN; }
+int env_block_count() { return cur_type ? cur_type->block_count : 0; }
+int env_block_get(int b, expr_block_info* out) {
+  if (!cur_type || b < 0 || b >= cur_type->block_count) return 0;
+  const mem_block& m = cur_type->blocks[b];
+  *out = {m.name, m.space, m.low, m.high, m.address_mask, m.format, m.attributes};
+  return 1;
+}
+uint32_t env_reg_format(int group, int row) {
+  const reg_row* r = env_row(group, row);
+  return r ? r->format : 0;
+}
+uint32_t env_reg_display(int group, int row) {
+  const reg_row* r = env_row(group, row);
+  return r ? r->display_flags : 0;
+}
+uint32_t env_reg_flag_word(int group, int row) {
+  if (cur_state && cur_state->group_marks_ && env_row(group, row)) {
+    const uint32_t* f = cur_state->group_marks_[group].row_flags;
+    if (f) return f[row];
+  }
+  return env_reg_display(group, row);
+}
+int env_group_count() { return cur_type ? cur_type->group_count : 0; }
+const char* env_group_name(int group) {
+  return (cur_type && group >= 0 && group < cur_type->group_count) ? cur_type->groups[group].name : "";
+}
+uint32_t env_group_flags(int group) {
+  if (!cur_type || group < 0 || group >= cur_type->group_count || !cur_type->groups[group].desc) return 0;
+  return cur_type->groups[group].desc->flags;
+}
+int env_port_find(const char* name) {
+  if (!cur_type) return -1;
+  for (int p = 0; p < cur_type->port_count; p++) {
+    if (cur_type->ports[p].name && strcasecmp(cur_type->ports[p].name, name) == 0) return p;
+  }
+  return -1;
+}
+int env_pin_find(const char* name) {
+  if (!cur_type) return -1;
+  for (int p = 0; p < cur_type->pin_count; p++) {
+    const pin_row& r = cur_type->pins[p];
+    if (!(r.models & cur_type->model_bits)) continue;
+    for (const char* n : r.names) {
+      if (n && strcasecmp(n, name) == 0) return p;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+const expr_env_ops expr_env_default = {
+    env_core_flags,    env_block_count,  env_block_get,     dev_block_for,       dev_address_tag,
+    tgt_read_word,     dev_reg_find,     dev_reg_read,      env_reg_format,      env_reg_flag_word,
+    env_reg_display,   symbol_count,     coff_lookup_label, src_file_line_value, env_group_count,
+    env_group_name,    env_group_flags,  env_port_find,     env_pin_find,
+};
+const expr_env_ops* expr_env = &expr_env_default;
 
 }  // namespace DSP_NS

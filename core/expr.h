@@ -61,6 +61,12 @@ struct expr_env_ops {
   int (*symbol_count)();
   int (*lookup_label)(const char* name, dsp_value* v);     // coff_lookup_label
   int (*file_line_value)(const char* text, dsp_value* v, int* code);     // src_file_line_value
+  // Register groups, ports and pins of the current device type.
+  int (*group_count)();
+  const char* (*group_name)(int group);
+  uint32_t (*group_flags)(int group);                      // flags word of the group's descriptor
+  int (*port_find)(const char* name);                      // port index, or -1
+  int (*pin_find)(const char* name);                       // pin index of this model, or -1
 };
 extern const expr_env_ops expr_env_default;
 extern const expr_env_ops* expr_env;

@@ -3,12 +3,15 @@
 // reduced, behind the expr_env table. Memory, registers, flag words, display
 // tags and symbols are set by the test.
 #pragma once
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <utility>
 
+#include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/expr.h"
 #include "target/device.h"
@@ -49,6 +52,9 @@ inline const reg core_rows[] = {
     {"y", 0x00800002, 0x000010},
 };
 inline const reg count_rows[] = {{"cnt1", 0x02000001, 0x204010}, {"cnt2", 0x02000001, 0x204010}};
+// A peripheral: srx may feed an input data file (flag 2048), stx an output one (4096).
+inline const reg sci_rows[] = {{"scr", 0x10000061, 0x204010}, {"srx", 0x40000021, 0x204810},
+                               {"stx", 0x40000041, 0x205010}};
 struct group {
   const char* name;
   const reg* rows;
@@ -57,8 +63,9 @@ struct group {
 inline const group groups[] = {
     {"core", core_rows, sizeof core_rows / sizeof core_rows[0]},
     {"count", count_rows, 2},
+    {"sci", sci_rows, 3},
 };
-constexpr int group_count = 2;
+constexpr int group_count = 3;
 
 struct state {
   std::map<uint64_t, uint32_t> memory;
@@ -157,9 +164,30 @@ inline int file_line_value(const char* text, dsp_value* v, int* code) {
   return 1;
 }
 
+inline const uint32_t group_flag_words[] = {0, 0, 38};
+inline int get_group_count() { return group_count; }
+inline const char* group_name(int g) { return groups[g].name; }
+inline uint32_t group_flags(int g) { return group_flag_words[g]; }
+inline const char* const ports[] = {"porta", "portd", "imc"};
+inline int port_find(const char* name) {
+  for (int i = 0; i < 3; i++)
+    if (strcasecmp(ports[i], name) == 0) return i;
+  return -1;
+}
+// Pins with their alternative names.
+inline const char* const pins[][3] = {{"reset", nullptr, nullptr}, {"modc", "nmi", nullptr},
+                                      {"pc0", "rxd", nullptr}, {"pc1", "txd", nullptr}};
+inline int pin_find(const char* name) {
+  for (int i = 0; i < 4; i++)
+    for (int k = 0; k < 3; k++)
+      if (pins[i][k] && strcasecmp(pins[i][k], name) == 0) return i;
+  return -1;
+}
+
 inline const expr_env_ops env = {
     core_flags, get_block_count, block_get, block_for, address_tag, read_word, reg_find, reg_read,
     reg_format, reg_flag_word, reg_display, symbol_count, lookup_label, file_line_value,
+    get_group_count, group_name, group_flags, port_find, pin_find,
 };
 
 // Installs the model with a fresh state and a debugger state of the given
@@ -200,5 +228,26 @@ struct fixture {
   }
   void fail_reads(bool on) { st().fail_reads = on; }
 };
+
+// Fills the parse state as the tokenizer does for a line of blank-separated
+// tokens; token 1 is the command word.
+inline void tokens(const char* line) {
+  memset(&cmd_ps, 0, sizeof cmd_ps);
+  snprintf(cmd_ps.typed, sizeof cmd_ps.typed, "%s", line);
+  int n = 0, k = 0, len = static_cast<int>(strlen(cmd_ps.typed));
+  while (k < len) {
+    while (k < len && cmd_ps.typed[k] == ' ') cmd_ps.typed[k++] = '\0';
+    if (k >= len) break;
+    cmd_ps.start[++n] = k;
+    cmd_ps.kind[n] = 'u';
+    while (k < len && cmd_ps.typed[k] != ' ') k++;
+  }
+  cmd_ps.count = n;
+  cmd_ps.kind[n + 1] = 'e';
+  cmd_ps.start[n + 1] = len;
+  for (int i = 0; i < len; i++) cmd_ps.work[i] = static_cast<char>(tolower(static_cast<unsigned char>(cmd_ps.typed[i])));
+  cmd_error_text = nullptr;
+  cmd_ps.err_col = -1;
+}
 
 }  // namespace test_model
