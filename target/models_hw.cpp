@@ -8,6 +8,8 @@
 #include <cmath>
 #include <iterator>
 
+#include "target/asm.h"
+#include "target/dis.h"
 #include "target/models.h"
 
 namespace DSP_NS {
@@ -982,8 +984,8 @@ static const device_type ht_81300 = MODEL("81300", 0x800, 2, hg_81300, hb_81300,
                                           dev_mem_ops_hw[0], pin_init_300, pins_300, ports_abcd,
                                           hmap[9]);
 
-// Extension records: layouts per group, space texts, disassembler variant.
-// The assembler and disassembler entries are set once those exist.
+// Extension records: layouts per group, space texts, assembler and
+// disassembler entries.
 static const group_layout hl_81022[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERIPH_LAYOUT(6),
                                         PERIPH_LAYOUT(6), PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
                                         PERIPH_LAYOUT(2), PERIPH_LAYOUT(15), PERIPH_LAYOUT(4)};
@@ -1005,14 +1007,14 @@ static const group_layout hl_81300[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERI
                                         PERIPH_LAYOUT(2), PERIPH_LAYOUT(2), PERIPH_LAYOUT(15),
                                         PERIPH_LAYOUT(4)};
 
-#define EXT(layouts, text14) \
-  {EXT_WIDTHS, SPACE_TEXTS(text14, nullptr), layouts, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, 0}
-static const device_type_ext hx_81022 = EXT(hl_81022, TEXT14_STD);
-static const device_type_ext hx_81044 = EXT(hl_81044, TEXT14_STD);
-static const device_type_ext hx_81055 = EXT(hl_81055, TEXT14_STD);
-static const device_type_ext hx_81111 = EXT(hl_81111, TEXT14_STD);
-static const device_type_ext hx_74711 = EXT(hl_74711, TEXT14_747);
-static const device_type_ext hx_81300 = EXT(hl_81300, TEXT14_747);
+#define EXT(layouts, text14, dis) \
+  {EXT_WIDTHS, SPACE_TEXTS(text14, nullptr), layouts, asm_line, dis, 0, nullptr, nullptr, nullptr, 0, 0}
+static const device_type_ext hx_81022 = EXT(hl_81022, TEXT14_STD, dis_line_v4);
+static const device_type_ext hx_81044 = EXT(hl_81044, TEXT14_STD, dis_line_v8);
+static const device_type_ext hx_81055 = EXT(hl_81055, TEXT14_STD, dis_line_v4);
+static const device_type_ext hx_81111 = EXT(hl_81111, TEXT14_STD, dis_line_v8);
+static const device_type_ext hx_74711 = EXT(hl_74711, TEXT14_747, dis_line_v4);
+static const device_type_ext hx_81300 = EXT(hl_81300, TEXT14_747, dis_line_v4);
 
 const device_type* const dev_models_hw[DEV_TYPE_SLOTS_HW + 1] = {
     &ht_81022, &ht_81044, &ht_81044rom, &ht_81055, &ht_81077,

@@ -1,0 +1,366 @@
+// Register value texts, floating text, the disassembly line of one location,
+// the register walk and line trimming.
+#include "core/fmt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "cdb/cdb.h"
+#include "core/arith.h"
+#include "core/expr.h"
+#include "core/fe.h"
+#include "target/device.h"
+#include "target/dis.h"
+#include "target/regs.h"
+
+namespace DSP_NS {
+
+namespace {
+
+// Core flag bits read by the value texts.
+constexpr uint32_t CF_W16 = 0x10000000u;
+constexpr uint32_t CF_W24 = 0x04000000u;
+constexpr uint32_t CF_CLASS32 = 0x02000000u;
+constexpr uint32_t CF_EXT4 = 0x01000000u;
+constexpr uint32_t CF_FLOAT = 0x80u;
+constexpr uint32_t CF_SPLIT16 = 0x1000u;
+
+int format_words(uint32_t format) {
+  switch (format & VF_WORDS_MASK) {
+    case 2: return 2;
+    case 4: return 3;
+    default: return 1;
+  }
+}
+
+// Width in bits of a value format's class (the first class bit from the
+// narrowest); 32 without a class.
+int class_width(uint32_t format) {
+  static const struct {
+    uint32_t bit;
+    int width;
+  } classes[] = {{VF_W4, 4},   {VF_W8, 8},   {VF_W12, 12}, {VF_W16, 16},
+                 {VF_W20, 20}, {VF_W24, 24}, {VF_W32, 32}};
+  for (const auto& c : classes)
+    if (format & c.bit) return c.width;
+  return 32;
+}
+
+long sign_extend(uint32_t v, int width) {
+  if (width >= 32) return long(int32_t(v));
+  uint32_t sign = 1u << (width - 1);
+  v &= (sign << 1) - 1;
+  return long(int32_t((v ^ sign) - sign));
+}
+
+typedef unsigned long ul;
+
+// The words of a value of the given format in a display radix.
+void value_text(uint32_t cf, uint32_t format, const uint32_t* w, int radix, char* text,
+                size_t size) {
+  int n = format_words(format);
+  bool w16 = cf & CF_W16, w24 = cf & CF_W24, fc = cf & CF_FLOAT;
+  bool wide32 = fc || ((format & VF_W32) && !(format & VFMT_ONE_WORD32));
+  if (radix == RADIX_DEC || radix == RADIX_UNS) {
+    bool sgn = radix == RADIX_DEC;
+    if (n == 1) {
+      const char* f;
+      if (format & (VF_W8 | VF_W4))
+        f = sgn ? "%03ld" : "%03lu";
+      else if (format & VF_W16)
+        f = sgn ? "%05ld" : "%05lu";
+      else if (wide32)
+        f = sgn ? "%011ld" : "%011lu";
+      else if (w16)
+        f = sgn ? "%05ld" : "%05lu";
+      else
+        f = sgn ? "%06ld" : "%06lu";
+      if (sgn)
+        snprintf(text, size, f, sign_extend(w[0], class_width(format)));
+      else
+        snprintf(text, size, f, ul(w[0]));
+      return;
+    }
+    uint32_t out[2];
+    if (n == 2) {
+      expr_split_decimal2(cf, w, out, format);
+      snprintf(text, size, "%06lu%09lu", ul(out[1]), ul(out[0]));
+    } else {
+      expr_split_decimal3(cf, w, out);
+      snprintf(text, size, w16 ? "%06lu%09lu" : "%08lu%09lu", ul(out[1]), ul(out[0]));
+    }
+    return;
+  }
+  if (radix == RADIX_FRAC) {
+    dsp_value v{};
+    v.lo = w[0];
+    v.mid = n > 1 ? w[1] : 0;
+    v.hi = n > 2 ? w[2] : 0;
+    v.flags = DV_INT | (n == 1 ? DV_W1 : n == 2 ? DV_W2 : DV_W3) | (format & DV_FORMAT_MASK);
+    double d = expr_to_double(cf, &v);
+    if (fc) {
+      const char* f = n == 1 ? "%12.12s" : "%22.22s";
+      snprintf(text, size, f, fmt_float_text(f, d));
+    } else if (n == 1) {
+      snprintf(text, size, w16 ? "%8.5f" : (format & (VF_W4 | VF_W8 | VF_W16)) ? "%6.3f" : "%10.7f",
+               d);
+    } else {
+      snprintf(text, size, w16 ? "%13.10f" : "%18.15f", d);
+    }
+    return;
+  }
+  // Hexadecimal, also for binary.
+  if (n == 1) {
+    const char* f;
+    if (format & VF_W4)
+      f = "$%lx";
+    else if (format & VF_W8)
+      f = "$%02lx";
+    else if (format & VF_W16)
+      f = "$%04lx";
+    else if (format & VF_W24)
+      f = "$%06lx";
+    else if (wide32)
+      f = "$%08lx";
+    else if (w24)
+      f = "$%06lx";
+    else if (w16)
+      f = "$%04lx";
+    else
+      f = "$%08lx";
+    snprintf(text, size, f, ul(w[0]));
+  } else if (n == 2) {
+    const char* f = fc ? "$%08lx%08lx" : (cf & CF_SPLIT16) ? "$%02lx%06lx" : w24 ? "$%06lx%06lx"
+                                                                             : "$%04lx%04lx";
+    snprintf(text, size, f, ul(w[1]), ul(w[0]));
+  } else if (cf & CF_SPLIT16) {
+    snprintf(text, size, "$%04lx%06lx", ul(w[1]), ul(w[0]));
+  } else {
+    const char* f = (cf & CF_EXT4) ? "$%01lx%04lx%04lx"
+                    : fc           ? "$%08lx%08lx%08lx"
+                    : w24          ? "$%02lx%06lx%06lx"
+                                   : "$%02lx%04lx%04lx";
+    snprintf(text, size, f, ul(w[2]), ul(w[1]), ul(w[0]));
+  }
+}
+
+}  // namespace
+
+int fmt_register_value(int group, int row, int radix, char* text, size_t size) {
+  uint32_t w[4] = {0, 0, 0, 0};
+  if (!cur_inst || !dev_reg_read(cur_inst->number, group, row, w)) {
+    fe_report_error("Error reading register");
+    return 0;
+  }
+  const reg_row& rr = cur_type->groups[group].desc->rows[row];
+  value_text(dev_core_flags(cur_type), rr.format, w, radix, text, size);
+  return 1;
+}
+
+const char* fmt_float_text(const char* format, double d) {
+  static char text[40];
+  // The precision of the format is the width of the text.
+  int width = 0;
+  const char* dot = format ? strchr(format, '.') : nullptr;
+  for (const char* p = dot ? dot + 1 : ""; *p >= '0' && *p <= '9'; p++) width = width * 10 + (*p - '0');
+  if (width <= 0 || width >= int(sizeof text)) width = 12;
+  if (std::isinf(d)) return d < 0 ? "-Inf" : "Inf";
+  if (std::isnan(d)) return std::signbit(d) ? "-NaN" : "NaN";
+  char full[64];
+  snprintf(full, sizeof full, "%-26.24e", d);
+  char* e = strchr(full, 'e');
+  if (!e) {
+    snprintf(text, sizeof text, "%.*s", width, full);
+    return text;
+  }
+  // Trailing pad blanks of the left-aligned form are not part of it.
+  size_t len = strlen(full);
+  while (len > 0 && full[len - 1] == ' ') full[--len] = 0;
+  char exp[16];
+  snprintf(exp, sizeof exp, "%s", e);
+  // e+0dd: a three-digit exponent with a leading zero loses it.
+  if (strlen(exp) == 5 && exp[2] == '0') memmove(exp + 2, exp + 3, 3);
+  int keep = width - int(strlen(exp));
+  int mant = int(e - full);
+  if (keep > mant) keep = mant;
+  if (keep < 0) keep = 0;
+  snprintf(text, sizeof text, "%.*s%s", keep, full, exp);
+  return text;
+}
+
+int fmt_trim_line(char* text) {
+  size_t n = strlen(text);
+  while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
+  return n > 1;
+}
+
+void reg_next(int* row, int* group) {
+  if (!cur_type || cur_type->group_count <= 0) return;
+  int g = *group, r = *row + 1;
+  for (int k = 0; k <= cur_type->group_count; k++) {
+    if (g >= 0 && g < cur_type->group_count && r < cur_type->groups[g].desc->row_count) {
+      *row = r;
+      *group = g;
+      return;
+    }
+    g = (g + 1) % cur_type->group_count;
+    r = 0;
+  }
+}
+
+void reg_prev(int* row, int* group) {
+  if (!cur_type || cur_type->group_count <= 0) return;
+  int g = *group, r = *row - 1;
+  for (int k = 0; k <= cur_type->group_count; k++) {
+    if (g >= 0 && g < cur_type->group_count && r >= 0 && r < cur_type->groups[g].desc->row_count) {
+      *row = r;
+      *group = g;
+      return;
+    }
+    g = (g + cur_type->group_count - 1) % cur_type->group_count;
+    r = cur_type->groups[g].desc->row_count - 1;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The disassembly line
+
+namespace {
+
+int read_named(const char* name, uint32_t* value, bool* missing) {
+  int g, r;
+  *value = 0;
+  if (!dev_reg_find(cur_inst->number, name, &g, &r)) {
+    if (missing) *missing = true;
+    return 1;
+  }
+  uint32_t w[4] = {0, 0, 0, 0};
+  if (!dev_reg_read(cur_inst->number, g, r, w)) return 0;
+  *value = w[0];
+  return 1;
+}
+
+// Appends a formatted piece, never past the end of the buffer.
+void put(char* text, size_t size, size_t* len, const char* piece) {
+  if (*len + 1 >= size) return;
+  int k = snprintf(text + *len, size - *len, "%s", piece);
+  if (k > 0) *len += size_t(k) < size - *len ? size_t(k) : size - *len - 1;
+}
+
+}  // namespace
+
+int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int bytewide) {
+  if (size) text[0] = 0;
+  if (!cur_inst || !cur_type || !cur_ext) return -1;
+  uint32_t sr = 0, omr = 0;
+  if (!read_named("sr", &sr, nullptr) || !read_named("omr", &omr, nullptr)) {
+    fe_report_error("Error reading register");
+    return -1;
+  }
+  uint32_t cf = dev_core_flags(cur_type);
+  int b = dev_block_for(space, address);
+  uint32_t low = 0, high = 0xffffffffu, mask = 0xffffffffu;
+  if (b >= 0) {
+    low = cur_type->blocks[b].low;
+    high = cur_type->blocks[b].high;
+    mask = cur_type->blocks[b].address_mask;
+  }
+  if (cf & CF_ADDR16) mask &= 0xffff;
+  // Four words from the address; the look-ahead wraps within the block.
+  uint32_t words[4] = {0, 0, 0, 0};
+  uint32_t a = address;
+  for (int i = 0; i < 4; i++) {
+    int used;
+    if (cur_type->ops->read_bytewide)
+      used = cur_type->ops->read_bytewide(space, a, &words[i], bytewide);
+    else
+      used = cur_type->ops->read(space, a, 1, &words[i]);
+    if (used <= 0) {
+      fe_report_error("Error reading memory");
+      return -1;
+    }
+    uint32_t next = (a + uint32_t(used)) & mask;
+    if (next > high || next < low || next < (a & mask)) next = low;
+    a = next;
+  }
+  const char* adig = (cf & (0x8 | 0x400)) ? "4" : (cf & 0x10) ? "8" : "6";
+  const char* ddig = (cf & CF_CLASS32) ? "8" : (cf & CF_W24) ? "6" : "4";
+  uint32_t dmask = ddig[0] == '8' ? 0xffffffffu : ddig[0] == '6' ? 0xffffffu : 0xffffu;
+  char f_head[32], f_word[16];
+  snprintf(f_head, sizeof f_head, "%%s:$%%0%slx %%0%slx ", adig, ddig);
+  snprintf(f_word, sizeof f_word, "%%0%slx", ddig);
+  const char* bname = b >= 0 ? cur_type->blocks[b].name : "p";
+  size_t len = 0;
+  if (size) snprintf(text, size, f_head, bname, ul(address), ul(words[0] & dmask));
+  len = strlen(text);
+
+  // Address registers for the effective-address comments.
+  dis_snapshot snap;
+  memset(&snap, 0, sizeof snap);
+  bool no_r5 = false;
+  {
+    int g, r;
+    no_r5 = !dev_reg_find(cur_inst->number, "r5", &g, &r);
+  }
+  int nregs = no_r5 ? 4 : 8;
+  bool ok = read_named("sp", &snap.w[0], nullptr);
+  for (int i = 0; ok && i < nregs; i++) {
+    char name[16];
+    snprintf(name, sizeof name, "r%d", i);
+    ok = read_named(name, &snap.w[DIS_SNAP_R + i], nullptr);
+    snprintf(name, sizeof name, "m%d", i);
+    ok = ok && read_named(name, &snap.w[DIS_SNAP_M + i], nullptr);
+    snprintf(name, sizeof name, "n%d", i);
+    ok = ok && read_named(name, &snap.w[DIS_SNAP_N + i], nullptr);
+  }
+  if (ok && no_r5) ok = read_named("a1", &snap.w[1], nullptr) && read_named("b1", &snap.w[2], nullptr);
+  if (!ok) {
+    fe_report_error("Error reading register");
+    return -1;
+  }
+  char dis[DIS_TEXT_SIZE + 8];
+  dis[0] = 0;
+  int n = 1;
+  if (cur_ext->dis_line) {
+    uint32_t in[4] = {words[0] & dmask, words[1] & dmask, words[2] & dmask, words[3] & dmask};
+    n = cur_ext->dis_line(in, dis, sr, omr, &snap);
+    if (n <= 0) n = 1;
+    if (n > 4) n = 4;
+  } else {
+    snap.w[DIS_SNAP_FLAGS] = 0;
+  }
+  // Effective-address labels.
+  char comment[512];
+  size_t clen = 0;
+  comment[0] = 0;
+  static const struct {
+    uint32_t flag;
+    int space;
+    int word;
+  } notes[] = {{DIS_OP_P, SP_P, DIS_SNAP_P},      {DIS_OP_X, SP_X, DIS_SNAP_X},
+               {DIS_OP_Y, SP_Y, DIS_SNAP_Y},      {DIS_OP_L, SP_L, DIS_SNAP_X},
+               {DIS_OP_Y_IN_X, SP_Y, DIS_SNAP_X}, {DIS_OP_X_IN_Y, SP_X, DIS_SNAP_Y}};
+  uint32_t flags = cur_ext->dis_line ? snap.w[DIS_SNAP_FLAGS] : 0;
+  for (const auto& note : notes)
+    if (flags & note.flag) put(comment, sizeof comment, &clen, coff_address_text(note.space, snap.w[note.word]));
+  // Further words, then the text.
+  char piece[32];
+  for (int i = 1; i < n; i++) {
+    snprintf(piece, sizeof piece, f_word, ul(words[i] & dmask));
+    put(text, size, &len, piece);
+    put(text, size, &len, i + 1 < n ? " " : " = ");
+  }
+  if (n == 1) {
+    put(text, size, &len, ddig[0] == '8' ? "        " : ddig[0] == '6' ? "      " : "    ");
+    put(text, size, &len, " = ");
+  }
+  put(text, size, &len, dis);
+  if (clen > 0) {
+    put(text, size, &len, " ;");
+    put(text, size, &len, comment);
+  }
+  return n;
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,201 @@
+// Register value texts in every radix, floating text, the disassembly line,
+// the register walk and the range maps, on a defined 81022.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "core/fmt.h"
+#include "core/rmap.h"
+#include "core/session.h"
+#include "target/access.h"
+#include "target/device.h"
+#include "target/regs.h"
+
+namespace hw {
+namespace {
+
+class FmtDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dev_init_types();
+    if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
+    cur_device = 0;
+    ASSERT_EQ(dev_define(0, "81022"), 1);
+    dev_make_current(0);
+  }
+  void TearDown() override {
+    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+    cur_inst = nullptr;
+    cur_state = nullptr;
+    cur_type = nullptr;
+    cur_ext = nullptr;
+    ses_ring_destroy(ses_shared_ring);
+    ses_shared_ring = nullptr;
+  }
+  void set_reg(const char* name, uint32_t w0, uint32_t w1 = 0, uint32_t w2 = 0) {
+    int g, r;
+    ASSERT_EQ(dev_reg_find(0, name, &g, &r), 1) << name;
+    uint32_t w[3] = {w0, w1, w2};
+    ASSERT_EQ(dev_reg_write(0, g, r, w), 1) << name;
+  }
+  std::string value(const char* name, int radix) {
+    int g, r;
+    EXPECT_EQ(dev_reg_find(0, name, &g, &r), 1) << name;
+    char text[64];
+    EXPECT_EQ(fmt_register_value(g, r, radix, text, sizeof text), 1);
+    return text;
+  }
+  void poke(int space, uint32_t address, uint32_t word) {
+    ASSERT_EQ(tgt_write_word(0, space, address, &word), 1);
+  }
+  std::string disasm(int space, uint32_t address, int* n) {
+    char text[256];
+    *n = fmt_disasm_line(space, address, text, sizeof text, 0);
+    return text;
+  }
+};
+
+TEST_F(FmtDevice, RegisterTextsInEveryRadix) {
+  set_reg("y0", 0xffffff);
+  set_reg("y1", 0x400000);
+  set_reg("a", 0x123456, 0xabcdef, 0xff);
+  set_reg("x", 0x000001, 0x400000);
+  set_reg("sp", 0x3f);
+  set_reg("pc", 0x1234);
+  set_reg("r3", 0xfffe);
+  struct {
+    const char* reg;
+    int radix;
+    const char* text;
+  } cases[] = {
+      {"y0", RADIX_UNS, "16777215"},  // unsigned of a 24-bit word
+      {"y0", RADIX_DEC, "-00001"},    // sign-extended from the 24-bit class
+      {"y0", RADIX_HEX, "$ffffff"},
+      {"y0", RADIX_BIN, "$ffffff"},   // binary shows as hexadecimal
+      {"y0", RADIX_FRAC, "-0.0000001"},
+      {"y1", RADIX_FRAC, " 0.5000000"},
+      {"y1", RADIX_DEC, "4194304"},
+      // Three parts: two extension digits and six per word.
+      {"a", RADIX_HEX, "$ffabcdef123456"},
+      {"x", RADIX_HEX, "$400000000001"},
+      {"x", RADIX_FRAC, " 0.500000000000007"},
+      {"sp", RADIX_HEX, "$3f"},
+      {"sp", RADIX_DEC, "063"},
+      {"sp", RADIX_FRAC, " 0.492"},
+      {"pc", RADIX_HEX, "$1234"},
+      {"pc", RADIX_UNS, "04660"},
+      {"r3", RADIX_DEC, "-0002"},
+      {"r3", RADIX_UNS, "65534"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(value(c.reg, c.radix), c.text) << c.reg << " radix " << c.radix;
+  // The accumulator in decimal: unsigned, quotient and nine-digit remainder.
+  std::string dec = value("a", RADIX_DEC);
+  EXPECT_EQ(dec.size(), 17u) << dec;
+}
+
+TEST(FmtFloat, TextIsCutToThePrecision) {
+  struct {
+    const char* format;
+    double d;
+    const char* text;
+  } cases[] = {
+      {"%12.12s", 12.3456789, "1.234567e+01"},   // digits dropped, not rounded
+      {"%12.12s", -12.3456789, "-1.23456e+01"},
+      {"%14.14s", 0.5, "5.00000000e-01"},
+      {"%25.25s", 0.0, "0.0000000000000000000e+00"},
+      {"%25.25s", -0.0, "-0.000000000000000000e+00"},
+      {"%22.22s", 1e100, "1.000000000000000e+100"},
+      {"%12.12s", INFINITY, "Inf"},
+      {"%12.12s", -INFINITY, "-Inf"},
+      {"%12.12s", NAN, "NaN"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(fmt_float_text(c.format, c.d), c.text) << c.format << " " << c.d;
+  }
+  EXPECT_EQ(strlen(fmt_float_text("%22.22s", 3.0)), 22u);
+}
+
+TEST_F(FmtDevice, DisassemblyLines) {
+  poke(SP_P, 0, 0x0af080);
+  poke(SP_P, 1, 0x1234);
+  poke(SP_P, 2, 0x0c0123);
+  int n;
+  EXPECT_EQ(disasm(SP_P, 0, &n), "p:$0000 0af080 001234 = jmp >$1234");
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(disasm(SP_P, 2, &n), "p:$0002 0c0123        = jmp <$123");
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(disasm(SP_P, 3, &n), "p:$0003 000000        = nop");
+  EXPECT_EQ(n, 1);
+  // The look-ahead past the block's end wraps to its start.
+  poke(SP_X, 0xffff, 0x0af080);
+  poke(SP_X, 0, 0x000042);
+  EXPECT_EQ(disasm(SP_X, 0xffff, &n), "x:$ffff 0af080 000042 = jmp >$42");
+  EXPECT_EQ(n, 2);
+}
+
+TEST_F(FmtDevice, RegisterWalkWrapsAcrossGroups) {
+  int g = 0, r = 0;
+  reg_prev(&r, &g);
+  EXPECT_EQ(g, cur_type->group_count - 1);
+  EXPECT_EQ(r, cur_type->groups[g].desc->row_count - 1);
+  reg_next(&r, &g);
+  EXPECT_EQ(g, 0);
+  EXPECT_EQ(r, 0);
+  g = 0;
+  r = cur_type->groups[0].desc->row_count - 1;
+  reg_next(&r, &g);
+  EXPECT_EQ(g, 1);
+  EXPECT_EQ(r, 0);
+}
+
+TEST(FmtTrim, CutsTrailingBlanks) {
+  char a[] = "x:$0000=   ";
+  EXPECT_NE(fmt_trim_line(a), 0);
+  EXPECT_STREQ(a, "x:$0000=");
+  char b[] = "x   ";
+  EXPECT_EQ(fmt_trim_line(b), 0);
+  EXPECT_STREQ(b, "x");
+}
+
+// The nodes of a map as "value:first-last" joined with blanks.
+std::string nodes(const rmap_node* m) {
+  std::string s;
+  char piece[48];
+  for (; m; m = m->next) {
+    snprintf(piece, sizeof piece, "%s%u:%x-%x", s.empty() ? "" : " ", m->value, m->first, m->last);
+    s += piece;
+  }
+  return s;
+}
+
+TEST(Rmap, SetSplitsMergesAndWraps) {
+  rmap_node* m = nullptr;
+  EXPECT_EQ(rmap_get(m, 5), 0u);
+  rmap_set(&m, 10, 20, 0xffff, 1);
+  EXPECT_EQ(nodes(m), "0:0-9 1:a-14 0:15-ffff");
+  rmap_set(&m, 15, 30, 0xffff, 1);
+  EXPECT_EQ(nodes(m), "0:0-9 1:a-1e 0:1f-ffff");
+  // A range reaching over several nodes swallows them.
+  rmap_set(&m, 0x40, 0x50, 0xffff, 2);
+  rmap_set(&m, 5, 0x48, 0xffff, 3);
+  EXPECT_EQ(nodes(m), "0:0-4 3:5-48 2:49-50 0:51-ffff");
+  // Equal neighbours on both sides merge.
+  rmap_set(&m, 0x49, 0x50, 0xffff, 3);
+  rmap_set(&m, 0, 4, 0xffff, 3);
+  EXPECT_EQ(nodes(m), "3:0-50 0:51-ffff");
+  EXPECT_EQ(rmap_get(m, 0x50), 3u);
+  EXPECT_EQ(rmap_get(m, 0x51), 0u);
+  // Resetting the whole range leaves one node.
+  rmap_set(&m, 0, 0xffffffff, 0xffffffff, 0);
+  EXPECT_EQ(nodes(m), "0:0-ffffffff");
+  rmap_free(&m);
+  EXPECT_EQ(m, nullptr);
+
+  rmap_set(&m, 20, 10, 0xff, 1);
+  EXPECT_EQ(nodes(m), "1:0-a 0:b-13 1:14-ff");
+  rmap_free(&m);
+}
+
+}  // namespace
+}  // namespace hw
