@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
-#include <string>
 
 #include "core/alloc.h"
 #include "core/arith.h"
@@ -200,29 +199,16 @@ locale_t c_locale() {
 }
 
 // A C floating constant from the cursor: digits, an optional fraction and an
-// optional exponent; decimal forms only, read in the C locale.
+// optional exponent, read in the C locale. Callers come here only at a digit
+// or at "." and a digit, so the hexadecimal, infinity and NaN forms of the
+// library's reader cannot start.
 dsp_value* parse_float_literal() {
-  const char* p = expr_cursor;
-  const char* start = p;
-  while (isdigit(static_cast<unsigned char>(*p))) p++;
-  if (*p == '.') {
-    p++;
-    while (isdigit(static_cast<unsigned char>(*p))) p++;
-  }
-  if (*p == 'e' || *p == 'E') {
-    const char* q = p + 1;
-    if (*q == '+' || *q == '-') q++;
-    if (isdigit(static_cast<unsigned char>(*q))) {
-      while (isdigit(static_cast<unsigned char>(*q))) q++;
-      p = q;
-    }
-  }
-  std::string text(start, p);
   dsp_value* v = new_value();
   if (!v) return nullptr;
-  v->fval = strtod_l(text.c_str(), nullptr, c_locale());
+  char* end = nullptr;
+  v->fval = strtod_l(expr_cursor, &end, c_locale());
   v->flags = DV_FLOAT | DV_W3;
-  expr_cursor = p;
+  if (end && end > expr_cursor) expr_cursor = end;
   return v;
 }
 

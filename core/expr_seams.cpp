@@ -27,14 +27,13 @@ SEAM const char* fmt_float_text(const char* format, double d) {
   char full[64];
   snprintf(full, sizeof full, "%-26.24e", d);
   const char* e = strchr(full, 'e');
-  if (!e) {
-    snprintf(text, sizeof text, "%s", full);
-    return text;
-  }
-  int elen = static_cast<int>(strlen(e));
-  int keep = width - elen;
-  if (keep < 1) keep = 1;
-  snprintf(text, sizeof text, "%.*s%s", keep, full, e);
+  size_t elen = e ? strlen(e) : 0;
+  size_t keep = (static_cast<size_t>(width) > elen + 1) ? static_cast<size_t>(width) - elen : 1;
+  size_t mlen = e ? static_cast<size_t>(e - full) : strlen(full);
+  if (keep > mlen) keep = mlen;
+  memcpy(text, full, keep);
+  if (e) memcpy(text + keep, e, elen);
+  text[keep + elen] = '\0';
   return text;
 }
 
