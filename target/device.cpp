@@ -410,6 +410,12 @@ int dev_define(int n, const char* model) {
     return 0;
   }
   dev_reset_state();
+  // The reset builds the C library's host file table; without it the
+  // device is not complete either.
+  if (!st->cio_files) {
+    dev_free(n);
+    return 0;
+  }
   prev.restore = false;
   return 1;
 }
