@@ -6,6 +6,7 @@
 
 #include "cdb/cdb.h"
 #include "core/fe.h"
+#include "core/rmap.h"
 #include "core/session.h"
 #include "target/access.h"
 #include "target/link.h"
@@ -103,23 +104,15 @@ static void dev_reset_groups(device_inst* inst, dbg_state* st, const device_type
   }
 }
 
-static void dev_free_rmap(rmap_node*& head) {
-  while (head) {
-    rmap_node* next = head->next;
-    dsp_free(head);
-    head = next;
-  }
-}
-
 static void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* t) {
   for (int b = 0; b < t->block_count; b++) {
     if (st->block_marks) {
       block_display* bd = &st->block_marks[b];
-      dev_free_rmap(bd->mode_map);
-      dev_free_rmap(bd->shown_map);
-      dev_free_rmap(bd->radix_map);
-      dev_free_rmap(bd->access_map[0]);
-      dev_free_rmap(bd->access_map[1]);
+      rmap_free(&bd->mode_map);
+      rmap_free(&bd->shown_map);
+      rmap_free(&bd->radix_map);
+      rmap_free(&bd->access_map[0]);
+      rmap_free(&bd->access_map[1]);
       memset(bd, 0, sizeof *bd);
     }
     if (!inst->blocks) continue;
@@ -262,11 +255,11 @@ static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, 
   if (st && st->block_marks) {
     for (int b = 0; b < t->block_count; b++) {
       block_display* bd = &st->block_marks[b];
-      dev_free_rmap(bd->mode_map);
-      dev_free_rmap(bd->shown_map);
-      dev_free_rmap(bd->radix_map);
-      dev_free_rmap(bd->access_map[0]);
-      dev_free_rmap(bd->access_map[1]);
+      rmap_free(&bd->mode_map);
+      rmap_free(&bd->shown_map);
+      rmap_free(&bd->radix_map);
+      rmap_free(&bd->access_map[0]);
+      rmap_free(&bd->access_map[1]);
     }
     dsp_free(st->block_marks);
   }
