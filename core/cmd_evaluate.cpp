@@ -10,14 +10,13 @@
 #include "core/cmd_args.h"
 #include "core/expr.h"
 #include "core/fe.h"
+#include "core/fmt.h"
 #include "target/device.h"
 
 namespace DSP_NS {
 
-// The C layer's value record of an evaluation-stack node, and the text of a
-// floating value on a core of 32-bit words (value formatting).
+// The C layer's value record of an evaluation-stack node.
 const cdb_value* cdb_node_value(const cdb_node* node);
-const char* fmt_float_text(const char* format, double d);
 
 void cmd_evaluate_run(char* line);
 const cmd_action* cmd_evaluate_recognise();
@@ -28,7 +27,6 @@ namespace {
 const cmd_action evaluate_actions[] = {{cmd_evaluate_run, 0}};
 
 const char* const radix_words[] = {"b", "d", "f", "h", "u"};
-enum { RADIX_BIN, RADIX_DEC, RADIX_FRAC, RADIX_HEX, RADIX_UNS };
 
 bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
 

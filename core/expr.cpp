@@ -692,9 +692,6 @@ void cmd_set_error_detail(const char* message, const char* detail) {
 
 // ------------------------------------------------ the current device's facts
 
-// Display tags of addresses (value formatting).
-int dev_address_tag(int block, uint32_t address);
-
 namespace {
 
 const reg_row* env_row(int group, int row) {
