@@ -188,7 +188,7 @@ int address_here(int i, int dev) {
 int reg_at(int off, int* group, int* row) {
   const char* t = cmd_ps.typed + off;
   if (strncasecmp(t, "reg:", 4) == 0) t += 4;
-  return *t && expr_env->reg_find(cur_device, t, group, row);
+  return *t && expr_env->reg_find(expr_device(), t, group, row);
 }
 
 // The name after an optional "prefix:" of token i (as typed).
@@ -207,14 +207,14 @@ int group_find(const char* name) {
   return -1;
 }
 
-int pin_here(int i) {
+int pin_here(int i, int dev) {
   if (!present(i)) return missing(i);
   int p = expr_env->pin_find(after_prefix(i, "pin:"));
   if (p < 0) return refuse_at(i, TXT_INVALID);
   dsp_value v{};
   v.lo = static_cast<uint32_t>(p);
   v.row = to16(p);
-  v.dev = to16(cur_device);
+  v.dev = to16(dev);
   store(i, &v, 's');
   return 1;
 }
@@ -384,14 +384,14 @@ int cmd_arg_occurrence(int i) {
 // ---------------------------------------------------------------- addresses
 
 int cmd_arg_address_on(int i, int dev) {
-  int here = cur_device;
+  int here = expr_device();
   if (dev != here) dev_make_current(dev);
   int r = address_here(i, dev);
   if (dev != here) dev_make_current(here);
   return r;
 }
 
-int cmd_arg_address(int i) { return cmd_arg_address_on(i, cur_device); }
+int cmd_arg_address(int i) { return cmd_arg_address_on(i, expr_device()); }
 
 int cmd_arg_dev_address(int i) {
   if (!present(i)) return missing(i);
@@ -465,7 +465,7 @@ int cmd_arg_register(int i) {
   dsp_value v{};
   v.row = to16(r);
   v.blk = to16(g);
-  v.dev = to16(cur_device);
+  v.dev = to16(expr_device());
   store(i, &v, 'g');
   return 1;
 }
@@ -501,7 +501,7 @@ int cmd_arg_register_range(int i) {
   dsp_value v{};
   v.row = to16(r1);
   v.blk = to16(g1);
-  v.dev = to16(cur_device);
+  v.dev = to16(expr_device());
   v.lo = static_cast<uint32_t>(r2);
   v.hi = static_cast<uint32_t>(g2);
   store(i, &v, 'G');
@@ -515,7 +515,7 @@ int cmd_arg_peripheral(int i) {
   dsp_value v{};
   v.lo = static_cast<uint32_t>(g);
   v.blk = to16(g);
-  v.dev = to16(cur_device);
+  v.dev = to16(expr_device());
   store(i, &v, 't');
   return 1;
 }
@@ -538,7 +538,7 @@ int cmd_arg_group_or_all(int i) {
   dsp_value v{};
   v.lo = static_cast<uint32_t>(g);
   v.blk = to16(g);
-  v.dev = to16(cur_device);
+  v.dev = to16(expr_device());
   store(i, &v, 'v');
   return 1;
 }
@@ -550,15 +550,15 @@ int cmd_arg_port(int i) {
   dsp_value v{};
   v.lo = static_cast<uint32_t>(p);
   v.row = to16(p);
-  v.dev = to16(cur_device);
+  v.dev = to16(expr_device());
   store(i, &v, 'U');
   return 1;
 }
 
 int cmd_arg_pin(int i, int dev) {
-  int here = cur_device;
+  int here = expr_device();
   if (dev != here) dev_make_current(dev);
-  int r = pin_here(i);
+  int r = pin_here(i, dev);
   if (dev != here) dev_make_current(here);
   return r;
 }
@@ -568,19 +568,19 @@ int cmd_arg_pin_range(int i) {
   const char* t = cmd_tok_typed(i);
   int dots = cmd_find_substring(t, "..");
   if (dots < 0) {
-    if (!cmd_arg_pin(i, cur_device)) return 0;
+    if (!cmd_arg_pin(i, expr_device())) return 0;
     cmd_ps.val[i].mid = cmd_ps.val[i].lo;
     cmd_ps.kind[i] = 'S';
     return 1;
   }
   int start = cmd_ps.start[i];
   token_cut c = cut_at(i, start + dots);
-  int ok = pin_here(i);
+  int ok = pin_here(i, expr_device());
   uint32_t first = cmd_ps.val[i].lo;
   restore(c);
   if (!ok) return 0;
   cmd_ps.start[i] = start + dots + 2;
-  ok = pin_here(i);
+  ok = pin_here(i, expr_device());
   cmd_ps.start[i] = start;
   if (!ok) return refuse_at(i, TXT_INVALID);
   dsp_value& v = cmd_ps.val[i];
@@ -642,7 +642,7 @@ int cmd_arg_compare(int i) {
           v.row = to16(r);
           v.op = static_cast<uint16_t>(code);
           v.blk = to16(g);
-          v.dev = to16(cur_device);
+          v.dev = to16(expr_device());
           cmd_ps.kind[i] = 'Y';
           return 1;
         }

@@ -340,7 +340,7 @@ int parse_memory_ref(dsp_value** out) {
   // A long space gives two words per address (Y first): read both so that
   // nothing is written past the value.
   uint32_t words[2] = {0, 0};
-  if (!expr_env->read_word(cur_device, b.space, address, words)) {
+  if (!expr_env->read_word(expr_device(), b.space, address, words)) {
     expr_free(a);
     return 1;
   }
@@ -369,7 +369,7 @@ int parse_register(dsp_value** out) {
     if (n < LINE_MAX_CHARS) {
       memcpy(name, p, n);
       name[n] = '\0';
-      found = expr_env->reg_find(cur_device, name, &group, &row) != 0;
+      found = expr_env->reg_find(expr_device(), name, &group, &row) != 0;
     }
   }
   if (!found) {
@@ -384,7 +384,7 @@ int parse_register(dsp_value** out) {
   expr_cursor += n;
   *out = nullptr;
   uint32_t words[4] = {0, 0, 0, 0};
-  if (!expr_env->reg_read(cur_device, group, row, words)) {
+  if (!expr_env->reg_read(expr_device(), group, row, words)) {
     fe_report_error("Error reading register");
     return 1;
   }
@@ -395,7 +395,7 @@ int parse_register(dsp_value** out) {
   v->hi = words[2];
   v->row = static_cast<uint16_t>(row);
   v->blk = static_cast<uint16_t>(group);
-  v->dev = static_cast<uint16_t>(cur_device);
+  v->dev = static_cast<uint16_t>(expr_device());
   uint32_t fmt = expr_env->reg_format(group, row);
   v->flags = (fmt & ROW_FMT_BITS) | DV_INT;
   uint32_t cls = fmt & 0xFE000000u;   // no width class is 32 bits
@@ -752,6 +752,8 @@ int env_pin_find(const char* name) {
 }
 
 }  // namespace
+
+int expr_device() { return cur_inst ? cur_inst->number : cur_device; }
 
 const expr_env_ops expr_env_default = {
     env_core_flags,    env_block_count,  env_block_get,     dev_block_for,       dev_address_tag,

@@ -69,6 +69,10 @@ struct expr_env_ops {
   int (*pin_find)(const char* name);                       // pin index of this model, or -1
 };
 extern const expr_env_ops expr_env_default;
+
+// Number of the device whose instance is current: the device a command line
+// is parsed or run for (dev_make_current leaves cur_device alone).
+int expr_device();
 extern const expr_env_ops* expr_env;
 
 }  // namespace DSP_NS

@@ -365,6 +365,19 @@ TEST(expr_eval_target, symbols_and_lines) {
   EXPECT_STREQ(cmd_error_text, "Address offset expected");
 }
 
+TEST(expr_eval_target, reads_go_to_the_device_whose_instance_is_current) {
+  test_model::fixture fx;
+  device_inst inst{};
+  inst.number = 5;
+  device_inst* saved = cur_inst;
+  cur_inst = &inst;   // as when a line is parsed for device 5 of a device list
+  dsp_value* v = parse("x:$10+x0");
+  cur_inst = saved;
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(test_model::st().last_device, 5);
+  expr_free(v);
+}
+
 TEST(expr_eval_target, assembly_address_and_null_text) {
   test_model::fixture fx;
   fx.dbg.asm_next_address = 0x123;

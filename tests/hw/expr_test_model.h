@@ -75,6 +75,7 @@ struct state {
   std::map<std::string, std::pair<int, uint32_t>> lines;
   std::map<uint64_t, int> tags;
   bool fail_reads = false;
+  int last_device = -1;   // the device number of the last read
   uint32_t core_flags = 0x04000008;
 };
 
@@ -109,7 +110,8 @@ inline uint32_t mem(int s, uint32_t a) {
   auto it = st().memory.find((static_cast<uint64_t>(s) << 32) | a);
   return it == st().memory.end() ? 0u : it->second;
 }
-inline int read_word(int, int space, uint32_t address, uint32_t* out) {
+inline int read_word(int n, int space, uint32_t address, uint32_t* out) {
+  st().last_device = n;
   if (st().fail_reads) return 0;
   if (space == 3) {   // long memory: Y then X
     out[0] = mem(2, address);
@@ -131,7 +133,8 @@ inline int reg_find(int, const char* name, int* g, int* r) {
   }
   return 0;
 }
-inline int reg_read(int, int g, int r, uint32_t* value) {
+inline int reg_read(int n, int g, int r, uint32_t* value) {
+  st().last_device = n;
   if (st().fail_reads) return 0;
   auto it = st().regs.find(key(g, r));
   int words = groups[g].rows[r].format & 7;
