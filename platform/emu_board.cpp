@@ -1,4 +1,5 @@
 #include "platform/emu_board.h"
+#include "platform/emu_exec.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -395,6 +396,9 @@ uint8_t emu_board_in(int offset) {
   emu_board_state* b = get();
   switch (offset) {
     case 0: {
+      // Running chips make progress while the host polls the board.
+      for (auto& c : b->conv)
+        if (!c.chip.debug_mode && !c.mute) emu_exec_run(&c.chip, EMU_EXEC_SLICE);
       int any_service = 0;
       for (auto& c : b->conv) any_service |= c.chip.service_request && !c.mute;
       emu_conv* c = selected();

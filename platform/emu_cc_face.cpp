@@ -1,4 +1,5 @@
 #include "platform/emu_cc_face.h"
+#include "platform/emu_exec.h"
 
 #include <cstring>
 #include <mutex>
@@ -77,7 +78,9 @@ static int answer(const uint8_t* q, size_t avail, uint8_t* r) {
   if (!chip) return reply_code(r, 4, 6);
   int len = 4;
   switch (q[1]) {
-    case 0x00: break;
+    case 0x00:  // the state: a running chip makes progress while it is polled
+      if (!chip->debug_mode) emu_exec_run(chip, EMU_EXEC_SLICE);
+      break;
     case 0x01:
       r[4] = EMU_CC_VERSION_MINOR;
       r[5] = EMU_CC_VERSION_MAJOR;
@@ -112,7 +115,7 @@ static int answer(const uint8_t* q, size_t avail, uint8_t* r) {
     case 0x21:
       chip->tesk[EMU_TESK_OSCR] &= ~EMU_TRACE_BIT;
       emu_chip_reg_write(chip, EMU_REG_PC, be32(q + 2) & 0xffffff);
-      emu_cc_chip_go(chip, chip->tesk[EMU_TESK_OPILR], chip->tesk[EMU_TESK_OPDBR]);
+      emu_cc_chip_go(chip, 0, 0);  // from the written pc, not the latched pair
       break;
     case 0x22: emu_cc_chip_stop(chip); break;
     case 0x23: emu_chip_reset(chip, 0); break;

@@ -12,9 +12,9 @@ constexpr int EMU_CC_VERSION_MAJOR = 2;
 constexpr int EMU_CC_VERSION_MINOR = 5;
 constexpr uint32_t EMU_TRACE_BIT = 0x10;  // oscr trace mode of the built-in cores
 
-// Run control of the chip. A running chip stays running until it is stopped;
-// in trace mode the trace counter runs out at once (instructions are not
-// executed yet), so the chip stops again and raises its service request.
+// Run control of the chip. A running chip executes its program (emu_exec)
+// a slice at a time, on each poll of its state, until it stops or is stopped;
+// then it raises its service request.
 void emu_cc_chip_go(emu_chip* chip, uint32_t opilr, uint32_t opdbr);
 void emu_cc_chip_step(emu_chip* chip, uint32_t count);
 void emu_cc_chip_stop(emu_chip* chip);

@@ -61,6 +61,8 @@ struct emu_chip {
   int debug_mode;                // 1 while the chip is halted in debug mode
   int service_request;           // the chip asks the host for attention
   uint32_t family;               // family code selected by the converter
+  int exec_fresh;                // first fetch of a run: not compared (emu_exec)
+  uint32_t exec_trace_left;      // instructions of a trace still to run (emu_exec)
 };
 
 // Allocates the memories with every address mapped; 1 / 0.
