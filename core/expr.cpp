@@ -111,8 +111,7 @@ const op_row* scan_operator() {
   const char* p = expr_cursor;
   if (p[0] == '+' && p[1] == '+') return nullptr;
   for (const op_row& o : op_table) {
-    size_t n = strlen(o.text);
-    if (strncmp(p, o.text, n) == 0) return &o;
+    if (o.text[0] == p[0] && (o.text[1] == '\0' || o.text[1] == p[1])) return &o;
   }
   return nullptr;
 }
@@ -129,7 +128,7 @@ dsp_value* parse_binary(dsp_value* left, int limit) {
   for (;;) {
     const op_row* o = scan_operator();
     if (!o || o->level >= limit) return left;
-    expr_cursor += strlen(o->text);
+    expr_cursor += o->text[1] ? 2 : 1;
     dsp_value* right = parse_primary();
     if (!right) {
       expr_free(left);
@@ -357,7 +356,7 @@ int parse_memory_ref(dsp_value** out) {
 // text names no register and carried no "reg:" prefix.
 int parse_register(dsp_value** out) {
   const char* start = expr_cursor;
-  bool prefix = strncasecmp(expr_cursor, "reg:", 4) == 0;
+  bool prefix = (*expr_cursor | 0x20) == 'r' && strncasecmp(expr_cursor, "reg:", 4) == 0;
   if (prefix) expr_cursor += 4;
   char name[LINE_MAX_CHARS];
   int n = 0;
