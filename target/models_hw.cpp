@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/help.h"
 #include "target/asm.h"
 #include "target/dis.h"
 #include "target/models.h"
@@ -1008,7 +1009,7 @@ static const group_layout hl_81300[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERI
                                         PERIPH_LAYOUT(4)};
 
 #define EXT(layouts, text14, dis) \
-  {EXT_WIDTHS, SPACE_TEXTS(text14, nullptr), layouts, asm_line, dis, 0, nullptr, nullptr, nullptr, 0, 0}
+  {EXT_WIDTHS, SPACE_TEXTS(text14, nullptr), layouts, asm_line, dis, HELP_DEV_TOPIC_COUNT, help_dev_topics, nullptr, nullptr, 0, 0}
 static const device_type_ext hx_81022 = EXT(hl_81022, TEXT14_STD, dis_line_v4);
 static const device_type_ext hx_81044 = EXT(hl_81044, TEXT14_STD, dis_line_v8);
 static const device_type_ext hx_81055 = EXT(hl_81055, TEXT14_STD, dis_line_v4);

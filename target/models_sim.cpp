@@ -5,6 +5,7 @@
 #include <array>
 #include <iterator>
 
+#include "core/help.h"
 #include "target/models.h"
 
 namespace DSP_NS {
@@ -237,8 +238,8 @@ static const group_layout sl_81300[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERI
                                         PERIPH_LAYOUT(2), PERIPH_LAYOUT(2), PERIPH_LAYOUT(4)};
 
 #define SEXT(layouts, text14, text28)                                                       \
-  {EXT_WIDTHS, SPACE_TEXTS(text14, text28), layouts, nullptr, nullptr, 0, nullptr, nullptr, \
-   nullptr, 0, 0}
+  {EXT_WIDTHS, SPACE_TEXTS(text14, text28), layouts, nullptr, nullptr,      \
+   HELP_DEV_TOPIC_COUNT, help_dev_topics, nullptr, nullptr, 0, 0}
 static const device_type_ext sx_81000 = SEXT(sl_81000, TEXT14_STD, nullptr);
 static const device_type_ext sx_81022 = SEXT(sl_81022, TEXT14_STD, nullptr);
 static const device_type_ext sx_81044 = SEXT(sl_81044, TEXT14_STD, TEXT28_EMI);

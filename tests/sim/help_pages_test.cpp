@@ -1,0 +1,69 @@
+// The simulator's command table: every command has its help page, the
+// pages quote the forms without a device prefix, and every "{help NAME}"
+// they mention leads somewhere.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "core/cmd.h"
+#include "core/help.h"
+#include "target/devtype.h"
+
+using namespace sim;
+
+namespace {
+
+bool is_register_of_any_model(const std::string& name) {
+  for (int k = 0; device_type_table[k]; k++) {
+    const device_type* t = device_type_table[k];
+    for (int g = 0; g < t->group_count; g++)
+      for (int r = 0; r < t->groups[g].desc->row_count; r++)
+        if (name == t->groups[g].desc->rows[r].name) return true;
+  }
+  return false;
+}
+
+bool resolves(const std::string& name) {
+  static const std::set<std::string> listings = {"stack", "pin", "io", "map", "reg",
+                                                 "periph", "mem", "sym", "port"};
+  if (listings.count(name)) return true;
+  for (int i = 0; i < cmd_table_count; i++)
+    if (name == cmd_table[i]->name || name == cmd_table[i]->topic) return true;
+  for (const auto& t : help_global_topics)
+    if (name == t.name) return true;
+  for (const auto& t : help_dev_topics)
+    if (name == t.name) return true;
+  return is_register_of_any_model(name);
+}
+
+TEST(HelpPagesSim, EveryCommandHasAPage) {
+  for (int i = 0; i < cmd_table_count; i++) {
+    const cmd_record* c = cmd_table[i];
+    ASSERT_NE(c->help, nullptr) << c->name;
+    ASSERT_NE(c->help[0], nullptr) << c->name;
+    EXPECT_NE(strstr(c->help[0], "-----"), nullptr) << c->name;
+    // wait keeps its device list in the simulator, and the history page
+    // quotes its form with one
+    const bool lists = !strcmp(c->name, "wait") || !strcmp(c->name, "history");
+    for (const char* const* s = c->help; *s; s++) {
+      if (!lists) {
+        EXPECT_EQ(strstr(*s, "[dev_list]"), nullptr) << c->name << ": " << *s;
+      }
+      EXPECT_EQ(strstr(*s, "[dev_num]"), nullptr) << c->name << ": " << *s;
+      const char* p = *s;
+      while ((p = strstr(p, "{help "))) {
+        p += 6;
+        std::string name;
+        while (*p && (isalnum(static_cast<unsigned char>(*p)) || *p == '_')) name += *p++;
+        EXPECT_TRUE(resolves(name)) << c->name << ": help " << name;
+      }
+    }
+  }
+  for (int k = 0; device_type_table[k]; k++)
+    EXPECT_EQ(device_type_ext_table[k]->help_rows, help_dev_topics);
+}
+
+}  // namespace
