@@ -1,0 +1,34 @@
+// '?' on the command line: the page of the command typed, else the list.
+#include <string>
+
+#include "core/cmd.h"
+#include "core/editor.h"
+#include "tests/hw/fe_fixture.h"
+
+namespace hw {
+namespace {
+
+class HelpEditorTest : public ConsoleTest {
+ protected:
+  char line[256];
+  std::string edit(const std::string& keys) {
+    feed(keys);
+    ses_edit_command_line(0, line);
+    return line;
+  }
+  // The first session line printed after the ring stood at 'from'.
+  std::string first_after(int from) { return ring->lines[(from + 1) % SES_RING_LINES]; }
+};
+
+TEST_F(HelpEditorTest, QuestionMarkAfterACommandShowsItsPage) {
+  int from = ring->current;
+  EXPECT_EQ(edit("display ?\r"), "display ");
+  // the ring holds the line with its markup turned into attribute characters
+  EXPECT_EQ(first_after(from), "  \x0f----------- DISPLAY: Display Registers and Memory ----------\x07");
+  from = ring->current;
+  edit("?\r");
+  EXPECT_EQ(first_after(from), "\x0f     ----------------- DSP ZELT COMMANDS -----------------\x07");
+}
+
+}  // namespace
+}  // namespace hw
