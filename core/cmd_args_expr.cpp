@@ -442,7 +442,12 @@ int cmd_arg_address_block(int i) {
     expr_free(v);
     kind = 'P';
   } else {
+    // The count after '#' is decimal whatever the default radix: a#16 is
+    // the same range as a..a+$f.
+    int32_t radix = cur_state ? cur_state->default_radix : 0;
+    if (cur_state) cur_state->default_radix = 1;
     dsp_value* v = eval_at(i, start + hash + 1, entry_parse, 0);
+    if (cur_state) cur_state->default_radix = radix;
     if (!v) return 0;
     int32_t n = (v->flags & DV_FLOAT) ? 0 : int_of(v);
     expr_free(v);

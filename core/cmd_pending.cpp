@@ -12,21 +12,16 @@ static const cmd_action not_available = {cmd_not_available, 0};
 #define PENDING(name) \
   const cmd_action* cmd_##name##_recognise() { return &not_available; }
 
-PENDING(asm)
 PENDING(break)
 PENDING(cchange)
 PENDING(cdisplay)
 PENDING(cforce)
 PENDING(cgo)
-PENDING(change)
 PENDING(cload)
-PENDING(copy)
 PENDING(csave)
 PENDING(cstep)
 PENDING(ctrace)
 PENDING(device)
-PENDING(disassemble)
-PENDING(display)
 PENDING(down)
 PENDING(finish)
 PENDING(force)

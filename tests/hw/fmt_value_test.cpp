@@ -8,6 +8,7 @@
 #include "core/fmt.h"
 #include "core/rmap.h"
 #include "core/session.h"
+#include "hw/board_ready.h"
 #include "target/access.h"
 #include "target/device.h"
 #include "target/regs.h"
@@ -17,12 +18,14 @@ namespace {
 
 class FmtDevice : public ::testing::Test {
  protected:
+  plat::clock_source clk{0};
   void SetUp() override {
+    board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
     cur_device = 0;
     ASSERT_EQ(dev_define(0, "81022"), 1);
-    dev_make_current(0);
+    dev_select(0);
   }
   void TearDown() override {
     for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
@@ -32,6 +35,7 @@ class FmtDevice : public ::testing::Test {
     cur_ext = nullptr;
     ses_ring_destroy(ses_shared_ring);
     ses_shared_ring = nullptr;
+    plat::clock_inject(nullptr);
   }
   void set_reg(const char* name, uint32_t w0, uint32_t w1 = 0, uint32_t w2 = 0) {
     int g, r;
