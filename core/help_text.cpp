@@ -398,12 +398,14 @@ const char* const help_force[] = {
     "",
     "  {force b}",
     "  Stop the running program and enter debug mode.",
+
     "",
     "  {force ru}",
     "  Reset the device and let it run its program (user mode).",
     "",
     "  {force s}",
-    "  Reset the whole system: the host interface and every converter.",
+    "  Reset and initialise the device's command converter, then reset the",
+    "  device into debug mode.",
     "",
     nullptr};
 
