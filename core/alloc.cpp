@@ -7,17 +7,41 @@
 
 namespace DSP_NS {
 
+int (*dsp_alloc_fail_hook)(size_t size) = nullptr;
+
+// One heap request; the test hook may refuse it as an exhausted heap would.
+static void* heap_request(void* block, size_t size, int zero) {
+  if (dsp_alloc_fail_hook && dsp_alloc_fail_hook(size)) return nullptr;
+  if (block) return realloc(block, size);
+  return zero ? calloc(1, size) : malloc(size);
+}
+
+// The report belongs in the session of the device the user is working on,
+// whichever device's work ran out of memory.
+void mem_report_out_of_memory(const char* text);
+
 void* dsp_alloc(size_t size, int zero) {
   if (fe_mode) return fe_alloc(size, zero);
   if (size == 0) size = 1;
-  void* p = zero ? calloc(1, size) : malloc(size);
-  return p;
+  for (;;) {
+    void* p = heap_request(nullptr, size, zero);
+    if (p) return p;
+    if (!mem_page_out()) break;
+  }
+  mem_report_out_of_memory("Insufficient memory: dsp_alloc");
+  return nullptr;
 }
 
 void* dsp_realloc(void* block, size_t size) {
   if (fe_mode) return fe_realloc(block, size);
   if (size == 0) size = 1;
-  return realloc(block, size);
+  for (;;) {
+    void* p = heap_request(block, size, 0);
+    if (p) return p;
+    if (!mem_page_out()) break;
+  }
+  mem_report_out_of_memory("Insufficient memory: dsp_realloc");
+  return nullptr;
 }
 
 void dsp_free(void* block) {

@@ -1,0 +1,2 @@
+radix f
+radix

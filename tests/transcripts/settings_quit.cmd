@@ -1,0 +1,3 @@
+radix
+quit
+radix f

@@ -1,0 +1,3 @@
+quit e
+radix
+quit

@@ -1,0 +1,4 @@
+quit e
+fails
+radix
+quit

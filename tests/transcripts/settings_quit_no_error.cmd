@@ -1,0 +1,5 @@
+quit e
+quit d
+fails
+radix
+quit

@@ -1,0 +1,3 @@
+radix f
+path + no_such_dir_xyz
+radix

@@ -1,0 +1,12 @@
+radix
+radix f
+radix
+radix u
+radix
+radix b
+radix
+radix d
+radix
+radix h
+radix
+quit

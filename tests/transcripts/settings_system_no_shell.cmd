@@ -1,0 +1,2 @@
+system -c echo never
+quit
