@@ -116,6 +116,8 @@ void asm_interactive(char*) {
     char before[LINE_MAX_CHARS];
     snprintf(before, sizeof before, "%s", text);
     ses_set_help_line("{CR}=assemble   {^U}=previous addr   {^N}=next addr   {ESC}=exit assembler");
+    // The screen is held while a command runs: show the session first.
+    fe_refresh();
     int key = ses_edit_field(text, 8, 8, "asm");
     ses_set_error_line(nullptr);
     if (key == 27) break;

@@ -170,6 +170,8 @@ void change_registers(char*) {
     char before[sizeof text];
     snprintf(before, sizeof before, "%s", text);
     ses_set_help_line("{CR}=change   {^U}=previous reg   {^N}=next reg   {ESC}=exit register change");
+    // The screen is held while a command runs: show the session first.
+    fe_refresh();
     int key = ses_edit_field(text, first, first, "change");
     ses_set_error_line(nullptr);
     if (key == 27) break;
@@ -230,6 +232,8 @@ void change_memory(char*) {
     char before[sizeof text];
     snprintf(before, sizeof before, "%s", text);
     ses_set_help_line("{CR}=change   {^U}=previous addr   {^N}=next addr   {ESC}=exit memory change");
+    // The screen is held while a command runs: show the session first.
+    fe_refresh();
     int key = ses_edit_field(text, first, first, "change");
     ses_set_error_line(nullptr);
     if (key == 27) break;

@@ -12,7 +12,6 @@ static const cmd_action not_available = {cmd_not_available, 0};
 #define PENDING(name) \
   const cmd_action* cmd_##name##_recognise() { return &not_available; }
 
-PENDING(break)
 PENDING(cchange)
 PENDING(cdisplay)
 PENDING(cforce)

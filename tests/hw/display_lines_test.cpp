@@ -2,6 +2,7 @@
 // 81022, run through the command dispatch; the session log keeps the
 // highlight markup.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "core/console/console.h"
 #include "core/fmt.h"
 #include "core/rmap.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
+#include "platform/term.h"
 #include "target/access.h"
 #include "target/device.h"
 #include "target/regs.h"
@@ -226,6 +229,48 @@ TEST_F(DisplayCmd, AsmWritesAndDisassemblesBack) {
   out = run({"disassemble p:5#1"});
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], "p:$0005 208e00        = move x0,a");
+}
+
+// The interactive modes read their keys from the console (plain here, from a
+// pipe) and copy each executed line to the command log.
+TEST_F(DisplayCmd, InteractiveModesCopyTheirLinesToTheCommandLog) {
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  // change x0 to $5, step on past x1 and back to it, change it to $7, leave;
+  // asm at p:0: cut the shown text, type a jump, leave.
+  const char typed[] = "$5\n\x0e\x15$7\n\x1b\x01jmp <$12\n\x1b";
+  ASSERT_EQ(write(keys[1], typed, sizeof typed - 1), ssize_t(sizeof typed - 1));
+  con_test_plain(keys[0]);
+  FILE* cmd_log = tmpfile();
+  ASSERT_NE(cmd_log, nullptr);
+  ses_cmd_log = cmd_log;
+  char l1[] = "change x0";
+  cmd_execute(0, l1);
+  char l2[] = "asm p:0";
+  cmd_execute(0, l2);
+  ses_cmd_log = nullptr;
+  con_plain = 0;
+  plat::term_set_plain(0);
+  plat::term_set_fds(0, 1);
+  close(keys[0]);
+  close(keys[1]);
+  rewind(cmd_log);
+  std::vector<std::string> got;
+  char buf[512];
+  while (fgets(buf, sizeof buf, cmd_log)) {
+    buf[strcspn(buf, "\n")] = 0;
+    got.push_back(buf);
+  }
+  fclose(cmd_log);
+  std::vector<std::string> want = {
+      "change x0",
+      "change x0 $000005 ;Dec:000005  Fract: 0.0000006",
+      "change x1 $000007 ;Dec:000007  Fract: 0.0000008",
+      "asm p:0",
+      "asm p:$0000 jmp <$12",
+  };
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(peek(SP_P, 0), 0x0c0012u);
 }
 
 }  // namespace

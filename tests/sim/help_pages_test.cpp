@@ -67,3 +67,81 @@ TEST(HelpPagesSim, EveryCommandHasAPage) {
 }
 
 }  // namespace
+
+#include <cstdio>
+#include <vector>
+
+#include "core/dbg_state.h"
+#include "core/session.h"
+#include "target/device.h"
+
+namespace {
+
+// A bare current device of the first simulator model whose session lines go
+// to a log file.
+struct HelpListSim : ::testing::Test {
+  device_inst inst{};
+  dbg_state st{};
+  FILE* log = nullptr;
+  device_inst* saved = nullptr;
+  void SetUp() override {
+    dev_init_types();
+    saved = device_inst_table[0];
+    device_inst_table[0] = &inst;
+    st.ring = ses_ring_create();
+    log = tmpfile();
+    st.session_log = log;
+    cur_device = 0;
+    cur_inst = &inst;
+    cur_state = &st;
+    cur_type = device_type_table[0];
+    cur_ext = device_type_ext_table[0];
+    ses_interrupt_request = 0;
+  }
+  void TearDown() override {
+    device_inst_table[0] = saved;
+    cur_inst = nullptr;
+    cur_state = nullptr;
+    cur_type = nullptr;
+    cur_ext = nullptr;
+    ses_ring_destroy(st.ring);
+    fclose(log);
+  }
+  std::vector<std::string> lines() {
+    fflush(log);
+    rewind(log);
+    std::vector<std::string> out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, log)) {
+      std::string s(buf);
+      if (!s.empty() && s.back() == '\n') s.pop_back();
+      out.push_back(s);
+    }
+    return out;
+  }
+};
+
+TEST_F(HelpListSim, BannerAndRegisterListingOfTheSimulator) {
+  help_list_commands();
+  auto l = lines();
+  ASSERT_FALSE(l.empty());
+  EXPECT_EQ(l[0], "{     -------------- DSP SIMULATOR COMMANDS --------------}");
+  EXPECT_EQ(l[1], cmd_table[0]->syntax[0]);
+  EXPECT_EQ(l.back(), " {port} : list of port names with index and mask");
+  // a running device does not stop the register listing, nor is it reported
+  st.running = 1;
+  fclose(log);
+  log = tmpfile();
+  st.session_log = log;
+  help_reg_listing();
+  auto r = lines();
+  ASSERT_GT(r.size(), 2u);
+  EXPECT_EQ(r[0], "");
+  EXPECT_EQ(r[1], "peripheral index:0, name:core, number of registers:48");
+  bool reported = false;
+  for (const auto& s : r)
+    if (s.find("not in debug mode") != std::string::npos) reported = true;
+  EXPECT_FALSE(reported);
+}
+
+}  // namespace

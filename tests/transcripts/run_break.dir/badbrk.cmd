@@ -1,0 +1,2 @@
+break #0 p:0
+; never reached
