@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -251,7 +252,11 @@ bool run(const std::vector<std::string>& lines, machine& m, std::string* bad, bo
 }
 
 std::string run_kiv(const std::string& input) {
-  std::string dir = testing::TempDir();
+  // A folder of its own: other test programs may run this one at the same time.
+  static std::string dir = [] {
+    std::string tmpl = testing::TempDir() + "/kiv_corpus_XXXXXX";
+    return std::string(mkdtemp(tmpl.data()) ? tmpl.c_str() : testing::TempDir().c_str());
+  }();
   std::string in = dir + "/kiv_corpus.asm", out = dir + "/kiv_corpus.out";
   std::ofstream(in) << input;
   std::string cmd = std::string(KIV_BIN) + " -i " + in + " -o " + out;
