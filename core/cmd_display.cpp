@@ -1,5 +1,6 @@
 // The display command: immediate displays, display modes of registers and
 // memory for later displays, labels in memory lines.
+#include <cstdio>
 #include <cstring>
 
 #include "core/cmd.h"
@@ -186,16 +187,39 @@ void display_labels_off(char*) { cur_state->show_labels = 0; }
 
 void display_not_built(char*) { fe_report_error("Command not available"); }
 
+// The working mode of every device. The cores whose mode cannot be asked
+// (every built-in type) only report that a running device executes a user
+// program; the state query of the other cores belongs to the target control
+// operations, which this build does not have, so it counts as failed.
+void display_working_mode(char*) {
+  for (int n = 0; n < DEV_LIMIT; n++) {
+    if (!dev_defined(n) || (device_inst_table[n]->flags & DEV_SWITCHED_OFF)) continue;
+    const device_type* t = device_type_table[device_inst_table[n]->type_index];
+    uint32_t cf = dev_core_flags(t);
+    bool unasked = ((cf & 0x04000000u) && (cf & 0x8)) ||
+                   ((cf & 0x10000000u) && !(cf & 0x04000000u) && !(cf & 0x01000000u)) || (cf & 0x80);
+    if (!unasked) {
+      fe_report_error("Error reading working mode");
+      return;
+    }
+    if (dbg_state_table[n]->running) {
+      char line[64];
+      snprintf(line, sizeof line, "Dv%d is executing a user program", n);
+      fe_print(line, 1);
+    }
+  }
+}
+
 const cmd_action act_show = {display_show, 0};
 const cmd_action act_list = {display_list, 0};
 const cmd_action act_mode_list = {display_mode_list, 0};
 const cmd_action act_mode_all = {display_mode_all, 0};
-// The link's version text and the working-mode query belong to the target
-// control operations, which this build does not have yet.
+// The link's version text belongs to the target control operations, which
+// this build does not have yet.
 const cmd_action act_version = {display_not_built, 0};
 const cmd_action act_labels_on = {display_labels_on, 0};
 const cmd_action act_labels_off = {display_labels_off, 0};
-const cmd_action act_working = {display_not_built, 0};
+const cmd_action act_working = {display_working_mode, 0};
 
 }  // namespace
 

@@ -231,6 +231,15 @@ TEST_F(DisplayCmd, AsmWritesAndDisassemblesBack) {
   EXPECT_EQ(out[0], "p:$0005 208e00        = move x0,a");
 }
 
+TEST_F(DisplayCmd, WorkingModeReportsRunningDevicesOnly) {
+  EXPECT_TRUE(run({"display w"}).empty());
+  cur_state->running = 1;
+  auto out = run({"display w"});
+  cur_state->running = 0;
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], "Dv0 is executing a user program");
+}
+
 // The interactive modes read their keys from the console (plain here, from a
 // pipe) and copy each executed line to the command log.
 TEST_F(DisplayCmd, InteractiveModesCopyTheirLinesToTheCommandLog) {
