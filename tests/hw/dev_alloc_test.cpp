@@ -1,0 +1,2 @@
+// Out-of-memory paths of the device definition.
+#include "hw/dev_alloc_cases.h"
