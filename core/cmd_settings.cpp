@@ -15,10 +15,12 @@
 #include "core/alloc.h"
 #include "core/cmd_args.h"
 #include "core/editor.h"
+#include "core/rmap.h"
 #include "core/fe.h"
 #include "core/session.h"
 #include "simgui/prof.h"
 #include "target/device.h"
+#include "target/devtype.h"
 #include "target/link.h"
 
 extern char** environ;
@@ -218,14 +220,90 @@ static void radix_set_default(char*) {
   if (cur_state) cur_state->default_radix = radix_default_for[cmd_ps.val[2].lo];
 }
 
+// Display radix per keyword (b counts as h): register display bits and the
+// radix code that tags memory ranges.
+static const uint32_t radix_reg_bits[] = {0x4000, 0x1000, 0x2000, 0x4000, 0x8000};
+static const uint32_t radix_mem_tag[] = {3, 1, 2, 3, 4};
+constexpr uint32_t RADIX_REG_MASK = 0xf000;
+
+static void radix_reg_set(int g, int r, uint32_t bits) {
+  if (!cur_state->group_marks_ || !cur_state->group_marks_[g].row_flags) return;
+  uint32_t& f = cur_state->group_marks_[g].row_flags[r];
+  f = (f & ~RADIX_REG_MASK) | bits;
+}
+
+static int group_rows(int g) {
+  const reg_group_desc* d = cur_type->groups[g].desc;
+  return d ? d->row_count : 0;
+}
+
+// Every register from the first to the second, crossing group boundaries
+// in group order, towards the second.
+static void radix_reg_range(int g1, int r1, int g2, int r2, uint32_t bits) {
+  int step = (g2 > g1 || (g2 == g1 && r2 >= r1)) ? 1 : -1;
+  int g = g1, r = r1;
+  for (;;) {
+    if (g < 0 || g >= cur_type->group_count) return;
+    if (r >= 0 && r < group_rows(g)) radix_reg_set(g, r, bits);
+    if (g == g2 && r == r2) return;
+    r += step;
+    if (r >= group_rows(g) && step > 0) {
+      g++;
+      r = 0;
+    } else if (r < 0) {
+      g--;
+      if (g >= 0) r = group_rows(g) - 1;
+    }
+  }
+}
+
+// The range gets the tag in every block of the same class: the blocks whose
+// class flags lie within the named block's and agree in their low byte.
+static void radix_mem_range(int b, uint32_t first, uint32_t last, uint32_t tag) {
+  if (!cur_state->block_marks || b < 0 || b >= cur_type->block_count) return;
+  uint32_t cls = cur_type->blocks[b].class_flags;
+  for (int k = 0; k < cur_type->block_count; k++) {
+    uint32_t c = cur_type->blocks[k].class_flags;
+    if ((c & ~cls) || ((c ^ cls) & 0xff)) continue;
+    rmap_set(&cur_state->block_marks[k].radix_map, first, last, cur_type->blocks[k].high, tag);
+  }
+}
+
+static void radix_set_display(char*) {
+  if (!cur_state || !cur_type) return;
+  int k = int(cmd_ps.val[2].lo);
+  for (int i = 3; i <= cmd_ps.count; i++) {
+    const dsp_value& v = cmd_ps.val[i];
+    switch (cmd_ps.kind[i]) {
+      case 'g':
+        radix_reg_set(v.blk, v.row, radix_reg_bits[k]);
+        break;
+      case 'G':
+        radix_reg_range(v.blk, v.row, int(v.hi), int(v.lo), radix_reg_bits[k]);
+        break;
+      case 'p':
+        radix_mem_range(v.blk, v.addr, v.addr, radix_mem_tag[k]);
+        break;
+      case 'P':
+      case 'X':
+        radix_mem_range(v.blk, v.lo, v.mid, radix_mem_tag[k]);
+        break;
+      default:
+        break;
+    }
+  }
+  fe_data_changed(-2, 1);
+}
+
 static const cmd_action radix_show_action = {radix_show, 0};
 static const cmd_action radix_default_action = {radix_set_default, 0};
+static const cmd_action radix_display_action = {radix_set_display, 0};
 
 const cmd_action* cmd_radix_recognise() {
   if (cmd_arg_end(2)) return &radix_show_action;
   if (cmd_arg_keyword_table(2, kw_radix_cmd) < 0) return nullptr;
   if (cmd_arg_end(3)) return &radix_default_action;
-  return nullptr;
+  return cmd_arg_radix_run(3) ? &radix_display_action : nullptr;
 }
 
 // ---------------------------------------------------------------------------
