@@ -1,0 +1,3 @@
+; bad starts
+demo x
+; never run

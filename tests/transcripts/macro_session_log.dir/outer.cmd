@@ -1,0 +1,3 @@
+; outer starts
+inner
+; outer continues after inner
