@@ -31,6 +31,11 @@ static int run_console(const std::string& dir, const char* arg) {
   return status;
 }
 
+// The converter initialisation waits one whole board time-out by design; the
+// emulator's virtual clock lets that wait pass at once, so what is measured is
+// the program's own work.
+static const int virtual_clock = setenv("ZELT_CLOCK", "virtual", 1);
+
 static std::string make_dir() {
   char tmpl[] = "/tmp/bench_console_XXXXXX";
   const char* d = mkdtemp(tmpl);
