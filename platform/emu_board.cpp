@@ -500,6 +500,15 @@ void emu_board_map_chip(int dev, const emu_region* regions, int count) {
 void emu_board_set_mute(int dev, int mute) { get()->conv[dev & 7].mute = mute ? 1 : 0; }
 void emu_board_refuse_frame(int dev, int nth) { get()->conv[dev & 7].refuse_in = nth > 0 ? nth : 0; }
 void emu_board_set_rom_monitor(int dev, int on) { get()->conv[dev & 7].rom_monitor = on ? 1 : 0; }
+void emu_board_converter_ready(int dev) {
+  emu_conv* c = &get()->conv[dev & 7];
+  if (c->state == CV_READY || c->mute) return;
+  conv_clear_io(c);
+  c->state = CV_READY;
+  c->core_scale = 6;
+  c->tesk_scale = 3;
+}
+
 int emu_board_monitor_running(int dev) { return get()->conv[dev & 7].state == CV_READY; }
 
 uint32_t emu_board_cc_word(int dev, int space, uint32_t address) {

@@ -76,6 +76,7 @@ static int answer(const uint8_t* q, size_t avail, uint8_t* r) {
   if (address >= EMU_CONVERTERS) return reply_code(r, 4, 6);
   emu_chip* chip = emu_board_chip(address);
   if (!chip) return reply_code(r, 4, 6);
+  emu_board_converter_ready(address);
   int len = 4;
   switch (q[1]) {
     case 0x00:  // the state: a running chip makes progress while it is polled

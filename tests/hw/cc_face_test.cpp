@@ -67,8 +67,10 @@ void run_control_reaches_chip(plat::emu_chip* chip) {
 }  // namespace
 
 TEST_F(CcFace, LibraryFaceReachesTheBoardsChip) {
+  EXPECT_EQ(plat::emu_board_monitor_running(0), 0);
   ASSERT_EQ(cc_select_interface("PARALLEL:2"), CC_OK);
   EXPECT_TRUE(cc_library_loaded());
+  EXPECT_EQ(plat::emu_board_monitor_running(0), 1);  // board frames reach it too
   run_control_reaches_chip(chip);
 }
 
