@@ -32,6 +32,7 @@ struct emu_conv {
   int mute;
   int rom_monitor;
   int refuse_in;  // frames until one is refused (0: none)
+  int service_after_ack;  // a go or stop frame stopped the chip
   int core_scale, tesk_scale;
   emu_chip chip;
   uint32_t pmem[CC_PMEM];
@@ -92,11 +93,20 @@ void conv_clear_io(emu_conv* c) {
   conv_reset_parser(c);
 }
 
+// The service request of a stop that a frame caused follows that frame's
+// acknowledge, which would otherwise take it for its own.
+void defer_service(emu_conv* c) {
+  if (!c->chip.service_request) return;
+  c->chip.service_request = 0;
+  c->service_after_ack = 1;
+}
+
 void conv_power_on(emu_conv* c) {
   c->state = CV_NO_MONITOR;
   c->mute = 0;
   c->rom_monitor = 0;
   c->refuse_in = 0;
+  c->service_after_ack = 0;
   c->core_scale = 2;
   c->tesk_scale = 1;
   memset(c->pmem, 0, sizeof c->pmem);
@@ -205,7 +215,11 @@ void frame_word(emu_conv* c, int dev, uint32_t w) {
   switch (cmd) {
     case 16:
       if (i == 0) c->keep = w;  // opilr; go once opdbr is in
-      else emu_cc_chip_go(chip, c->keep, w);
+      else {
+        c->service_after_ack = 0;
+        emu_cc_chip_go(chip, c->keep, w);
+        defer_service(c);
+      }
       break;
     case 19: case 21: case 23:
       for (uint32_t k = 0; k < c->count; k++)
@@ -269,7 +283,10 @@ void frame_begin(emu_conv* c, int dev) {
       if (h[1] == 2) chip->family = h[2];
       else emu_chip_reset(chip, h[1] == 1);
       return frame_done(c, 1);
-    case 39: case 42: emu_cc_chip_stop(chip); return frame_done(c, 1);
+    case 39: case 42:
+      emu_cc_chip_stop(chip);
+      defer_service(c);
+      return frame_done(c, 1);
     case 41: return frame_done(c, 1);
     default: return frame_done(c, 0);
   }
@@ -429,6 +446,11 @@ void emu_board_out(int offset, uint8_t v) {
     if ((v & 64) && !(old & 64)) {
       c->ack_pending = 0;
       c->chip.service_request = 0;
+    }
+    if (!(v & 64) && (old & 64) && c->service_after_ack) {
+      // a stop raised by the frame just acknowledged asks for service now
+      c->service_after_ack = 0;
+      c->chip.service_request = 1;
     }
     if ((v & 32) && !(old & 32) && !c->mute &&
         (c->state == CV_WANTS_MONITOR || c->state == CV_BOOTSHIFT)) {

@@ -4,6 +4,8 @@
 namespace plat {
 
 void emu_cc_chip_go(emu_chip* chip, uint32_t opilr, uint32_t opdbr) {
+  // A resumed chip has nothing left to ask for.
+  chip->service_request = 0;
   chip->tesk[EMU_TESK_OSCR] &= ~EMU_OSCR_STOP_BITS;
   emu_chip_go(chip, opilr, opdbr);
   emu_exec_start(chip);

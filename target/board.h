@@ -105,6 +105,14 @@ int hib_converter_of(int dev);
 int hib_chain_length();
 void hib_ignore();
 
+// The board's side of the link opening (1 opened, 0 failed), its close, and
+// its connect and debug-mode query (1 success, 0 failure); the target
+// operations of target/tgt_control.h choose between them and the converter.
+int hib_open_link(const char* address);
+void hib_close_link();
+int hib_connect(int n);
+int hib_in_debug_mode(int n, int* flag);
+
 // Kernel driver: 1 opened with the right version, 0 no driver, -1 a driver
 // of another version (closed again).
 int hib_driver_open();

@@ -254,7 +254,7 @@ static int select_local(int code, const char* name, int sub) {
 
 int cc_select_interface(const char* text) {
   if (cc_close_link() != 0) return CC_SOCKET;
-  if (!text || !*text) {
+  if (!text) {
     cc_interface = CC_IF_PARALLEL;
     set_text(cc_name, "Parallel Port");
     set_text(cc_address, "LPT:1");

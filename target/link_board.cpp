@@ -35,7 +35,7 @@ static bool board_address(const char* text, uint32_t* base) {
   return v != 0;
 }
 
-int tgt_open_link(const char* address) {
+int hib_open_link(const char* address) {
   uint32_t base;
   if (!board_address(address, &base)) return 0;
   hib_base = base;
@@ -62,7 +62,7 @@ int tgt_open_link(const char* address) {
   return 1;
 }
 
-void tgt_close_link() {
+void hib_close_link() {
   ses_ring_destroy(ses_shared_ring);
   ses_shared_ring = nullptr;
   hib_driver_close();
@@ -104,7 +104,7 @@ static int family_selection(const device_type* t) {
   return -1;
 }
 
-int tgt_connect(int n) {
+int hib_connect(int n) {
   if (!dev_defined(n)) return 0;
   plug_emulated_chip(n);
   if (hib_init_converter(n) < 0) return 0;
@@ -113,7 +113,7 @@ int tgt_connect(int n) {
   return hib_set_family(n, sel) == 0;
 }
 
-int tgt_in_debug_mode(int n, int* flag) {
+int hib_in_debug_mode(int n, int* flag) {
   uint32_t w;
   if (hib_read_cc_mem(n, HIB_CC_X, 1, 1, &w) < 0) return 0;
   uint32_t cf = dev_defined(n) ? dev_core_flags(device_type_table[device_inst_table[n]->type_index])

@@ -11,6 +11,7 @@
 #include "target/device.h"
 #include "target/link.h"
 #include "target/regs.h"
+#include "target/tgt_control.h"
 
 using namespace hw;
 using board_test::board_fixture;
@@ -90,8 +91,11 @@ TEST_F(BoardLink, NoBoardWrongAddressAndWrongDriver) {
   unsetenv("ZELT_EMU");
   ASSERT_EQ(tgt_open_link("300"), 1);
   EXPECT_EQ(hib_base, 0x300u);
+  // without a text the parallel-port converter is tried first; beside this
+  // program is the transport library, so the converter link opens
   ASSERT_EQ(tgt_open_link(nullptr), 1);
-  EXPECT_EQ(hib_base, 0x100u);
+  EXPECT_EQ(tgt_link_cc, 1);
+  tgt_link_cc = 0;
 }
 
 TEST_F(BoardLink, FailedMonitorDownloadFailsTheConnect) {
