@@ -11,6 +11,7 @@
 #include "core/rmap.h"
 #include "target/device.h"
 #include "target/regs.h"
+#include "target/tgt_control.h"
 
 namespace DSP_NS {
 
@@ -185,7 +186,20 @@ void display_mode_all(char*) {
 void display_labels_on(char*) { cur_state->show_labels = 1; }
 void display_labels_off(char*) { cur_state->show_labels = 0; }
 
-void display_not_built(char*) { fe_report_error("Command not available"); }
+// The link's version text (the converter's monitor revision or the client's
+// software line), then the program's banner as it stands.
+void display_version(char*) {
+  cur_state->view_mode = 0;
+  if (!DSP_SIM) {
+    char text[128];
+    if (!tgt_version_text(cur_device, text, sizeof text)) {
+      fe_report_error("Error reading Command Converter revision");
+    } else {
+      fe_print(text, 1);
+    }
+  }
+  fe_print_raw(dev_banner, 1);
+}
 
 // The working mode of every device. The cores whose mode cannot be asked
 // (every built-in type) only report that a running device executes a user
@@ -214,9 +228,7 @@ const cmd_action act_show = {display_show, 0};
 const cmd_action act_list = {display_list, 0};
 const cmd_action act_mode_list = {display_mode_list, 0};
 const cmd_action act_mode_all = {display_mode_all, 0};
-// The link's version text belongs to the target control operations, which
-// this build does not have yet.
-const cmd_action act_version = {display_not_built, 0};
+const cmd_action act_version = {display_version, 0};
 const cmd_action act_labels_on = {display_labels_on, 0};
 const cmd_action act_labels_off = {display_labels_off, 0};
 const cmd_action act_working = {display_working_mode, 0};

@@ -265,6 +265,8 @@ extern const device_type_ext* const dev_models_sim_ext[DEV_TYPE_SLOTS_SIM + 1];
 // The configuration's table (DEV_TYPE_SLOTS + 1 entries) and its parallel
 // table of extensions.
 extern const device_type* const* const device_type_table;
+// The program's session banner, kept beside the type table.
+extern const char* const dev_banner;
 extern const device_type_ext* const* const device_type_ext_table;
 
 // Fills the space map of every model: each space code gives the first block

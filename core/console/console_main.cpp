@@ -9,6 +9,7 @@
 #include "core/fe.h"
 #include "core/session.h"
 #include "target/device.h"
+#include "target/devtype.h"
 #include "target/link.h"
 
 namespace DSP_NS {
@@ -18,7 +19,6 @@ int fe_mode = 0;
 void dev_init_types();
 void console_end_of_input();
 
-static const char* const BANNER = "TAVRIK DSP81000 ZELT:  VERSION 6.3.0  07-21-1999";
 
 void console_end_of_input() {
   // End of piped input: leave as the quit command does, without echoing it.
@@ -96,7 +96,7 @@ static void run_line(char* line) {
   } else if (!dev_read_all_regs(0)) {
     fe_report_error("Error reading registers");
   }
-  fe_print(BANNER, 1);
+  fe_print(dev_banner, 1);
 
   static char line[LINE_MAX_CHARS];
   if (command_file) {

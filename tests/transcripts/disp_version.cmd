@@ -1,0 +1,3 @@
+log s sess -o
+display v
+log off s
