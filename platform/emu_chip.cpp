@@ -62,6 +62,10 @@ void emu_chip_set_map(emu_chip* chip, const emu_region* regions, int count) {
 
 void emu_chip_reset(emu_chip* chip, int debug_mode) {
   memset(chip->core, 0, sizeof chip->core);
+  // A reset leaves the modifier registers at $ffff (linear addressing) and
+  // sr with the interrupt mask at 3, as the silicon does.
+  for (int m = EMU_REG_M0; m < EMU_REG_M0 + 8; m++) chip->core[m] = 0xffff;
+  chip->core[EMU_REG_SR] = 0x300;
   memset(chip->stack_hi, 0, sizeof chip->stack_hi);
   memset(chip->stack_lo, 0, sizeof chip->stack_lo);
   memset(chip->tesk, 0, sizeof chip->tesk);

@@ -24,6 +24,7 @@ struct emu_region {
 enum : int {
   EMU_REG_BCR = 8,
   EMU_REG_IPR = 9,
+  EMU_REG_M0 = 12,
   EMU_REG_OMR = 28,
   EMU_REG_PC = 29,
   EMU_REG_SP = 38,
