@@ -58,7 +58,11 @@ SYNTAX(watch, "{WAT}CH [dev_list] [{#}wn] [radix] reg/addr/expression/{${}c_expr
 SYNTAX(where, "{WH}ERE [dev_list] [[+/-]n]");
 #else
 SYNTAX(asm, "{A}SM [{B}(byte wide)] [(beginning at) addr] [assembler_mnemonic]");
-SYNTAX(break, "{B}REAK [#bn[,bn,...]] [{OFF}/{E}(enable)/{D}(disable)]", "{B}REAK [#bn] {EOF} [#fn] [{t(}expression{)} [count] [break_action]", "{B}REAK [#bn] [access] [hwbp_type] addr[_block] [{t(}expression{)} [count] [break_action]", "{B}REAK [#bn] swbp_type addr [{t(}expression{)} [count] [break_action]", "  [break_action] = [{H}(halt)/{In}(increment CNTn)/{N}(note)/{S}(show)/{X} [command]]");
+SYNTAX(break, "{B}REAK [{#}bn] [expression/{${}c_expression{$}}] [break_action]",
+       "{B}REAK [{#}bn] {R}(read)/{W}(write)/{RW}(access) reg/addr[_block] [break_action]]",
+       "{B}REAK [{#}bn] {DR}(dma read)/{DW}(dma write)/{DRW}(dma access) addr[_block] [break_action]",
+       "{B}REAK [{#}bn[,bn,...]] {OFF}/{E}(enable)/{D}(disable)",
+       "  [break_action] = [{H}(halt)/{In}(increment CNTn)/{N}(note)/{S}(show)/{X} [command]]");
 SYNTAX(change, "{C}HANGE [reg[_block]/addr[_block] [expression]]...");
 SYNTAX(copy, "{CO}PY (from) addr[_block] (to) addr");
 SYNTAX(device, "{DE}VICE [dev_num/[dev_list device_type/{ON}/{OFF}/{X}]]", "{DE}VICE [cc_num] [tms_num] [chain_pos] [device_type]", "{DE}VICE cc_num tms_num chain_pos IR count");
