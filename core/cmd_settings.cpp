@@ -17,6 +17,7 @@
 #include "core/editor.h"
 #include "core/rmap.h"
 #include "core/fe.h"
+#include "core/lod.h"
 #include "core/session.h"
 #include "simgui/prof.h"
 #include "target/device.h"
@@ -601,6 +602,7 @@ static void quit_now(char*) {
   fe_screen_restore();
   tgt_close_link();
   cmd_logs_close_all();
+  lod_blocks_clear();
   mem_swap_remove_all();
   exit(ses_quit_on_error ? ses_exit_status : 0);
 }

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "cdb/cdb.h"
+#include "core/brk.h"
 #include "core/fe.h"
+#include "core/io_file.h"
 #include "core/rmap.h"
 #include "core/session.h"
+#include "core/watch.h"
 #include "target/access.h"
 #include "target/link.h"
 #include "target/regs.h"
@@ -157,7 +160,15 @@ static void dev_free_cio_files(dbg_state* st) {
   st->cio_files = nullptr;
 }
 
+// The lists hung from the state; its pointers are valid or null.
+static void dbg_free_lists(dbg_state* st) {
+  brk_free_list(st);
+  watch_clear(st);
+  iof_free_lists(st);
+}
+
 void dbg_state_reset(dbg_state* st) {
+  dbg_free_lists(st);
   // Everything from asm_next_address through service_failed starts at zero.
   char* from = reinterpret_cast<char*>(&st->asm_next_address);
   char* to = reinterpret_cast<char*>(&st->service_failed) + sizeof st->service_failed;
@@ -234,6 +245,7 @@ static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, 
     inst->ext_data = nullptr;
   }
   if (st) {
+    dbg_free_lists(st);
     // The service's word arrays are allocated here at definition, so they
     // are freed here too.
     dsp_free(st->cio_send_buffer.words);

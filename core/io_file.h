@@ -1,0 +1,53 @@
+// Data-file streams: files attached to program addresses of a device and
+// served when the program stops on a debug instruction with a request.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "core/config.h"
+#include "core/dbg_state.h"
+#include "core/dsp_value.h"
+
+namespace DSP_NS {
+
+// An open repeat group of an input file.
+struct iof_group {
+  long position;       // file position just after its "("
+  int32_t count_read;  // its closing ")#n" has been read
+  int32_t remaining;   // repetitions left; -1 for ever
+  iof_group* next;     // the enclosing group
+};
+
+struct io_file {
+  char path[256];      // full path, or "term"
+  char name[80];       // target text (simulator streams)
+  FILE* file;
+  int32_t key_kind;
+  int32_t block;
+  int32_t key_index;
+  int32_t sim_words[6];
+  int32_t file_position;
+  dsp_value value;     // last value read; its low word goes to the target
+  dsp_value value2;
+  int32_t enabled;
+  int32_t radix;       // 0 b, 1 d, 2 f, 3 h (default), 4 u
+  int32_t repeat;      // remaining repetitions; -1 after the end of the file
+  iof_group* groups;
+  io_file* next;
+  int32_t number;      // 1 or more; 0 for a list head
+  uint32_t address;    // program address of the request point
+  int32_t spare;
+};
+
+// Requests at a debug-instruction stop of the current device: 0 done (with
+// *serviced set when a file matched), -1 failure.
+int iof_service_input(int dev, int* serviced);
+int iof_service_output(int dev, int* serviced);
+// key 0: records named `name`; 1: all; n + 2: file number n.
+void iof_remove(io_file* list, const char* name, int key);
+// Frees every stream list of the state, closing the files.
+void iof_free_lists(dbg_state* st);
+// A register marked for a data stream was written.
+void iof_register_written(int group, int row);
+
+}  // namespace DSP_NS

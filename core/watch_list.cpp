@@ -1,0 +1,52 @@
+// The sorted list of watch items.
+#include <cstdlib>
+
+#include "cdb/cdb.h"
+#include "core/watch.h"
+
+namespace DSP_NS {
+
+int32_t watch_next_number(const watch_item* head) {
+  int32_t n = 1;
+  for (const watch_item* w = head; w && w->number <= n; w = w->next)
+    if (w->number == n) n++;
+  return n;
+}
+
+watch_item* watch_find(watch_item* head, int32_t number) {
+  for (watch_item* w = head; w; w = w->next)
+    if (w->number == number) return w;
+  return nullptr;
+}
+
+void watch_insert(dbg_state* st, watch_item* item) {
+  watch_item** link = &st->watch_head;
+  while (*link && (*link)->number <= item->number) link = &(*link)->next;
+  item->next = *link;
+  *link = item;
+}
+
+static void watch_free(watch_item* w) {
+  if (w->c_expression) cdb_free_tree(w->c_expression);
+  free(w);
+}
+
+int watch_remove(dbg_state* st, int32_t number) {
+  for (watch_item** link = &st->watch_head; *link; link = &(*link)->next) {
+    if ((*link)->number != number) continue;
+    watch_item* w = *link;
+    *link = w->next;
+    watch_free(w);
+    return 1;
+  }
+  return 0;
+}
+
+void watch_clear(dbg_state* st) {
+  while (watch_item* w = st->watch_head) {
+    st->watch_head = w->next;
+    watch_free(w);
+  }
+}
+
+}  // namespace DSP_NS
