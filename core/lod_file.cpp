@@ -1,0 +1,112 @@
+// Shared pieces of the memory-file readers and writers.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/editor.h"
+#include "core/fe.h"
+#include "core/lod_internal.h"
+#include "target/access.h"
+#include "target/device.h"
+#include "target/regs.h"
+
+namespace DSP_NS {
+
+namespace {
+
+// What the two configurations do differently around memory files.
+struct lod_cfg_row {
+  int progress;  // progress lines on the help line
+};
+constexpr lod_cfg_row lod_cfg = {DSP_SIM ? 0 : 1};
+
+}  // namespace
+
+int lod_space_info(int space, lod_space* out) {
+  if (!cur_type) return 0;
+  for (int b = 0; b < cur_type->block_count; b++) {
+    const mem_block& m = cur_type->blocks[b];
+    if (m.space != space) continue;
+    out->space = space;
+    out->block = b;
+    out->is_long = (m.format & VF_WORDS_MASK) == 2;
+    out->mask = m.address_mask;
+    out->name = m.name;
+    return 1;
+  }
+  return 0;
+}
+
+void lod_progress(const char* lead, const char* prep, const char* block, uint32_t address) {
+  if (!lod_cfg.progress) return;
+  char where[32];
+  dev_format_address(address, where, sizeof where);
+  char text[128];
+  snprintf(text, sizeof text, "%s Dv#%d %s %s:$%s\t", lead, cur_device, prep, block, where);
+  ses_set_help_line(text);
+  if (!fe_mode) fe_refresh();
+}
+
+int lod_write_pc(int n, uint32_t address) {
+  int g, r;
+  if (!dev_reg_find(n, "pc", &g, &r)) return 0;
+  uint32_t v[4] = {address, 0, 0, 0};
+  return dev_reg_write(n, g, r, v);
+}
+
+int lod_rewrite_open(lod_rewrite* w, const char* target) {
+  w->file = nullptr;
+  w->target = target;
+  w->temp = w->target + ".XXXXXX";
+  int fd = mkstemp(w->temp.data());
+  if (fd < 0) {
+    w->temp.clear();
+    return 0;
+  }
+  // The new file keeps the permissions of the one it replaces; a new name
+  // gets what an ordinary create would give it.
+  struct stat st;
+  mode_t mode;
+  if (stat(target, &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd, mode);
+  w->file = fdopen(fd, "w+b");
+  if (!w->file) {
+    close(fd);
+    unlink(w->temp.c_str());
+    w->temp.clear();
+    return 0;
+  }
+  return 1;
+}
+
+int lod_rewrite_commit(lod_rewrite* w) {
+  if (!w->file) return 0;
+  bool ok = fflush(w->file) == 0 && !ferror(w->file);
+  ok = fclose(w->file) == 0 && ok;
+  w->file = nullptr;
+  if (ok && rename(w->temp.c_str(), w->target.c_str()) == 0) {
+    w->temp.clear();
+    return 1;
+  }
+  unlink(w->temp.c_str());
+  w->temp.clear();
+  return 0;
+}
+
+void lod_rewrite_abandon(lod_rewrite* w) {
+  if (w->file) fclose(w->file);
+  w->file = nullptr;
+  if (!w->temp.empty()) unlink(w->temp.c_str());
+  w->temp.clear();
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,47 @@
+// Pieces shared by the memory-file readers and writers: the blocks behind a
+// space code, the progress line, and files rewritten through a temporary copy.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "core/config.h"
+
+namespace DSP_NS {
+
+// Chunk of addresses per target transfer and progress line.
+constexpr int LOD_CHUNK = 256;
+
+// The first block of a space code on the current device type.
+struct lod_space {
+  int space;
+  int block;
+  int is_long;         // two words per address (value format of two words)
+  uint32_t mask;       // the block's address mask
+  const char* name;
+};
+// 1 with the record filled, 0 when the current type has no block of that space.
+int lod_space_info(int space, lod_space* out);
+
+// "<lead> Dv#<n> <prep> <block>:$<address>\t" on the help line, and a refresh
+// outside front-end mode; nothing in the simulator configuration.
+void lod_progress(const char* lead, const char* prep, const char* block, uint32_t address);
+
+// Register pc of device n gets address (high word 0); 1 / 0.
+int lod_write_pc(int n, uint32_t address);
+
+// A file rewritten safely: built in a temporary file created exclusively in
+// the target's folder and renamed over the target only when complete.
+struct lod_rewrite {
+  FILE* file;
+  std::string temp;
+  std::string target;
+};
+// 1 with the temporary file open for writing, 0 failure.
+int lod_rewrite_open(lod_rewrite* w, const char* target);
+// Flushes, closes and renames; 1 success, 0 failure (the target untouched).
+int lod_rewrite_commit(lod_rewrite* w);
+// Closes and removes the temporary file.
+void lod_rewrite_abandon(lod_rewrite* w);
+
+}  // namespace DSP_NS

@@ -1,0 +1,371 @@
+// Text memory files: keyword records of hexadecimal words, read into a
+// device, byte-wide into a device, or into the command converter's memory.
+// The whole file is read and checked before anything is written, so a bad
+// or truncated file changes nothing.
+#include <cstring>
+#include <vector>
+
+#include "core/fe.h"
+#include "core/lod.h"
+#include "core/lod_internal.h"
+#include "target/access.h"
+#include "target/device.h"
+#include "target/regs.h"
+#include "target/tgt_control.h"
+
+namespace DSP_NS {
+
+namespace {
+
+constexpr int LOD_WORD_MAX = 90;
+
+const char* const lod_keywords[] = {"blockdata", "comment", "data", "end", "start", "symbol"};
+enum { KW_BLOCKDATA, KW_COMMENT, KW_DATA, KW_END, KW_START, KW_SYMBOL, KW_COUNT };
+
+// Words separated by white space; a longer word goes on as the next word.
+struct lod_reader {
+  FILE* f;
+  char word[LOD_WORD_MAX + 1];
+  int len;
+  int pending;  // the word is put back for the next call
+};
+
+bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+bool next_word(lod_reader* r) {
+  if (r->pending) {
+    r->pending = 0;
+    return true;
+  }
+  int c;
+  do c = getc(r->f);
+  while (c != EOF && is_blank(c));
+  if (c == EOF) return false;
+  int n = 0;
+  for (;;) {
+    r->word[n++] = char(c);
+    if (n == LOD_WORD_MAX) break;
+    c = getc(r->f);
+    if (c == EOF || is_blank(c)) break;
+  }
+  r->word[n] = 0;
+  r->len = n;
+  return true;
+}
+
+bool is_record(const lod_reader* r) { return r->len > 0 && r->word[0] == '_'; }
+
+bool hex_word(const lod_reader* r, uint32_t* out) {
+  if (r->len == 0) return false;
+  uint64_t v = 0;
+  for (int i = 0; i < r->len; i++) {
+    int c = static_cast<unsigned char>(r->word[i]);
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    v = v * 16 + uint64_t(d);
+    if (v > 0xffffffffu) return false;
+  }
+  *out = uint32_t(v);
+  return true;
+}
+
+enum { REC_DATA, REC_FILL, REC_END };
+
+// One record as read: count addresses from address; a data record's words
+// (two per address in a long space, Y part first) or a fill record's value
+// start at first in the word pool.
+struct lod_rec {
+  int kind;
+  lod_space sp;
+  uint32_t address;
+  uint32_t count;
+  size_t first;
+};
+
+struct lod_parsed {
+  std::vector<lod_rec> recs;
+  std::vector<uint32_t> words;
+};
+
+// How the reader checks a record against its target: the space word, and
+// the addresses the record covers from address + offset on (a byte-wide
+// target takes several per file address).
+struct lod_target {
+  int dev;
+  int (*space)(int dev, const char* word, lod_space* out);
+  uint32_t offset;
+  int bytewide;
+};
+
+int memory_space(int dev, const char* word, lod_space* out) {
+  int space;
+  return tgt_space_by_name(dev, word, &space) && lod_space_info(space, out);
+}
+
+int bytewide_space(int dev, const char* word, lod_space* out) {
+  // What a byte-wide target expects for two-word values is not settled, so
+  // long spaces are not read byte-wide.
+  return memory_space(dev, word, out) && !out->is_long;
+}
+
+int converter_space(int, const char* word, lod_space* out) {
+  static const char* const names[] = {"y", "x", "p"};
+  for (int i = 0; i < 3; i++)
+    if (strcmp(word, names[i]) == 0) {
+      *out = {i, -1, 0, 0xffff, names[i]};
+      return 1;
+    }
+  return 0;
+}
+
+// Bytes of one data word on a byte-wide target.
+uint32_t byte_count(const lod_space& sp) {
+  uint32_t f = cur_type->blocks[sp.block].format;
+  if (f & VF_W16) return 2;
+  if (f & VF_W32) return 4;
+  return 3;
+}
+
+bool fits(const lod_target& t, const lod_space& sp, uint32_t address, uint64_t count) {
+  uint64_t scale = t.bytewide ? byte_count(sp) : 1;
+  return uint64_t(address) + t.offset + count * scale <= uint64_t(sp.mask) + 1;
+}
+
+// Reads the words of one value: two in a long space, high part first,
+// stored Y part first.
+bool read_value(lod_reader* r, int is_long, lod_parsed* out) {
+  uint32_t a, b;
+  if (!next_word(r) || !hex_word(r, &a)) return false;
+  if (!is_long) {
+    out->words.push_back(a);
+    return true;
+  }
+  if (!next_word(r) || !hex_word(r, &b)) return false;
+  out->words.push_back(b);
+  out->words.push_back(a);
+  return true;
+}
+
+void skip_to_record(lod_reader* r) {
+  while (next_word(r))
+    if (is_record(r)) {
+      r->pending = 1;
+      return;
+    }
+}
+
+bool read_space_address(lod_reader* r, const lod_target& t, lod_space* sp, uint32_t* address) {
+  if (!next_word(r) || !t.space(t.dev, r->word, sp)) return false;
+  return next_word(r) && hex_word(r, address);
+}
+
+bool parse_data(lod_reader* r, const lod_target& t, lod_parsed* out) {
+  lod_rec rec{REC_DATA, {}, 0, 0, out->words.size()};
+  if (!read_space_address(r, t, &rec.sp, &rec.address)) return false;
+  uint32_t high = 0;
+  bool half = false;
+  while (next_word(r)) {
+    if (is_record(r)) {
+      r->pending = 1;
+      break;
+    }
+    uint32_t v;
+    if (!hex_word(r, &v)) return false;
+    if (!rec.sp.is_long) {
+      out->words.push_back(v);
+    } else if (!half) {
+      high = v;
+      half = true;
+    } else {
+      out->words.push_back(v);
+      out->words.push_back(high);
+      half = false;
+    }
+  }
+  if (half) return false;  // a long value without its low part
+  uint64_t count = (out->words.size() - rec.first) / (rec.sp.is_long ? 2 : 1);
+  if (!fits(t, rec.sp, rec.address, count)) return false;
+  rec.count = uint32_t(count);
+  out->recs.push_back(rec);
+  return true;
+}
+
+bool parse_fill(lod_reader* r, const lod_target& t, lod_parsed* out) {
+  lod_rec rec{REC_FILL, {}, 0, 0, out->words.size()};
+  if (!read_space_address(r, t, &rec.sp, &rec.address)) return false;
+  if (!next_word(r) || !hex_word(r, &rec.count)) return false;
+  if (!read_value(r, rec.sp.is_long, out)) return false;
+  if (!fits(t, rec.sp, rec.address, rec.count)) return false;
+  out->recs.push_back(rec);
+  skip_to_record(r);
+  return true;
+}
+
+bool parse_end(lod_reader* r, lod_parsed* out) {
+  while (next_word(r)) {
+    if (is_record(r)) {
+      r->pending = 1;
+      break;
+    }
+    lod_rec rec{REC_END, {}, 0, 0, 0};
+    if (!hex_word(r, &rec.address)) return false;
+    out->recs.push_back(rec);
+  }
+  return true;
+}
+
+// 1 when the file is a text memory file whose every record is good.
+int lod_parse(const char* path, const lod_target& t, lod_parsed* out) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return 0;
+  lod_reader r{f, {}, 0, 0};
+  bool ok = next_word(&r) && is_record(&r);
+  r.pending = 1;
+  while (ok && next_word(&r)) {
+    switch (lod_keyword(r.word + 1, lod_keywords, KW_COUNT)) {
+      case KW_DATA:
+        ok = parse_data(&r, t, out);
+        break;
+      case KW_BLOCKDATA:
+        ok = parse_fill(&r, t, out);
+        break;
+      case KW_END:
+        ok = parse_end(&r, out);
+        break;
+      case KW_COMMENT:
+      case KW_START:
+      case KW_SYMBOL:
+        skip_to_record(&r);
+        break;
+      default:
+        ok = false;
+    }
+  }
+  if (ferror(f)) ok = false;
+  fclose(f);
+  return ok ? 1 : 0;
+}
+
+const char* block_name(const lod_space& sp) {
+  return sp.block >= 0 && cur_type ? cur_type->blocks[sp.block].name : sp.name;
+}
+
+int apply_memory(int n, const lod_parsed& p) {
+  for (const lod_rec& rec : p.recs) {
+    int wpa = rec.sp.is_long ? 2 : 1;
+    if (rec.kind == REC_END) {
+      if (!lod_write_pc(n, rec.address)) {
+        fe_report_error("Error writing register");
+        return 0;
+      }
+      continue;
+    }
+    for (uint32_t done = 0; done < rec.count;) {
+      int m = int(rec.count - done < LOD_CHUNK ? rec.count - done : LOD_CHUNK);
+      uint32_t at = rec.address + done;
+      int ok;
+      if (rec.kind == REC_DATA) {
+        lod_progress("Loading", "at", block_name(rec.sp), at);
+        ok = tgt_write(n, rec.sp.space, at, m, &p.words[rec.first + size_t(done) * wpa]);
+      } else {
+        ok = tgt_fill(n, rec.sp.space, at, m, &p.words[rec.first]);
+      }
+      if (!ok) {
+        fe_report_error("Error writing memory");
+        return -1;
+      }
+      done += uint32_t(m);
+      if (fe_check_interrupt()) return -1;
+    }
+  }
+  return 1;
+}
+
+int apply_bytewide(int n, uint32_t offset, const lod_parsed& p) {
+  uint32_t buf[LOD_CHUNK * 4];
+  for (const lod_rec& rec : p.recs) {
+    if (rec.kind == REC_END) {
+      if (!lod_write_pc(n, rec.address)) {
+        fe_report_error("Error writing register");
+        return 0;
+      }
+      continue;
+    }
+    uint32_t b = byte_count(rec.sp);
+    for (uint32_t done = 0; done < rec.count;) {
+      uint32_t m = rec.count - done < LOD_CHUNK ? rec.count - done : LOD_CHUNK;
+      for (uint32_t k = 0; k < m; k++) {
+        uint32_t w = p.words[rec.first + (rec.kind == REC_DATA ? done + k : 0)];
+        for (uint32_t j = 0; j < b; j++) buf[k * b + j] = (w >> (8 * j)) & 0xff;
+      }
+      uint32_t at = rec.address + offset + done * b;
+      if (rec.kind == REC_DATA) lod_progress("Byte Loading", "at", block_name(rec.sp), rec.address + done);
+      if (!tgt_write(n, rec.sp.space, at, int(m * b), buf)) {
+        fe_report_error("Error writing memory");
+        return -1;
+      }
+      done += m;
+      if (fe_check_interrupt()) return -1;
+    }
+  }
+  return 1;
+}
+
+int apply_converter(int n, const lod_parsed& p) {
+  for (const lod_rec& rec : p.recs) {
+    bool ok = true;
+    if (rec.kind == REC_DATA) {
+      for (uint32_t k = 0; k < rec.count && ok; k++)
+        ok = tgt_cc_write_word(n, rec.sp.space, rec.address + k, &p.words[rec.first + k]);
+    } else if (rec.kind == REC_FILL && rec.count) {
+      ok = tgt_cc_fill(n, rec.sp.space, rec.address, int(rec.count), &p.words[rec.first]);
+    }
+    if (!ok) {
+      fe_report_error("Error writing command converter memory");
+      return -1;
+    }
+  }
+  return 1;
+}
+
+}  // namespace
+
+int lod_keyword(const char* word, const char* const* table, int count) {
+  for (int i = 0; i < count; i++) {
+    int c = dev_name_compare(word, table[i]);
+    if (c == 0) return i;
+    if (c < 0) return -1;  // the table is sorted: the word cannot follow
+  }
+  return -1;
+}
+
+int lod_load_memory(int dev, const char* path) {
+  if (!dev_defined(dev)) return 0;
+  int r = lod_load_object(dev, path);
+  if (r != 0) return r;
+  dev_scope keep;
+  dev_make_current(dev);
+  lod_parsed p;
+  if (!lod_parse(path, {dev, memory_space, 0, 0}, &p)) return 0;
+  return apply_memory(dev, p);
+}
+
+int lod_load_bytewide(int dev, uint32_t offset, const char* path) {
+  if (DSP_SIM || !dev_defined(dev)) return 0;
+  dev_scope keep;
+  dev_make_current(dev);
+  lod_parsed p;
+  if (!lod_parse(path, {dev, bytewide_space, offset, 1}, &p)) return 0;
+  return apply_bytewide(dev, offset, p);
+}
+
+int lod_load_converter(int dev, const char* path) {
+  lod_parsed p;
+  if (!lod_parse(path, {dev, converter_space, 0, 0}, &p)) return 0;
+  return apply_converter(dev, p);
+}
+
+}  // namespace DSP_NS
