@@ -10,8 +10,15 @@
 namespace DSP_NS {
 
 struct cdb_node;
-struct cdb_frame;
 struct cdb_value;
+
+// One frame of a device's C call stack; the list hangs from the device's
+// state (frames, frames_last, frame_selected).
+struct cdb_frame {
+  char* text;         // the frame's line
+  cdb_frame* next;    // the caller (outer)
+  cdb_frame* prev;    // the callee (inner)
+};
 
 int coff_load_debug_info(int dev, const char* path);
 int symbol_count();
@@ -47,6 +54,9 @@ cdb_frame* cdb_frame_last();
 cdb_frame* cdb_frame_selected();
 void cdb_frame_refresh_args(cdb_frame* frame);
 void cdb_frames_free();
+// Prints text split at its line breaks and at the screen width: the first
+// line after first_prefix, the others after cont_prefix padded with blanks to
+// column indent.
 void cdb_print_lines(const char* text, const char* first_prefix, const char* cont_prefix,
                      int indent, int flag);
 void cdb_set_default_space();

@@ -6,6 +6,7 @@
 #include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/fe.h"
+#include "core/session.h"
 #include "target/device.h"
 
 namespace DSP_NS {
@@ -68,9 +69,10 @@ int cdb_pc_in_scope(int function, int block) { return function == -1 && block ==
 int cdb_is_line_start(uint32_t) { return 1; }
 uint32_t cdb_function_body_address(uint32_t) { return 0; }
 void cdb_build_backtrace() {}
-cdb_frame* cdb_frame_first() { return nullptr; }
-cdb_frame* cdb_frame_last() { return nullptr; }
-cdb_frame* cdb_frame_selected() { return nullptr; }
+// No backtrace is built here, so a device's list stays as it is: empty.
+cdb_frame* cdb_frame_first() { return cur_state ? cur_state->frames : nullptr; }
+cdb_frame* cdb_frame_last() { return cur_state ? cur_state->frames_last : nullptr; }
+cdb_frame* cdb_frame_selected() { return cur_state ? cur_state->frame_selected : nullptr; }
 void cdb_frame_refresh_args(cdb_frame*) {}
 void cdb_frames_free() {
   if (!cur_state) return;
@@ -78,8 +80,26 @@ void cdb_frames_free() {
   cur_state->frames_last = nullptr;
   cur_state->frame_selected = nullptr;
 }
-void cdb_print_lines(const char* text, const char*, const char*, int, int) {
-  fe_print(text, 0);
+void cdb_print_lines(const char* text, const char* first_prefix, const char* cont_prefix,
+                     int indent, int) {
+  if (!text) text = "";
+  int width = scr_cols > 0 ? scr_cols : 80;
+  if (width > SES_LINE_WIDTH - 1) width = SES_LINE_WIDTH - 1;
+  const char* p = text;
+  for (bool first = true;; first = false) {
+    char line[SES_LINE_WIDTH];
+    int n = snprintf(line, sizeof line, "%s", first ? first_prefix : cont_prefix);
+    if (n < 0) n = 0;
+    if (n > width - 1) n = width - 1;
+    while (!first && n < indent && n < width - 1) line[n++] = ' ';
+    // Every line takes at least one character, so the loop ends.
+    while (*p && *p != '\n' && n < width) line[n++] = *p++;
+    line[n] = 0;
+    // The text may come from the user (C expressions): print it as it is.
+    fe_print_raw(line, 1);
+    if (*p == '\n') p++;
+    if (!*p) break;
+  }
 }
 void cdb_set_default_space() {
   // No object file: the memory-model word is absent (0xffff), which gives the

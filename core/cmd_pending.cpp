@@ -39,7 +39,5 @@ PENDING(until)
 PENDING(up)
 PENDING(view)
 PENDING(wait)
-PENDING(watch)
-PENDING(where)
 
 }  // namespace DSP_NS

@@ -1,6 +1,7 @@
 // Watch items of a device: a numbered list of expressions whose values the
 // watch command (and the GUI's watch window) prints.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/config.h"
@@ -37,5 +38,13 @@ void watch_insert(dbg_state* st, watch_item* item);
 int watch_remove(dbg_state* st, int32_t number);
 // Frees every item of the state.
 void watch_clear(dbg_state* st);
+
+// The value text of an item on the current device ("Invalid Expression" and
+// the C layer's texts when it has none).
+void watch_value_text(const watch_item* w, char* out, size_t size);
+// Prints the item's line: its label, padded to column 40, and its value.
+void watch_print_item(const watch_item* w);
+// Prints every item of the current device in number order.
+void watch_print_all();
 
 }  // namespace DSP_NS

@@ -1,7 +1,6 @@
 // The sorted list of watch items.
-#include <cstdlib>
-
 #include "cdb/cdb.h"
+#include "core/alloc.h"
 #include "core/watch.h"
 
 namespace DSP_NS {
@@ -28,7 +27,7 @@ void watch_insert(dbg_state* st, watch_item* item) {
 
 static void watch_free(watch_item* w) {
   if (w->c_expression) cdb_free_tree(w->c_expression);
-  free(w);
+  dsp_free(w);
 }
 
 int watch_remove(dbg_state* st, int32_t number) {
