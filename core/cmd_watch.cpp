@@ -92,7 +92,6 @@ void cmd_watch_set(char*) {
     w = static_cast<watch_item*>(dsp_alloc(sizeof(watch_item), 1));
     if (!w) return;
     w->number = l.number ? l.number : watch_next_number(cur_state->watch_head);
-    w->scope_block = w->scope_function = -1;
   }
   w->radix = l.radix;
   snprintf(w->text, sizeof w->text, "%s", cmd_tok_typed(l.expr));
@@ -101,7 +100,6 @@ void cmd_watch_set(char*) {
     cdb_free_tree(w->c_expression);
     w->c_expression = nullptr;
   }
-  w->scope_block = w->scope_function = -1;
   if (w->kind == WATCH_C) {
     w->c_expression = cdb_parse_expression(w->text);
     w->scope_function = cdb_last_scope_function;

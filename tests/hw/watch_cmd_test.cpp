@@ -248,6 +248,12 @@ TEST_F(WatchCmd, RefusedLinesCreateNothing) {
     run({c.line});
     EXPECT_EQ(cur_state->watch_head, nullptr);
   }
+  // With the heap exhausted the line is accepted and nothing is created.
+  dsp_alloc_fail_hook = [](size_t size) { return size == sizeof(watch_item) ? 1 : 0; };
+  auto out = run({"watch x0"});
+  dsp_alloc_fail_hook = nullptr;
+  EXPECT_EQ(out, (std::vector<std::string>{"Insufficient memory: dsp_alloc"}));
+  EXPECT_EQ(cur_state->watch_head, nullptr);
   // A lone radix letter is the expression itself: register b.
   run({"watch b"});
   ASSERT_NE(cur_state->watch_head, nullptr);
