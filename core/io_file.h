@@ -39,10 +39,19 @@ struct io_file {
   int32_t spare;
 };
 
-// Requests at a debug-instruction stop of the current device: 0 done (with
+// Requests at a debug-instruction stop of the device: 0 done (with
 // *serviced set when a file matched), -1 failure.
 int iof_service_input(int dev, int* serviced);
 int iof_service_output(int dev, int* serviced);
+// The two requests themselves; the service calls them.
+int iof_input_request(int dev, int* serviced);
+int iof_output_request(int dev, int* serviced);
+// Moves count values between one file and the buffer named by r0 and r1.
+int iof_read_values(int dev, io_file* rec, int count);
+int iof_output_values(int dev, io_file* rec, int count);
+// Reads one value token in the radix (0 b, 1 d, 2 f, 3 h, 4 u) for a memory
+// block of the value format; 1, or 0 for a malformed token.
+int iof_parse_value(const char* token, int radix, uint32_t format, dsp_value* v);
 // key 0: records named `name`; 1: all; n + 2: file number n.
 void iof_remove(io_file* list, const char* name, int key);
 // Frees every stream list of the state, closing the files.

@@ -1,0 +1,1 @@
+; a file of this name is left from before
