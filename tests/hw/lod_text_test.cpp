@@ -1,0 +1,150 @@
+// Text memory files read into a device, byte-wide, and into the command
+// converter: the records, their limits, and refused files changing nothing.
+#include "hw/lod_fixture.h"
+#include "target/tgt_control.h"
+
+namespace hw {
+namespace {
+
+using plat::EMU_SP_P;
+using plat::EMU_SP_X;
+using plat::EMU_SP_Y;
+
+TEST(LodKeyword, SortedTableLookupIgnoresCase) {
+  static const char* const table[] = {"blockdata", "comment", "data", "end", "start", "symbol"};
+  struct {
+    const char* word;
+    int index;
+  } cases[] = {{"blockdata", 0}, {"DATA", 2}, {"Data", 2}, {"end", 3}, {"symbol", 5},
+               {"dat", -1},      {"datax", -1}, {"aaa", -1}, {"zzz", -1}, {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(lod_keyword(c.word, table, 6), c.index) << c.word;
+}
+
+struct word_at {
+  int space;
+  uint32_t address, value;
+};
+
+TEST_F(LodTest, RecordsOfEveryKindLoad) {
+  struct {
+    const char* name;
+    const char* text;
+    std::vector<word_at> words;
+    uint32_t pc;
+  } cases[] = {
+      {"lower-case keywords, skipped records, CRLF",
+       "_comment any words 12 x_\r\n_data x 0010\r\n7 8\r\n_symbol p foo 1\r\n_start a b\r\n_end 3\r\n",
+       {{EMU_SP_X, 0x10, 7}, {EMU_SP_X, 0x11, 8}}, 3},
+      {"long data: high part to X, low part to Y",
+       "_DATA L 0010\n000001 000002 000003 000004\n_END 0000\n",
+       {{EMU_SP_X, 0x10, 1}, {EMU_SP_Y, 0x10, 2}, {EMU_SP_X, 0x11, 3}, {EMU_SP_Y, 0x11, 4}}, 0},
+      {"block data fills and skips what follows",
+       "_BLOCKDATA Y 0100 3 00ABCD 1 2 3\n_BLOCKDATA L 0200 2 5 6\n_END 0040 0041\n",
+       {{EMU_SP_Y, 0x100, 0xabcd}, {EMU_SP_Y, 0x102, 0xabcd}, {EMU_SP_Y, 0x103, 0},
+        {EMU_SP_X, 0x200, 5}, {EMU_SP_Y, 0x201, 6}}, 0x41},
+      {"end record without an address keeps pc",
+       "_DATA P FFFE 11 22\n_END \n", {{EMU_SP_P, 0xfffe, 0x11}, {EMU_SP_P, 0xffff, 0x22}}, 0x77},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_pc(0x77);
+    put_file("f.lod", c.text);
+    EXPECT_EQ(lod_load_memory(0, path("f.lod").c_str()), 1);
+    for (const auto& w : c.words) EXPECT_EQ(mem(w.space, w.address), w.value) << std::hex << w.address;
+    EXPECT_EQ(pc(), c.pc);
+  }
+}
+
+TEST_F(LodTest, LongRecordCrossesTheTransferChunk) {
+  std::string text = "_DATA X 0000\n";
+  for (int i = 0; i < 300; i++) {
+    char w[16];
+    snprintf(w, sizeof w, " %06x", 0x100000 + i);
+    text += w;
+  }
+  put_file("big.lod", text);
+  ASSERT_EQ(lod_load_memory(0, path("big.lod").c_str()), 1);
+  for (uint32_t a : {0u, 255u, 256u, 299u}) EXPECT_EQ(mem(EMU_SP_X, a), 0x100000u + a) << a;
+  EXPECT_EQ(mem(EMU_SP_X, 300), 0u);
+
+  // An interrupt stops after the first chunk.
+  for (uint32_t a = 0; a < 300; a++) set_mem(EMU_SP_X, a, 0);
+  cur_inst->abort = 1;
+  EXPECT_EQ(lod_load_memory(0, path("big.lod").c_str()), -1);
+  cur_inst->abort = 0;
+  EXPECT_NE(mem(EMU_SP_X, 255), 0u);
+  EXPECT_EQ(mem(EMU_SP_X, 256), 0u);
+}
+
+TEST_F(LodTest, RefusedFilesChangeNothing) {
+  const char* cases[] = {
+      "",                                          // empty
+      "hello\n",                                   // not a memory file
+      "  \r\n",                                    // blanks only
+      "DATA X 0 1\n",                              // first word without '_'
+      "_DATA X 0010 1 2\n_FOO 1\n",                // unknown keyword after a good record
+      "_DATA X 0010 1 2\n_DAT X 0 1\n",            // a prefix of a keyword
+      "_DATA Q 0 1\n",                             // unknown space
+      "_DATA X\n",                                 // no address
+      "_DATA X 0010 1 2G\n",                       // not hexadecimal
+      "_DATA X 0010 100000000\n",                  // beyond 32 bits
+      "_DATA L 0010 1 2 3\n",                      // long value without its low part
+      "_DATA X FFFF 1 2\n",                        // past the end of the space
+      "_BLOCKDATA X 0 10001 5\n",                  // fill past the end of the space
+      "_BLOCKDATA X 0 5\n",                        // fill without a value
+      "_BLOCKDATA L 0 5 1\n",                      // long fill with half a value
+      "_DATA X 0 1\n_END 12Z\n",                   // bad end address
+  };
+  set_mem(EMU_SP_X, 0x10, 0x55);
+  set_pc(0x33);
+  std::vector<uint32_t> before = snapshot();
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    put_file("bad.lod", text);
+    EXPECT_EQ(lod_load_memory(0, path("bad.lod").c_str()), 0);
+    EXPECT_TRUE(snapshot() == before);
+    EXPECT_EQ(pc(), 0x33u);
+  }
+  EXPECT_EQ(lod_load_memory(0, path("nosuch.lod").c_str()), 0);
+  EXPECT_EQ(lod_load_memory(5, path("bad.lod").c_str()), 0);  // no such device
+}
+
+TEST_F(LodTest, ByteWideSpreadsEachWordOverItsBytes) {
+  put_file("b.lod", "_DATA P 0010\n123456 ABCDEF\n_BLOCKDATA P 0020 2 010203\n_END 0004\n");
+  ASSERT_EQ(lod_load_bytewide(0, 0x100, path("b.lod").c_str()), 1);
+  uint32_t expect[] = {0x56, 0x34, 0x12, 0xef, 0xcd, 0xab};
+  for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(mem(EMU_SP_P, 0x110 + k), expect[k]) << k;
+  uint32_t fill[] = {3, 2, 1, 3, 2, 1};
+  for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(mem(EMU_SP_P, 0x120 + k), fill[k]) << k;
+  EXPECT_EQ(mem(EMU_SP_P, 0x126), 0u);
+  EXPECT_EQ(pc(), 4u);
+
+  // Long spaces are not read byte-wide; a record that would run past the
+  // space with the offset is refused before anything is written.
+  std::vector<uint32_t> before = snapshot();
+  for (const char* text : {"_DATA P 0 1\n_DATA L 0 1 2\n", "_DATA P 0 1 2\n"}) {
+    put_file("b.lod", text);
+    EXPECT_EQ(lod_load_bytewide(0, 0xfffb, path("b.lod").c_str()), 0) << text;
+    EXPECT_TRUE(snapshot() == before);
+  }
+}
+
+TEST_F(LodTest, ConverterMemoryTakesSpacesYXP) {
+  put_file("c.lod", "_DATA p 0010\n000111 000222\n_BLOCKDATA x 0040 3 00ABCD\n_END 0000\n");
+  ASSERT_EQ(lod_load_converter(0, path("c.lod").c_str()), 1);
+  uint32_t w = 0;
+  ASSERT_EQ(tgt_cc_read_word(0, 2, 0x10, &w), 1);
+  EXPECT_EQ(w, 0x111u);
+  ASSERT_EQ(tgt_cc_read_word(0, 2, 0x11, &w), 1);
+  EXPECT_EQ(w, 0x222u);
+  ASSERT_EQ(tgt_cc_read_word(0, 1, 0x42, &w), 1);
+  EXPECT_EQ(w, 0xabcdu);
+
+  for (const char* text : {"_DATA P 0 1\n", "_DATA l 0 1 2\n", "_DATA y 10000 1\n", "_FOO\n"}) {
+    put_file("c.lod", text);
+    EXPECT_EQ(lod_load_converter(0, path("c.lod").c_str()), 0) << text;
+  }
+}
+
+}  // namespace
+}  // namespace hw
