@@ -1,0 +1,65 @@
+// Loading a text memory file of 192K words (64K in each of P, X and Y) onto
+// the emulated hardware: words per second, reading and writing included.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/lod.h"
+#include "core/session.h"
+#include "platform/clock.h"
+#include "platform/emu_board.h"
+#include "platform/port.h"
+#include "target/board.h"
+#include "target/device.h"
+
+namespace {
+
+constexpr uint32_t WORDS = 0x10000;
+plat::clock_source clk{0};
+
+void board_up() {
+  plat::clock_inject(&clk);
+  plat::port_set_path(plat::PORT_PATH_DIRECT);
+  plat::emu_board_power_on();
+  hw::hib_nt = 0;
+  hw::hib_base = plat::EMU_BOARD_BASE;
+  if (hw::hib_init_converter(0) < 0 || hw::hib_set_family(0, 1) < 0) abort();
+}
+
+// A file as a tool chain writes it: eight words to a line.
+std::string write_file() {
+  char path[] = "/tmp/benchlodXXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) abort();
+  FILE* f = fdopen(fd, "w");
+  for (const char* space : {"P", "X", "Y"}) {
+    fprintf(f, "_DATA %s 0000\n", space);
+    for (uint32_t a = 0; a < WORDS; a++) fprintf(f, "%06X%c", (a * 2654435761u) & 0xffffff, a % 8 == 7 ? '\n' : ' ');
+  }
+  fprintf(f, "_END 0000\n");
+  fclose(f);
+  return path;
+}
+
+void BM_lod_load_192k(benchmark::State& state) {
+  board_up();
+  hw::dev_init_types();
+  if (!hw::ses_shared_ring) hw::ses_shared_ring = hw::ses_ring_create();
+  if (hw::dev_define(0, "81022") != 1) abort();
+  hw::dev_select(0);
+  std::string path = write_file();
+  for (auto _ : state)
+    if (hw::lod_load_memory(0, path.c_str()) != 1) state.SkipWithError("load failed");
+  state.counters["words/s"] =
+      benchmark::Counter(3.0 * WORDS * double(state.iterations()), benchmark::Counter::kIsRate);
+  unlink(path.c_str());
+  hw::dev_free(0);
+}
+BENCHMARK(BM_lod_load_192k)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
