@@ -18,6 +18,8 @@ namespace DSP_NS {
 namespace {
 
 constexpr int LOD_WORD_MAX = 90;
+// Far more than every space of a chip holds; a bigger file is not a program.
+constexpr size_t LOD_MAX_WORDS = size_t(1) << 26;
 
 const char* const lod_keywords[] = {"blockdata", "comment", "data", "end", "start", "symbol"};
 enum { KW_BLOCKDATA, KW_COMMENT, KW_DATA, KW_END, KW_START, KW_SYMBOL, KW_COUNT };
@@ -173,7 +175,7 @@ bool parse_data(lod_reader* r, const lod_target& t, lod_parsed* out) {
       break;
     }
     uint32_t v;
-    if (!hex_word(r, &v)) return false;
+    if (!hex_word(r, &v) || out->words.size() >= LOD_MAX_WORDS) return false;
     if (!rec.sp.is_long) {
       out->words.push_back(v);
     } else if (!half) {
