@@ -1,7 +1,9 @@
 // Requests at a debug-instruction stop on the emulated chip: the .io
 // grammar as the program sees it in its buffer, the end of a file, the
 // choice of file by address and number, and output to files and the session.
+#include "core/console/console.h"
 #include "hw/iof_fixture.h"
+#include "platform/term.h"
 
 namespace hw {
 namespace {
@@ -204,6 +206,44 @@ TEST_F(IofTest, OutputOfManyWordsAndOfAFileThatCouldNotBeOpened) {
   request(AT, 2, 2, 0x200);
   ASSERT_EQ(iof_service_output(0, &served), 0);
   EXPECT_EQ(printed_since(from), (std::vector<std::string>{"000000", "000001"}));
+}
+
+// A "t" token asks at the terminal; a value that does not read is asked
+// again, and Esc ends the file.
+TEST_F(IofTest, ValuesTypedAtTheTerminal) {
+  write_file("data.io", "1 t 3 tt 5");
+  run({"input p:$40 data"});
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  const char typed[] = "zz\r$42\r\x1b";
+  ASSERT_EQ(write(keys[1], typed, sizeof typed - 1), ssize_t(sizeof typed - 1));
+  close(keys[1]);
+  FILE* screen = tmpfile();
+  ASSERT_NE(screen, nullptr);
+  con_test_terminal(keys[0], fileno(screen), 24, 80);
+  fill(1, BUF, 5, UNTOUCHED);
+  request(AT, 1, 5, BUF);
+  int served;
+  int rc = iof_service_input(0, &served);
+  auto words = peek(1, BUF, 5);
+  int eof = cur_state->input_eof;
+  // The file stays ended.
+  request(AT, 1, 1, BUF);
+  int rc_after = iof_service_input(0, &served);
+  plat::term_flush();
+  plat::term_set_fds(0, 1);
+  close(keys[0]);
+  std::string sent;
+  rewind(screen);
+  for (int c; (c = getc(screen)) != EOF;) sent += char(c);
+  fclose(screen);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(words, (std::vector<uint32_t>{1, 0x42, 3, UNTOUCHED, UNTOUCHED}));
+  EXPECT_EQ(eof, 1);
+  EXPECT_NE(sent.find("Enter hexadecimal value for :"), std::string::npos);
+  EXPECT_NE(sent.find("Invalid parameter"), std::string::npos);
+  EXPECT_EQ(rc_after, 0);
+  EXPECT_EQ(cur_state->input_eof, 1);
 }
 
 }  // namespace
