@@ -12,10 +12,13 @@ namespace DSP_NS {
 int lod_load_memory(int dev, const char* path);
 int lod_load_bytewide(int dev, uint32_t offset, const char* path);
 int lod_load_converter(int dev, const char* path);
-// 1 when the file was an object file of the device's family and was loaded.
+// 1 when the file was an object file of the device's family and was loaded,
+// -1 after a write failure (reported), 0 otherwise (nothing written).
 int lod_load_object(int dev, const char* path);
+// The whole file from its start: 0 loaded, -1 not loadable or a write failed.
 int lod_load_object_sections(int dev, FILE* file);
-// 1 written, 0 failed.
+// The address-block operands of the parsed save line on the current device;
+// 1 written, 0 failed (an existing file is left as it was).
 int lod_save_object(const char* path, int append);
 // Index of the word in a sorted keyword table, -1 when absent.
 int lod_keyword(const char* word, const char* const* table, int count);

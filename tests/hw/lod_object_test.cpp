@@ -177,5 +177,19 @@ TEST(LodBlocks, RunsExtendAndFillsStandAlone) {
   lod_blocks_clear();
 }
 
+TEST_F(LodTest, LoadTriesTheTextFileBeforeTheObjectFile) {
+  put_file("prog.cld", obj_build(709, 0, {{".txt", 0, 0, 0, 0x20, {0x222}}}));
+  std::vector<std::string> out = run({"load m prog"});
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out[0], "Loading file:" + dir + "prog.cld");
+  EXPECT_EQ(mem(plat::EMU_SP_P, 0), 0x222u);
+
+  put_file("prog.lod", "_DATA P 0000 111\n");
+  out = run({"load m prog"});
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0], "Loading file:" + dir + "prog.lod");
+  EXPECT_EQ(mem(plat::EMU_SP_P, 0), 0x111u);
+}
+
 }  // namespace
 }  // namespace hw
