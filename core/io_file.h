@@ -39,8 +39,8 @@ struct io_file {
   int32_t spare;
 };
 
-// Requests at a debug-instruction stop of the device: 0 done (with
-// *serviced set when a file matched), -1 failure.
+// Requests at a debug-instruction stop of the device: 0 done, -1 failure.
+// *serviced is set to 1 when a file matched and is left alone otherwise.
 int iof_service_input(int dev, int* serviced);
 int iof_service_output(int dev, int* serviced);
 // The two requests themselves; the service calls them.

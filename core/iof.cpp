@@ -401,8 +401,9 @@ int iof_output_values(int dev, io_file* rec, int count) {
   return 0;
 }
 
+// Sets *serviced when a file matched and leaves it alone otherwise: the run
+// service passes one flag to both requests.
 static int serve(int dev, int* serviced, bool input) {
-  *serviced = 0;
   dbg_state* st = dev_defined(dev) ? dbg_state_table[dev] : nullptr;
   if (!st) return -1;
   io_file* head = input ? st->input_streams : st->output_streams;

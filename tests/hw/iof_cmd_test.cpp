@@ -100,7 +100,7 @@ TEST_F(IofTest, ExistingOutputFilesByOpenMode) {
   EXPECT_TRUE(run({"output"}).empty()) << "cancel attaches nothing";
   EXPECT_EQ(read_file("keep.io"), "old\n");
   run({"output p:$40 keep -a"});
-  int served;
+  int served = 0;
   request(0x40, 1, 1, 0x100);
   ASSERT_EQ(iof_service_output(0, &served), 0);
   EXPECT_EQ(read_file("keep.io"), "old\n000007\n");
