@@ -1,6 +1,8 @@
 // Requests at a debug-instruction stop on the emulated chip: the .io
 // grammar as the program sees it in its buffer, the end of a file, the
 // choice of file by address and number, and output to files and the session.
+#include <fcntl.h>
+
 #include "core/console/console.h"
 #include "hw/iof_fixture.h"
 #include "platform/term.h"
@@ -235,7 +237,10 @@ TEST_F(IofTest, ValuesTypedAtTheTerminal) {
   request(AT, 1, 1, BUF);
   int rc_after = iof_service_input(0, &served);
   plat::term_flush();
-  plat::term_set_fds(0, 1);
+  // The console stays a terminal for the tests that follow: keep their
+  // screens out of the test log.
+  static int quiet = open("/dev/null", O_WRONLY);
+  plat::term_set_fds(0, quiet);
   close(keys[0]);
   std::string sent;
   rewind(screen);
