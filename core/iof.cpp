@@ -172,6 +172,7 @@ int ask_value(io_file* rec, uint32_t format) {
     int key = ses_edit_field(text, first, first, "tio2");
     if (key == 27) {
       ses_set_error_line(nullptr);
+      rec->enabled = 0;
       at_end(rec);
       return RD_EOF;
     }
@@ -224,7 +225,7 @@ struct buffer_desc {
   int words;
 };
 
-int request_buffer(int dev, buffer_desc* b) {
+int request_buffer(int dev, io_file* rec, buffer_desc* b) {
   uint32_t r0, r1;
   if (!reg_by_name(dev, "r0", &r0) || !reg_by_name(dev, "r1", &r1)) return 0;
   if (r1 > 3) return 0;
@@ -234,6 +235,7 @@ int request_buffer(int dev, buffer_desc* b) {
   b->block = dev_block_for(b->space, r0);
   if (b->block < 0) return 0;
   b->format = cur_type->blocks[b->block].format;
+  rec->block = b->block;
   b->words = (b->format & VF_WORDS_MASK) == 2 ? 2 : 1;
   return 1;
 }
@@ -323,7 +325,7 @@ int iof_parse_value(const char* token, int radix, uint32_t format, dsp_value* v)
 
 int iof_read_values(int dev, io_file* rec, int count) {
   buffer_desc b;
-  if (!request_buffer(dev, &b)) return -1;
+  if (!request_buffer(dev, rec, &b)) return -1;
   dbg_state* st = dbg_state_table[dev];
   uint32_t* buf = nullptr;
   if (count > 0) {
@@ -379,7 +381,7 @@ int iof_read_values(int dev, io_file* rec, int count) {
 
 int iof_output_values(int dev, io_file* rec, int count) {
   buffer_desc b;
-  if (!request_buffer(dev, &b)) return -1;
+  if (!request_buffer(dev, rec, &b)) return -1;
   uint32_t words[OUT_CHUNK * 2];
   for (int done = 0; done < count;) {
     int k = count - done < OUT_CHUNK ? count - done : OUT_CHUNK;

@@ -159,6 +159,9 @@ TEST_F(IofTest, BufferSpacesAndTheirLimits) {
   request(AT, 1, 1, 0x20, 2);  // y
   ASSERT_EQ(iof_service_input(0, &served), 0);
   EXPECT_EQ(peek(2, 0x20, 1)[0], 0x123456u);
+  int y_space = -1;
+  ASSERT_EQ(tgt_space_by_name(0, "y", &y_space), 1);
+  EXPECT_EQ(cur_type->blocks[cur_state->input_streams->next->block].space, y_space);
   request(AT, 1, 1, 0x30, 0);  // p
   ASSERT_EQ(iof_service_input(0, &served), 0);
   EXPECT_EQ(peek(0, 0x30, 1)[0], 0x654321u);
