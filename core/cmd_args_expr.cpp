@@ -461,6 +461,78 @@ int cmd_arg_address_block(int i) {
   return 1;
 }
 
+// ------------------------------------------------ command-converter operands
+
+namespace {
+// The converter's space prefix "y:", "x:" or "p:" (space 0, 1, 2), or -1.
+int cc_space_of(const char* t) {
+  static const char letters[] = {'y', 'x', 'p'};
+  for (int s = 0; s < 3; s++)
+    if (tolower(static_cast<unsigned char>(t[0])) == letters[s] && t[1] == ':') return s;
+  return -1;
+}
+}  // namespace
+
+int cmd_arg_cc_address(int i) {
+  if (!present(i)) return missing(i);
+  int space = cc_space_of(cmd_tok_typed(i));
+  if (space < 0) return refuse_at(i, TXT_INVALID);
+  if (!masked_at(i, cmd_ps.start[i] + 2, 0xFFFF, 'p')) return 0;
+  cmd_ps.val[i].lo &= 0xFFFF;
+  cmd_ps.val[i].mid = cmd_ps.val[i].lo;
+  cmd_ps.val[i].space = uint32_t(space);
+  return 1;
+}
+
+// A converter address, a..b (kind 'P') or a#n (kind 'X'): lo the first
+// address, mid the last, both within 16 bits; space the converter space.
+int cmd_arg_cc_block(int i) {
+  if (!present(i)) return missing(i);
+  const char* t = cmd_tok_typed(i);
+  int dots = cmd_find_substring(t, "..");
+  int hash = cmd_find_char(t, '#');
+  if (dots < 0 && hash < 0) return cmd_arg_cc_address(i);
+  int start = cmd_ps.start[i];
+  int split = dots >= 0 ? dots : hash;
+  token_cut c = cut_at(i, start + split);
+  int ok = cmd_arg_cc_address(i);
+  dsp_value first = cmd_ps.val[i];
+  restore(c);
+  if (!ok) return 0;
+  uint32_t end;
+  char kind;
+  if (dots >= 0) {
+    if (!masked_at(i, start + dots + 2, 0xFFFF, 'P')) return 0;
+    end = cmd_ps.val[i].lo & 0xFFFF;
+    kind = 'P';
+  } else {
+    // The count is decimal whatever the default radix, as in address blocks.
+    int32_t radix = cur_state ? cur_state->default_radix : 0;
+    if (cur_state) cur_state->default_radix = 1;
+    dsp_value* v = eval_at(i, start + hash + 1, entry_parse, 0);
+    if (cur_state) cur_state->default_radix = radix;
+    if (!v) return 0;
+    int32_t n = (v->flags & (DV_FLOAT | DV_MEMREF)) ? 0 : int_of(v);
+    expr_free(v);
+    if (n <= 0 || n > 0x10000) return refuse_at(i, TXT_INVALID);
+    end = (first.lo + static_cast<uint32_t>(n) - 1) & 0xFFFF;
+    kind = 'X';
+  }
+  first.mid = end;
+  store(i, &first, kind);
+  return 1;
+}
+
+int cmd_arg_cc_blocks(int i) {
+  if (!present(i)) return missing(i);
+  for (int k = i; present(k); k++) {
+    const char* t = cmd_tok(k);
+    bool item = strcmp(t, "flag") == 0 || strcmp(t, "xptr") == 0 || strcmp(t, "yptr") == 0;
+    if (!(item ? cmd_arg_cc_item(k) : cmd_arg_cc_block(k))) return 0;
+  }
+  return 1;
+}
+
 // ---------------------------------------------- registers, groups, pins, ports
 
 int cmd_arg_register(int i) {

@@ -12,14 +12,6 @@ static const cmd_action not_available = {cmd_not_available, 0};
 #define PENDING(name) \
   const cmd_action* cmd_##name##_recognise() { return &not_available; }
 
-PENDING(cchange)
-PENDING(cdisplay)
-PENDING(cforce)
-PENDING(cgo)
-PENDING(cload)
-PENDING(csave)
-PENDING(cstep)
-PENDING(ctrace)
 PENDING(device)
 PENDING(down)
 PENDING(finish)

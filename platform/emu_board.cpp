@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/emu_cc_face.h"
+#include "platform/emu_cc_seq.h"
 
 namespace plat {
 
@@ -26,6 +27,8 @@ constexpr uint32_t CC_PMEM = 0x8000;
 constexpr uint32_t CC_DMEM = 0x100;
 constexpr uint32_t JMP_WORD = 0x0af080;  // first word of a monitor: a jump
 constexpr int TRACE_CAP = 4096;
+constexpr uint32_t ROM_REVISION = 0x0d2;  // a monitor in ROM announces 2.10
+constexpr int SEQ_MAX_ITEMS = 0x10000;
 
 struct emu_conv {
   int state;
@@ -189,12 +192,28 @@ uint32_t cc_read(emu_conv* c, int space, uint32_t a) {
   }
 }
 
+// The monitor's debug flag: setting it holds the chip in debug mode as the
+// host asked (no service request: nothing stopped by itself); clearing it
+// lets the chip run its program in user mode.
+void set_debug_mode(emu_chip* chip, uint32_t on) {
+  if (on && !chip->debug_mode) {
+    emu_exec_halt(chip);
+    emu_chip_stop(chip);
+  } else if (!on && chip->debug_mode) {
+    chip->tesk[EMU_TESK_OSCR] &= ~EMU_TRACE_BIT;
+    emu_cc_chip_go(chip, chip->tesk[EMU_TESK_OPILR], chip->tesk[EMU_TESK_OPDBR]);
+  }
+}
+
 void cc_write(emu_conv* c, int space, uint32_t a, uint32_t w) {
   a &= 0xff;
   w &= 0xffffff;
   switch (space) {
     case 0: c->ymem[a] = w; break;
-    case 1: c->xmem[a] = w; break;
+    case 1:
+      c->xmem[a] = w;
+      if (a == EMU_CC_DEBUG) set_debug_mode(&c->chip, w & 1);
+      break;
     case 2: c->pmem[a] = w; break;
     default: break;
   }
@@ -272,7 +291,11 @@ void frame_begin(emu_conv* c, int dev) {
         out_word(c, emu_tesk_is_16bit(r) ? (v << 8) & 0xffffff : v);
       }
       return frame_done(c, 1);
-    case 32: return frame_done(c, 0);
+    case 32:
+      // The sequence runs at once; its end raises the converter's request,
+      // which the host services with the acknowledge strobe.
+      emu_cc_run_sequence(emu_cc_mem{c->xmem, c->ymem, CC_DMEM}, chip, SEQ_MAX_ITEMS);
+      return frame_done(c, 1);
     case 34:
       for (uint32_t k = 0; k < c->count; k++) out_word(c, cc_read(c, h[3], c->addr + k));
       return frame_done(c, 1);
@@ -340,7 +363,7 @@ void conv_download_byte(emu_conv* c, int dev, uint8_t byte) {
     return;
   }
   // the monitor announces its revision from the word after its jump
-  c->xmem[8] = c->pmem[start + 2] & 0xfff;
+  c->xmem[EMU_CC_REVISION] = c->pmem[start + 2] & 0xfff;
   c->core_scale = 2;
   c->tesk_scale = 1;
   c->state = CV_READY;
@@ -480,6 +503,7 @@ void emu_board_out(int offset, uint8_t v) {
   if (c->state == CV_BOOT_HELD && !c->mute) {
     if (c->rom_monitor) {
       c->state = CV_READY;
+      c->xmem[EMU_CC_REVISION] = ROM_REVISION;
       c->core_scale = 6;
       c->tesk_scale = 3;
       c->ack_pending = 1;
@@ -527,6 +551,7 @@ void emu_board_converter_ready(int dev) {
   if (c->state == CV_READY || c->mute) return;
   conv_clear_io(c);
   c->state = CV_READY;
+  c->xmem[EMU_CC_REVISION] = ROM_REVISION;
   c->core_scale = 6;
   c->tesk_scale = 3;
 }

@@ -426,6 +426,9 @@ int hib_reset_converter(int dev) {
 }
 
 int hib_service_interrupt(int dev) {
+  // The status port shows the selected converter: select this one first, or
+  // another converter's status would be waited on.
+  hib_select(dev);
   if (hib_wait_status(1, 1) < 0) return -1;
   hib_out(0, sel_of(dev));
   hib_out(2, 64);
