@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cdb/cdb.h"
+#include "core/arith.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
@@ -117,7 +118,16 @@ void cdisplay_show(char*) {
 
 // ------------------------------------------------------------------- cchange
 
-// A typed value as a converter word; null with the error line set.
+// A value as a converter word: a floating value becomes a 24-bit fraction.
+uint32_t cc_word_of(dsp_value v) {
+  if (v.flags & DV_FLOAT) {
+    v.flags = (v.flags & ~(DV_WORDS | DV_FORMAT_MASK)) | DV_W1 | VF_CLASS24;
+    expr_to_word(CC_PARSE_FLAGS, &v);
+  }
+  return v.lo & CC_WORD_MASK;
+}
+
+// A typed value as a converter word; false with the error line set.
 bool parse_typed(const char* text, uint32_t* word) {
   expr_cursor = text;
   dsp_value* v = expr_parse(CC_PARSE_FLAGS);
@@ -125,8 +135,7 @@ bool parse_typed(const char* text, uint32_t* word) {
     ses_set_error_line(cmd_error_text ? cmd_error_text : "Invalid parameter");
     return false;
   }
-  if (v->flags & DV_FLOAT) expr_to_word(CC_PARSE_FLAGS, v);
-  *word = v->lo & CC_WORD_MASK;
+  *word = cc_word_of(*v);
   expr_free(v);
   return true;
 }
@@ -215,7 +224,7 @@ void cchange_memory(char*) {
 void cchange_write(char*) {
   int dev = cur_inst->number;
   for (int i = 2; present(i) && present(i + 1); i += 2) {
-    uint32_t w = cmd_ps.val[i + 1].lo & CC_WORD_MASK;
+    uint32_t w = cc_word_of(cmd_ps.val[i + 1]);
     bool ok = true;
     if (cmd_ps.kind[i] == 'Z') {
       ok = tgt_cc_write_word(dev, CC_SPACE_X, cc_item_address(int(cmd_ps.val[i].lo)), &w) != 0;
