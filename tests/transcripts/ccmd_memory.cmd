@@ -16,5 +16,9 @@ cload seq
 cdisplay y:0..9 x:0#6
 csave y:0#4 old -a
 csave y:0 old -c
+csave y:$fe..$101 old -a
+csave y:$fe..$101 part
 cload missing
+system ls -A
+
 log off s
