@@ -1,4 +1,5 @@
 // csave and cload: converter memory to and from .lod text files.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -111,6 +112,9 @@ void save_append(const char* path, int dev, int space, uint32_t first, uint32_t 
   dir = slash == std::string::npos ? std::string("./") : dir.substr(0, slash + 1);
   std::string tmpl = dir + ".csaveXXXXXX";
   int fd = mkstemp(tmpl.data());
+  // The rewritten file keeps the permissions of the one it replaces.
+  struct stat st;
+  if (fd >= 0 && stat(path, &st) == 0) (void)fchmod(fd, st.st_mode & 07777);
   FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (!f) {
     if (fd >= 0) {
