@@ -14,20 +14,13 @@ static const cmd_action not_available = {cmd_not_available, 0};
 
 PENDING(device)
 PENDING(down)
-PENDING(finish)
 PENDING(force)
 PENDING(frame)
-PENDING(go)
 PENDING(history)
 PENDING(list)
-PENDING(next)
 PENDING(reset)
-PENDING(step)
-PENDING(trace)
 PENDING(type)
-PENDING(until)
 PENDING(up)
 PENDING(view)
-PENDING(wait)
 
 }  // namespace DSP_NS

@@ -7,6 +7,8 @@
 
 namespace DSP_NS {
 
+struct break_rec;
+
 // 0: still running, or stopped and serviced; -1: error, already reported.
 int run_service_device(int dev);
 // Plant every enabled breakpoint for go; -1 on failure (reported).
@@ -21,5 +23,35 @@ int run_single_step_wait(int dev);
 void run_show_stop(int dev, int no_display);
 // Continues a run that is not over: 1 success, 0 failure.
 int run_restart(int dev);
+
+// The steps of the above: 1 success, 0 failure.
+int brk_plant_software(int dev, break_rec* rec);
+int brk_program_hardware(int dev, break_rec* rec);
+int brk_plant_cio_stops(int dev);
+int brk_clear_hardware(int dev);
+// 1 true, 0 false.
+int brk_eval_condition(break_rec* rec);
+int brk_eval_c_condition(break_rec* rec);
+// Applies a fired breakpoint; 0, or -1 when its command removed the device.
+int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display);
+
+// The temporary stop of device dev (a record of its own, never in the list).
+break_rec* brk_temp_stop(int dev);
+// The program word a planted debug word covers at the address (the word
+// below every planting there), or the word in memory when nothing is planted.
+int brk_original_word(int dev, uint32_t address, uint32_t* word);
+// Count of debug words planted on device dev (tests).
+int brk_planted_count(int dev);
+
+// Debug-port status bits of "oscr".
+constexpr uint32_t RUN_OSCR_DEBUG = 0x100;
+constexpr uint32_t RUN_OSCR_HW = 0x200;
+constexpr uint32_t RUN_OSCR_TRACE = 0x400;
+// The unconditional debug instruction word.
+constexpr uint32_t RUN_DEBUG_WORD = 0x200;
+
+// Register access by name on device dev: 1 / 0.
+int run_reg_read(int dev, const char* name, uint32_t* value);
+int run_reg_write(int dev, const char* name, uint32_t value);
 
 }  // namespace DSP_NS

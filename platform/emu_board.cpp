@@ -437,8 +437,13 @@ uint8_t emu_board_in(int offset) {
   switch (offset) {
     case 0: {
       // Running chips make progress while the host polls the board.
-      for (auto& c : b->conv)
-        if (!c.chip.debug_mode && !c.mute) emu_exec_run(&c.chip, EMU_EXEC_SLICE);
+      for (auto& c : b->conv) {
+        if (c.chip.debug_mode || c.mute) continue;
+        emu_exec_run(&c.chip, EMU_EXEC_SLICE);
+        // A stop while a frame is still being exchanged or acknowledged
+        // (the go frame itself) asks for service after its acknowledge.
+        if (c.ack_pending || c.in_data || c.hdr_len) defer_service(&c);
+      }
       int any_service = 0;
       for (auto& c : b->conv) any_service |= c.chip.service_request && !c.mute;
       emu_conv* c = selected();

@@ -1,0 +1,303 @@
+// The run service: a started device runs on its own; the host learns that it
+// stopped by polling. Each stop is serviced here: the C library and data-file
+// requests, the breakpoints of go, the counted steps and traces, the step
+// engine's stops; then the stop is shown or the device restarted.
+#include <cstdio>
+
+#include "cdb/cdb.h"
+#include "core/brk.h"
+#include "core/fe.h"
+#include "core/fmt.h"
+#include "core/io_file.h"
+#include "core/run.h"
+#include "core/step.h"
+#include "target/access.h"
+#include "target/device.h"
+#include "target/regs.h"
+#include "target/tgt_control.h"
+
+namespace DSP_NS {
+
+// Polls without a stop before a single step is given up.
+constexpr int RUN_STEP_POLLS = 0x10000;
+
+namespace {
+
+uint32_t oscr_of(int dev) {
+  uint32_t v = 0;
+  run_reg_read(dev, "oscr", &v);
+  return v;
+}
+
+// A run that ends by a failure takes its planted words out, so that no
+// display, save or copy shows them.
+void stop_after_failure(int dev, dbg_state* st) {
+  st->running = 0;
+  brk_remove_all(dev);
+}
+
+int fail(int dev, dbg_state* st, const char* text, bool stop) {
+  fe_report_error(text);
+  if (stop) stop_after_failure(dev, st);
+  return -1;
+}
+
+void print_trace_count(int dev, dbg_state* st) {
+  char text[64];
+  snprintf(text, sizeof text, "Trace Count = %ld; dev:%d", long(st->run_count), dev);
+  fe_print_raw(text, 0);
+}
+
+// C library stops: 1 served, 0 not one, -1 failure.
+int service_cio(int dev, dbg_state* st) {
+  int r = cio_service();
+  if (r == 0) return 0;
+  if (r != 1) return -1;
+  if (!st->cio_stops_planted) return 1;
+  uint32_t at = 0, back = 0;
+  if (!run_reg_read(dev, "opabf0", &at) || !run_reg_write(dev, "pc", at)) return -1;
+  uint32_t saved = at == st->cio_send_address ? st->cio_saved_send : st->cio_saved_receive;
+  uint32_t planted = st->cio_planted_opcode;
+  if (!tgt_write_word(dev, SP_P, at, &saved) || run_single_step_wait(dev) != 0) return -1;
+  if (!tgt_write_word(dev, SP_P, at, &planted) || !tgt_read_word(dev, SP_P, at, &back)) return -1;
+  return back == planted ? 1 : -1;
+}
+
+// Data-file requests at a debug-instruction stop: 0 / -1.
+int service_io(int dev, dbg_state* st, int* serviced) {
+  st->input_eof = 0;
+  if (!(oscr_of(dev) & RUN_OSCR_DEBUG)) return 0;
+  if (iof_service_input(dev, serviced) != 0) return -1;
+  if (iof_service_output(dev, serviced) != 0) return -1;
+  return 0;
+}
+
+// Go: the end-of-file, software and hardware passes. 0 / -1.
+int service_breaks(int dev, dbg_state* st, int* serviced) {
+  uint32_t oscr = oscr_of(dev);
+  enum { P_EOF, P_SW, P_HW };
+  for (int pass = P_EOF; pass <= P_HW; pass++) {
+    uint32_t at = 0;
+    if (pass == P_EOF && !((oscr & RUN_OSCR_DEBUG) && st->input_eof)) continue;
+    if (pass == P_SW) {
+      if (!(oscr & RUN_OSCR_DEBUG)) continue;
+      if (!run_reg_read(dev, "opabf0", &at)) return -1;
+    }
+    if (pass == P_HW && !(oscr & RUN_OSCR_HW)) continue;
+    int halt = 0, show = 0, no_display = 0;
+    bool any = false, applied = false;
+    for (break_rec* b = st->break_head; b; b = b->next) {
+      if (!b->enabled) continue;
+      bool kind = pass == P_EOF ? brk_is_eof(b) : pass == P_SW ? brk_is_sw(b) && b->start == at
+                                                                : brk_is_hw(b);
+      if (!kind) continue;
+      any = true;
+      if (!brk_eval_c_condition(b) || !brk_eval_condition(b)) continue;
+      applied = true;
+      // The action may change the list: the walk ends here.
+      if (brk_hit(dev, b, &halt, &show, &no_display) != 0) return -1;
+      break;
+    }
+    (void)applied;
+    if (!any) continue;
+    *serviced = 1;
+    if (pass == P_SW) {
+      if (!run_reg_write(dev, "pc", at)) return -1;
+      if (!halt) {
+        // Go on past the breakpoint: the program's own word runs once.
+        if (show) run_show_stop(dev, no_display);
+        uint32_t original = 0, planted = 0, back = 0;
+        if (!tgt_read_word(dev, SP_P, at, &planted) || !brk_original_word(dev, at, &original))
+          return -1;
+        if (!tgt_write_word(dev, SP_P, at, &original) || run_single_step_wait(dev) != 0) return -1;
+        if (!tgt_write_word(dev, SP_P, at, &planted) || !tgt_read_word(dev, SP_P, at, &back) ||
+            back != planted)
+          return -1;
+        continue;
+      }
+    }
+    if (halt) {
+      st->running = 0;
+      if (brk_remove_all(dev) != 0) return -1;
+    }
+    if (show) run_show_stop(dev, no_display);
+  }
+  return 0;
+}
+
+int service_trace(int dev, dbg_state* st, int* serviced) {
+  if (!(oscr_of(dev) & RUN_OSCR_TRACE)) return 0;
+  *serviced = 1;
+  if (--st->run_count <= 0) st->running = 0;
+  fe_screen_hold();
+  print_trace_count(dev, st);
+  run_show_stop(dev, 0);
+  fe_screen_release();
+  return 0;
+}
+
+int service_step(int dev, dbg_state* st, int* serviced) {
+  if (!(oscr_of(dev) & RUN_OSCR_TRACE)) return 0;
+  *serviced = 1;
+  st->running = 0;
+  run_show_stop(dev, 0);
+  return 0;
+}
+
+int service_source(int dev, dbg_state* st, int* serviced) {
+  uint32_t oscr = oscr_of(dev);
+  bool step_stop = false;
+  break_rec* temp = st->temp_stop;
+  if (oscr & RUN_OSCR_TRACE) {
+    step_stop = true;
+  } else if (oscr & RUN_OSCR_DEBUG) {
+    uint32_t at = 0;
+    if (!run_reg_read(dev, "opabf0", &at)) return -1;
+    if (temp && temp->enabled && at == st->temp_stop_address) {
+      if (!run_reg_write(dev, "pc", at) || brk_remove_temporary(dev) != 0) return -1;
+      step_stop = true;
+    } else if (temp && temp->enabled) {
+      if (brk_remove_temporary(dev) != 0) return -1;
+    }
+  }
+  if (!step_stop) return 0;
+  *serviced = 1;
+  int show = 0, stop = 0;
+  run_step_decide(&show, &stop);
+  if (stop) {
+    st->running = 0;
+    // Whatever the engine planted goes with the end of the run.
+    if (temp && temp->enabled && brk_remove_temporary(dev) != 0) return -1;
+    if (st->h_option && brk_remove_all(dev) != 0) return -1;
+  }
+  if (show) {
+    int m = st->run_mode;
+    fe_screen_hold();
+    if (m == RUN_TRACE_LINE || m == RUN_TRACE_LINE_CALL || m == RUN_TRACE_LINE_BODY)
+      print_trace_count(dev, st);
+    run_show_stop(dev, 0);
+    fe_screen_release();
+  }
+  return 0;
+}
+
+struct mode_service {
+  int (*fn)(int, dbg_state*, int*);
+  const char* error;
+};
+
+const mode_service& service_for(int mode) {
+  static const mode_service go = {service_breaks, "Error servicing breakpoints"};
+  static const mode_service trace = {service_trace, "Error tracing"};
+  static const mode_service step = {service_step, "Error steping"};
+  static const mode_service source = {service_source, "Error servicing source debug"};
+  return mode == RUN_GO ? go : mode == RUN_TRACE ? trace : mode == RUN_STEP ? step : source;
+}
+
+}  // namespace
+
+int run_single_step_wait(int dev) {
+  uint32_t oscr = 0;
+  if (!run_reg_read(dev, "oscr", &oscr)) return -1;
+  // The step operation itself takes the start pair of a written pc.
+  if (!tgt_step(dev, 1)) return -1;
+  int r = 0;
+  for (int polls = 0; polls < RUN_STEP_POLLS; polls++) {
+    r = tgt_poll_stopped(dev);
+    if (r != 0) break;
+    if (fe_check_interrupt()) break;
+  }
+  if (r != 1) return -1;
+  if (!dev_read_all_regs(dev)) return -1;
+  return run_reg_write(dev, "oscr", oscr) ? 0 : -1;
+}
+
+void run_show_stop(int dev, int no_display) {
+  dbg_state* st = dbg_state_table[dev];
+  fe_screen_hold();
+  if (!no_display) fmt_display_refresh(1);
+  if (fe_mode) {
+    int was = st->running;
+    st->running = 0;
+    fe_data_changed(dev, 0);
+    st->running = was;
+  } else {
+    fe_refresh();
+  }
+  if (st->view_mode == 1 || st->view_mode == 2) src_refresh_view(0x7fff);
+  fe_screen_release();
+}
+
+int run_restart(int dev) {
+  dbg_state* st = dbg_state_table[dev];
+  int ok = 0;
+  switch (st->run_mode) {
+    case RUN_GO:
+      ok = tgt_go(dev);
+      break;
+    case RUN_NEXT_OVER: case RUN_NEXT_LINE_OVER: case RUN_FINISH_OVER: case RUN_CALL_OVER:
+    case RUN_STEP_LINE_BODY: case RUN_TRACE_LINE_BODY: {
+      uint32_t pc = 0;
+      if (!run_reg_read(dev, "pc", &pc)) break;
+      if (st->temp_stop_address == pc + 1)
+        ok = tgt_step(dev, 1);
+      else
+        ok = brk_install_temporary(dev, st->temp_stop_address) == 0 && tgt_go(dev);
+      break;
+    }
+    default:
+      ok = tgt_step(dev, 1);
+      break;
+  }
+  st->running = ok ? 1 : 0;
+  if (!ok) brk_remove_all(dev);
+  return ok;
+}
+
+int run_service_device(int dev) {
+  if (DSP_SIM || !dev_defined(dev)) return 0;  // the simulator's engine runs its requests
+  brk_temp_stop(dev);
+  dbg_state* st = dbg_state_table[dev];
+  int polled = tgt_poll_stopped(dev);
+  if (polled < 0) {
+    fe_report_error("Error checking for service request");
+    return -1;
+  }
+  if (polled == 0) return 0;
+  cdb_frames_free();
+  if (dev_read_tesk_regs(dev, 1) < 0) return fail(dev, st, "Error reading tesk registers", false);
+  if (dev_read_core_regs(dev, 1) < 0) return fail(dev, st, "Error reading core registers", false);
+
+  int serviced = 0;
+  int c = service_cio(dev, st);
+  if (c < 0) return fail(dev, st, "Error servicing host io", true);
+  if (c == 1) serviced = 1;
+  if (service_io(dev, st, &serviced) != 0) return fail(dev, st, "Error servicing io", true);
+
+  const mode_service& ms = service_for(st->run_mode);
+  if (ms.fn(dev, st, &serviced) != 0) {
+    if (!dev_defined(dev) || dbg_state_table[dev] != st) return -1;  // an action removed it
+    return fail(dev, st, ms.error, false);
+  }
+  if (!dev_defined(dev) || dbg_state_table[dev] != st) return -1;
+
+  if (!serviced) {
+    if ((st->run_mode == RUN_GO || st->h_option) && brk_remove_all(dev) != 0)
+      return fail(dev, st, "Error removing breakpoints", false);
+    st->running = 0;
+    // The step engine's planted words never outlive the run.
+    if (st->temp_stop && st->temp_stop->enabled) brk_remove_temporary(dev);
+    fe_report_error("Stopped at debug instruction in user program");
+    if (fe_mode) fe_data_changed(dev, 0);
+  }
+  if (st->running) {
+    if (st->run_mode == RUN_GO || !fe_check_interrupt()) {
+      if (!run_restart(dev)) return fail(dev, st, "Error restarting execution", false);
+    } else {
+      stop_after_failure(dev, st);
+    }
+  }
+  return 0;
+}
+
+}  // namespace DSP_NS
