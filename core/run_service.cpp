@@ -85,24 +85,23 @@ int service_breaks(int dev, dbg_state* st, int* serviced) {
     }
     if (pass == P_HW && !(oscr & RUN_OSCR_HW)) continue;
     int halt = 0, show = 0, no_display = 0;
-    bool any = false, applied = false;
+    bool any = false;
     for (break_rec* b = st->break_head; b; b = b->next) {
       if (!b->enabled) continue;
       bool kind = pass == P_EOF ? brk_is_eof(b) : pass == P_SW ? brk_is_sw(b) && b->start == at
                                                                 : brk_is_hw(b);
       if (!kind) continue;
+      // The stop address is the pc the conditions and actions see.
+      if (!any && pass == P_SW && !run_reg_write(dev, "pc", at)) return -1;
       any = true;
       if (!brk_eval_c_condition(b) || !brk_eval_condition(b)) continue;
-      applied = true;
       // The action may change the list: the walk ends here.
       if (brk_hit(dev, b, &halt, &show, &no_display) != 0) return -1;
       break;
     }
-    (void)applied;
     if (!any) continue;
     *serviced = 1;
     if (pass == P_SW) {
-      if (!run_reg_write(dev, "pc", at)) return -1;
       if (!halt) {
         // Go on past the breakpoint: the program's own word runs once.
         if (show) run_show_stop(dev, no_display);

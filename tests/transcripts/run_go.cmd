@@ -1,0 +1,4 @@
+zloop
+zpass
+zshare
+zhw

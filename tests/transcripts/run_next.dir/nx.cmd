@@ -1,0 +1,17 @@
+; next runs over the call, step goes into it, finish runs to its return
+asm p:0 jsr >$10
+asm p:$10 nop
+asm p:$11 rts
+display off
+next
+wait b
+change pc 0
+step
+wait b
+finish
+wait b
+change pc 0
+until p:$11
+wait b
+next 3
+wait b

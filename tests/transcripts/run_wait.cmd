@@ -1,0 +1,2 @@
+zwait
+zintr
