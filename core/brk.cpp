@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cdb/cdb.h"
 #include "target/device.h"
 
 namespace DSP_NS {
@@ -37,7 +38,8 @@ int brk_remove_numbers(dbg_state* st, int32_t first, int32_t last) {
     break_rec* b = *at;
     if (b->number >= first && b->number <= last) {
       *at = b->next;
-      free(b);  // C conditions are never compiled here (no C layer yet)
+      if (b->c_condition) cdb_free_tree(b->c_condition);
+      free(b);
       n++;
     } else {
       at = &b->next;
@@ -50,6 +52,7 @@ void brk_free_list(dbg_state* st) {
   while (st->break_head) {
     break_rec* b = st->break_head;
     st->break_head = b->next;
+    if (b->c_condition) cdb_free_tree(b->c_condition);
     free(b);
   }
 }

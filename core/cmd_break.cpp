@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cdb/cdb.h"
 #include "core/brk.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
@@ -253,7 +254,14 @@ void cmd_break_set(char* line) {
         if (len >= sizeof r->condition) len = sizeof r->condition - 1;
         memcpy(r->condition, t + 2, len);
         r->condition[len] = 0;
-        if (cmd_ps.kind[i] == 'a') r->condition_token = v;
+        if (cmd_ps.kind[i] == 'a') {
+          r->condition_token = v;
+        } else {
+          // Compiled now, in the scope current at this moment.
+          r->c_condition = cdb_parse_expression(r->condition);
+          r->scope_function = cdb_last_scope_function;
+          r->scope_block = cdb_last_scope_block;
+        }
         break;
       }
       case 'x':
