@@ -1,0 +1,1273 @@
+// The session state file. One set of routines describes each section for
+// both directions: writing prints the fields, reading parses the same fields
+// with every value range-checked. A load reads the whole file twice: the
+// first pass only checks it (nothing changes when it is bad), the second
+// rebuilds the devices.
+#include "core/state_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cdb/cdb.h"
+#include "core/alloc.h"
+#include "core/brk.h"
+#include "core/dbg_state.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "core/io_file.h"
+#include "core/rmap.h"
+#include "core/session.h"
+#include "core/watch.h"
+#include "target/access.h"
+#include "target/device.h"
+#include "target/regs.h"
+#include "target/tgt_control.h"
+
+namespace DSP_NS {
+
+namespace {
+
+constexpr int MARK_INCOMPLETE = 708;
+constexpr int MARK_COMPLETE = 711;
+constexpr uint32_t CF_HW_STACK = 0x1000000u;  // cores whose stack is not in the file
+constexpr int STACK_LEVELS = 16;
+constexpr int CHUNK = 256;                    // addresses per memory transfer
+constexpr int TEXT_MODES = 20;
+
+// Sane limits of the counts a file may give.
+constexpr int32_t MAX_PATH_LIST = 65536;
+constexpr int32_t MAX_RECORDS = 100000;     // breakpoints, watch items, stream records
+constexpr int32_t MAX_GROUPS = 10000;       // open repeat groups of one stream
+constexpr int32_t MAX_RANGE_NODES = 1 << 20;
+constexpr int32_t MAX_HOST_FILES = 4096;
+constexpr int32_t MAX_LINE_COUNT = 100000;
+constexpr int32_t MAX_TREE_NODES = 65536;
+
+// What differs between the configurations' files, as data.
+struct sf_layout {
+  int converter_line;   // converter, chain and position of each device
+  int stack_section;    // "[stack]" for cores without CF_HW_STACK
+  int range_lists;      // display range lists per block
+  int stream_lists;     // data-file lists
+  int stream_address;   // records carry address and spare
+  int pins_and_history; // pin states, analog values and the execution history
+  int paged_images;     // pages of the blocks kept in the paged image
+  const char* io_header;
+};
+const sf_layout layouts[2] = {
+    {1, 1, 2, 2, 1, 0, 0, "io files"},
+    {0, 0, 4, 4, 0, 1, 1, "io files and external memory"},
+};
+const sf_layout& lay = layouts[DSP_SIM];
+
+enum sf_result { SF_OK = 0, SF_BAD = 1, SF_HALT = 2 };
+
+struct sf_io {
+  FILE* f;
+  int reading;
+  int apply;       // reading: 0 checks only, 1 rebuilds
+  int bad;         // reading: the file is bad; writing: a write failed
+  int halt;        // a device write failed while rebuilding
+};
+
+// ---- reading primitives ----
+
+int next_char(sf_io* io) { return getc(io->f); }
+
+void skip_space(sf_io* io) {
+  int c;
+  while ((c = next_char(io)) != EOF && isspace(c)) {}
+  if (c != EOF) ungetc(c, io->f);
+}
+
+// A number token: an optional sign and up to 20 digits of the base.
+bool read_token(sf_io* io, int hex, long long* out) {
+  if (io->bad) return false;
+  skip_space(io);
+  char tok[24];
+  size_t n = 0;
+  int c = next_char(io);
+  if (c == '-') {
+    tok[n++] = char(c);
+    c = next_char(io);
+  }
+  while (c != EOF && (hex ? isxdigit(c) : isdigit(c))) {
+    if (n >= sizeof tok - 1) {
+      io->bad = 1;
+      return false;
+    }
+    tok[n++] = char(c);
+    c = next_char(io);
+  }
+  if (c != EOF) ungetc(c, io->f);
+  tok[n] = 0;
+  if (n == 0 || (tok[0] == '-' && n == 1)) {
+    io->bad = 1;
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  long long v = strtoll(tok, &end, hex ? 16 : 10);
+  if (errno || !end || *end) {
+    io->bad = 1;
+    return false;
+  }
+  *out = v;
+  return true;
+}
+
+bool read_ranged(sf_io* io, int hex, long long lo, long long hi, long long* out) {
+  if (!read_token(io, hex, out)) return false;
+  if (*out < lo || *out > hi) {
+    io->bad = 1;
+    return false;
+  }
+  return true;
+}
+
+// "^" and the rest of the line.
+bool read_text(sf_io* io, std::string* out) {
+  out->clear();
+  if (io->bad) return false;
+  skip_space(io);
+  if (next_char(io) != '^') {
+    io->bad = 1;
+    return false;
+  }
+  int c;
+  while ((c = next_char(io)) != EOF && c != '\n') out->push_back(char(c));
+  if (!out->empty() && out->back() == '\r') out->pop_back();
+  return true;
+}
+
+// ---- one description for both directions ----
+
+void put(sf_io* io, const char* sep) {
+  if (sep && *sep) fputs(sep, io->f);
+}
+
+// Signed decimal ("%d", "%ld").
+template <class T>
+void sx_dec(sf_io* io, T* v, long long lo, long long hi, const char* sep = "\n") {
+  if (!io->reading) {
+    fprintf(io->f, "%" PRId32, int32_t(*v));
+    put(io, sep);
+    return;
+  }
+  long long x;
+  if (read_ranged(io, 0, lo, hi, &x)) *v = T(int32_t(x));
+}
+template <class T>
+void sx_dec(sf_io* io, T* v, const char* sep = "\n") {
+  sx_dec(io, v, INT32_MIN, INT32_MAX, sep);
+}
+
+// Unsigned decimal ("%u", "%lu").
+template <class T>
+void sx_udec(sf_io* io, T* v, const char* sep = "\n") {
+  if (!io->reading) {
+    fprintf(io->f, "%" PRIu32, uint32_t(*v));
+    put(io, sep);
+    return;
+  }
+  long long x;
+  if (read_ranged(io, 0, 0, UINT32_MAX, &x)) *v = T(uint32_t(x));
+}
+
+// Hexadecimal without prefix ("%lx").
+template <class T>
+void sx_hex(sf_io* io, T* v, const char* sep = "\n") {
+  if (!io->reading) {
+    fprintf(io->f, "%" PRIx32, uint32_t(*v));
+    put(io, sep);
+    return;
+  }
+  long long x;
+  if (read_ranged(io, 1, 0, UINT32_MAX, &x)) *v = T(uint32_t(x));
+}
+
+// A text into a buffer of cap bytes; a longer text makes the file bad.
+void sx_text(sf_io* io, char* buf, size_t cap) {
+  if (!io->reading) {
+    fprintf(io->f, "^%s\n", buf);
+    return;
+  }
+  std::string s;
+  if (!read_text(io, &s)) return;
+  if (s.size() >= cap) {
+    io->bad = 1;
+    return;
+  }
+  memcpy(buf, s.c_str(), s.size() + 1);
+}
+
+void sx_head(sf_io* io, const char* name) {
+  if (!io->reading) {
+    fprintf(io->f, "\n[%s]\n", name);
+    return;
+  }
+  std::string line;
+  if (io->bad) return;
+  skip_space(io);
+  if (next_char(io) != '[') {
+    io->bad = 1;
+    return;
+  }
+  int c;
+  while ((c = next_char(io)) != EOF && c != '\n') line.push_back(char(c));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  size_t n = strlen(name);
+  if (line.size() != n + 1 || line.compare(0, n, name) != 0 || line[n] != ']') io->bad = 1;
+}
+
+// A header whose text is not checked (the banner).
+void sx_any_head(sf_io* io, const char* name) {
+  if (!io->reading) {
+    fprintf(io->f, "[%s]\n", name);
+    return;
+  }
+  if (io->bad) return;
+  skip_space(io);
+  if (next_char(io) != '[') {
+    io->bad = 1;
+    return;
+  }
+  int c;
+  while ((c = next_char(io)) != EOF && c != '\n') {}
+}
+
+// A record follows ("1") or the list ends ("0").
+bool sx_more(sf_io* io, bool more) {
+  int32_t flag = more ? 1 : 0;
+  sx_dec(io, &flag, 0, 1);
+  return !io->bad && flag == 1;
+}
+
+bool failed(const sf_io* io) { return io->bad || io->halt; }
+
+// A device access failed: a save ends; a load stops, keeping what it restored.
+void device_failed(sf_io* io) {
+  if (io->reading) io->halt = 1;
+  else io->bad = 1;
+}
+
+// ---- sections shared by every device ----
+
+void sx_source_path(sf_io* io) {
+  sx_head(io, "source_path");
+  if (!io->reading) {
+    int32_t len = path_alt_list ? int32_t(strlen(path_alt_list)) : 0;
+    sx_dec(io, &len);
+    fprintf(io->f, "^%s\n", len ? path_alt_list : "");
+    return;
+  }
+  long long len;
+  std::string s;
+  if (!read_ranged(io, 0, 0, MAX_PATH_LIST, &len) || !read_text(io, &s)) return;
+  if (s.size() != size_t(len)) {
+    io->bad = 1;
+    return;
+  }
+  if (!io->apply) return;
+  char* list = nullptr;
+  if (len) {
+    list = static_cast<char*>(dsp_alloc(s.size() + 1, 0));
+    if (!list) {
+      io->bad = 1;
+      return;
+    }
+    memcpy(list, s.c_str(), s.size() + 1);
+  }
+  dsp_free(path_alt_list);
+  path_alt_list = list;
+}
+
+void sx_profiler(sf_io* io) {
+  sx_head(io, "profiler");
+  char name[LINE_MAX_CHARS] = "(null)";
+  // No profiler is attached in this build: the name is kept only in the file.
+  sx_text(io, name, sizeof name);
+}
+
+// ---- per-device sections ----
+
+// A C expression tree. Trees are not kept in this build (the C layer is a
+// stand-in), so a tree is written as "0"; a tree in a file is checked and
+// dropped. Returns whether a tree was present.
+bool sx_tree(sf_io* io) {
+  int32_t top = 0;
+  sx_dec(io, &top, 0, 3 * MAX_TREE_NODES + 1);
+  if (!io->reading || failed(io) || top == 0) return false;
+  int32_t count = 0;
+  sx_dec(io, &count, 1, MAX_TREE_NODES);
+  int32_t prev = -1;
+  for (int32_t k = 0; k < count && !io->bad; k++) {
+    int32_t index = 0;
+    sx_dec(io, &index, 0, top - 1);
+    // The root comes first; the others in pre-order have rising indexes
+    // whose parent, (i - 1) / 3, has a lower index.
+    if (io->bad || (k == 0 ? index != 0 : index <= prev)) {
+      io->bad = 1;
+      break;
+    }
+    prev = index;
+    uint32_t w = 0;
+    int32_t d = 0;
+    sx_dec(io, &d);  // token
+    for (int i = 0; i < 6; i++) sx_udec(io, &w);  // double, float halves, target words
+    sx_dec(io, &d);  // space
+    sx_udec(io, &w);  // address
+    sx_udec(io, &w);  // unread flag
+    sx_udec(io, &w);  // C type
+    sx_dec(io, &d);  // location
+    sx_dec(io, &d);  // tag index
+    for (int i = 0; i < 4; i++) sx_udec(io, &w);
+  }
+  return !io->bad;
+}
+
+void sx_stack(sf_io* io, int n) {
+  sx_head(io, "stack");
+  int gsp, rsp, gsh, rsh, gsl, rsl;
+  bool have = dev_defined(n) && dev_reg_find(n, "sp", &gsp, &rsp) &&
+              dev_reg_find(n, "ssh", &gsh, &rsh) && dev_reg_find(n, "ssl", &gsl, &rsl);
+  bool device = !io->reading || io->apply;
+  if (device && !have) {
+    device_failed(io);
+    return;
+  }
+  // Walking the levels must not leave change marks behind.
+  uint32_t* flags = nullptr;
+  int rows = 0;
+  uint32_t keep[64];
+  if (device && cur_state->group_marks_) {
+    flags = cur_state->group_marks_[gsp].row_flags;
+    rows = cur_type->groups[gsp].desc->row_count;
+    if (rows > 64) rows = 64;
+    memcpy(keep, flags, sizeof(uint32_t) * rows);
+  }
+  uint32_t sp[4] = {};
+  if (device && !dev_reg_read(n, gsp, rsp, sp)) {
+    device_failed(io);
+    return;
+  }
+  for (int level = STACK_LEVELS - 1; level >= 0 && !failed(io); level--) {
+    uint32_t hi[4] = {}, lo[4] = {};
+    uint32_t lv[4] = {uint32_t(level)};
+    if (!io->reading && level > 0) {
+      if (!dev_reg_write(n, gsp, rsp, lv) || !dev_reg_read(n, gsh, rsh, hi) ||
+          !dev_reg_read(n, gsl, rsl, lo)) {
+        io->bad = 1;
+        break;
+      }
+    }
+    sx_hex(io, &hi[0], " ");
+    sx_hex(io, &lo[0], "\n");
+    if (io->reading && io->apply && !io->bad) {
+      if (!dev_reg_write(n, gsp, rsp, lv) || !dev_reg_write(n, gsh, rsh, hi) ||
+          !dev_reg_write(n, gsl, rsl, lo))
+        io->halt = 1;
+    }
+  }
+  if (device && !io->bad && !dev_reg_write(n, gsp, rsp, sp)) device_failed(io);
+  if (flags) memcpy(flags, keep, sizeof(uint32_t) * rows);
+}
+
+bool row_read_only(const reg_row& r) { return (r.format & VF_RW) == VF_READ; }
+
+// Flag words as read, put back once memory is restored (writes to the
+// peripheral area mark registers).
+struct saved_marks {
+  std::string words;
+};
+
+void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
+  bool device = !io->reading || io->apply;
+  for (int g = 0; g < t->group_count && !failed(io); g++) {
+    const reg_group_desc* d = t->groups[g].desc;
+    group_marks* gm = device ? &cur_state->group_marks_[g] : nullptr;
+    uint32_t* cache = device ? cur_inst->reg_cache[g] : nullptr;
+    uint32_t attr = gm ? gm->attr : 0;
+    std::string flag_buf(sizeof(uint32_t) * d->row_count, '\0');
+    auto* flags = reinterpret_cast<uint32_t*>(flag_buf.data());
+    if (gm && gm->row_flags) memcpy(flags, gm->row_flags, sizeof(uint32_t) * d->row_count);
+    sx_head(io, "perattr");
+    sx_hex(io, &attr);
+    sx_head(io, "regattr");
+    for (int r = 0; r < d->row_count; r++) sx_hex(io, &flags[r]);
+    if (!io->reading) {
+      // Reading refreshes the cache from the device; the marks it sets are
+      // not the user's, so the flag words are put back afterwards.
+      if (strcmp(t->groups[g].name, "tesk") == 0 && dev_read_tesk_regs(n, 0) != 0) {
+        io->bad = 1;
+        return;
+      }
+      for (int r = 0; r < d->row_count && r < d->value_slots; r++) {
+        uint32_t v[4] = {};
+        if (!dev_reg_read(n, g, r, v)) {
+          io->bad = 1;
+          return;
+        }
+      }
+      if (gm && gm->row_flags) memcpy(gm->row_flags, flags, sizeof(uint32_t) * d->row_count);
+    }
+    sx_head(io, "regval");
+    std::string val_buf(sizeof(uint32_t) * d->value_slots, '\0');
+    auto* vals = reinterpret_cast<uint32_t*>(val_buf.data());
+    if (!io->reading) memcpy(vals, cache, sizeof(uint32_t) * d->value_slots);
+    for (int s = 0; s < d->value_slots; s++) sx_hex(io, &vals[s]);
+    if (!io->reading || !io->apply || io->bad) continue;
+    // The debug port's registers belong to the connection, not the session.
+    if (strcmp(t->groups[g].name, "tesk") != 0) {
+      for (int s = 0; s < d->value_slots; s++) {
+        if (s >= d->row_count) {
+          cache[s] = vals[s];
+          continue;
+        }
+        const reg_row& row = d->rows[s];
+        // Composite registers are restored through their parts.
+        if ((row.format & VF_WORDS_MASK) > 1 || row_read_only(row)) continue;
+        uint32_t v[4] = {vals[s]};
+        if (!dev_reg_write(n, g, s, v)) {
+          io->halt = 1;
+          return;
+        }
+      }
+    }
+    gm->attr = attr;
+    if (gm->row_flags) memcpy(gm->row_flags, flags, sizeof(uint32_t) * d->row_count);
+    keep->words += flag_buf;
+  }
+}
+
+void restore_marks(const device_type* t, const saved_marks* keep) {
+  size_t at = 0;
+  for (int g = 0; g < t->group_count; g++) {
+    size_t bytes = sizeof(uint32_t) * t->groups[g].desc->row_count;
+    if (at + bytes > keep->words.size()) return;
+    if (cur_state->group_marks_[g].row_flags)
+      memcpy(cur_state->group_marks_[g].row_flags, keep->words.data() + at, bytes);
+    at += bytes;
+  }
+}
+
+int words_per_address(const mem_block& b) { return (b.format & VF_WORDS_MASK) == 2 ? 2 : 1; }
+
+// One display range list, node by node.
+void sx_range_list(sf_io* io, rmap_node** map) {
+  if (!io->reading) {
+    int32_t count = 0;
+    for (rmap_node* p = *map; p; p = p->next) count++;
+    sx_dec(io, &count);
+    for (rmap_node* p = *map; p; p = p->next) {
+      sx_dec(io, &p->value, " ");
+      sx_hex(io, &p->first, " ");
+      sx_hex(io, &p->last, "\n");
+    }
+    return;
+  }
+  int32_t count = 0;
+  sx_dec(io, &count, 0, MAX_RANGE_NODES);
+  rmap_node* head = nullptr;
+  rmap_node** tail = &head;
+  uint32_t prev_last = 0;
+  for (int32_t k = 0; k < count && !io->bad; k++) {
+    rmap_node node{};
+    sx_dec(io, &node.value, " ");
+    sx_hex(io, &node.first, " ");
+    sx_hex(io, &node.last);
+    if (io->bad) break;
+    if (node.first > node.last || (k > 0 && node.first <= prev_last)) {
+      io->bad = 1;
+      break;
+    }
+    prev_last = node.last;
+    if (!io->apply) continue;
+    auto* p = static_cast<rmap_node*>(dsp_alloc(sizeof(rmap_node), 1));
+    if (!p) {
+      io->bad = 1;
+      break;
+    }
+    *p = node;
+    *tail = p;
+    tail = &p->next;
+  }
+  if (io->bad || !io->apply) {
+    rmap_free(&head);
+    return;
+  }
+  rmap_free(map);
+  *map = head;
+}
+
+void sx_memory(sf_io* io, int n, const device_type* t) {
+  bool device = !io->reading || io->apply;
+  uint32_t buf[CHUNK * 2];
+  for (int b = 0; b < t->block_count && !failed(io); b++) {
+    const mem_block& mb = t->blocks[b];
+    int per = words_per_address(mb);
+    sx_head(io, "mem disabled");
+    int32_t off = device ? cur_inst->blocks[b].switched_out : 0;
+    sx_hex(io, &off);
+    if (io->reading && (off < 0 || off > 1)) io->bad = 1;
+    if (io->reading && io->apply && !io->bad) cur_inst->blocks[b].switched_out = off;
+    sx_head(io, "memval");
+    for (uint64_t a = mb.low; a <= mb.high && !failed(io); a += CHUNK) {
+      int count = int(uint64_t(mb.high) - a + 1 < CHUNK ? uint64_t(mb.high) - a + 1 : CHUNK);
+      int words = count * per;
+      if (!io->reading && !tgt_read(n, mb.space, uint32_t(a), count, buf)) {
+        io->bad = 1;
+        break;
+      }
+      for (int i = 0; i < words; i++) sx_hex(io, &buf[i], (i % 8 == 7 || i == words - 1) ? "\n" : " ");
+      if (io->reading && io->apply && !io->bad && !tgt_write(n, mb.space, uint32_t(a), count, buf))
+        io->halt = 1;
+    }
+    if (failed(io)) break;
+    sx_head(io, "memory display tags");
+    block_display scratch{};
+    block_display* bd = device ? &cur_state->block_marks[b] : &scratch;
+    rmap_node** lists[4] = {&bd->mode_map, &bd->radix_map, &bd->access_map[0], &bd->access_map[1]};
+    for (int k = 0; k < lay.range_lists; k++) sx_range_list(io, lists[k]);
+  }
+}
+
+// Simulator: pin states of each pin-state group, then the analog values.
+void sx_pins(sf_io* io, const device_type* t) {
+  bool device = !io->reading || io->apply;
+  uint32_t* pins = device && cur_inst->pins ? cur_inst->pins : nullptr;
+  uint32_t scratch[PIN_STATE_WORDS] = {};
+  sx_head(io, "global signals");
+  sx_head(io, "port values");
+  for (int g = 0; g < t->pin_group_count && !io->bad; g++) {
+    uint32_t* p = pins ? pins + g * PIN_STATE_WORDS : scratch;
+    for (int half = 0; half < 2; half++)
+      for (int w = 0; w < 5; w++) sx_hex(io, &p[half * PIN_HALF_WORDS + w], half == 1 && w == 4 ? "\n" : " ");
+  }
+  for (int half = 0; half < 2; half++) {
+    sx_head(io, half ? "analog pp.aval values" : "analog pc.aval values");
+    uint32_t* p = pins && t->pin_group_count > 0 ? pins : scratch;
+    for (int w = 0; w < 32; w++) sx_hex(io, &p[half * PIN_HALF_WORDS + 5 + w], w % 8 == 7 ? "\n" : " ");
+  }
+}
+
+void sx_device_words(sf_io* io, device_inst* inst) {
+  sx_head(io, "reg_exec,reg_cycl,reg_icnt,flg_stat");
+  sx_hex(io, &inst->pc, " ");
+  sx_hex(io, &inst->cyc, " ");
+  sx_hex(io, &inst->ictr, " ");
+  sx_dec(io, &inst->flags, " ");
+  sx_dec(io, &inst->abort, 0, 1, "\n");
+}
+
+void sx_session_words(sf_io* io, dbg_state* st, device_inst* inst) {
+  sx_head(io, "sv_var.stat");
+  sx_dec(io, &st->show_labels, " ");
+  sx_dec(io, &st->log_status_line, " ");
+  sx_hex(io, &st->asm_next_address, " ");
+  sx_hex(io, &st->dis_next_address, " ");
+  sx_dec(io, &st->saved_word_a, " ");
+  sx_dec(io, &st->input_eof, " ");
+  sx_dec(io, &st->dis_next_space, 0, DEV_SPACE_MAP_SIZE - 1, " ");
+  sx_dec(io, &st->dis_continue, " ");
+  sx_hex(io, &st->run_count, " ");
+  sx_dec(io, &st->run_stop_break, " ");
+  sx_dec(io, &st->default_radix, 0, 4, " ");
+  sx_dec(io, &st->run_mode, 0, RUN_TRACE_LINE_BODY, " ");
+  sx_dec(io, &st->running, 0, 1, " ");
+  sx_dec(io, &st->saved_word_b, " ");
+  int32_t log_open = st->session_log != nullptr;
+  sx_dec(io, &log_open, 0, 1);
+  sx_text(io, st->session_log_path, sizeof st->session_log_path);
+  if (io->reading && io->apply && !io->bad && log_open && st->session_log_path[0])
+    st->session_log = fopen(st->session_log_path, "a+");
+
+  sx_head(io, "pathwork");
+  sx_text(io, inst->workdir, sizeof inst->workdir);
+
+  sx_head(io, "counters and history");
+  for (int i = 0; i < 4; i++) sx_hex(io, &st->cnt[i], " ");
+  sx_hex(io, &st->history_size, " ");
+  if (io->reading && (st->history_size < 0 || st->history_size > HIST_SIZE)) io->bad = 1;
+  sx_dec(io, &st->history_index, 0, HIST_SIZE - 1, " ");
+  sx_dec(io, &st->view_mode, 0, 2);
+
+  sx_head(io, "histsz and hist log");
+  if (!lay.pins_and_history) return;
+  int32_t size = st->history ? HIST_SIZE : 0;
+  sx_dec(io, &size, 0, HIST_SIZE);
+  uint32_t scratch[HIST_ENTRY_WORDS];
+  for (int e = 0; e < size && !io->bad; e++)
+    for (int w = 0; w < HIST_ENTRY_WORDS; w++) {
+      uint32_t* at = st->history ? &st->history[e * HIST_ENTRY_WORDS + w] : &scratch[w];
+      sx_hex(io, at, w == HIST_ENTRY_WORDS - 1 ? "\n" : " ");
+    }
+}
+
+void sx_breakpoint_fields(sf_io* io, break_rec* b) {
+  sx_dec(io, &b->number, 1, INT32_MAX, " ");
+  sx_dec(io, &b->type, " ");
+  sx_dec(io, &b->flags, " ");
+  sx_dec(io, &b->action, 0, 7, "\n");
+  sx_text(io, b->condition, sizeof b->condition);
+  sx_text(io, b->command, sizeof b->command);
+  dsp_value& ct = b->condition_token;
+  sx_dec(io, &b->enabled, " ");
+  sx_hex(io, &ct.lo, " ");
+  sx_hex(io, &ct.mid, " ");
+  sx_hex(io, &ct.hi, " ");
+  sx_dec(io, &ct.row, 0, 65535, " ");
+  sx_dec(io, &ct.op, 0, 65535, " ");
+  sx_dec(io, &ct.blk, 0, 65535, " ");
+  sx_dec(io, &ct.dev, 0, 65535, "\n");
+  if (DSP_SIM) {
+    // Trees are not kept in this build: a condition tree is written as none.
+    if ((b->type & 0xff) == 12 && sx_tree(io)) {
+      sx_dec(io, &b->scope_function, " ");
+      sx_dec(io, &b->scope_block, "\n");
+    }
+    return;
+  }
+  sx_hex(io, &b->access, " ");
+  sx_hex(io, &b->access2, " ");
+  sx_hex(io, &b->compare1, " ");
+  sx_hex(io, &b->compare2, "\n");
+  sx_hex(io, &b->combine, " ");
+  sx_hex(io, &b->start, " ");
+  sx_hex(io, &b->end, " ");
+  sx_hex(io, &b->count, " ");
+  sx_hex(io, &b->reload, "\n");
+  sx_hex(io, &b->debug_word, " ");
+  sx_hex(io, &b->saved_word, " ");
+  sx_hex(io, &b->spare, " ");
+  sx_hex(io, &b->eof_file, "\n");
+}
+
+void sx_breakpoints(sf_io* io, dbg_state* st) {
+  int32_t count = 0;
+  for (break_rec* b = st->break_head; b; b = b->next) count++;
+  sx_head(io, "breakpoint count");
+  sx_dec(io, &count, 0, MAX_RECORDS);
+  sx_head(io, "breakpoint info");
+  if (!io->reading) {
+    for (break_rec* b = st->break_head; b; b = b->next) sx_breakpoint_fields(io, b);
+    return;
+  }
+  for (int32_t k = 0; k < count && !io->bad; k++) {
+    auto* b = static_cast<break_rec*>(calloc(1, sizeof(break_rec)));
+    if (!b) {
+      io->bad = 1;
+      break;
+    }
+    sx_breakpoint_fields(io, b);
+    if (io->bad || !io->apply) {
+      free(b);
+      continue;
+    }
+    // Appended in the order read, which is the list's number order.
+    break_rec** at = &st->break_head;
+    while (*at) at = &(*at)->next;
+    *at = b;
+  }
+}
+
+void sx_watch_fields(sf_io* io, watch_item* w) {
+  sx_udec(io, &w->number);
+  sx_text(io, w->text, sizeof w->text);
+  sx_dec(io, &w->kind, WATCH_C, WATCH_FLOAT, " ");
+  sx_dec(io, &w->radix, -1, 4, " ");
+  sx_udec(io, &w->spare1, " ");
+  sx_udec(io, &w->spare2, "\n");
+  if (w->kind != WATCH_C || io->bad) return;
+  if (sx_tree(io)) {
+    sx_dec(io, &w->scope_function, " ");
+    sx_dec(io, &w->scope_block, "\n");
+  }
+}
+
+void sx_watches(sf_io* io, dbg_state* st) {
+  sx_head(io, "watch list");
+  int32_t count = 0;
+  for (watch_item* w = st->watch_head; w; w = w->next) count++;
+  sx_dec(io, &count, 0, MAX_RECORDS);
+  if (!io->reading) {
+    for (watch_item* w = st->watch_head; w; w = w->next) sx_watch_fields(io, w);
+    return;
+  }
+  watch_item** tail = &st->watch_head;
+  while (*tail) tail = &(*tail)->next;
+  for (int32_t k = 0; k < count && !io->bad; k++) {
+    watch_item scratch{};
+    sx_watch_fields(io, &scratch);
+    if (io->bad) break;
+    if (scratch.number < 1) {
+      io->bad = 1;
+      break;
+    }
+    if (!io->apply) continue;
+    auto* w = static_cast<watch_item*>(calloc(1, sizeof(watch_item)));
+    if (!w) {
+      // Keeps what was restored, as any allocation failure here does.
+      io->halt = 1;
+      break;
+    }
+    *w = scratch;
+    w->next = nullptr;
+    *tail = w;
+    tail = &w->next;
+  }
+}
+
+void sx_word_buffer(sf_io* io, cio_words* buf) {
+  int32_t ready = buf->words != nullptr;
+  int32_t capacity = buf->words ? CIO_BUFFER_WORDS : 0;
+  sx_dec(io, &ready, 0, 1, " ");
+  sx_udec(io, &buf->count, " ");
+  sx_udec(io, &capacity);
+  if (io->reading && (capacity < 0 || capacity > CIO_BUFFER_WORDS || buf->count < 0 ||
+                      buf->count > CIO_BUFFER_WORDS))
+    io->bad = 1;
+  uint32_t words[CIO_BUFFER_WORDS] = {};
+  if (!io->reading && buf->words) memcpy(words, buf->words, sizeof words);
+  for (int i = 0; i < capacity && !io->bad; i++) sx_dec(io, &words[i]);
+  if (!io->reading || !io->apply || io->bad) return;
+  // The service works on arrays of CIO_BUFFER_WORDS; a shorter one is padded.
+  if (!buf->words) buf->words = static_cast<uint32_t*>(dsp_alloc(sizeof words, 1));
+  if (!buf->words) {
+    io->bad = 1;
+    return;
+  }
+  memcpy(buf->words, words, sizeof words);
+}
+
+void sx_host_files(sf_io* io, dbg_state* st) {
+  sx_head(io, "afi ufi");
+  int32_t capacity = st->cio_files ? st->cio_capacity : 0;
+  int32_t first_free = st->cio_first_free;
+  sx_dec(io, &capacity, CIO_STD_FILES, MAX_HOST_FILES, " ");
+  sx_dec(io, &first_free, 0, capacity, "\n");
+  if (!io->reading) {
+    for (int i = 0; i < capacity; i++) {
+      cio_file* e = &st->cio_files[i];
+      sx_dec(io, &e->flags, " ");
+      sx_dec(io, &e->mode);
+      if (!e->name) {
+        fputs("^\n0\n", io->f);
+        continue;
+      }
+      // The descriptor is unbuffered: what the program wrote is already
+      // with the system, so the offset is taken as it stands.
+      off_t at = e->host_fd >= 0 ? lseek(e->host_fd, 0, SEEK_CUR) : 0;
+      int32_t offset = at < 0 || at > INT32_MAX ? 0 : int32_t(at);
+      sx_text(io, e->name, strlen(e->name) + 1);
+      sx_dec(io, &offset);
+    }
+    return;
+  }
+  if (io->bad) return;
+  cio_file* table = nullptr;
+  if (io->apply) {
+    table = static_cast<cio_file*>(dsp_alloc(sizeof(cio_file) * capacity, 1));
+    if (!table) {
+      io->bad = 1;
+      return;
+    }
+  }
+  for (int i = 0; i < capacity && !io->bad; i++) {
+    int32_t flags = 0, mode = 0, offset = 0;
+    std::string name;
+    sx_dec(io, &flags, " ");
+    sx_dec(io, &mode);
+    read_text(io, &name);
+    sx_dec(io, &offset, 0, INT32_MAX);
+    if (io->bad || !table) continue;
+    table[i].flags = flags;
+    table[i].mode = mode;
+    table[i].host_fd = i;
+    if (name.empty() || name.size() >= LINE_MAX_CHARS) continue;
+    table[i].name = static_cast<char*>(dsp_alloc(name.size() + 1, 0));
+    if (!table[i].name) {
+      io->bad = 1;
+      continue;
+    }
+    memcpy(table[i].name, name.c_str(), name.size() + 1);
+    int fd = open(name.c_str(), flags & ~(O_TRUNC | O_EXCL), mode);
+    if (fd >= 0 && lseek(fd, offset, SEEK_SET) < 0) {
+      close(fd);
+      fd = -1;
+    }
+    table[i].host_fd = fd;
+  }
+  if (!table) return;
+  if (io->bad) {
+    for (int i = 0; i < capacity; i++) {
+      if (table[i].name && table[i].host_fd >= 0) close(table[i].host_fd);
+      dsp_free(table[i].name);
+    }
+    dsp_free(table);
+    return;
+  }
+  if (st->cio_files) {
+    for (int i = 0; i < st->cio_capacity; i++) {
+      if (st->cio_files[i].name && st->cio_files[i].host_fd >= CIO_STD_FILES)
+        close(st->cio_files[i].host_fd);
+      dsp_free(st->cio_files[i].name);
+    }
+    dsp_free(st->cio_files);
+  }
+  st->cio_files = table;
+  st->cio_capacity = capacity;
+  st->cio_first_free = first_free;
+}
+
+void sx_redirects(sf_io* io, dbg_state* st) {
+  sx_head(io, "redirect flag, filename, fileposition");
+  static const char* const modes[3] = {"r", "a", "a"};
+  for (int i = 0; i < 3 && !io->bad; i++) {
+    sx_dec(io, &st->redirect_flag[i]);
+    if (!io->reading) {
+      if (!st->redirect_path[i][0]) {
+        fputs("0\n", io->f);
+        continue;
+      }
+      int32_t pos = 0;
+      if (st->redirect_file[i]) {
+        fflush(st->redirect_file[i]);
+        long at = ftell(st->redirect_file[i]);
+        pos = at < 0 || at > INT32_MAX ? 0 : int32_t(at);
+      }
+      sx_text(io, st->redirect_path[i], sizeof st->redirect_path[i]);
+      sx_dec(io, &pos);
+      continue;
+    }
+    skip_space(io);
+    int c = next_char(io);
+    if (c != EOF) ungetc(c, io->f);
+    if (c != '^') {
+      int32_t none = 0;
+      sx_dec(io, &none, 0, 0);
+      continue;
+    }
+    char path[LINE_MAX_CHARS] = "";
+    int32_t pos = 0;
+    sx_text(io, path, sizeof path);
+    sx_dec(io, &pos, 0, INT32_MAX);
+    if (io->bad || !io->apply) continue;
+    memcpy(st->redirect_path[i], path, sizeof path);
+    st->redirect_file[i] = fopen(path, modes[i]);
+    if (st->redirect_file[i]) fseek(st->redirect_file[i], pos, SEEK_SET);
+  }
+}
+
+void sx_ring(sf_io* io, ses_ring* ring) {
+  sx_head(io, "win next, head");
+  int32_t current = ring ? ring->current : 0, below = ring ? ring->below : 0;
+  sx_dec(io, &current, 0, SES_RING_LINES - 1, " ");
+  sx_dec(io, &below, 0, SES_RING_LINES, "\n");
+  sx_head(io, "winsz");
+  int32_t count = SES_RING_LINES;
+  sx_dec(io, &count, 0, MAX_LINE_COUNT);
+  char line[SES_LINE_WIDTH];
+  for (int i = 0; i < count && !io->bad; i++) {
+    line[0] = 0;
+    if (!io->reading && ring && ring->lines) memcpy(line, ring->lines[i], sizeof line);
+    line[sizeof line - 1] = 0;
+    sx_text(io, line, sizeof line);
+    if (io->reading && io->apply && !io->bad && ring && ring->lines && i < SES_RING_LINES)
+      memcpy(ring->lines[i], line, sizeof line);
+  }
+  if (io->reading && io->apply && !io->bad && ring) {
+    ring->current = current;
+    ring->below = below;
+  }
+}
+
+void sx_cio(sf_io* io, dbg_state* st) {
+  sx_head(io, "hio enabled");
+  sx_dec(io, &st->cio_enabled, 0, 1);
+  sx_head(io, "send buffer");
+  sx_word_buffer(io, &st->cio_send_buffer);
+  sx_head(io, "recv buffer");
+  sx_word_buffer(io, &st->cio_receive_buffer);
+  sx_head(io, "send address recv address");
+  sx_dec(io, &st->cio_send_space, 0, DEV_SPACE_MAP_SIZE - 1, " ");
+  sx_udec(io, &st->cio_send_address);
+  sx_dec(io, &st->cio_receive_space, 0, DEV_SPACE_MAP_SIZE - 1, " ");
+  sx_udec(io, &st->cio_receive_address);
+  sx_host_files(io, st);
+  sx_redirects(io, st);
+  sx_head(io, "FOPEN_MAX");
+  int32_t count = TEXT_MODES;
+  sx_dec(io, &count, 0, MAX_HOST_FILES);
+  for (int i = 0; i < count && !io->bad; i++) {
+    int32_t v = i < TEXT_MODES ? st->cio_text_mode[i] : 0;
+    sx_dec(io, &v);
+    if (io->reading && i < TEXT_MODES) st->cio_text_mode[i] = v;
+  }
+  sx_head(io, "state");
+  sx_dec(io, &st->cio_state);
+}
+
+// ---- data-file streams ----
+
+void sx_stream_fields(sf_io* io, io_file* r, int32_t* open) {
+  sx_text(io, r->path, sizeof r->path);
+  sx_text(io, r->name, sizeof r->name);
+  sx_dec(io, &r->key_kind, " ");
+  sx_hex(io, &r->block, " ");
+  sx_hex(io, &r->key_index, " ");
+  for (int i = 0; i < 6; i++) sx_hex(io, &r->sim_words[i], " ");
+  sx_hex(io, &r->file_position, " ");
+  sx_dec(io, &r->number, 0, INT32_MAX, "\n");
+  if (lay.stream_address) {
+    sx_hex(io, &r->address, " ");
+    sx_hex(io, &r->spare, "\n");
+  }
+  sx_hex(io, &r->value.lo, " ");
+  sx_hex(io, &r->value2.lo, " ");
+  sx_dec(io, &r->enabled, " ");
+  sx_dec(io, &r->radix, 0, 4, " ");
+  sx_dec(io, &r->repeat, " ");
+  sx_dec(io, open, 0, 1, "\n");
+}
+
+void free_stream(io_file* r) {
+  while (iof_group* g = r->groups) {
+    r->groups = g->next;
+    free(g);
+  }
+  if (r->file) fclose(r->file);
+  free(r);
+}
+
+// One list; output lists reopen their files for update, input lists
+// read-only.
+void sx_stream_list(sf_io* io, io_file** head, int output) {
+  if (!io->reading) {
+    for (io_file* r = *head; r && !io->bad; r = r->next) {
+      sx_more(io, true);
+      int32_t open = r->file != nullptr;
+      if (r->file) {
+        // What the program wrote must be in the file before it is saved.
+        if (output && fflush(r->file) != 0) io->bad = 1;
+        long at = ftell(r->file);
+        if (at >= 0 && at <= INT32_MAX) r->file_position = int32_t(at);
+      }
+      sx_stream_fields(io, r, &open);
+      for (iof_group* g = r->groups; g; g = g->next) {
+        sx_more(io, true);
+        int32_t pos = int32_t(g->position);
+        sx_hex(io, &pos, " ");
+        sx_hex(io, &g->count_read, " ");
+        sx_dec(io, &g->remaining, "\n");
+      }
+      sx_more(io, false);
+    }
+    sx_more(io, false);
+    return;
+  }
+  io_file* first = nullptr;
+  io_file** tail = &first;
+  for (int32_t k = 0; sx_more(io, false); k++) {
+    auto* r = static_cast<io_file*>(calloc(1, sizeof(io_file)));
+    if (!r || k >= MAX_RECORDS) {
+      free(r);
+      io->bad = 1;
+      break;
+    }
+    *tail = r;
+    tail = &r->next;
+    int32_t open = 0;
+    sx_stream_fields(io, r, &open);
+    iof_group** gtail = &r->groups;
+    for (int32_t j = 0; !io->bad && sx_more(io, false); j++) {
+      auto* g = static_cast<iof_group*>(calloc(1, sizeof(iof_group)));
+      if (!g || j >= MAX_GROUPS) {
+        free(g);
+        io->bad = 1;
+        break;
+      }
+      *gtail = g;
+      gtail = &g->next;
+      int32_t pos = 0;
+      sx_hex(io, &pos, " ");
+      sx_dec(io, &g->count_read, 0, 1, " ");
+      sx_dec(io, &g->remaining, -1, INT32_MAX, "\n");
+      if (pos < 0) io->bad = 1;
+      g->position = pos;
+    }
+    if (io->bad || !io->apply || !open) continue;
+    r->file = fopen(r->path, output ? "r+b" : "rb");
+    if (r->file && fseek(r->file, r->file_position, SEEK_SET) != 0) {
+      fclose(r->file);
+      r->file = nullptr;
+    }
+    if (!r->file) {
+      char msg[LINE_MAX_CHARS + 32];
+      snprintf(msg, sizeof msg, "Error opening:%s", r->path);
+      fe_report_error(msg);
+    }
+  }
+  if (io->bad || !io->apply) {
+    while (first) {
+      io_file* next = first->next;
+      free_stream(first);
+      first = next;
+    }
+    return;
+  }
+  *head = first;
+}
+
+void sx_streams(sf_io* io, dbg_state* st) {
+  sx_head(io, lay.io_header);
+  io_file** lists[4] = {&st->input_streams, &st->output_streams, nullptr, nullptr};
+  int output[4] = {0, 1, 0, 0};
+  if (lay.stream_lists == 4) {
+    io_file** sim_lists[4] = {&st->input_streams, &st->input_streams_timed, &st->output_streams,
+                              &st->output_streams_timed};
+    int sim_output[4] = {0, 0, 1, 1};
+    memcpy(lists, sim_lists, sizeof lists);
+    memcpy(output, sim_output, sizeof output);
+  }
+  for (int k = 0; k < lay.stream_lists && !io->bad; k++) sx_stream_list(io, lists[k], output[k]);
+}
+
+// Simulator: the pages of the blocks kept in the paged image.
+void sx_pages(sf_io* io, int n, const device_type* t) {
+  if (!io->reading) {
+    if (!mem_image_save_device(n, io->f)) io->bad = 1;
+    return;
+  }
+  if (io->apply) {
+    if (!mem_image_load_device(n, io->f)) io->bad = 1;
+    return;
+  }
+  for (int b = 0; b < t->block_count && !io->bad; b++) {
+    if (!(t->blocks[b].attributes & MB_PAGED)) continue;
+    long long count = 0;
+    if (!read_ranged(io, 0, 1, 1LL << 24, &count)) break;
+    for (long long k = 0; k < count && !io->bad; k++) {
+      long long start, state, v;
+      read_ranged(io, 1, 0, UINT32_MAX, &start);
+      read_ranged(io, 0, MP_UNIFORM, MP_BUFFER, &state);
+      if (state != MP_UNIFORM && state != MP_BUFFER) io->bad = 1;
+      int words = state == MP_BUFFER ? MEM_PAGE_WORDS : 1;
+      for (int i = 0; i < words && !io->bad; i++) read_ranged(io, 1, 0, UINT32_MAX, &v);
+    }
+  }
+}
+
+void sx_object_line(sf_io* io, dbg_state* st, int n) {
+  int32_t loaded = st->object_path[0] != 0;
+  sx_dec(io, &loaded, 0, 1);
+  sx_text(io, st->object_path, sizeof st->object_path);
+  if (io->reading && io->apply && !io->bad && loaded) coff_load_debug_info(n, st->object_path);
+}
+
+// The slot's sections after its type line. device: the slot's device is
+// current (writing, or rebuilding).
+void sx_slot_body(sf_io* io, int n, const device_type* t, dbg_state* st, device_inst* inst) {
+  if (lay.converter_line) {
+    int32_t conv = 0, chain = 0, pos = 0;
+    if (!io->reading) tgt_chain_position(n, &conv, &chain, &pos);
+    sx_dec(io, &conv, 0, 255, " ");
+    sx_dec(io, &chain, 0, 255, " ");
+    sx_dec(io, &pos, 0, 255, "\n");
+    if (io->reading && io->apply && !io->bad) tgt_set_chain_position(n, conv, chain, pos);
+  }
+  if (lay.stack_section && !(dev_core_flags(t) & CF_HW_STACK)) sx_stack(io, n);
+  if (failed(io)) return;
+  saved_marks marks;
+  sx_registers(io, n, t, &marks);
+  if (failed(io)) return;
+  sx_memory(io, n, t);
+  if (failed(io)) return;
+  if (io->reading && io->apply) restore_marks(t, &marks);
+  if (lay.pins_and_history) sx_pins(io, t);
+  sx_device_words(io, inst);
+  sx_session_words(io, st, inst);
+  sx_breakpoints(io, st);
+  sx_watches(io, st);
+  sx_cio(io, st);
+  sx_ring(io, st->ring);
+  sx_streams(io, st);
+  if (lay.paged_images && !io->bad) sx_pages(io, n, t);
+  sx_object_line(io, st, n);
+}
+
+// ---- writing ----
+
+int write_slots(sf_io* io, int first, int last) {
+  fprintf(io->f, "%d\n", MARK_INCOMPLETE);
+  sx_any_head(io, dev_banner);
+  sx_source_path(io);
+  sx_profiler(io);
+  sx_head(io, "numdevices");
+  int32_t count = last - first + 1;
+  sx_dec(io, &count);
+  for (int n = first; n <= last && !io->bad; n++) {
+    sx_head(io, "devindex devtype");
+    int32_t slot = n;
+    int32_t type = dev_defined(n) ? device_inst_table[n]->type_index : -1;
+    sx_dec(io, &slot, " ");
+    sx_dec(io, &type);
+    if (type < 0) continue;
+    dev_make_current(n);
+    sx_slot_body(io, n, cur_type, cur_state, cur_inst);
+  }
+  sx_head(io, "viewdev");
+  fprintf(io->f, " %d\n", cur_device);
+  return io->bad ? 1 : 0;
+}
+
+// ---- reading ----
+
+struct read_scratch {
+  dbg_state st;
+  device_inst inst;
+  ses_ring ring;
+};
+
+int read_slots(sf_io* io) {
+  long long mark = 0;
+  if (!read_token(io, 0, &mark) || mark != MARK_COMPLETE) return SF_BAD;
+  sx_any_head(io, "");
+  sx_source_path(io);
+  sx_profiler(io);
+  sx_head(io, "numdevices");
+  int32_t count = 0;
+  sx_dec(io, &count, 0, DEV_LIMIT);
+  int defined[DEV_LIMIT];
+  for (int n = 0; n < DEV_LIMIT; n++) defined[n] = dev_defined(n);
+  for (int k = 0; k < count && !failed(io); k++) {
+    sx_head(io, "devindex devtype");
+    int32_t n = 0, type = 0;
+    sx_dec(io, &n, 0, DEV_LIMIT - 1, " ");
+    sx_dec(io, &type, -1, DEV_TYPE_SLOTS - 1);
+    if (io->bad) break;
+    if (type >= 0 && !device_type_table[type]) {
+      io->bad = 1;
+      break;
+    }
+    defined[n] = type >= 0;
+    const device_type* t = type >= 0 ? device_type_table[type] : nullptr;
+    if (!io->apply) {
+      if (!t) continue;
+      // Checking: the sections go to a scratch state that owns nothing.
+      auto* s = static_cast<read_scratch*>(calloc(1, sizeof(read_scratch)));
+      if (!s) {
+        io->bad = 1;
+        break;
+      }
+      s->st.ring = &s->ring;
+      sx_slot_body(io, n, t, &s->st, &s->inst);
+      if (s->st.session_log) fclose(s->st.session_log);
+      free(s);
+      continue;
+    }
+    dev_free(n);
+    if (!t) continue;
+    if (!dev_define(n, t->name)) {
+      io->bad = 1;
+      break;
+    }
+    cur_device = n;
+    dev_make_current(n);
+    sx_slot_body(io, n, t, cur_state, cur_inst);
+  }
+  if (failed(io)) return io->halt ? SF_HALT : SF_BAD;
+  sx_head(io, "viewdev");
+  int32_t view = 0;
+  sx_dec(io, &view, 0, DEV_LIMIT - 1);
+  if (io->bad || !defined[view]) return SF_BAD;
+  if (io->apply) {
+    cur_device = view;
+    dev_make_current(view);
+  }
+  return SF_OK;
+}
+
+// After a failure in the middle of a load: a single fresh device 0.
+void fresh_device_zero() {
+  for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+  dev_define(0, device_type_table[0]->name);
+  cur_device = 0;
+  dev_make_current(0);
+}
+
+}  // namespace
+
+int state_save(const char* path) { return state_write(path, 0, DEV_LIMIT - 1); }
+
+int state_write(const char* path, int first, int last) {
+  if (first < 0) first = 0;
+  if (last >= DEV_LIMIT) last = DEV_LIMIT - 1;
+  for (int n = first; n <= last; n++) {
+    if (dev_defined(n) && dbg_state_table[n]->running) {
+      fe_report_error("Device is not in debug mode");
+      return 1;
+    }
+  }
+  // The old file stays until the new one is complete.
+  std::string tmp = std::string(path) + ".XXXXXX";
+  int fd = mkstemp(tmp.data());
+  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!f) {
+    if (fd >= 0) {
+      close(fd);
+      unlink(tmp.c_str());
+    }
+    fe_report_error("Error opening file.");
+    return 1;
+  }
+  int keep = cur_device;
+  sf_io io{f, 0, 0, 0, 0};
+  int r = write_slots(&io, first, last);
+  if (dev_defined(keep)) dev_make_current(keep);
+  if (r == 0 && fflush(f) == 0 && !ferror(f)) {
+    if (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3 || fflush(f) != 0)
+      r = 1;
+  } else {
+    r = 1;
+  }
+  if (fclose(f) != 0) r = 1;
+  if (r == 0 && rename(tmp.c_str(), path) != 0) r = 1;
+  if (r != 0) {
+    unlink(tmp.c_str());
+    fe_report_error("Error writing file");
+    return 1;
+  }
+  return 0;
+}
+
+int state_read(const char* path) {
+  FILE* f = fopen(path, "r");
+  if (!f) return 1;
+  sf_io check{f, 1, 0, 0, 0};
+  if (read_slots(&check) != SF_OK) {
+    fclose(f);
+    return 1;
+  }
+  rewind(f);
+  sf_io io{f, 1, 1, 0, 0};
+  int r = read_slots(&io);
+  fclose(f);
+  if (r == SF_BAD) fresh_device_zero();
+  if (!dev_defined(cur_device)) fresh_device_zero();
+  dev_make_current(cur_device);
+  cur_state->running = 0;
+  fe_select_session(cur_device);
+  return r == SF_OK ? 0 : 1;
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,352 @@
+// The session state file on the emulated hardware: save, change, load back.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/brk.h"
+#include "core/editor.h"
+#include "core/io_file.h"
+#include "core/rmap.h"
+#include "core/session.h"
+#include "core/state_file.h"
+#include "core/watch.h"
+#include "hw/board_ready.h"
+#include "platform/emu_chip.h"
+#include "target/access.h"
+#include "target/device.h"
+#include "target/regs.h"
+
+using namespace hw;
+
+namespace {
+
+constexpr int CI_SP = 38;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+struct StateFile : ::testing::Test {
+  plat::clock_source clk{0};
+  std::string dir;
+
+  void SetUp() override {
+    board_test::emu_ready(&clk);
+    dev_init_types();
+    if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
+    ses_ring_clear(ses_shared_ring);
+    ASSERT_EQ(dev_define(0, "81022"), 1);
+    dev_select(0);
+    char tmpl[] = "/tmp/state_test_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    ses_last_error[0] = 0;
+  }
+  // Stream records are freed here, whoever else would free them.
+  static void drop_streams(io_file** list) {
+    while (io_file* r = *list) {
+      *list = r->next;
+      while (iof_group* g = r->groups) {
+        r->groups = g->next;
+        free(g);
+      }
+      if (r->file) fclose(r->file);
+      free(r);
+    }
+  }
+  void TearDown() override {
+    for (int n = 0; n < DEV_LIMIT; n++) {
+      if (dbg_state* st = dbg_state_table[n]) {
+        drop_streams(&st->input_streams);
+        drop_streams(&st->output_streams);
+      }
+      dev_free(n);
+    }
+    cur_inst = nullptr;
+    cur_state = nullptr;
+    cur_type = nullptr;
+    cur_ext = nullptr;
+    cur_device = 0;
+    ses_ring_destroy(ses_shared_ring);
+    ses_shared_ring = nullptr;
+    dsp_free(path_alt_list);
+    path_alt_list = nullptr;
+    plat::clock_inject(nullptr);
+    std::string cmd = "rm -rf '" + dir + "'";
+    (void)!system(cmd.c_str());
+  }
+  std::string file(const char* name) const { return dir + "/" + name; }
+
+  static void reg_put(int n, const char* name, uint32_t v) {
+    int g, r;
+    ASSERT_EQ(dev_reg_find(n, name, &g, &r), 1) << name;
+    uint32_t w[4] = {v};
+    ASSERT_EQ(dev_reg_write(n, g, r, w), 1) << name;
+  }
+  static plat::emu_chip* chip(int n) { return plat::emu_board_chip(n); }
+  static uint32_t mem(int n, int space, uint32_t a) { return plat::emu_chip_mem_read(chip(n), space, a); }
+  static int block_of(int space) { return cur_type->space_map[space]; }
+};
+
+// The records a test fills and later compares field by field.
+break_rec* add_break(dbg_state* st, int32_t number, uint32_t type) {
+  auto* b = static_cast<break_rec*>(calloc(1, sizeof(break_rec)));
+  b->number = number;
+  b->type = type;
+  brk_insert(st, b);
+  return b;
+}
+
+void expect_same_break(const break_rec* a, const break_rec* b) {
+  EXPECT_EQ(a->number, b->number);
+  EXPECT_EQ(a->type, b->type);
+  EXPECT_EQ(a->flags, b->flags);
+  EXPECT_EQ(a->action, b->action);
+  EXPECT_STREQ(a->condition, b->condition);
+  EXPECT_STREQ(a->command, b->command);
+  EXPECT_EQ(a->enabled, b->enabled);
+  EXPECT_EQ(a->condition_token.lo, b->condition_token.lo);
+  EXPECT_EQ(a->condition_token.mid, b->condition_token.mid);
+  EXPECT_EQ(a->condition_token.hi, b->condition_token.hi);
+  EXPECT_EQ(a->condition_token.row, b->condition_token.row);
+  EXPECT_EQ(a->condition_token.dev, b->condition_token.dev);
+  EXPECT_EQ(a->access, b->access);
+  EXPECT_EQ(a->access2, b->access2);
+  EXPECT_EQ(a->compare1, b->compare1);
+  EXPECT_EQ(a->compare2, b->compare2);
+  EXPECT_EQ(a->combine, b->combine);
+  EXPECT_EQ(a->start, b->start);
+  EXPECT_EQ(a->end, b->end);
+  EXPECT_EQ(a->count, b->count);
+  EXPECT_EQ(a->reload, b->reload);
+  EXPECT_EQ(a->debug_word, b->debug_word);
+  EXPECT_EQ(a->saved_word, b->saved_word);
+  EXPECT_EQ(a->eof_file, b->eof_file);
+}
+
+TEST_F(StateFile, WholeSessionRoundTrips) {
+  // Slots: 0 and 2 defined, 1 undefined.
+  ASSERT_EQ(dev_define(2, "81022"), 1);
+  dev_make_current(0);
+  cur_device = 0;
+  reg_put(0, "x0", 0x123456);
+  reg_put(0, "r1", 0x1001);
+  reg_put(0, "pc", 0x40);
+  reg_put(2, "pc", 0);
+  // Stack levels 1..3 and sp 3.
+  for (uint32_t level = 1; level <= 3; level++) {
+    reg_put(0, "sp", level);
+    reg_put(0, "ssh", 0x100 + level);
+    reg_put(0, "ssl", 0x200 + level);
+  }
+  ASSERT_EQ(chip(0)->core[CI_SP], 3u);
+  uint32_t words[10] = {0x0af080, 0x001234, 1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_EQ(tgt_write(0, SP_P, 0, 10, words), 1);
+  uint32_t xv = 0xabcdef;
+  ASSERT_EQ(tgt_write_word(0, SP_X, 0x10, &xv), 1);
+  uint32_t yv = 0x777;
+  ASSERT_EQ(tgt_write_word(2, SP_Y, 0x20, &yv), 1);
+  dev_make_current(0);
+
+  dbg_state* st = cur_state;
+  st->cnt[0] = 0x11;
+  st->cnt[3] = 0xff000001;
+  st->default_radix = 1;
+  st->asm_next_address = 0x33;
+  break_rec* hwb = add_break(st, 2, BRK_HW_BIT | 0x800000 | 5);
+  hwb->access = 3;
+  hwb->access2 = 1;
+  hwb->compare1 = 0xffffff;
+  hwb->compare2 = -1;
+  hwb->combine = 2;
+  hwb->start = 0x10;
+  hwb->end = 0x1f;
+  hwb->count = 7;
+  hwb->reload = 9;
+  hwb->enabled = 1;
+  hwb->action = BRK_ACT_S;
+  snprintf(hwb->condition, sizeof hwb->condition, "x0==$10");
+  snprintf(hwb->command, sizeof hwb->command, "display x:0..3");
+  hwb->condition_token.lo = 0x10;
+  hwb->condition_token.row = 7;
+  hwb->condition_token.dev = 0;
+  break_rec* eofb = add_break(st, 5, BRK_TYPE_EOF);
+  eofb->eof_file = 1;
+  eofb->count = 1;
+  eofb->debug_word = 0x200;
+  eofb->saved_word = 0xabc;
+
+  struct {
+    int32_t number, kind, radix;
+    const char* text;
+  } items[] = {{1, WATCH_REG, -1, "x0"}, {3, WATCH_EXPR, 1, "x:$10+1"}, {4, WATCH_C, 3, "count"},
+               {7, WATCH_FLOAT, 2, "1.5*2"}};
+  for (const auto& it : items) {
+    auto* w = static_cast<watch_item*>(calloc(1, sizeof(watch_item)));
+    w->number = it.number;
+    w->kind = it.kind;
+    w->radix = it.radix;
+    snprintf(w->text, sizeof w->text, "%s", it.text);
+    watch_insert(st, w);
+  }
+
+  // A data file read up to the middle of a repeat group inside another.
+  std::string data = file("in.io");
+  spit(data, "1 2 (3 (4 5)#3 6)#2 7\n");
+  auto* head = static_cast<io_file*>(calloc(1, sizeof(io_file)));
+  auto* rec = static_cast<io_file*>(calloc(1, sizeof(io_file)));
+  head->next = rec;
+  st->input_streams = head;
+  snprintf(rec->path, sizeof rec->path, "%s", data.c_str());
+  rec->number = 1;
+  rec->address = 0x42;
+  rec->radix = 3;
+  rec->enabled = 1;
+  rec->repeat = 2;
+  rec->value.lo = 4;
+  rec->file = fopen(data.c_str(), "rb");
+  ASSERT_NE(rec->file, nullptr);
+  ASSERT_EQ(fseek(rec->file, 10, SEEK_SET), 0);
+  auto* inner = static_cast<iof_group*>(calloc(1, sizeof(iof_group)));
+  auto* outer = static_cast<iof_group*>(calloc(1, sizeof(iof_group)));
+  *inner = {8, 0, 2, outer};
+  *outer = {5, 0, 1, nullptr};
+  rec->groups = inner;
+
+  rmap_set(&st->block_marks[block_of(SP_X)].radix_map, 0x10, 0x1f, 0xffff, 1);
+  rmap_set(&st->block_marks[block_of(SP_P)].mode_map, 0x100, 0x1ff, 0xffff, 3);
+  snprintf(ses_shared_ring->lines[7], SES_LINE_WIDTH, "a session line %%s {kept}");
+  ses_shared_ring->current = 7;
+  path_alt_list = static_cast<char*>(dsp_alloc(16, 1));
+  strcpy(path_alt_list, "src,lib");
+
+  // The debug port's registers hold one value at the save and another after.
+  int gt, rt;
+  ASSERT_EQ(dev_reg_find(0, "omulr", &gt, &rt), 1);
+  reg_put(0, "omulr", 0x1111);
+
+  const break_rec hw_copy = *hwb, eof_copy = *eofb;
+  std::string path = file("s.borv");
+  ASSERT_EQ(state_save(path.c_str()), 0) << ses_last_error;
+  std::string saved = slurp(path);
+  ASSERT_EQ(saved.compare(0, 4, "711\n"), 0);
+
+  // Everything changes after the save.
+  reg_put(0, "omulr", 0x2222);
+  reg_put(0, "x0", 0);
+  reg_put(0, "sp", 0);
+  uint32_t zeros[10] = {};
+  ASSERT_EQ(tgt_write(0, SP_P, 0, 10, zeros), 1);
+  ASSERT_EQ(tgt_write_word(0, SP_X, 0x10, zeros), 1);
+  ASSERT_EQ(tgt_write_word(2, SP_Y, 0x20, zeros), 1);
+  chip(0)->stack_hi[2] = 0;
+  drop_streams(&st->input_streams);
+  ASSERT_EQ(dev_define(1, "81044"), 1);
+  ASSERT_EQ(dev_define(2, "81055"), 1);
+  ASSERT_EQ(dev_define(0, "81022"), 1);
+  dsp_free(path_alt_list);
+  path_alt_list = nullptr;
+  ses_ring_clear(ses_shared_ring);
+  dev_select(2);
+
+  ASSERT_EQ(state_read(path.c_str()), 0);
+  EXPECT_EQ(cur_device, 0);
+  EXPECT_TRUE(dev_defined(0));
+  EXPECT_FALSE(dev_defined(1));
+  ASSERT_TRUE(dev_defined(2));
+  EXPECT_STREQ(device_type_table[device_inst_table[2]->type_index]->name, "81022");
+
+  // Target state.
+  EXPECT_EQ(chip(0)->core[43], 0x123456u);  // x0
+  EXPECT_EQ(chip(0)->core[31], 0x1001u);    // r1
+  EXPECT_EQ(chip(0)->core[CI_SP], 3u);
+  for (int level = 1; level <= 3; level++) {
+    EXPECT_EQ(chip(0)->stack_hi[level], 0x100u + level) << level;
+    EXPECT_EQ(chip(0)->stack_lo[level], 0x200u + level) << level;
+  }
+  EXPECT_EQ(device_inst_table[0]->pc, 0x40u);
+  for (int i = 0; i < 10; i++) EXPECT_EQ(mem(0, SP_P, i), words[i]) << i;
+  EXPECT_EQ(mem(0, SP_X, 0x10), 0xabcdefu);
+  EXPECT_EQ(mem(2, SP_Y, 0x20), 0x777u);
+  EXPECT_EQ(plat::emu_chip_tesk_read(chip(0), 3), 0x2222u) << "debug port written back";
+
+  // Debugger state.
+  st = dbg_state_table[0];
+  EXPECT_EQ(st->cnt[0], 0x11u);
+  EXPECT_EQ(st->cnt[3], 0xff000001u);
+  EXPECT_EQ(st->default_radix, 1);
+  EXPECT_EQ(st->asm_next_address, 0x33u);
+  ASSERT_NE(st->break_head, nullptr);
+  ASSERT_NE(st->break_head->next, nullptr);
+  EXPECT_EQ(st->break_head->next->next, nullptr);
+  expect_same_break(st->break_head, &hw_copy);
+  expect_same_break(st->break_head->next, &eof_copy);
+
+  int k = 0;
+  for (watch_item* w = st->watch_head; w; w = w->next, k++) {
+    ASSERT_LT(k, 4);
+    EXPECT_EQ(w->number, items[k].number);
+    EXPECT_EQ(w->kind, items[k].kind);
+    EXPECT_EQ(w->radix, items[k].radix);
+    EXPECT_STREQ(w->text, items[k].text);
+    EXPECT_EQ(w->c_expression, nullptr);
+  }
+  EXPECT_EQ(k, 4);
+
+  // The stream goes on where it was, inside both groups.
+  ASSERT_NE(st->input_streams, nullptr);
+  EXPECT_EQ(st->input_streams->number, 0);
+  io_file* r = st->input_streams->next;
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->next, nullptr);
+  EXPECT_STREQ(r->path, data.c_str());
+  EXPECT_EQ(r->number, 1);
+  EXPECT_EQ(r->address, 0x42u);
+  EXPECT_EQ(r->repeat, 2);
+  EXPECT_EQ(r->value.lo, 4u);
+  ASSERT_NE(r->file, nullptr);
+  EXPECT_EQ(ftell(r->file), 10);
+  char rest[8] = {};
+  ASSERT_NE(fgets(rest, sizeof rest, r->file), nullptr);
+  EXPECT_STREQ(rest, "5)#3 6)");
+  ASSERT_NE(r->groups, nullptr);
+  EXPECT_EQ(r->groups->position, 8);
+  EXPECT_EQ(r->groups->remaining, 2);
+  ASSERT_NE(r->groups->next, nullptr);
+  EXPECT_EQ(r->groups->next->position, 5);
+  EXPECT_EQ(r->groups->next->remaining, 1);
+  EXPECT_EQ(r->groups->next->next, nullptr);
+  EXPECT_EQ(st->output_streams, nullptr);
+
+  EXPECT_EQ(rmap_get(st->block_marks[block_of(SP_X)].radix_map, 0x15), 1u);
+  EXPECT_EQ(rmap_get(st->block_marks[block_of(SP_X)].radix_map, 0x20), 0u);
+  EXPECT_EQ(rmap_get(st->block_marks[block_of(SP_P)].mode_map, 0x1ff), 3u);
+  EXPECT_STREQ(ses_shared_ring->lines[7], "a session line %s {kept}");
+  EXPECT_EQ(ses_shared_ring->current, 7);
+  ASSERT_NE(path_alt_list, nullptr);
+  EXPECT_STREQ(path_alt_list, "src,lib");
+
+  // Saved again with the same device state, the file is the same.
+  ASSERT_EQ(fseek(r->file, 10, SEEK_SET), 0);
+  reg_put(0, "omulr", 0x1111);
+  std::string again = file("t.borv");
+  ASSERT_EQ(state_save(again.c_str()), 0);
+  EXPECT_TRUE(slurp(again) == saved);
+  if (getenv("STATE_KEEP")) spit("/tmp/state_a.borv", saved), spit("/tmp/state_b.borv", slurp(again));
+}
+
+}  // namespace
