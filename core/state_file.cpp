@@ -81,7 +81,7 @@ struct sf_io {
 
 // ---- reading primitives ----
 
-int next_char(sf_io* io) { return getc(io->f); }
+int next_char(sf_io* io) { return getc_unlocked(io->f); }
 
 void skip_space(sf_io* io) {
   int c;
@@ -89,39 +89,38 @@ void skip_space(sf_io* io) {
   if (c != EOF) ungetc(c, io->f);
 }
 
-// A number token: an optional sign and up to 20 digits of the base.
+int digit_value(int c, int hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (!hex) return -1;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A number token: an optional sign and digits of the base. Values beyond
+// 2^40 are refused here, every caller's range being far smaller.
 bool read_token(sf_io* io, int hex, long long* out) {
   if (io->bad) return false;
-  skip_space(io);
-  char tok[24];
-  size_t n = 0;
   int c = next_char(io);
-  if (c == '-') {
-    tok[n++] = char(c);
-    c = next_char(io);
-  }
-  while (c != EOF && (hex ? isxdigit(c) : isdigit(c))) {
-    if (n >= sizeof tok - 1) {
+  while (c == ' ' || c == '\n' || c == '\r' || c == '\t') c = next_char(io);
+  bool neg = c == '-';
+  if (neg) c = next_char(io);
+  long long v = 0;
+  int digits = 0;
+  for (int d; (d = digit_value(c, hex)) >= 0; c = next_char(io)) {
+    v = v * (hex ? 16 : 10) + d;
+    if (v > (1LL << 40)) {
       io->bad = 1;
       return false;
     }
-    tok[n++] = char(c);
-    c = next_char(io);
+    digits++;
   }
   if (c != EOF) ungetc(c, io->f);
-  tok[n] = 0;
-  if (n == 0 || (tok[0] == '-' && n == 1)) {
+  if (digits == 0) {
     io->bad = 1;
     return false;
   }
-  errno = 0;
-  char* end = nullptr;
-  long long v = strtoll(tok, &end, hex ? 16 : 10);
-  if (errno || !end || *end) {
-    io->bad = 1;
-    return false;
-  }
-  *out = v;
+  *out = neg ? -v : v;
   return true;
 }
 
@@ -1262,8 +1261,9 @@ int state_read(const char* path) {
   sf_io io{f, 1, 1, 0, 0};
   int r = read_slots(&io);
   fclose(f);
-  if (r == SF_BAD) fresh_device_zero();
-  if (!dev_defined(cur_device)) fresh_device_zero();
+  if (r == SF_BAD || !dev_defined(cur_device)) fresh_device_zero();
+  // Out of memory even for the fresh device: nothing is left to show.
+  if (!dev_defined(cur_device)) return 1;
   dev_make_current(cur_device);
   cur_state->running = 0;
   fe_select_session(cur_device);

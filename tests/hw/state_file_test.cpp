@@ -1,6 +1,9 @@
 // The session state file on the emulated hardware: save, change, load back.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/brk.h"
 #include "core/editor.h"
@@ -347,6 +351,216 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
   ASSERT_EQ(state_save(again.c_str()), 0);
   EXPECT_TRUE(slurp(again) == saved);
   if (getenv("STATE_KEEP")) spit("/tmp/state_a.borv", saved), spit("/tmp/state_b.borv", slurp(again));
+}
+
+}  // namespace
+
+namespace {
+
+// What a refused load must leave alone.
+struct snapshot {
+  device_inst* inst[DEV_LIMIT];
+  dbg_state* st[DEV_LIMIT];
+  int cur;
+  break_rec* breaks;
+  uint32_t p0, x10, x0;
+  std::string ring7;
+};
+
+snapshot take_snapshot() {
+  snapshot s{};
+  for (int n = 0; n < DEV_LIMIT; n++) {
+    s.inst[n] = device_inst_table[n];
+    s.st[n] = dbg_state_table[n];
+  }
+  s.cur = cur_device;
+  s.breaks = dbg_state_table[0]->break_head;
+  s.p0 = plat::emu_chip_mem_read(plat::emu_board_chip(0), SP_P, 0);
+  s.x10 = plat::emu_chip_mem_read(plat::emu_board_chip(0), SP_X, 0x10);
+  s.x0 = plat::emu_board_chip(0)->core[43];
+  s.ring7 = ses_shared_ring->lines[7];
+  return s;
+}
+
+void expect_unchanged(const snapshot& a, const char* what) {
+  snapshot b = take_snapshot();
+  for (int n = 0; n < DEV_LIMIT; n++) {
+    EXPECT_EQ(a.inst[n], b.inst[n]) << what << " slot " << n;
+    EXPECT_EQ(a.st[n], b.st[n]) << what << " slot " << n;
+  }
+  EXPECT_EQ(a.cur, b.cur) << what;
+  EXPECT_EQ(a.breaks, b.breaks) << what;
+  EXPECT_EQ(a.p0, b.p0) << what;
+  EXPECT_EQ(a.x10, b.x10) << what;
+  EXPECT_EQ(a.x0, b.x0) << what;
+  EXPECT_EQ(a.ring7, b.ring7) << what;
+}
+
+// A saved device 0 whose state differs from the live one afterwards.
+std::string saved_then_changed(const std::string& path) {
+  uint32_t w = 0x5a5a5a;
+  EXPECT_EQ(tgt_write_word(0, SP_P, 0, &w), 1);
+  auto* b = static_cast<break_rec*>(calloc(1, sizeof(break_rec)));
+  b->number = 1;
+  b->type = BRK_TYPE_SW;
+  brk_insert(cur_state, b);
+  snprintf(ses_shared_ring->lines[7], SES_LINE_WIDTH, "before the save");
+  EXPECT_EQ(state_write(path.c_str(), 0, 0), 0);
+  w = 0x121212;
+  EXPECT_EQ(tgt_write_word(0, SP_P, 0, &w), 1);
+  EXPECT_EQ(tgt_write_word(0, SP_X, 0x10, &w), 1);
+  snprintf(ses_shared_ring->lines[7], SES_LINE_WIDTH, "after the save");
+  return slurp(path);
+}
+
+TEST_F(StateFile, IncompleteFileIsRefusedAndNothingChanges) {
+  std::string path = file("bad.borv");
+  std::string text = saved_then_changed(path);
+  ASSERT_EQ(text.compare(0, 4, "711\n"), 0);
+  spit(path, "708" + text.substr(3));
+  snapshot before = take_snapshot();
+  EXPECT_EQ(state_read(path.c_str()), 1);
+  expect_unchanged(before, "708");
+  // The same file marked complete loads.
+  spit(path, text);
+  EXPECT_EQ(state_read(path.c_str()), 0);
+  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), SP_P, 0), 0x5a5a5au);
+  EXPECT_STREQ(ses_shared_ring->lines[7], "before the save");
+}
+
+// Truncated and corrupted copies of a good file: each is refused whole (or,
+// when the damage still reads as a valid file, loads); no crash, no
+// sanitizer report.
+TEST_F(StateFile, DamagedFilesAreRefusedWhole) {
+  std::string path = file("fuzz.borv");
+  std::string good = saved_then_changed(path);
+  // Every section start, and places inside the small sections after memory.
+  std::vector<size_t> cuts;
+  for (size_t at = good.find("\n["); at != std::string::npos; at = good.find("\n[", at + 1))
+    cuts.push_back(at + 1 + (cuts.size() % 3));
+  size_t tail = good.rfind("[memory display tags]");
+  for (size_t at = tail; at < good.size(); at += 151) cuts.push_back(at);
+  // Damage is done in place: one byte written and put back.
+  auto poke = [&](size_t at, char c) {
+    int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, &c, 1, off_t(at)), 1);
+    close(fd);
+  };
+  // Shortest last, so one file is cut shorter and shorter.
+  std::sort(cuts.rbegin(), cuts.rend());
+  for (size_t cut : cuts) {
+    snapshot before = take_snapshot();
+    ASSERT_EQ(truncate(path.c_str(), off_t(cut)), 0);
+    EXPECT_EQ(state_read(path.c_str()), 1) << "cut at " << cut;
+    expect_unchanged(before, "truncated");
+  }
+  spit(path, good);
+  // Damage to the lines of numbers and headers (texts take any character;
+  // the banner is not checked): characters that cannot stand there.
+  std::vector<size_t> spots, tail_spots;
+  for (size_t line = good.find('\n') + 1; line < good.size();) {
+    size_t end = good.find('\n', line);
+    if (end == std::string::npos) end = good.size();
+    bool banner = good.compare(line, 7, "[TAVRIK") == 0;
+    if (good[line] != '^' && !banner)
+      for (size_t at = line; at <= end && at < good.size(); at++)
+        (at >= tail ? tail_spots : spots).push_back(at);
+    line = end + 1;
+  }
+  ASSERT_FALSE(spots.empty());
+  ASSERT_FALSE(tail_spots.empty());
+  const char garbage[] = {'x', '[', '^', '#', '\0'};
+  unsigned seed = 12345;
+  for (int i = 0; i < 150; i++) {
+    seed = seed * 1103515245u + 12345u;
+    const std::vector<size_t>& from = i % 4 == 0 ? spots : tail_spots;
+    size_t at = from[(seed >> 8) % from.size()];
+    char c = garbage[(seed >> 3) % sizeof garbage];
+    if (c == good[at]) continue;
+    poke(at, c);
+    snapshot before = take_snapshot();
+    EXPECT_EQ(state_read(path.c_str()), 1) << "damage at " << at;
+    expect_unchanged(before, "corrupted");
+    poke(at, good[at]);
+  }
+  // Counts far beyond their limits.
+  struct {
+    const char* find;
+    const char* replace;
+  } counts[] = {{"[numdevices]\n1", "[numdevices]\n9"},
+                {"[breakpoint count]\n1", "[breakpoint count]\n2147483647"},
+                {"[watch list]\n0", "[watch list]\n-1"},
+                {"[winsz]\n100", "[winsz]\n99999999999999999999"},
+                {"[FOPEN_MAX]\n20", "[FOPEN_MAX]\n1000000"},
+                {"[devindex devtype]\n0 0", "[devindex devtype]\n0 11"},
+                {"[devindex devtype]\n0 0", "[devindex devtype]\n8 0"},
+                {"[numdevices]\n1", "[numdevices]\n-1"}};
+  for (const auto& c : counts) {
+    std::string bad = good;
+    size_t at = bad.find(c.find);
+    ASSERT_NE(at, std::string::npos) << c.find;
+    bad.replace(at, strlen(c.find), c.replace);
+    spit(path, bad);
+    snapshot before = take_snapshot();
+    EXPECT_EQ(state_read(path.c_str()), 1) << c.replace;
+    expect_unchanged(before, c.replace);
+  }
+}
+
+TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
+  std::string path = file("keep.borv");
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  std::string good = slurp(path);
+  auto only_file = [&] {
+    std::string cmd = "ls -A '" + dir + "' | wc -l";
+    FILE* p = popen(cmd.c_str(), "r");
+    int n = -1;
+    if (p) {
+      if (fscanf(p, "%d", &n) != 1) n = -1;
+      pclose(p);
+    }
+    return n == 1;
+  };
+
+  // A running device.
+  cur_state->running = 1;
+  EXPECT_EQ(state_save(path.c_str()), 1);
+  EXPECT_STREQ(ses_last_error, "Device is not in debug mode");
+  cur_state->running = 0;
+  EXPECT_TRUE(slurp(path) == good);
+  EXPECT_TRUE(only_file());
+
+  // The device stops answering in the middle of the save.
+  ses_last_error[0] = 0;
+  plat::emu_board_refuse_frame(0, 40);
+  EXPECT_EQ(state_save(path.c_str()), 1);
+  plat::emu_board_refuse_frame(0, 0);
+  EXPECT_TRUE(slurp(path) == good);
+  EXPECT_TRUE(only_file());
+
+  // No such folder.
+  EXPECT_EQ(state_save((dir + "/none/x.borv").c_str()), 1);
+  EXPECT_STREQ(ses_last_error, "Error opening file.");
+}
+
+int fail_countdown = 0;
+int fail_nth(size_t) { return --fail_countdown == 0; }
+
+TEST_F(StateFile, FailureWhileRebuildingLeavesAFreshDeviceZero) {
+  ASSERT_EQ(dev_define(3, "81044"), 1);
+  std::string path = file("mid.borv");
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  ASSERT_EQ(dev_define(5, "81055"), 1);
+  // The check passes; the first allocation of the rebuild fails.
+  fail_countdown = 1;
+  dsp_alloc_fail_hook = fail_nth;
+  EXPECT_EQ(state_read(path.c_str()), 1);
+  dsp_alloc_fail_hook = nullptr;
+  EXPECT_EQ(cur_device, 0);
+  ASSERT_TRUE(dev_defined(0));
+  EXPECT_EQ(device_inst_table[0]->type_index, 0);
+  for (int n = 1; n < DEV_LIMIT; n++) EXPECT_FALSE(dev_defined(n)) << n;
 }
 
 }  // namespace
