@@ -713,7 +713,7 @@ void sx_watches(sf_io* io, dbg_state* st) {
       break;
     }
     if (!io->apply) continue;
-    auto* w = static_cast<watch_item*>(calloc(1, sizeof(watch_item)));
+    auto* w = static_cast<watch_item*>(dsp_alloc(sizeof(watch_item), 1));
     if (!w) {
       // Keeps what was restored, as any allocation failure here does.
       io->halt = 1;
@@ -942,10 +942,10 @@ void sx_stream_fields(sf_io* io, io_file* r, int32_t* open) {
 void free_stream(io_file* r) {
   while (iof_group* g = r->groups) {
     r->groups = g->next;
-    free(g);
+    dsp_free(g);
   }
   if (r->file) fclose(r->file);
-  free(r);
+  dsp_free(r);
 }
 
 // One list; output lists reopen their files for update, input lists
@@ -977,9 +977,8 @@ void sx_stream_list(sf_io* io, io_file** head, int output) {
   io_file* first = nullptr;
   io_file** tail = &first;
   for (int32_t k = 0; sx_more(io, false); k++) {
-    auto* r = static_cast<io_file*>(calloc(1, sizeof(io_file)));
-    if (!r || k >= MAX_RECORDS) {
-      free(r);
+    auto* r = k < MAX_RECORDS ? static_cast<io_file*>(dsp_alloc(sizeof(io_file), 1)) : nullptr;
+    if (!r) {
       io->bad = 1;
       break;
     }
@@ -989,9 +988,8 @@ void sx_stream_list(sf_io* io, io_file** head, int output) {
     sx_stream_fields(io, r, &open);
     iof_group** gtail = &r->groups;
     for (int32_t j = 0; !io->bad && sx_more(io, false); j++) {
-      auto* g = static_cast<iof_group*>(calloc(1, sizeof(iof_group)));
-      if (!g || j >= MAX_GROUPS) {
-        free(g);
+      auto* g = j < MAX_GROUPS ? static_cast<iof_group*>(dsp_alloc(sizeof(iof_group), 1)) : nullptr;
+      if (!g) {
         io->bad = 1;
         break;
       }
@@ -1241,9 +1239,9 @@ int state_write(const char* path, int first, int last) {
   }
   if (fclose(f) != 0) r = 1;
   if (r == 0 && rename(tmp.c_str(), path) != 0) r = 1;
+  // The caller reports the failure with the file's name.
   if (r != 0) {
     unlink(tmp.c_str());
-    fe_report_error("Error writing file");
     return 1;
   }
   return 0;

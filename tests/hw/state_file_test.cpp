@@ -60,26 +60,8 @@ struct StateFile : ::testing::Test {
     dir = tmpl;
     ses_last_error[0] = 0;
   }
-  // Stream records are freed here, whoever else would free them.
-  static void drop_streams(io_file** list) {
-    while (io_file* r = *list) {
-      *list = r->next;
-      while (iof_group* g = r->groups) {
-        r->groups = g->next;
-        free(g);
-      }
-      if (r->file) fclose(r->file);
-      free(r);
-    }
-  }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) {
-      if (dbg_state* st = dbg_state_table[n]) {
-        drop_streams(&st->input_streams);
-        drop_streams(&st->output_streams);
-      }
-      dev_free(n);
-    }
+    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
     cur_inst = nullptr;
     cur_state = nullptr;
     cur_type = nullptr;
@@ -200,7 +182,7 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
   } items[] = {{1, WATCH_REG, -1, "x0"}, {3, WATCH_EXPR, 1, "x:$10+1"}, {4, WATCH_C, 3, "count"},
                {7, WATCH_FLOAT, 2, "1.5*2"}};
   for (const auto& it : items) {
-    auto* w = static_cast<watch_item*>(calloc(1, sizeof(watch_item)));
+    auto* w = static_cast<watch_item*>(dsp_alloc(sizeof(watch_item), 1));
     w->number = it.number;
     w->kind = it.kind;
     w->radix = it.radix;
@@ -211,8 +193,8 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
   // A data file read up to the middle of a repeat group inside another.
   std::string data = file("in.io");
   spit(data, "1 2 (3 (4 5)#3 6)#2 7\n");
-  auto* head = static_cast<io_file*>(calloc(1, sizeof(io_file)));
-  auto* rec = static_cast<io_file*>(calloc(1, sizeof(io_file)));
+  auto* head = static_cast<io_file*>(dsp_alloc(sizeof(io_file), 1));
+  auto* rec = static_cast<io_file*>(dsp_alloc(sizeof(io_file), 1));
   head->next = rec;
   st->input_streams = head;
   snprintf(rec->path, sizeof rec->path, "%s", data.c_str());
@@ -225,8 +207,8 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
   rec->file = fopen(data.c_str(), "rb");
   ASSERT_NE(rec->file, nullptr);
   ASSERT_EQ(fseek(rec->file, 10, SEEK_SET), 0);
-  auto* inner = static_cast<iof_group*>(calloc(1, sizeof(iof_group)));
-  auto* outer = static_cast<iof_group*>(calloc(1, sizeof(iof_group)));
+  auto* inner = static_cast<iof_group*>(dsp_alloc(sizeof(iof_group), 1));
+  auto* outer = static_cast<iof_group*>(dsp_alloc(sizeof(iof_group), 1));
   *inner = {8, 0, 2, outer};
   *outer = {5, 0, 1, nullptr};
   rec->groups = inner;
@@ -258,7 +240,6 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
   ASSERT_EQ(tgt_write_word(0, SP_X, 0x10, zeros), 1);
   ASSERT_EQ(tgt_write_word(2, SP_Y, 0x20, zeros), 1);
   chip(0)->stack_hi[2] = 0;
-  drop_streams(&st->input_streams);
   ASSERT_EQ(dev_define(1, "81044"), 1);
   ASSERT_EQ(dev_define(2, "81055"), 1);
   ASSERT_EQ(dev_define(0, "81022"), 1);
