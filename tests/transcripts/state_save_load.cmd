@@ -1,0 +1,20 @@
+change p:0 $0af080
+change p:1 $001234
+change x:$10 $123456
+change x0 $abcdef
+watch x:$10
+save s st
+change p:0..1 0
+change x:$10 0
+change x0 0
+watch off
+load s st
+display p:0
+display x:$10
+display x0
+watch
+log s sess -o
+load s bad
+display x:$10
+save s nodir/st
+log off s
