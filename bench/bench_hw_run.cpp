@@ -1,0 +1,80 @@
+// Run control on the emulated hardware through the command dispatch and the
+// whole run service: trace steps per second (each a stop, a register read,
+// a report and a restart) and breakpoint hits per second on a loop.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "core/cmd.h"
+#include "core/session.h"
+#include "platform/clock.h"
+#include "platform/emu_board.h"
+#include "platform/port.h"
+#include "target/board.h"
+#include "target/device.h"
+
+namespace {
+
+plat::clock_source clk{0};
+
+void device_up() {
+  plat::clock_inject(&clk);
+  plat::port_set_path(plat::PORT_PATH_DIRECT);
+  plat::emu_board_power_on();
+  hw::hib_nt = 0;
+  hw::hib_base = plat::EMU_BOARD_BASE;
+  if (hw::hib_init_converter(0) < 0 || hw::hib_set_family(0, 1) < 0) abort();
+  hw::dev_init_types();
+  if (!hw::ses_shared_ring) hw::ses_shared_ring = hw::ses_ring_create();
+  if (hw::dev_define(0, "81022") != 1) abort();
+  hw::dev_select(0);
+}
+
+void run(const char* text) {
+  char line[256];
+  snprintf(line, sizeof line, "%s", text);
+  hw::cmd_execute(0, line);
+}
+
+constexpr int TRACE_STEPS = 1000;
+
+void BM_trace_steps(benchmark::State& state) {
+  device_up();
+  run("display off");
+  run("change p:0 $0c0000");  // jmp 0
+  for (auto _ : state) {
+    run("trace 1000");
+    run("wait b");
+  }
+  state.counters["steps/s"] =
+      benchmark::Counter(double(TRACE_STEPS) * double(state.iterations()), benchmark::Counter::kIsRate);
+  hw::dev_free(0);
+}
+BENCHMARK(BM_trace_steps)->Unit(benchmark::kMillisecond);
+
+constexpr int LOOP_PASSES = 500;
+
+// A loop of three words with a counting breakpoint on one word and a halting
+// one (count 500) on another: two serviced hits per pass.
+void BM_breakpoint_hits(benchmark::State& state) {
+  device_up();
+  run("display off");
+  run("asm p:0 move (r0)+");
+  run("asm p:1 nop");
+  run("asm p:2 jmp 0");
+  run("break al p:$1 i1");
+  run("break al p:$2 500");
+  for (auto _ : state) {
+    run("change pc 0");
+    run("go");
+    run("wait b");
+  }
+  state.counters["hits/s"] =
+      benchmark::Counter(2.0 * LOOP_PASSES * double(state.iterations()), benchmark::Counter::kIsRate);
+  hw::dev_free(0);
+}
+BENCHMARK(BM_breakpoint_hits)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
