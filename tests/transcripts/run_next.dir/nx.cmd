@@ -15,3 +15,10 @@ until p:$11
 wait b
 next 3
 wait b
+; next 2 over a one-word call: the call is entered by one step, then run to its return
+change p:0 $000000
+asm p:1 jsr <$10
+change pc 0
+next 2
+wait b
+display pc
