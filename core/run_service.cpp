@@ -72,8 +72,18 @@ int service_io(int dev, dbg_state* st, int* serviced) {
   return 0;
 }
 
-// Go: the end-of-file, software and hardware passes. 0 / -1.
+int service_passes(int dev, dbg_state* st, int* serviced);
+
+// Go: the end-of-file, software and hardware passes, with the screen held
+// so that a breakpoint's line and the display of its stop come together.
 int service_breaks(int dev, dbg_state* st, int* serviced) {
+  fe_screen_hold();
+  int r = service_passes(dev, st, serviced);
+  fe_screen_release();
+  return r;
+}
+
+int service_passes(int dev, dbg_state* st, int* serviced) {
   uint32_t oscr = oscr_of(dev);
   enum { P_EOF, P_SW, P_HW };
   for (int pass = P_EOF; pass <= P_HW; pass++) {

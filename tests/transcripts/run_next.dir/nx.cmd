@@ -22,3 +22,8 @@ change pc 0
 next 2
 wait b
 display pc
+; until an address the program never reaches leaves the device running
+change p:3 $0c0003
+change pc 0
+until p:$50
+display w
