@@ -12,6 +12,7 @@
 #include "hw/board_ready.h"
 #include "target/access.h"
 #include "target/device.h"
+#include "target/tgt_control.h"
 
 namespace hw {
 namespace {
@@ -123,6 +124,17 @@ TEST_F(RunEngine, DspConditionsOnRegisters) {
     snprintf(rec.condition, sizeof rec.condition, "%s", c.text);
     EXPECT_EQ(brk_eval_condition(&rec), c.expect);
   }
+}
+
+// A go that reaches a debug word while its own frame is still being
+// acknowledged is seen stopped at a later poll, not lost.
+TEST_F(RunEngine, StopWithinTheGoFrameIsSeen) {
+  poke(2, RUN_DEBUG_WORD);
+  run("change pc 0");
+  ASSERT_EQ(tgt_go(0), 1);
+  int polled = 0;
+  for (int i = 0; i < 100 && polled == 0; i++) polled = tgt_poll_stopped(0);
+  EXPECT_EQ(polled, 1);
 }
 
 // wait n returns once the clock's whole seconds pass the start plus n + 1.
