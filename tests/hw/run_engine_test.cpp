@@ -151,6 +151,12 @@ TEST_F(RunEngine, WaitWithACountReturnsOnTheInjectedClock) {
     EXPECT_GE(clk.now_ms, c.end_ms);
     EXPECT_LT(clk.now_ms, c.end_ms + 10);
   }
+  // An interrupt ends the wait at once.
+  clk.now_ms = 0;
+  ses_interrupt_request = 1;
+  run("wait 100");
+  EXPECT_LT(clk.now_ms, 10u);
+  cur_inst->abort = 0;
 }
 
 }  // namespace
