@@ -4,11 +4,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-# A loopback port with nothing listening on it.
+# A loopback port with nothing listening on it, below the kernel's range of
+# ephemeral ports so that no outgoing connection of another test takes it
+# between this check and the emulator's bind.
 free_port() {
   local p
   for _ in $(seq 1 50); do
-    p=$(( 20000 + RANDOM % 40000 ))
+    p=$(( 20000 + RANDOM % 12000 ))
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
       echo "$p"
       return 0
