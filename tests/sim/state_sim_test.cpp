@@ -1,0 +1,106 @@
+// The session state file in the simulator configuration: its own sections
+// (no converter line, no stack, four range lists, pins, history, pages) and a
+// round trip through them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/rmap.h"
+#include "core/session.h"
+#include "core/state_file.h"
+#include "target/access.h"
+#include "target/device.h"
+#include "target/regs.h"
+
+namespace DSP_NS {
+namespace {
+
+class SimState : public ::testing::Test {
+ protected:
+  std::string path;
+  void SetUp() override {
+    dev_init_types();
+    ASSERT_EQ(dev_define(0, "81022"), 1);
+    cur_device = 0;
+    dev_make_current(0);
+    char tmpl[] = "/tmp/simstateXXXXXX";
+    int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    path = tmpl;
+  }
+  void TearDown() override {
+    unlink(path.c_str());
+    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+    cur_inst = nullptr;
+    cur_state = nullptr;
+    cur_type = nullptr;
+    cur_ext = nullptr;
+    cur_device = 0;
+  }
+  static uint32_t word(int n, int space, uint32_t a) {
+    uint32_t w = 0xdeadbeef;
+    EXPECT_EQ(tgt_read_word(n, space, a, &w), 1);
+    return w;
+  }
+};
+
+TEST_F(SimState, SessionRoundTripsWithTheSimulatorSections) {
+  ASSERT_EQ(dev_define(9, "81022"), 1);
+  uint32_t w = 0x123456;
+  ASSERT_EQ(tgt_write_word(0, SP_P, 3, &w), 1);
+  ASSERT_EQ(tgt_write_word(9, SP_X, 0x4000, &w), 1);  // external memory, a paged block
+  int g, r;
+  ASSERT_EQ(dev_reg_find(0, "r2", &g, &r), 1);
+  uint32_t v[4] = {0x77};
+  ASSERT_EQ(dev_reg_write(0, g, r, v), 1);
+  dev_make_current(0);
+  cur_state->history_size = 2;
+  cur_state->history[HIST_ENTRY_WORDS + 3] = 0xabc;
+  rmap_set(&cur_state->block_marks[0].access_map[1], 4, 9, 0xffff, 1);
+  ses_ring* ring = cur_state->ring;
+  snprintf(ring->lines[3], SES_LINE_WIDTH, "device 0 line");
+  ASSERT_NE(cur_inst->pins, nullptr);
+  cur_inst->pins[0] = 0x5;
+
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string s = text.str();
+  EXPECT_EQ(s.rfind("711\n[TAVRIK DSP81000 SIMULATOR:", 0), 0u);
+  EXPECT_EQ(s.find("[stack]"), std::string::npos);
+  EXPECT_NE(s.find("[io files and external memory]"), std::string::npos);
+  EXPECT_NE(s.find("[port values]"), std::string::npos);
+
+  w = 0;
+  ASSERT_EQ(tgt_write_word(0, SP_P, 3, &w), 1);
+  ASSERT_EQ(tgt_write_word(9, SP_X, 0x4000, &w), 1);
+  ASSERT_EQ(dev_define(0, "81044"), 1);
+  ASSERT_EQ(dev_define(4, "81022"), 1);
+  dev_free(9);
+
+  ASSERT_EQ(state_read(path.c_str()), 0);
+  EXPECT_FALSE(dev_defined(4));
+  ASSERT_TRUE(dev_defined(9));
+  EXPECT_STREQ(device_type_table[device_inst_table[0]->type_index]->name, "81022");
+  EXPECT_EQ(word(0, SP_P, 3), 0x123456u);
+  EXPECT_EQ(word(9, SP_X, 0x4000), 0x123456u);
+  uint32_t back[4] = {};
+  ASSERT_EQ(dev_reg_read(0, g, r, back), 1);
+  EXPECT_EQ(back[0], 0x77u);
+  dbg_state* st = dbg_state_table[0];
+  EXPECT_EQ(st->history_size, 2);
+  EXPECT_EQ(st->history[HIST_ENTRY_WORDS + 3], 0xabcu);
+  EXPECT_EQ(rmap_get(st->block_marks[0].access_map[1], 5), 1u);
+  EXPECT_STREQ(st->ring->lines[3], "device 0 line");
+  EXPECT_EQ(device_inst_table[0]->pins[0], 0x5u);
+}
+
+}  // namespace
+}  // namespace DSP_NS
