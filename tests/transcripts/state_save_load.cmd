@@ -17,4 +17,9 @@ log s sess -o
 load s bad
 display x:$10
 save s nodir/st
+change p:$10 $0af080
+change p:$11 $000010
+change pc $10
+go
+save s st
 log off s
