@@ -6,6 +6,7 @@
 #include "core/state_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -1218,6 +1219,20 @@ int state_write(const char* path, int first, int last) {
   // The old file stays until the new one is complete.
   std::string tmp = std::string(path) + ".XXXXXX";
   int fd = mkstemp(tmp.data());
+  if (fd >= 0) {
+    // The new file gets the old one's permissions, or those a plain create
+    // would give, not the temporary file's private ones.
+    struct stat old;
+    mode_t mode;
+    if (stat(path, &old) == 0) {
+      mode = old.st_mode & 07777;
+    } else {
+      mode_t mask = umask(0);
+      umask(mask);
+      mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
+  }
   FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (!f) {
     if (fd >= 0) {

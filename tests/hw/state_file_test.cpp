@@ -1,6 +1,7 @@
 // The session state file on the emulated hardware: save, change, load back.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -519,6 +520,19 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
   plat::emu_board_refuse_frame(0, 0);
   EXPECT_TRUE(slurp(path) == good);
   EXPECT_TRUE(only_file());
+
+  // A new file has the usual permissions; a rewritten one keeps its own.
+  struct stat info;
+  mode_t mask = umask(022);
+  std::string fresh = file("fresh.borv");
+  ASSERT_EQ(state_save(fresh.c_str()), 0);
+  ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0644u);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  ASSERT_EQ(stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  umask(mask);
 
   // No such folder.
   EXPECT_EQ(state_save((dir + "/none/x.borv").c_str()), 1);
