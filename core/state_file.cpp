@@ -582,7 +582,7 @@ void sx_session_words(sf_io* io, dbg_state* st, device_inst* inst) {
   sx_hex(io, &st->run_count, " ");
   sx_dec(io, &st->run_stop_break, " ");
   sx_dec(io, &st->default_radix, 0, 4, " ");
-  sx_dec(io, &st->run_mode, 0, RUN_TRACE_LINE_BODY, " ");
+  sx_dec(io, &st->run_mode, " ");
   sx_dec(io, &st->running, 0, 1, " ");
   sx_dec(io, &st->saved_word_b, " ");
   int32_t log_open = st->session_log != nullptr;

@@ -408,6 +408,18 @@ TEST_F(StateFile, IncompleteFileIsRefusedAndNothingChanges) {
   EXPECT_EQ(state_read(path.c_str()), 0);
   EXPECT_EQ(plat::emu_chip_mem_read(chip(0), SP_P, 0), 0x5a5a5au);
   EXPECT_STREQ(ses_shared_ring->lines[7], "before the save");
+  // With CRLF line ends it loads the same.
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  spit(path, crlf);
+  snprintf(ses_shared_ring->lines[7], SES_LINE_WIDTH, "changed");
+  EXPECT_EQ(state_read(path.c_str()), 0);
+  EXPECT_STREQ(ses_shared_ring->lines[7], "before the save");
+  ASSERT_NE(cur_state->break_head, nullptr);
+  EXPECT_STREQ(cur_state->break_head->command, "");
 }
 
 // Truncated and corrupted copies of a good file: each is refused whole (or,
