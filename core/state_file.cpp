@@ -1054,11 +1054,22 @@ void sx_pages(sf_io* io, int n, const device_type* t) {
     if (!(t->blocks[b].attributes & MB_PAGED)) continue;
     long long count = 0;
     if (!read_ranged(io, 0, 1, 1LL << 24, &count)) break;
+    // The rules the image's own loader applies, so that a file passing
+    // here is not refused there.
+    long long prev = 0, prev_state = 0;
     for (long long k = 0; k < count && !io->bad; k++) {
-      long long start, state, v;
+      long long start = 0, state = 0, v;
       read_ranged(io, 1, 0, UINT32_MAX, &start);
       read_ranged(io, 0, MP_UNIFORM, MP_BUFFER, &state);
-      if (state != MP_UNIFORM && state != MP_BUFFER) io->bad = 1;
+      bool ok = k == 0 ? start == 0
+                       : prev_state == MP_BUFFER ? start == prev + MEM_PAGE_WORDS : start > prev;
+      if (state == MP_BUFFER)
+        ok = ok && (start & 0xff) == 0 && (k < count - 1 || start == 0xffffff00LL);
+      else
+        ok = ok && state == MP_UNIFORM;
+      if (!ok) io->bad = 1;
+      prev = start;
+      prev_state = state;
       int words = state == MP_BUFFER ? MEM_PAGE_WORDS : 1;
       for (int i = 0; i < words && !io->bad; i++) read_ranged(io, 1, 0, UINT32_MAX, &v);
     }

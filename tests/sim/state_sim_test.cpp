@@ -102,5 +102,32 @@ TEST_F(SimState, SessionRoundTripsWithTheSimulatorSections) {
   EXPECT_EQ(device_inst_table[0]->pins[0], 0x5u);
 }
 
+// Pages of the paged blocks that the image would not take are refused by
+// the check, before anything changes.
+TEST_F(SimState, BadPagesAreRefusedWhole) {
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string good = text.str();
+  const std::string pages = "[io files and external memory]\n0\n0\n0\n0\n\n1\n0\n2\n";
+  size_t at = good.find(pages);
+  ASSERT_NE(at, std::string::npos);
+  const char* bad_pages[] = {
+      "[io files and external memory]\n0\n0\n0\n0\n\n1\n100\n2\n",  // first page not at 0
+      "[io files and external memory]\n0\n0\n0\n0\n\n1\n0\n4\n",    // a lone buffer page
+      "[io files and external memory]\n0\n0\n0\n0\n\n1\n0\n1\n",    // a page on disk
+      "[io files and external memory]\n0\n0\n0\n0\n\n0\n0\n2\n",    // no pages
+  };
+  for (const char* b : bad_pages) {
+    std::string bad = good;
+    bad.replace(at, pages.size(), b);
+    std::ofstream(path, std::ios::trunc) << bad;
+    device_inst* before = device_inst_table[0];
+    EXPECT_EQ(state_read(path.c_str()), 1) << b;
+    EXPECT_EQ(device_inst_table[0], before) << b;
+  }
+}
+
 }  // namespace
 }  // namespace DSP_NS
