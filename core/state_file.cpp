@@ -144,7 +144,14 @@ bool read_text(sf_io* io, std::string* out) {
     return false;
   }
   int c;
-  while ((c = next_char(io)) != EOF && c != '\n') out->push_back(char(c));
+  while ((c = next_char(io)) != EOF && c != '\n') {
+    // No text of the file is longer than the path list.
+    if (out->size() > size_t(MAX_PATH_LIST)) {
+      io->bad = 1;
+      return false;
+    }
+    out->push_back(char(c));
+  }
   if (!out->empty() && out->back() == '\r') out->pop_back();
   return true;
 }
@@ -223,7 +230,7 @@ void sx_head(sf_io* io, const char* name) {
     return;
   }
   int c;
-  while ((c = next_char(io)) != EOF && c != '\n') line.push_back(char(c));
+  while ((c = next_char(io)) != EOF && c != '\n' && line.size() < LINE_MAX_CHARS) line.push_back(char(c));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   size_t n = strlen(name);
   if (line.size() != n + 1 || line.compare(0, n, name) != 0 || line[n] != ']') io->bad = 1;

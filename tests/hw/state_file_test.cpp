@@ -502,6 +502,23 @@ TEST_F(StateFile, DamagedFilesAreRefusedWhole) {
   }
 }
 
+// Texts longer than any the file holds, as a path and as a header.
+TEST_F(StateFile, OverlongTextsAreRefused) {
+  std::string path = file("long.borv");
+  std::string good = saved_then_changed(path);
+  // Inside the working directory's text, and inside a header's brackets.
+  for (const char* mark : {"[pathwork]\n^", "[watch list"}) {
+    std::string bad = good;
+    size_t at = bad.find(mark);
+    ASSERT_NE(at, std::string::npos);
+    bad.insert(at + strlen(mark), std::string(200000, 'a'));
+    spit(path, bad);
+    snapshot before = take_snapshot();
+    EXPECT_EQ(state_read(path.c_str()), 1) << mark;
+    expect_unchanged(before, mark);
+  }
+}
+
 TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
   std::string path = file("keep.borv");
   ASSERT_EQ(state_save(path.c_str()), 0);
