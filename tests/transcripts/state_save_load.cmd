@@ -13,6 +13,9 @@ display p:0
 display x:$10
 display x0
 watch
+system sed '1s/^711$/708/' st.borv > bad.borv
+
+change x:$10 $999999
 log s sess -o
 load s bad
 display x:$10
