@@ -1228,6 +1228,7 @@ int state_save(const char* path) { return state_write(path, 0, DEV_LIMIT - 1); }
 int state_write(const char* path, int first, int last) {
   if (first < 0) first = 0;
   if (last >= DEV_LIMIT) last = DEV_LIMIT - 1;
+  if (first > last) return 1;
   for (int n = first; n <= last; n++) {
     if (dev_defined(n) && dbg_state_table[n]->running) {
       fe_report_error("Device is not in debug mode");
