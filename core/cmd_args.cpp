@@ -277,6 +277,15 @@ int cmd_arg_chain_pos(int i) {
   return 1;
 }
 
+int cmd_arg_device_type(int i) {
+  if (!cmd_arg_need(i)) return 0;
+  int slot = dev_type_find(cmd_tok(i));
+  if (slot < 0) return refuse(i, ERR_INVALID);
+  cmd_ps.kind[i] = 't';
+  cmd_ps.val[i].lo = uint32_t(slot);
+  return 1;
+}
+
 int cmd_arg_win_num(int i) {
   if (!cmd_arg_need(i)) return 0;
   uint32_t n;

@@ -435,22 +435,26 @@ void dev_select(int n) {
       if (!dev_define(n, device_type_table[0]->name)) return;  // prev is put back
       prev.restore = false;
     }
-    if (!DSP_SIM) {
-      int in_debug = 0;
-      if (!tgt_connect(n) || !tgt_in_debug_mode(n, &in_debug)) {
-        char msg[64];
-        snprintf(msg, sizeof msg, "Unable to communicate with device Dv%d", n);
-        fe_report_error(msg);
-      } else if (in_debug) {
-        dbg_state_table[n]->running = 0;
-        if (!dev_read_all_regs(n)) fe_report_error("Error reading registers");
-      } else {
-        dbg_state_table[n]->running = 1;
-      }
-    }
+    if (!DSP_SIM) dev_bring_up(n);
   }
   cur_device = n;
   dev_make_current(n);
+}
+
+void dev_bring_up(int n) {
+  if (!dev_defined(n)) return;
+  dev_make_current(n);
+  int in_debug = 0;
+  if (!tgt_connect(n) || !tgt_in_debug_mode(n, &in_debug)) {
+    char msg[64];
+    snprintf(msg, sizeof msg, "Unable to communicate with device Dv%d", n);
+    fe_report_error(msg);
+  } else if (in_debug) {
+    dbg_state_table[n]->running = 0;
+    if (!dev_read_all_regs(n)) fe_report_error("Error reading registers");
+  } else {
+    dbg_state_table[n]->running = 1;
+  }
 }
 
 int dev_read_all_regs(int n) {

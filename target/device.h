@@ -61,6 +61,10 @@ int dev_define(int n, const char* model);
 void dev_free(int n);
 // Makes device n current, defining (and on the hardware connecting) it on first use.
 void dev_select(int n);
+// Connects device n, asks whether it is in debug mode and sets its running
+// flag from the answer, reading its registers when it is stopped; failures
+// are reported. Leaves device n's instance and state current.
+void dev_bring_up(int n);
 // Reads the debug-port and then the core registers with change marking; 1 / 0.
 int dev_read_all_regs(int n);
 int dev_reset_current();
