@@ -12,9 +12,7 @@ static const cmd_action not_available = {cmd_not_available, 0};
 #define PENDING(name) \
   const cmd_action* cmd_##name##_recognise() { return &not_available; }
 
-PENDING(device)
 PENDING(down)
-PENDING(force)
 PENDING(frame)
 PENDING(history)
 PENDING(list)

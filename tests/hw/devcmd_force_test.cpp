@@ -1,0 +1,170 @@
+// Device and force commands on the emulated board where the session text
+// alone does not show the behaviour: progress texts on the help line, link
+// failures, the trace-mode break and the converter reset of "force s".
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/cmd.h"
+#include "core/console/console.h"
+#include "core/dbg_state.h"
+#include "core/editor.h"
+#include "core/session.h"
+#include "hw/board_ready.h"
+#include "platform/emu_board.h"
+#include "target/device.h"
+
+using namespace hw;
+
+namespace {
+
+struct DevCmdTest : ::testing::Test {
+  plat::clock_source clk{0};
+
+  void SetUp() override {
+    board_test::emu_ready(&clk);
+    dev_init_types();
+    if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
+    con_plain = 0;  // the help line is drawn into the screen buffers
+    ses_interrupt_request = 0;
+    ses_last_printing_device = 0;
+    ASSERT_EQ(dev_define(0, "81022"), 1);
+    dev_bring_up(0);
+    dev_select(0);
+    ASSERT_EQ(cur_state->running, 0);
+  }
+  void TearDown() override {
+    ses_interrupt_request = 0;
+    ses_last_printing_device = 0;
+    // later tests run lines without a device list of their own
+    cmd_ps.dev_count = 1;
+    cmd_ps.dev_list[0] = 0;
+    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+    cur_inst = nullptr;
+    cur_state = nullptr;
+    cur_type = nullptr;
+    cur_ext = nullptr;
+    cur_device = 0;
+    ses_ring_destroy(ses_shared_ring);
+    ses_shared_ring = nullptr;
+    plat::clock_inject(nullptr);
+  }
+
+  // Runs one line as the command loop does and returns the error it
+  // reported, "" when none. (Defining a device empties the shared session
+  // ring, so the ring cannot be read back across a command that defines one.)
+  std::string run(const char* text) {
+    ses_last_error[0] = 0;
+    char line[256];
+    snprintf(line, sizeof line, "%s", text);
+    EXPECT_NE(cmd_parse_line(line, 1), nullptr) << text;
+    cmd_execute(cur_device, line);
+    return ses_last_error;
+  }
+  static std::string help_row() { return con_screen_row(con_help_row()); }
+};
+
+TEST_F(DevCmdTest, ProgressTextsAndLinkFailures) {
+  struct {
+    const char* line;
+    int mute;
+    const char* help;
+    const char* error;  // null: none reported
+  } cases[] = {
+      {"force r", 0, "Reseting Target#0...", nullptr},
+      {"force j", 0, "Reseting JTAG state machine #0...", nullptr},
+      {"force s", 0, "Reseting Target#0...", nullptr},
+      {"force r", 1, "Reseting Target#0...", "Unable to reset device"},
+      {"force ru", 1, "Reseting Target#0...", "Unable to reset device"},
+      {"force s", 1, "Reseting Command Converter#0...", "Unable to reset command converter"},
+      {"force j", 1, "Reseting JTAG state machine #0...", "Unable to reset JTAG state machine"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + (c.mute ? " (mute)" : ""));
+    plat::emu_board_set_mute(0, c.mute);
+    ses_set_help_line("");
+    auto out = run(c.line);
+    EXPECT_EQ(help_row(), c.help);
+    EXPECT_EQ(out, c.error ? c.error : "");
+  }
+  plat::emu_board_set_mute(0, 0);
+}
+
+TEST_F(DevCmdTest, ResetsBringTheChipThroughResetIntoDebugMode) {
+  plat::emu_chip* chip = plat::emu_board_chip(0);
+  EXPECT_EQ(run("force ru"), "");
+  EXPECT_EQ(chip->debug_mode, 0);
+  EXPECT_EQ(cur_state->running, 1);
+  EXPECT_EQ(cur_state->run_mode, RUN_GO);
+  EXPECT_EQ(cur_state->run_count, 1);
+  // the debug clock goes off with a reset
+  cur_inst->debug_clock_enabled = 1;
+  EXPECT_EQ(run("force r"), "");
+  EXPECT_EQ(chip->debug_mode, 1);
+  EXPECT_EQ(cur_state->running, 0);
+  EXPECT_EQ(cur_inst->debug_clock_enabled, 0);
+  EXPECT_EQ(run("force b"), "Device is already in debug mode");
+}
+
+TEST_F(DevCmdTest, BreakDuringTraceOnlyRaisesTheInterrupt) {
+  plat::emu_chip* chip = plat::emu_board_chip(0);
+  run("force ru");
+  cur_state->run_mode = RUN_TRACE;
+  EXPECT_EQ(run("force b"), "");
+  EXPECT_EQ(ses_interrupt_request.load(), 1);
+  EXPECT_EQ(chip->debug_mode, 0);
+  EXPECT_EQ(cur_state->running, 1);
+  ses_interrupt_request = 0;
+  cur_state->run_mode = RUN_GO;
+  EXPECT_EQ(run("force b"), "");
+  EXPECT_EQ(chip->debug_mode, 1);
+  EXPECT_EQ(cur_state->running, 0);
+}
+
+TEST_F(DevCmdTest, BreakOnAMuteConverterFails) {
+  run("force ru");
+  plat::emu_board_set_mute(0, 1);
+  EXPECT_EQ(run("force b"), "Unable to stop device");
+  EXPECT_EQ(cur_state->running, 1);
+  plat::emu_board_set_mute(0, 0);
+}
+
+TEST_F(DevCmdTest, SystemResetStartsEachConverterOncePerCommand) {
+  auto inits = [] {
+    int n = 0;
+    for (int i = 0; i < plat::emu_trace_count(); i++)
+      n += plat::emu_trace_at(i)->cmd == plat::EMU_EV_BOOTSTRAP;
+    return n;
+  };
+  // converters that must download their monitor show each start-up
+  plat::emu_board_set_rom_monitor(0, 0);
+  plat::emu_trace_clear();
+  EXPECT_EQ(run("force dv0,0 s"), "");
+  EXPECT_EQ(inits(), 1);
+  plat::emu_trace_clear();
+  run("force s");
+  run("force s");
+  EXPECT_EQ(inits(), 2);
+}
+
+TEST_F(DevCmdTest, BringingUpDevicesKeepsTheCurrentOne) {
+  plat::emu_board_set_mute(1, 1);
+  EXPECT_EQ(run("device dv1 on"), "Unable to communicate with device Dv1");
+  EXPECT_TRUE(dev_defined(1));
+  EXPECT_EQ(cur_device, 0);
+  EXPECT_EQ(cur_inst, device_inst_table[0]);
+  plat::emu_board_set_mute(1, 0);
+
+  plat::emu_board_chip(2)->debug_mode = 0;  // the chip runs its program
+  ses_set_help_line("");
+  EXPECT_EQ(run("device dv2 cc0 tms0 pos0 81044"), "");
+  EXPECT_EQ(help_row(), "Configuring Command Converter#2...");
+  ASSERT_TRUE(dev_defined(2));
+  EXPECT_STREQ(device_type_table[device_inst_table[2]->type_index]->name, "81044");
+  EXPECT_EQ(dbg_state_table[2]->running, 1);
+  EXPECT_EQ(cur_device, 0);
+  EXPECT_EQ(cur_inst, device_inst_table[0]);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// The simulator's DEVICE command: single-device forms only, the short list
+// over all 32 device numbers, and selection that leaves the device behind
+// running.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/cmd.h"
+#include "core/console/console.h"
+#include "core/dbg_state.h"
+#include "core/session.h"
+#include "target/device.h"
+
+using namespace sim;
+
+namespace {
+
+struct SimDevCmdTest : ::testing::Test {
+  int keys[2] = {-1, -1};
+
+  void SetUp() override {
+    ASSERT_EQ(pipe(keys), 0);
+    con_test_plain(keys[0]);
+    dev_init_types();
+    ASSERT_EQ(dev_define(0, "81000"), 1);
+    dev_select(0);
+    ses_last_printing_device = 0;
+  }
+  void TearDown() override {
+    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+    cur_inst = nullptr;
+    cur_state = nullptr;
+    cur_type = nullptr;
+    cur_ext = nullptr;
+    cur_device = 0;
+    con_plain = 0;
+    close(keys[0]);
+    close(keys[1]);
+  }
+
+  // The session text of one line, as plain mode prints it (echo first).
+  std::string run(const char* text) {
+    char line[256];
+    snprintf(line, sizeof line, "%s", text);
+    testing::internal::CaptureStdout();
+    if (cmd_parse_line(line, 1)) {
+      cmd_execute(cur_device, line);
+    } else {
+      printf("refused: %s\n", cmd_error_text);
+    }
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+  }
+  static const char* model(int n) {
+    return device_type_table[device_inst_table[n]->type_index]->name;
+  }
+};
+
+TEST_F(SimDevCmdTest, ListCoversAllDeviceNumbers) {
+  run("device dv17 on");
+  std::string out = run("device");
+  std::string expect =
+      "device\n"
+      "DEVICE STATUS TYPE      DEVICE STATUS TYPE    \n"
+      "------ ------ --------  ------ ------ --------\n"
+      "dv00   on     81000     dv16   unused\n"
+      "dv01   unused           dv17   on     81000\n";
+  for (int j = 2; j < 16; j++) {
+    char row[64];
+    snprintf(row, sizeof row, "dv%02d   unused           dv%02d   unused\n", j, j + 16);
+    expect += row;
+  }
+  expect += "\n--Possible device types--\n";
+  for (int k = 0; device_type_table[k]; k++) expect += std::string(device_type_table[k]->name) + "\n";
+  EXPECT_EQ(out, expect);
+}
+
+TEST_F(SimDevCmdTest, SelectLeavesThePreviousDeviceRunning) {
+  EXPECT_EQ(run("device dv5"), "device dv5\n");
+  ASSERT_TRUE(dev_defined(5));
+  EXPECT_STREQ(model(5), "81000");
+  EXPECT_EQ(cur_device, 5);
+  EXPECT_EQ(cur_inst, device_inst_table[5]);
+  EXPECT_EQ(dbg_state_table[5]->running, 0);
+  const dbg_state* left = dbg_state_table[0];
+  EXPECT_EQ(left->running, 1);
+  EXPECT_EQ(left->run_mode, RUN_GO);
+  EXPECT_EQ(left->run_count, 1);
+  // the simulator's own session of each device: no header lines
+  EXPECT_EQ(run("device dv0"), "device dv0\n");
+  EXPECT_EQ(dbg_state_table[5]->running, 1);
+  EXPECT_EQ(dbg_state_table[0]->running, 0);
+}
+
+TEST_F(SimDevCmdTest, OnOffModelAndDeleteKeepTheCurrentDevice) {
+  run("device dv3 81044");
+  run("device dv4 on");
+  ASSERT_TRUE(dev_defined(3) && dev_defined(4));
+  EXPECT_STREQ(model(3), "81044");
+  EXPECT_STREQ(model(4), "81000");
+  EXPECT_EQ(cur_device, 0);
+  EXPECT_EQ(cur_inst, device_inst_table[0]);
+  EXPECT_EQ(dbg_state_table[3]->running, 0);
+
+  run("device dv3 off");
+  EXPECT_EQ(device_inst_table[3]->flags & DEV_SWITCHED_OFF, DEV_SWITCHED_OFF);
+  run("device dv3 on");
+  EXPECT_EQ(device_inst_table[3]->flags & DEV_SWITCHED_OFF, 0u);
+
+  run("device dv0 x");
+  EXPECT_FALSE(dev_defined(0));
+  EXPECT_EQ(cur_device, 3);
+  run("device dv4 x");
+  EXPECT_EQ(run("device dv3 x"), "device dv3 x\nCan't delete the only device.\n");
+  EXPECT_TRUE(dev_defined(3));
+}
+
+TEST_F(SimDevCmdTest, HardwareFormsAreRefused) {
+  const char* lines[] = {"device dv0,1 off", "device dv0..2 on", "device dv1 cc0",
+                         "device dv1 pos0 81000", "device cc0 tms0 pos0 ir 8", "device dv32",
+                         "device dv1 81300x"};
+  for (const char* l : lines) EXPECT_EQ(run(l), "refused: Invalid parameter\n") << l;
+  EXPECT_EQ(run("device dv1 on x"), "refused: Too many parameters\n");
+  EXPECT_FALSE(dev_defined(1));
+}
+
+}  // namespace
