@@ -107,6 +107,17 @@ TEST_F(DevCmdTest, ResetsBringTheChipThroughResetIntoDebugMode) {
   EXPECT_EQ(run("force b"), "Device is already in debug mode");
 }
 
+TEST_F(DevCmdTest, ResetLeavesASwitchedOffDeviceUnrefreshed) {
+  run("force ru");
+  run("device dv0 off");
+  EXPECT_EQ(run("force r"), "");
+  EXPECT_EQ(plat::emu_board_chip(0)->debug_mode, 1);
+  EXPECT_EQ(cur_state->running, 1);  // its registers were not read back
+  run("device dv0 on");
+  EXPECT_EQ(run("force r"), "");
+  EXPECT_EQ(cur_state->running, 0);
+}
+
 TEST_F(DevCmdTest, BreakDuringTraceOnlyRaisesTheInterrupt) {
   plat::emu_chip* chip = plat::emu_board_chip(0);
   run("force ru");
