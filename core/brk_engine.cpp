@@ -405,6 +405,9 @@ int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
       // printed afterwards.
       break_rec copy = *rec;
       st->running = 0;
+      // An x action always halts the run, so the planted words come out now:
+      // what its command displays, saves or copies is the program's own code.
+      brk_remove_all(dev);
       run_action_command(dev, rec->command);
       if (!same_device(dev, st)) return -1;
       dev_make_current(dev);
