@@ -14,6 +14,7 @@
 #include "core/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
+#include "platform/rewrite.h"
 #include "core/state_file.h"
 #include "target/access.h"
 #include "target/device.h"
@@ -151,9 +152,9 @@ void save_text(const char* path, int append, int name_pos) {
   uint32_t high = first.high;
   if (dev_core_flags(cur_type) & CF_ADDR16) high &= 0xffff;
   uint32_t entry = high;
-  lod_rewrite w;
-  if (!lod_rewrite_open(&w, path) || (append && !copy_up_to_end(path, w.file, &entry))) {
-    lod_rewrite_abandon(&w);
+  plat::rewrite w;
+  if (!plat::rewrite_open(&w, path) || (append && !copy_up_to_end(path, w.file, &entry))) {
+    plat::rewrite_abandon(&w);
     fe_report_error("Error opening file.");
     return;
   }
@@ -161,7 +162,7 @@ void save_text(const char* path, int append, int name_pos) {
     const dsp_value& v = cmd_ps.val[i];
     if ((cur_type->blocks[v.blk].attributes & MB_PROGRAM) && v.lo < entry) entry = v.lo;
     if (!put_data_record(w.file, i)) {
-      lod_rewrite_abandon(&w);
+      plat::rewrite_abandon(&w);
       return;
     }
   }
@@ -169,7 +170,7 @@ void save_text(const char* path, int append, int name_pos) {
     fputs("\n_END \n", w.file);
   else
     fprintf(w.file, "\n_END %x \n", unsigned(entry & high));
-  if (!lod_rewrite_commit(&w)) report_path("Error writing file:", path);
+  if (!plat::rewrite_commit(&w)) report_path("Error writing file:", path);
 }
 
 void save_memory(char*) {

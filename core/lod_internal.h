@@ -1,5 +1,5 @@
 // Pieces shared by the memory-file readers and writers: the blocks behind a
-// space code, the progress line, and files rewritten through a temporary copy.
+// space code and the progress line.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -30,18 +30,5 @@ void lod_progress(const char* lead, const char* prep, const char* block, uint32_
 // Register pc of device n gets address (high word 0); 1 / 0.
 int lod_write_pc(int n, uint32_t address);
 
-// A file rewritten safely: built in a temporary file created exclusively in
-// the target's folder and renamed over the target only when complete.
-struct lod_rewrite {
-  FILE* file;
-  std::string temp;
-  std::string target;
-};
-// 1 with the temporary file open for writing, 0 failure.
-int lod_rewrite_open(lod_rewrite* w, const char* target);
-// Flushes, closes and renames; 1 success, 0 failure (the target untouched).
-int lod_rewrite_commit(lod_rewrite* w);
-// Closes and removes the temporary file.
-void lod_rewrite_abandon(lod_rewrite* w);
 
 }  // namespace DSP_NS

@@ -11,6 +11,7 @@
 #include "core/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
+#include "platform/rewrite.h"
 #include "target/access.h"
 #include "target/device.h"
 
@@ -395,13 +396,13 @@ int lod_save_object(const char* path, int append) {
   collect_blocks(&blocks);
   obj_old old;
   if (append && !read_old(path, &old)) return 0;
-  lod_rewrite w;
-  if (!lod_rewrite_open(&w, path)) return 0;
+  plat::rewrite w;
+  if (!plat::rewrite_open(&w, path)) return 0;
   if (!write_object(w.file, dev, append ? &old : nullptr, blocks)) {
-    lod_rewrite_abandon(&w);
+    plat::rewrite_abandon(&w);
     return 0;
   }
-  return lod_rewrite_commit(&w);
+  return plat::rewrite_commit(&w);
 }
 
 }  // namespace DSP_NS

@@ -28,6 +28,7 @@
 #include "core/rmap.h"
 #include "core/session.h"
 #include "core/watch.h"
+#include "platform/rewrite.h"
 #include "target/access.h"
 #include "target/device.h"
 #include "target/regs.h"
@@ -1236,48 +1237,27 @@ int state_write(const char* path, int first, int last) {
     }
   }
   // The old file stays until the new one is complete.
-  std::string tmp = std::string(path) + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd >= 0) {
-    // The new file gets the old one's permissions, or those a plain create
-    // would give, not the temporary file's private ones.
-    struct stat old;
-    mode_t mode;
-    if (stat(path, &old) == 0) {
-      mode = old.st_mode & 07777;
-    } else {
-      mode_t mask = umask(0);
-      umask(mask);
-      mode = 0666 & ~mask;
-    }
-    fchmod(fd, mode);
-  }
-  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (!f) {
-    if (fd >= 0) {
-      close(fd);
-      unlink(tmp.c_str());
-    }
+  plat::rewrite w;
+  if (!plat::rewrite_open(&w, path)) {
     fe_report_error("Error opening file.");
     return 1;
   }
+  FILE* f = w.file;
   int keep = cur_device;
   sf_io io{f, 0, 0, 0, 0};
   int r = write_slots(&io, first, last);
   if (dev_defined(keep)) dev_make_current(keep);
   if (r == 0 && fflush(f) == 0 && !ferror(f)) {
-    if (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3 || fflush(f) != 0)
-      r = 1;
+    if (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3) r = 1;
   } else {
     r = 1;
   }
-  if (fclose(f) != 0) r = 1;
-  if (r == 0 && rename(tmp.c_str(), path) != 0) r = 1;
   // The caller reports the failure with the file's name.
   if (r != 0) {
-    unlink(tmp.c_str());
+    plat::rewrite_abandon(&w);
     return 1;
   }
+  if (!plat::rewrite_commit(&w)) return 1;
   return 0;
 }
 

@@ -15,6 +15,7 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/lod.h"
+#include "platform/rewrite.h"
 #include "target/cmd_cc.h"
 #include "target/device.h"
 #include "target/tgt_control.h"
@@ -107,29 +108,19 @@ void save_append(const char* path, int dev, int space, uint32_t first, uint32_t 
     return;
   }
   append_point p = find_end_record(old);
-  std::string dir(path);
-  size_t slash = dir.rfind('/');
-  dir = slash == std::string::npos ? std::string("./") : dir.substr(0, slash + 1);
-  std::string tmpl = dir + ".csaveXXXXXX";
-  int fd = mkstemp(tmpl.data());
-  // The rewritten file keeps the permissions of the one it replaces.
-  struct stat st;
-  if (fd >= 0 && stat(path, &st) == 0) (void)fchmod(fd, st.st_mode & 07777);
-  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (!f) {
-    if (fd >= 0) {
-      close(fd);
-      remove(tmpl.c_str());
-    }
+  plat::rewrite w;
+  if (!plat::rewrite_open(&w, path)) {
     fe_report_error("Error opening file");
     return;
   }
+  FILE* f = w.file;
   bool ok = fwrite(old.data(), 1, p.offset, f) == p.offset;
   if (ok) ok = write_block(f, dev, space, first, last);
   if (ok) write_end(f, p);
-  ok = fclose(f) == 0 && ok;
-  if (ok && rename(tmpl.c_str(), path) == 0) return;
-  remove(tmpl.c_str());
+  if (ok)
+    plat::rewrite_commit(&w);
+  else
+    plat::rewrite_abandon(&w);
 }
 
 void csave_file(char*) {

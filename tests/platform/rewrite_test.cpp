@@ -1,0 +1,82 @@
+#include "platform/rewrite.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string slurp(const std::string& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class Rewrite : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    char tmpl[] = "/tmp/rewrite_testXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
+  int entries() {
+    std::string cmd = "test $(ls -A '" + dir + "' | wc -l) -eq ";
+    for (int n = 0; n < 10; n++)
+      if (system((cmd + std::to_string(n)).c_str()) == 0) return n;
+    return -1;
+  }
+};
+
+TEST_F(Rewrite, CommitReplacesKeepingModeAbandonLeavesTheOldFile) {
+  std::string f = dir + "/a.txt";
+  std::ofstream(f) << "old\n";
+  ASSERT_EQ(chmod(f.c_str(), 0640), 0);
+
+  plat::rewrite w;
+  ASSERT_EQ(plat::rewrite_open(&w, f.c_str()), 1);
+  fputs("half", w.file);
+  plat::rewrite_abandon(&w);
+  EXPECT_EQ(slurp(f), "old\n");
+  EXPECT_EQ(entries(), 1);  // no temporary file left
+
+  ASSERT_EQ(plat::rewrite_open(&w, f.c_str()), 1);
+  fputs("new\n", w.file);
+  EXPECT_EQ(slurp(f), "old\n");  // untouched until the commit
+  ASSERT_EQ(plat::rewrite_commit(&w), 1);
+  EXPECT_EQ(slurp(f), "new\n");
+  struct stat st;
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(entries(), 1);
+}
+
+TEST_F(Rewrite, SymbolicLinkStaysALink) {
+  std::string real = dir + "/real.txt", link = dir + "/link.txt";
+  std::ofstream(real) << "old\n";
+  ASSERT_EQ(symlink("real.txt", link.c_str()), 0);
+  plat::rewrite w;
+  ASSERT_EQ(plat::rewrite_open(&w, link.c_str()), 1);
+  fputs("new\n", w.file);
+  ASSERT_EQ(plat::rewrite_commit(&w), 1);
+  struct stat ls;
+  ASSERT_EQ(lstat(link.c_str(), &ls), 0);
+  EXPECT_TRUE(S_ISLNK(ls.st_mode));
+  EXPECT_EQ(slurp(real), "new\n");
+}
+
+TEST_F(Rewrite, MissingFolderFailsCleanly) {
+  plat::rewrite w;
+  EXPECT_EQ(plat::rewrite_open(&w, (dir + "/none/x.txt").c_str()), 0);
+  EXPECT_EQ(w.file, nullptr);
+  EXPECT_EQ(plat::rewrite_commit(&w), 0);
+}
+
+}  // namespace
