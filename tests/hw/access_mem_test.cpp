@@ -22,14 +22,7 @@ struct AccessMem : ::testing::Test {
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
   }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    ses_ring_destroy(ses_shared_ring);
-    ses_shared_ring = nullptr;
-    plat::clock_inject(nullptr);
+    board_test::devices_release();
   }
   void define(int n, const char* model) {
     ASSERT_EQ(dev_define(n, model), 1);

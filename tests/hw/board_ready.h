@@ -2,11 +2,20 @@
 // through the start-up: every converter answers (with its monitor in ROM, so
 // no download is needed), on the given virtual clock.
 #pragma once
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
 #include "core/config.h"
+#include "core/session.h"
 #include "platform/clock.h"
 #include "platform/emu_board.h"
 #include "platform/port.h"
 #include "target/board.h"
+#include "target/device.h"
 
 namespace board_test {
 
@@ -23,6 +32,43 @@ inline void emu_ready(plat::clock_source* clk) {
     DSP_NS::hib_set_family(n, 1);
   }
   plat::emu_trace_clear();
+}
+
+// Frees every device, forgets the current one and the shared ring, and gives
+// the clock back: what a test that defined devices leaves behind.
+inline void devices_release() {
+  for (int n = 0; n < DSP_NS::DEV_LIMIT; n++) DSP_NS::dev_free(n);
+  DSP_NS::cur_inst = nullptr;
+  DSP_NS::cur_state = nullptr;
+  DSP_NS::cur_type = nullptr;
+  DSP_NS::cur_ext = nullptr;
+  DSP_NS::ses_ring_destroy(DSP_NS::ses_shared_ring);
+  DSP_NS::ses_shared_ring = nullptr;
+  plat::clock_inject(nullptr);
+}
+
+// Runs the lines on device 0 through the command dispatch and returns what
+// the session log received after the last line's echo.
+inline std::vector<std::string> session_run(FILE* log, std::initializer_list<const char*> lines) {
+  long from = 0;
+  for (const char* l : lines) {
+    from = ftell(log);
+    char line[256];
+    snprintf(line, sizeof line, "%s", l);
+    DSP_NS::cmd_execute(0, line);
+  }
+  fflush(log);
+  std::vector<std::string> out;
+  fseek(log, from, SEEK_SET);
+  char buf[1024];
+  bool first = true;
+  while (fgets(buf, sizeof buf, log)) {
+    buf[strcspn(buf, "\n")] = 0;
+    if (!first) out.push_back(buf);
+    first = false;
+  }
+  fseek(log, 0, SEEK_END);
+  return out;
 }
 
 }  // namespace board_test

@@ -41,37 +41,12 @@ class DisplayCmd : public ::testing::Test {
   void TearDown() override {
     if (cur_state) cur_state->session_log = nullptr;
     fclose(log);
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    ses_ring_destroy(ses_shared_ring);
-    ses_shared_ring = nullptr;
-    plat::clock_inject(nullptr);
+    board_test::devices_release();
   }
   // Runs the lines and returns what the session log received after the
   // last line's echo.
   std::vector<std::string> run(std::initializer_list<const char*> lines) {
-    long from = 0;
-    for (const char* l : lines) {
-      from = ftell(log);
-      char line[256];
-      snprintf(line, sizeof line, "%s", l);
-      cmd_execute(0, line);
-    }
-    fflush(log);
-    std::vector<std::string> out;
-    fseek(log, from, SEEK_SET);
-    char buf[1024];
-    bool first = true;
-    while (fgets(buf, sizeof buf, log)) {
-      buf[strcspn(buf, "\n")] = 0;
-      if (!first) out.push_back(buf);
-      first = false;
-    }
-    fseek(log, 0, SEEK_END);
-    return out;
+    return board_test::session_run(log, lines);
   }
   uint32_t peek(int space, uint32_t a) {
     uint32_t w = 0;

@@ -28,14 +28,7 @@ class FmtDevice : public ::testing::Test {
     dev_select(0);
   }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    ses_ring_destroy(ses_shared_ring);
-    ses_shared_ring = nullptr;
-    plat::clock_inject(nullptr);
+    board_test::devices_release();
   }
   void set_reg(const char* name, uint32_t w0, uint32_t w1 = 0, uint32_t w2 = 0) {
     int g, r;

@@ -39,14 +39,7 @@ struct HelpTest : ::testing::Test {
     ses_interrupt_request = 0;
     if (cur_state) cur_state->session_log = nullptr;
     fclose(log);
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    ses_ring_destroy(ses_shared_ring);
-    ses_shared_ring = nullptr;
-    plat::clock_inject(nullptr);
+    board_test::devices_release();
   }
   static plat::emu_chip* chip() { return plat::emu_board_chip(0); }
 

@@ -24,14 +24,7 @@ struct RegsAccess : ::testing::Test {
     plat::emu_trace_clear();
   }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    ses_ring_destroy(ses_shared_ring);
-    ses_shared_ring = nullptr;
-    plat::clock_inject(nullptr);
+    board_test::devices_release();
   }
   static plat::emu_chip* chip() { return plat::emu_board_chip(0); }
   static std::vector<int> commands() {

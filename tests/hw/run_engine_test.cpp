@@ -39,14 +39,7 @@ class RunEngine : public ::testing::Test {
     rec.enabled = 1;
   }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    ses_ring_destroy(ses_shared_ring);
-    ses_shared_ring = nullptr;
-    plat::clock_inject(nullptr);
+    board_test::devices_release();
   }
   void poke(uint32_t a, uint32_t w) { ASSERT_EQ(tgt_write_word(0, SP_P, a, &w), 1); }
   uint32_t peek(uint32_t a) {
