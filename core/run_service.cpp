@@ -113,12 +113,15 @@ int service_passes(int dev, dbg_state* st, int* serviced) {
     *serviced = 1;
     if (pass == P_SW) {
       if (!halt) {
-        // Go on past the breakpoint: the program's own word runs once.
-        if (show) run_show_stop(dev, no_display);
+        // Go on past the breakpoint: the program's own word runs once. It is
+        // back in place before the stop is shown, so the display shows the
+        // program's instruction, not the planted one.
         uint32_t original = 0, planted = 0, back = 0;
         if (!tgt_read_word(dev, SP_P, at, &planted) || !brk_original_word(dev, at, &original))
           return -1;
-        if (!tgt_write_word(dev, SP_P, at, &original) || run_single_step_wait(dev) != 0) return -1;
+        if (!tgt_write_word(dev, SP_P, at, &original)) return -1;
+        if (show) run_show_stop(dev, no_display);
+        if (run_single_step_wait(dev) != 0) return -1;
         if (!tgt_write_word(dev, SP_P, at, &planted) || !tgt_read_word(dev, SP_P, at, &back) ||
             back != planted)
           return -1;
