@@ -205,10 +205,16 @@ const cmd_action* cmd_parse_line(char* line, int check_devices) {
     cmd_ps.dev_count = 1;
     cmd_ps.dev_list[0] = cur_device;
   }
+  // The line's devices, kept apart from the lists a recogniser reads among
+  // its own operands (device, force, wait): those name what the command acts
+  // on, not the devices the line is checked for.
+  int line_count = cmd_ps.dev_count;
+  int line_list[CMD_MAX_DEVICES];
+  memcpy(line_list, cmd_ps.dev_list, sizeof line_list);
   int keep = cur_device;
   const cmd_action* act = nullptr;
-  for (int k = 0; k < cmd_ps.dev_count; k++) {
-    int n = cmd_ps.dev_list[k];
+  for (int k = 0; k < line_count; k++) {
+    int n = line_list[k];
     if (n != cur_device) dev_select(n);
     if (k > 0) {
       // The recogniser of the previous device may have changed the tokens.
@@ -222,6 +228,8 @@ const cmd_action* cmd_parse_line(char* line, int check_devices) {
     }
   }
   if (cur_device != keep) dev_select(keep);
+  cmd_ps.dev_count = line_count;
+  memcpy(cmd_ps.dev_list, line_list, sizeof line_list);
   return act;
 }
 

@@ -170,6 +170,7 @@ void cmd_device_delete(char*) {
   if (tgt_link_cc) cc_chain_clear();
   for (int k = 0; k < l.count; k++) {
     int a = l.dev[k];
+    if (!dev_defined(a)) continue;  // nothing to delete, and no reason to stop
     if (a == cur_device) {
       int other = -1;
       for (int n = 0; n < DEV_LIMIT && other < 0; n++)
