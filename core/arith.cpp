@@ -142,6 +142,19 @@ uint32_t expr_int_value(uint32_t mode, const dsp_value* v) {
   return v->lo;
 }
 
+int64_t expr_int_wide(uint32_t mode, const dsp_value* v) {
+  arith_geom g = arith_geometry(mode);
+  s128 x = to_signed(g, pack(g, v));
+  if (x > INT64_MAX) return INT64_MAX;
+  if (x < INT64_MIN) return INT64_MIN;
+  return static_cast<int64_t>(x);
+}
+
+bool expr_int_fits_word(uint32_t mode, const dsp_value* v) {
+  int64_t x = expr_int_wide(mode, v);
+  return x >= INT32_MIN && x <= int64_t(UINT32_MAX);
+}
+
 // ---------------------------------------------------------------- fixed mode
 
 void expr_normalize(dsp_value* v) {
@@ -282,13 +295,13 @@ int shift_count(const dsp_value* l, const dsp_value* r) {
     cmd_set_error(ERR_FLOAT_OP);
     return -1;
   }
-  int32_t n = static_cast<int32_t>(expr_int_value(expr_mode, r));
+  int64_t n = expr_int_wide(expr_mode, r);
   int limit = (expr_mode & MODE_W16) ? 48 : 56;
   if (n < 0 || n > limit) {
     cmd_set_error(ERR_SHIFT);
     return -1;
   }
-  return n;
+  return int(n);
 }
 }  // namespace
 

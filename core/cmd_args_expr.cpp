@@ -21,6 +21,7 @@ const char* const TXT_INVALID = "Invalid parameter";
 const char* const TXT_NEED = "Need more parameters";
 const char* const TXT_EXTRA = "Extra characters beyond expression";
 const char* const TXT_NOT_INT = "Expression result must be integer";
+const char* const TXT_TOO_LARGE = "Expression result too large";
 const char* const TXT_BREAK_RANGE = "Range of Break Number is 1-99";
 const char* const TXT_FRAME = "Frame number must be positive";
 
@@ -75,6 +76,23 @@ void store(int i, const dsp_value* v, char kind) {
 }
 
 int32_t int_of(const dsp_value* v) { return static_cast<int32_t>(expr_int_value(mode(), v)); }
+
+// A count is kept in one signed 32-bit word: 0 when it is above 0 and fits,
+// else the refusal text, so that no count is cut to its low bits.
+const char* count_of(const dsp_value* v, int32_t* out) {
+  int64_t x = expr_int_wide(mode(), v);
+  if (x <= 0) return TXT_INVALID;
+  if (x > INT32_MAX) return TXT_TOO_LARGE;
+  *out = static_cast<int32_t>(x);
+  return nullptr;
+}
+
+// The actions read a count from the low word: the whole count goes there.
+void store_count(int i, const dsp_value* v, char kind, int32_t n) {
+  store(i, v, kind);
+  cmd_ps.val[i].lo = static_cast<uint32_t>(n);
+  cmd_ps.val[i].mid = cmd_ps.val[i].hi = 0;
+}
 
 // A masked integer from offset off of token i, stored with the kind.
 int masked_at(int i, int off, uint32_t mask, char kind) {
@@ -149,6 +167,11 @@ int address_here(int i, int dev) {
   if (v->flags & DV_FLOAT) {
     expr_free(v);
     return refuse_at(i, TXT_NOT_INT);
+  }
+  // An address is one 32-bit word; a wider number is no address.
+  if (!expr_int_fits_word(mode(), v)) {
+    expr_free(v);
+    return refuse_at(i, TXT_TOO_LARGE);
   }
   int32_t a = int_of(v);
   int count = expr_env->block_count();
@@ -328,8 +351,10 @@ int cmd_arg_need_integer(int i) { return cmd_arg_need(i) && cmd_arg_integer(i); 
 
 int cmd_arg_count(int i) {
   if (!cmd_arg_integer(i)) return 0;
-  if (int_of(&cmd_ps.val[i]) <= 0) return refuse_at(i, TXT_INVALID);
-  cmd_ps.kind[i] = 'i';
+  int32_t n = 0;
+  if (const char* refusal = count_of(&cmd_ps.val[i], &n)) return refuse_at(i, refusal);
+  dsp_value v = cmd_ps.val[i];
+  store_count(i, &v, 'i', n);
   return 1;
 }
 
@@ -375,10 +400,13 @@ int cmd_arg_occurrence(int i) {
   if (cmd_tok_typed(i)[0] != ':') return refuse_at(i, TXT_INVALID);
   dsp_value* v = eval_at(i, cmd_ps.start[i] + 1, entry_parse, 0);
   if (!v) return 0;
-  bool ok = !(v->flags & DV_FLOAT) && !(v->flags & DV_MEMREF) && int_of(v) != 0;
-  if (ok) store(i, v, ':');
+  bool number = !(v->flags & DV_FLOAT) && !(v->flags & DV_MEMREF);
+  int64_t x = number ? expr_int_wide(mode(), v) : 0;
+  bool fits = x >= INT32_MIN && x <= INT32_MAX;
+  if (number && fits && x != 0) store_count(i, v, ':', static_cast<int32_t>(x));
   expr_free(v);
-  return ok ? 1 : refuse_at(i, TXT_INVALID);
+  if (!fits) return refuse_at(i, TXT_TOO_LARGE);
+  return x != 0 ? 1 : refuse_at(i, TXT_INVALID);
 }
 
 // ---------------------------------------------------------------- addresses
@@ -438,6 +466,10 @@ int cmd_arg_address_block(int i) {
       expr_free(v);
       return refuse_at(i, f ? TXT_NOT_INT : TXT_INVALID);
     }
+    if (!expr_int_fits_word(mode(), v)) {
+      expr_free(v);
+      return refuse_at(i, TXT_TOO_LARGE);
+    }
     end = (v->lo | (v->mid << ((mode() & MODE_W16) ? 16 : 24))) & mask;
     expr_free(v);
     kind = 'P';
@@ -449,9 +481,10 @@ int cmd_arg_address_block(int i) {
     dsp_value* v = eval_at(i, start + hash + 1, entry_parse, 0);
     if (cur_state) cur_state->default_radix = radix;
     if (!v) return 0;
-    int32_t n = (v->flags & DV_FLOAT) ? 0 : int_of(v);
+    int32_t n = 0;
+    const char* refusal = (v->flags & DV_FLOAT) ? TXT_INVALID : count_of(v, &n);
     expr_free(v);
-    if (n <= 0) return refuse_at(i, TXT_INVALID);
+    if (refusal) return refuse_at(i, refusal);
     end = begin + static_cast<uint32_t>(n) - 1;
     kind = 'X';
   }
@@ -512,9 +545,10 @@ int cmd_arg_cc_block(int i) {
     dsp_value* v = eval_at(i, start + hash + 1, entry_parse, 0);
     if (cur_state) cur_state->default_radix = radix;
     if (!v) return 0;
-    int32_t n = (v->flags & (DV_FLOAT | DV_MEMREF)) ? 0 : int_of(v);
+    int32_t n = 0;
+    bool counted = !(v->flags & (DV_FLOAT | DV_MEMREF)) && !count_of(v, &n);
     expr_free(v);
-    if (n <= 0 || n > 0x10000) return refuse_at(i, TXT_INVALID);
+    if (!counted || n > 0x10000) return refuse_at(i, TXT_INVALID);
     end = (first.lo + static_cast<uint32_t>(n) - 1) & 0xFFFF;
     kind = 'X';
   }

@@ -335,6 +335,13 @@ int parse_memory_ref(dsp_value** out) {
   *out = nullptr;
   dsp_value* a = parse_primary();
   if (!a) return 1;
+  // The mask keeps the address bits of a 32-bit address; a wider number is
+  // no address and is not cut down to one.
+  if (!expr_int_fits_word(expr_mode, a)) {
+    cmd_set_error(ERR_ADDR);
+    expr_free(a);
+    return 1;
+  }
   uint32_t address = expr_int_value(expr_mode, a) & block_mask(b);
   // A long space gives two words per address (Y first): read both so that
   // nothing is written past the value.
@@ -462,7 +469,10 @@ int parse_symbol(dsp_value** out) {
   int block = expr_env->block_for(static_cast<int>(found.space), found.addr);
   expr_block_info b{};
   if (!expr_env->block_get(block, &b)) b.mask = 0xFFFFFFFFu;
-  uint32_t address = found.addr;
+  // The whole offset takes part in the range check: an offset wider than a
+  // word is not cut to its low bits first.
+  int64_t address = found.addr;
+  bool overflow = false;
   if (*expr_cursor == '+' || *expr_cursor == '-') {
     char sign = *expr_cursor++;
     dsp_value* off = parse_primary();
@@ -471,19 +481,21 @@ int parse_symbol(dsp_value** out) {
       expr_free(v);
       return 1;
     }
-    address = (sign == '+') ? address + off->lo : address - off->lo;
+    int64_t n = expr_int_wide(expr_mode, off);
     expr_free(off);
+    overflow = sign == '+' ? __builtin_add_overflow(address, n, &address)
+                           : __builtin_sub_overflow(address, n, &address);
   }
-  uint32_t mask = block_mask(b);
-  uint32_t above = address & ~mask;
-  if (above != 0 && above != ~mask) {
+  uint64_t outside = ~uint64_t(block_mask(b));
+  uint64_t above = uint64_t(address) & outside;
+  if (overflow || (above != 0 && above != outside)) {
     cmd_set_error(ERR_ADDR);
     expr_free(v);
     return 1;
   }
   // The words stay within the data word width; the address keeps all bits.
-  v->lo = address & g.m;
-  set_memref(v, block, b, address, static_cast<int>(found.space));
+  v->lo = uint32_t(address) & g.m;
+  set_memref(v, block, b, uint32_t(address), static_cast<int>(found.space));
   *out = v;
   return 1;
 }
@@ -545,7 +557,7 @@ dsp_value* parse_primary() {
   return v;
 }
 
-bool int_in_range(int32_t x, int32_t lo, int32_t hi) { return x >= lo && x <= hi; }
+bool int_in_range(int64_t x, int64_t lo, int64_t hi) { return x >= lo && x <= hi; }
 
 }  // namespace
 
@@ -596,8 +608,9 @@ dsp_value* expr_parse_forced_int(uint32_t mode) {
     cmd_set_error(ERR_NOT_INT);
     return nullptr;
   }
-  int32_t x = static_cast<int32_t>(expr_int_value(mode, v));
-  bool ok = true;
+  int64_t x = expr_int_wide(mode, v);
+  // Without a range of its own the value must still fit the word it is kept in.
+  bool ok = expr_int_fits_word(mode, v);
   if (mode & MODE_FORCE20) {
     ok = int_in_range(x, -(1 << 19), (1 << 19) - 1);
   } else if (mode & MODE_FORCE24) {
@@ -629,8 +642,8 @@ dsp_value* expr_parse_forced_value(uint32_t mode) {
   dsp_value* v = expr_parse(mode);
   if (!v) return nullptr;
   if (!expr_is_float(v)) {
-    int32_t x = static_cast<int32_t>(expr_int_value(mode, v));
-    bool ok = true;
+    int64_t x = expr_int_wide(mode, v);
+    bool ok = expr_int_fits_word(mode, v);
     if (mode & MODE_W16) {
       ok = int_in_range(x, -(1 << 16), (1 << 16) - 1);
     } else if (mode & MODE_W24) {
@@ -654,8 +667,9 @@ dsp_value* expr_parse_masked(uint32_t mode, uint32_t mask) {
     cmd_set_error(ERR_NOT_INT);
     return nullptr;
   }
-  uint32_t above = expr_int_value(mode, v) & ~mask;
-  if (above != 0 && above != ~mask) {
+  uint64_t outside = ~uint64_t(mask);
+  uint64_t above = uint64_t(expr_int_wide(mode, v)) & outside;
+  if (above != 0 && above != outside) {
     expr_free(v);
     cmd_set_error(ERR_TOO_LARGE);
     return nullptr;

@@ -22,6 +22,12 @@ dsp_value* expr_parse_forced_int(uint32_t mode);
 dsp_value* expr_parse_forced_value(uint32_t mode);
 dsp_value* expr_parse_masked(uint32_t mode, uint32_t mask);
 uint32_t expr_int_value(uint32_t mode, const dsp_value* v);
+// The whole integer of a value: its words read as one two's-complement number,
+// clamped to 64 bits. Range checks read this one, so a number wider than the
+// 32 bits of expr_int_value is refused rather than cut.
+int64_t expr_int_wide(uint32_t mode, const dsp_value* v);
+// The integer fits a 32-bit word, read signed or unsigned.
+bool expr_int_fits_word(uint32_t mode, const dsp_value* v);
 int expr_name_compare(const char* a, const char* b);
 int expr_char_position(int c, const char* text);
 void expr_free(dsp_value* v);
