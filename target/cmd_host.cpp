@@ -20,25 +20,26 @@ namespace DSP_NS {
 static bool present(int i) { return i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; }
 static bool token_is(int i, const char* word) { return present(i) && strcmp(cmd_tok(i), word) == 0; }
 
-// A number operand: the whole token is an integer expression (not a memory
-// reference), above 0 when positive is asked for; kind 'i' or 'I'.
-static int host_number(int i, bool positive) {
+// A number operand (time-out, address, frequency): the whole token is an
+// integer expression (not a memory reference) above 0 that fits the signed
+// 32-bit word it is kept in; kind 'i'.
+static int host_number(int i) {
   if (!cmd_arg_need(i)) return 0;
   uint32_t mode = cur_type ? dev_core_flags(cur_type) : 0;
   expr_cursor = cmd_tok(i);
   dsp_value* v = expr_parse(mode);
   bool ok = v && *expr_cursor == 0 && !(v->flags & (DV_FLOAT | DV_MEMREF));
-  uint32_t value = ok ? expr_int_value(mode, v) : 0;
+  int64_t value = ok ? expr_int_wide(mode, v) : 0;
   if (v) expr_free(v);
-  if (ok && positive && int32_t(value) <= 0) ok = false;
+  if (value <= 0 || value > INT32_MAX) ok = false;
   if (!ok) {
     cmd_set_error(ERR_INVALID);
     cmd_ps.err_col = cmd_ps.start[i];
     cmd_ps.kind[i] = 'u';
     return 0;
   }
-  cmd_ps.val[i].lo = value;
-  cmd_ps.kind[i] = positive ? 'i' : 'I';
+  cmd_ps.val[i].lo = uint32_t(value);
+  cmd_ps.kind[i] = 'i';
   return 1;
 }
 
@@ -143,7 +144,7 @@ static const cmd_action* host_io() {
     if (!cmd_arg_end(4)) return nullptr;
     return token_is(3, "pci") ? &host_pci : &host_isa;
   }
-  if (!host_number(3, true) || !cmd_arg_end(4)) return nullptr;
+  if (!host_number(3) || !cmd_arg_end(4)) return nullptr;
   return &host_io_address;
 }
 
@@ -151,12 +152,12 @@ const cmd_action* cmd_host_recognise() {
   if (!present(2)) return &host_show;
   if (token_is(2, "timeout")) {
     cmd_arg_keyword(2, "timeout");
-    if (!host_number(3, true) || !cmd_arg_end(4)) return nullptr;
+    if (!host_number(3) || !cmd_arg_end(4)) return nullptr;
     return &host_timeout;
   }
   if (token_is(2, "clock")) {
     cmd_arg_keyword(2, "clock");
-    if (!host_number(3, false) || !cmd_arg_end(4)) return nullptr;
+    if (!host_number(3) || !cmd_arg_end(4)) return nullptr;
     return &host_clock;
   }
   if (token_is(2, "debugclock")) {
@@ -168,7 +169,7 @@ const cmd_action* cmd_host_recognise() {
       if (!cmd_arg_end(4)) return nullptr;
       return &host_debug_clock_enable;
     }
-    if (!host_number(3, false) || !cmd_arg_end(4)) return nullptr;
+    if (!host_number(3) || !cmd_arg_end(4)) return nullptr;
     return &host_debug_clock;
   }
   if (token_is(2, "io")) {
