@@ -77,8 +77,8 @@ void store(int i, const dsp_value* v, char kind) {
 
 int32_t int_of(const dsp_value* v) { return static_cast<int32_t>(expr_int_value(mode(), v)); }
 
-// A count is kept in one signed 32-bit word: 0 when it is above 0 and fits,
-// else the refusal text, so that no count is cut to its low bits.
+// A count is kept in one signed 32-bit word: null when the whole value is
+// above 0 and fits, else the refusal text, so no count is cut to its low bits.
 const char* count_of(const dsp_value* v, int32_t* out) {
   int64_t x = expr_int_wide(mode(), v);
   if (x <= 0) return TXT_INVALID;
