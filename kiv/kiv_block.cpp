@@ -255,8 +255,8 @@ void print_operation(const kiv_operation* op, std::string& out) {
       out += ',';
       kiv_print_operand(op->out[0], out);
       out += '\t';
-      if (op->n_in == 3) {
-        need(op, 3, 2);
+      if (op->n_out == 2) {
+        need(op, 2, 2);
         kiv_print_operand(op->in[1], out);
         out += ',';
         kiv_print_operand(op->out[1], out);

@@ -617,6 +617,9 @@ kiv_operation* p_control(parser& P) {
       op = new_op(opc, sub, CL_WHOLE);
       add_in(&P, op, a);
       add_in(&P, op, b);
+      // The step it takes (shift and count, or none) is decided by the
+      // flags the instruction before it left.
+      add_in(&P, op, &kiv_ccr_operand);
       add_out(&P, op, kiv_operand_copy(a));
       add_out(&P, op, kiv_operand_copy(b));
       add_out(&P, op, &kiv_ccr_operand);
@@ -640,6 +643,10 @@ kiv_operation* p_control(parser& P) {
       add_in(&P, op, a);
       if (rs) add_in(&P, op, rs);
       add_in(&P, op, &kiv_ccr_operand);
+      // A transfer whose condition is false leaves its destinations as they
+      // were: what it leaves there is read too.
+      add_in(&P, op, kiv_operand_copy(b));
+      if (rd) add_in(&P, op, kiv_operand_copy(rd));
       add_out(&P, op, b);
       if (rd) add_out(&P, op, rd);
       break;

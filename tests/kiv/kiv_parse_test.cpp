@@ -107,9 +107,12 @@ TEST(KivGrammar, OperationRecords) {
     {"adc x,a", {"adc/CC_AS_INPUT/2 in:x,a,ccr out:a,ccr"}},
     {"tst b", {"tst/NO_SUB_OPR/2 in:b out:ccr"}},
     {"tfr x0,a", {"tfr/NO_SUB_OPR/2 in:x0 out:a"}},
-    {"tgt x0,a r0,r1", {"t/gt/1 in:x0,r0,ccr out:a,r1"}},
+    // A conditional transfer may leave its destinations as they were, so it
+    // reads them; norm steps by the flags.
+    {"tgt x0,a r0,r1", {"t/gt/1 in:x0,r0,ccr,a,r1 out:a,r1"}},
+    {"tlt y1,b", {"t/lt/1 in:y1,ccr,b out:b"}},
     {"lua (r0)+n0,r1", {"lua/NO_SUB_OPR/1 in:(r0)+n0,r0,n0 out:r1,ccr"}},
-    {"norm r3,a", {"norm/NO_SUB_OPR/1 in:r3,a out:r3,a,ccr"}},
+    {"norm r3,a", {"norm/NO_SUB_OPR/1 in:r3,a,ccr out:r3,a,ccr"}},
     {"andi #$fe,ccr", {"andi/NO_SUB_OPR/1 in:#254,ccr out:ccr"}},
     {"jhs exit", {"j/cc/1B in:exit,ccr out:"}},
     {"rep #4", {"rep/NO_SUB_OPR/1B in:#4 out:"}},
