@@ -273,6 +273,14 @@ struct kiv_graph {
 };
 extern kiv_graph kiv_dd;
 
+// Number of register resources a register operand names: a data register
+// stands for its parts (a for a0 a1 a2, x for x0 x1, ab for all six
+// accumulator parts), any other register for itself.
+inline int kiv_reg_parts(const kiv_operand* o) {
+  if (o->regno < REG_A0 || o->regno > REG_Y1) return 1;
+  return o->cls == RC_PAIR ? 2 : o->cls == RC_ACC ? 3 : (o->cls == RC_AB || o->cls == RC_BA) ? 6 : 1;
+}
+
 kiv_node* kiv_node_new(int word, int op, int kind);
 void kiv_node_chunks_recycle();
 int kiv_operand_resource(const kiv_operand* o, int n, bool* memory);

@@ -66,13 +66,7 @@ void kiv_node_chunks_recycle() {
 int kiv_operand_resource(const kiv_operand* o, int n, bool* memory) {
   *memory = false;
   switch (o->kind) {
-    case KIND_REG: {
-      if (o->regno >= REG_A0 && o->regno <= REG_Y1) {
-        int m = o->cls == RC_PAIR ? 2 : o->cls == RC_ACC ? 3 : (o->cls == RC_AB || o->cls == RC_BA) ? 6 : 1;
-        return n < m ? o->regno + n : -1;
-      }
-      return n == 0 ? o->regno : -1;
-    }
+    case KIND_REG: return n < kiv_reg_parts(o) ? o->regno + n : -1;
     case KIND_XMEM: *memory = true; return n == 0 ? RES_XMEM : -1;
     case KIND_YMEM: *memory = true; return n == 0 ? RES_YMEM : -1;
     case KIND_LMEM: *memory = true; return n == 0 ? RES_XMEM : n == 1 ? RES_YMEM : -1;

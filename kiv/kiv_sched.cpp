@@ -78,8 +78,41 @@ bool kiv_xy_pair_legal(const kiv_operation* xmove, const kiv_operation* ymove) {
   return true;
 }
 
+namespace {
+
+// Registers an operation writes, one bit per register resource (the parts
+// of accumulators and pairs, as the chains count them); memory writes do
+// not count.
+uint64_t written_registers(const kiv_operation* op) {
+  uint64_t m = 0;
+  for (int k = 0; k < op->n_out; ++k) {
+    const kiv_operand* o = op->out[k];
+    if (o->kind == KIND_REG && o->regno >= 0 && o->regno < 64)
+      m |= ((uint64_t{1} << kiv_reg_parts(o)) - 1) << o->regno;
+  }
+  return m;
+}
+
+// The pairing rules by class.
+bool classes_fit(kiv_operation* const* word, int n, const kiv_operation* op);
+
+}  // namespace
+
 bool kiv_move_fits(kiv_operation* const* word, int n, const kiv_operation* op) {
   if (n == 0) return true;
+  if (!classes_fit(word, n, op)) return false;
+  // One word never writes a register, or a part of one, twice: the
+  // assembler refuses the duplicate destination, whichever pair of
+  // operations it comes from and whatever the rules above checked.
+  uint64_t mine = written_registers(op);
+  for (int i = 0; i < n; ++i)
+    if (written_registers(word[i]) & mine) return false;
+  return true;
+}
+
+namespace {
+
+bool classes_fit(kiv_operation* const* word, int n, const kiv_operation* op) {
   uint32_t F = 0;
   const kiv_operation *alu = nullptr, *xm = nullptr, *ym = nullptr, *rm = nullptr;
   for (int i = 0; i < n; ++i) {
@@ -128,6 +161,8 @@ bool kiv_move_fits(kiv_operation* const* word, int n, const kiv_operation* op) {
   return false;
 }
 
+}  // namespace
+
 bool kiv_reads_updated_areg(const kiv_operation* op) {
   for (int i = 0; i < op->n_in; ++i) {
     const kiv_operand* o = op->in[i];
@@ -160,6 +195,7 @@ struct sched_state {
   int pred0[KIV_NODES];
   bool table0[24];
   int16_t prio[KIV_NODES];
+  uint64_t written[KIV_NODES];  // registers each operation writes
   // one run
   int pred[KIV_NODES];
   int ready[KIV_NODES];  // ready[n_ready - 1] is the front of the list
@@ -167,6 +203,7 @@ struct sched_state {
   kiv_operation* word[KIV_MAX_OPS];
   int word_nodes[KIV_MAX_OPS];
   int n_word;
+  uint64_t word_written;  // registers the current word writes
   int res[KIV_MAX_WORDS][KIV_MAX_OPS];
   int res_n[KIV_MAX_WORDS];
   int n_res;
@@ -268,10 +305,14 @@ bool group_fits(const int* g, int n) {
   kiv_operation* copy[KIV_MAX_OPS * 2];
   int nc = S.n_word;
   memcpy(copy, S.word, sizeof(kiv_operation*) * nc);
+  // kiv_move_fits, with the written registers worked out once per block.
+  uint64_t written = S.word_written;
   for (int k = 0; k < n; ++k) {
     kiv_operation* op = S.op[g[k]];
     if (nc >= KIV_MAX_OPS) return false;
-    if (!kiv_move_fits(copy, nc, op) || kiv_reads_updated_areg(op)) return false;
+    if (nc > 0 && ((written & S.written[g[k]]) || !classes_fit(copy, nc, op))) return false;
+    if (kiv_reads_updated_areg(op)) return false;
+    written |= S.written[g[k]];
     copy[nc++] = op;
   }
   return true;
@@ -304,6 +345,7 @@ bool schedule_run(bool exhaustive) {
   for (int k = 0; k < S.n_nodes; ++k)
     if (S.pred[S.nodes[k]] == 0) ready_push_front(S.nodes[k]);
   S.n_word = 0;
+  S.word_written = 0;
   S.n_res = 0;
   int depth = 0;
   int empty_closes = 0;
@@ -365,6 +407,7 @@ bool schedule_run(bool exhaustive) {
       for (int k = 0; k < gn; ++k) {
         S.word[S.n_word] = S.op[g[k]];
         S.word_nodes[S.n_word++] = g[k];
+        S.word_written |= S.written[g[k]];
         ready_remove(g[k]);
       }
       for (int k = 0; k < gn; ++k) release(kiv_dd.use_succ[g[k]]);
@@ -390,6 +433,7 @@ bool schedule_run(bool exhaustive) {
     S.res_n[S.n_res++] = S.n_word;
     int closed = S.n_word;
     S.n_word = 0;
+    S.word_written = 0;
     for (int k = 0; k < closed; ++k) release(kiv_dd.def_succ[S.res[S.n_res - 1][k]]);
     if (S.n_res > S.b->count || S.n_res == KIV_MAX_WORDS) {
       if (exhaustive) step_back(depth);
@@ -494,6 +538,7 @@ kiv_block* kiv_optimize_block(kiv_block* b) {
       for (int o = 0; o < b->ins[w]->n_ops; ++o) {
         int i = w * KIV_MAX_OPS + o;
         S.op[i] = b->ins[w]->ops[o];
+        S.written[i] = written_registers(S.op[i]);
         S.nodes[S.n_nodes++] = i;
       }
     memcpy(S.pred0, kiv_dd.pred, sizeof S.pred0);

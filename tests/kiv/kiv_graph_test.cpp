@@ -1,6 +1,7 @@
 // Dependence graph, pairing rules and the schedule search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "kiv/kiv.h"
@@ -167,6 +168,45 @@ TEST(KivRules, ParallelMovePairs) {
     EXPECT_EQ(kiv_move_fits(a->ops, 1, b->ops[0]), c.fits) << c.a << " + " << c.b;
     kiv_instruction_free(a);
     kiv_instruction_free(b);
+  }
+}
+
+// Two writes of one register (or of a part of one) never share a word, in
+// whatever order the operations join it; the pairing rules alone let some
+// orders through.
+TEST(KivRules, NoWordWritesARegisterTwice) {
+  struct { std::vector<const char*> ops; bool fits; } cases[] = {
+    {{"add x0,a", "move y:(r4)+,y0", "move x:(r0)+,a"}, false},
+    {{"ror b", "move r1,b"}, false},                 // b1 inside b
+    {{"move x:(r0)+,a", "move y:(r4)+,a"}, false},
+    {{"lsl a", "move x:(r0)+,a1"}, false},
+    {{"add x0,a", "move x:(r0)+,x0", "move y:(r4)+,y0"}, true},
+    {{"and x0,a", "move y:(r4)+,b"}, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<kiv_instruction*> ins;
+    for (const char* l : c.ops) {
+      ins.push_back(kivtest::parse(l));
+      ASSERT_TRUE(ins.back()) << l;
+    }
+    std::vector<int> order(ins.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+    do {
+      kiv_operation* word[KIV_MAX_OPS];
+      int n = 0;
+      bool all = true;
+      for (int k : order) {
+        if (!kiv_move_fits(word, n, ins[k]->ops[0])) {
+          all = false;
+          break;
+        }
+        word[n++] = ins[k]->ops[0];
+      }
+      std::string seq;
+      for (int k : order) seq += std::string(c.ops[k]) + "; ";
+      EXPECT_EQ(all, c.fits) << seq;
+    } while (std::next_permutation(order.begin(), order.end()));
+    for (kiv_instruction* i : ins) kiv_instruction_free(i);
   }
 }
 
