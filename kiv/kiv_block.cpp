@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "kiv/kiv.h"
 
@@ -375,6 +376,11 @@ void kiv_print_instruction(const kiv_instruction* ins, std::string& out) {
     if (slot[s]) bad_record("two operations in one slot");
     slot[s] = op;
   }
+  // The assembler takes an immediate move only in the first move field;
+  // memory moves it reads in either order.
+  if (slot[1] && slot[2] && slot[2]->opcode == OP_MOVE && slot[2]->n_in > 0 &&
+      slot[2]->in[0]->kind == KIND_EXPR)
+    std::swap(slot[1], slot[2]);
   if (!slot[0]) out += "\tmove";
   for (const kiv_operation* op : slot) {
     if (!op) continue;

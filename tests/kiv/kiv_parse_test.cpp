@@ -190,6 +190,10 @@ TEST(KivPrinter, SlotOrderAndForms) {
     {"move x:(r0)+,x0 a,y0", "\tmove\ta,y0\tx:(r0)+,x0\n"},
     {"mpy x0,y0,a", "\tmpy\t+x0,y0,a\n"},
     {"tcc x0,a", "\ttcc\tx0,a\t\n"},
+    {"tgt x0,b r0,r1", "\ttgt\tx0,b\tr0,r1\n"},
+    // The assembler reads an immediate move only in the first field.
+    {"move b,y1 #22,x1", "\tmove\t#22,x1\tb,y1\n"},
+    {"add x0,a b,y0 #5,x1", "\tadd\tx0,a\t#5,x1\tb,y0\n"},
     {"norm r0,a", "\tnorm\tr0,a\n"},
     {"add a,b (r0)+", "\tadd\ta,b\t(r0)+\n"},
     {"move #(1+2)*-3,x0", "\tmove\t#((1+2)*(-3)),x0\n"},
