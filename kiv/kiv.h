@@ -16,15 +16,24 @@ namespace kiv {
 //   each new edge appended, duplicates included (kiv_dep.cpp);
 // - the graph dump writes a blank line after the operations of each word;
 //   the chain dump has no blank lines between resources (kiv_dep.cpp);
-// - the registers live at a block's end are those that exist among 0-44
-//   (accumulator parts, x0-y1, the address unit, sr), the three memories,
-//   and ccr unless the block ends in a barrier that reads ccr itself;
+// - every resource 0-44 is live at a block's end (the accumulator parts,
+//   x0-y1, the address unit, sr, and 34-43, which name nothing but get
+//   their USE node all the same), the three memories, and ccr unless the
+//   block ends in a barrier that reads ccr itself;
 // - "class" in the heuristic is the priority class of kiv_op_priority;
 // - the decision "last used" at the end of a complete exhaustive run is the
 //   one whose choice picked the last group placed; stepping back at a
 //   decision forgets every decision after it (kiv_sched.cpp);
 // - a run that cannot place anything even in an empty word with no address
 //   register pending, or ends with operations left over, fails.
+// Where following the rules to the letter would change what a program
+// computes, or write a word that does not assemble:
+// - a conditional transfer (tcc) also reads its destinations, and norm
+//   reads the flags its step depends on (kiv_parse.cpp);
+// - no word holds two operations that write one register or a part of one,
+//   whatever the pairing rules say (kiv_move_fits);
+// - a word holding a register-to-register move and an immediate move
+//   prints the immediate move first, where the assembler reads it.
 
 // ---------------------------------------------------------------- records
 

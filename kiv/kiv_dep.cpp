@@ -220,11 +220,12 @@ void kiv_build_chains(const kiv_block* b, FILE* dump) {
   memset(use_tail, 0, sizeof use_tail);
   memset(def_tail, 0, sizeof def_tail);
   kiv_dd.pred[KIV_END_NODE] = 1;
-  // What the code after the block may read: the data and address
-  // registers, sr and the memories; and the flags unless the block ends
-  // in a barrier that reads them itself (see kiv_read_block).
+  // What the code after the block may read: every resource up to sr (the
+  // data and address registers, sr, and the numbers between them that name
+  // nothing) and the memories; and the flags unless the block ends in a
+  // barrier that reads them itself (see kiv_read_block).
   for (int r = 0; r < KIV_RESOURCES; ++r) {
-    bool live = r <= REG_M7 || r == REG_SR || r == RES_PMEM || r == RES_XMEM || r == RES_YMEM ||
+    bool live = r <= REG_SR || r == RES_PMEM || r == RES_XMEM || r == RES_YMEM ||
                 (r == REG_CCR && b->flags_live);
     if (live) push_chain(r, KIV_MAX_WORDS, 0, USE);
   }
