@@ -367,6 +367,9 @@ bool same_file(FILE* in, const char* path) {
 }  // namespace
 
 int kiv_main(int argc, char** argv) {
+  // A write past the file-size limit must fail and be reported (removing
+  // the temporary file), not end the process where it stands.
+  signal(SIGXFSZ, SIG_IGN);
   char** v = kiv_argv = static_cast<char**>(kiv_malloc(sizeof(char*) * (argc + 1)));
   for (int i = 0; i < argc; ++i) v[i] = kiv_strdup(argv[i]);
   v[argc] = nullptr;
