@@ -817,21 +817,10 @@ void sx_host_files(sf_io* io, dbg_state* st) {
   }
   if (!table) return;
   if (io->bad) {
-    for (int i = 0; i < capacity; i++) {
-      if (table[i].name && table[i].host_fd >= 0) close(table[i].host_fd);
-      dsp_free(table[i].name);
-    }
-    dsp_free(table);
+    dev_close_cio_files(table, capacity);
     return;
   }
-  if (st->cio_files) {
-    for (int i = 0; i < st->cio_capacity; i++) {
-      if (st->cio_files[i].name && st->cio_files[i].host_fd >= CIO_STD_FILES)
-        close(st->cio_files[i].host_fd);
-      dsp_free(st->cio_files[i].name);
-    }
-    dsp_free(st->cio_files);
-  }
+  dev_close_cio_files(st->cio_files, st->cio_capacity);
   st->cio_files = table;
   st->cio_capacity = capacity;
   st->cio_first_free = first_free;

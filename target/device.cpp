@@ -2,6 +2,8 @@
 // the two device tables and the current-device globals.
 #include "target/device.h"
 
+#include <unistd.h>
+
 #include <cstring>
 
 #include "cdb/cdb.h"
@@ -153,10 +155,19 @@ static cio_file* dev_new_cio_files() {
   return f;
 }
 
+void dev_close_cio_files(cio_file* files, int capacity) {
+  if (!files) return;
+  for (int i = 0; i < capacity; i++) {
+    // A named entry owns the descriptor it opened; an unnamed one only
+    // holds its own index (0 to 2 are the standard streams).
+    if (files[i].name && files[i].host_fd >= 0) close(files[i].host_fd);
+    dsp_free(files[i].name);
+  }
+  dsp_free(files);
+}
+
 static void dev_free_cio_files(dbg_state* st) {
-  if (!st->cio_files) return;
-  for (int i = 0; i < st->cio_capacity; i++) dsp_free(st->cio_files[i].name);
-  dsp_free(st->cio_files);
+  dev_close_cio_files(st->cio_files, st->cio_capacity);
   st->cio_files = nullptr;
 }
 

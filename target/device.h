@@ -59,6 +59,8 @@ extern dbg_state* cur_state;
 int dev_define(int n, const char* model);
 // Frees device n and everything it owns; an undefined or out-of-range n is ignored.
 void dev_free(int n);
+// Closes the host files of a C library file table and frees it with its names.
+void dev_close_cio_files(cio_file* files, int capacity);
 // Makes device n current, defining (and on the hardware connecting) it on first use.
 void dev_select(int n);
 // Connects device n, asks whether it is in debug mode and sets its running
