@@ -82,67 +82,36 @@ void save_state(char*) {
   if (state_save(path)) report_path("Error writing file:", path);
 }
 
-// Copies an old text memory file up to its end record into out and takes
-// the entry address from that record; without an end record the whole file
-// is kept and the new records follow it.
-bool copy_up_to_end(const char* path, FILE* out, uint32_t* entry) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  bool ok = !ferror(f);
-  fclose(f);
-  if (!ok) return false;
-  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  size_t keep = text.size();
-  for (size_t i = 0; i < text.size();) {
-    while (i < text.size() && blank(text[i])) i++;
-    size_t start = i;
-    while (i < text.size() && !blank(text[i])) i++;
-    if (i - start != 4 || util_strncasecmp(text.c_str() + start, "_end", 4) != 0) continue;
-    keep = start;
-    while (i < text.size() && blank(text[i])) i++;
-    size_t a = i;
-    while (i < text.size() && !blank(text[i])) i++;
-    std::string word = text.substr(a, i - a);
-    char* end = nullptr;
-    unsigned long v = word.empty() ? 0 : strtoul(word.c_str(), &end, 16);
-    if (!word.empty() && *end == 0 && v <= 0xffffffffUL) *entry = uint32_t(v);
-    break;
-  }
-  return fwrite(text.data(), 1, keep, out) == keep;
-}
-
-// One address block as a data record; false after a failed read (reported).
-bool put_data_record(FILE* f, int i) {
+// One address block as data records, one per contiguous run; false after a
+// failed read (reported).
+bool put_data_records(FILE* f, int i) {
   const dsp_value& v = cmd_ps.val[i];
   const mem_block& b = cur_type->blocks[v.blk];
-  fprintf(f, "\n_DATA %s %x\n", b.name, unsigned(v.lo));
   uint32_t mask = addr_mask(b);
-  uint32_t first = v.lo & mask;
-  uint32_t last = (cmd_ps.kind[i] == 'p' ? v.lo : v.mid) & mask;
-  uint64_t count = uint64_t((last - first) & mask) + 1;
+  lod_run runs[2];
+  int nruns = lod_split_range(v.lo, cmd_ps.kind[i] == 'p' ? v.lo : v.mid, mask, runs);
   bool two = (b.format & VF_WORDS_MASK) == 2;
   uint32_t buf[2 * LOD_CHUNK];
-  uint64_t values = 0;
-  for (uint64_t done = 0; done < count;) {
-    int m = int(count - done < LOD_CHUNK ? count - done : LOD_CHUNK);
-    uint32_t at = uint32_t((first + done) & mask);
-    lod_progress("Saving", "at", b.name, at);
-    if (!tgt_read(cur_inst->number, b.space, at, m, buf)) {
-      fe_report_error("Error reading memory");
-      return false;
+  for (int r = 0; r < nruns; r++) {
+    fprintf(f, "\n_DATA %s %x\n", b.name, unsigned(runs[r].first));
+    uint64_t values = 0;
+    for (uint64_t done = 0; done < runs[r].count;) {
+      int m = int(runs[r].count - done < LOD_CHUNK ? runs[r].count - done : LOD_CHUNK);
+      uint32_t at = uint32_t(runs[r].first + done);
+      lod_progress("Saving", "at", b.name, at);
+      if (!tgt_read(cur_inst->number, b.space, at, m, buf)) {
+        fe_report_error("Error reading memory");
+        return false;
+      }
+      for (int k = 0; k < m; k++) {
+        if (two)
+          fprintf(f, " %x %x", unsigned(buf[2 * k + 1]), unsigned(buf[2 * k]));
+        else
+          fprintf(f, " %x", unsigned(buf[k]));
+        if (++values % 8 == 0) fputc('\n', f);
+      }
+      done += uint64_t(m);
     }
-    for (int k = 0; k < m; k++) {
-      if (two)
-        fprintf(f, " %x %x", unsigned(buf[2 * k + 1]), unsigned(buf[2 * k]));
-      else
-        fprintf(f, " %x", unsigned(buf[k]));
-      if (++values % 8 == 0) fputc('\n', f);
-    }
-    done += uint64_t(m);
   }
   return true;
 }
@@ -153,15 +122,17 @@ void save_text(const char* path, int append, int name_pos) {
   if (dev_core_flags(cur_type) & CF_ADDR16) high &= 0xffff;
   uint32_t entry = high;
   plat::rewrite w;
-  if (!plat::rewrite_open(&w, path) || (append && !copy_up_to_end(path, w.file, &entry))) {
+  lod_append_point old{};
+  if (!plat::rewrite_open(&w, path) || (append && !lod_copy_for_append(path, w.file, &old))) {
     plat::rewrite_abandon(&w);
     fe_report_error("Error opening file.");
     return;
   }
+  if (old.has_entry) entry = old.entry;
   for (int i = 2; i < name_pos; i++) {
     const dsp_value& v = cmd_ps.val[i];
     if ((cur_type->blocks[v.blk].attributes & MB_PROGRAM) && v.lo < entry) entry = v.lo;
-    if (!put_data_record(w.file, i)) {
+    if (!put_data_records(w.file, i)) {
       plat::rewrite_abandon(&w);
       return;
     }

@@ -20,6 +20,17 @@ int lod_load_object_sections(int dev, FILE* file);
 // The address-block operands of the parsed save line on the current device;
 // 1 written, 0 failed (an existing file is left as it was).
 int lod_save_object(const char* path, int append);
+// Where records appended to an existing text memory file go: before its
+// last record when that is an end record, else after the whole file. The
+// entry is the program counter the old file's end records leave, when they
+// give one.
+struct lod_append_point {
+  int has_entry;
+  uint32_t entry;
+};
+// Copies what stays of the old file to out; 1, or 0 when it cannot be read
+// (a failed write is left in out's error flag).
+int lod_copy_for_append(const char* path, FILE* out, lod_append_point* p);
 // Index of the word in a sorted keyword table, -1 when absent.
 int lod_keyword(const char* word, const char* const* table, int count);
 

@@ -50,6 +50,19 @@ void lod_progress(const char* lead, const char* prep, const char* block, uint32_
   if (!fe_mode) fe_refresh();
 }
 
+int lod_split_range(uint32_t first, uint32_t last, uint32_t mask, lod_run runs[2]) {
+  first &= mask;
+  uint64_t count = uint64_t((last - first) & mask) + 1;
+  uint64_t to_end = uint64_t(mask) - first + 1;
+  if (count <= to_end) {
+    runs[0] = {first, count};
+    return 1;
+  }
+  runs[0] = {first, to_end};
+  runs[1] = {0, count - to_end};
+  return 2;
+}
+
 int lod_write_pc(int n, uint32_t address) {
   int g, r;
   if (!dev_reg_find(n, "pc", &g, &r)) return 0;

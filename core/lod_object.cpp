@@ -181,6 +181,7 @@ struct obj_block {
   uint32_t words;       // raw words in the file
   int is_long;
   int program;
+  int operand_start;    // the first run of its operand: it may be the entry
 };
 
 uint32_t addr_mask(const mem_block& b) {
@@ -194,19 +195,25 @@ void collect_blocks(std::vector<obj_block>* out) {
     char k = cmd_ps.kind[i];
     if (k != 'p' && k != 'P' && k != 'X') break;
     const dsp_value& v = cmd_ps.val[i];
-    obj_block b{};
-    b.blk = &cur_type->blocks[v.blk];
-    uint32_t mask = addr_mask(*b.blk);
-    b.first = v.lo & mask;
-    b.last = (k == 'p' ? v.lo : v.mid) & mask;
-    // A whole block is every address, not none: the count is taken before the mask.
-    uint64_t n = uint64_t((b.last - b.first) & mask) + 1;
-    if (b.blk->units > 1) n = (n + uint64_t(b.blk->units) - 1) / uint64_t(b.blk->units);
-    b.addresses = uint32_t(n);
-    b.is_long = (b.blk->format & VF_WORDS_MASK) == 2;
-    b.words = b.addresses * (b.is_long ? 2u : 1u);
-    b.program = (b.blk->attributes & MB_PROGRAM) != 0;
-    out->push_back(b);
+    const mem_block* blk = &cur_type->blocks[v.blk];
+    lod_run runs[2];
+    int nruns = lod_split_range(v.lo, k == 'p' ? v.lo : v.mid, addr_mask(*blk), runs);
+    // A section per contiguous run: a range that wraps at the end of the
+    // block gives two.
+    for (int r = 0; r < nruns; r++) {
+      obj_block b{};
+      b.blk = blk;
+      b.first = runs[r].first;
+      b.last = uint32_t(runs[r].first + runs[r].count - 1);
+      uint64_t n = runs[r].count;
+      if (blk->units > 1) n = (n + uint64_t(blk->units) - 1) / uint64_t(blk->units);
+      b.addresses = uint32_t(n);
+      b.is_long = (blk->format & VF_WORDS_MASK) == 2;
+      b.words = b.addresses * (b.is_long ? 2u : 1u);
+      b.program = (blk->attributes & MB_PROGRAM) != 0;
+      b.operand_start = r == 0;
+      out->push_back(b);
+    }
   }
 }
 
@@ -220,7 +227,7 @@ void track_bounds(uint32_t* opt, const obj_block& b, uint32_t* entry) {
   int high = b.program ? O_PROG_HIGH : O_DATA_HIGH;
   bool first_of_kind = opt[words] == 0;
   opt[words] += b.words;
-  if (b.program && b.first < *entry) {
+  if (b.program && b.operand_start && b.first < *entry) {
     *entry = b.first;
     opt[O_ENTRY] = b.first;
     opt[O_ENTRY_SPACE] = space;

@@ -30,9 +30,17 @@ struct lod_reader {
   char word[LOD_WORD_MAX + 1];
   int len;
   int pending;  // the word is put back for the next call
+  long at;      // bytes consumed
+  long start;   // offset of the word
 };
 
 bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+int next_char(lod_reader* r) {
+  int c = getc(r->f);
+  if (c != EOF) r->at++;
+  return c;
+}
 
 bool next_word(lod_reader* r) {
   if (r->pending) {
@@ -40,14 +48,15 @@ bool next_word(lod_reader* r) {
     return true;
   }
   int c;
-  do c = getc(r->f);
+  do c = next_char(r);
   while (c != EOF && is_blank(c));
   if (c == EOF) return false;
+  r->start = r->at - 1;
   int n = 0;
   for (;;) {
     r->word[n++] = char(c);
     if (n == LOD_WORD_MAX) break;
-    c = getc(r->f);
+    c = next_char(r);
     if (c == EOF || is_blank(c)) break;
   }
   r->word[n] = 0;
@@ -223,7 +232,7 @@ bool parse_end(lod_reader* r, lod_parsed* out) {
 int lod_parse(const char* path, const lod_target& t, lod_parsed* out) {
   FILE* f = fopen(path, "rb");
   if (!f) return 0;
-  lod_reader r{f, {}, 0, 0};
+  lod_reader r{f, {}, 0, 0, 0, 0};
   bool ok = next_word(&r) && is_record(&r);
   r.pending = 1;
   while (ok && next_word(&r)) {
@@ -342,6 +351,44 @@ int lod_keyword(const char* word, const char* const* table, int count) {
     if (c < 0) return -1;  // the table is sorted: the word cannot follow
   }
   return -1;
+}
+
+int lod_copy_for_append(const char* path, FILE* out, lod_append_point* p) {
+  *p = {};
+  FILE* f = fopen(path, "rb");
+  if (!f) return 0;
+  // Words are taken as the reader takes them, so only a record it would
+  // read as the last one is replaced; a file ending in anything else is
+  // kept whole and the new records follow it.
+  lod_reader r{f, {}, 0, 0, 0, 0};
+  long cut = -1;
+  bool in_end = false;
+  uint32_t v;
+  while (next_word(&r)) {
+    if (is_record(&r)) {
+      in_end = lod_keyword(r.word + 1, lod_keywords, KW_COUNT) == KW_END;
+      cut = in_end ? r.start : -1;
+    } else if (in_end && hex_word(&r, &v)) {
+      // Each address of an end record sets the program counter in turn.
+      p->entry = v;
+      p->has_entry = 1;
+    }
+  }
+  long size = r.at;
+  bool ok = !ferror(f) && fseek(f, 0, SEEK_SET) == 0;
+  long keep = cut >= 0 ? cut : size;
+  // A failed write shows in out's error flag, which the caller checks once
+  // the file is complete.
+  char buf[4096];
+  for (long done = 0; ok && done < keep;) {
+    size_t want = size_t(keep - done < long(sizeof buf) ? keep - done : long(sizeof buf));
+    size_t got = fread(buf, 1, want, f);
+    ok = got == want;
+    fwrite(buf, 1, got, out);
+    done += long(got);
+  }
+  fclose(f);
+  return ok ? 1 : 0;
 }
 
 int lod_load_memory(int dev, const char* path) {

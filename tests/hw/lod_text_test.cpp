@@ -1,5 +1,6 @@
 // Text memory files read into a device, byte-wide, and into the command
 // converter: the records, their limits, and refused files changing nothing.
+#include "core/lod_internal.h"
 #include "hw/lod_fixture.h"
 #include "target/tgt_control.h"
 
@@ -144,6 +145,69 @@ TEST_F(LodTest, ConverterMemoryTakesSpacesYXP) {
     put_file("c.lod", text);
     EXPECT_EQ(lod_load_converter(0, path("c.lod").c_str()), 0) << text;
   }
+}
+
+// A saved range becomes one record per contiguous run of addresses.
+TEST(LodSplitRange, WrappingRangesGiveTwoRuns) {
+  struct {
+    uint32_t first, last, mask;
+    int n;
+    lod_run runs[2];
+  } cases[] = {
+      {0x10, 0x20, 0xffff, 1, {{0x10, 0x11}, {}}},
+      {0xfffe, 0x1, 0xffff, 2, {{0xfffe, 2}, {0, 2}}},
+      {0, 0xffff, 0xffff, 1, {{0, 0x10000}, {}}},
+      {5, 4, 0xffff, 2, {{5, 0xfffb}, {0, 5}}},
+      {0xffff, 0xffff, 0xffff, 1, {{0xffff, 1}, {}}},
+      {0xfffff0, 0xf, 0xffffff, 2, {{0xfffff0, 0x10}, {0, 0x10}}},
+  };
+  for (const auto& c : cases) {
+    lod_run runs[2] = {};
+    ASSERT_EQ(lod_split_range(c.first, c.last, c.mask, runs), c.n) << std::hex << c.first;
+    for (int r = 0; r < c.n; r++) {
+      EXPECT_EQ(runs[r].first, c.runs[r].first) << std::hex << c.first << " run " << r;
+      EXPECT_EQ(runs[r].count, c.runs[r].count) << std::hex << c.first << " run " << r;
+    }
+  }
+}
+
+// Appending keeps every record the reader would load: only a last record
+// that is an end record is replaced, found with the reader's own words (a
+// word of more than 90 characters goes on as the next word).
+TEST_F(LodTest, AppendKeepsWhatTheReaderLoads) {
+  const std::string long_word(90, 'w');
+  struct {
+    const char* name;
+    std::string text;
+    size_t kept;     // bytes kept from the start of the file
+    int has_entry;
+    uint32_t entry;
+  } cases[] = {
+      {"end record last", "_DATA p 0 1\n_END 5\n", 12, 1, 5},
+      {"records after the end record", "_END 5\n_DATA x 0 1\n", 19, 1, 5},
+      {"_end in a comment is an empty end record", "_COMMENT a _end\n_DATA p 0 1\n_end 7 8\n", 28, 1, 8},
+      {"an end record split off a long word", "_COMMENT " + long_word + "_END 3\n", 99, 1, 3},
+      {"a comment after the end record", "_DATA p 0 1\n_END\n_COMMENT x\n", 28, 0, 0},
+      {"CRLF and lower case", "_data p 0 1\r\n_end 2\r\n", 13, 1, 2},
+      {"no end record", "_DATA p 0 1\n", 12, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put_file("a.lod", c.text);
+    FILE* out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    lod_append_point p{};
+    EXPECT_EQ(lod_copy_for_append(path("a.lod").c_str(), out, &p), 1);
+    std::string copied(c.text.size() + 1, '\0');
+    rewind(out);
+    copied.resize(fread(copied.data(), 1, copied.size(), out));
+    fclose(out);
+    EXPECT_EQ(copied, c.text.substr(0, c.kept));
+    EXPECT_EQ(p.has_entry, c.has_entry);
+    EXPECT_EQ(p.entry, c.entry);
+  }
+  lod_append_point p{};
+  EXPECT_EQ(lod_copy_for_append(path("missing.lod").c_str(), stdout, &p), 0);
 }
 
 }  // namespace
