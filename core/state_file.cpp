@@ -191,12 +191,20 @@ void sx_udec(sf_io* io, T* v, const char* sep = "\n") {
   if (read_ranged(io, 0, 0, UINT32_MAX, &x)) *v = T(uint32_t(x));
 }
 
-// Hexadecimal without prefix ("%lx").
+// Hexadecimal without prefix ("%lx"). Formatted here: memory blocks of 16M
+// words make it the bulk of a file.
 template <class T>
 void sx_hex(sf_io* io, T* v, const char* sep = "\n") {
   if (!io->reading) {
-    fprintf(io->f, "%" PRIx32, uint32_t(*v));
-    put(io, sep);
+    char digits[8];
+    int k = 0;
+    uint32_t x = uint32_t(*v);
+    do {
+      digits[k++] = "0123456789abcdef"[x & 15];
+      x >>= 4;
+    } while (x);
+    while (k) putc_unlocked(digits[--k], io->f);
+    for (; sep && *sep; sep++) putc_unlocked(*sep, io->f);
     return;
   }
   long long x;
@@ -529,15 +537,24 @@ void sx_memory(sf_io* io, int n, const device_type* t) {
     if (io->reading && (off < 0 || off > 1)) io->bad = 1;
     if (io->reading && io->apply && !io->bad) cur_inst->blocks[b].switched_out = off;
     sx_head(io, "memval");
+    // Every word of the block is in the file; those the link cannot address
+    // (the board's frames carry 16 bits, "dm" has 24) are kept as 0 and not
+    // written back.
+    uint64_t reach = tgt_address_reach();
     for (uint64_t a = mb.low; a <= mb.high && !failed(io); a += CHUNK) {
       int count = int(uint64_t(mb.high) - a + 1 < CHUNK ? uint64_t(mb.high) - a + 1 : CHUNK);
       int words = count * per;
-      if (!io->reading && !tgt_read(n, mb.space, uint32_t(a), count, buf)) {
-        io->bad = 1;
-        break;
+      int near = a > reach ? 0 : reach - a + 1 < uint64_t(count) ? int(reach - a + 1) : count;
+      if (!io->reading) {
+        if (near > 0 && !tgt_read(n, mb.space, uint32_t(a), near, buf)) {
+          io->bad = 1;
+          break;
+        }
+        for (int i = near * per; i < words; i++) buf[i] = 0;
       }
       for (int i = 0; i < words; i++) sx_hex(io, &buf[i], (i % 8 == 7 || i == words - 1) ? "\n" : " ");
-      if (io->reading && io->apply && !io->bad && !tgt_write(n, mb.space, uint32_t(a), count, buf))
+      if (io->reading && io->apply && !io->bad && near > 0 &&
+          !tgt_write(n, mb.space, uint32_t(a), near, buf))
         io->halt = 1;
     }
     if (failed(io)) break;

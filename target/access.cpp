@@ -83,9 +83,10 @@ struct xfer_ops {
   int (*read)(int dev, int kind, uint32_t a, uint32_t n, uint32_t* w);
   int (*write)(int dev, int kind, uint32_t a, uint32_t n, const uint32_t* w);
   int (*fill)(int dev, int kind, uint32_t a, uint32_t n, uint32_t v);
+  uint32_t reach;  // highest address a transfer can carry
 };
-constexpr xfer_ops xfer_by_config[2] = {{board_read, board_write, board_fill},
-                                        {store_read, store_write, store_fill}};
+constexpr xfer_ops xfer_by_config[2] = {{board_read, board_write, board_fill, HIB_ADDRESS_MAX},
+                                        {store_read, store_write, store_fill, 0xffffffu}};
 constexpr const xfer_ops& xfer = xfer_by_config[DSP_SIM];
 
 // ---- operating-mode switch ----
@@ -259,6 +260,8 @@ void dev_omr_blocks_b(uint32_t omr) { omr_blocks(omr, pairs_b); }
 void dev_omr_blocks_c(uint32_t omr) { omr_blocks(omr, pairs_c); }
 
 // ---- memory operations of the hardware models ----
+
+uint32_t tgt_address_reach() { return xfer.reach; }
 
 int dev_mem_read(int space, uint32_t address, int count, uint32_t* words) {
   return mem_access(0, space, address, count, words);

@@ -16,6 +16,10 @@ int tgt_read(int n, int space, uint32_t address, int count, uint32_t* words);
 int tgt_write(int n, int space, uint32_t address, int count, const uint32_t* words);
 int tgt_fill(int n, int space, uint32_t address, int count, const uint32_t* value);
 
+// Highest address a memory transfer of the link can carry: the board's
+// frames hold 16 bits, so the upper part of a 24-bit space is out of reach.
+uint32_t tgt_address_reach();
+
 // Memory operations of the hardware models (slots of mem_ops), on the
 // current device.
 int dev_mem_read(int space, uint32_t address, int count, uint32_t* words);

@@ -234,7 +234,7 @@ static const int fill_cmd[3] = {HIB_FILL_P, HIB_FILL_X, HIB_FILL_Y};
 // The frame carries a 16-bit address and count: anything larger would reach
 // other words than asked for.
 static bool mem_args_ok(int space, uint32_t address, uint32_t count) {
-  return space >= HIB_P && space <= HIB_Y && address <= 0xffff && count <= 0xffff;
+  return space >= HIB_P && space <= HIB_Y && address <= HIB_ADDRESS_MAX && count <= 0xffff;
 }
 
 int hib_read_mem(int dev, int space, uint32_t address, uint32_t count, uint32_t* words) {

@@ -36,6 +36,8 @@ enum : int { HIB_P = 0, HIB_X = 1, HIB_Y = 2 };
 enum : int { HIB_CC_Y = 0, HIB_CC_X = 1, HIB_CC_P = 2 };
 // Core register numbers the stack guard knows.
 enum : int { HIB_REG_SP = 38, HIB_REG_SSH = 40, HIB_REG_SSL = 41, HIB_CORE_BLOCK = 64 };
+// Memory frames carry 16-bit addresses and counts.
+constexpr uint32_t HIB_ADDRESS_MAX = 0xffff;
 constexpr int HIB_TESK_REGS = 15;
 constexpr int HIB_BOOT_WORDS = 59;
 constexpr uint32_t HIB_BOOT_ADDRESS = 0x7fc0;
