@@ -249,6 +249,21 @@ TEST(SimIsaDesc, MovepMovecMovemByOpcode) {
   }
 }
 
+TEST(SimIsaDesc, LegalityByCore) {
+  // inc a and debug exist only on the extended core; on the base core they
+  // match no row and are kept for the illegal-instruction interrupt.
+  EXPECT_EQ(sim_dec_check_legal(0x000008, MODEL_81022), 0);
+  EXPECT_EQ(sim_dec_check_legal(0x000008, MODEL_81011), 2);
+  EXPECT_EQ(sim_dec_check_legal(0x000200, MODEL_81022), 0);
+  EXPECT_EQ(sim_dec_check_legal(0x000200, MODEL_81011), 2);
+  EXPECT_EQ(sim_class_of(0x000200, MODEL_81022), 94u);
+  EXPECT_EQ(sim_class_of(0x000200, MODEL_81011), 108u);
+  // An undefined operation byte is illegal everywhere and runs as a no-operation.
+  EXPECT_EQ(sim_dec_check_legal(0x200004, MODEL_81022), 1);
+  EXPECT_EQ(sim_dec_check_legal(0x200004, MODEL_81011), 1);
+  EXPECT_EQ(sim_dec_check_legal(0x200013, MODEL_81011), 0);
+}
+
 TEST(SimIsaDesc, ExtendedCoreWordsByCore) {
   ASSERT_EQ(dis(0x000008), "inc a");
   program ext(MODEL_81022), base(MODEL_81011);
