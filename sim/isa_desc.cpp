@@ -437,45 +437,36 @@ void h_plain(uint32_t, uint32_t) {
   dec.w.mnemonic = MN;
 }
 
+constexpr class_handler loop_handlers[8] = {h_rep<0>, h_do<0>, h_rep<1>, h_do<1>,
+                                            h_rep<2>, h_do<2>, h_rep<3>, h_do<3>};  // 71-78
+constexpr class_handler movec_handlers[4] = {h_movec_mem, h_movec_imm, h_movec_short, h_movec_reg};  // 79-86
+
 constexpr class_handler handler_of(uint32_t cls) {
-  if (cls == 0) return h_xy;
-  if (cls <= 8) return (cls & 1) ? h_mem : h_mem_short;
-  if (cls == 9) return h_lmem;
-  if (cls == 10) return h_lmem_short;
-  if (cls <= 14) return h_imm;
-  if (cls <= 17) return h_regreg;
-  if (cls == 18) return h_update;
-  if (cls == 19) return h_nomove;
-  if (cls == 20) return h_regy;
-  if (cls == 21) return h_xreg;
-  if (cls <= 25) return h_jump_short;
-  if (cls == 26 || cls == 27 || cls == 44 || cls == 45) return h_jump_ea;
-  if (cls <= 61) return h_bit;
+  switch (isa_class_group_of(cls)) {
+    case ICG_XY: return h_xy;
+    case ICG_XYMEM: return (cls & 1) ? h_mem : h_mem_short;
+    case ICG_LMEM: return cls == 9 ? h_lmem : h_lmem_short;
+    case ICG_IMM: return h_imm;
+    case ICG_REGREG: return h_regreg;
+    case ICG_UPDATE: return h_update;
+    case ICG_NOMOVE: return h_nomove;
+    case ICG_REGY: return h_regy;
+    case ICG_XREG: return h_xreg;
+    case ICG_JUMP_SHORT: return h_jump_short;
+    case ICG_JUMP_EA: return h_jump_ea;
+    case ICG_BIT: return h_bit;
+    case ICG_EXCHANGE: return cls == 63 || cls == 68 ? h_x_exchange : h_y_exchange;
+    case ICG_MOVEP: return cls == 65 ? h_movep_mem : cls == 66 ? h_movep_p : h_movep_reg;
+    case ICG_MOVEM: return cls == 69 ? h_movem : h_movem_short;
+    case ICG_LOOP: return loop_handlers[cls - 71];
+    case ICG_MOVEC: return movec_handlers[(cls - 79) / 2];
+    case ICG_LUA: return h_lua;
+    case ICG_TCC: return cls == 89 ? h_tcc_r : h_tcc;
+    case ICG_NORM: return h_norm;
+    case ICG_DIV: return h_div;
+    case ICG_SINGLE: break;
+  }
   switch (cls) {
-    case 62: case 64: return h_y_exchange;
-    case 63: case 68: return h_x_exchange;
-    case 65: return h_movep_mem;
-    case 66: return h_movep_p;
-    case 67: return h_movep_reg;
-    case 69: return h_movem;
-    case 70: return h_movem_short;
-    case 71: return h_rep<0>;
-    case 72: return h_do<0>;
-    case 73: return h_rep<1>;
-    case 74: return h_do<1>;
-    case 75: return h_rep<2>;
-    case 76: return h_do<2>;
-    case 77: return h_rep<3>;
-    case 78: return h_do<3>;
-    case 79: case 80: return h_movec_mem;
-    case 81: case 82: return h_movec_imm;
-    case 83: case 84: return h_movec_short;
-    case 85: case 86: return h_movec_reg;
-    case 87: case 88: return h_lua;
-    case 89: return h_tcc_r;
-    case 90: return h_tcc;
-    case 91: return h_norm;
-    case 92: return h_div;
     case 95: return h_ccr<M_ORI>;
     case 96: return h_ccr<M_ANDI>;
     case 97: return h_plain<M_ENDDO>;
@@ -487,9 +478,8 @@ constexpr class_handler handler_of(uint32_t cls) {
     case 105: return h_plain<M_ILLEGAL>;
     case 106: return h_plain<M_RTI>;
     case 107: return h_plain<M_NOP>;
-    default: break;
+    default: return h_none;  // 108, and the extended-core classes the base rule never picks
   }
-  return h_none;  // 108, and the extended-core classes the base rule never picks
 }
 
 struct handler_table {

@@ -604,27 +604,30 @@ constexpr const char* n_nop = "nop";
 void h_none(dis_out& o, uint32_t) { o.undef = true; }
 
 dis_handler handler_of(uint32_t cls) {
-  if (cls == 0) return h_xy;
-  if (cls <= 8) return h_xymem;
-  if (cls <= 10) return h_lmem;
-  if (cls <= 14) return h_imm;
-  if (cls <= 17) return h_regreg;
-  if (cls == 18) return h_update;
-  if (cls == 19) return h_nomove;
-  if (cls == 20) return h_regy;
-  if (cls == 21) return h_xreg;
-  if (cls <= 25) return h_jump_short;
-  if (cls == 26 || cls == 27 || cls == 44 || cls == 45) return h_jump_ea;
-  if (cls <= 61) return h_bit;
-  if (cls <= 64 || cls == 68) return h_exchange;
-  if (cls <= 67) return h_movep;
-  if (cls <= 70) return h_movem;
-  if (cls <= 78) return h_loop;
-  if (cls <= 86) return h_movec;
-  if (cls <= 88) return h_lua;
-  if (cls <= 90) return h_tcc;
-  if (cls == 91) return h_norm;
-  if (cls == 92) return h_div;
+  switch (isa_class_group_of(cls)) {
+    case ICG_XY: return h_xy;
+    case ICG_XYMEM: return h_xymem;
+    case ICG_LMEM: return h_lmem;
+    case ICG_IMM: return h_imm;
+    case ICG_REGREG: return h_regreg;
+    case ICG_UPDATE: return h_update;
+    case ICG_NOMOVE: return h_nomove;
+    case ICG_REGY: return h_regy;
+    case ICG_XREG: return h_xreg;
+    case ICG_JUMP_SHORT: return h_jump_short;
+    case ICG_JUMP_EA: return h_jump_ea;
+    case ICG_BIT: return h_bit;
+    case ICG_EXCHANGE: return h_exchange;
+    case ICG_MOVEP: return h_movep;
+    case ICG_MOVEM: return h_movem;
+    case ICG_LOOP: return h_loop;
+    case ICG_MOVEC: return h_movec;
+    case ICG_LUA: return h_lua;
+    case ICG_TCC: return h_tcc;
+    case ICG_NORM: return h_norm;
+    case ICG_DIV: return h_div;
+    case ICG_SINGLE: break;
+  }
   switch (cls) {
     case 93: return h_debugcc;
     case 94: return h_debug;
