@@ -239,6 +239,13 @@ enum core_word : int {
   // ---- spare: free for later pieces, saved and restored like the rest ------
   CS_SPARE = 244,             // 244-296
 };
+// The blocks follow each other without a gap or an overlap.
+static_assert(CS_STACK_LO == CS_STACK_HI + 16 && CS_AGU_BASE == CS_STACK_LO + 16);
+static_assert(CS_ABS_LATCH_LO == CS_AGU_BASE + 2 * CS_AGU_STRIDE && CS_ALU_S_MID == CS_ABS_LATCH_HI + 1);
+static_assert(CS_PIPE_OPCODE == CS_ALU_SR_WB + 1 && CS_PIPE_MOVE_REC == CS_PIPE_CTL_REC + 8 &&
+              CS_PIPE_CLASS_VALUE == CS_PIPE_MOVE_REC + 3);
+static_assert(CS_IRQ_NMI == CS_PIPE_BIT_PENDING + 1 && CS_REP_ACTIVE == CS_NMI_ARMED + 1 &&
+              CS_TRACE_T == CS_NEXT_PC_SOURCE + 1 && CS_SPARE == CS_TRACE_REQUEST + 1);
 static_assert(CS_SPARE < CORE_STATE_WORDS);
 
 // Register codes of the data ALU's operand descriptor beyond the word numbers
@@ -281,8 +288,9 @@ struct core_ctx {
                                 // extended-core forms, no double precision
   void* owner = nullptr;        // the device instance, for the hooks
   core_note_fn note_changed = nullptr;
-  // A row taken as an operand: marks it read, and may first replace its word
-  // with the next value of an attached input stream.
+  // A row taken as an operand (a composite row: every part): marks it read,
+  // and may first replace its words with the next value of an attached input
+  // stream, so callers read the words after the call.
   core_note_fn note_read = nullptr;
 };
 

@@ -8,7 +8,7 @@
 
 #include "ref_agu.h"
 #include "sim/agu.h"
-#include "sim_fixture.h"
+#include "core_words_fixture.h"
 
 namespace DSP_NS {
 namespace {

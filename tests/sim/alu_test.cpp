@@ -11,7 +11,7 @@
 
 #include "ref_alu.h"
 #include "sim/alu.h"
-#include "sim_fixture.h"
+#include "core_words_fixture.h"
 #include "target/isa_tables.h"
 
 namespace DSP_NS {
