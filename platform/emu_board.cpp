@@ -38,7 +38,7 @@ struct emu_conv {
   int service_after_ack;  // a go or stop frame stopped the chip
   int core_scale, tesk_scale;
   emu_chip chip;
-  uint32_t pmem[CC_PMEM];
+  std::vector<uint32_t> pmem;  // CC_PMEM words once written, empty: all 0
   uint32_t xmem[CC_DMEM];
   uint32_t ymem[CC_DMEM];
   // handshakes
@@ -96,6 +96,14 @@ void conv_clear_io(emu_conv* c) {
   conv_reset_parser(c);
 }
 
+// The converter's program memory is there once something is loaded into it.
+uint32_t* pmem_words(emu_conv* c) {
+  if (c->pmem.empty()) c->pmem.resize(CC_PMEM);
+  return c->pmem.data();
+}
+
+uint32_t pmem_read(const emu_conv* c, uint32_t a) { return c->pmem.empty() ? 0 : c->pmem[a]; }
+
 // The service request of a stop that a frame caused follows that frame's
 // acknowledge, which would otherwise take it for its own.
 void defer_service(emu_conv* c) {
@@ -112,12 +120,12 @@ void conv_power_on(emu_conv* c) {
   c->service_after_ack = 0;
   c->core_scale = 2;
   c->tesk_scale = 1;
-  memset(c->pmem, 0, sizeof c->pmem);
+  c->pmem.clear();
   memset(c->xmem, 0, sizeof c->xmem);
   memset(c->ymem, 0, sizeof c->ymem);
   conv_clear_io(c);
   emu_chip_set_map(&c->chip, nullptr, 0);
-  for (int s = 0; s < EMU_SPACES; s++) memset(c->chip.mem[s], 0, EMU_MEM_WORDS * sizeof(uint32_t));
+  emu_chip_clear_memory(&c->chip);
   emu_chip_reset(&c->chip, 1);
   c->chip.family = 0;
 }
@@ -126,7 +134,7 @@ emu_board_state* get() {
   if (board) return board;
   board = new emu_board_state();
   for (auto& c : board->conv) {
-    if (!emu_chip_init(&c.chip)) abort();  // no memory for the emulated system at all
+    emu_chip_init(&c.chip);
     c.out.reserve(3 * 0x10000);
   }
   emu_board_power_on();
@@ -187,7 +195,7 @@ uint32_t cc_read(emu_conv* c, int space, uint32_t a) {
   switch (space) {
     case 0: return c->ymem[a];
     case 1: return a == 1 ? (c->xmem[1] & ~1u) | uint32_t(c->chip.debug_mode) : c->xmem[a];
-    case 2: return c->pmem[a];
+    case 2: return pmem_read(c, a);
     default: return 0;
   }
 }
@@ -214,7 +222,7 @@ void cc_write(emu_conv* c, int space, uint32_t a, uint32_t w) {
       c->xmem[a] = w;
       if (a == EMU_CC_DEBUG) set_debug_mode(&c->chip, w & 1);
       break;
-    case 2: c->pmem[a] = w; break;
+    case 2: pmem_words(c)[a] = w; break;
     default: break;
   }
 }
@@ -352,18 +360,19 @@ void conv_download_byte(emu_conv* c, int dev, uint8_t byte) {
   if (c->dl.size() < 4 + 3 * size_t(count) + 2) return;
   const uint8_t* s = d + 4 + 3 * size_t(count);
   uint32_t start = s[0] | uint32_t(s[1]) << 8;
-  for (uint32_t i = 0; i < count; i++) c->pmem[addr + i] = le_word(d + 4 + 3 * i);
+  uint32_t* pmem = pmem_words(c);
+  for (uint32_t i = 0; i < count; i++) pmem[addr + i] = le_word(d + 4 + 3 * i);
   int slot = trace_add(dev, EMU_EV_MONITOR, addr, count);
   board->trace[slot].word0 = start;
   board->trace[slot].has_word0 = 1;
   c->dl.clear();
-  if (start < addr || start >= addr + count || c->pmem[start] != JMP_WORD ||
+  if (start < addr || start >= addr + count || pmem[start] != JMP_WORD ||
       start + 2 >= CC_PMEM) {
     c->state = CV_FAILED;
     return;
   }
   // the monitor announces its revision from the word after its jump
-  c->xmem[EMU_CC_REVISION] = c->pmem[start + 2] & 0xfff;
+  c->xmem[EMU_CC_REVISION] = pmem[start + 2] & 0xfff;
   c->core_scale = 2;
   c->tesk_scale = 1;
   c->state = CV_READY;
@@ -409,7 +418,8 @@ void conv_boot_bit(emu_conv* c, int dev, int bit) {
     return;
   }
   if (c->boot.size() < 6 + 3 * size_t(count)) return;
-  for (uint32_t i = 0; i < count; i++) c->pmem[addr + i] = le_word(b + 6 + 3 * i);
+  uint32_t* pmem = pmem_words(c);
+  for (uint32_t i = 0; i < count; i++) pmem[addr + i] = le_word(b + 6 + 3 * i);
   trace_add(dev, EMU_EV_BOOTSTRAP, addr, count);
   c->boot.clear();
   c->state = CV_DOWNLOAD;
@@ -566,7 +576,7 @@ int emu_board_monitor_running(int dev) { return get()->conv[dev & 7].state == CV
 uint32_t emu_board_cc_word(int dev, int space, uint32_t address) {
   emu_board_state* b = get();
   emu_conv* c = &b->conv[dev & 7];
-  if (space == 2 && address < CC_PMEM) return c->pmem[address];
+  if (space == 2 && address < CC_PMEM) return pmem_read(c, address);
   return cc_read(c, space, address);
 }
 

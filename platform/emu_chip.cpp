@@ -27,32 +27,50 @@ int emu_tesk_is_16bit(int index) {
 
 int emu_chip_init(emu_chip* chip) {
   memset(chip, 0, sizeof *chip);
-  for (int s = 0; s < EMU_SPACES; s++) {
-    chip->mem[s] = static_cast<uint32_t*>(calloc(EMU_MEM_WORDS, sizeof(uint32_t)));
-    chip->mapped[s] = static_cast<uint8_t*>(malloc(EMU_MEM_WORDS));
-    if (!chip->mem[s] || !chip->mapped[s]) {
-      emu_chip_free(chip);
-      return 0;
-    }
-    memset(chip->mapped[s], 1, EMU_MEM_WORDS);
-  }
   emu_chip_reset(chip, 1);
   return 1;
 }
 
 void emu_chip_free(emu_chip* chip) {
+  emu_chip_clear_memory(chip);
   for (int s = 0; s < EMU_SPACES; s++) {
-    free(chip->mem[s]);
     free(chip->mapped[s]);
-    chip->mem[s] = nullptr;
     chip->mapped[s] = nullptr;
   }
 }
 
+void emu_chip_clear_memory(emu_chip* chip) {
+  for (int s = 0; s < EMU_SPACES; s++) {
+    free(chip->mem[s]);
+    chip->mem[s] = nullptr;
+  }
+}
+
+// Without memory for the emulated chip there is no emulated system at all.
+static void* or_abort(void* p) {
+  if (!p) abort();
+  return p;
+}
+
+uint32_t* emu_chip_words(emu_chip* chip, int space) {
+  uint32_t*& w = chip->mem[space];
+  if (!w) w = static_cast<uint32_t*>(or_abort(calloc(EMU_MEM_WORDS, sizeof(uint32_t))));
+  return w;
+}
+
 void emu_chip_set_map(emu_chip* chip, const emu_region* regions, int count) {
-  for (int s = 0; s < EMU_SPACES; s++) memset(chip->mapped[s], count > 0 && regions ? 0 : 1,
-                                              EMU_MEM_WORDS);
-  for (int i = 0; regions && i < count; i++) {
+  if (count <= 0 || !regions) {
+    for (int s = 0; s < EMU_SPACES; s++) {
+      free(chip->mapped[s]);
+      chip->mapped[s] = nullptr;
+    }
+    return;
+  }
+  for (int s = 0; s < EMU_SPACES; s++) {
+    if (!chip->mapped[s]) chip->mapped[s] = static_cast<uint8_t*>(or_abort(malloc(EMU_MEM_WORDS)));
+    memset(chip->mapped[s], 0, EMU_MEM_WORDS);
+  }
+  for (int i = 0; i < count; i++) {
     const emu_region& r = regions[i];
     if (r.space < 0 || r.space >= EMU_SPACES || r.low > r.high || r.low >= EMU_MEM_WORDS) continue;
     uint32_t high = r.high < EMU_MEM_WORDS ? r.high : EMU_MEM_WORDS - 1;
@@ -75,12 +93,15 @@ void emu_chip_reset(emu_chip* chip, int debug_mode) {
 
 uint32_t emu_chip_mem_read(const emu_chip* chip, int space, uint32_t address) {
   if (space < 0 || space >= EMU_SPACES || address >= EMU_MEM_WORDS) return 0;
-  return chip->mapped[space][address] ? chip->mem[space][address] : 0;
+  const uint8_t* m = chip->mapped[space];
+  const uint32_t* w = chip->mem[space];
+  return w && (!m || m[address]) ? w[address] : 0;
 }
 
 void emu_chip_mem_write(emu_chip* chip, int space, uint32_t address, uint32_t word) {
   if (space < 0 || space >= EMU_SPACES || address >= EMU_MEM_WORDS) return;
-  if (chip->mapped[space][address]) chip->mem[space][address] = word & 0xffffff;
+  const uint8_t* m = chip->mapped[space];
+  if (!m || m[address]) emu_chip_words(chip, space)[address] = word & 0xffffff;
 }
 
 // The stack pointer's low four bits index the stack; an underflow wraps the

@@ -52,9 +52,12 @@ enum : int {
   EMU_TESK_REGS = 15,
 };
 
+// A space's memory comes into being on its first write: until then it reads
+// 0 everywhere, as after power-on, and costs nothing. Likewise a chip without
+// a map has every address mapped.
 struct emu_chip {
-  uint32_t* mem[EMU_SPACES];     // EMU_MEM_WORDS words each
-  uint8_t* mapped[EMU_SPACES];   // 1 where a block of the device type lies
+  uint32_t* mem[EMU_SPACES];     // EMU_MEM_WORDS words each, or null: all 0
+  uint8_t* mapped[EMU_SPACES];   // 1 where a block of the device type lies; null: all
   uint32_t core[EMU_CORE_REGS];  // by board index; sp and the stack live here too
   uint32_t stack_hi[EMU_STACK_DEPTH];
   uint32_t stack_lo[EMU_STACK_DEPTH];
@@ -66,9 +69,13 @@ struct emu_chip {
   uint32_t exec_trace_left;      // instructions of a trace still to run (emu_exec)
 };
 
-// Allocates the memories with every address mapped; 1 / 0.
+// A chip in debug mode with every address mapped and all memory 0; 1.
 int emu_chip_init(emu_chip* chip);
 void emu_chip_free(emu_chip* chip);
+// Power-off of the memories: they read 0 again.
+void emu_chip_clear_memory(emu_chip* chip);
+// The words of one space, brought into being (all 0) when it has none yet.
+uint32_t* emu_chip_words(emu_chip* chip, int space);
 // Maps only the given blocks; addresses outside them read 0 and ignore
 // writes. Contents are kept. A null or empty list maps everything.
 void emu_chip_set_map(emu_chip* chip, const emu_region* regions, int count);

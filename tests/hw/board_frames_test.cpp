@@ -123,7 +123,7 @@ TEST_F(BoardStart, KernelDriverPathRunsTheSameFrames) {
   ASSERT_EQ(hib_write_mem(2, HIB_Y, 0x20, 3, in), 0);
   ASSERT_EQ(hib_read_mem(2, HIB_Y, 0x20, 3, out), 0);
   EXPECT_EQ(out[2], 0x333333u);
-  EXPECT_EQ(plat::emu_board_chip(2)->mem[plat::EMU_SP_Y][0x21], 0x222222u);
+  EXPECT_EQ(plat::emu_chip_words(plat::emu_board_chip(2), plat::EMU_SP_Y)[0x21], 0x222222u);
   // the driver keeps its own base: a base the board is not at reaches nothing
   ASSERT_EQ(hib_set_base(0x300), 0);
   EXPECT_EQ(hib_read_mem(2, HIB_Y, 0x20, 1, out), -1);
@@ -163,10 +163,10 @@ TEST_F(BoardFrames, MemoryWriteReadAndFillInEverySpace) {
     ASSERT_EQ(hib_write_mem(0, s.space, 0x1ffe, 4, in), 0);
     ASSERT_EQ(hib_read_mem(0, s.space, 0x1ffe, 4, out), 0);
     for (int i = 0; i < 4; i++) EXPECT_EQ(out[i], in[i]);
-    EXPECT_EQ(chip()->mem[s.chip_space][0x2001], 0x123456u);
+    EXPECT_EQ(plat::emu_chip_words(chip(), s.chip_space)[0x2001], 0x123456u);
     ASSERT_EQ(hib_fill_mem(0, s.space, 0x10, 5, 0x777777), 0);
-    EXPECT_EQ(chip()->mem[s.chip_space][0x14], 0x777777u);
-    EXPECT_EQ(chip()->mem[s.chip_space][0x15], 0u);
+    EXPECT_EQ(plat::emu_chip_words(chip(), s.chip_space)[0x14], 0x777777u);
+    EXPECT_EQ(plat::emu_chip_words(chip(), s.chip_space)[0x15], 0u);
     EXPECT_EQ(commands(), (std::vector<int>{s.wr, s.rd, s.fl}));
     EXPECT_EQ(plat::emu_trace_at(0)->address, 0x1ffeu);
     EXPECT_EQ(plat::emu_trace_at(0)->word0, 0xabcdefu);
@@ -331,7 +331,7 @@ TEST_F(BoardFrames, ConvertersAreSeparate) {
   uint32_t r;
   ASSERT_EQ(hib_read_mem(0, HIB_X, 7, 1, &r), 0);
   EXPECT_EQ(r, a);
-  EXPECT_EQ(plat::emu_board_chip(5)->mem[plat::EMU_SP_X][7], b);
+  EXPECT_EQ(plat::emu_chip_words(plat::emu_board_chip(5), plat::EMU_SP_X)[7], b);
   // a converter that was never started does not answer
   EXPECT_EQ(hib_read_mem(6, HIB_X, 7, 1, &r), -1);
 }

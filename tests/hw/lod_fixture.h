@@ -122,13 +122,19 @@ class LodTest : public ::testing::Test {
   }
 
   static plat::emu_chip* chip() { return plat::emu_board_chip(0); }
-  static uint32_t mem(int emu_space, uint32_t a) { return chip()->mem[emu_space][a]; }
-  static void set_mem(int emu_space, uint32_t a, uint32_t v) { chip()->mem[emu_space][a] = v; }
+  static uint32_t mem(int emu_space, uint32_t a) {
+    return plat::emu_chip_words(chip(), emu_space)[a];
+  }
+  static void set_mem(int emu_space, uint32_t a, uint32_t v) {
+    plat::emu_chip_words(chip(), emu_space)[a] = v;
+  }
   // Every word of P, X and Y, to show that a refused file changed nothing.
   static std::vector<uint32_t> snapshot() {
     std::vector<uint32_t> s;
-    for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-      s.insert(s.end(), chip()->mem[sp], chip()->mem[sp] + plat::EMU_MEM_WORDS);
+    for (int sp = 0; sp < plat::EMU_SPACES; sp++) {
+      const uint32_t* w = plat::emu_chip_words(chip(), sp);
+      s.insert(s.end(), w, w + plat::EMU_MEM_WORDS);
+    }
     return s;
   }
   static uint32_t pc() {

@@ -29,17 +29,19 @@ class LodFuzz : public LodTest {
     LodTest::SetUp();
     for (int sp = 0; sp < plat::EMU_SPACES; sp++) {
       for (uint32_t a = 0; a < 0x400; a++) set_mem(sp, a, 0x5000 + a);
-      base[sp].assign(chip()->mem[sp], chip()->mem[sp] + plat::EMU_MEM_WORDS);
+      const uint32_t* w = plat::emu_chip_words(chip(), sp);
+      base[sp].assign(w, w + plat::EMU_MEM_WORDS);
     }
   }
   bool memory_as_before() {
     for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-      if (memcmp(chip()->mem[sp], base[sp].data(), plat::EMU_MEM_WORDS * 4) != 0) return false;
+      if (memcmp(plat::emu_chip_words(chip(), sp), base[sp].data(), plat::EMU_MEM_WORDS * 4) != 0)
+        return false;
     return true;
   }
   void restore() {
     for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-      memcpy(chip()->mem[sp], base[sp].data(), plat::EMU_MEM_WORDS * 4);
+      memcpy(plat::emu_chip_words(chip(), sp), base[sp].data(), plat::EMU_MEM_WORDS * 4);
   }
   // Loads the bytes; a refusal must leave memory untouched.
   void feed(const std::string& bytes, const char* name) {

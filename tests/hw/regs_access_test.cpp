@@ -175,8 +175,8 @@ TEST_F(RegsAccess, DebugPortRegisters) {
 
 TEST_F(RegsAccess, PcRecoveryFromTheDebugPort) {
   // a jump at opabf0: pc is its target
-  chip()->mem[plat::EMU_SP_P][0x40] = 0x0af080;
-  chip()->mem[plat::EMU_SP_P][0x41] = 0x300;
+  plat::emu_chip_words(chip(), plat::EMU_SP_P)[0x40] = 0x0af080;
+  plat::emu_chip_words(chip(), plat::EMU_SP_P)[0x41] = 0x300;
   chip()->tesk[plat::EMU_TESK_OPABF0] = 0x40;
   chip()->tesk[plat::EMU_TESK_OPABDR] = 0x300;
   chip()->tesk[plat::EMU_TESK_OPABFR] = 0x42;
@@ -185,7 +185,7 @@ TEST_F(RegsAccess, PcRecoveryFromTheDebugPort) {
   EXPECT_EQ(get("pc"), 0x300u);
   EXPECT_EQ(cur_inst->pc, 0x300u);
   // a plain instruction where the fetch and decode addresses agree: pc is opabf0
-  chip()->mem[plat::EMU_SP_P][0x50] = 0;  // nop
+  plat::emu_chip_words(chip(), plat::EMU_SP_P)[0x50] = 0;  // nop
   chip()->tesk[plat::EMU_TESK_OPABF0] = 0x50;
   chip()->tesk[plat::EMU_TESK_OPABDR] = 0x51;
   chip()->tesk[plat::EMU_TESK_OPABFR] = 0x51;
@@ -211,13 +211,13 @@ TEST_F(RegsAccess, ConditionCodes) {
 
 TEST_F(RegsAccess, MemoryMappedAndPeripheralRegisters) {
   ASSERT_EQ(put("bcr", 0x1234), 1);
-  EXPECT_EQ(chip()->mem[plat::EMU_SP_X][0xfffe], 0x1234u);
-  chip()->mem[plat::EMU_SP_X][0xffff] = 0xffffff;  // ipr keeps $3fc3f
+  EXPECT_EQ(plat::emu_chip_words(chip(), plat::EMU_SP_X)[0xfffe], 0x1234u);
+  plat::emu_chip_words(chip(), plat::EMU_SP_X)[0xffff] = 0xffffff;  // ipr keeps $3fc3f
   EXPECT_EQ(get("ipr"), 0x3fc3fu);
   // host interface control register at X:$ffe8
   ASSERT_EQ(put("hcr", 0xff), 1);
-  EXPECT_EQ(chip()->mem[plat::EMU_SP_X][0xffe8], 0xffu);  // sent as given
-  chip()->mem[plat::EMU_SP_X][0xffe9] = 0x83;
+  EXPECT_EQ(plat::emu_chip_words(chip(), plat::EMU_SP_X)[0xffe8], 0xffu);  // sent as given
+  plat::emu_chip_words(chip(), plat::EMU_SP_X)[0xffe9] = 0x83;
   EXPECT_EQ(get("hsr"), 0x83u);
   EXPECT_TRUE(flags("hsr") & RF_CHANGED);
   EXPECT_EQ(get("hsr"), 0x83u);

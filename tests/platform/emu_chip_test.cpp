@@ -65,6 +65,52 @@ TEST(EmuChip, MemoryMapFromTheTargetSide) {
   EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0), 0u);
 }
 
+// A space holds no memory until it is written, and reads 0 until then; a
+// clear gives the memory back and the words read 0 again.
+TEST(EmuChip, MemoryComesWithTheFirstWriteAndGoesWithAClear) {
+  chip_holder h;
+  plat::emu_chip* c = &h.chip;
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0xffff), 0u);
+  for (int s = 0; s < plat::EMU_SPACES; s++) EXPECT_EQ(c->mem[s], nullptr) << s;
+  plat::emu_chip_mem_write(c, plat::EMU_SP_Y, 0x10, 0xabcdef);
+  EXPECT_NE(c->mem[plat::EMU_SP_Y], nullptr);
+  EXPECT_EQ(c->mem[plat::EMU_SP_X], nullptr);
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0x10), 0xabcdefu);
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0x11), 0u);
+  // a map set before any write still keeps writes out of unmapped words
+  const plat::emu_region map[] = {{plat::EMU_SP_X, 0, 0xff}};
+  plat::emu_chip_set_map(c, map, 1);
+  plat::emu_chip_mem_write(c, plat::EMU_SP_X, 0x100, 9);
+  plat::emu_chip_mem_write(c, plat::EMU_SP_X, 0xff, 8);
+  EXPECT_EQ(plat::emu_chip_words(c, plat::EMU_SP_X)[0x100], 0u);
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0xff), 8u);
+  plat::emu_chip_clear_memory(c);
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0x10), 0u);
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0xff), 0u);
+}
+
+// Power-on gives the chips' memories and maps back rather than clearing
+// them: what was written reads 0, and nothing is held until written again.
+TEST(EmuBoard, PowerOnGivesTheChipsMemoryBack) {
+  plat::emu_board_power_on();
+  const plat::emu_region map[] = {{plat::EMU_SP_P, 0, 0xfff}};
+  plat::emu_board_map_chip(3, map, 1);
+  plat::emu_chip_mem_write(plat::emu_board_chip(3), plat::EMU_SP_P, 0x40, 0x0af080);
+  plat::emu_chip_mem_write(plat::emu_board_chip(6), plat::EMU_SP_X, 0x8000, 1);
+  plat::emu_board_power_on();
+  for (int n = 0; n < plat::EMU_CONVERTERS; n++) {
+    for (int s = 0; s < plat::EMU_SPACES; s++) {
+      EXPECT_EQ(plat::emu_board_chip(n)->mem[s], nullptr) << n << " " << s;
+      EXPECT_EQ(plat::emu_board_chip(n)->mapped[s], nullptr) << n << " " << s;
+    }
+  }
+  EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(3), plat::EMU_SP_P, 0x40), 0u);
+  EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(6), plat::EMU_SP_X, 0x8000), 0u);
+  // and every address is mapped again
+  plat::emu_chip_mem_write(plat::emu_board_chip(3), plat::EMU_SP_P, 0x2000, 4);
+  EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(3), plat::EMU_SP_P, 0x2000), 4u);
+}
+
 TEST(EmuPorts, BoardDecodesOnlyItsBaseAndTheEnvironmentPicksThePath) {
   plat::emu_board_power_on();
   plat::port_set_path(plat::PORT_PATH_DIRECT);
