@@ -439,6 +439,12 @@ void emu_board_power_on() {
   b->trace_first = b->trace_len = 0;
 }
 
+// Kept apart from the board's state: time passes whether or not anything
+// was powered on yet.
+static uint64_t board_time_ms = 0;
+uint64_t emu_board_time_ms() { return board_time_ms; }
+void emu_board_pass_ms(unsigned ms) { board_time_ms += ms; }
+
 uint32_t emu_board_base() { return get()->base; }
 void emu_board_set_base(uint32_t base) { get()->base = base; }
 

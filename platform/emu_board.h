@@ -32,6 +32,11 @@ void emu_board_power_on();
 uint32_t emu_board_base();
 void emu_board_set_base(uint32_t base);
 
+// The board's own time. The board answers every port access at once, so the
+// waits of its protocol pass here and cost no wall-clock time.
+uint64_t emu_board_time_ms();
+void emu_board_pass_ms(unsigned ms);
+
 // The board's ports by offset 0..2.
 uint8_t emu_board_in(int offset);
 void emu_board_out(int offset, uint8_t value);

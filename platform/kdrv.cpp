@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
 #include "platform/emu_board.h"
 #include "platform/port.h"
 
@@ -26,15 +25,15 @@ uint32_t le32(const uint8_t* p) {
 uint8_t in(int off) { return port_inb(drv.base + uint32_t(off)); }
 void out(int off, uint8_t v) { port_outb(drv.base + uint32_t(off), v); }
 
-// Polls fast first, then on the clock for the time-out, sleeping between
-// passes.
+// Polls fast first, then on the board's clock for the time-out, sleeping
+// between passes.
 int wait_status(bool want_set, uint8_t mask) {
   for (int i = 0; i < 0xffff; i++)
     if (((in(0) & mask) != 0) == want_set) return 1;
-  uint64_t t0 = clock_ms();
-  while (clock_ms() - t0 <= uint64_t(drv.timeout_s) * 1000) {
+  uint64_t t0 = port_clock_ms();
+  while (port_clock_ms() - t0 <= uint64_t(drv.timeout_s) * 1000) {
     if (((in(0) & mask) != 0) == want_set) return 1;
-    clock_sleep_ms(1);
+    port_sleep_ms(1);
   }
   return 0;
 }

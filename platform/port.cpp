@@ -24,6 +24,13 @@ port_path port_setup_from_env() {
 port_path port_get_path() { return path; }
 void port_set_path(port_path p) { path = p; }
 
+uint64_t port_clock_ms() { return path == PORT_PATH_NONE ? clock_ms() : emu_board_time_ms(); }
+
+void port_sleep_ms(unsigned ms) {
+  if (path == PORT_PATH_NONE) clock_sleep_ms(ms);
+  else emu_board_pass_ms(ms);
+}
+
 uint8_t port_inb(uint32_t port) {
   if (path == PORT_PATH_NONE) return 0xff;
   uint32_t base = emu_board_base();

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/kdrv.h"
 #include "platform/port.h"
 
@@ -62,26 +61,26 @@ void hib_select(int dev) { hib_out(0, sel_of(dev)); }
 void hib_deselect() { hib_out(0, 0); }
 
 // Fast polls first: a live board answers within them. Then whole seconds on
-// the clock, sleeping a little per pass.
+// the board's clock, sleeping a little per pass.
 int hib_wait_status(int want_set, uint8_t mask) {
   for (int i = 0; i < FAST_POLLS; i++)
     if (((hib_in(0) & mask) != 0) == (want_set != 0)) return 0;
-  uint64_t t0 = plat::clock_ms();
-  while (plat::clock_ms() - t0 <= uint64_t(hib_timeout_s) * 1000) {
+  uint64_t t0 = plat::port_clock_ms();
+  while (plat::port_clock_ms() - t0 <= uint64_t(hib_timeout_s) * 1000) {
     if (((hib_in(0) & mask) != 0) == (want_set != 0)) return 0;
-    plat::clock_sleep_ms(1);
+    plat::port_sleep_ms(1);
   }
   return -1;
 }
 
 void hib_wait_timeout() {
-  uint64_t t0 = plat::clock_ms();
+  uint64_t t0 = plat::port_clock_ms();
   uint64_t span = uint64_t(hib_timeout_s) * 1000;
   for (;;) {
-    uint64_t gone = plat::clock_ms() - t0;
+    uint64_t gone = plat::port_clock_ms() - t0;
     if (gone >= span) return;
     uint64_t left = span - gone;
-    plat::clock_sleep_ms(unsigned(left < 10 ? left : 10));
+    plat::port_sleep_ms(unsigned(left < 10 ? left : 10));
   }
 }
 

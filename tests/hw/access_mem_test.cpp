@@ -126,10 +126,10 @@ TEST_F(AccessMem, FailedTransferFailsAndKeepsTheCurrentDevice) {
   define(5, "81044");
   dev_select(2);
   plat::emu_board_set_mute(5, 1);
-  uint64_t t0 = plat::clock_ms();
+  uint64_t t0 = plat::port_clock_ms();
   uint32_t r;
   EXPECT_EQ(tgt_read_word(5, SP_X, 0, &r), 0);
-  EXPECT_GT(plat::clock_ms() - t0, 1000u);  // on the injected clock
+  EXPECT_GT(plat::port_clock_ms() - t0, 1000u);  // on the board's clock
   EXPECT_EQ(cur_inst, device_inst_table[2]);
   EXPECT_EQ(tgt_read_word(2, 7, 0, &r), 0);  // a space the model does not have
   EXPECT_EQ(cur_inst, device_inst_table[2]);

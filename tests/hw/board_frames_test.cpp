@@ -12,10 +12,12 @@ namespace {
 struct BoardStart : board_fixture {};
 
 TEST_F(BoardStart, BootstrapAndMonitorDownloadBringTheMonitorUp) {
-  uint64_t t0 = plat::clock_ms();
+  uint64_t board_t0 = plat::port_clock_ms(), program_t0 = plat::clock_ms();
   ASSERT_EQ(hib_init_converter(0), 0);
-  // the start-up always waits two full time-outs
-  EXPECT_GE(plat::clock_ms() - t0, 2000u);
+  // the start-up always waits two full time-outs, in the emulated board's
+  // own time: the program's clock does not move
+  EXPECT_GE(plat::port_clock_ms() - board_t0, 2000u);
+  EXPECT_EQ(plat::clock_ms(), program_t0);
   EXPECT_TRUE(plat::emu_board_monitor_running(0));
   EXPECT_EQ(hib_core_scale, 2);
   EXPECT_EQ(hib_tesk_scale, 1);
@@ -50,20 +52,47 @@ TEST_F(BoardStart, RomMonitorConverterAnswersWithTheOldScaleFactors) {
   EXPECT_EQ(plat::emu_board_chip(3)->tesk[2], 0x55u);
 }
 
-TEST_F(BoardStart, ConverterThatNeverAnswersTimesOutOnTheClock) {
+TEST_F(BoardStart, ConverterThatNeverAnswersTimesOutOnTheBoardsClock) {
   start(0);
   plat::emu_board_set_mute(0, 1);
+  uint64_t program_t0 = plat::clock_ms();
   uint32_t w[4];
-  uint64_t t0 = plat::clock_ms();
+  uint64_t t0 = plat::port_clock_ms();
   EXPECT_EQ(hib_read_mem(0, HIB_X, 0, 4, w), -1);
-  EXPECT_GT(plat::clock_ms() - t0, 1000u);
-  EXPECT_LT(plat::clock_ms() - t0, 1100u);
+  EXPECT_GT(plat::port_clock_ms() - t0, 1000u);
+  EXPECT_LT(plat::port_clock_ms() - t0, 1100u);
   hib_set_timeout(3);
-  t0 = plat::clock_ms();
+  t0 = plat::port_clock_ms();
   EXPECT_EQ(hib_go(0, 0, 0), -1);
-  EXPECT_GT(plat::clock_ms() - t0, 3000u);
+  EXPECT_GT(plat::port_clock_ms() - t0, 3000u);
   // a mute converter also fails its start-up
   EXPECT_EQ(hib_init_converter(0), -1);
+  EXPECT_EQ(plat::clock_ms(), program_t0);
+}
+
+TEST_F(BoardStart, DriverWaitsForAMuteConverterOnTheBoardsClock) {
+  plat::port_set_path(plat::PORT_PATH_DRIVER);
+  ASSERT_EQ(hib_driver_open(), 1);
+  hib_nt = 1;
+  ASSERT_EQ(hib_set_timeout(1), 0);
+  start(1);
+  plat::emu_board_set_mute(1, 1);
+  uint64_t t0 = plat::port_clock_ms(), program_t0 = plat::clock_ms();
+  uint32_t w;
+  EXPECT_EQ(hib_read_mem(1, HIB_P, 0, 1, &w), -1);
+  EXPECT_GT(plat::port_clock_ms() - t0, 1000u);
+  EXPECT_EQ(plat::clock_ms(), program_t0);
+}
+
+// With nothing on the bus there is no board time: a wait is the program's.
+TEST_F(BoardStart, EmptyBusWaitsOnTheProgramsClock) {
+  plat::port_set_path(plat::PORT_PATH_NONE);
+  uint64_t board_t0 = plat::emu_board_time_ms(), program_t0 = plat::clock_ms();
+  hib_wait_timeout();
+  EXPECT_EQ(plat::clock_ms() - program_t0, 1000u);
+  EXPECT_EQ(hib_wait_status(0, 1), -1);  // an empty bus reads all ones
+  EXPECT_GT(plat::clock_ms() - program_t0, 2000u);
+  EXPECT_EQ(plat::emu_board_time_ms(), board_t0);
 }
 
 TEST_F(BoardStart, MonitorFileFromTheEnvironment) {
@@ -275,9 +304,9 @@ TEST_F(BoardFrames, GoStopResetAndServiceRequest) {
   // reset into debug mode waits a full time-out and reads the port
   plat::emu_trace_clear();
   ASSERT_EQ(hib_go(0, 0, 0), 0);
-  uint64_t t0 = plat::clock_ms();
+  uint64_t t0 = plat::port_clock_ms();
   ASSERT_EQ(hib_reset_device(0, 1), 0);
-  EXPECT_GE(plat::clock_ms() - t0, 1000u);
+  EXPECT_GE(plat::port_clock_ms() - t0, 1000u);
   EXPECT_TRUE(chip()->debug_mode);
   EXPECT_EQ(commands(), (std::vector<int>{16, 38, 29}));
   ASSERT_EQ(hib_reset_device(0, 0), 0);
