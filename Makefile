@@ -16,7 +16,11 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# `make run` builds only these: the programs and the transport library.
+PROGRAMS = debugger-console kiv nuvlink
+
+run: deps $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
 	$(BUILD)/bin/debugger-console
 
 test: build
