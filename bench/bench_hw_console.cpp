@@ -8,55 +8,85 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
 static const std::string program = std::string(DSP_BIN_DIR) + "/debugger-console";
 
-// Runs the program in dir with stdin from /dev/null and stdout discarded.
-static int run_console(const std::string& dir, const char* arg) {
+// The environment of the runs: the caller's without ZELT_CLOCK, plus the
+// setting when one is asked for.
+static std::vector<std::string> run_env(const char* clock) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; e++)
+    if (strncmp(*e, "ZELT_CLOCK=", 11) != 0) env.emplace_back(*e);
+  if (clock) env.push_back(std::string("ZELT_CLOCK=") + clock);
+  return env;
+}
+
+// Runs the program in dir with stdin from the file named input there (the
+// program quits at its end) and stdout discarded.
+static int run_console(const std::string& dir, const char* arg, const char* input,
+                       const std::vector<std::string>& env) {
+  std::string in = dir + "/" + input;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   std::string cmd = "cd '" + dir + "' && exec '" + program + "'" + (arg ? std::string(" ") + arg : "");
   const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
   pid_t pid;
-  if (posix_spawn(&pid, "/bin/sh", &fa, nullptr, const_cast<char**>(argv), environ) != 0) return -1;
+  int rc = posix_spawn(&pid, "/bin/sh", &fa, nullptr, const_cast<char**>(argv), envp.data());
   posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   return status;
 }
 
-// The converter initialisation waits one whole board time-out by design; the
-// emulator's virtual clock lets that wait pass at once, so what is measured is
-// the program's own work.
-static const int virtual_clock = setenv("ZELT_CLOCK", "virtual", 1);
-
 static std::string make_dir() {
   char tmpl[] = "/tmp/bench_console_XXXXXX";
   const char* d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
+  std::string dir = d ? d : "/tmp";
+  FILE* f = fopen((dir + "/quit.in").c_str(), "w");
+  if (f) {
+    fputs("quit\n", f);
+    fclose(f);
+  }
+  return dir;
 }
 
-static void BM_StartupToFirstPrompt(benchmark::State& state) {
+// Start-up to the first prompt and quit, as `printf 'quit\n' | debugger-console`:
+// with no setting (the board's waits pass in its own time), and with the
+// virtual clock the tests use.
+static void BM_StartupToFirstPrompt(benchmark::State& state, const char* clock) {
   std::string dir = make_dir();
+  std::vector<std::string> env = run_env(clock);
   for (auto _ : state) {
-    if (run_console(dir, nullptr) != 0) state.SkipWithError("console failed");
+    if (run_console(dir, nullptr, "quit.in", env) != 0) state.SkipWithError("console failed");
   }
 }
-BENCHMARK(BM_StartupToFirstPrompt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartupToFirstPrompt, default_clock, nullptr)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartupToFirstPrompt, virtual_clock, "virtual")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 static void BM_CommandFile100k(benchmark::State& state) {
   std::string dir = make_dir();
   FILE* f = fopen((dir + "/big.cmd").c_str(), "w");
   for (int i = 0; i < 50000; i++) fputs("; a comment line\nradix\n", f);
   fclose(f);
+  std::vector<std::string> env = run_env(nullptr);
   for (auto _ : state) {
-    if (run_console(dir, "big") != 0) state.SkipWithError("console failed");
+    if (run_console(dir, "big", "quit.in", env) != 0) state.SkipWithError("console failed");
   }
   state.counters["lines/s"] =
       benchmark::Counter(100000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
