@@ -38,7 +38,7 @@ struct emu_conv {
   int service_after_ack;  // a go or stop frame stopped the chip
   int core_scale, tesk_scale;
   emu_chip chip;
-  std::vector<uint32_t> pmem;  // CC_PMEM words once written, empty: all 0
+  uint32_t* pmem;  // CC_PMEM words once written, null: all 0
   uint32_t xmem[CC_DMEM];
   uint32_t ymem[CC_DMEM];
   // handshakes
@@ -67,7 +67,7 @@ struct emu_board_state {
   uint8_t data_to_cc;    // latched host byte
   uint8_t data_from_cc;  // latched converter byte
   emu_conv conv[EMU_CONVERTERS];
-  emu_frame trace[TRACE_CAP];
+  std::vector<emu_frame> trace;  // grows to TRACE_CAP with use
   int trace_first, trace_len;
 };
 
@@ -98,11 +98,14 @@ void conv_clear_io(emu_conv* c) {
 
 // The converter's program memory is there once something is loaded into it.
 uint32_t* pmem_words(emu_conv* c) {
-  if (c->pmem.empty()) c->pmem.resize(CC_PMEM);
-  return c->pmem.data();
+  if (!c->pmem) {
+    c->pmem = static_cast<uint32_t*>(calloc(CC_PMEM, sizeof(uint32_t)));
+    if (!c->pmem) abort();  // no memory for the emulated system at all
+  }
+  return c->pmem;
 }
 
-uint32_t pmem_read(const emu_conv* c, uint32_t a) { return c->pmem.empty() ? 0 : c->pmem[a]; }
+uint32_t pmem_read(const emu_conv* c, uint32_t a) { return c->pmem ? c->pmem[a] : 0; }
 
 // The service request of a stop that a frame caused follows that frame's
 // acknowledge, which would otherwise take it for its own.
@@ -120,7 +123,8 @@ void conv_power_on(emu_conv* c) {
   c->service_after_ack = 0;
   c->core_scale = 2;
   c->tesk_scale = 1;
-  c->pmem.clear();
+  free(c->pmem);
+  c->pmem = nullptr;
   memset(c->xmem, 0, sizeof c->xmem);
   memset(c->ymem, 0, sizeof c->ymem);
   conv_clear_io(c);
@@ -133,10 +137,7 @@ void conv_power_on(emu_conv* c) {
 emu_board_state* get() {
   if (board) return board;
   board = new emu_board_state();
-  for (auto& c : board->conv) {
-    emu_chip_init(&c.chip);
-    c.out.reserve(3 * 0x10000);
-  }
+  for (auto& c : board->conv) emu_chip_init(&c.chip);
   emu_board_power_on();
   return board;
 }
@@ -150,6 +151,7 @@ int trace_add(int dev, int cmd, uint32_t address, uint32_t count) {
     slot = b->trace_first;
     b->trace_first = (b->trace_first + 1) % TRACE_CAP;
   }
+  if (size_t(slot) >= b->trace.size()) b->trace.resize(size_t(slot) + 1);
   b->trace[slot] = emu_frame{dev, cmd, address, count, 0, 0};
   return slot;
 }

@@ -58,23 +58,40 @@ uint32_t* emu_chip_words(emu_chip* chip, int space) {
   return w;
 }
 
+// 1 when the regions of the space leave no address out.
+static bool covers_space(const emu_region* regions, int count, int space) {
+  uint64_t next = 0;  // the first address not yet known to be covered
+  for (bool grew = true; grew && next < EMU_MEM_WORDS;) {
+    grew = false;
+    for (int i = 0; i < count; i++) {
+      const emu_region& r = regions[i];
+      if (r.space == space && r.low <= next && r.high >= next) {
+        next = uint64_t(r.high) + 1;
+        grew = true;
+      }
+    }
+  }
+  return next >= EMU_MEM_WORDS;
+}
+
 void emu_chip_set_map(emu_chip* chip, const emu_region* regions, int count) {
-  if (count <= 0 || !regions) {
-    for (int s = 0; s < EMU_SPACES; s++) {
+  if (count < 0 || !regions) count = 0;
+  for (int s = 0; s < EMU_SPACES; s++) {
+    // A space mapped whole keeps no map at all.
+    if (count == 0 || covers_space(regions, count, s)) {
       free(chip->mapped[s]);
       chip->mapped[s] = nullptr;
+      continue;
     }
-    return;
-  }
-  for (int s = 0; s < EMU_SPACES; s++) {
-    if (!chip->mapped[s]) chip->mapped[s] = static_cast<uint8_t*>(or_abort(malloc(EMU_MEM_WORDS)));
-    memset(chip->mapped[s], 0, EMU_MEM_WORDS);
-  }
-  for (int i = 0; i < count; i++) {
-    const emu_region& r = regions[i];
-    if (r.space < 0 || r.space >= EMU_SPACES || r.low > r.high || r.low >= EMU_MEM_WORDS) continue;
-    uint32_t high = r.high < EMU_MEM_WORDS ? r.high : EMU_MEM_WORDS - 1;
-    memset(chip->mapped[r.space] + r.low, 1, high - r.low + 1);
+    uint8_t*& m = chip->mapped[s];
+    if (!m) m = static_cast<uint8_t*>(or_abort(malloc(EMU_MEM_WORDS)));
+    memset(m, 0, EMU_MEM_WORDS);
+    for (int i = 0; i < count; i++) {
+      const emu_region& r = regions[i];
+      if (r.space != s || r.low > r.high || r.low >= EMU_MEM_WORDS) continue;
+      uint32_t high = r.high < EMU_MEM_WORDS ? r.high : EMU_MEM_WORDS - 1;
+      memset(m + r.low, 1, high - r.low + 1);
+    }
   }
 }
 

@@ -63,6 +63,20 @@ TEST(EmuChip, MemoryMapFromTheTargetSide) {
   EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0xfffe), 7u);
   EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0x8000), 0u);  // not in the map
   EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0), 0u);
+  // a space covered whole by overlapping pieces needs no map of its own
+  const plat::emu_region whole[] = {
+      {plat::EMU_SP_X, 0x8000, 0xffff}, {plat::EMU_SP_X, 0, 0x80ff}, {plat::EMU_SP_P, 0, 0xf}};
+  plat::emu_chip_set_map(c, whole, 3);
+  EXPECT_EQ(c->mapped[plat::EMU_SP_X], nullptr);
+  plat::emu_chip_mem_write(c, plat::EMU_SP_X, 0x8000, 3);
+  plat::emu_chip_mem_write(c, plat::EMU_SP_P, 0xf, 4);
+  plat::emu_chip_mem_write(c, plat::EMU_SP_P, 0x10, 4);
+  plat::emu_chip_mem_write(c, plat::EMU_SP_Y, 0x10, 5);
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0x8000), 3u);
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0xfffe), 7u);
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_P, 0xf), 4u);
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_P, 0x10), 0u);
+  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0x10), 0u);
 }
 
 // A space holds no memory until it is written, and reads 0 until then; a
