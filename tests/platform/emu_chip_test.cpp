@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/emu_board.h"
 #include "platform/emu_chip.h"
@@ -51,32 +52,28 @@ TEST(EmuChip, RegistersKeepOnlyTheirBits) {
 TEST(EmuChip, MemoryMapFromTheTargetSide) {
   chip_holder h;
   plat::emu_chip* c = &h.chip;
-  plat::emu_chip_mem_write(c, plat::EMU_SP_X, 0x8000, 0x1234567);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0x8000), 0x234567u);
-  const plat::emu_region map[] = {{plat::EMU_SP_P, 0, 0x1ff}, {plat::EMU_SP_X, 0xffc0, 0xffff}};
+  constexpr int P = plat::EMU_SP_P, X = plat::EMU_SP_X, Y = plat::EMU_SP_Y;
+  struct cell {
+    int space;
+    uint32_t address, write, read;
+  };
+  // Every word is written, then read back: an unmapped word reads 0.
+  auto check = [c](std::initializer_list<cell> cells) {
+    for (const cell& w : cells) plat::emu_chip_mem_write(c, w.space, w.address, w.write);
+    for (const cell& w : cells)
+      EXPECT_EQ(plat::emu_chip_mem_read(c, w.space, w.address), w.read)
+          << w.space << ":" << w.address;
+  };
+  check({{X, 0x8000, 0x1234567, 0x234567}});  // all mapped, 24 bits kept
+  const plat::emu_region map[] = {{P, 0, 0x1ff}, {X, 0xffc0, 0xffff}};
   plat::emu_chip_set_map(c, map, 2);
-  plat::emu_chip_mem_write(c, plat::EMU_SP_P, 0x1ff, 5);
-  plat::emu_chip_mem_write(c, plat::EMU_SP_P, 0x200, 6);
-  plat::emu_chip_mem_write(c, plat::EMU_SP_X, 0xfffe, 7);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_P, 0x1ff), 5u);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_P, 0x200), 0u);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0xfffe), 7u);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0x8000), 0u);  // not in the map
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0), 0u);
+  check({{P, 0x1ff, 5, 5}, {P, 0x200, 6, 0}, {X, 0xfffe, 7, 7}, {X, 0x8000, 8, 0}, {Y, 0, 9, 0}});
   // a space covered whole by overlapping pieces needs no map of its own
-  const plat::emu_region whole[] = {
-      {plat::EMU_SP_X, 0x8000, 0xffff}, {plat::EMU_SP_X, 0, 0x80ff}, {plat::EMU_SP_P, 0, 0xf}};
+  const plat::emu_region whole[] = {{X, 0x8000, 0xffff}, {X, 0, 0x80ff}, {P, 0, 0xf}};
   plat::emu_chip_set_map(c, whole, 3);
-  EXPECT_EQ(c->mapped[plat::EMU_SP_X], nullptr);
-  plat::emu_chip_mem_write(c, plat::EMU_SP_X, 0x8000, 3);
-  plat::emu_chip_mem_write(c, plat::EMU_SP_P, 0xf, 4);
-  plat::emu_chip_mem_write(c, plat::EMU_SP_P, 0x10, 4);
-  plat::emu_chip_mem_write(c, plat::EMU_SP_Y, 0x10, 5);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0x8000), 3u);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0xfffe), 7u);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_P, 0xf), 4u);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_P, 0x10), 0u);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0x10), 0u);
+  EXPECT_EQ(c->mapped[X], nullptr);
+  check({{X, 0x8000, 3, 3}, {P, 0xf, 4, 4}, {P, 0x10, 4, 0}, {Y, 0x10, 5, 0}});
+  EXPECT_EQ(plat::emu_chip_mem_read(c, X, 0xfffe), 7u);  // contents outlive a new map
 }
 
 // A space holds no memory until it is written, and reads 0 until then; a
