@@ -26,23 +26,23 @@ static std::vector<std::string> run_env(const char* clock) {
   return env;
 }
 
-// Runs the program in dir with stdin from the file named input there (the
-// program quits at its end) and stdout discarded.
+// Runs the program itself (no shell in between, so only its own start-up is
+// timed) in dir, with stdin from the file named input there (the program
+// quits at its end) and stdout discarded.
 static int run_console(const std::string& dir, const char* arg, const char* input,
                        const std::vector<std::string>& env) {
-  std::string in = dir + "/" + input;
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  posix_spawn_file_actions_addopen(&fa, 0, input, O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::string cmd = "cd '" + dir + "' && exec '" + program + "'" + (arg ? std::string(" ") + arg : "");
-  const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+  const char* argv[] = {program.c_str(), arg, nullptr};
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   pid_t pid;
-  int rc = posix_spawn(&pid, "/bin/sh", &fa, nullptr, const_cast<char**>(argv), envp.data());
+  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return -1;
   int status = 0;
