@@ -1,6 +1,8 @@
 // Services of symbolic and C source-level debugging that the command core
-// calls. Until object files with debug information can be read, these behave
-// as for a device without any loaded symbols, lines or frames.
+// calls. Object files, symbols, lines and C scopes are read and answered by
+// coff_*.cpp and cdb_scope.cpp; source views, C expressions, frames and the
+// C library service still behave as for a device without them, each from a
+// stand-in file of its own (view_seam, expr_seam, frame_seam, cio_seam).
 #pragma once
 #include <cstdint>
 
@@ -11,6 +13,7 @@ namespace DSP_NS {
 
 struct cdb_node;
 struct cdb_value;
+struct dbg_state;
 
 // One frame of a device's C call stack; the list hangs from the device's
 // state (frames, frames_last, frame_selected).
@@ -21,6 +24,8 @@ struct cdb_frame {
 };
 
 int coff_load_debug_info(int dev, const char* path);
+// Frees the object-file tables a device state owns (the device is released).
+void coff_state_free(dbg_state* st);
 int symbol_count();
 int coff_lookup_label(const char* name, dsp_value* out);
 int src_file_line_value(const char* text, dsp_value* out, int* code);
@@ -63,6 +68,10 @@ void cdb_set_default_space();
 void cdb_set_family();
 int cio_service();
 void cio_buffer_free(uint32_t* buffer);
+// After a load with symbols: finds the C library's send and receive entries.
+void cio_find_entries();
+// The program counter names resolve at: the selected frame's, else the device's.
+uint32_t cdb_current_pc();
 
 // The scope in which the last parsed C expression resolved its names.
 extern int cdb_last_scope_function;

@@ -13,6 +13,7 @@ struct break_rec;
 struct watch_item;
 struct io_file;
 struct cdb_frame;
+struct coff_info;
 
 // A sorted list of {value, first, last} covering a block's address range,
 // equal neighbours merged.
@@ -138,7 +139,7 @@ struct dbg_state {
   int32_t history_size;
   int32_t history_index;
   uint32_t* history;       // simulator: HIST_SIZE * HIST_ENTRY_WORDS words
-  uint32_t symbolic[32];   // symbolic debug data of the loaded object file
+  coff_info* coff;         // debug information of the loaded object file
   int32_t has_source_lines;
   int32_t current_file;
   int32_t current_line;

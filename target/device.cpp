@@ -263,6 +263,7 @@ static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, 
     dsp_free(st->cio_receive_buffer.words);
     st->cio_send_buffer = {};
     st->cio_receive_buffer = {};
+    coff_state_free(st);
   }
   if (inst && inst->blocks) mem_image_free(n);
   if (inst && inst->reg_cache) {

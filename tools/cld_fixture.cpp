@@ -1,0 +1,237 @@
+// The fixture program the symbolic-debugging tests run against, as a C
+// compiler and linker for the 24-bit family would leave it: two C source
+// files, their code and data sections inside the section blocks MAIN and
+// UTIL, a reset vector, C symbols with their frames, blocks, tags and line
+// numbers, and a few assembler labels.
+//
+// Memory map (internal memory of the 81022): p:$0000 reset vector; y:$0000
+// stack (block fill); p:$0040 main.c code (add, sum, main); p:$0070 util.c
+// code (scale); x:$0020 main.c data; x:$0040 util.c data.
+#include <cstdio>
+#include <string>
+
+#include "tools/cld_writer.h"
+
+namespace cldw {
+
+namespace {
+
+constexpr uint32_t P = 0, X = 1, Y = 2;
+constexpr uint32_t T_CHAR = 2, T_INT = 4, T_STRUCT = 8;
+constexpr uint32_t PTR = 1 << 4, FCN = 2 << 4, ARY = 3 << 4;
+constexpr int32_t DEBUG = -2;
+
+const char* const main_c =
+    "/* Fixture program: a structure, an array, a string and a loop. */\n"
+    "struct pair { int lo; int hi; };\n"
+    "struct pair span = { 1, 9 };\n"
+    "int table[4] = { 5, 6, 7, 8 };\n"
+    "char *name = \"fixture\";\n"
+    "static int calls;\n"
+    "int scale(int v);\n"
+    "int add(int a, int b) {\n"
+    "    calls = calls + 1;\n"
+    "    return a + b;\n"
+    "}\n"
+    "\n"
+    "int sum(int n) {\n"
+    "    int i, total = 0;\n"
+    "    for (i = 0; i < n; i++)\n"
+    "        total = add(total, table[i]);\n"
+    "    return total;\n"
+    "}\n"
+    "\n"
+    "int main(void) {\n"
+    "    span.hi = sum(4);\n"
+    "    return scale(span.hi);\n"
+    "}\n";
+
+const char* const util_c =
+    "/* Second file: a static of the same name as main.c's. */\n"
+    "static int calls;\n"
+    "\n"
+    "int scale(int v) {\n"
+    "    calls = calls + 1;\n"
+    "    return v * 2;\n"
+    "}\n";
+
+// Instruction words.
+constexpr uint32_t PUSH_R0 = 0x605e00, POP_R0 = 0x60d600, RTS = 0x00000c, CLR_A = 0x200013, ADD_X0 = 0x200040,
+                   ADD_X1 = 0x200060, CMP_X0 = 0x200045, ASL_A = 0x200032, A_TO_X0 = 0x21c400,
+                   ONE_TO_X0 = 0x240100, LOAD_FRAME = 0x56ee00, LOAD_ABS = 0x56f000, STORE_ABS = 0x567000,
+                   JSR = 0x0bf080, JMP = 0x0af080, JLT = 0x0af0a9, IMM_X0 = 0x44f400;
+
+symbol sym(const std::string& name, uint32_t value, uint32_t space, int32_t section, uint32_t type,
+           int32_t sclass, int aux_entries = 0) {
+  symbol s;
+  s.name = name;
+  s.value = value;
+  s.space = int32_t(space);
+  s.section = section;
+  s.type = type;
+  s.sclass = sclass;
+  s.aux.resize(size_t(aux_entries));
+  return s;
+}
+
+aux_entry words(std::initializer_list<std::pair<int, uint32_t>> set) {
+  aux_entry a;
+  for (auto& p : set) a.w[p.first] = p.second;
+  return a;
+}
+
+// One C function: its symbol, ".bf" with its arguments, an optional block
+// of locals, the end marker and the end-of-function entry.
+struct c_function {
+  std::string name;
+  uint32_t address, size, body, open_line;
+  int section, line0;                     // the function's line-0 entry in its section's slice
+  std::vector<std::pair<std::string, uint32_t>> args, locals;  // name and frame offset
+  uint32_t block_first = 0, block_last = 0;
+  uint32_t last_relative_line;
+};
+
+int add_function(writer& w, const c_function& f) {
+  int fn = w.add_symbol([&] {
+    symbol s = sym("F" + f.name, f.address, P, f.section, T_INT | FCN, 2);
+    s.aux.push_back(words({{1, f.size}}));
+    return s;
+  }());
+  w.line_pointer(fn, 3, f.section, f.line0);
+  symbol bf = sym(".bf", f.body, P, f.section, 0, 101);
+  bf.aux.push_back(words({{1, f.open_line}, {5, 0}}));
+  w.add_symbol(bf);
+  for (auto& a : f.args) w.add_symbol(sym("F" + a.first, a.second, X, -1, T_INT, 9));
+  if (!f.locals.empty()) {
+    w.add_symbol(sym(".bb", f.block_first, P, f.section, 0, 100));
+    for (auto& l : f.locals) w.add_symbol(sym("F" + l.first, l.second, X, -1, T_INT, 1));
+    w.add_symbol(sym(".eb", f.block_last, P, f.section, 0, 100));
+  }
+  symbol ef = sym(".ef", f.address + f.size - 2, P, f.section, 0, 101);
+  ef.aux.push_back(words({{1, f.last_relative_line}}));
+  w.add_symbol(ef);
+  w.add_symbol(sym(".efcn", f.address + f.size - 1, P, f.section, 0, -1));
+  return fn;
+}
+
+// The entries that put sections into a section block.
+void section_entry(writer& w, const char* name, int section, bool lines) {
+  symbol s = sym(name, 0, 0, section, 0, 202);
+  if (lines) s.aux.push_back(words({{2, 1}}));
+  w.add_symbol(s);
+}
+
+std::vector<uint32_t> chars(const char* text) {
+  std::vector<uint32_t> v;
+  for (const char* p = text;; p++) {
+    v.push_back(uint8_t(*p));
+    if (!*p) break;
+  }
+  return v;
+}
+
+}  // namespace
+
+image fixture_image() {
+  writer w(709);
+  w.set_entry(0x0000, P);
+
+  // Sections. The first carries the line table; main.c's and util.c's code
+  // sections own the slices.
+  w.add_section({".txt", 0x0000, P, 0, 0x20, {JMP, 0x58}, {}});
+  w.add_section({".dat", 0x0000, Y, 16, 0x40 | 0x400, {0}, {}});
+  section main_code{".txt", 0x0040, P, 0, 0x20, {}, {}};
+  main_code.raw = {
+      // add: $40
+      PUSH_R0, LOAD_ABS, 0x27, ONE_TO_X0, ADD_X0, STORE_ABS, 0x27, LOAD_FRAME, ADD_X1, POP_R0, RTS,
+      // sum: $4b
+      PUSH_R0, CLR_A, A_TO_X0, LOAD_ABS, 0x22, JSR, 0x40, CMP_X0, JLT, 0x4e, LOAD_FRAME, POP_R0, RTS,
+      // main: $58
+      PUSH_R0, IMM_X0, 0x4, JSR, 0x4b, STORE_ABS, 0x21, JSR, 0x70, POP_R0, RTS};
+  // Line numbers relative to each function, as the compiler leaves them; the
+  // loop line 15 (relative 3) has two entries, before and after the body.
+  main_code.lines = {{0x40, P, 0}, {0x40, P, 1}, {0x41, P, 2}, {0x47, P, 3}, {0x49, P, 4},
+                     {0x4b, P, 0}, {0x4b, P, 1}, {0x4c, P, 2}, {0x4d, P, 3}, {0x4e, P, 4},
+                     {0x52, P, 3}, {0x55, P, 5}, {0x56, P, 6},
+                     {0x58, P, 0}, {0x58, P, 1}, {0x59, P, 2}, {0x5f, P, 3}, {0x61, P, 4}};
+  int sec_main_code = w.add_section(main_code);
+  section util_code{".txt", 0x0070, P, 0, 0x20, {}, {}};
+  util_code.raw = {PUSH_R0, LOAD_ABS, 0x40, ONE_TO_X0, ADD_X0, STORE_ABS, 0x40, LOAD_FRAME, ASL_A, POP_R0, RTS};
+  util_code.lines = {{0x70, P, 0}, {0x70, P, 1}, {0x71, P, 2}, {0x77, P, 3}, {0x79, P, 4}};
+  int sec_util_code = w.add_section(util_code);
+  section main_data{".dat", 0x0020, X, 0, 0x40, {1, 9, 5, 6, 7, 8, 0x28, 0}, {}};
+  for (uint32_t c : chars("fixture")) main_data.raw.push_back(c);
+  int sec_main_data = w.add_section(main_data);
+  int sec_util_data = w.add_section({".dat", 0x0040, X, 0, 0x40, {0}, {}});
+
+  // main.c
+  int main_file = w.add_symbol([&] {
+    symbol s = sym(".file", 0, 0, DEBUG, 0, 103);
+    s.aux.push_back(w.file_aux("main.c", 2));
+    return s;
+  }());
+  w.add_symbol(sym("start", 0x0000, P, 1, 0, 210));
+  w.add_symbol(sym("stack", 0x0000, Y, 2, 0, 210));
+  symbol bs = sym(".bs", w.add_string("MAIN"), 0, DEBUG, 0, 201);
+  w.add_symbol(bs);
+  section_entry(w, ".txt", sec_main_code, true);
+  section_entry(w, ".dat", sec_main_data, false);
+  symbol tag = sym("Fpair", 0, 0, DEBUG, T_STRUCT, 10);
+  tag.aux.push_back(words({{2, 2}}));
+  int pair = w.add_symbol(tag);
+  w.add_symbol(sym("Flo", 0, 0, DEBUG, T_INT, 8));
+  w.add_symbol(sym("Fhi", 1, 0, DEBUG, T_INT, 8));
+  symbol eos = sym(".eos", 2, 0, DEBUG, 0, 102);
+  eos.aux.push_back(words({{0, uint32_t(pair)}, {2, 2}}));
+  w.add_symbol(eos);
+  symbol span = sym("Fspan", 0x20, X, sec_main_data, T_STRUCT, 2);
+  span.aux.push_back(words({{0, uint32_t(pair)}, {2, 2}}));
+  w.add_symbol(span);
+  symbol table = sym("Ftable", 0x22, X, sec_main_data, T_INT | ARY, 2);
+  table.aux.push_back(words({{2, 4}, {3, 4}}));
+  w.add_symbol(table);
+  w.add_symbol(sym("Fname", 0x26, X, sec_main_data, T_CHAR | PTR, 2));
+  w.add_symbol(sym("Fcalls", 0x27, X, sec_main_data, T_INT, 3));
+  w.add_symbol(sym("Lstr", 0x28, X, sec_main_data, 0, 213));
+  int f_add = add_function(w, {"add", 0x40, 11, 0x41, 8, sec_main_code, 0, {{"a", uint32_t(-2)}, {"b", uint32_t(-3)}}, {}, 0, 0, 4});
+  int f_sum = add_function(w, {"sum", 0x4b, 13, 0x4c, 13, sec_main_code, 5, {{"n", uint32_t(-2)}},
+                               {{"i", 1}, {"total", 2}}, 0x4c, 0x55, 6});
+  w.add_symbol(sym("Lloop", 0x4e, P, sec_main_code, 0, 213));
+  w.add_symbol(sym("next", 0x52, P, sec_main_code, 0, 214));
+  int f_main = add_function(w, {"main", 0x58, 11, 0x59, 20, sec_main_code, 13, {}, {}, 0, 0, 4});
+  w.add_symbol(sym(".es", 0, 0, DEBUG, 0, 201));
+
+  // util.c
+  int util_file = w.add_symbol([&] {
+    symbol s = sym(".file", 0, 0, DEBUG, 0, 103);
+    s.aux.push_back(w.file_aux("util.c", 2));
+    return s;
+  }());
+  w.add_symbol(sym(".bs", w.add_string("UTIL"), 0, DEBUG, 0, 201));
+  section_entry(w, ".txt", sec_util_code, true);
+  section_entry(w, ".dat", sec_util_data, false);
+  w.add_symbol(sym("Fcalls", 0x40, X, sec_util_data, T_INT, 3));
+  int f_scale = add_function(w, {"scale", 0x70, 11, 0x71, 4, sec_util_code, 0, {{"v", uint32_t(-2)}}, {}, 0, 0, 4});
+  w.add_symbol(sym(".es", 0, 0, DEBUG, 0, 201));
+
+  // The file chain and the next-function links.
+  w.sym(main_file).value = uint32_t(util_file);
+  w.sym(util_file).value = uint32_t(w.entry_count());
+  w.sym(f_add).aux[0].w[4] = uint32_t(f_sum);
+  w.sym(f_sum).aux[0].w[4] = uint32_t(f_main);
+  w.sym(f_main).aux[0].w[4] = uint32_t(f_scale);
+  return w.build();
+}
+
+bool write_fixture(const std::string& dir) {
+  auto put = [&](const char* name, const std::string& bytes) {
+    std::string path = dir + "/" + name;
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+  };
+  return put("fx.cld", fixture_image().bytes) && put("main.c", main_c) && put("util.c", util_c);
+}
+
+}  // namespace cldw
