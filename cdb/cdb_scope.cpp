@@ -55,10 +55,13 @@ bool is_local_of_block(const coff_symbol& s) {
          s.sclass == C_STAT;
 }
 
-// The tag index of a symbol of structure, union or enumeration type.
+// The tag index of a symbol of structure, union or enumeration type; 0
+// (none) when the index lies outside the table.
 uint32_t tag_of(const coff_info* ci, int i) {
   uint32_t base = P(ci, i).type & 0xf;
-  return (base >= 8 && base <= 10 && !(P(ci, i).type & 0x10000)) ? aux(ci, i, 0) : 0;
+  if (base < 8 || base > 10 || (P(ci, i).type & 0x10000)) return 0;
+  uint32_t tag = aux(ci, i, 0);
+  return tag < uint32_t(ci->sym_count) ? tag : 0;
 }
 
 uint32_t decref(uint32_t t) { return ((t >> 2) & 0xFFFEBFF0u) | (t & 0x1000Fu); }

@@ -199,6 +199,8 @@ image fixture_image() {
   w.add_symbol(sym("Lloop", 0x4e, P, sec_main_code, 0, 213));
   w.add_symbol(sym("next", 0x52, P, sec_main_code, 0, 214));
   int f_main = add_function(w, {"main", 0x58, 11, 0x59, 20, sec_main_code, 13, {}, {}, 0, 0, 4});
+  w.add_symbol(sym("Lcall", 0x5f, P, sec_main_code, 0, 213));
+  w.add_symbol(sym("next", 0x61, P, sec_main_code, 0, 214));
   w.add_symbol(sym(".es", 0, 0, DEBUG, 0, 201));
 
   // util.c

@@ -1,0 +1,3 @@
+help sym
+load fx
+help sym
