@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/bench_device.h"
 #include "core/session.h"
 #include "platform/clock.h"
 #include "platform/emu_board.h"
@@ -17,19 +18,8 @@ namespace {
 
 constexpr uint32_t WORDS = 0x10000;
 constexpr uint32_t CHUNK = 256;
-plat::clock_source clk{0};
-
-void board_up() {
-  plat::clock_inject(&clk);
-  plat::port_set_path(plat::PORT_PATH_DIRECT);
-  plat::emu_board_power_on();
-  hw::hib_nt = 0;
-  hw::hib_base = plat::EMU_BOARD_BASE;
-  if (hw::hib_init_converter(0) < 0 || hw::hib_set_family(0, 1) < 0) abort();
-}
-
 void BM_board_frames_x64k(benchmark::State& state) {
-  board_up();
+  bench::board_up();
   std::vector<uint32_t> w(WORDS);
   for (auto _ : state) {
     for (uint32_t a = 0; a < WORDS; a += CHUNK)
@@ -42,7 +32,7 @@ void BM_board_frames_x64k(benchmark::State& state) {
 BENCHMARK(BM_board_frames_x64k)->Unit(benchmark::kMillisecond);
 
 void BM_tgt_read_x64k(benchmark::State& state) {
-  board_up();
+  bench::board_up();
   hw::dev_init_types();
   if (!hw::ses_shared_ring) hw::ses_shared_ring = hw::ses_ring_create();
   if (hw::dev_define(0, "81022") != 1) abort();

@@ -10,33 +10,17 @@
 #include <map>
 #include <string>
 
+#include "bench/bench_device.h"
 #include "cdb/coff.h"
-#include "core/session.h"
-#include "platform/clock.h"
-#include "platform/emu_board.h"
-#include "platform/port.h"
-#include "target/board.h"
 #include "target/device.h"
 #include "tools/cld_writer.h"
 
 namespace {
 
-plat::clock_source clk{0};
-
 void device_up() {
   static bool up = false;
-  if (up) return;
+  if (!up) bench::device_up();
   up = true;
-  plat::clock_inject(&clk);
-  plat::port_set_path(plat::PORT_PATH_DIRECT);
-  plat::emu_board_power_on();
-  hw::hib_nt = 0;
-  hw::hib_base = plat::EMU_BOARD_BASE;
-  if (hw::hib_init_converter(0) < 0 || hw::hib_set_family(0, 1) < 0) abort();
-  hw::dev_init_types();
-  if (!hw::ses_shared_ring) hw::ses_shared_ring = hw::ses_ring_create();
-  if (hw::dev_define(0, "81022") != 1) abort();
-  hw::dev_select(0);
 }
 
 constexpr int FILES = 10;

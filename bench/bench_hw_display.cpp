@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "bench/bench_device.h"
 #include "core/cmd.h"
 #include "core/session.h"
 #include "platform/clock.h"
@@ -14,23 +15,8 @@
 
 namespace {
 
-plat::clock_source clk{0};
-
-void device_up() {
-  plat::clock_inject(&clk);
-  plat::port_set_path(plat::PORT_PATH_DIRECT);
-  plat::emu_board_power_on();
-  hw::hib_nt = 0;
-  hw::hib_base = plat::EMU_BOARD_BASE;
-  if (hw::hib_init_converter(0) < 0 || hw::hib_set_family(0, 1) < 0) abort();
-  hw::dev_init_types();
-  if (!hw::ses_shared_ring) hw::ses_shared_ring = hw::ses_ring_create();
-  if (hw::dev_define(0, "81022") != 1) abort();
-  hw::dev_select(0);
-}
-
 void BM_display_x64k(benchmark::State& state) {
-  device_up();
+  bench::device_up();
   char fill[] = "change x:0..$ffff $123456";
   hw::cmd_execute(0, fill);
   for (auto _ : state) {

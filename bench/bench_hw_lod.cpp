@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_device.h"
 #include "core/lod.h"
 #include "core/session.h"
 #include "platform/clock.h"
@@ -18,17 +19,6 @@
 namespace {
 
 constexpr uint32_t WORDS = 0x10000;
-plat::clock_source clk{0};
-
-void board_up() {
-  plat::clock_inject(&clk);
-  plat::port_set_path(plat::PORT_PATH_DIRECT);
-  plat::emu_board_power_on();
-  hw::hib_nt = 0;
-  hw::hib_base = plat::EMU_BOARD_BASE;
-  if (hw::hib_init_converter(0) < 0 || hw::hib_set_family(0, 1) < 0) abort();
-}
-
 // A file as a tool chain writes it: eight words to a line.
 std::string write_file() {
   char path[] = "/tmp/benchlodXXXXXX";
@@ -45,11 +35,7 @@ std::string write_file() {
 }
 
 void BM_lod_load_192k(benchmark::State& state) {
-  board_up();
-  hw::dev_init_types();
-  if (!hw::ses_shared_ring) hw::ses_shared_ring = hw::ses_ring_create();
-  if (hw::dev_define(0, "81022") != 1) abort();
-  hw::dev_select(0);
+  bench::device_up();
   std::string path = write_file();
   for (auto _ : state)
     if (hw::lod_load_memory(0, path.c_str()) != 1) state.SkipWithError("load failed");

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "bench/bench_device.h"
 #include "core/cmd.h"
 #include "core/session.h"
 #include "platform/clock.h"
@@ -15,21 +16,6 @@
 
 namespace {
 
-plat::clock_source clk{0};
-
-void device_up() {
-  plat::clock_inject(&clk);
-  plat::port_set_path(plat::PORT_PATH_DIRECT);
-  plat::emu_board_power_on();
-  hw::hib_nt = 0;
-  hw::hib_base = plat::EMU_BOARD_BASE;
-  if (hw::hib_init_converter(0) < 0 || hw::hib_set_family(0, 1) < 0) abort();
-  hw::dev_init_types();
-  if (!hw::ses_shared_ring) hw::ses_shared_ring = hw::ses_ring_create();
-  if (hw::dev_define(0, "81022") != 1) abort();
-  hw::dev_select(0);
-}
-
 void run(const char* text) {
   char line[256];
   snprintf(line, sizeof line, "%s", text);
@@ -39,7 +25,7 @@ void run(const char* text) {
 constexpr int TRACE_STEPS = 1000;
 
 void BM_trace_steps(benchmark::State& state) {
-  device_up();
+  bench::device_up();
   run("display off");
   run("change p:0 $0c0000");  // jmp 0
   for (auto _ : state) {
@@ -57,7 +43,7 @@ constexpr int LOOP_PASSES = 500;
 // A loop of three words with a counting breakpoint on one word and a halting
 // one (count 500) on another: two serviced hits per pass.
 void BM_breakpoint_hits(benchmark::State& state) {
-  device_up();
+  bench::device_up();
   run("display off");
   run("asm p:0 move (r0)+");
   run("asm p:1 nop");
