@@ -66,6 +66,23 @@ uint32_t tag_of(const coff_info* ci, int i) {
 
 uint32_t decref(uint32_t t) { return ((t >> 2) & 0xFFFEBFF0u) | (t & 0x1000Fu); }
 
+// The first entry at file level (outside every ".bf" and ".bb" level) that
+// match(entry, last source-file entry before it) accepts; -1.
+template <class F>
+int file_level_find(const coff_info* ci, F match) {
+  int depth = 0, file = -1;
+  for (int i = 0; i < ci->sym_count; i = coff_next(ci, i)) {
+    if (P(ci, i).sclass == C_FILE) file = i;
+    if (opens(ci, i))
+      depth++;
+    else if (closes(ci, i))
+      depth--;
+    else if (depth == 0 && match(i, file))
+      return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 // ----------------------------------------------------------------- names
@@ -241,25 +258,15 @@ uint32_t cdb_function_body_address(uint32_t address) {
 int cdb_find_function_in_file(const char* name, int file_entry) {
   coff_info* ci = loaded();
   if (!ci || !name) return -1;
-  int depth = 0, file = -1;
-  for (int i = 0; i < ci->sym_count; i = coff_next(ci, i)) {
+  int f = file_level_find(ci, [&](int i, int file) {
     const coff_symbol& s = P(ci, i);
-    if (s.sclass == C_FILE) file = i;
-    if (opens(ci, i)) {
-      depth++;
-      continue;
-    }
-    if (closes(ci, i)) {
-      depth--;
-      continue;
-    }
-    if (depth != 0 || !is_function(s.type) || s.section == -2) continue;
-    if (!(s.sclass == C_EXT || (s.sclass == C_STAT && file == file_entry)) || !c_named(ci, i, name)) continue;
-    for (int j = coff_next(ci, i); j < ci->sym_count && !is_function(P(ci, j).type); j = coff_next(ci, j))
-      if (P(ci, j).sclass == C_FCN && named(ci, j, ".bf")) return j;
-    return i;
-  }
-  return -1;
+    return is_function(s.type) && s.section != -2 &&
+           (s.sclass == C_EXT || (s.sclass == C_STAT && file == file_entry)) && c_named(ci, i, name);
+  });
+  if (f < 0) return -1;
+  for (int j = coff_next(ci, f); j < ci->sym_count && !is_function(P(ci, j).type); j = coff_next(ci, j))
+    if (P(ci, j).sclass == C_FCN && named(ci, j, ".bf")) return j;
+  return f;
 }
 
 int coff_find_file_symbol(const char* text) {
@@ -291,20 +298,10 @@ int cdb_lookup_file_level(const char* name) {
   coff_info* ci = loaded();
   if (!ci || !name) return -1;
   int pc_file = coff_file_entry_at(cdb_current_pc(), SP_P);
-  int depth = 0, file = -1;
-  for (int i = 0; i < ci->sym_count; i = coff_next(ci, i)) {
+  return file_level_find(ci, [&](int i, int file) {
     const coff_symbol& s = P(ci, i);
-    if (s.sclass == C_FILE) file = i;
-    if (opens(ci, i)) {
-      depth++;
-    } else if (closes(ci, i)) {
-      depth--;
-    } else if (depth == 0 && s.section != -2 && (s.sclass == C_EXT || (s.sclass == C_STAT && file == pc_file)) &&
-               c_named(ci, i, name)) {
-      return i;
-    }
-  }
-  return -1;
+    return s.section != -2 && (s.sclass == C_EXT || (s.sclass == C_STAT && file == pc_file)) && c_named(ci, i, name);
+  });
 }
 
 int cdb_lookup_symbol(const char* name, int sclass) {
@@ -314,16 +311,7 @@ int cdb_lookup_symbol(const char* name, int sclass) {
     int r = cdb_lookup_in_block_class(b, name, sclass);
     if (r >= 0) return r;
   }
-  int depth = 0;
-  for (int i = 0; i < ci->sym_count; i = coff_next(ci, i)) {
-    if (opens(ci, i))
-      depth++;
-    else if (closes(ci, i))
-      depth--;
-    else if (depth == 0 && P(ci, i).sclass == sclass && c_named(ci, i, name))
-      return i;
-  }
-  return -1;
+  return file_level_find(ci, [&](int i, int) { return P(ci, i).sclass == sclass && c_named(ci, i, name); });
 }
 
 int cdb_lookup_scoped(const char* name) {

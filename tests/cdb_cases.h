@@ -71,6 +71,12 @@ class CdbTest : public ::testing::Test {
     return -1;
   }
   static std::string address_text(int space, uint32_t a) { return coff_address_text(space, a); }
+  // The address a file@line text resolves to; ~0 when it does not.
+  static uint32_t line_address(const char* text) {
+    dsp_value v{};
+    int line = 0;
+    return src_file_line_value(text, &v, &line) ? v.addr : ~0u;
+  }
   static std::vector<std::string> listing() {
     std::vector<std::string> out;
     char line[256];
@@ -166,10 +172,7 @@ TEST_F(CdbTest, FileAtLineGivesTheLowestAddressOfTheLineOrOfTheNextLineWithCode)
   EXPECT_EQ(src_line_address(-1, 6, &a, &s), 6);
   EXPECT_EQ(a, 0x77u);
   ci()->view_file = 0;
-  dsp_value v{};
-  int line = 0;
-  EXPECT_EQ(src_file_line_value("10", &v, &line), 1);
-  EXPECT_EQ(v.addr, 0x47u);
+  EXPECT_EQ(line_address("10"), 0x47u);
 }
 
 TEST_F(CdbTest, AddressTextsNameTheNearestLabelAtOrBelow) {
@@ -392,10 +395,7 @@ TEST_F(CdbTest, MissingSourceFileKeepsItsLineNumbers) {
   ASSERT_EQ(load(), 0);
   ASSERT_EQ(ci()->src_file_count, 2);
   EXPECT_EQ(ci()->src_files[1].line_slots, 0);
-  dsp_value v{};
-  int line = 0;
-  EXPECT_EQ(src_file_line_value("util.c@5", &v, &line), 1);
-  EXPECT_EQ(v.addr, 0x71u);
+  EXPECT_EQ(line_address("util.c@5"), 0x71u);
 }
 
 TEST_F(CdbTest, AFailedOpenKeepsWhatWasLoaded) {
@@ -417,10 +417,7 @@ TEST_F(CdbTest, TheStateFileKeepsTheObjectPathAndItsReloadRestoresTheSymbols) {
   EXPECT_STREQ(cur_state->object_path, path("fx.cld").c_str());
   EXPECT_GT(symbol_count(), 0);
   EXPECT_EQ(address_text(SP_P, 0x4d), " p:(Fsum+2)");
-  dsp_value v{};
-  int line;
-  EXPECT_EQ(src_file_line_value("main.c@15", &v, &line), 1);
-  EXPECT_EQ(v.addr, 0x4du);
+  EXPECT_EQ(line_address("main.c@15"), 0x4du);
 }
 
 // ------------------------------------------------------- malformed files
@@ -526,9 +523,8 @@ TEST_F(CdbTest, MalformedFilesAreRefusedOrLoadSafely) {
       cdb_lookup_scoped("calls");
     }
     listing();
+    line_address("main.c@15");
     dsp_value v{};
-    int line;
-    src_file_line_value("main.c@15", &v, &line);
     coff_lookup_label("MAIN@Lloop", &v);
     coff_lookup_label("_next", &v);
     coff_lookup_label("main@add", &v);
@@ -672,11 +668,27 @@ TEST_F(CdbTest, SourceFileEntriesOfOneNameShareANumber) {
   ASSERT_EQ(ci()->src_file_count, 2);
   EXPECT_STREQ(src_file_path(1), "b_with_a_long_name.c");
   EXPECT_EQ(src_find_file("a.c"), 0);
-  dsp_value v{};
-  int line;
-  EXPECT_EQ(src_file_line_value("a.c@7", &v, &line), 1);
-  EXPECT_EQ(v.addr, 0x50u);
+  EXPECT_EQ(line_address("a.c@7"), 0x50u);
   EXPECT_EQ(coff_source_file_at(0x50, SP_P), 0);
+}
+
+TEST_F(CdbTest, BlocksNestedDeeperThan255LevelsAnswerNone) {
+  for (int depth : {255, 256}) {
+    SCOPED_TRACE(depth);
+    cldw::writer w(709);
+    w.add_section({".txt", 0x0, SP_P, 0, 0x20, {}, {}});
+    w.add_symbol({".file", 0, 0, -2, 0, 103, {w.file_aux("deep.c")}, false});
+    int innermost = 0;
+    for (int k = 0; k < depth; k++) innermost = w.add_symbol({".bb", uint32_t(k), SP_P, 1, 0, 100, {}, false});
+    w.add_symbol({"Fx", 1, 0, -1, 4, 1, {}, false});
+    for (int k = depth - 1; k >= 0; k--) w.add_symbol({".eb", uint32_t(1000 - k), SP_P, 1, 0, 100, {}, false});
+    put("deep.cld", w.build().bytes);
+    ASSERT_EQ(coff_load_debug_info(0, path("deep.cld").c_str()), 0);
+    at_pc(500);
+    EXPECT_EQ(cdb_block_at(500), depth == 255 ? innermost : -1);
+    EXPECT_EQ(cdb_parent_block(innermost), innermost - 1);  // its enclosing blocks fit
+    EXPECT_EQ(cdb_lookup_scoped("x") >= 0, depth == 255);
+  }
 }
 
 TEST_F(CdbTest, AFunctionWithOneLineEntryIsRebased) {
