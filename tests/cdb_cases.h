@@ -633,13 +633,16 @@ TEST_F(CdbTest, AFileWithoutSymbolsLoadsSectionsAndLines) {
   cldw::writer w(709);
   w.add_section({".txt", 0x0, SP_P, 0, 0x20, {}, {}});
   w.add_section({".dat", 0x0, SP_X, 0, 0x40, {}, {}});
-  w.add_section({".txt", 0x40, SP_P, 0, 0x20, {0, 0, 0}, {{0x40, SP_P, 3}, {0x42, SP_P, 4}}});
+  w.add_section({".txt", 0x40, SP_P, 0, 0x20, {0, 0, 0}, {{0x41, SP_P, 3}, {0x42, SP_P, 4}}});
   w.omit_string_table();
   put("bare.cld", w.build().bytes);
   ASSERT_EQ(coff_load_debug_info(0, path("bare.cld").c_str()), 0);
   EXPECT_EQ(symbol_count(), 0);
   EXPECT_EQ(ci()->label_by_name, nullptr);
   EXPECT_EQ(coff_line_number_at(0x41, SP_P), 3);
+  EXPECT_EQ(coff_line_number_at(0x42, SP_P), 4);
+  // Below the section's first line entry: that entry's line.
+  EXPECT_EQ(coff_line_number_at(0x40, SP_P), 3);
   EXPECT_EQ(address_text(SP_P, 0x41), "");
   // Without a ".file" entry the family's default: y on 709.
   EXPECT_EQ(cdb_default_space(), SP_Y);
@@ -670,6 +673,52 @@ TEST_F(CdbTest, SourceFileEntriesOfOneNameShareANumber) {
   EXPECT_EQ(src_find_file("a.c"), 0);
   EXPECT_EQ(line_address("a.c@7"), 0x50u);
   EXPECT_EQ(coff_source_file_at(0x50, SP_P), 0);
+}
+
+TEST_F(CdbTest, InnerNamesHideOuterOnesAndEqualTagsAreCompatible) {
+  cldw::writer w(709);
+  w.add_section({".txt", 0x0, SP_P, 0, 0x20, {}, {}});
+  w.add_section({".dat", 0x0, SP_X, 0, 0x40, {}, {}});
+  w.add_section({".txt", 0x40, SP_P, 0, 0x20, std::vector<uint32_t>(32, 0), {}});
+  w.add_section({".dat", 0x10, SP_X, 0, 0x40, {0}, {}});
+  int file = w.add_symbol({".file", 0, 0, -2, 0, 103, {w.file_aux("hide.c")}, false});
+  int file_static = w.add_symbol({"Fx", 0x10, SP_X, 4, 4, C_STAT, {}, false});
+  auto tag = [&](const char* name, const char* m1, const char* m2) {
+    int t = w.add_symbol({name, 0, 0, -2, 8, C_STRTAG, {cldw::aux_entry{}}, false});
+    w.add_symbol({m1, 0, 0, -2, 4, 8, {}, false});
+    w.add_symbol({m2, 1, 0, -2, 4, 8, {}, false});
+    cldw::aux_entry size;
+    size.w[2] = 2;
+    w.add_symbol({".eos", 2, 0, -2, 0, C_EOS, {size}, false});
+    return t;
+  };
+  int p = tag("Fp", "Flo", "Fhi"), q = tag("Fq", "Flo", "Fhi"), r = tag("Fr", "Flo", "Fmid");
+  cldw::aux_entry fa;
+  fa.w[1] = 16;
+  w.add_symbol({"Ff", 0x40, SP_P, 3, FN_INT, C_EXT, {fa}, false});
+  w.add_symbol({".bf", 0x41, SP_P, 3, 0, C_FCN, {cldw::aux_entry{}}, false});
+  int arg = w.add_symbol({"Fx", uint32_t(-2), 0, -1, 4, C_ARG, {}, false});
+  w.add_symbol({".bb", 0x42, SP_P, 3, 0, C_BLOCK, {}, false});
+  int outer = w.add_symbol({"Fx", 1, 0, -1, 4, C_AUTO, {}, false});
+  w.add_symbol({".bb", 0x44, SP_P, 3, 0, C_BLOCK, {}, false});
+  int inner = w.add_symbol({"Fx", 2, 0, -1, 4, C_AUTO, {}, false});
+  w.add_symbol({".eb", 0x46, SP_P, 3, 0, C_BLOCK, {}, false});
+  w.add_symbol({".eb", 0x4c, SP_P, 3, 0, C_BLOCK, {}, false});
+  w.add_symbol({".ef", 0x4e, SP_P, 3, 0, C_FCN, {cldw::aux_entry{}}, false});
+  w.sym(file).value = uint32_t(w.entry_count());
+  put("hide.cld", w.build().bytes);
+  ASSERT_EQ(coff_load_debug_info(0, path("hide.cld").c_str()), 0);
+  const struct {
+    uint32_t pc;
+    int want;
+  } rows[] = {{0x45, inner}, {0x43, outer}, {0x48, outer}, {0x41, arg}, {0x4d, arg}, {0x55, file_static}};
+  for (const auto& row : rows) {
+    at_pc(row.pc);
+    EXPECT_EQ(cdb_lookup_scoped("x"), row.want) << std::hex << row.pc;
+  }
+  EXPECT_EQ(cdb_types_compatible(8, p, 8, q), 1);
+  EXPECT_EQ(cdb_types_compatible(8, p, 8, r), 0);
+  EXPECT_EQ(cdb_types_compatible(9, p, 9, q), 1);  // as unions: the same members by name
 }
 
 TEST_F(CdbTest, BlocksNestedDeeperThan255LevelsAnswerNone) {
