@@ -9,7 +9,11 @@ namespace DSP_NS {
 // read. Immediate: 01 present, format 02 ori/andi byte, 04 12-bit count, 08
 // extension word, 10 byte to bits 16-23, 20 low byte. Register codes of the
 // fixed selectors: 02-0F x0..b (Y bus), 28/29 the lower/upper absolute-address
-// latch, 39 sr, 3A omr, 3F lc.
+// latch, 39 sr, 3A omr, 3F lc. Where the fields leave meaning open: the
+// ori/andi byte is placed by the register field and filled with ones for andi
+// (sim_dec_immediate); an X destination of 80 without a selector bit names
+// r0-r7 from opcode bits 0-2 only when the X source selects an address
+// register (tcc with address registers, the one record that has it).
 const sim_ctl_record sim_dec_ctl_records[SIM_DEC_CTL_RECORDS] = {
     //x_src x_dst y_src y_dst  bus   imm  next clr
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0, 0},  //  0 nothing

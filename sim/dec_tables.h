@@ -123,7 +123,9 @@ enum : uint32_t {
   DEC_MV2_RETURN = 0x0100,       // form the return address pc+1 when the condition holds
   DEC_MV2_WRITE_PC = 0x0200,
   DEC_MV2_COPY_P = 0x0400,       // copy the P address
-  DEC_MV2_POP = 0x2000,          // sp decrement now, stack read in the second clock
+  // sp decrement now, stack read in the second clock. RTS and RTI read the
+  // top entry, so the read takes the entry at the pointer before this decrement.
+  DEC_MV2_POP = 0x2000,
   DEC_MV2_PUSH_LOOP = 0x4000,    // push la and lc
 };
 enum : uint32_t {
