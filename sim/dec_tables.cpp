@@ -627,7 +627,9 @@ void sim_dec_fill(sim_dec_entry& e, uint32_t op, uint32_t model) {
   e.attr[1] = sim_dec_classes[cls].attr_b;
   e.short_addr[0] = uint16_t(sim_dec_short_address(op, e.attr[0]));
   e.short_addr[1] = uint16_t(sim_dec_short_address(op, e.attr[1]));
-  for (uint32_t c = 0; c < 2; ++c) {
+  // Without bit 13 the cleared copy is the opcode itself.
+  const uint32_t copies = (op & 0x2000) ? 2 : 1;
+  for (uint32_t c = 0; c < copies; ++c) {
     const uint32_t o = c ? op & ~0x2000u : op;
     for (uint32_t s = 0; s < 2; ++s) {
       e.ctl[c][s] = uint8_t(ctl_of_class(cls, o, model, 0, s));
@@ -637,6 +639,11 @@ void sim_dec_fill(sim_dec_entry& e, uint32_t op, uint32_t model) {
     e.ctl[c][2] = uint8_t(ctl_of_class(cls, o, model, 1, 0));
     e.ctl[c][3] = uint8_t(ctl_of_class(cls, o, model, 2, 0));
     e.value[c][2] = uint16_t(value_of_class(cls, o, model, 1, 0));
+  }
+  if (copies == 1) {
+    for (int i = 0; i < 4; ++i) e.ctl[1][i] = e.ctl[0][i];
+    for (int i = 0; i < 2; ++i) e.move[1][i] = e.move[0][i];
+    for (int i = 0; i < 3; ++i) e.value[1][i] = e.value[0][i];
   }
 }
 
