@@ -341,6 +341,9 @@ void conv_frame_byte(emu_conv* c, int dev, uint8_t byte) {
   if (c->hdr_len == 0) {
     c->hdr_need = header_len(byte);
     if (c->hdr_need == 0) return;  // not a command: the monitor drops it
+    // A stop not serviced yet waits for this frame's acknowledge, which
+    // would otherwise take it for its own and lose it.
+    defer_service(c);
   }
   c->hdr[c->hdr_len++] = byte;
   if (c->hdr_len == c->hdr_need) frame_begin(c, dev);

@@ -313,6 +313,20 @@ TEST_F(BoardFrames, GoStopResetAndServiceRequest) {
   EXPECT_FALSE(chip()->debug_mode);
 }
 
+TEST_F(BoardFrames, AStopNotServicedYetOutlivesTheFramesExchangedMeanwhile) {
+  // A command allowed on a running device reads memory and registers after
+  // the chip stopped by itself: the stop must still be there for the poll.
+  ASSERT_EQ(hib_go(0, 0, 0), 0);
+  plat::emu_chip_raise_service(chip());
+  uint32_t w[4];
+  ASSERT_EQ(hib_read_mem(0, HIB_X, 0, 4, w), 0);
+  ASSERT_EQ(hib_read_tesk_regs(0, 0, 2, w), 0);
+  ASSERT_EQ(hib_read_core_regs(0, 0, 3, w), 0);
+  ASSERT_EQ(hib_write_mem(0, HIB_X, 0, 1, w), 0);
+  EXPECT_EQ(hib_poll_service(0), 1);
+  EXPECT_EQ(hib_poll_service(0), 0);
+}
+
 TEST_F(BoardFrames, ConverterMemoryAndSettings) {
   const uint32_t w[2] = {0xaaaaaa, 0x555555};
   ASSERT_EQ(hib_write_cc_mem(0, HIB_CC_X, 0x10, 2, w), 0);

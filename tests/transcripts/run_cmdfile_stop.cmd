@@ -1,0 +1,4 @@
+demo
+wait b
+display pc
+quit
