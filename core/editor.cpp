@@ -299,11 +299,72 @@ void cmd_history_push() {
 
 // ---- the line editor ----
 
+namespace {
+
+// Plain mode: a command line is one whole line of standard input, cut as a
+// command file's line is, and blank lines are passed over as there; a line
+// that does not parse is shown with its error and the next one is read.
+void plain_command_line(char* line) {
+  con_plain_text(prompt);
+  size_t room = cmd_line_room();
+  for (;;) {
+    char text[LINE_MAX_CHARS];
+    if (con_read_line(text, sizeof text) == 0) {
+      // every running device stopped while the line was awaited
+      clear_interrupt();
+      continue;
+    }
+    if (strlen(text) > room) text[room] = 0;
+    if (!text[0]) continue;
+    snprintf(line, LINE_MAX_CHARS, "%s", text);
+    if (cmd_parse_line(line, 1)) {
+      cmd_history_push();
+      clear_interrupt();
+      return;
+    }
+    con_plain_text(text);
+    con_plain_text("\n");
+    cmd_show_parse_error(text);
+    ses_show_prompt();
+    con_plain_text(prompt);
+  }
+}
+
+// Plain mode: one whole line is the field's new text, Enter ending the
+// edit. A line whose first key is Escape, Ctrl-N or Ctrl-U (or Page Down,
+// Page Up) ends it with that key instead, and an empty line is Enter with
+// the field as it was.
+int plain_edit_field(char* text, int first_column) {
+  con_plain_text(prompt);
+  con_plain_text(text);
+  char typed[LINE_MAX_CHARS];
+  int k;
+  while ((k = con_read_line(typed, sizeof typed)) == 0) {
+  }
+  con_plain_text("\n");
+  if (k == 27) {
+    ses_show_prompt();
+    return 27;
+  }
+  if (k == 14 || k == 21) return k;
+  if (typed[0]) {
+    int len = int(strlen(text));
+    int first = first_column < 0 ? 0 : first_column > len ? len : first_column;
+    snprintf(text + first, size_t(LINE_MAX_CHARS - first), "%s", typed);
+  }
+  return 13;
+}
+
+}  // namespace
+
 void ses_edit_command_line(int dev, char* line) {
   dev_make_current(dev);
   line[0] = 0;
   ses_show_prompt();
-  con_plain_text(prompt);
+  if (con_plain) {
+    plain_command_line(line);
+    return;
+  }
 
   edit_buf e{};
   int completed = 0;      // the command name was looked up
@@ -457,17 +518,6 @@ void ses_edit_command_line(int dev, char* line) {
           clear_interrupt();
           return;
         }
-        if (con_plain) {
-          // No line to correct in a plain session: show it with its error
-          // and start a new one.
-          con_plain_text(e.text);
-          con_plain_text("\n");
-          cmd_show_parse_error(e.text);
-          reset();
-          ses_show_prompt();
-          con_plain_text(prompt);
-          break;
-        }
         e.cur = cmd_show_parse_error(e.text);
         e.len = int(strlen(e.text));
         if (e.cur > e.len) e.cur = e.len;
@@ -488,6 +538,7 @@ void ses_edit_command_line(int dev, char* line) {
 
 int ses_edit_field(char* text, int cursor, int first_column, const char* topic) {
   if (fe_mode) return fe_edit_field(text, first_column);
+  if (con_plain) return plain_edit_field(text, first_column);
   edit_buf e{};
   e.first = first_column < 0 ? 0 : first_column;
   eb_set(e, text);
@@ -496,13 +547,8 @@ int ses_edit_field(char* text, int cursor, int first_column, const char* topic) 
   hint_primary = field_hints;
   hint_secondary = field_hints;
   ses_help_hint(-1);
-  if (con_plain) {
-    con_plain_text(prompt);
-    con_plain_text(e.text);
-  }
   auto done = [&](int k) {
     snprintf(text, LINE_MAX_CHARS, "%s", e.text);
-    if (con_plain) con_plain_text("\n");
     return k;
   };
   for (;;) {

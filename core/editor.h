@@ -1,6 +1,8 @@
 // Reading command lines: the line editor with history and hints, field
 // editing, the existing-file question, command files and file search.
 #pragma once
+#include <cstddef>
+
 #include "core/config.h"
 
 namespace DSP_NS {
@@ -21,6 +23,20 @@ extern int ses_overwrite;
 
 // Command files.
 extern int macro_running;
+// How an input line becomes a command line, for command files and for
+// standard input in plain mode alike: leading white space is skipped, then
+// printable characters and tabs are kept, at most size - 1 of them. Fed the
+// characters of one line, without its newline.
+struct cmd_line_cut {
+  char* line;
+  size_t size;
+  size_t n = 0;
+  bool started = false;
+  cmd_line_cut(char* buf, size_t buf_size);
+  void put(int c);
+};
+// The characters a command line may have after the current device's prompt.
+size_t cmd_line_room();
 void cmd_macro_start(char* line);
 int cmd_macro_run(int dev, char* line);
 int cmd_macro_push(const char* path);

@@ -94,6 +94,27 @@ void cmd_macro_start(char*) {
   cmd_macro_push(path);
 }
 
+cmd_line_cut::cmd_line_cut(char* buf, size_t buf_size) : line(buf), size(buf_size) {
+  if (size) line[0] = 0;
+}
+
+void cmd_line_cut::put(int c) {
+  if (!started) {
+    if (isspace(c)) return;
+    started = true;
+  }
+  if ((isprint(c) || c == '\t') && n + 1 < size) {
+    line[n++] = char(c);
+    line[n] = 0;
+  }
+}
+
+size_t cmd_line_room() {
+  char prompt[16];
+  snprintf(prompt, sizeof prompt, "%d>", cur_device);
+  return size_t(LINE_MAX_CHARS) - strlen(prompt);
+}
+
 int cmd_macro_run(int dev, char* line) {
   dev_make_current(dev);
   if (fe_check_interrupt()) {
@@ -101,26 +122,18 @@ int cmd_macro_run(int dev, char* line) {
     if (!DSP_SIM) fe_report_error("MACRO ABORTED");
     return 0;
   }
-  char prompt[16];
-  snprintf(prompt, sizeof prompt, "%d>", cur_device);
-  const size_t room = size_t(LINE_MAX_CHARS) - strlen(prompt);
+  size_t room = cmd_line_room();
+  if (room > size_t(LINE_MAX_CHARS) - 1) room = size_t(LINE_MAX_CHARS) - 1;
   while (macro_file) {
+    cmd_line_cut cut(line, room + 1);
     int c;
-    do c = getc(macro_file);
-    while (c != EOF && isspace(c));
-    size_t n = 0;
-    while (c != EOF && c != '\n') {
-      if ((isprint(c) || c == '\t') && n < room && n < size_t(LINE_MAX_CHARS) - 1)
-        line[n++] = char(c);
-      c = getc(macro_file);
-    }
-    line[n] = 0;
+    while ((c = getc(macro_file)) != EOF && c != '\n') cut.put(c);
     if (c == EOF) {
       // A last line without a newline is not run.
       cmd_macro_pop();
       continue;
     }
-    if (n && line[n - 1] == '\r') line[--n] = 0;
+    if (cut.n == 0) continue;  // a blank line
     const cmd_action* act = cmd_parse_line(line, 1);
     if (!act) {
       char echo[LINE_MAX_CHARS];

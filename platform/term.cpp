@@ -18,7 +18,6 @@ namespace {
 
 int in_fd = 0;
 int out_fd = 1;
-int plain_input = 0;
 
 // Terminal state found at open, given back at close.
 struct termios saved_tio;
@@ -253,19 +252,8 @@ int term_take_resize() {
   return 1;
 }
 
-void term_set_plain(int plain) { plain_input = plain; }
-
 int term_read_key(int timeout_ms) {
   for (;;) {
-    if (plain_input) {
-      // Text input: CR LF line ends count once.
-      int k = 0;
-      while (k < in_len && in_buf[k] == '\r') k++;
-      if (k) {
-        memmove(in_buf, in_buf + k, size_t(in_len - k));
-        in_len -= k;
-      }
-    }
     if (in_len > 0) {
       int used;
       int key = term_decode(in_buf, in_len, &used, !in_eof);
@@ -283,6 +271,19 @@ int term_read_key(int timeout_ms) {
     if (in_eof) return TERM_KEY_EOF;
     int r = fill(timeout_ms);
     if (r <= 0) return TERM_KEY_NONE;
+  }
+}
+
+int term_read_byte(int timeout_ms) {
+  for (;;) {
+    if (in_len > 0) {
+      int b = in_buf[0];
+      memmove(in_buf, in_buf + 1, size_t(in_len - 1));
+      in_len--;
+      return b;
+    }
+    if (in_eof) return TERM_KEY_EOF;
+    if (fill(timeout_ms) <= 0) return TERM_KEY_NONE;
   }
 }
 

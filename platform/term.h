@@ -34,10 +34,11 @@ int term_get_size(int* rows, int* cols);
 // 1 once after each resize of the window.
 int term_take_resize();
 
-// Reads one key, waiting at most timeout_ms (-1: no limit). In plain mode
-// (term_set_plain) a carriage return is dropped and a newline is Enter.
+// Reads one key, waiting at most timeout_ms (-1: no limit).
 int term_read_key(int timeout_ms);
-void term_set_plain(int plain);
+// Reads one byte of input as it is (0..255), for input read in whole lines;
+// TERM_KEY_NONE and TERM_KEY_EOF as for keys.
+int term_read_byte(int timeout_ms);
 
 // Decodes the first key of n bytes (a table of escape sequences); *used gets
 // the bytes taken. With more_may_follow set, a prefix of a sequence gives

@@ -1,6 +1,8 @@
 // What the console front end offers beyond the fe_ hooks: plain mode, the
 // rows of the bottom area, and the test seams of the screen.
 #pragma once
+#include <cstddef>
+
 #include "core/config.h"
 #include "core/session.h"
 
@@ -24,8 +26,17 @@ inline int con_help_row() { return scr_rows - 1; }
 void con_plain_text(const char* text);
 
 // Key codes: waits for one key (0..255), keeping the screen in step with
-// resizes; 3 when an interrupt request arrives while waiting.
+// resizes; 3 when an interrupt request arrives while waiting. In plain mode
+// every key read takes one whole line of standard input: its first key, or
+// Enter (13) for an empty line.
 int con_wait_key();
+
+// Plain mode: reads one whole line as fe_read_key does (running devices are
+// serviced meanwhile) and returns its key, with the line's text, cut as a
+// command file's line is, in text; 0 (and no text) when every running
+// device stopped before the line was whole. The line read so far is kept
+// for the next call.
+int con_read_line(char* text, size_t size);
 
 // Redraws the newest screenful of the current device's session (or its
 // view) without changing the current device.

@@ -208,13 +208,57 @@ void input_ended() {
   exit(0);
 }
 
+// Plain mode reads standard input in whole lines: the line being read, kept
+// across reads that end early (a signal, a time-out while devices run).
+struct plain_input {
+  unsigned char head[8];  // the first bytes as they came, for the line's key
+  int head_len = 0;
+  char text[LINE_MAX_CHARS];
+  cmd_line_cut cut{text, sizeof text};
+  bool complete = false;
+};
+plain_input plain_in;
+
+void plain_reset() {
+  plain_in.head_len = 0;
+  plain_in.cut = cmd_line_cut(plain_in.text, sizeof plain_in.text);
+  plain_in.complete = false;
+}
+
+// Reads on with the current line; 1 once it is whole. The end of input
+// ends the session; a last line without a newline is not taken.
+int plain_read_line(int timeout_ms) {
+  if (plain_in.complete) plain_reset();
+  for (;;) {
+    int b = plat::term_read_byte(timeout_ms);
+    if (b == plat::TERM_KEY_EOF) input_ended();
+    if (b < 0) return 0;
+    if (b == '\n') {
+      plain_in.complete = true;
+      return 1;
+    }
+    if (plain_in.head_len < int(sizeof plain_in.head)) plain_in.head[plain_in.head_len++] = (unsigned char)b;
+    plain_in.cut.put(b);
+  }
+}
+
+// The key of a whole line: its first key, Enter for an empty line.
+int plain_line_key() {
+  int n = plain_in.head_len;
+  while (n > 0 && plain_in.head[n - 1] == '\r') n--;  // CR LF line ends
+  int used;
+  int k = plat::term_decode(plain_in.head, n, &used, 0);
+  return k > 0 ? k : 13;
+}
+
 // One key, or TERM_KEY_NONE after a signal or time-out; resizes are
-// handled here.
+// handled here. In plain mode a key is one whole line.
 int next_key(int timeout_ms) {
-  if (con_plain)
+  if (con_plain) {
     fflush(stdout);
-  else
-    plat::term_flush();
+    return plain_read_line(timeout_ms) ? plain_line_key() : plat::TERM_KEY_NONE;
+  }
+  plat::term_flush();
   int k = plat::term_read_key(timeout_ms);
   if (k == plat::TERM_KEY_EOF) input_ended();
   if (k == plat::TERM_KEY_NONE && plat::term_take_resize() && con_terminal && !con_fake) {
@@ -435,6 +479,12 @@ int con_wait_key() {
 
 void fe_wait_key() { con_wait_key(); }
 
+int con_read_line(char* text, size_t size) {
+  int k = fe_read_key();
+  if (text && size) snprintf(text, size, "%s", k > 0 ? plain_in.text : "");
+  return k;
+}
+
 int fe_read_key() {
   int any = 0;
   for (int i = 0; i < DEV_LIMIT; i++)
@@ -485,7 +535,6 @@ void fe_screen_init() {
     return;
   }
   con_plain = !plat::term_is_interactive() || plat::term_open() != 0;
-  plat::term_set_plain(con_plain);
   con_terminal = !con_plain;
   clear_buffers();
   if (con_plain) return;
@@ -513,7 +562,6 @@ void con_plain_text(const char* text) {
 
 void con_test_terminal(int in_fd, int out_fd, int rows, int cols) {
   plat::term_set_fds(in_fd, out_fd);
-  plat::term_set_plain(0);
   plat::term_install_signals(&ses_interrupt_request);
   con_fake = 1;
   con_plain = 0;
@@ -525,7 +573,7 @@ void con_test_terminal(int in_fd, int out_fd, int rows, int cols) {
 
 void con_test_plain(int in_fd) {
   plat::term_set_fds(in_fd, 1);
-  plat::term_set_plain(1);
+  plain_reset();
   plat::term_install_signals(&ses_interrupt_request);
   con_fake = 1;
   con_plain = 1;

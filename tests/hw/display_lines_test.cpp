@@ -221,8 +221,8 @@ TEST_F(DisplayCmd, InteractiveModesCopyTheirLinesToTheCommandLog) {
   int keys[2];
   ASSERT_EQ(pipe(keys), 0);
   // change x0 to $5, step on past x1 and back to it, change it to $7, leave;
-  // asm at p:0: cut the shown text, type a jump, leave.
-  const char typed[] = "$5\n\x0e\x15$7\n\x1b\x01jmp <$12\n\x1b";
+  // asm at p:0: a jump in place of the shown text, leave. One line each.
+  const char typed[] = "$5\n\x0e\n\x15\n$7\n\x1b\njmp <$12\n\x1b\n";
   ASSERT_EQ(write(keys[1], typed, sizeof typed - 1), ssize_t(sizeof typed - 1));
   con_test_plain(keys[0]);
   FILE* cmd_log = tmpfile();
@@ -234,7 +234,6 @@ TEST_F(DisplayCmd, InteractiveModesCopyTheirLinesToTheCommandLog) {
   cmd_execute(0, l2);
   ses_cmd_log = nullptr;
   con_plain = 0;
-  plat::term_set_plain(0);
   plat::term_set_fds(0, 1);
   close(keys[0]);
   close(keys[1]);

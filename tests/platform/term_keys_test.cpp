@@ -58,7 +58,6 @@ class TermPipe : public ::testing::Test {
     plat::term_set_fds(fds[0], 1);
   }
   void TearDown() override {
-    plat::term_set_plain(0);
     plat::term_set_fds(0, 1);
     close(fds[0]);
     if (fds[1] >= 0) close(fds[1]);
@@ -83,12 +82,11 @@ TEST_F(TermPipe, NothingWaitingTimesOut) {
   EXPECT_EQ(plat::term_read_key(5), 'q');
 }
 
-TEST_F(TermPipe, PlainInputTakesCrLfAsOneEnter) {
-  plat::term_set_plain(1);
-  send("ab\r\n\r\nc\n");
+TEST_F(TermPipe, BytesComeAsTheyAreForLineInput) {
+  send("a\x1b[A\r\n\x7f");
   end_input();
-  const int want[] = {'a', 'b', 13, 13, 'c', 13, plat::TERM_KEY_EOF};
-  for (int w : want) EXPECT_EQ(plat::term_read_key(100), w);
+  const int want[] = {'a', 27, '[', 'A', '\r', '\n', 127, plat::TERM_KEY_EOF};
+  for (int w : want) EXPECT_EQ(plat::term_read_byte(100), w);
 }
 
 TEST_F(TermPipe, InterruptSetsTheFlagAndWakesTheReader) {

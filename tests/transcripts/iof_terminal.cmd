@@ -1,8 +1,11 @@
 input p:$40 term
 1 2
-0
+
+
+0
 
-input
+
+input
 output p:$41 out -rd
 output #3 p:$42 term
 output
