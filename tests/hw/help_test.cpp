@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "cdb/cdb.h"
 #include "core/cmd.h"
 #include "core/help.h"
 #include "core/session.h"
+#include "help_examples.h"
 #include "hw/board_ready.h"
 #include "target/device.h"
 #include "target/regs.h"
@@ -249,6 +251,40 @@ TEST_F(HelpTest, EveryCommandHasAPageAndEveryReferenceResolves) {
     EXPECT_EQ(device_type_ext_table[k]->help_count, HELP_DEV_TOPIC_COUNT);
     EXPECT_EQ(device_type_ext_table[k]->help_rows, help_dev_topics);
   }
+}
+
+// Every example a page shows is a line the command line accepts as shown.
+TEST_F(HelpTest, EveryExampleOfEveryPageIsAccepted) {
+  auto is_command = [](const std::string& w) {
+    for (int i = 0; i < cmd_table_count; i++)
+      if (w == cmd_table[i]->name) return true;
+    return false;
+  };
+  std::vector<std::pair<std::string, const char* const*>> pages;
+  for (int i = 0; i < cmd_table_count; i++) pages.emplace_back(cmd_table[i]->name, cmd_table[i]->help);
+  for (const auto& t : help_global_topics) pages.emplace_back(t.name, t.lines);
+  for (const auto& t : help_dev_topics) pages.emplace_back(t.name, t.producer ? t.producer() : t.lines);
+  // The C call stack the frame examples count on.
+  cdb_frame f[3]{};
+  char text[] = "f() at a.c:1";
+  help_test::hang_frames(f, text, *cur_state);
+  // A line of the current source file and a C variable are looked up when
+  // the line is read, in a loaded program that has them; none is loaded
+  // here.
+  std::set<std::string> need_debug_info = {"until 120", "watch {count}"};
+  size_t checked = 0;
+  for (const auto& [name, page] : pages)
+    for (const std::string& ex : help_test::examples(page, is_command)) {
+      if (need_debug_info.erase(ex)) continue;
+      char line[256];
+      snprintf(line, sizeof line, "%s", ex.c_str());
+      EXPECT_NE(cmd_parse_line(line, 1), nullptr)
+          << "help " << name << ": \"" << ex << "\": " << (cmd_error_text ? cmd_error_text : "");
+      checked++;
+    }
+  EXPECT_GT(checked, 150u);
+  EXPECT_TRUE(need_debug_info.empty()) << "no longer shown: " << *need_debug_info.begin();
+  cur_state->frames = cur_state->frames_last = cur_state->frame_selected = nullptr;
 }
 
 }  // namespace

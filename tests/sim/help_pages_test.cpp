@@ -8,8 +8,10 @@
 #include <set>
 #include <string>
 
+#include "cdb/cdb.h"
 #include "core/cmd.h"
 #include "core/help.h"
+#include "help_examples.h"
 #include "target/devtype.h"
 
 using namespace sim;
@@ -142,6 +144,45 @@ TEST_F(HelpListSim, BannerAndRegisterListingOfTheSimulator) {
   for (const auto& s : r)
     if (s.find("not in debug mode") != std::string::npos) reported = true;
   EXPECT_FALSE(reported);
+}
+
+// Every example a page shows is a line the command line accepts as shown,
+// on a defined device.
+TEST(HelpPagesSim, EveryExampleOfEveryPageIsAccepted) {
+  dev_init_types();
+  ASSERT_EQ(dev_define(0, "81000"), 1);
+  dev_select(0);
+  dbg_state& st = *cur_state;
+  auto is_command = [](const std::string& w) {
+    for (int i = 0; i < cmd_table_count; i++)
+      if (w == cmd_table[i]->name) return true;
+    return false;
+  };
+  cdb_frame f[3]{};
+  char text[] = "f() at a.c:1";
+  help_test::hang_frames(f, text, st);
+  // A line of the current source file and a C variable are looked up in a
+  // loaded program that has them (none is loaded here); a register
+  // comparison is for the simulator's own breakpoints, not built yet.
+  std::set<std::string> not_checked_yet = {"until 120", "watch {count}", "break r0>$20 i1"};
+  size_t checked = 0;
+  for (int i = 0; i < cmd_table_count; i++)
+    for (const std::string& ex : help_test::examples(cmd_table[i]->help, is_command)) {
+      if (not_checked_yet.erase(ex)) continue;
+      char line[256];
+      snprintf(line, sizeof line, "%s", ex.c_str());
+      EXPECT_NE(cmd_parse_line(line, 1), nullptr)
+          << "help " << cmd_table[i]->name << ": \"" << ex << "\": " << (cmd_error_text ? cmd_error_text : "");
+      checked++;
+    }
+  EXPECT_GT(checked, 100u);
+  EXPECT_TRUE(not_checked_yet.empty()) << "no longer shown: " << *not_checked_yet.begin();
+  st.frames = st.frames_last = st.frame_selected = nullptr;
+  dev_free(0);
+  cur_inst = nullptr;
+  cur_state = nullptr;
+  cur_type = nullptr;
+  cur_ext = nullptr;
 }
 
 }  // namespace

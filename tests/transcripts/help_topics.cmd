@@ -4,3 +4,4 @@ help a
 help port
 help dv0 sr
 help a b
+help go
