@@ -5,10 +5,10 @@
 
 #include "core/session.h"
 #include "platform/clock.h"
-#include "platform/emu_board.h"
-#include "platform/port.h"
-#include "target/board.h"
-#include "target/device.h"
+#include "zelt/emu_board.h"
+#include "zelt/port.h"
+#include "link/board.h"
+#include "model/device.h"
 
 namespace bench {
 

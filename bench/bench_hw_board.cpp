@@ -8,11 +8,11 @@
 #include "bench/bench_device.h"
 #include "core/session.h"
 #include "platform/clock.h"
-#include "platform/emu_board.h"
-#include "platform/port.h"
-#include "target/access.h"
-#include "target/board.h"
-#include "target/device.h"
+#include "zelt/emu_board.h"
+#include "zelt/port.h"
+#include "model/access.h"
+#include "link/board.h"
+#include "model/device.h"
 
 namespace {
 

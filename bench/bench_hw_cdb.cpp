@@ -12,7 +12,7 @@
 
 #include "bench/bench_device.h"
 #include "cdb/coff.h"
-#include "target/device.h"
+#include "model/device.h"
 #include "tools/cld_writer.h"
 
 namespace {

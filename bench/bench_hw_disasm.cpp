@@ -1,7 +1,7 @@
 // Disassembly speed: every one-word opcode of the extended core, in order.
 #include <benchmark/benchmark.h>
 
-#include "target/dis.h"
+#include "isa/dis.h"
 
 using namespace hw;
 

@@ -11,7 +11,7 @@
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
 #include "core/dbg_state.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

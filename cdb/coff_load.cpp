@@ -22,7 +22,7 @@
 #include "core/dbg_state.h"
 #include "core/editor.h"
 #include "core/expr.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

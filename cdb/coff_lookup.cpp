@@ -14,8 +14,8 @@
 #include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/fe.h"
-#include "target/access.h"
-#include "target/device.h"
+#include "model/access.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

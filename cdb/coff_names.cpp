@@ -6,7 +6,7 @@
 #include "cdb/coff.h"
 #include "core/cmd.h"
 #include "core/dbg_state.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -3,7 +3,7 @@
 // file.
 #include "cdb/cdb.h"
 #include "core/dbg_state.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

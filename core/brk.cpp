@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "cdb/cdb.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

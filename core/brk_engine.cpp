@@ -16,9 +16,9 @@
 #include "core/expr.h"
 #include "core/fe.h"
 #include "core/run.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

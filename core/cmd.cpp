@@ -10,7 +10,7 @@
 #include "core/expr.h"
 #include "core/fe.h"
 #include "core/session.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/cmd.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

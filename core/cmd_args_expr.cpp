@@ -10,8 +10,8 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/expr.h"
-#include "target/asm.h"
-#include "target/device.h"
+#include "isa/asm.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -12,8 +12,8 @@
 #include "core/expr.h"
 #include "core/fe.h"
 #include "core/fmt.h"
-#include "target/asm.h"
-#include "target/device.h"
+#include "isa/asm.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -10,7 +10,7 @@
 #include "core/cmd_recognisers.h"
 #include "core/expr.h"
 #include "core/fe.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

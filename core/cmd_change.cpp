@@ -12,9 +12,9 @@
 #include "core/expr.h"
 #include "core/fe.h"
 #include "core/fmt.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

@@ -6,8 +6,8 @@
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
 #include "core/fe.h"
-#include "target/access.h"
-#include "target/device.h"
+#include "model/access.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

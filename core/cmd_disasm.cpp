@@ -8,7 +8,7 @@
 #include "core/fe.h"
 #include "core/fmt.h"
 #include "core/session.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -9,9 +9,9 @@
 #include "core/fe.h"
 #include "core/fmt.h"
 #include "core/rmap.h"
-#include "target/device.h"
-#include "target/regs.h"
-#include "target/tgt_control.h"
+#include "model/device.h"
+#include "model/regs.h"
+#include "link/tgt_control.h"
 
 namespace DSP_NS {
 

@@ -11,7 +11,7 @@
 #include "core/expr.h"
 #include "core/fe.h"
 #include "core/fmt.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -6,8 +6,8 @@
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
 #include "core/help.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

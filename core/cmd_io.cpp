@@ -16,7 +16,7 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/io_file.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

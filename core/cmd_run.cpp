@@ -11,8 +11,8 @@
 #include "core/fe.h"
 #include "core/run.h"
 #include "core/step.h"
-#include "target/device.h"
-#include "target/tgt_control.h"
+#include "model/device.h"
+#include "link/tgt_control.h"
 
 namespace DSP_NS {
 

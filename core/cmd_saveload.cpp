@@ -16,8 +16,8 @@
 #include "core/lod_internal.h"
 #include "platform/rewrite.h"
 #include "core/state_file.h"
-#include "target/access.h"
-#include "target/device.h"
+#include "model/access.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -20,9 +20,9 @@
 #include "core/lod.h"
 #include "core/session.h"
 #include "simgui/prof.h"
-#include "target/device.h"
-#include "target/devtype.h"
-#include "target/link.h"
+#include "model/device.h"
+#include "model/devtype.h"
+#include "link/link.h"
 
 extern char** environ;
 

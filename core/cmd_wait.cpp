@@ -10,7 +10,7 @@
 #include "core/run.h"
 #include "core/session.h"
 #include "platform/clock.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

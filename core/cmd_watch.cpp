@@ -14,8 +14,8 @@
 #include "core/fe.h"
 #include "core/fmt.h"
 #include "core/watch.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

@@ -7,7 +7,7 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/dbg_state.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

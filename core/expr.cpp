@@ -12,10 +12,10 @@
 #include "core/cmd.h"
 #include "core/fe.h"
 #include "cdb/cdb.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/devtype.h"
-#include "target/regs.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/devtype.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

@@ -10,9 +10,9 @@
 #include "core/arith.h"
 #include "core/expr.h"
 #include "core/fe.h"
-#include "target/device.h"
-#include "target/dis.h"
-#include "target/regs.h"
+#include "model/device.h"
+#include "isa/dis.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

@@ -8,8 +8,8 @@
 #include "core/fmt.h"
 #include "core/rmap.h"
 #include "core/session.h"
-#include "target/access.h"
-#include "target/device.h"
+#include "model/access.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -12,8 +12,8 @@
 #include "core/cmd.h"
 #include "core/fe.h"
 #include "core/session.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

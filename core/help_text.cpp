@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "core/help.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

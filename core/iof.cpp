@@ -14,10 +14,10 @@
 #include "core/expr.h"
 #include "core/fe.h"
 #include "core/io_file.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/devtype.h"
-#include "target/regs.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/devtype.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

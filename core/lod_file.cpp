@@ -9,9 +9,9 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/lod_internal.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

@@ -12,8 +12,8 @@
 #include "core/lod.h"
 #include "core/lod_internal.h"
 #include "platform/rewrite.h"
-#include "target/access.h"
-#include "target/device.h"
+#include "model/access.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

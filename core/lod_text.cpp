@@ -8,10 +8,10 @@
 #include "core/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
-#include "target/tgt_control.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
+#include "link/tgt_control.h"
 
 namespace DSP_NS {
 

@@ -9,7 +9,7 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/session.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -11,8 +11,8 @@
 #include "core/alloc.h"
 #include "core/fe.h"
 #include "core/session.h"
-#include "target/device.h"
-#include "target/devtype.h"
+#include "model/device.h"
+#include "model/devtype.h"
 
 namespace DSP_NS {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/editor.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

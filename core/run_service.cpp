@@ -11,10 +11,10 @@
 #include "core/io_file.h"
 #include "core/run.h"
 #include "core/step.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
-#include "target/tgt_control.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
+#include "link/tgt_control.h"
 
 namespace DSP_NS {
 

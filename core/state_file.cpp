@@ -29,10 +29,10 @@
 #include "core/session.h"
 #include "core/watch.h"
 #include "platform/rewrite.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
-#include "target/tgt_control.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
+#include "link/tgt_control.h"
 
 namespace DSP_NS {
 

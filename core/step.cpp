@@ -8,9 +8,9 @@
 #include "cdb/cdb.h"
 #include "core/fe.h"
 #include "core/run.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/dis.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "isa/dis.h"
 
 namespace DSP_NS {
 

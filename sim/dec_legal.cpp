@@ -1,7 +1,7 @@
 #include "sim/dec_legal.h"
 
 #include "sim/core_state.h"
-#include "target/dis.h"
+#include "isa/dis.h"
 
 namespace DSP_NS {
 

@@ -5,8 +5,8 @@
 
 #include "sim/cond.h"
 #include "sim/dec_legal.h"
-#include "target/dis.h"
-#include "target/isa_tables.h"
+#include "isa/dis.h"
+#include "isa/isa_tables.h"
 
 namespace DSP_NS {
 

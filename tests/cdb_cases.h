@@ -23,8 +23,8 @@
 #include "core/dbg_state.h"
 #include "core/lod.h"
 #include "core/state_file.h"
-#include "target/access.h"
-#include "target/device.h"
+#include "model/access.h"
+#include "model/device.h"
 #include "tools/cld_writer.h"
 
 namespace DSP_NS {

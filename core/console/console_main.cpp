@@ -8,9 +8,9 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/session.h"
-#include "target/device.h"
-#include "target/devtype.h"
-#include "target/link.h"
+#include "model/device.h"
+#include "model/devtype.h"
+#include "link/link.h"
 
 namespace DSP_NS {
 

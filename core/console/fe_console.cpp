@@ -13,7 +13,7 @@
 #include "core/run.h"
 #include "core/session.h"
 #include "platform/term.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

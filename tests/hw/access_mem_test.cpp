@@ -6,9 +6,9 @@
 
 #include "core/session.h"
 #include "hw/board_ready.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 using namespace hw;
 

@@ -6,8 +6,8 @@
 
 #include "core/cmd.h"
 #include "core/expr.h"
-#include "target/asm.h"
-#include "target/dis.h"
+#include "isa/asm.h"
+#include "isa/dis.h"
 
 using namespace hw;
 

@@ -9,9 +9,9 @@
 
 #include "core/cmd.h"
 #include "core/expr.h"
-#include "target/asm.h"
-#include "target/dis.h"
-#include "target/isa_tables.h"
+#include "isa/asm.h"
+#include "isa/dis.h"
+#include "isa/isa_tables.h"
 
 using namespace hw;
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/emu_board.h"
-#include "platform/kdrv.h"
-#include "platform/port.h"
-#include "target/board.h"
+#include "zelt/emu_board.h"
+#include "zelt/kdrv.h"
+#include "zelt/port.h"
+#include "link/board.h"
 
 namespace board_test {
 

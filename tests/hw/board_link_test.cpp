@@ -7,11 +7,11 @@
 
 #include "core/session.h"
 #include "hw/board_fixture.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/link.h"
-#include "target/regs.h"
-#include "target/tgt_control.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "link/link.h"
+#include "model/regs.h"
+#include "link/tgt_control.h"
 
 using namespace hw;
 using board_test::board_fixture;

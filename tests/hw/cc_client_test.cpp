@@ -8,7 +8,7 @@
 
 #include "cc_fake_peer.h"
 #include "platform/clock.h"
-#include "target/cc_client.h"
+#include "link/cc_client.h"
 
 using namespace hw;
 

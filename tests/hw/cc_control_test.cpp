@@ -7,11 +7,11 @@
 #include <string>
 
 #include "hw/board_fixture.h"
-#include "platform/emu_cc_face.h"
-#include "target/cc_client.h"
-#include "target/device.h"
-#include "target/link.h"
-#include "target/tgt_control.h"
+#include "zelt/emu_cc_face.h"
+#include "link/cc_client.h"
+#include "model/device.h"
+#include "link/link.h"
+#include "link/tgt_control.h"
 
 using namespace hw;
 using board_test::board_fixture;

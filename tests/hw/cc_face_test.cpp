@@ -7,9 +7,9 @@
 #include <string>
 
 #include "platform/dl.h"
-#include "platform/emu_board.h"
-#include "platform/emu_cc_face.h"
-#include "target/cc_client.h"
+#include "zelt/emu_board.h"
+#include "zelt/emu_cc_face.h"
+#include "link/cc_client.h"
 
 using namespace hw;
 

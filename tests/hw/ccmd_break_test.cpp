@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "hw/board_fixture.h"
-#include "target/cmd_cc.h"
-#include "target/device.h"
-#include "target/link.h"
-#include "target/tgt_control.h"
+#include "link/cmd_cc.h"
+#include "model/device.h"
+#include "link/link.h"
+#include "link/tgt_control.h"
 
 using namespace hw;
 using board_test::board_fixture;

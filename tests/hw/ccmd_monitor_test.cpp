@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hw/board_fixture.h"
-#include "platform/emu_chip.h"
+#include "zelt/emu_chip.h"
 
 using namespace hw;
 using board_test::board_fixture;

@@ -8,7 +8,7 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "platform/clock.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace hw {
 void dev_init_types();

@@ -5,7 +5,7 @@
 
 #include "core/alloc.h"
 #include "core/session.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

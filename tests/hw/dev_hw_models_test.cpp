@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "core/session.h"
-#include "target/device.h"
-#include "target/models.h"
+#include "model/device.h"
+#include "model/models.h"
 
 namespace hw {
 namespace {

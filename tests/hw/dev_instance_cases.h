@@ -7,10 +7,10 @@
 
 #include "core/session.h"
 #include "hw/board_ready.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/models.h"
-#include "target/regs.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/models.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

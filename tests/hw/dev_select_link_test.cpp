@@ -6,8 +6,8 @@
 
 #include "core/session.h"
 #include "hw/board_ready.h"
-#include "platform/emu_chip.h"
-#include "target/device.h"
+#include "zelt/emu_chip.h"
+#include "model/device.h"
 
 namespace hw {
 namespace {

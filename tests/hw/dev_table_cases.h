@@ -10,9 +10,9 @@
 #include <tuple>
 
 #include "hw/dev_models_expect.h"
-#include "target/device.h"
-#include "target/models.h"
-#include "target/regs.h"
+#include "model/device.h"
+#include "model/models.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 

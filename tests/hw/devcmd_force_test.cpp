@@ -12,8 +12,8 @@
 #include "core/editor.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
-#include "platform/emu_board.h"
-#include "target/device.h"
+#include "zelt/emu_board.h"
+#include "model/device.h"
 
 using namespace hw;
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "target/dis.h"
-#include "target/isa_tables.h"
+#include "isa/dis.h"
+#include "isa/isa_tables.h"
 
 using namespace hw;
 

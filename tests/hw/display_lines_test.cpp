@@ -16,9 +16,9 @@
 #include "core/session.h"
 #include "hw/board_ready.h"
 #include "platform/term.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 namespace hw {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/expr.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace test_model {
 

@@ -14,7 +14,7 @@
 #include "core/fe.h"
 #include "core/session.h"
 #include "platform/term.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace hw {
 

@@ -14,8 +14,8 @@
 #include "core/session.h"
 #include "help_examples.h"
 #include "hw/board_ready.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 using namespace hw;
 

@@ -15,11 +15,11 @@
 #include "core/io_file.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
-#include "platform/emu_board.h"
-#include "platform/emu_chip.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "zelt/emu_board.h"
+#include "zelt/emu_chip.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 namespace hw {
 

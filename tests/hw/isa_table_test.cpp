@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "target/dis.h"
-#include "target/isa_tables.h"
+#include "isa/dis.h"
+#include "isa/isa_tables.h"
 
 using namespace hw;
 

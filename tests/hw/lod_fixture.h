@@ -14,10 +14,10 @@
 #include "core/lod.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
-#include "platform/emu_chip.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "zelt/emu_chip.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 namespace hw {
 

@@ -2,7 +2,7 @@
 // converter: the records, their limits, and refused files changing nothing.
 #include "core/lod_internal.h"
 #include "hw/lod_fixture.h"
-#include "target/tgt_control.h"
+#include "link/tgt_control.h"
 
 namespace hw {
 namespace {

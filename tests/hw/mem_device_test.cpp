@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/alloc.h"
-#include "target/device.h"
-#include "target/devtype.h"
+#include "model/device.h"
+#include "model/devtype.h"
 
 namespace hw {
 void dev_init_types();

@@ -10,9 +10,9 @@
 #include "core/run.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/tgt_control.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "link/tgt_control.h"
 
 namespace hw {
 namespace {

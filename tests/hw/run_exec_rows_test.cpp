@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "platform/emu_exec.h"
-#include "target/dis.h"
-#include "target/isa_tables.h"
+#include "zelt/emu_exec.h"
+#include "isa/dis.h"
+#include "isa/isa_tables.h"
 
 using namespace DSP_NS;
 

@@ -22,10 +22,10 @@
 #include "core/state_file.h"
 #include "core/watch.h"
 #include "hw/board_ready.h"
-#include "platform/emu_chip.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "zelt/emu_chip.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 using namespace hw;
 

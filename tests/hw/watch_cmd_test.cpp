@@ -14,7 +14,7 @@
 #include "core/session.h"
 #include "core/watch.h"
 #include "hw/board_ready.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace hw {
 namespace {

@@ -12,7 +12,7 @@
 #include "ref_alu.h"
 #include "sim/alu.h"
 #include "core_words_fixture.h"
-#include "target/isa_tables.h"
+#include "isa/isa_tables.h"
 
 namespace DSP_NS {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/session.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace sim {
 inline void cdb_env_up() {

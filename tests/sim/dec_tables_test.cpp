@@ -13,8 +13,8 @@
 
 #include "sim/dec_legal.h"
 #include "sim/dec_tables.h"
-#include "target/devtype.h"
-#include "target/isa_tables.h"
+#include "model/devtype.h"
+#include "isa/isa_tables.h"
 
 using namespace sim;
 

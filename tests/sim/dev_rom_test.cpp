@@ -2,8 +2,8 @@
 // and the tables built by rule.
 #include <gtest/gtest.h>
 
-#include "target/device.h"
-#include "target/models.h"
+#include "model/device.h"
+#include "model/models.h"
 
 namespace DSP_NS {
 namespace {

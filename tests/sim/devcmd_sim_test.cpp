@@ -11,7 +11,7 @@
 #include "core/console/console.h"
 #include "core/dbg_state.h"
 #include "core/session.h"
-#include "target/device.h"
+#include "model/device.h"
 
 using namespace sim;
 

@@ -12,7 +12,7 @@
 #include "core/cmd.h"
 #include "core/help.h"
 #include "help_examples.h"
-#include "target/devtype.h"
+#include "model/devtype.h"
 
 using namespace sim;
 
@@ -75,7 +75,7 @@ TEST(HelpPagesSim, EveryCommandHasAPage) {
 
 #include "core/dbg_state.h"
 #include "core/session.h"
-#include "target/device.h"
+#include "model/device.h"
 
 namespace {
 

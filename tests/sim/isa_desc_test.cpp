@@ -13,7 +13,7 @@
 
 #include "sim/dec_legal.h"
 #include "sim/isa_desc.h"
-#include "target/dis.h"
+#include "isa/dis.h"
 
 namespace DSP_NS {
 namespace {

@@ -9,8 +9,8 @@
 #include "core/cmd.h"
 #include "core/lod.h"
 #include "core/session.h"
-#include "target/access.h"
-#include "target/device.h"
+#include "model/access.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 namespace {

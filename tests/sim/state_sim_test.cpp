@@ -13,9 +13,9 @@
 #include "core/rmap.h"
 #include "core/session.h"
 #include "core/state_file.h"
-#include "target/access.h"
-#include "target/device.h"
-#include "target/regs.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 namespace {

@@ -10,8 +10,8 @@
 #include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "kiv_corpus_gen.h"
-#include "target/asm.h"
-#include "target/device.h"
+#include "isa/asm.h"
+#include "model/device.h"
 
 using namespace kivcorpus;
 

@@ -1,0 +1,927 @@
+#include "isa/dis.h"
+
+#include <cstring>
+
+#include "isa/isa_tables.h"
+
+namespace DSP_NS {
+
+uint32_t dis_variant = 8;
+
+namespace {
+
+// ---- text builder ----------------------------------------------------------
+// Texts stay far below the buffer; put() still stops at its end.
+struct dis_out {
+  char buf[DIS_TEXT_SIZE];
+  int n;
+  bool undef;      // a field names nothing: the word prints as "dc"
+  bool ext_used;   // the text used the extension word
+  uint32_t ext;
+};
+
+void put(dis_out& o, const char* s) {
+  if (!s) {
+    o.undef = true;
+    return;
+  }
+  while (*s && o.n < DIS_TEXT_SIZE - 1) o.buf[o.n++] = *s++;
+}
+void putc(dis_out& o, char c) {
+  if (o.n < DIS_TEXT_SIZE - 1) o.buf[o.n++] = c;
+}
+void hex(dis_out& o, uint32_t v) {
+  char tmp[9];
+  int k = 0;
+  do {
+    tmp[k++] = "0123456789abcdef"[v & 15];
+    v >>= 4;
+  } while (v);
+  putc(o, '$');
+  while (k) putc(o, tmp[--k]);
+}
+void ext_word(dis_out& o) {
+  o.ext_used = true;
+  hex(o, o.ext & 0xFFFFFF);
+}
+void ext_end(dis_out& o) {
+  o.ext_used = true;
+  hex(o, (o.ext + 1) & 0xFFFF);
+}
+
+// ---- operand notes ---------------------------------------------------------
+// One note per operand flag, in the order the predictions are written.
+constexpr uint32_t note_flags[6] = {DIS_OP_X, DIS_OP_Y, DIS_OP_P, DIS_OP_L, DIS_OP_X_IN_Y, DIS_OP_Y_IN_X};
+constexpr uint32_t KIND_EA = 0x8000, KIND_VALUE = 0x100, KIND_EXT = 0x2000, KIND_END = 0x4000,
+                   KIND_LUA = 0x10000;
+struct dis_notes {
+  uint32_t flags;
+  uint32_t kind[6];
+  uint32_t value[6];
+};
+dis_notes notes;
+
+int note_slot(uint32_t flag) {
+  for (int i = 0; i < 6; ++i)
+    if (note_flags[i] == flag) return i;
+  return 0;
+}
+void note(uint32_t flag, uint32_t kind, uint32_t value = 0) {
+  int i = note_slot(flag);
+  notes.flags |= flag;
+  notes.kind[i] = kind;
+  notes.value[i] = value;
+}
+uint32_t space_flag(int y) { return y ? DIS_OP_Y : DIS_OP_X; }
+
+// ---- field helpers ---------------------------------------------------------
+inline uint32_t bits(uint32_t w, int hi, int lo) { return (w >> lo) & ((1u << (hi - lo + 1)) - 1); }
+inline uint32_t ea_of(uint32_t w) { return bits(w, 13, 8); }
+inline bool ea_bad(uint32_t ea) { return (ea >> 3) == 6 && !isa_ea_is_ext(ea); }
+inline bool good_code(uint32_t c) { return c >= 4 && (c >> 3) != 5 && (c >> 3) != 6; }
+
+// Accumulator (0 a, 1 b) of a register code of the small fields, or -1.
+inline int xx_acc(uint32_t code) { return code >= 2 ? int(code - 2) : -1; }
+// Does a move into D6 code c touch accumulator d, given a logical operation?
+bool part_conflict(uint32_t c, uint32_t d, bool logic) {
+  if (c < 8 || c > 15) return false;
+  if ((c & 1) != d) return false;
+  if (logic) return c == 12 || c == 13 || c == 14 || c == 15;
+  return true;
+}
+bool lll_conflict(uint32_t l, uint32_t d) {
+  if (l >= 6) return true;
+  if (l == 0 || l == 4) return d == 0;
+  if (l == 1 || l == 5) return d == 1;
+  return false;
+}
+
+const char* d6(uint32_t code) { return isa_d6_name[code & 63]; }
+
+// A memory operand through an effective address. imm_ok: the form reads an
+// immediate here; bare_imm: print the immediate without the space prefix.
+void ea_operand(dis_out& o, const char* prefix, uint32_t ea, bool imm_ok, bool abs_ok, bool bare_imm,
+                uint32_t flag) {
+  if (ea_bad(ea) || (ea == ISA_EA_IMM && !imm_ok) || (ea == ISA_EA_ABS && !abs_ok)) {
+    o.undef = true;
+    return;
+  }
+  if (!(ea == ISA_EA_IMM && bare_imm)) put(o, prefix);
+  put(o, isa_ea_text[ea]);
+  if (isa_ea_is_ext(ea)) ext_word(o);
+  if (flag) note(flag, KIND_EA + ea);
+}
+void short_operand(dis_out& o, const char* prefix, uint32_t aa, uint32_t flag) {
+  put(o, prefix);
+  put(o, "<");
+  hex(o, aa);
+  note(flag, KIND_VALUE, aa);
+}
+void io_operand(dis_out& o, const char* prefix, uint32_t pp, uint32_t flag) {
+  put(o, prefix);
+  put(o, "<<");
+  hex(o, 0xFFC0 + pp);
+  note(flag, KIND_VALUE, 0xFFC0 + pp);
+}
+const char* space_text(int y) { return y ? "y:" : "x:"; }
+
+// ---- the data-ALU part -----------------------------------------------------
+struct alu_part {
+  bool defined, writes, logic;
+  uint32_t d;
+};
+alu_part alu_info(uint32_t w) {
+  isa_alu_decoded a = isa_alu_decode(w);
+  return {a.shape != ALU_UNDEF, (a.attr & ALU_WRITES) != 0, (a.attr & ALU_LOGIC) != 0, (w >> 3) & 1};
+}
+void alu_text(dis_out& o, uint32_t w) {
+  isa_alu_decoded a = isa_alu_decode(w);
+  switch (a.shape) {
+    case ALU_UNDEF:
+      o.undef = true;
+      return;
+    case ALU_NONE:
+      put(o, a.mnemonic);
+      break;
+    case ALU_D:
+      put(o, a.mnemonic);
+      putc(o, ' ');
+      put(o, a.d);
+      break;
+    case ALU_SD:
+      put(o, a.mnemonic);
+      putc(o, ' ');
+      put(o, a.s1);
+      putc(o, ',');
+      put(o, a.d);
+      break;
+    case ALU_MUL:
+      put(o, a.mnemonic);
+      putc(o, ' ');
+      put(o, a.s1);
+      putc(o, ',');
+      put(o, a.s2);
+      putc(o, ',');
+      put(o, a.d);
+      break;
+  }
+  putc(o, ' ');
+}
+
+// ---- handlers --------------------------------------------------------------
+typedef void (*dis_handler)(dis_out& o, uint32_t w);
+
+void h_xy(dis_out& o, uint32_t w) {
+  alu_part a = alu_info(w);
+  alu_text(o, w);
+  uint32_t xreg = bits(w, 10, 8), yreg = ((xreg >> 2) ^ 1) << 2 | bits(w, 14, 13);
+  uint32_t xea = isa_xy_mode[bits(w, 12, 11)] << 3 | xreg;
+  uint32_t yea = isa_xy_mode[bits(w, 21, 20)] << 3 | yreg;
+  uint32_t xx = bits(w, 19, 18), yy = bits(w, 17, 16);
+  bool xr = bits(w, 15, 15), yr = bits(w, 22, 22);
+  int xa = xr ? xx_acc(xx) : -1, ya = yr ? xx_acc(yy) : -1;
+  if (xa >= 0 && xa == ya) o.undef = true;
+  if (a.writes && (xa == int(a.d) || ya == int(a.d))) o.undef = true;
+  if (xr) {
+    ea_operand(o, "x:", xea, false, false, false, DIS_OP_X);
+    putc(o, ',');
+    put(o, isa_xx_name[xx]);
+  } else {
+    put(o, isa_xx_name[xx]);
+    putc(o, ',');
+    ea_operand(o, "x:", xea, false, false, false, DIS_OP_X);
+  }
+  putc(o, ' ');
+  if (yr) {
+    ea_operand(o, "y:", yea, false, false, false, DIS_OP_Y);
+    putc(o, ',');
+    put(o, isa_yy_name[yy]);
+  } else {
+    put(o, isa_yy_name[yy]);
+    putc(o, ',');
+    ea_operand(o, "y:", yea, false, false, false, DIS_OP_Y);
+  }
+}
+
+// X or Y memory with a DDDDD register (rows 1-8).
+void h_xymem(dis_out& o, uint32_t w) {
+  alu_part a = alu_info(w);
+  alu_text(o, w);
+  uint32_t code = bits(w, 21, 20) << 3 | bits(w, 18, 16);
+  int y = bits(w, 19, 19);
+  bool rd = bits(w, 15, 15);
+  if (rd && a.writes && part_conflict(code, a.d, a.logic)) o.undef = true;
+  bool ea_form = bits(w, 14, 14);
+  auto mem = [&] {
+    if (ea_form) ea_operand(o, space_text(y), ea_of(w), rd, true, true, space_flag(y));
+    else short_operand(o, space_text(y), bits(w, 13, 8), space_flag(y));
+  };
+  if (rd) {
+    mem();
+    putc(o, ',');
+    put(o, d6(code));
+  } else {
+    put(o, d6(code));
+    putc(o, ',');
+    mem();
+  }
+}
+
+void h_lmem(dis_out& o, uint32_t w) {
+  alu_part a = alu_info(w);
+  alu_text(o, w);
+  uint32_t l = bits(w, 19, 19) << 2 | bits(w, 17, 16);
+  bool rd = bits(w, 15, 15);
+  if (rd && a.writes && lll_conflict(l, a.d)) o.undef = true;
+  bool ea_form = bits(w, 14, 14);
+  auto mem = [&] {
+    if (ea_form) ea_operand(o, "l:", ea_of(w), false, true, false, DIS_OP_L);
+    else short_operand(o, "l:", bits(w, 13, 8), DIS_OP_L);
+  };
+  if (rd) {
+    mem();
+    putc(o, ',');
+    put(o, isa_lll_name[l]);
+  } else {
+    put(o, isa_lll_name[l]);
+    putc(o, ',');
+    mem();
+  }
+}
+
+void h_imm(dis_out& o, uint32_t w) {
+  alu_part a = alu_info(w);
+  alu_text(o, w);
+  uint32_t code = bits(w, 20, 16);
+  if (a.writes && part_conflict(code, a.d, a.logic)) o.undef = true;
+  put(o, "#");
+  hex(o, bits(w, 15, 8));
+  putc(o, ',');
+  put(o, d6(code));
+}
+
+void h_regreg(dis_out& o, uint32_t w) {
+  alu_part a = alu_info(w);
+  alu_text(o, w);
+  uint32_t s = bits(w, 17, 13), d = bits(w, 12, 8);
+  if (a.writes && part_conflict(d, a.d, a.logic)) o.undef = true;
+  put(o, d6(s));
+  putc(o, ',');
+  put(o, d6(d));
+}
+
+void h_update(dis_out& o, uint32_t w) {
+  alu_text(o, w);
+  put(o, isa_ea_text[bits(w, 12, 8)]);
+}
+
+void h_nomove(dis_out& o, uint32_t w) {
+  if (bits(w, 13, 8) != 0 || (w & 0xFF) == 0) o.undef = true;
+  alu_text(o, w);
+  // The data-ALU part ends with its blank; nothing follows.
+}
+
+void h_regy(dis_out& o, uint32_t w) {
+  alu_part a = alu_info(w);
+  alu_text(o, w);
+  uint32_t s1 = bits(w, 19, 19), d1 = bits(w, 18, 18), yy = bits(w, 17, 16);
+  bool rd = bits(w, 15, 15);
+  if (rd && a.writes && xx_acc(yy) == int(a.d)) o.undef = true;
+  put(o, s1 ? "b" : "a");
+  putc(o, ',');
+  put(o, d1 ? "x1" : "x0");
+  putc(o, ' ');
+  if (rd) {
+    ea_operand(o, "y:", ea_of(w), true, true, true, DIS_OP_Y);
+    putc(o, ',');
+    put(o, isa_yy_name[yy]);
+  } else {
+    put(o, isa_yy_name[yy]);
+    putc(o, ',');
+    ea_operand(o, "y:", ea_of(w), false, true, true, DIS_OP_Y);
+  }
+}
+
+void h_xreg(dis_out& o, uint32_t w) {
+  alu_part a = alu_info(w);
+  alu_text(o, w);
+  uint32_t xx = bits(w, 19, 18), s2 = bits(w, 17, 17), d2 = bits(w, 16, 16);
+  bool rd = bits(w, 15, 15);
+  if (rd && a.writes && xx_acc(xx) == int(a.d)) o.undef = true;
+  if (rd) {
+    ea_operand(o, "x:", ea_of(w), true, true, true, DIS_OP_X);
+    putc(o, ',');
+    put(o, isa_xx_name[xx]);
+  } else {
+    put(o, isa_xx_name[xx]);
+    putc(o, ',');
+    ea_operand(o, "x:", ea_of(w), false, true, true, DIS_OP_X);
+  }
+  putc(o, ' ');
+  put(o, s2 ? "b" : "a");
+  putc(o, ',');
+  put(o, d2 ? "y1" : "y0");
+}
+
+void h_exchange(dis_out& o, uint32_t w) {
+  alu_part a = alu_info(w);
+  alu_text(o, w);
+  uint32_t d = bits(w, 16, 16);
+  if (a.writes && a.d == d) o.undef = true;
+  const char* acc = d ? "b" : "a";
+  uint32_t ea = ea_of(w);
+  if (bits(w, 15, 15)) {
+    put(o, "y0,");
+    put(o, acc);
+    putc(o, ' ');
+    put(o, acc);
+    putc(o, ',');
+    ea_operand(o, "y:", ea, false, false, false, DIS_OP_Y);
+  } else {
+    put(o, acc);
+    putc(o, ',');
+    ea_operand(o, "x:", ea, false, false, false, DIS_OP_X);
+    putc(o, ' ');
+    put(o, "x0,");
+    put(o, acc);
+  }
+}
+
+void cc_mnemonic(dis_out& o, const char* family, uint32_t cc) {
+  put(o, family);
+  put(o, isa_cc_name[cc & 15]);
+  putc(o, ' ');
+}
+
+void h_jump_short(dis_out& o, uint32_t w) {
+  uint32_t op = bits(w, 19, 16);
+  if (op == 0xF) cc_mnemonic(o, "js", bits(w, 15, 12));
+  else if (op == 0xE) cc_mnemonic(o, "j", bits(w, 15, 12));
+  else put(o, op == 0xD ? "jsr " : "jmp ");
+  put(o, "<");
+  hex(o, bits(w, 11, 0));
+  note(DIS_OP_P, KIND_VALUE, bits(w, 11, 0));
+}
+
+void h_jump_ea(dis_out& o, uint32_t w) {
+  bool sub = bits(w, 16, 16);
+  if (bits(w, 5, 5)) cc_mnemonic(o, sub ? "js" : "j", bits(w, 3, 0));
+  else put(o, sub ? "jsr " : "jmp ");
+  ea_operand(o, "", ea_of(w), false, true, false, DIS_OP_P);
+}
+
+// Bit manipulation: tests and changes, and the bit jumps.
+void h_bit(dis_out& o, uint32_t w) {
+  bool g = bits(w, 16, 16);
+  uint32_t form = bits(w, 15, 14);
+  uint32_t b = bits(w, 4, 0);
+  bool jump, set;
+  if (form == 3) {
+    uint32_t sel = bits(w, 7, 5);
+    jump = sel < 2;
+    set = sel & 1;
+  } else {
+    jump = bits(w, 7, 7);
+    set = bits(w, 5, 5);
+  }
+  static const char* const names[2][2][2] = {{{"bclr", "bset"}, {"jclr", "jset"}},
+                                             {{"bchg", "btst"}, {"jsclr", "jsset"}}};
+  put(o, names[g][jump][set]);
+  put(o, " #");
+  hex(o, b);
+  putc(o, ',');
+  if (b >= 24) o.undef = true;
+  int y = bits(w, 6, 6);
+  switch (form) {
+    case 0: short_operand(o, space_text(y), bits(w, 13, 8), space_flag(y)); break;
+    case 1: ea_operand(o, space_text(y), ea_of(w), false, !jump, false, space_flag(y)); break;
+    case 2: io_operand(o, space_text(y), bits(w, 13, 8), space_flag(y)); break;
+    case 3: put(o, d6(bits(w, 13, 8))); break;
+  }
+  if (jump) {
+    putc(o, ',');
+    ext_word(o);
+    note(DIS_OP_P, KIND_EXT);
+  }
+}
+
+void h_movep(dis_out& o, uint32_t w) {
+  put(o, "movep ");
+  int io_y = bits(w, 16, 16);
+  bool into = bits(w, 15, 15);
+  uint32_t pp = bits(w, 5, 0);
+  uint32_t io_flag = space_flag(io_y);
+  auto other = [&] {
+    if (bits(w, 7, 7)) {
+      int y = bits(w, 6, 6);
+      uint32_t f = y == io_y ? (y ? DIS_OP_Y_IN_X : DIS_OP_X_IN_Y) : space_flag(y);
+      ea_operand(o, space_text(y), ea_of(w), into, true, false, f);
+    } else if (bits(w, 6, 6)) {
+      ea_operand(o, "p:", ea_of(w), into, true, false, DIS_OP_P);
+    } else {
+      put(o, d6(bits(w, 13, 8)));
+    }
+  };
+  if (into) {
+    other();
+    putc(o, ',');
+    io_operand(o, space_text(io_y), pp, io_flag);
+  } else {
+    io_operand(o, space_text(io_y), pp, io_flag);
+    putc(o, ',');
+    other();
+  }
+}
+
+void h_movem(dis_out& o, uint32_t w) {
+  put(o, "move ");
+  bool rd = bits(w, 15, 15);
+  const char* reg = d6(bits(w, 5, 0));
+  auto mem = [&] {
+    if (bits(w, 14, 14)) ea_operand(o, "p:", ea_of(w), false, true, false, DIS_OP_P);
+    else short_operand(o, "p:", bits(w, 13, 8), DIS_OP_P);
+  };
+  if (rd) {
+    mem();
+    putc(o, ',');
+    put(o, reg);
+  } else {
+    put(o, reg);
+    putc(o, ',');
+    mem();
+  }
+}
+
+// do and rep: register, effective address, immediate count, short address.
+void h_loop(dis_out& o, uint32_t w) {
+  bool rep = bits(w, 5, 5);
+  put(o, rep ? "rep " : "do ");
+  int y = bits(w, 6, 6);
+  if (bits(w, 7, 7)) {
+    put(o, "#<");
+    hex(o, bits(w, 3, 0) << 8 | bits(w, 15, 8));
+  } else {
+    switch (bits(w, 15, 14)) {
+      case 0: short_operand(o, space_text(y), bits(w, 13, 8), space_flag(y)); break;
+      case 1: ea_operand(o, space_text(y), ea_of(w), false, false, false, space_flag(y)); break;
+      case 3:
+        if (!rep && bits(w, 13, 8) == 60) o.undef = true;
+        put(o, d6(bits(w, 13, 8)));
+        break;
+      default: o.undef = true; break;
+    }
+  }
+  if (!rep) {
+    putc(o, ',');
+    ext_end(o);
+    note(DIS_OP_P, KIND_END);
+  }
+}
+
+// Program-controller register moves with memory, immediates and registers.
+void h_movec(dis_out& o, uint32_t w) {
+  put(o, "move ");
+  const char* dc = d6(bits(w, 5, 0));
+  int y = bits(w, 6, 6);
+  bool rd = bits(w, 15, 15);
+  uint32_t form = bits(w, 19, 16) == 4 ? 2 : bits(w, 7, 7);
+  switch (form) {
+    case 0: {  // memory
+      auto mem = [&] {
+        if (bits(w, 14, 14)) ea_operand(o, space_text(y), ea_of(w), rd, true, true, space_flag(y));
+        else short_operand(o, space_text(y), bits(w, 13, 8), space_flag(y));
+      };
+      if (rd) {
+        mem();
+        putc(o, ',');
+        put(o, dc);
+      } else {
+        put(o, dc);
+        putc(o, ',');
+        mem();
+      }
+      break;
+    }
+    case 1:  // immediate
+      putc(o, '#');
+      hex(o, bits(w, 15, 8));
+      putc(o, ',');
+      put(o, dc);
+      break;
+    default: {  // 85, 86: register and program-controller register
+      uint32_t other = bits(w, 13, 8);
+      if (other == 60 && bits(w, 5, 0) == 60) o.undef = true;
+      if (rd) {
+        put(o, d6(other));
+        putc(o, ',');
+        put(o, dc);
+      } else {
+        put(o, dc);
+        putc(o, ',');
+        put(o, d6(other));
+      }
+      break;
+    }
+  }
+}
+
+void h_lua(dis_out& o, uint32_t w) {
+  put(o, "lua ");
+  uint32_t ea = bits(w, 12, 8);
+  put(o, isa_ea_text[ea]);
+  putc(o, ',');
+  put(o, d6((bits(w, 3, 3) ? 24 : 16) + bits(w, 2, 0)));
+  note(DIS_OP_X, KIND_LUA + ea);
+}
+
+void h_tcc(dis_out& o, uint32_t w) {
+  cc_mnemonic(o, "t", bits(w, 15, 12));
+  uint32_t jjj = bits(w, 6, 4), d = bits(w, 3, 3);
+  static const char* const src[8] = {nullptr, nullptr, nullptr, nullptr, "x0", "y0", "x1", "y1"};
+  put(o, jjj == 0 ? (d ? "a" : "b") : src[jjj]);
+  putc(o, ',');
+  put(o, d ? "b" : "a");
+  if (bits(w, 16, 16)) {
+    putc(o, ' ');
+    put(o, d6(16 + bits(w, 10, 8)));
+    putc(o, ',');
+    put(o, d6(16 + bits(w, 2, 0)));
+  }
+}
+
+void h_norm(dis_out& o, uint32_t w) {
+  put(o, "norm ");
+  put(o, d6(16 + bits(w, 10, 8)));
+  put(o, bits(w, 3, 3) ? ",b" : ",a");
+}
+
+void h_div(dis_out& o, uint32_t w) {
+  put(o, "div ");
+  put(o, isa_jj_name[bits(w, 5, 4)]);
+  put(o, bits(w, 3, 3) ? ",b" : ",a");
+}
+
+void h_mul_shift(dis_out& o, uint32_t w) {
+  static const char* const names[4] = {"mpy ", "mpyr ", "mac ", "macr "};
+  put(o, names[bits(w, 1, 0)]);
+  if (bits(w, 2, 2)) putc(o, '-');
+  put(o, isa_qq_name[bits(w, 5, 4)]);
+  put(o, ",#");
+  hex(o, bits(w, 12, 8));
+  put(o, bits(w, 3, 3) ? ",b" : ",a");
+}
+
+void h_debugcc(dis_out& o, uint32_t w) { cc_mnemonic(o, "debug", bits(w, 3, 0)); }
+void h_debug(dis_out& o, uint32_t) { put(o, "debug "); }
+
+void h_andi(dis_out& o, uint32_t w) {
+  put(o, bits(w, 6, 6) ? "or #" : "and #");
+  hex(o, bits(w, 15, 8));
+  putc(o, ',');
+  put(o, isa_ee_name[bits(w, 1, 0)]);
+  if (bits(w, 1, 0) == 3) o.undef = true;
+}
+
+void h_incdec(dis_out& o, uint32_t w) {
+  put(o, bits(w, 1, 1) ? "dec " : "inc ");
+  put(o, bits(w, 0, 0) ? "b" : "a");
+}
+
+template <const char* const* NAME>
+void h_plain(dis_out& o, uint32_t) {
+  put(o, *NAME);
+}
+constexpr const char* n_enddo = "enddo";
+constexpr const char* n_stop = "stop";
+constexpr const char* n_wait = "wait";
+constexpr const char* n_reset = "reset";
+constexpr const char* n_rts = "rts";
+constexpr const char* n_swi = "swi";
+constexpr const char* n_illegal = "illegal";
+constexpr const char* n_rti = "rti";
+constexpr const char* n_nop = "nop";
+
+void h_none(dis_out& o, uint32_t) { o.undef = true; }
+
+dis_handler handler_of(uint32_t cls) {
+  switch (isa_class_group_of(cls)) {
+    case ICG_XY: return h_xy;
+    case ICG_XYMEM: return h_xymem;
+    case ICG_LMEM: return h_lmem;
+    case ICG_IMM: return h_imm;
+    case ICG_REGREG: return h_regreg;
+    case ICG_UPDATE: return h_update;
+    case ICG_NOMOVE: return h_nomove;
+    case ICG_REGY: return h_regy;
+    case ICG_XREG: return h_xreg;
+    case ICG_JUMP_SHORT: return h_jump_short;
+    case ICG_JUMP_EA: return h_jump_ea;
+    case ICG_BIT: return h_bit;
+    case ICG_EXCHANGE: return h_exchange;
+    case ICG_MOVEP: return h_movep;
+    case ICG_MOVEM: return h_movem;
+    case ICG_LOOP: return h_loop;
+    case ICG_MOVEC: return h_movec;
+    case ICG_LUA: return h_lua;
+    case ICG_TCC: return h_tcc;
+    case ICG_NORM: return h_norm;
+    case ICG_DIV: return h_div;
+    case ICG_SINGLE: break;
+  }
+  switch (cls) {
+    case 93: return h_debugcc;
+    case 94: return h_debug;
+    case 95:
+    case 96: return h_andi;
+    case 97: return h_plain<&n_enddo>;
+    case 98: return h_plain<&n_stop>;
+    case 99: return h_plain<&n_wait>;
+    case 100: return h_plain<&n_reset>;
+    case 101: return h_plain<&n_rts>;
+    case 102:
+    case 103: return h_incdec;
+    case 104: return h_plain<&n_swi>;
+    case 105: return h_plain<&n_illegal>;
+    case 106: return h_plain<&n_rti>;
+    case 107: return h_plain<&n_nop>;
+    case 109: return h_mul_shift;
+    default: return h_none;
+  }
+}
+
+struct handler_table {
+  dis_handler h[ISA_CLASS_COUNT];
+  handler_table() {
+    for (uint32_t c = 0; c < ISA_CLASS_COUNT; ++c) h[c] = handler_of(c);
+  }
+};
+const handler_table handlers;
+
+// ---- class lookup ----------------------------------------------------------
+// The rows are in descending order of value; a word can only match rows
+// whose value does not exceed it. The first row at or below each value of
+// the top byte starts the scan.
+struct scan_start {
+  uint8_t first[256];
+  scan_start() {
+    for (int hb = 0; hb < 256; ++hb) {
+      uint32_t top = uint32_t(hb) << 16 | 0xFFFF;
+      int i = 0;
+      while (i < ISA_ROW_COUNT - 1 && dis_class_table[i].value > top) ++i;
+      first[hb] = uint8_t(i);
+    }
+  }
+};
+const scan_start starts;
+
+uint32_t lookup(uint32_t word, bool ext) {
+  const uint8_t i0 = starts.first[word >> 16];
+  for (int i = i0; i < ISA_ROW_COUNT; ++i) {
+    const dis_class_row& r = dis_class_table[i];
+    if ((word & r.mask) == r.value && (ext || r.restriction == 0)) return r.cls;
+  }
+  return ISA_CLASS_NONE;
+}
+
+struct class_cache {
+  uint32_t word = 0xFFFFFFFF, cls = 0;
+};
+class_cache cache_base, cache_ext;
+
+}  // namespace
+
+uint32_t dis_class_of(uint32_t word) {
+  word &= 0xFFFFFF;
+  if (word == cache_base.word) return cache_base.cls;
+  cache_base.word = word;
+  return cache_base.cls = lookup(word, false);
+}
+uint32_t dis_class_of_ext(uint32_t word) {
+  word &= 0xFFFFFF;
+  if (word == cache_ext.word) return cache_ext.cls;
+  cache_ext.word = word;
+  return cache_ext.cls = lookup(word, true);
+}
+
+// ---- decoding --------------------------------------------------------------
+int dis_decode(const uint32_t* words, char* text, dis_snapshot* snap) {
+  uint32_t w = words[0] & 0xFFFFFF;
+  notes = dis_notes{};
+  uint32_t cls = dis_variant > 3 ? dis_class_of_ext(w) : dis_class_of(w);
+  dis_out o;
+  o.n = 0;
+  o.undef = false;
+  o.ext_used = false;
+  o.ext = words[1];
+  handlers.h[cls](o, w);
+  int len = o.ext_used ? 2 : 1;
+  if (o.undef) {
+    o.n = 0;
+    put(o, "dc ");
+    hex(o, w);
+    len = 0;
+  }
+  o.buf[o.n] = 0;
+  std::memcpy(text, o.buf, size_t(o.n) + 1);
+  if (snap) {
+    snap->w[DIS_SNAP_LEN] = uint32_t(len);
+    dis_predict_addresses(snap, words[1]);
+  }
+  return len;
+}
+
+int dis_line_v8(const uint32_t* words, char* text, uint32_t, uint32_t, dis_snapshot* snap) {
+  dis_variant = 8;
+  return dis_decode(words, text, snap);
+}
+int dis_line_v4(const uint32_t* words, char* text, uint32_t, uint32_t, dis_snapshot* snap) {
+  dis_variant = 4;
+  return dis_decode(words, text, snap);
+}
+int dis_line_v1(const uint32_t* words, char* text, uint32_t, uint32_t, dis_snapshot* snap) {
+  dis_variant = 1;
+  return dis_decode(words, text, snap);
+}
+
+// ---- address prediction ----------------------------------------------------
+uint32_t dis_modifier_add(uint32_t r, uint32_t o, int subtract, uint32_t m, uint32_t variant) {
+  r &= 0xFFFF;
+  o &= 0xFFFF;
+  m &= 0xFFFF;
+  uint32_t c = 0;
+  if (subtract) {
+    o ^= 0xFFFF;
+    c = 1;
+  }
+  uint32_t s = (r + o + c) & 0xFFFF;
+  bool wrap = variant > 3 && (m & 0xC000) == 0x8000;
+  if ((m & 0x8000) && !wrap) return s;
+  if (m == 0) {
+    auto rev = [](uint32_t v) {
+      uint32_t x = 0;
+      for (int i = 0; i < 16; ++i) x |= ((v >> i) & 1) << (15 - i);
+      return x;
+    };
+    return rev((rev(r) + rev(o) + c) & 0xFFFF);
+  }
+  if (wrap) {
+    uint32_t k = m & 0x7FFF;
+    return ((s & k) | (r & ~k)) & 0xFFFF;
+  }
+  uint32_t e = 0;
+  for (int b = 14; b >= 0; --b)
+    if (m & (1u << b)) {
+      e = (2u << b) - 1;
+      break;
+    }
+  bool carry = (r & e) + (o & e) + c > e;
+  if (!(o & 0x8000)) {
+    if ((s & e) > m || carry) return (s - (m + 1)) & 0xFFFF;
+    return s;
+  }
+  if (carry) return s;
+  return (s + m + 1) & 0xFFFF;
+}
+
+void dis_predict_addresses(dis_snapshot* snap, uint32_t ext) {
+  uint32_t* sw = snap->w;
+  sw[DIS_SNAP_FLAGS] = notes.flags;
+  for (int i = 0; i < 6; ++i) {
+    uint32_t f = note_flags[i];
+    if (!(notes.flags & f)) continue;
+    uint32_t k = notes.kind[i], addr = 0;
+    if (k == KIND_VALUE) {
+      addr = notes.value[i];
+    } else if (k == KIND_EXT) {
+      addr = ext;
+    } else if (k == KIND_END) {
+      addr = ext + 1;
+    } else {
+      bool lua = k & KIND_LUA;
+      uint32_t ea = k & 0x3F, n = ea & 7, mode = ea >> 3;
+      uint32_t rn = sw[DIS_SNAP_R + n], nn = sw[DIS_SNAP_N + n], mn = sw[DIS_SNAP_M + n];
+      if (lua) {
+        switch (mode & 3) {
+          case 0: addr = dis_modifier_add(rn, nn, 1, mn, dis_variant); break;
+          case 1: addr = dis_modifier_add(rn, nn, 0, mn, dis_variant); break;
+          case 2: addr = dis_modifier_add(rn, 1, 1, mn, dis_variant); break;
+          default: addr = dis_modifier_add(rn, 1, 0, mn, dis_variant); break;
+        }
+      } else if (isa_ea_is_ext(ea)) {
+        addr = ext;
+      } else if (mode <= 4) {
+        addr = rn & 0xFFFF;
+      } else if (mode == 5) {
+        addr = dis_modifier_add(rn, nn, 0, mn, dis_variant);
+      } else {
+        addr = dis_modifier_add(rn, 1, 1, mn, dis_variant);
+      }
+    }
+    int word = f == DIS_OP_P                        ? DIS_SNAP_P
+               : (f == DIS_OP_Y || f == DIS_OP_X_IN_Y) ? DIS_SNAP_Y
+                                                       : DIS_SNAP_X;
+    sw[word] = addr;
+  }
+}
+
+// ---- legality --------------------------------------------------------------
+namespace {
+inline bool op_defined(uint32_t w) { return isa_alu_decode(w).shape != ALU_UNDEF; }
+inline bool ea_imm(uint32_t w) { return ea_of(w) == ISA_EA_IMM; }
+inline bool ea_abs(uint32_t w) { return ea_of(w) == ISA_EA_ABS; }
+inline bool rd(uint32_t w) { return bits(w, 15, 15); }
+
+int p0(uint32_t) { return 2; }
+int p1(uint32_t w) {
+  alu_part a = alu_info(w);
+  int xa = rd(w) ? xx_acc(bits(w, 19, 18)) : -1;
+  int ya = bits(w, 22, 22) ? xx_acc(bits(w, 17, 16)) : -1;
+  if (xa >= 0 && xa == ya) return 0;
+  if (a.writes && (xa == int(a.d) || ya == int(a.d))) return 0;
+  return a.defined;
+}
+// A register-based or extension-word effective address: mode 110 names only
+// the absolute address and the immediate.
+inline bool ea_ok(uint32_t w) { return !ea_bad(ea_of(w)); }
+int p2(uint32_t w) { return (rd(w) || !ea_imm(w)) && ea_ok(w) && op_defined(w); }
+int p3(uint32_t w) { return op_defined(w); }
+int p4(uint32_t w) {
+  alu_part a = alu_info(w);
+  uint32_t code = bits(w, 21, 20) << 3 | bits(w, 18, 16);
+  if (a.writes && rd(w) && part_conflict(code, a.d, a.logic)) return 0;
+  if (bits(w, 14, 14) && (!rd(w) && ea_imm(w))) return 0;
+  if (bits(w, 14, 14) && !ea_ok(w)) return 0;
+  return a.defined;
+}
+int p5(uint32_t w) {
+  alu_part a = alu_info(w);
+  uint32_t l = bits(w, 19, 19) << 2 | bits(w, 17, 16);
+  if (a.writes && rd(w) && lll_conflict(l, a.d)) return 0;
+  if (bits(w, 14, 14) && (ea_imm(w) || !ea_ok(w))) return 0;
+  return a.defined;
+}
+int p6(uint32_t w) {
+  alu_part a = alu_info(w);
+  if (a.writes && part_conflict(bits(w, 20, 16), a.d, a.logic)) return 0;
+  return a.defined;
+}
+int p7(uint32_t w) {
+  alu_part a = alu_info(w);
+  uint32_t s = bits(w, 17, 13), d = bits(w, 12, 8);
+  if (a.writes && part_conflict(d, a.d, a.logic)) return 0;
+  return d > 3 && s >= 4 && a.defined;
+}
+int p8(uint32_t w) { return bits(w, 23, 8) == 0x2000 && (w & 0xFF) != 0 && op_defined(w); }
+int p9(uint32_t w) {
+  alu_part a = alu_info(w);
+  if (a.writes && rd(w) && xx_acc(bits(w, 17, 16)) == int(a.d)) return 0;
+  if (!rd(w) && ea_imm(w)) return 0;
+  return ea_ok(w) && a.defined;
+}
+int p10(uint32_t w) {
+  alu_part a = alu_info(w);
+  if (a.writes && rd(w) && xx_acc(bits(w, 19, 18)) == int(a.d)) return 0;
+  if (!rd(w) && ea_imm(w)) return 0;
+  return ea_ok(w) && a.defined;
+}
+int p11(uint32_t) { return 1; }
+int p12(uint32_t w) { return !ea_imm(w) && ea_ok(w); }
+int p13(uint32_t w) { return bits(w, 4, 0) < 24; }
+int p14(uint32_t w) { return !ea_imm(w) && !ea_abs(w) && ea_ok(w) && bits(w, 4, 0) < 24; }
+int p15(uint32_t w) { return !ea_imm(w) && ea_ok(w) && bits(w, 4, 0) < 24; }
+int p16(uint32_t w) { return (rd(w) || !ea_imm(w)) && ea_ok(w); }
+int p17(uint32_t w) { return good_code(bits(w, 13, 8)); }
+int p18(uint32_t w) { return good_code(bits(w, 5, 0)) && !ea_imm(w) && ea_ok(w); }
+int p19(uint32_t w) { return good_code(bits(w, 5, 0)); }
+int p20(uint32_t w) { return !ea_imm(w) && !ea_abs(w) && ea_ok(w); }
+int p21(uint32_t w) { return good_code(bits(w, 13, 8)) && bits(w, 13, 8) != 60; }
+int p22(uint32_t w) { return good_code(bits(w, 13, 8)) && !(bits(w, 13, 8) == 60 && bits(w, 5, 0) == 60); }
+int p23(uint32_t w) {
+  uint32_t j = bits(w, 6, 4);
+  return j == 0 || j >= 4;
+}
+int p24(uint32_t w) { return bits(w, 1, 0) != 3; }
+int p25(uint32_t w) {
+  alu_part a = alu_info(w);
+  if (ea_imm(w) || !ea_ok(w)) return 0;
+  if (a.writes && a.d == bits(w, 16, 16)) return 0;
+  return a.defined;
+}
+int p26(uint32_t w) { return good_code(bits(w, 13, 8)) && bits(w, 4, 0) < 24; }
+int p27(uint32_t w) {
+  uint32_t n = bits(w, 12, 8);
+  return n >= 1 && n <= 23;
+}
+}  // namespace
+
+const dis_legal_fn dis_legal_table[110] = {
+    p1,  p2,  p3,  p2,  p3,  p4,  p4,  p2,  p3,  p5,  p5,  p3,  p3,  p6,  p3,  p7,  p7,  p7,
+    p3,  p8,  p9,  p10, p11, p11, p11, p11, p12, p12, p26, p26, p26, p26, p13, p13, p13, p13,
+    p14, p14, p15, p15, p13, p13, p13, p13, p12, p12, p26, p26, p26, p26, p13, p13, p13, p13,
+    p14, p14, p15, p15, p13, p13, p13, p13, p25, p25, p25, p16, p16, p17, p25, p18, p19, p17,
+    p21, p20, p20, p11, p11, p11, p11, p16, p16, p11, p11, p11, p11, p22, p17, p11, p11, p23,
+    p23, p11, p3,  p11, p11, p24, p24, p11, p11, p11, p11, p11, p11, p11, p11, p11, p11, p11,
+    p0,  p27,
+};
+
+}  // namespace DSP_NS

@@ -1,0 +1,583 @@
+// Target memory access: the per-device entry points, the hardware models'
+// memory operations over the board's P, X and Y frames with the operating-mode
+// switch around them, decoding of generic addresses, the operating-mode hooks,
+// byte-wide access, and the helpers that tie addresses to memory blocks.
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/fe.h"
+#include "model/access.h"
+#include "link/board.h"
+#include "model/device.h"
+#include "model/models.h"
+#include "model/regs.h"
+
+namespace DSP_NS {
+
+// ---- word transfers of one space kind (P, X or Y) ----
+//
+// The hardware reaches the chip through board frames. The simulator's own
+// memory operations are not built yet; until they are, its configuration
+// keeps words in a store of this process.
+
+namespace {
+
+constexpr uint32_t CHUNK = 0x8000;  // well inside a frame's 16-bit count
+
+int board_read(int dev, int kind, uint32_t a, uint32_t n, uint32_t* w) {
+  for (uint32_t done = 0; done < n;) {
+    uint32_t c = n - done < CHUNK ? n - done : CHUNK;
+    if (hib_read_mem(dev, kind, a + done, c, w + done) < 0) return 0;
+    done += c;
+  }
+  return 1;
+}
+int board_write(int dev, int kind, uint32_t a, uint32_t n, const uint32_t* w) {
+  for (uint32_t done = 0; done < n;) {
+    uint32_t c = n - done < CHUNK ? n - done : CHUNK;
+    if (hib_write_mem(dev, kind, a + done, c, w + done) < 0) return 0;
+    done += c;
+  }
+  return 1;
+}
+int board_fill(int dev, int kind, uint32_t a, uint32_t n, uint32_t v) {
+  for (uint32_t done = 0; done < n;) {
+    uint32_t c = n - done < CHUNK ? n - done : CHUNK;
+    if (hib_fill_mem(dev, kind, a + done, c, v) < 0) return 0;
+    done += c;
+  }
+  return 1;
+}
+
+std::vector<uint32_t> store[DEV_LIMIT][3];
+uint32_t* store_word(int dev, int kind, uint32_t a) {
+  if (dev < 0 || dev >= DEV_LIMIT || kind < 0 || kind > 2 || a > 0xffffff) return nullptr;
+  std::vector<uint32_t>& s = store[dev][kind];
+  if (a >= s.size()) s.resize(a < 0x10000 ? 0x10000 : size_t(a) + 1, 0);
+  return &s[a];
+}
+int store_read(int dev, int kind, uint32_t a, uint32_t n, uint32_t* w) {
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t* p = store_word(dev, kind, a + i);
+    if (!p) return 0;
+    w[i] = *p;
+  }
+  return 1;
+}
+int store_write(int dev, int kind, uint32_t a, uint32_t n, const uint32_t* w) {
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t* p = store_word(dev, kind, a + i);
+    if (!p) return 0;
+    *p = w[i] & 0xffffff;
+  }
+  return 1;
+}
+int store_fill(int dev, int kind, uint32_t a, uint32_t n, uint32_t v) {
+  for (uint32_t i = 0; i < n; i++)
+    if (!store_write(dev, kind, a + i, 1, &v)) return 0;
+  return 1;
+}
+
+struct xfer_ops {
+  int (*read)(int dev, int kind, uint32_t a, uint32_t n, uint32_t* w);
+  int (*write)(int dev, int kind, uint32_t a, uint32_t n, const uint32_t* w);
+  int (*fill)(int dev, int kind, uint32_t a, uint32_t n, uint32_t v);
+  uint32_t reach;  // highest address a transfer can carry
+};
+constexpr xfer_ops xfer_by_config[2] = {{board_read, board_write, board_fill, HIB_ADDRESS_MAX},
+                                        {store_read, store_write, store_fill, 0xffffffu}};
+constexpr const xfer_ops& xfer = xfer_by_config[DSP_SIM];
+
+// ---- operating-mode switch ----
+
+struct omr_switch {
+  int group = -1, row = -1;
+  uint32_t old = 0;
+  bool changed = false;
+};
+
+// Mode bits a space needs: -1 keeps omr as it is.
+int wanted_mode(int space) {
+  if (strcmp(cur_type->name, "81044") == 0)
+    return space == 10 || space == 14 || space == 19 || space == 24 ? 0 : -1;
+  if ((space >= 5 && space <= 9) || (space >= 11 && space <= 13) || (space >= 16 && space <= 18) ||
+      (space >= 21 && space <= 23))
+    return 3;
+  if (space == 10 || space == 14 || space == 19 || space == 24) return 2;
+  return -1;
+}
+
+bool omr_enter(int space, omr_switch* sw) {
+  int n = cur_inst->number;
+  if (!dev_reg_find(n, "omr", &sw->group, &sw->row)) return false;
+  uint32_t omr;
+  if (!dev_reg_read(n, sw->group, sw->row, &omr)) return false;
+  int want = wanted_mode(space);
+  if (want < 0 || (omr & 0x13) == uint32_t(want)) return true;
+  uint32_t v = (omr & ~0x13u) | uint32_t(want);
+  sw->old = omr;
+  if (!dev_reg_write(n, sw->group, sw->row, &v)) {
+    // a failed switch may still have reached the chip: put the old mode back
+    uint32_t back = omr;
+    dev_reg_write(n, sw->group, sw->row, &back);
+    return false;
+  }
+  sw->changed = true;
+  return true;
+}
+
+bool omr_leave(omr_switch* sw) {
+  if (!sw->changed) return true;
+  uint32_t v = sw->old;
+  return dev_reg_write(cur_inst->number, sw->group, sw->row, &v) != 0;
+}
+
+enum xfer_kind { XK_FAIL = -1, XK_P = HIB_P, XK_X = HIB_X, XK_Y = HIB_Y, XK_LONG = 3 };
+
+xfer_kind kind_of_space(int space) {
+  if (space < 0 || space >= DEV_SPACE_MAP_SIZE || !cur_type->space_map) return XK_FAIL;
+  int b = cur_type->space_map[space];
+  if (b < 0) return XK_FAIL;
+  uint32_t cls = cur_type->blocks[b].class_flags;
+  if (cls & 0x8c000000u) return XK_P;
+  if ((cls & 0x43000000u) && !(cls & MB_LONG)) return XK_X;
+  if (!(cls & 0x20c00000u) && !(cls & MB_LONG)) return XK_FAIL;
+  if (!(cls & MB_LONG)) return XK_Y;
+  return XK_LONG;
+}
+
+// One access of count addresses: op 0 read, 1 write, 2 fill.
+int mem_access(int op, int space, uint32_t address, int count, uint32_t* words) {
+  if (!cur_inst || count < 0 || !words) return 0;
+  xfer_kind k = kind_of_space(space);
+  if (k == XK_FAIL) return 0;
+  int dev = cur_inst->number;
+  uint32_t n = uint32_t(count);
+  std::vector<uint32_t> tmp;
+  if (k == XK_LONG && op != 2) {
+    // allocated before the mode switch, so a failure leaves omr untouched
+    try {
+      tmp.resize(2 * size_t(n));
+    } catch (...) {
+      return 0;
+    }
+    if (op == 1)
+      for (uint32_t i = 0; i < n; i++) {
+        tmp[i] = words[2 * i];          // Y
+        tmp[n + i] = words[2 * i + 1];  // X
+      }
+  }
+  omr_switch sw;
+  if (!omr_enter(space, &sw)) return 0;
+  int ok;
+  if (k != XK_LONG) {
+    ok = op == 0   ? xfer.read(dev, k, address, n, words)
+         : op == 1 ? xfer.write(dev, k, address, n, words)
+                   : xfer.fill(dev, k, address, n, words[0]);
+  } else if (op == 0) {
+    ok = xfer.read(dev, HIB_Y, address, n, tmp.data()) &&
+         xfer.read(dev, HIB_X, address, n, tmp.data() + n);
+    if (ok)
+      for (uint32_t i = 0; i < n; i++) {
+        words[2 * i] = tmp[i];
+        words[2 * i + 1] = tmp[n + i];
+      }
+  } else if (op == 1) {
+    ok = xfer.write(dev, HIB_Y, address, n, tmp.data()) &&
+         xfer.write(dev, HIB_X, address, n, tmp.data() + n);
+  } else {
+    ok = xfer.fill(dev, HIB_Y, address, n, words[0]) && xfer.fill(dev, HIB_X, address, n, words[1]);
+  }
+  bool back = omr_leave(&sw);
+  return ok && back ? 1 : 0;
+}
+
+// Block of the given concrete space holding the address (and mapped in,
+// when asked), or -1.
+int block_holding(int space, uint32_t a, bool mapped) {
+  int b = dev_block_for(space, a);
+  if (b < 0) return -1;
+  const mem_block& mb = cur_type->blocks[b];
+  if (mb.space != space || a < mb.low || a > mb.high) return -1;
+  if (mapped && cur_inst->blocks && cur_inst->blocks[b].switched_out) return -1;
+  return b;
+}
+bool in_block(int space, uint32_t a, bool mapped = false) { return block_holding(space, a, mapped) >= 0; }
+// "Not above the end of the block found for it."
+bool below_end(int space, uint32_t a) {
+  int b = dev_block_for(space, a);
+  return b >= 0 && cur_type->blocks[b].space == space && a <= cur_type->blocks[b].high;
+}
+
+uint32_t current_omr() {
+  int g, r;
+  uint32_t omr = 0;
+  if (dev_reg_find(cur_inst->number, "omr", &g, &r)) dev_reg_read(cur_inst->number, g, r, &omr);
+  return omr;
+}
+
+// ---- operating-mode hooks ----
+
+struct omr_pair {
+  uint32_t pi_low;
+  int data_space;
+  uint32_t data_low;
+  uint32_t omr_bit;
+};
+
+int find_block(int space, uint32_t low) {
+  for (int b = 0; b < cur_type->block_count; b++)
+    if (cur_type->blocks[b].space == space && cur_type->blocks[b].low == low) return b;
+  return -1;
+}
+
+void omr_blocks(uint32_t omr, const omr_pair (&pairs)[3]) {
+  if (!cur_inst || !cur_inst->blocks) return;
+  int b0 = find_block(SP_PI, 0);
+  if (b0 >= 0) cur_inst->blocks[b0].switched_out = (omr & 0x13) != 0;
+  for (const omr_pair& p : pairs) {
+    int pb = find_block(SP_PI, p.pi_low), db = find_block(p.data_space, p.data_low);
+    if (pb < 0 || db < 0) continue;
+    cur_inst->blocks[pb].contents = cur_inst->blocks[db].contents;
+    bool set = (omr & p.omr_bit) != 0;
+    cur_inst->blocks[pb].switched_out = !set;
+    cur_inst->blocks[db].switched_out = set;
+  }
+}
+
+const omr_pair pairs_a[3] = {{0x200, SP_XI, 0xf00, 0x8}, {0x500, SP_YI, 0xe00, 0x8},
+                             {0x800, SP_XI, 0xc00, 0x4}};
+const omr_pair pairs_b[3] = {{0x200, SP_XI, 0xd00, 0x8}, {0x500, SP_YI, 0xe00, 0x8},
+                             {0x800, SP_XI, 0xa00, 0x4}};
+const omr_pair pairs_c[3] = {{0x100, SP_XI, 0xd00, 0x8}, {0x400, SP_YI, 0xe00, 0x8},
+                             {0x700, SP_XI, 0xa00, 0x4}};
+
+}  // namespace
+
+void dev_omr_blocks_a(uint32_t omr) { omr_blocks(omr, pairs_a); }
+void dev_omr_blocks_b(uint32_t omr) { omr_blocks(omr, pairs_b); }
+void dev_omr_blocks_c(uint32_t omr) { omr_blocks(omr, pairs_c); }
+
+// ---- memory operations of the hardware models ----
+
+uint32_t tgt_address_reach() { return xfer.reach; }
+
+int dev_mem_read(int space, uint32_t address, int count, uint32_t* words) {
+  return mem_access(0, space, address, count, words);
+}
+int dev_mem_write(int space, uint32_t address, int count, const uint32_t* words) {
+  return mem_access(1, space, address, count, const_cast<uint32_t*>(words));
+}
+int dev_mem_fill(int space, uint32_t address, int count, const uint32_t* value) {
+  return mem_access(2, space, address, count, const_cast<uint32_t*>(value));
+}
+
+int dev_space_of_address(int g, uint32_t a) {
+  if (!cur_inst || g > 4 || g == SP_L) return g;
+  uint32_t omr = current_omr();
+  uint32_t mode = omr & 3;
+  uint32_t bits = cur_type->model_bits;
+  bool is_p = g == SP_P || g == 4;
+  if (bits & (0x400 | 0x1000 | 0x2000)) {
+    int i = is_p ? SP_PI : g == SP_X ? SP_XI : SP_YI;  // internal, ROM, external in a row
+    if (in_block(i, a, true)) return i;
+    if (in_block(i + 1, a, true)) return i + 1;
+    return i - 1;
+  }
+  if (bits & (0x10 | 0x200)) {
+    uint32_t rom_end = bits & 0x10 ? 3840 : 6400, ram_end = bits & 0x10 ? 1536 : 1280;
+    if (is_p) {
+      if (!(omr & 4)) return a < rom_end ? SP_PR : SP_PE;
+      if (a >= 1024 && a < ram_end) return SP_PE;
+      if (in_block(SP_PI, a)) return SP_PI;
+      if (in_block(SP_PR, a)) return SP_PR;
+      return SP_PE;
+    }
+    if (g == SP_Y) {
+      if (!(omr & 4) || a < 1024 || a > 2047) {
+        if (in_block(SP_YI, a)) return SP_YI;
+        if (in_block(SP_YR, a)) return SP_YR;
+      }
+      return SP_YE;
+    }
+    if (in_block(SP_XI, a)) return SP_XI;
+    return below_end(SP_XR, a) ? SP_XR : SP_XE;
+  }
+  if (is_p) {
+    if (((bits & 0x100) && (mode == 3 || mode == 2)) || mode == 1 || (bits > 3 && (omr & 0x10)))
+      if (below_end(SP_PR, a)) return SP_PR;
+    if (mode != 3 && below_end(SP_PI, a)) return SP_PI;
+    return SP_PE;
+  }
+  if (g == SP_X) {
+    if (in_block(SP_XI, a)) return SP_XI;
+    if ((omr & 4) && below_end(SP_XR, a)) return SP_XR;
+    return SP_XE;
+  }
+  if ((omr & 8) && bits > 3) return SP_YE;
+  if (below_end(SP_YI, a)) return SP_YI;
+  if ((omr & 4) && below_end(SP_YR, a)) return SP_YR;
+  return SP_YE;
+}
+
+int dev_mem_read_bytewide(int space, uint32_t address, uint32_t* word, int flag) {
+  if (!flag) return dev_mem_read(space, address, 1, word);
+  uint32_t b[3];
+  for (uint32_t i = 0; i < 3; i++)
+    if (!dev_mem_read(space, address + i, 1, &b[i])) return 0;
+  *word = (b[2] & 0xff) << 16 | (b[1] & 0xff) << 8 | (b[0] & 0xff);
+  return 3;
+}
+
+int dev_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, int flag) {
+  if (!flag) return dev_mem_write(space, address, 1, word);
+  uint32_t w = *word & 0xffffff;
+  for (uint32_t i = 0; i < 3; i++) {
+    uint32_t b = (w >> (8 * i)) & 0xff;
+    if (!dev_mem_write(space, address + i, 1, &b)) return 0;
+  }
+  return 3;
+}
+
+#define HW_MEM_OPS(hook)                                                                      \
+  {dev_mem_read, dev_mem_write, dev_mem_fill, dev_space_of_address, hook, dev_mem_read_bytewide, \
+   dev_mem_write_bytewide, {}}
+const mem_ops dev_mem_ops_hw[4] = {HW_MEM_OPS(nullptr), HW_MEM_OPS(dev_omr_blocks_a),
+                                   HW_MEM_OPS(dev_omr_blocks_b), HW_MEM_OPS(dev_omr_blocks_c)};
+
+// ---- per-device entry points ----
+
+int tgt_read(int n, int space, uint32_t address, int count, uint32_t* words) {
+  if (!dev_defined(n) || !words) return 0;
+  dev_scope keep;
+  dev_make_current(n);
+  return cur_type->ops->read(space, address, count, words);
+}
+
+int tgt_write(int n, int space, uint32_t address, int count, const uint32_t* words) {
+  if (!dev_defined(n) || !words) return 0;
+  dev_scope keep;
+  dev_make_current(n);
+  return cur_type->ops->write(space, address, count, words);
+}
+
+int tgt_fill(int n, int space, uint32_t address, int count, const uint32_t* value) {
+  if (!dev_defined(n) || !value) return 0;
+  dev_scope keep;
+  dev_make_current(n);
+  return cur_type->ops->fill(space, address, count, value);
+}
+
+int tgt_read_word(int n, int space, uint32_t address, uint32_t* word) {
+  return tgt_read(n, space, address, 1, word);
+}
+
+int tgt_write_word(int n, int space, uint32_t address, const uint32_t* word) {
+  return tgt_write(n, space, address, 1, word);
+}
+
+// ---- blocks, tags and texts ----
+
+int tgt_space_by_name(int n, const char* name, int* space) {
+  if (!dev_defined(n) || !name) return 0;
+  const device_type* t = device_type_table[device_inst_table[n]->type_index];
+  for (int b = 0; b < t->block_count; b++)
+    if (dev_name_compare(t->blocks[b].name, name) == 0) {
+      *space = t->blocks[b].space;
+      return 1;
+    }
+  return 0;
+}
+
+static uint32_t rmap_value_at(const rmap_node* m, uint32_t address) {
+  for (; m; m = m->next)
+    if (address >= m->first && address <= m->last) return m->value;
+  return 0;
+}
+
+int dev_address_tag(int block, uint32_t address) {
+  if (!cur_type || !cur_state || block < 0 || block >= cur_type->block_count) return 0;
+  int space = cur_type->ops->space_of_address(cur_type->blocks[block].space, address);
+  int b = dev_block_for(space, address);
+  if (b < 0 || !cur_state->block_marks) return 0;
+  return int(rmap_value_at(cur_state->block_marks[b].radix_map, address));
+}
+
+void dev_format_address(uint32_t address, char* text, size_t size) {
+  uint32_t cf = cur_type ? dev_core_flags(cur_type) : CF_BUILTIN;
+  if (cf & 0x800) address &= 0xffff;
+  const char* f = (cf & 0xc00) ? "%04lx" : (cf & 0x200) ? "%06lx" : (cf & 0x8) ? "%04lx" : "%08lx";
+  snprintf(text, size, f, static_cast<unsigned long>(address));
+}
+
+namespace {
+
+// Width class of a value format in bits (no class bit: 32).
+int width_bits(uint32_t fmt) {
+  static const struct {
+    uint32_t bit;
+    int width;
+  } widths[] = {{VF_W4, 4},   {VF_W8, 8},   {VF_W12, 12}, {VF_W16, 16},
+                {VF_W20, 20}, {VF_W24, 24}, {VF_W32, 32}};
+  for (const auto& w : widths)
+    if (fmt & w.bit) return w.width;
+  return 32;
+}
+
+const char* const fmt_16[5] = {"$%04lx", "%05ld", "", "$%04lx", "%05lu"};
+const char* const fmt_24[5] = {"$%06lx", "%07ld", "", "$%06lx", "%07lu"};
+const char* const fmt_32[5] = {"$%08lx", "%11ld", "", "$%08lx", "%11lu"};
+const char* const io_16[5] = {"", "%05ld", "", "%04lx", "%05lu"};
+const char* const io_24[5] = {"", "%07ld", "", "%06lx", "%07lu"};
+const char* const io_32[5] = {"", "%11ld", "", "%08lx", "%11lu"};
+
+long sign_extend(uint32_t v, int width) {
+  if (width >= 32) return long(int32_t(v));
+  uint32_t sign = 1u << (width - 1);
+  v &= (sign << 1) - 1;
+  return long(int32_t((v ^ sign) - sign));
+}
+
+double frac_of(uint32_t v, int width) { return double(sign_extend(v, width)) / double(1u << (width - 1)); }
+
+void binary_text(uint32_t v, int bits, char* text, size_t size) {
+  size_t n = 0;
+  for (int i = bits - 1; i >= 0 && n + 1 < size; i--) text[n++] = (v >> i) & 1 ? '1' : '0';
+  if (size) text[n] = 0;
+}
+
+// Formats one or two words of a block's value format; io selects the data-file
+// tables.
+void format_words(uint32_t fmt, const uint32_t* w, int radix, char* text, size_t size, bool io) {
+  uint32_t cf = dev_core_flags(cur_type);
+  int width = width_bits(fmt);
+  if (radix < 0 || radix > 4) radix = 3;
+  if ((fmt & VF_WORDS_MASK) == 2) {
+    // long values: Y part first, X the upper half
+    uint64_t lo = w[0] & 0xffffff, hi = w[1] & 0xffffff;
+    if (cf & 0x1000) {
+      lo &= 0xffff;
+      hi >>= 8;
+    }
+    uint64_t v48 = hi << 24 | lo;
+    if (radix == 1 || radix == 4) {
+      snprintf(text, size, io ? "%06ld%09ld" : "%06lu%09lu",
+               static_cast<unsigned long>(v48 / 1000000000u),
+               static_cast<unsigned long>(v48 % 1000000000u));
+    } else if (radix == 2) {
+      int64_t s = int64_t(v48 << 16) >> 16;
+      snprintf(text, size, "%18.15f", double(s) / double(int64_t(1) << 47));
+    } else if (io && radix == 0) {
+      char a[40], b[40];
+      binary_text(uint32_t(hi), 24, a, sizeof a);
+      binary_text(uint32_t(lo), 24, b, sizeof b);
+      snprintf(text, size, "%s%s", a, b);
+    } else {
+      const char* f = io ? ((cf & 0x04000000) ? "$%06lx%06lx" : "$%08lx%08lx")
+                         : (cf & 0x80) ? "$%08lx%08lx" : (cf & 0x10000000) ? "$%04lx%04lx"
+                                                                            : "$%06lx%06lx";
+      snprintf(text, size, f, static_cast<unsigned long>(hi), static_cast<unsigned long>(lo));
+    }
+    return;
+  }
+  uint32_t v = w[0];
+  if (radix == 2) {
+    snprintf(text, size, "%10.7f", frac_of(v, width));
+    return;
+  }
+  if (io && radix == 0) {
+    int bits = (cf & 0x10000000) ? 16 : (cf & 0x02000000) ? 32 : 24;
+    binary_text(v, bits, text, size);
+    return;
+  }
+  const char* const* table;
+  if (io)
+    table = (cf & 0x10000000) ? io_16 : (cf & 0x04000000) ? io_24 : io_32;
+  else
+    table = width <= 16 ? fmt_16 : width <= 24 ? fmt_24 : fmt_32;
+  if (radix == 1)
+    snprintf(text, size, table[1], sign_extend(v, width));
+  else
+    snprintf(text, size, table[radix], static_cast<unsigned long>(v));
+}
+
+uint32_t block_format(int space, uint32_t address) {
+  int b = dev_block_for(space, address);
+  return b < 0 ? (VF_W24 | 1) : cur_type->blocks[b].format;
+}
+
+}  // namespace
+
+int dev_format_memory_value(int space, uint32_t address, int radix, char* text, size_t size) {
+  uint32_t w[2] = {0, 0};
+  if (!cur_type || !cur_type->ops->read(space, address, 1, w)) {
+    fe_report_error("Error reading memory");
+    return 0;
+  }
+  format_words(block_format(space, address), w, radix, text, size, false);
+  return 1;
+}
+
+int dev_format_register_value(int space, uint32_t address, const uint32_t* words, int radix,
+                              char* text, size_t size) {
+  if (!cur_type) return 0;
+  format_words(block_format(space, address), words, radix, text, size, false);
+  return 1;
+}
+
+void dev_format_io_value(int block, uint32_t address, int radix, char* text, size_t size,
+                         uint32_t value) {
+  if (!cur_type || block < 0 || block >= cur_type->block_count) {
+    if (size) text[0] = 0;
+    return;
+  }
+  const mem_block& mb = cur_type->blocks[block];
+  uint32_t w[2] = {value, 0};
+  if ((mb.format & VF_WORDS_MASK) == 2 && !cur_type->ops->read(mb.space, address, 1, w)) {
+    if (size) text[0] = 0;
+    return;
+  }
+  format_words(mb.format, w, radix, text, size, true);
+}
+
+void dev_note_access(int space, uint32_t address, int write, uint32_t value) {
+  if (!cur_type || !cur_state || !cur_state->block_marks) return;
+  int own = dev_block_for(space, address);
+  if (own < 0) return;
+  bool a16 = (dev_core_flags(cur_type) & CF_ADDR16) != 0;
+  uint32_t a = a16 ? address & 0xffff : address;
+  uint32_t cls = cur_type->blocks[own].class_flags;
+  for (int b = 0; b < cur_type->block_count; b++) {
+    const mem_block& mb = cur_type->blocks[b];
+    uint32_t lo = a16 ? mb.low & 0xffff : mb.low, hi = a16 ? mb.high & 0xffff : mb.high;
+    if ((mb.class_flags & cls) != cls || (mb.class_flags & 0xff) != (cls & 0xff) || a < lo ||
+        a > hi)
+      continue;
+    access_ring& r = write ? cur_state->block_marks[b].writes : cur_state->block_marks[b].reads;
+    r.count++;
+    r.count2++;
+    r.pos = (r.pos + 1) % ACCESS_RING;
+    r.address[r.pos] = address;
+    r.value[r.pos] = value;
+  }
+}
+
+void dev_note_periph_read(uint32_t address) { dev_note_access(SP_XI, address, 0, 0); }
+
+void dev_groups_bus_write(uint32_t address, uint32_t value, int flag) {
+  if (!cur_type) return;
+  for (int g = 0; g < cur_type->group_count; g++)
+    if (cur_type->groups[g].desc->bus_write) cur_type->groups[g].desc->bus_write(g, address, value, flag);
+}
+
+void dev_groups_bus_read(uint32_t address, uint32_t* value, int flag) {
+  if (!cur_type) return;
+  for (int g = 0; g < cur_type->group_count; g++)
+    if (cur_type->groups[g].desc->bus_read) {
+      *value = 0;
+      cur_type->groups[g].desc->bus_read(g, address, value, flag);
+    }
+}
+
+}  // namespace DSP_NS

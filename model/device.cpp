@@ -1,0 +1,484 @@
+// Device instances: definition, selection, reset and release of the devices,
+// the two device tables and the current-device globals.
+#include "model/device.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "cdb/cdb.h"
+#include "core/brk.h"
+#include "core/fe.h"
+#include "core/io_file.h"
+#include "core/rmap.h"
+#include "core/session.h"
+#include "core/watch.h"
+#include "model/access.h"
+#include "link/link.h"
+#include "model/regs.h"
+
+namespace DSP_NS {
+
+// The configuration's model table: the one place where the two sets part.
+const device_type* const* const device_type_table = DSP_SIM ? dev_models_sim : dev_models_hw;
+const char* const dev_banner = DSP_SIM ? "TAVRIK DSP81000 SIMULATOR:  VERSION 6.3.0 01-15-1999"
+                                       : "TAVRIK DSP81000 ZELT:  VERSION 6.3.0  07-21-1999";
+const device_type_ext* const* const device_type_ext_table =
+    DSP_SIM ? dev_models_sim_ext : dev_models_hw_ext;
+
+device_inst* device_inst_table[DEV_LIMIT];
+dbg_state* dbg_state_table[DEV_LIMIT];
+
+int cur_device = 0;
+device_inst* cur_inst = nullptr;
+const device_type* cur_type = nullptr;
+const device_type_ext* cur_ext = nullptr;
+dbg_state* cur_state = nullptr;
+
+dev_scope::dev_scope() : inst(cur_inst), type(cur_type), ext(cur_ext), state(cur_state) {}
+dev_scope::~dev_scope() {
+  if (!restore) return;
+  cur_inst = inst;
+  cur_type = type;
+  cur_ext = ext;
+  cur_state = state;
+}
+
+static bool dev_in_range(int n) { return n >= 0 && n < DEV_LIMIT; }
+
+int dev_defined(int n) { return dev_in_range(n) && device_inst_table[n] != nullptr; }
+
+int dev_type_find(const char* name) {
+  if (!name) return -1;
+  for (int i = 0; i < DEV_TYPE_SLOTS && device_type_table[i]; i++)
+    if (dev_name_compare(device_type_table[i]->name, name) == 0) return i;
+  return -1;
+}
+
+uint32_t dev_core_flags(const device_type* type) {
+  if (!type) return 0;
+  return type->core_flags_get ? type->core_flags_get(type) : type->core_flags;
+}
+
+void dev_init_types() {
+  for (int i = 0; i < DEV_TYPE_SLOTS && device_type_table[i]; i++) {
+    const device_type* t = device_type_table[i];
+    for (int s = 0; s < DEV_SPACE_MAP_SIZE; s++) t->space_map[s] = -1;
+    // Last to first, so each entry ends up at the first block of its space.
+    for (int b = t->block_count - 1; b >= 0; b--) {
+      int space = t->blocks[b].space;
+      if (space >= 0 && space < DEV_SPACE_MAP_SIZE) t->space_map[space] = b;
+    }
+  }
+}
+
+int dev_block_for(int space, uint32_t address) {
+  const device_type* t = cur_type;
+  if (!t || space < 0 || space >= DEV_SPACE_MAP_SIZE) return -1;
+  int first = t->space_map[space];
+  if (first < 0 || first >= t->block_count) return -1;
+  uint32_t mask = (dev_core_flags(t) & CF_ADDR16) ? 0xffffu : 0xffffffffu;
+  uint32_t a = address & mask;
+  auto holds = [&](const mem_block& b) { return a >= (b.low & mask) && a <= (b.high & mask); };
+  if (holds(t->blocks[first]) || !(t->blocks[first].attributes & MB_MORE)) return first;
+  for (int b = first + 1; b < t->block_count; b++)
+    if (t->blocks[b].space == space && holds(t->blocks[b])) return b;
+  return first;
+}
+
+void dev_make_current(int n) {
+  if (!dev_defined(n)) return;
+  device_inst* inst = device_inst_table[n];
+  cur_inst = inst;
+  cur_state = dbg_state_table[n];
+  cur_type = device_type_table[inst->type_index];
+  cur_ext = device_type_ext_table[inst->type_index];
+}
+
+// Group caches and marks back to the model's values.
+static void dev_reset_groups(device_inst* inst, dbg_state* st, const device_type* t) {
+  bool ext_on = t->ext_data && t->ext_data[0];
+  for (int g = 0; g < t->group_count; g++) {
+    const reg_group_desc* d = t->groups[g].desc;
+    if (st->group_marks_) {
+      group_marks* gm = &st->group_marks_[g];
+      gm->attr = d->flags;
+      if (gm->row_flags)
+        for (int r = 0; r < d->row_count; r++) gm->row_flags[r] = d->rows[r].display_flags;
+    }
+    if (inst->reg_cache && inst->reg_cache[g] && !(ext_on && d->ext_flag))
+      memset(inst->reg_cache[g], 0, sizeof(uint32_t) * d->value_slots);
+  }
+}
+
+static void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* t) {
+  for (int b = 0; b < t->block_count; b++) {
+    if (st->block_marks) {
+      block_display* bd = &st->block_marks[b];
+      rmap_free(&bd->mode_map);
+      rmap_free(&bd->shown_map);
+      rmap_free(&bd->radix_map);
+      rmap_free(&bd->access_map[0]);
+      rmap_free(&bd->access_map[1]);
+      memset(bd, 0, sizeof *bd);
+    }
+    if (!inst->blocks) continue;
+    device_inst::block_rec* br = &inst->blocks[b];
+    br->switched_out = 0;
+    // An operating-mode hook may have lent this block another's buffer.
+    if (inst->owned_contents) br->contents = inst->owned_contents[b];
+    const mem_block& mb = t->blocks[b];
+    if (br->contents) {
+      if (mb.init)
+        memcpy(br->contents, mb.init, sizeof(uint32_t) * mb.contents_size);
+      else
+        memset(br->contents, 0, sizeof(uint32_t) * mb.contents_size);
+    }
+  }
+}
+
+static void dev_reset_pins(device_inst* inst, const device_type* t) {
+  if (!inst->pins) return;
+  for (int g = 0; g < t->pin_group_count; g++) {
+    uint32_t* p = inst->pins + g * PIN_STATE_WORDS;
+    memset(p, 0, sizeof(uint32_t) * PIN_STATE_WORDS);
+    const uint32_t* row = t->pin_groups ? t->pin_groups[g].words : nullptr;
+    for (int half = 0; half < 2; half++)
+      for (int w = 0; w < 5; w++) p[half * PIN_HALF_WORDS + w] = row ? row[w] : 0;
+  }
+}
+
+static cio_file* dev_new_cio_files() {
+  auto* f = static_cast<cio_file*>(dsp_alloc(sizeof(cio_file) * CIO_STD_FILES, 1));
+  if (!f) return nullptr;
+  for (int i = 0; i < CIO_STD_FILES; i++) f[i].host_fd = i;
+  return f;
+}
+
+void dev_close_cio_files(cio_file* files, int capacity) {
+  if (!files) return;
+  for (int i = 0; i < capacity; i++) {
+    // A named entry owns the descriptor it opened; an unnamed one only
+    // holds its own index (0 to 2 are the standard streams).
+    if (files[i].name && files[i].host_fd >= 0) close(files[i].host_fd);
+    dsp_free(files[i].name);
+  }
+  dsp_free(files);
+}
+
+static void dev_free_cio_files(dbg_state* st) {
+  dev_close_cio_files(st->cio_files, st->cio_capacity);
+  st->cio_files = nullptr;
+}
+
+// The lists hung from the state; its pointers are valid or null.
+static void dbg_free_lists(dbg_state* st) {
+  brk_free_list(st);
+  watch_clear(st);
+  iof_free_lists(st);
+}
+
+void dbg_state_reset(dbg_state* st) {
+  dbg_free_lists(st);
+  // Everything from asm_next_address through service_failed starts at zero.
+  char* from = reinterpret_cast<char*>(&st->asm_next_address);
+  char* to = reinterpret_cast<char*>(&st->service_failed) + sizeof st->service_failed;
+  memset(from, 0, size_t(to - from));
+  st->default_radix = 3;
+  st->break_head = nullptr;
+  st->temp_stop = nullptr;
+  st->watch_head = nullptr;
+  st->frames = st->frames_last = st->frame_selected = nullptr;
+  st->cio_enabled = 1;
+  st->cio_stops_planted = 0;
+  if (st->cio_send_buffer.words)
+    memset(st->cio_send_buffer.words, 0, sizeof(uint32_t) * CIO_BUFFER_WORDS);
+  if (st->cio_receive_buffer.words)
+    memset(st->cio_receive_buffer.words, 0, sizeof(uint32_t) * CIO_BUFFER_WORDS);
+  st->cio_send_address = st->cio_send_space = 0;
+  st->cio_receive_address = st->cio_receive_space = 0;
+  for (int i = 0; i < 3; i++) {
+    st->redirect_flag[i] = 0;
+    if (st->redirect_file[i]) fclose(st->redirect_file[i]);
+    st->redirect_file[i] = nullptr;
+    st->redirect_path[i][0] = 0;
+  }
+  for (int i = 0; i < CIO_FDS; i++) st->cio_text_mode[i] = i < CIO_STD_FILES;
+  st->cio_state = 0;
+  dev_free_cio_files(st);
+  st->cio_files = dev_new_cio_files();
+  st->cio_first_free = st->cio_capacity = st->cio_files ? CIO_STD_FILES : 0;
+  st->history_size = 0;
+  st->history_index = 0;
+  if (st->history) memset(st->history, 0, sizeof(uint32_t) * HIST_SIZE * HIST_ENTRY_WORDS);
+  st->view_mode = 0;
+}
+
+void dev_clear_change_marks() {
+  if (!cur_inst || !cur_state || !cur_type) return;
+  cur_inst->flags = 0;
+  cur_state->dis_continue = 0;
+  if (cur_state->block_marks)
+    for (int b = 0; b < cur_type->block_count; b++)
+      cur_state->block_marks[b].change[0] = cur_state->block_marks[b].change[1] = 0;
+  if (cur_state->group_marks_)
+    for (int g = 0; g < cur_type->group_count; g++) {
+      uint32_t* f = cur_state->group_marks_[g].row_flags;
+      if (!f) continue;
+      for (int r = 0; r < cur_type->groups[g].desc->row_count; r++) f[r] &= ~RF_CHANGE_MARKS;
+    }
+}
+
+void dev_reset_state() {
+  device_inst* inst = cur_inst;
+  dbg_state* st = cur_state;
+  const device_type* t = cur_type;
+  if (!inst || !st || !t) return;
+  dbg_state_reset(st);
+  cdb_set_default_space();
+  cdb_set_family();
+  if (inst->space_words) memset(inst->space_words, 0, sizeof(uint32_t) * DEV_SPACE_CODES);
+  dev_reset_groups(inst, st, t);
+  if (fe_mode)
+    fe_default_path();
+  else
+    snprintf(inst->workdir, sizeof inst->workdir, "%s", DEV_DEFAULT_WORKDIR);
+  ses_ring_clear(st->ring);
+  dev_reset_pins(inst, t);
+  dev_clear_change_marks();
+}
+
+// Everything allocated for a device; every pointer may be null.
+static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, int n) {
+  if (inst && inst->ext_data) {
+    if (t->ext_ops && t->ext_ops->detach) t->ext_ops->detach(n);
+    dsp_free(inst->ext_data);
+    inst->ext_data = nullptr;
+  }
+  if (st) {
+    dbg_free_lists(st);
+    // The service's word arrays are allocated here at definition, so they
+    // are freed here too.
+    dsp_free(st->cio_send_buffer.words);
+    dsp_free(st->cio_receive_buffer.words);
+    st->cio_send_buffer = {};
+    st->cio_receive_buffer = {};
+    coff_state_free(st);
+  }
+  if (inst && inst->blocks) mem_image_free(n);
+  if (inst && inst->reg_cache) {
+    for (int g = 0; g < t->group_count; g++) dsp_free(inst->reg_cache[g]);
+    dsp_free(inst->reg_cache);
+  }
+  if (st && st->group_marks_) {
+    for (int g = 0; g < t->group_count; g++) dsp_free(st->group_marks_[g].row_flags);
+    dsp_free(st->group_marks_);
+  }
+  if (inst) {
+    dsp_free(inst->space_words);
+    dsp_free(inst->pins);
+  }
+  if (st && st->block_marks) {
+    for (int b = 0; b < t->block_count; b++) {
+      block_display* bd = &st->block_marks[b];
+      rmap_free(&bd->mode_map);
+      rmap_free(&bd->shown_map);
+      rmap_free(&bd->radix_map);
+      rmap_free(&bd->access_map[0]);
+      rmap_free(&bd->access_map[1]);
+    }
+    dsp_free(st->block_marks);
+  }
+  if (inst && inst->owned_contents) {
+    for (int b = 0; b < t->block_count; b++) dsp_free(inst->owned_contents[b]);
+    dsp_free(inst->owned_contents);
+  }
+  if (inst) dsp_free(inst->blocks);
+  if (st) {
+    dev_free_cio_files(st);
+    for (int i = 0; i < 3; i++)
+      if (st->redirect_file[i]) fclose(st->redirect_file[i]);
+    if (st->session_log) fclose(st->session_log);
+    dsp_free(st->history);
+    if (DSP_SIM) ses_ring_destroy(st->ring);
+    dsp_free(st);
+  }
+  dsp_free(inst);
+}
+
+void dev_free(int n) {
+  if (!dev_in_range(n)) return;
+  device_inst* inst = device_inst_table[n];
+  dbg_state* st = dbg_state_table[n];
+  if (!inst && !st) return;
+  // Another device that was current stays current; the freed one does not.
+  dev_scope keep;
+  bool was_current = keep.inst == inst || keep.state == st;
+  const device_type* t = device_type_table[inst ? inst->type_index : 0];
+  cur_inst = inst;
+  cur_state = st;
+  cur_type = t;
+  cur_ext = device_type_ext_table[inst ? inst->type_index : 0];
+  dev_release(inst, st, t, n);
+  device_inst_table[n] = nullptr;
+  dbg_state_table[n] = nullptr;
+  if (was_current) {
+    keep.inst = nullptr;
+    keep.state = nullptr;
+  }
+}
+
+int dev_define(int n, const char* model) {
+  if (!dev_in_range(n)) return 0;
+  int slot = dev_type_find(model);
+  if (slot < 0) return 0;
+  if (dev_defined(n) || dbg_state_table[n]) dev_free(n);
+
+  // On failure the device that was current before stays current.
+  dev_scope prev;
+  const device_type* t = device_type_table[slot];
+  cur_type = t;
+  cur_ext = device_type_ext_table[slot];
+  auto* st = static_cast<dbg_state*>(dsp_alloc(sizeof(dbg_state), 1));
+  auto* inst = st ? static_cast<device_inst*>(dsp_alloc(sizeof(device_inst), 1)) : nullptr;
+  if (!st || !inst) {
+    dsp_free(st);
+    return 0;
+  }
+  cur_state = st;
+  cur_inst = inst;
+  inst->type_index = slot;
+  inst->number = n;
+  inst->clock_khz = DEV_DEFAULT_CLOCK_KHZ;
+  inst->debug_clock_khz = DEV_DEFAULT_CLOCK_KHZ;
+  inst->debug_clock_enabled = 0;
+  st->regs_changed = 1;
+
+  bool ok = true;
+  if (DSP_SIM) {
+    st->ring = ses_ring_create();
+    st->history = static_cast<uint32_t*>(
+        dsp_alloc(sizeof(uint32_t) * HIST_SIZE * HIST_ENTRY_WORDS, 1));
+    ok = st->ring && st->history;
+  } else {
+    st->ring = ses_shared_ring;
+  }
+
+  if (ok) {
+    st->group_marks_ =
+        static_cast<group_marks*>(dsp_alloc(sizeof(group_marks) * t->group_count, 1));
+    inst->reg_cache = static_cast<uint32_t**>(dsp_alloc(sizeof(uint32_t*) * t->group_count, 1));
+    ok = st->group_marks_ && inst->reg_cache;
+    for (int g = 0; ok && g < t->group_count; g++) {
+      const reg_group_desc* d = t->groups[g].desc;
+      st->group_marks_[g].row_flags =
+          static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * d->row_count, 1));
+      inst->reg_cache[g] = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * d->value_slots, 1));
+      ok = st->group_marks_[g].row_flags && inst->reg_cache[g];
+    }
+  }
+  if (ok) dev_reset_groups(inst, st, t);
+
+  if (ok) {
+    st->block_marks =
+        static_cast<block_display*>(dsp_alloc(sizeof(block_display) * t->block_count, 1));
+    inst->blocks = static_cast<device_inst::block_rec*>(
+        dsp_alloc(sizeof(device_inst::block_rec) * t->block_count, 1));
+    inst->owned_contents =
+        static_cast<uint32_t**>(dsp_alloc(sizeof(uint32_t*) * t->block_count, 1));
+    ok = st->block_marks && inst->blocks && inst->owned_contents;
+    for (int b = 0; ok && b < t->block_count; b++) {
+      uint32_t size = t->blocks[b].contents_size;
+      if (!size) continue;
+      inst->owned_contents[b] = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * size, 1));
+      inst->blocks[b].contents = inst->owned_contents[b];
+      ok = inst->owned_contents[b] != nullptr;
+    }
+    if (ok) {
+      dev_reset_blocks(inst, st, t);
+      ok = mem_image_init() != 0;
+    }
+  }
+  if (ok && t->pin_group_count > 0) {
+    inst->pins =
+        static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * PIN_STATE_WORDS * t->pin_group_count, 1));
+    ok = inst->pins != nullptr;
+  }
+  if (ok) {
+    inst->space_words = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * DEV_SPACE_CODES, 1));
+    ok = inst->space_words != nullptr;
+  }
+
+  device_inst_table[n] = inst;
+  dbg_state_table[n] = st;
+  if (ok) {
+    st->cio_send_buffer.words =
+        static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * CIO_BUFFER_WORDS, 1));
+    st->cio_receive_buffer.words =
+        static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * CIO_BUFFER_WORDS, 1));
+    ok = st->cio_send_buffer.words && st->cio_receive_buffer.words;
+    if (ok) st->cio_send_buffer.count = st->cio_receive_buffer.count = CIO_BUFFER_WORDS;
+  }
+  if (ok && t->ext_data && t->ext_data[0]) {
+    inst->ext_data = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * t->ext_data[2], 1));
+    ok = inst->ext_data != nullptr;
+    if (ok && t->ext_ops && t->ext_ops->attach) t->ext_ops->attach(n);
+  }
+  if (!ok) {
+    dev_free(n);
+    return 0;
+  }
+  dev_reset_state();
+  // The reset builds the C library's host file table; without it the
+  // device is not complete either.
+  if (!st->cio_files) {
+    dev_free(n);
+    return 0;
+  }
+  prev.restore = false;
+  return 1;
+}
+
+void dev_select(int n) {
+  if (!dev_in_range(n)) return;
+  if (!dev_defined(n)) {
+    {
+      dev_scope prev;
+      if (!dev_define(n, device_type_table[0]->name)) return;  // prev is put back
+      prev.restore = false;
+    }
+    if (!DSP_SIM) dev_bring_up(n);
+  }
+  cur_device = n;
+  dev_make_current(n);
+}
+
+void dev_bring_up(int n) {
+  if (!dev_defined(n)) return;
+  dev_make_current(n);
+  int in_debug = 0;
+  if (!tgt_connect(n) || !tgt_in_debug_mode(n, &in_debug)) {
+    char msg[64];
+    snprintf(msg, sizeof msg, "Unable to communicate with device Dv%d", n);
+    fe_report_error(msg);
+  } else if (in_debug) {
+    dbg_state_table[n]->running = 0;
+    if (!dev_read_all_regs(n)) fe_report_error("Error reading registers");
+  } else {
+    dbg_state_table[n]->running = 1;
+  }
+}
+
+int dev_read_all_regs(int n) {
+  if (!dev_defined(n)) return 0;
+  int tesk = dev_read_tesk_regs(n, 1);
+  int core = dev_read_core_regs(n, 1);
+  return tesk == 0 && core == 0;
+}
+
+int dev_reset_current() {
+  if (!dev_defined(cur_device)) return 0;
+  return tgt_reset_debug(cur_device);
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,104 @@
+// Device instances and the current-device globals.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "core/alloc.h"
+#include "core/config.h"
+#include "core/dbg_state.h"
+#include "model/devtype.h"
+
+namespace DSP_NS {
+
+struct device_inst {
+  int32_t type_index;
+  int32_t number;
+  uint32_t** reg_cache;      // one array per register group
+  struct block_rec {
+    mem_image image;         // paged memory image of the block
+    uint32_t* contents;      // contents buffer, or null
+    int32_t switched_out;    // 1 while the operating mode maps the block out
+  }* blocks;
+  swap_slot* swap_free;      // free slots of the swap file
+  FILE* swap_file;
+  uint32_t* pins;            // PIN_STATE_WORDS per pin-state group
+  uint32_t pc;
+  uint32_t cyc;
+  uint32_t ictr;
+  uint32_t* space_words;     // one per space code
+  uint32_t flags;            // 0x20 switched off; sim_status in the simulator
+  int32_t abort;             // pending user interrupt
+  char workdir[256];
+  // Link settings; the simulator keeps them unused.
+  int32_t clock_khz;
+  int32_t debug_clock_khz;
+  int32_t debug_clock_enabled;
+  uint32_t go_start[2];
+  int32_t explicit_start;
+  uint32_t* ext_data;
+  // Contents buffers owned by this instance (an operating-mode hook may point
+  // a block's contents at another block's buffer; only these are freed).
+  uint32_t** owned_contents;
+};
+constexpr uint32_t DEV_SWITCHED_OFF = 0x20;
+constexpr int32_t DEV_DEFAULT_CLOCK_KHZ = 10000;
+// Working directory after a reset.
+constexpr const char* DEV_DEFAULT_WORKDIR = "./";
+
+extern device_inst* device_inst_table[DEV_LIMIT];
+extern dbg_state* dbg_state_table[DEV_LIMIT];
+
+// The current device: one and the same defined device.
+extern int cur_device;
+extern device_inst* cur_inst;
+extern const device_type* cur_type;
+extern const device_type_ext* cur_ext;
+extern dbg_state* cur_state;
+
+// Defines (or redefines) device n with the named model; 1 / 0.
+int dev_define(int n, const char* model);
+// Frees device n and everything it owns; an undefined or out-of-range n is ignored.
+void dev_free(int n);
+// Closes the host files of a C library file table and frees it with its names.
+void dev_close_cio_files(cio_file* files, int capacity);
+// Makes device n current, defining (and on the hardware connecting) it on first use.
+void dev_select(int n);
+// Connects device n, asks whether it is in debug mode and sets its running
+// flag from the answer, reading its registers when it is stopped; failures
+// are reported. Leaves device n's instance and state current.
+void dev_bring_up(int n);
+// Reads the debug-port and then the core registers with change marking; 1 / 0.
+int dev_read_all_regs(int n);
+int dev_reset_current();
+// Resets the current device's debugger state, caches, pins and marks.
+void dev_reset_state();
+// Makes device n's instance, type, extension and state current without
+// changing cur_device (command execution and the line readers).
+void dev_make_current(int n);
+// 1 when n is a defined device number.
+int dev_defined(int n);
+
+// Clears the instance flags, dis_continue, the block change words and the
+// change marks of every register of the current device.
+void dev_clear_change_marks();
+
+// Block of the current model that holds the address, or -1 when the model
+// has no block of that space (unknown or out-of-range space codes included).
+int dev_block_for(int space, uint32_t address);
+
+// Puts the previously current instance, type, extension and state back when
+// it goes out of scope; the per-device entry points that must restore the
+// current device use one of these.
+struct dev_scope {
+  device_inst* inst;
+  const device_type* type;
+  const device_type_ext* ext;
+  dbg_state* state;
+  bool restore = true;     // cleared where the new device is to stay current
+  dev_scope();
+  ~dev_scope();
+  dev_scope(const dev_scope&) = delete;
+  dev_scope& operator=(const dev_scope&) = delete;
+};
+
+}  // namespace DSP_NS

@@ -1,0 +1,587 @@
+// Register access of the hardware debuggers: the group operations (core,
+// memory-mapped peripherals, debug port, counters), the bulk reads after a
+// stop, the go start pair, and the recovery of pc from the debug port.
+#include <cstring>
+
+#include "model/access.h"
+#include "link/board.h"
+#include "model/device.h"
+#include "isa/dis.h"
+#include "isa/isa_tables.h"
+#include "model/models.h"
+#include "model/regs.h"
+
+namespace DSP_NS {
+
+namespace {
+
+// Core register indexes (the board's numbering).
+enum : int {
+  CI_A = 0, CI_A0 = 1, CI_B = 4, CI_B0 = 5, CI_BCR = 8, CI_IPR = 9, CI_OMR = 28, CI_PC = 29,
+  CI_SP = 38, CI_SR = 39, CI_SSH = 40, CI_SSL = 41, CI_X = 42, CI_X0 = 43, CI_Y = 45, CI_Y0 = 46,
+  CI_PCTL = 48, CI_GDB = 49, CI_DSPACR = 50, CI_DSPBAR = 51, CI_BULK_END = 50,
+};
+constexpr uint32_t GO_JUMP = 0x0af080;
+
+int dev_number() { return cur_inst->number; }
+uint32_t* cache_of(int group) { return cur_inst->reg_cache[group]; }
+uint32_t* flags_of(int group) {
+  return cur_state && cur_state->group_marks_ ? cur_state->group_marks_[group].row_flags : nullptr;
+}
+const reg_group_desc* desc_of(int group) { return cur_type->groups[group].desc; }
+
+void mark(int group, int pos, bool changed) {
+  uint32_t* f = flags_of(group);
+  if (!f) return;
+  if (changed) f[pos] |= RF_CHANGED;
+  else f[pos] &= ~RF_CHANGED;
+}
+
+// Takes a value into the cache; marks it changed when it differs.
+void take(int group, int pos, uint32_t v) {
+  uint32_t* c = cache_of(group);
+  if (c[pos] != v) {
+    c[pos] = v;
+    mark(group, pos, true);
+  }
+}
+
+// Position of the core row with a board index, -1 when the model has none.
+int core_pos(int index) {
+  const reg_group_desc* d = desc_of(0);
+  if (index < d->row_count && d->rows[index].index == index) return index;
+  for (int r = 0; r < d->row_count; r++)
+    if (d->rows[r].index == index) return r;
+  return -1;
+}
+
+bool memory_mapped_core(int index) {
+  return index == CI_BCR || index == CI_IPR || (index >= CI_PCTL && index <= CI_DSPBAR);
+}
+
+// Parts of a composite core register: first part's index and the count.
+int core_parts(int index, int* first) {
+  switch (index) {
+    case CI_A: *first = CI_A0; return 3;
+    case CI_B: *first = CI_B0; return 3;
+    case CI_X: *first = CI_X0; return 2;
+    case CI_Y: *first = CI_Y0; return 2;
+    default: return 0;
+  }
+}
+
+// a, b, x and y carry the changed mark of their parts.
+void mark_composites() {
+  uint32_t* f = flags_of(0);
+  if (!f) return;
+  for (int idx : {CI_A, CI_B, CI_X, CI_Y}) {
+    int first, parts = core_parts(idx, &first), pos = core_pos(idx);
+    if (pos < 0) continue;
+    bool any = false;
+    for (int i = 0; i < parts; i++) {
+      int p = core_pos(first + i);
+      any |= p >= 0 && (f[p] & RF_CHANGED);
+    }
+    mark(0, pos, any);
+  }
+}
+
+void call_omr_hook() {
+  int pos = core_pos(CI_OMR);
+  if (pos >= 0 && cur_type->ops->omr_hook) cur_type->ops->omr_hook(cache_of(0)[pos]);
+}
+
+uint32_t cached_core(int index) {
+  int pos = core_pos(index);
+  return pos < 0 ? 0 : cache_of(0)[pos];
+}
+
+// ---- core group ----
+
+int core_get(int group, int row, uint32_t* value) {
+  const reg_row& rr = desc_of(group)->rows[row];
+  int first, parts = core_parts(rr.index, &first);
+  if (parts) {
+    for (int i = 0; i < parts; i++) value[i] = cached_core(first + i);
+    return 1;
+  }
+  if (rr.index == CI_SSH || rr.index == CI_SSL) {
+    *value = cached_core(CI_SP) == 0 ? 0xffff : cache_of(group)[row];
+    return 1;
+  }
+  if (memory_mapped_core(rr.index)) {
+    uint32_t v = 0;
+    if (!tgt_read_word(dev_number(), SP_X, rr.address, &v)) v = 0;
+    v &= rr.mask;
+    take(group, row, v);
+    *value = v;
+    return 1;
+  }
+  *value = cache_of(group)[row];
+  return 1;
+}
+
+// Writes board registers first.. and reads them back into the cache.
+bool core_write_back(int first, int count, const uint32_t* words) {
+  int dev = dev_number();
+  uint32_t back[4];
+  if (hib_write_core_regs(dev, first, count, words) < 0) return false;
+  if (hib_read_core_regs(dev, first, count, back) < 0) return false;
+  for (int i = 0; i < count; i++) {
+    int pos = core_pos(first + i);
+    if (pos >= 0) take(0, pos, back[i] & desc_of(0)->rows[pos].mask);
+  }
+  return true;
+}
+
+// Reads sp, ssh and ssl again, through the stack guard.
+bool core_reread_stack() {
+  uint32_t v[4];
+  if (hib_read_core_regs(dev_number(), CI_SP, 4, v) < 0) return false;
+  for (int idx : {CI_SP, CI_SSH, CI_SSL}) {
+    int pos = core_pos(idx);
+    if (pos >= 0) cache_of(0)[pos] = v[idx - CI_SP] & desc_of(0)->rows[pos].mask;
+  }
+  return true;
+}
+
+int core_set(int group, int row, uint32_t* value) {
+  const reg_row& rr = desc_of(group)->rows[row];
+  int dev = dev_number();
+  bool ok = true;
+  int first, parts = core_parts(rr.index, &first);
+  if (parts) {
+    uint32_t w[3];
+    for (int i = 0; i < parts; i++) {
+      int pos = core_pos(first + i);
+      w[i] = value[i] & (pos >= 0 ? desc_of(group)->rows[pos].mask : 0xffffff);
+    }
+    ok = core_write_back(first, parts, w);
+    mark(group, row, true);
+  } else if (memory_mapped_core(rr.index)) {
+    uint32_t back = 0;
+    ok = tgt_write_word(dev, SP_X, rr.address, value) && tgt_read_word(dev, SP_X, rr.address, &back);
+    if (ok) cache_of(group)[row] = back & rr.mask;
+    mark(group, row, true);
+  } else if (rr.index == CI_PC) {
+    uint32_t pc = *value & rr.mask;
+    cur_inst->pc = pc;
+    cur_inst->explicit_start = 1;
+    cur_inst->go_start[0] = GO_JUMP;
+    cur_inst->go_start[1] = pc;
+    if (cur_state) cur_state->dis_continue = 0;
+    cache_of(group)[row] = pc;
+    mark(group, row, true);
+  } else if (rr.index == CI_SP) {
+    uint32_t v = *value & rr.mask;
+    ok = core_write_back(CI_SP, 1, &v) && core_reread_stack();
+    for (int idx : {CI_SP, CI_SSH, CI_SSL})
+      if (core_pos(idx) >= 0) mark(group, core_pos(idx), true);
+  } else if (rr.index == CI_SSH) {
+    uint32_t sp;
+    ok = hib_read_core_regs(dev, CI_SP, 1, &sp) == 0;
+    if (ok && sp != 0) {
+      // writing ssh pushes: step back first so the top entry is replaced
+      uint32_t below = sp - 1, v = *value & rr.mask;
+      ok = hib_write_core_regs(dev, CI_SP, 1, &below) == 0;
+      if (ok && hib_write_core_regs(dev, CI_SSH, 1, &v) < 0) {
+        hib_write_core_regs(dev, CI_SP, 1, &sp);
+        ok = false;
+      }
+      uint32_t back;
+      if (ok && (ok = hib_read_core_regs(dev, CI_SSH, 1, &back) == 0)) cache_of(group)[row] = back & rr.mask;
+      mark(group, row, true);
+    }
+  } else {
+    uint32_t v = *value & rr.mask;
+    ok = core_write_back(rr.index, 1, &v);
+    mark(group, row, true);
+    if (rr.index == CI_OMR) call_omr_hook();
+  }
+  mark_composites();
+  return ok ? 1 : 0;
+}
+
+// ---- memory-mapped peripheral groups ----
+
+int periph_get(int group, int row, uint32_t* value) {
+  const reg_group& g = cur_type->groups[group];
+  const reg_row& rr = g.desc->rows[row];
+  uint32_t v = 0;
+  int r = tgt_read_word(dev_number(), SP_X, g.reg_base + rr.address, &v);
+  v &= rr.mask;
+  uint32_t* c = cache_of(group);
+  mark(group, row, c[row] != v);
+  c[row] = v;
+  *value = v;
+  return r;
+}
+
+int periph_set(int group, int row, uint32_t* value) {
+  const reg_group& g = cur_type->groups[group];
+  const reg_row& rr = g.desc->rows[row];
+  cache_of(group)[row] = *value & rr.mask;
+  mark(group, row, true);
+  return tgt_write_word(dev_number(), SP_X, g.reg_base + rr.address, value);
+}
+
+// ---- debug port ----
+
+int tesk_get(int group, int row, uint32_t* value) {
+  *value = cache_of(group)[row];
+  return 1;
+}
+
+int tesk_set(int group, int row, uint32_t* value) {
+  const reg_row& rr = desc_of(group)->rows[row];
+  if (hib_write_tesk_regs(dev_number(), rr.index, 1, value) < 0) return 0;
+  cache_of(group)[row] = *value & rr.mask;
+  return 1;
+}
+
+// ---- counters of the breakpoint actions ----
+
+int count_get(int group, int row, uint32_t* value) {
+  (void)group;
+  *value = cur_state && row >= 0 && row < 4 ? cur_state->cnt[row] : 0;
+  return 1;
+}
+
+int count_set(int group, int row, uint32_t* value) {
+  if (row < 0 || row >= 4) return 0;
+  uint32_t v = (value[0] & 0xffffff) | (value[1] & 0xff) << 24;
+  if (cur_state) cur_state->cnt[row] = v;
+  cache_of(group)[row] = v & desc_of(group)->rows[row].mask;
+  uint32_t* f = flags_of(group);
+  if (f) f[row] |= RF_CHANGED | RF_WRITTEN;
+  return 1;
+}
+
+// ---- the simulator's groups until its own operations exist: the cache ----
+
+int plain_get(int group, int row, uint32_t* value) {
+  const uint32_t* c = cache_of(group);
+  if (group == 0) {
+    int first, parts = core_parts(desc_of(0)->rows[row].index, &first);
+    if (parts) {
+      for (int i = 0; i < parts; i++) value[i] = c[core_pos(first + i)];
+      return 1;
+    }
+  }
+  *value = c[row];
+  return 1;
+}
+
+int plain_set(int group, int row, uint32_t* value) {
+  const reg_group_desc* d = desc_of(group);
+  uint32_t* c = cache_of(group);
+  uint32_t* f = flags_of(group);
+  if (group == 0) {
+    int first, parts = core_parts(d->rows[row].index, &first);
+    for (int i = 0; i < parts; i++) {
+      int p = core_pos(first + i);
+      c[p] = value[i] & d->rows[p].mask;
+      if (f) f[p] |= RF_CHANGED | RF_WRITTEN;
+    }
+    if (parts) {
+      if (f) f[row] |= RF_CHANGED | RF_WRITTEN;
+      return 1;
+    }
+  }
+  c[row] = *value & d->rows[row].mask;
+  if (f) f[row] |= RF_CHANGED | RF_WRITTEN;
+  return 1;
+}
+
+struct group_kind {
+  const char* name;  // null: every other group
+  reg_get_fn get;
+  reg_set_fn set;
+};
+const group_kind hw_kinds[] = {{"core", core_get, core_set},
+                               {"tesk", tesk_get, tesk_set},
+                               {"count", count_get, count_set},
+                               {nullptr, periph_get, periph_set}};
+const group_kind sim_kinds[] = {{nullptr, plain_get, plain_set}};
+const group_kind* const kinds_by_config[2] = {hw_kinds, sim_kinds};
+
+const group_kind& kind_of(int group) {
+  const group_kind* k = kinds_by_config[DSP_SIM];
+  const char* name = cur_type->groups[group].name;
+  while (k->name && strcmp(k->name, name) != 0) k++;
+  return *k;
+}
+
+bool row_ok(int group, int row) {
+  if (!cur_inst || !cur_type || group < 0 || group >= cur_type->group_count) return false;
+  const reg_group_desc* d = desc_of(group);
+  return row >= 0 && row < d->row_count && row < d->value_slots && cur_inst->reg_cache &&
+         cur_inst->reg_cache[group];
+}
+
+// Register named by the six-bit code of a bit-test instruction; the
+// accumulators are tested in their middle part.
+const char* isa_reg_name_for_bit_test(int code) {
+  if (code == 14) return "a1";
+  if (code == 15) return "b1";
+  return (code >= 4 && code < 40) || code >= 57 ? isa_d6_name[code] : nullptr;
+}
+
+int find_reg(const char* name, int* group, int* row) {
+  return dev_reg_find(dev_number(), name, group, row);
+}
+
+uint32_t tesk_value(const char* name) {
+  int g, r;
+  uint32_t v = 0;
+  if (find_reg(name, &g, &r)) dev_reg_read(dev_number(), g, r, &v);
+  return v;
+}
+
+}  // namespace
+
+// The group operations the model tables name.
+int reg_cache_get(int group, int row, uint32_t* value) {
+  if (!row_ok(group, row) || !value) return 0;
+  return kind_of(group).get(group, row, value);
+}
+
+int reg_cache_set(int group, int row, uint32_t* value) {
+  if (!row_ok(group, row) || !value) return 0;
+  return kind_of(group).set(group, row, value);
+}
+
+int dev_reg_read(int n, int group, int row, uint32_t* value) {
+  if (!dev_defined(n) || !value) return 0;
+  dev_make_current(n);
+  if (group < 0 || group >= cur_type->group_count) return 0;
+  const reg_group_desc* d = desc_of(group);
+  if (row < 0 || row >= d->row_count || !d->get_reg) return 0;
+  return d->get_reg(group, row, value);
+}
+
+int dev_reg_write(int n, int group, int row, uint32_t* value) {
+  if (!dev_defined(n) || !value) return 0;
+  dev_make_current(n);
+  if (group < 0 || group >= cur_type->group_count) return 0;
+  const reg_group_desc* d = desc_of(group);
+  if (row < 0 || row >= d->row_count || !d->set_reg) return 0;
+  return d->set_reg(group, row, value);
+}
+
+int dev_read_core_regs(int n, int mark_changes) {
+  if (!dev_defined(n)) return -1;
+  dev_make_current(n);
+  if (DSP_SIM) return 0;  // the simulator's registers are its own
+  uint32_t block[CI_BULK_END] = {};
+  if (hib_read_core_regs(n, 1, 47, block + 1) < 0) return -1;
+  const reg_group_desc* d = desc_of(0);
+  uint32_t* c = cache_of(0);
+  uint32_t* f = flags_of(0);
+  for (int r = 0; r < d->row_count; r++) {
+    int idx = d->rows[r].index;
+    if (idx >= CI_BULK_END) continue;
+    uint32_t v = (idx >= 1 && idx <= 47 ? block[idx] : 0) & d->rows[r].mask;
+    if (c[r] != v) {
+      c[r] = v;
+      if (mark_changes && d->rows[r].address == 0 && f) {
+        f[r] |= RF_CHANGED;
+        cur_state->regs_changed = 1;
+      }
+    } else if (mark_changes && f && !cur_state->regs_changed) {
+      f[r] &= ~RF_CHANGED;
+    }
+  }
+  uint32_t pc;
+  if (!dev_recover_pc(n, &pc)) return -1;
+  int pp = core_pos(CI_PC);
+  if (pp >= 0) {
+    pc &= d->rows[pp].mask;
+    cur_inst->pc = pc;
+    if (c[pp] != pc) {
+      c[pp] = pc;
+      if (mark_changes && f) {
+        f[pp] |= RF_CHANGED;
+        cur_state->regs_changed = 1;
+      }
+    } else if (mark_changes && f && !cur_state->regs_changed) {
+      f[pp] &= ~RF_CHANGED;
+    }
+  }
+  if (mark_changes) mark_composites();
+  call_omr_hook();
+  return 0;
+}
+
+int dev_read_tesk_regs(int n, int mark_changes) {
+  if (!dev_defined(n)) return -1;
+  dev_make_current(n);
+  if (DSP_SIM) return 0;
+  int g = -1;
+  for (int i = 0; i < cur_type->group_count; i++)
+    if (strcmp(cur_type->groups[i].name, "tesk") == 0) g = i;
+  if (g < 0) return 0;  // a model without a debug port
+  uint32_t v[HIB_TESK_REGS];
+  if (hib_read_tesk_regs(n, 0, HIB_TESK_REGS, v) < 0) return -1;
+  const reg_group_desc* d = desc_of(g);
+  uint32_t* c = cache_of(g);
+  uint32_t* f = flags_of(g);
+  for (int r = 0; r < d->row_count; r++) {
+    int idx = d->rows[r].index;
+    if (idx < 0 || idx >= HIB_TESK_REGS) continue;
+    uint32_t x = v[idx] & d->rows[r].mask;
+    if (c[r] != x) {
+      c[r] = x;
+      if (mark_changes && f) f[r] |= RF_CHANGED;
+    } else if (mark_changes && f) {
+      f[r] &= ~RF_CHANGED;
+    }
+  }
+  int gi, ri, gd, rd;
+  if (!find_reg("opilr", &gi, &ri) || !find_reg("opdbr", &gd, &rd)) return 0;
+  if (cur_inst->explicit_start || !mark_changes) {
+    cache_of(gi)[ri] = cur_inst->go_start[0];
+    cache_of(gd)[rd] = cur_inst->go_start[1];
+  } else {
+    cur_inst->go_start[0] = cache_of(gi)[ri];
+    cur_inst->go_start[1] = cache_of(gd)[rd];
+  }
+  return 0;
+}
+
+int dev_condition_true(const char* cc, int n) {
+  int g, r;
+  uint32_t sr = 0;
+  if (!dev_reg_find(n, "sr", &g, &r) || !dev_reg_read(n, g, r, &sr)) return 0;
+  bool C = sr & 1, V = sr & 2, Z = sr & 4, N = sr & 8, U = sr & 16, E = sr & 32, L = sr & 64;
+  static const struct {
+    const char* name;
+    int code;
+  } conds[] = {{"cc", 0}, {"cs", 1}, {"ec", 2}, {"eq", 3}, {"es", 4}, {"lc", 5}, {"ls", 6},
+               {"mi", 7}, {"ne", 8}, {"neq", 8}, {"pl", 9}, {"nr", 10}, {"nn", 11}, {"ge", 12},
+               {"gt", 13}, {"lt", 14}, {"le", 15}};
+  for (const auto& c : conds) {
+    if (strcmp(c.name, cc) != 0) continue;
+    switch (c.code) {
+      case 0: return !C;
+      case 1: return C;
+      case 2: return !E;
+      case 3: return Z;
+      case 4: return E;
+      case 5: return !L;
+      case 6: return L;
+      case 7: return N;
+      case 8: return !Z;
+      case 9: return !N;
+      case 10: return Z || (!U && !E);
+      case 11: return !Z && (U || E);
+      case 12: return N == V;
+      case 13: return !Z && N == V;
+      case 14: return N != V;
+      default: return Z || N != V;
+    }
+  }
+  return 0;
+}
+
+int dev_bit_test(int bit_set, int n) {
+  uint32_t opabf0 = tesk_value("opabf0");
+  uint32_t w;
+  if (!tgt_read_word(n, SP_P, opabf0, &w)) return 0;
+  uint32_t form = (w >> 14) & 0x3ff;
+  if (form < 40 || form > 47) return 0;
+  int kind = (w & 0x40) ? HIB_Y : HIB_X;
+  uint32_t field = (w >> 8) & 0x3f, operand = 0;
+  switch (form) {
+    case 40: case 44:
+    case 42: case 46: {
+      uint32_t a = field + (form == 42 || form == 46 ? 0xffc0 : 0);
+      if (hib_read_mem(n, kind, a, 1, &operand) < 0) return 0;
+      break;
+    }
+    case 41: case 45: {
+      int reg = int(field & 7), mode = int(field >> 3);
+      char rn[4] = {'r', char('0' + reg), 0}, nn[4] = {'n', char('0' + reg), 0};
+      uint32_t rv = 0, nv = 0;
+      int g, r;
+      if (!dev_reg_find(n, rn, &g, &r) || !dev_reg_read(n, g, r, &rv)) return 0;
+      if (dev_reg_find(n, nn, &g, &r)) dev_reg_read(n, g, r, &nv);
+      uint32_t a;
+      switch (mode) {
+        case 0: case 5: a = rv + nv; break;
+        case 1: a = rv - nv; break;
+        case 2: a = rv + 1; break;
+        case 3: a = rv - 1; break;
+        case 4: case 7: a = rv; break;
+        default: return 0;
+      }
+      if (hib_read_mem(n, kind, a & 0xffff, 1, &operand) < 0) return 0;
+      break;
+    }
+    default: {  // 43, 47: a register
+      const char* name = field < 64 ? isa_reg_name_for_bit_test(int(field)) : nullptr;
+      int g, r;
+      if (!name || !dev_reg_find(n, name, &g, &r) || !dev_reg_read(n, g, r, &operand)) return 0;
+      break;
+    }
+  }
+  bool bit = (operand >> (w & 0x1f)) & 1;
+  return bit == (bit_set != 0);
+}
+
+int dev_recover_pc(int n, uint32_t* pc) {
+  if (!dev_defined(n)) return 0;
+  dev_make_current(n);
+  if (cur_inst->explicit_start) {
+    *pc = cur_inst->go_start[1];
+    return 1;
+  }
+  uint32_t opabdr = tesk_value("opabdr"), opabfr = tesk_value("opabfr"),
+           opabf0 = tesk_value("opabf0");
+  uint32_t words[3] = {0, 0, 0};
+  if (!tgt_read(n, SP_P, opabf0, 3, words)) return 0;
+  char text[DIS_TEXT_SIZE] = {};
+  dis_snapshot snap{};
+  int len = dis_line_v1(words, text, 0, 0, &snap);
+  if (len <= 0) len = 1;
+  char mn[DIS_TEXT_SIZE];
+  size_t k = strcspn(text, " \t");
+  memcpy(mn, text, k);
+  mn[k] = 0;
+  uint32_t next = opabf0 + uint32_t(len);
+  static const char* const direct[] = {"jmp", "jsr", "bra", "bsr", "rep"};
+  for (const char* d : direct)
+    if (strcmp(mn, d) == 0) {
+      *pc = opabdr;
+      return 1;
+    }
+  static const char* const clr[] = {"jclr", "jsclr", "brclr", "bsclr"};
+  static const char* const set[] = {"jset", "jsset", "brset", "bsset"};
+  for (int s = 0; s < 2; s++)
+    for (const char* d : s ? set : clr)
+      if (strcmp(mn, d) == 0) {
+        *pc = dev_bit_test(s, n) ? opabdr : next;
+        return 1;
+      }
+  static const char* const prefixes[] = {"js", "j", "bs", "b", "fbs", "fb", "fjs", "fj",
+                                         "ftrap", "trap", "brk"};
+  for (const char* p : prefixes) {
+    size_t pl = strlen(p);
+    if (strncmp(mn, p, pl) == 0) {
+      *pc = dev_condition_true(mn + pl, n) ? opabdr : next;
+      return 1;
+    }
+  }
+  *pc = opabdr == opabfr ? opabf0 : opabdr;
+  return 1;
+}
+
+int tgt_set_debug_clock(int on) {
+  if (!cur_inst) return -1;
+  int v = on ? 1 : 0;
+  if (cur_inst->debug_clock_enabled == v) return -1;
+  cur_inst->debug_clock_enabled = v;
+  return 0;
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,606 @@
+#include "zelt/emu_board.h"
+#include "zelt/emu_exec.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "zelt/emu_cc_face.h"
+#include "zelt/emu_cc_seq.h"
+
+namespace plat {
+
+namespace {
+
+// Converter states from power-on to a running monitor.
+enum conv_state : int {
+  CV_NO_MONITOR,    // powered, nothing loaded
+  CV_BOOT_HELD,     // the start-up line is held
+  CV_WANTS_MONITOR, // released without a monitor: status bit 2 asks for one
+  CV_BOOTSHIFT,     // receiving the bootstrap bit-serially on the control port
+  CV_DOWNLOAD,      // the bootstrap runs and takes the monitor byte by byte
+  CV_READY,         // the monitor runs and serves frames
+  CV_FAILED,        // a bad bootstrap or monitor: silent until the next start-up
+};
+
+constexpr uint32_t CC_PMEM = 0x8000;
+constexpr uint32_t CC_DMEM = 0x100;
+constexpr uint32_t JMP_WORD = 0x0af080;  // first word of a monitor: a jump
+constexpr int TRACE_CAP = 4096;
+constexpr uint32_t ROM_REVISION = 0x0d2;  // a monitor in ROM announces 2.10
+constexpr int SEQ_MAX_ITEMS = 0x10000;
+
+struct emu_conv {
+  int state;
+  int mute;
+  int rom_monitor;
+  int refuse_in;  // frames until one is refused (0: none)
+  int service_after_ack;  // a go or stop frame stopped the chip
+  int core_scale, tesk_scale;
+  emu_chip chip;
+  uint32_t* pmem;  // CC_PMEM words once written, null: all 0
+  uint32_t xmem[CC_DMEM];
+  uint32_t ymem[CC_DMEM];
+  // handshakes
+  int byte_taken;   // status bit 2 after a byte strobe
+  int ack_pending;  // status bit 0 once the output is drained
+  int out_taken;    // the head byte was latched by strobe 4
+  std::vector<uint8_t> out;
+  size_t out_head;
+  // frame parser
+  uint8_t hdr[8];
+  int hdr_len, hdr_need;
+  int in_data;
+  uint32_t addr, count, need, done, acc, keep;
+  int acc_bytes;
+  int trace_slot;
+  // bootstrap shift and download
+  int edges, nbits;
+  uint32_t frame_bits;
+  std::vector<uint8_t> boot;
+  std::vector<uint8_t> dl;
+};
+
+struct emu_board_state {
+  uint32_t base;
+  uint8_t port0, port2;
+  uint8_t data_to_cc;    // latched host byte
+  uint8_t data_from_cc;  // latched converter byte
+  emu_conv conv[EMU_CONVERTERS];
+  std::vector<emu_frame> trace;  // grows to TRACE_CAP with use
+  int trace_first, trace_len;
+};
+
+emu_board_state* board = nullptr;
+
+void conv_reset_parser(emu_conv* c) {
+  c->hdr_len = 0;
+  c->hdr_need = 0;
+  c->in_data = 0;
+  c->acc = 0;
+  c->acc_bytes = 0;
+  c->trace_slot = -1;
+}
+
+void conv_clear_io(emu_conv* c) {
+  c->byte_taken = 0;
+  c->ack_pending = 0;
+  c->out_taken = 0;
+  c->out.clear();
+  c->out_head = 0;
+  c->edges = 0;
+  c->nbits = 0;
+  c->frame_bits = 0;
+  c->boot.clear();
+  c->dl.clear();
+  conv_reset_parser(c);
+}
+
+// The converter's program memory is there once something is loaded into it.
+uint32_t* pmem_words(emu_conv* c) {
+  if (!c->pmem) {
+    c->pmem = static_cast<uint32_t*>(calloc(CC_PMEM, sizeof(uint32_t)));
+    if (!c->pmem) abort();  // no memory for the emulated system at all
+  }
+  return c->pmem;
+}
+
+uint32_t pmem_read(const emu_conv* c, uint32_t a) { return c->pmem ? c->pmem[a] : 0; }
+
+// The service request of a stop that a frame caused follows that frame's
+// acknowledge, which would otherwise take it for its own.
+void defer_service(emu_conv* c) {
+  if (!c->chip.service_request) return;
+  c->chip.service_request = 0;
+  c->service_after_ack = 1;
+}
+
+void conv_power_on(emu_conv* c) {
+  c->state = CV_NO_MONITOR;
+  c->mute = 0;
+  c->rom_monitor = 0;
+  c->refuse_in = 0;
+  c->service_after_ack = 0;
+  c->core_scale = 2;
+  c->tesk_scale = 1;
+  free(c->pmem);
+  c->pmem = nullptr;
+  memset(c->xmem, 0, sizeof c->xmem);
+  memset(c->ymem, 0, sizeof c->ymem);
+  conv_clear_io(c);
+  emu_chip_set_map(&c->chip, nullptr, 0);
+  emu_chip_clear_memory(&c->chip);
+  emu_chip_reset(&c->chip, 1);
+  c->chip.family = 0;
+}
+
+emu_board_state* get() {
+  if (board) return board;
+  board = new emu_board_state();
+  for (auto& c : board->conv) emu_chip_init(&c.chip);
+  emu_board_power_on();
+  return board;
+}
+
+int trace_add(int dev, int cmd, uint32_t address, uint32_t count) {
+  emu_board_state* b = board;
+  int slot;
+  if (b->trace_len < TRACE_CAP) {
+    slot = (b->trace_first + b->trace_len++) % TRACE_CAP;
+  } else {
+    slot = b->trace_first;
+    b->trace_first = (b->trace_first + 1) % TRACE_CAP;
+  }
+  if (size_t(slot) >= b->trace.size()) b->trace.resize(size_t(slot) + 1);
+  b->trace[slot] = emu_frame{dev, cmd, address, count, 0, 0};
+  return slot;
+}
+
+void trace_word(emu_conv* c, uint32_t w) {
+  if (c->trace_slot < 0) return;
+  emu_frame& f = board->trace[c->trace_slot];
+  if (!f.has_word0) {
+    f.word0 = w;
+    f.has_word0 = 1;
+  }
+}
+
+void out_word(emu_conv* c, uint32_t w) {
+  trace_word(c, w);
+  c->out.push_back(uint8_t(w >> 16));
+  c->out.push_back(uint8_t(w >> 8));
+  c->out.push_back(uint8_t(w));
+}
+
+// Header length of a frame by its command byte; 0 for a byte the monitor
+// does not know.
+int header_len(int cmd) {
+  switch (cmd) {
+    case 16: case 32: case 39: case 42: return 1;
+    case 41: return 2;
+    case 29: case 30: case 37: case 38: return 3;
+    case 34: case 35: return 4;
+    default: return cmd >= 18 && cmd <= 28 ? 5 : 0;
+  }
+}
+
+int mem_space(int cmd) {
+  switch (cmd) {
+    case 18: case 19: case 26: return EMU_SP_P;
+    case 20: case 21: case 27: return EMU_SP_X;
+    default: return EMU_SP_Y;
+  }
+}
+
+uint32_t cc_read(emu_conv* c, int space, uint32_t a) {
+  a &= 0xff;
+  switch (space) {
+    case 0: return c->ymem[a];
+    case 1: return a == 1 ? (c->xmem[1] & ~1u) | uint32_t(c->chip.debug_mode) : c->xmem[a];
+    case 2: return pmem_read(c, a);
+    default: return 0;
+  }
+}
+
+// The monitor's debug flag: setting it holds the chip in debug mode as the
+// host asked (no service request: nothing stopped by itself); clearing it
+// lets the chip run its program in user mode.
+void set_debug_mode(emu_chip* chip, uint32_t on) {
+  if (on && !chip->debug_mode) {
+    emu_exec_halt(chip);
+    emu_chip_stop(chip);
+  } else if (!on && chip->debug_mode) {
+    chip->tesk[EMU_TESK_OSCR] &= ~EMU_TRACE_BIT;
+    emu_cc_chip_go(chip, chip->tesk[EMU_TESK_OPILR], chip->tesk[EMU_TESK_OPDBR]);
+  }
+}
+
+void cc_write(emu_conv* c, int space, uint32_t a, uint32_t w) {
+  a &= 0xff;
+  w &= 0xffffff;
+  switch (space) {
+    case 0: c->ymem[a] = w; break;
+    case 1:
+      c->xmem[a] = w;
+      if (a == EMU_CC_DEBUG) set_debug_mode(&c->chip, w & 1);
+      break;
+    case 2: pmem_words(c)[a] = w; break;
+    default: break;
+  }
+}
+
+void frame_done(emu_conv* c, int ack) {
+  if (ack) c->ack_pending = 1;
+  conv_reset_parser(c);
+}
+
+// A data word of a frame that carries words to the converter.
+void frame_word(emu_conv* c, int dev, uint32_t w) {
+  (void)dev;
+  trace_word(c, w);
+  int cmd = c->hdr[0];
+  emu_chip* chip = &c->chip;
+  uint32_t i = c->done;
+  switch (cmd) {
+    case 16:
+      if (i == 0) c->keep = w;  // opilr; go once opdbr is in
+      else {
+        c->service_after_ack = 0;
+        emu_cc_chip_go(chip, c->keep, w);
+        defer_service(c);
+      }
+      break;
+    case 19: case 21: case 23:
+      for (uint32_t k = 0; k < c->count; k++)
+        emu_chip_mem_write(chip, mem_space(cmd), (c->addr + k) & 0xffff, w);
+      break;
+    case 25: emu_chip_reg_write(chip, int(c->addr / c->core_scale + i), w); break;
+    case 26: case 27: case 28: emu_chip_mem_write(chip, mem_space(cmd), (c->addr + i) & 0xffff, w); break;
+    case 30: {
+      int r = int(c->addr / c->tesk_scale + i);
+      emu_chip_tesk_write(chip, r, emu_tesk_is_16bit(r) ? w >> 8 : w);
+      break;
+    }
+    case 35: cc_write(c, c->hdr[3], c->addr + i, w); break;
+    default: break;
+  }
+}
+
+void frame_begin(emu_conv* c, int dev) {
+  int cmd = c->hdr[0];
+  const uint8_t* h = c->hdr;
+  emu_chip* chip = &c->chip;
+  switch (header_len(cmd)) {
+    case 5: c->addr = uint32_t(h[1]) << 8 | h[2]; c->count = uint32_t(h[3]) << 8 | h[4]; break;
+    case 4: c->addr = h[1]; c->count = h[2]; break;
+    case 3: c->addr = h[1]; c->count = h[2]; break;
+    case 2: c->addr = h[1]; c->count = 0; break;
+    default: c->addr = 0; c->count = 0; break;
+  }
+  c->trace_slot = trace_add(dev, cmd, c->addr, c->count);
+  c->done = 0;
+  c->need = 0;
+  switch (cmd) {
+    case 16: c->need = 2; break;
+    case 18: case 20: case 22:
+      for (uint32_t k = 0; k < c->count; k++)
+        out_word(c, emu_chip_mem_read(chip, mem_space(cmd), (c->addr + k) & 0xffff));
+      return frame_done(c, 1);
+    case 19: case 21: case 23: c->need = 1; break;
+    case 24: {
+      int first = int(c->addr / c->core_scale);
+      for (uint32_t k = 0; k < c->count; k++) out_word(c, emu_chip_reg_read(chip, first + int(k)));
+      return frame_done(c, 1);
+    }
+    case 25: case 26: case 27: case 28: case 30: case 35: c->need = c->count; break;
+    case 29:
+      // the debug port shifts its registers out from the highest down
+      for (uint32_t k = c->count; k-- > 0;) {
+        int r = int(c->addr + k);
+        uint32_t v = emu_chip_tesk_read(chip, r);
+        out_word(c, emu_tesk_is_16bit(r) ? (v << 8) & 0xffffff : v);
+      }
+      return frame_done(c, 1);
+    case 32:
+      // The sequence runs at once; its end raises the converter's request,
+      // which the host services with the acknowledge strobe.
+      emu_cc_run_sequence(emu_cc_mem{c->xmem, c->ymem, CC_DMEM}, chip, SEQ_MAX_ITEMS);
+      return frame_done(c, 1);
+    case 34:
+      for (uint32_t k = 0; k < c->count; k++) out_word(c, cc_read(c, h[3], c->addr + k));
+      return frame_done(c, 1);
+    case 37:
+      if (h[1] == 7) chip->family = h[2];
+      return frame_done(c, 1);
+    case 38:
+      if (h[1] == 2) chip->family = h[2];
+      else emu_chip_reset(chip, h[1] == 1);
+      return frame_done(c, 1);
+    case 39: case 42:
+      emu_cc_chip_stop(chip);
+      defer_service(c);
+      return frame_done(c, 1);
+    case 41: return frame_done(c, 1);
+    default: return frame_done(c, 0);
+  }
+  if (c->need == 0) return frame_done(c, 1);
+  c->in_data = 1;
+}
+
+void conv_frame_byte(emu_conv* c, int dev, uint8_t byte) {
+  if (c->in_data) {
+    c->acc = (c->acc << 8) | byte;
+    if (++c->acc_bytes < 3) return;
+    uint32_t w = c->acc & 0xffffff;
+    c->acc_bytes = 0;
+    c->acc = 0;
+    frame_word(c, dev, w);
+    if (++c->done >= c->need) frame_done(c, 1);
+    return;
+  }
+  if (c->hdr_len == 0) {
+    c->hdr_need = header_len(byte);
+    if (c->hdr_need == 0) return;  // not a command: the monitor drops it
+    // A stop not serviced yet waits for this frame's acknowledge, which
+    // would otherwise take it for its own and lose it.
+    defer_service(c);
+  }
+  c->hdr[c->hdr_len++] = byte;
+  if (c->hdr_len == c->hdr_need) frame_begin(c, dev);
+}
+
+uint32_t le_word(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16; }
+
+// The bootstrap's loader: address, count, words, then the start address.
+void conv_download_byte(emu_conv* c, int dev, uint8_t byte) {
+  c->dl.push_back(byte);
+  const uint8_t* d = c->dl.data();
+  if (c->dl.size() < 4) return;
+  uint32_t addr = d[0] | uint32_t(d[1]) << 8;
+  uint32_t count = d[2] | uint32_t(d[3]) << 8;
+  if (count == 0 || addr + count > CC_PMEM) {
+    c->state = CV_FAILED;
+    return;
+  }
+  if (c->dl.size() < 4 + 3 * size_t(count) + 2) return;
+  const uint8_t* s = d + 4 + 3 * size_t(count);
+  uint32_t start = s[0] | uint32_t(s[1]) << 8;
+  uint32_t* pmem = pmem_words(c);
+  for (uint32_t i = 0; i < count; i++) pmem[addr + i] = le_word(d + 4 + 3 * i);
+  int slot = trace_add(dev, EMU_EV_MONITOR, addr, count);
+  board->trace[slot].word0 = start;
+  board->trace[slot].has_word0 = 1;
+  c->dl.clear();
+  if (start < addr || start >= addr + count || pmem[start] != JMP_WORD ||
+      start + 2 >= CC_PMEM) {
+    c->state = CV_FAILED;
+    return;
+  }
+  // the monitor announces its revision from the word after its jump
+  c->xmem[EMU_CC_REVISION] = pmem[start + 2] & 0xfff;
+  c->core_scale = 2;
+  c->tesk_scale = 1;
+  c->state = CV_READY;
+  conv_reset_parser(c);
+}
+
+// A test may have the converter refuse one frame: its first byte is never
+// taken, so the host times out there and the next frame works again.
+bool conv_refuses(emu_conv* c) {
+  if (c->state != CV_READY || c->in_data || c->hdr_len != 0 || c->refuse_in == 0) return false;
+  return --c->refuse_in == 0;
+}
+
+void conv_byte(emu_conv* c, int dev, uint8_t byte) {
+  if (c->state == CV_DOWNLOAD) conv_download_byte(c, dev, byte);
+  else if (c->state == CV_READY) conv_frame_byte(c, dev, byte);
+}
+
+int conv_accepts_bytes(const emu_conv* c) {
+  return !c->mute && (c->state == CV_DOWNLOAD || c->state == CV_READY);
+}
+
+// One bit of the bit-serial bootstrap: ten-bit frames of start bit 0, eight
+// data bits least significant first, stop bit 1; then count, address and
+// the words, three bytes each, least significant first.
+void conv_boot_bit(emu_conv* c, int dev, int bit) {
+  if (c->nbits == 0 && bit != 0) return;  // idle line before a start bit
+  c->frame_bits |= uint32_t(bit) << c->nbits;
+  if (++c->nbits < 10) return;
+  uint32_t f = c->frame_bits;
+  c->nbits = 0;
+  c->frame_bits = 0;
+  if (!(f & 0x200)) {
+    c->state = CV_FAILED;
+    return;
+  }
+  c->boot.push_back(uint8_t(f >> 1));
+  if (c->boot.size() < 6) return;
+  const uint8_t* b = c->boot.data();
+  uint32_t count = le_word(b), addr = le_word(b + 3);
+  if (count == 0 || addr + count > CC_PMEM) {
+    c->state = CV_FAILED;
+    return;
+  }
+  if (c->boot.size() < 6 + 3 * size_t(count)) return;
+  uint32_t* pmem = pmem_words(c);
+  for (uint32_t i = 0; i < count; i++) pmem[addr + i] = le_word(b + 6 + 3 * i);
+  trace_add(dev, EMU_EV_BOOTSTRAP, addr, count);
+  c->boot.clear();
+  c->state = CV_DOWNLOAD;
+  c->dl.clear();
+}
+
+emu_conv* selected() { return &board->conv[(board->port0 >> 4) & 7]; }
+
+}  // namespace
+
+void emu_board_power_on() {
+  emu_board_state* b = get();
+  b->base = EMU_BOARD_BASE;
+  b->port0 = b->port2 = 0;
+  b->data_to_cc = b->data_from_cc = 0;
+  for (auto& c : b->conv) conv_power_on(&c);
+  b->trace_first = b->trace_len = 0;
+}
+
+// Kept apart from the board's state: time passes whether or not anything
+// was powered on yet.
+static uint64_t board_time_ms = 0;
+uint64_t emu_board_time_ms() { return board_time_ms; }
+void emu_board_pass_ms(unsigned ms) { board_time_ms += ms; }
+
+uint32_t emu_board_base() { return get()->base; }
+void emu_board_set_base(uint32_t base) { get()->base = base; }
+
+uint8_t emu_board_in(int offset) {
+  emu_board_state* b = get();
+  switch (offset) {
+    case 0: {
+      // Running chips make progress while the host polls the board.
+      for (auto& c : b->conv) {
+        if (c.chip.debug_mode || c.mute) continue;
+        emu_exec_run(&c.chip, EMU_EXEC_SLICE);
+        // A stop while a frame is still being exchanged or acknowledged
+        // (the go frame itself) asks for service after its acknowledge.
+        if (c.ack_pending || c.in_data || c.hdr_len) defer_service(&c);
+      }
+      int any_service = 0;
+      for (auto& c : b->conv) any_service |= c.chip.service_request && !c.mute;
+      emu_conv* c = selected();
+      uint8_t s = any_service ? 0 : 8;
+      if (c->mute) return s;
+      bool drained = c->out_head >= c->out.size();
+      if ((c->ack_pending && drained) || c->chip.service_request) s |= 1;
+      if (!drained && !c->out_taken) s |= 2;
+      if (c->byte_taken || c->state == CV_WANTS_MONITOR) s |= 4;
+      return s;
+    }
+    case 1: return b->data_from_cc;
+    default: return 0xff;
+  }
+}
+
+void emu_board_out(int offset, uint8_t v) {
+  emu_board_state* b = get();
+  if (offset == 1) {
+    b->data_to_cc = v;
+    return;
+  }
+  if (offset == 2) {
+    uint8_t old = b->port2;
+    b->port2 = v;
+    int dev = (b->port0 >> 4) & 7;
+    emu_conv* c = &b->conv[dev];
+    if ((v & 64) && !(old & 64)) {
+      c->ack_pending = 0;
+      c->chip.service_request = 0;
+    }
+    if (!(v & 64) && (old & 64) && c->service_after_ack) {
+      // a stop raised by the frame just acknowledged asks for service now
+      c->service_after_ack = 0;
+      c->chip.service_request = 1;
+    }
+    if ((v & 32) && !(old & 32) && !c->mute &&
+        (c->state == CV_WANTS_MONITOR || c->state == CV_BOOTSHIFT)) {
+      c->state = CV_BOOTSHIFT;
+      if (++c->edges == 16) {
+        c->edges = 0;
+        conv_boot_bit(c, dev, (v & 128) ? 1 : 0);
+      }
+    }
+    return;
+  }
+  if (offset != 0) return;
+  uint8_t old = b->port0;
+  b->port0 = v;
+  int dev = (v >> 4) & 7;
+  emu_conv* c = &b->conv[dev];
+  bool same = ((old >> 4) & 7) == dev;
+  auto rising = [&](uint8_t bit) { return (v & bit) && !(same && (old & bit)); };
+  if (v & 0x80) {
+    // start-up line held: a RAM monitor is lost
+    if (c->state != CV_BOOT_HELD) {
+      conv_clear_io(c);
+      c->state = CV_BOOT_HELD;
+    }
+    return;
+  }
+  if (c->state == CV_BOOT_HELD && !c->mute) {
+    if (c->rom_monitor) {
+      c->state = CV_READY;
+      c->xmem[EMU_CC_REVISION] = ROM_REVISION;
+      c->core_scale = 6;
+      c->tesk_scale = 3;
+      c->ack_pending = 1;
+    } else {
+      c->state = CV_WANTS_MONITOR;
+    }
+  }
+  if (rising(1) && !c->mute) {
+    conv_reset_parser(c);
+    c->ack_pending = 1;
+  }
+  if (rising(2) && conv_accepts_bytes(c) && !conv_refuses(c)) {
+    c->byte_taken = 1;
+    conv_byte(c, dev, b->data_to_cc);
+  } else if (!(v & 2)) {
+    c->byte_taken = 0;
+  }
+  if (rising(4) && !c->mute) {
+    if (c->out_head < c->out.size() && !c->out_taken) {
+      b->data_from_cc = c->out[c->out_head++];
+      c->out_taken = 1;
+    } else {
+      b->data_from_cc = 0;
+    }
+  } else if (!(v & 4)) {
+    c->out_taken = 0;
+    if (c->out_head >= c->out.size()) {
+      c->out.clear();
+      c->out_head = 0;
+    }
+  }
+}
+
+emu_chip* emu_board_chip(int dev) { return &get()->conv[dev & 7].chip; }
+
+void emu_board_map_chip(int dev, const emu_region* regions, int count) {
+  emu_chip_set_map(&get()->conv[dev & 7].chip, regions, count);
+}
+
+void emu_board_set_mute(int dev, int mute) { get()->conv[dev & 7].mute = mute ? 1 : 0; }
+void emu_board_refuse_frame(int dev, int nth) { get()->conv[dev & 7].refuse_in = nth > 0 ? nth : 0; }
+void emu_board_set_rom_monitor(int dev, int on) { get()->conv[dev & 7].rom_monitor = on ? 1 : 0; }
+void emu_board_converter_ready(int dev) {
+  emu_conv* c = &get()->conv[dev & 7];
+  if (c->state == CV_READY || c->mute) return;
+  conv_clear_io(c);
+  c->state = CV_READY;
+  c->xmem[EMU_CC_REVISION] = ROM_REVISION;
+  c->core_scale = 6;
+  c->tesk_scale = 3;
+}
+
+int emu_board_monitor_running(int dev) { return get()->conv[dev & 7].state == CV_READY; }
+
+uint32_t emu_board_cc_word(int dev, int space, uint32_t address) {
+  emu_board_state* b = get();
+  emu_conv* c = &b->conv[dev & 7];
+  if (space == 2 && address < CC_PMEM) return pmem_read(c, address);
+  return cc_read(c, space, address);
+}
+
+int emu_trace_count() { return get()->trace_len; }
+const emu_frame* emu_trace_at(int i) {
+  emu_board_state* b = get();
+  if (i < 0 || i >= b->trace_len) return nullptr;
+  return &b->trace[(b->trace_first + i) % TRACE_CAP];
+}
+void emu_trace_clear() {
+  emu_board_state* b = get();
+  b->trace_first = b->trace_len = 0;
+  for (auto& c : b->conv) c.trace_slot = -1;
+}
+
+}  // namespace plat

@@ -1,0 +1,68 @@
+// The emulated Zelt host interface board: three I/O ports in front of up to
+// eight command converters, each with its chip. Every port access is answered
+// synchronously, so the board link's handshakes, frames, converter start-up
+// and monitor download run exactly as against the real board.
+#pragma once
+#include <cstdint>
+
+#include "zelt/emu_chip.h"
+
+namespace plat {
+
+constexpr int EMU_CONVERTERS = 8;
+constexpr uint32_t EMU_BOARD_BASE = 0x100;  // where the board is jumpered
+
+// Pseudo commands of the frame trace for the converter's start-up.
+enum : int { EMU_EV_BOOTSTRAP = 0x100, EMU_EV_MONITOR = 0x101 };
+
+// One frame as the converter saw it: the header as sent (address and count
+// raw, before any register scaling), and the first data word in or out.
+struct emu_frame {
+  int dev;
+  int cmd;
+  uint32_t address;
+  uint32_t count;
+  uint32_t word0;
+  int has_word0;
+};
+
+// Power-on: converters without a monitor, chips reset, trace empty, every
+// test setting cleared.
+void emu_board_power_on();
+uint32_t emu_board_base();
+void emu_board_set_base(uint32_t base);
+
+// The board's own time. The board answers every port access at once, so the
+// waits of its protocol pass here and cost no wall-clock time.
+uint64_t emu_board_time_ms();
+void emu_board_pass_ms(unsigned ms);
+
+// The board's ports by offset 0..2.
+uint8_t emu_board_in(int offset);
+void emu_board_out(int offset, uint8_t value);
+
+emu_chip* emu_board_chip(int dev);
+// Plugs a chip of the given memory map into converter dev (target side).
+void emu_board_map_chip(int dev, const emu_region* regions, int count);
+
+// Test settings: a converter that never answers; a converter with its
+// monitor in ROM (no download, register scale factors 6 and 3).
+void emu_board_set_mute(int dev, int mute);
+void emu_board_set_rom_monitor(int dev, int on);
+// The converter refuses the nth frame from now (1 the next one) and answers
+// the others, so a test can fail one step of a multi-frame transfer.
+void emu_board_refuse_frame(int dev, int nth);
+// A converter reached through its own packet interface runs its monitor from
+// ROM, so the board's frames reach its chip too (scale factors 6 and 3).
+void emu_board_converter_ready(int dev);
+// 1 when the converter runs a monitor.
+int emu_board_monitor_running(int dev);
+// Converter memory (space 0 Y, 1 X, 2 P), as the monitor keeps it.
+uint32_t emu_board_cc_word(int dev, int space, uint32_t address);
+
+// The frame trace: the most recent frames, oldest first.
+int emu_trace_count();
+const emu_frame* emu_trace_at(int i);
+void emu_trace_clear();
+
+}  // namespace plat

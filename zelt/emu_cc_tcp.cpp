@@ -1,0 +1,79 @@
+#include <poll.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "zelt/emu_cc_face.h"
+#include "platform/net.h"
+
+namespace plat {
+
+// One connection: frames in, frames out, until the peer closes. A frame is
+// packet byte 0, 0xFE, the total length (big-endian), packet bytes 1 on.
+static void serve_connection(int fd) {
+  std::vector<uint8_t> in;
+  std::vector<uint8_t> packet(8192), reply(8192), frame(8192 + 3);
+  uint8_t buf[4096];
+  for (;;) {
+    long n = net_recv(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    in.insert(in.end(), buf, buf + n);
+    while (in.size() >= 4) {
+      size_t total = size_t(in[2]) << 8 | in[3];
+      if (in[1] != 0xFE || total < 6 || total > 8192 + 3) {
+        net_close(fd);
+        return;
+      }
+      if (in.size() < total) break;
+      packet[0] = in[0];
+      memcpy(packet.data() + 1, in.data() + 4, total - 4);
+      size_t plen = total - 3;
+      in.erase(in.begin(), in.begin() + long(total));
+      int rlen = emu_cc_command(packet.data(), plen, reply.data());
+      size_t out = size_t(rlen) + 3;
+      frame[0] = reply[0];
+      frame[1] = 0xFE;
+      frame[2] = uint8_t(out >> 8);
+      frame[3] = uint8_t(out);
+      memcpy(frame.data() + 4, reply.data() + 1, size_t(rlen) - 1);
+      if (net_send_all(fd, frame.data(), out) != 0) {
+        net_close(fd);
+        return;
+      }
+    }
+  }
+  net_close(fd);
+}
+
+static void serve(int listen_fd) {
+  for (;;) {
+    pollfd p{listen_fd, POLLIN, 0};
+    if (poll(&p, 1, -1) <= 0) continue;
+    int fd = net_accept(listen_fd);
+    if (fd < 0) continue;
+    // One client at a time, as the converter serves one debugger.
+    serve_connection(fd);
+  }
+}
+
+int emu_cc_tcp_start(int port) {
+  int bound = 0;
+  int fd = net_listen_loopback(port, &bound);
+  if (fd < 0) return -1;
+  // The face lives as long as the process; the thread is never joined.
+  std::thread(serve, fd).detach();
+  return bound;
+}
+
+int emu_cc_tcp_start_from_env() {
+  const char* text = getenv("ZELT_EMU_TCP");
+  if (!text || !*text) return 0;
+  char* end = nullptr;
+  long port = strtol(text, &end, 10);
+  if (*end || port < 1 || port > 65535) return -1;
+  return emu_cc_tcp_start(int(port)) > 0 ? 1 : -1;
+}
+
+}  // namespace plat
