@@ -93,4 +93,33 @@ static void BM_CommandFile100k(benchmark::State& state) {
 }
 BENCHMARK(BM_CommandFile100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The command path with work behind each line: evaluation of expressions
+// over registers and memory, changes and displays of registers and memory
+// ranges, ten lines to a round, 100,000 lines in all.
+static void BM_MixedCommands100k(benchmark::State& state) {
+  std::string dir = make_dir();
+  FILE* f = fopen((dir + "/mixed.cmd").c_str(), "w");
+  for (int i = 0; i < 10000; i++)
+    fprintf(f,
+            "evaluate $%x+r0*3-(x:$%x>>2)\n"
+            "change r0 $%x\n"
+            "display r0\n"
+            "change x:$%x..$%x $%06x\n"
+            "display x:$%x..$%x\n"
+            "evaluate h x:$%x+y:$%x\n"
+            "change a $123456\n"
+            "display a b\n"
+            "change y:$%x $%x\n"
+            "display p:$%x..$%x\n",
+            i, i & 0xff, i & 0xffff, i & 0xff, (i & 0xff) + 7, i * 7 & 0xffffff, i & 0xff,
+            (i & 0xff) + 7, i & 0xff, i & 0xff, i & 0xff, i, i & 0xff, (i & 0xff) + 3);
+  fclose(f);
+  for (auto _ : state) {
+    if (run_console(dir, "mixed") != 0) state.SkipWithError("console failed");
+  }
+  state.counters["lines/s"] =
+      benchmark::Counter(100000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MixedCommands100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 BENCHMARK_MAIN();
