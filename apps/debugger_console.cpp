@@ -1,5 +1,9 @@
-// The console hardware debugger.
+// The console hardware debugger, on the emulated Zelt hardware of this
+// process.
 #include <csignal>
+#include <cstdio>
+
+#include "zelt/emu_cc_face.h"
 
 namespace hw {
 [[noreturn]] void console_main(int argc, char** argv);
@@ -10,5 +14,11 @@ int main(int argc, char** argv) {
   // is reported, and the file being rewritten is cleaned up, instead of the
   // signal ending the session.
   signal(SIGXFSZ, SIG_IGN);
+  // Tests and demonstrations serve the emulated converters over TCP from
+  // this process, so that network texts reach the same chips as the board.
+  if (plat::emu_cc_tcp_start_from_env() < 0) {
+    fputs("Unable to serve the emulated converter on the requested port\n", stdout);
+    fflush(stdout);
+  }
   hw::console_main(argc, argv);
 }

@@ -21,7 +21,7 @@ static void* heap_request(void* block, size_t size, int zero) {
 void mem_report_out_of_memory(const char* text);
 
 void* dsp_alloc(size_t size, int zero) {
-  if (fe_mode) return fe_alloc(size, zero);
+  if (fe_mode || fe_owns_alloc) return fe_alloc(size, zero);
   if (size == 0) size = 1;
   for (;;) {
     void* p = heap_request(nullptr, size, zero);
@@ -33,7 +33,7 @@ void* dsp_alloc(size_t size, int zero) {
 }
 
 void* dsp_realloc(void* block, size_t size) {
-  if (fe_mode) return fe_realloc(block, size);
+  if (fe_mode || fe_owns_alloc) return fe_realloc(block, size);
   if (size == 0) size = 1;
   for (;;) {
     void* p = heap_request(block, size, 0);
@@ -45,7 +45,7 @@ void* dsp_realloc(void* block, size_t size) {
 }
 
 void dsp_free(void* block) {
-  if (fe_mode) {
+  if (fe_mode || fe_owns_alloc) {
     fe_free(block);
     return;
   }

@@ -10,10 +10,9 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/session.h"
-#include "link/cc_client.h"
 #include "model/device.h"
 #include "model/devtype.h"
-#include "link/tgt_control.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 
@@ -167,7 +166,7 @@ void cmd_device_on(char*) {
 
 void cmd_device_delete(char*) {
   dev_list_copy l;
-  if (tgt_link_cc) cc_chain_clear();
+  tgt_chain_clear();
   for (int k = 0; k < l.count; k++) {
     int a = l.dev[k];
     if (!dev_defined(a)) continue;  // nothing to delete, and no reason to stop

@@ -11,7 +11,7 @@
 #include "core/rmap.h"
 #include "model/device.h"
 #include "model/regs.h"
-#include "link/tgt_control.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 

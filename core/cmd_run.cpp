@@ -12,7 +12,7 @@
 #include "core/run.h"
 #include "core/step.h"
 #include "model/device.h"
-#include "link/tgt_control.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 

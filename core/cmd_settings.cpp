@@ -22,7 +22,7 @@
 #include "simgui/prof.h"
 #include "model/device.h"
 #include "model/devtype.h"
-#include "link/link.h"
+#include "model/target.h"
 
 extern char** environ;
 

@@ -1,5 +1,7 @@
 // Reading command lines: the line editor with history and hints, field
-// editing, the existing-file question, command files and file search.
+// editing, the existing-file choice, command files and file search. The line
+// editor belongs to the front end: the console's is core/console/editor.cpp,
+// and every front end defines the hooks marked below.
 #pragma once
 #include <cstddef>
 
@@ -10,14 +12,16 @@ namespace DSP_NS {
 // Line editor (keyboard).
 void ses_edit_command_line(int dev, char* line);
 void ses_show_prompt();
-void ses_set_error_line(const char* text);
-void ses_set_help_line(const char* text);
+void ses_set_error_line(const char* text);  // front-end hook
+void ses_set_help_line(const char* text);   // front-end hook
 int cmd_show_parse_error(char* line);
 void ses_help_hint(int step);
 const char* cmd_complete_name(char* line);
-void cmd_history_push();
+void cmd_history_push();  // front-end hook
+// Front-end hook: edits a field; the key that ended the edit.
 int ses_edit_field(char* text, int cursor, int first_column, const char* topic);
-// 0 ask, 1 append, 2 cancel, 3 overwrite -> 1 append, 0 overwrite, -1 cancel.
+// 0 ask, 1 append, 2 cancel, 3 overwrite -> 1 append, 0 overwrite, -1 cancel;
+// asking goes to the front end (fe_ask_overwrite).
 int cmd_ask_file_mode(const char* path, int mode);
 extern int ses_overwrite;
 

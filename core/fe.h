@@ -1,6 +1,7 @@
 // Front-end hooks. The shared core reaches the screen, the keyboard and the
-// windows only through these functions; every front end (console, GUI) links
-// its own version of each under the same name.
+// windows only through these functions (and the line editor's hooks of
+// core/editor.h); every front end (console, quiet, GUI) defines its own
+// version of each under the same name, and each program links one.
 #pragma once
 #include <cstddef>
 
@@ -10,6 +11,9 @@ namespace DSP_NS {
 
 // 0 under the console front end, 1 under a GUI front end.
 extern int fe_mode;
+// 1 when the front end allocates for the core (fe_alloc): a front end with
+// no user never pages memory images out.
+extern const int fe_owns_alloc;
 
 // Rows of a source or assembly view handed to fe_show_view.
 typedef char fe_view_row[257];

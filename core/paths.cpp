@@ -1,9 +1,11 @@
-// Building paths in a device's working directory and finding files along
-// the alternate source paths.
+// Building paths in a device's working directory, finding files along the
+// alternate source paths, and what to do with an output file that exists.
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "core/editor.h"
+#include "core/fe.h"
 #include "model/device.h"
 
 namespace DSP_NS {
@@ -67,6 +69,18 @@ int path_find_file(const char* name, const char* ext, char* out) {
     if (*p == '/' || *p == '\\') slash = p;
   if (slash && slash[1]) return find_in_dirs(slash + 1, ext, out);
   return 0;
+}
+
+// An output file that exists already: the command's own choice, or the
+// front end's question.
+int cmd_ask_file_mode(const char* path, int mode) {
+  fe_refresh();
+  if (access(path, F_OK) != 0) return 0;
+  if (mode == 1) return 1;
+  if (mode == 2) return -1;
+  if (mode == 3) return 0;
+  int answer = fe_ask_overwrite();
+  return answer == 'a' ? 1 : answer == 'o' ? 0 : -1;
 }
 
 }  // namespace DSP_NS

@@ -14,7 +14,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
-#include "link/tgt_control.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 

@@ -13,7 +13,7 @@
 #include "model/access.h"
 #include "link/board.h"
 #include "model/device.h"
-#include "link/link.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 

@@ -1,25 +1,17 @@
 // Opening the link at start-up: the address text is tried as a converter
 // interface first; when that gives no working converter link it is the
 // board's hexadecimal io base. The choice holds for the program's life.
-#include <cstdio>
 
 #include "core/session.h"
-#include "zelt/emu_cc_face.h"
 #include "link/board.h"
 #include "link/cc_client.h"
-#include "link/link.h"
+#include "model/target.h"
 #include "link/tgt_control.h"
 
 namespace DSP_NS {
 
 int tgt_open_link(const char* address) {
   tgt_link_cc = 0;
-  // Tests and demonstrations serve the emulated converters over TCP from
-  // this process, so that network texts reach the same chips as the board.
-  if (plat::emu_cc_tcp_start_from_env() < 0) {
-    fputs("Unable to serve the emulated converter on the requested port\n", stdout);
-    fflush(stdout);
-  }
   if (cc_select_interface(address) != CC_OK) {
     // The board's opening refuses a text that is not a hexadecimal base
     // (also a named interface that failed), rather than driving ports at 0.

@@ -10,6 +10,7 @@
 #include "model/access.h"
 #include "model/regs.h"
 #include "link/tgt_control_link.h"
+#include "link/cc_client.h"
 
 namespace DSP_NS {
 
@@ -64,17 +65,11 @@ void tgt_set_io_address(uint32_t base) { ops().set_io_address(base); }
 int tgt_get_timeout() { return ops().get_timeout(); }
 uint32_t tgt_get_io_address() { return ops().get_io_address(); }
 
-void tgt_set_chain_position(int, int, int, int) {}
 void tgt_set_chain_length(int, int, int) {}
 
-void tgt_chain_position(int n, int* converter, int* chain, int* position) {
-  if (converter) *converter = n;
-  if (chain) *chain = 0;
-  if (position) *position = 0;
+void tgt_chain_clear() {
+  if (tgt_link_cc) cc_chain_clear();
 }
-
-int tgt_converter_of(int n) { return n; }
-int tgt_chain_length(int, int) { return 1; }
 
 // JTAG instruction-register lengths of foreign devices in the chains, kept
 // for the program's life, newest first.

@@ -1,5 +1,5 @@
 // Target memory access: the per-device entry points, the hardware models'
-// memory operations over the board's P, X and Y frames with the operating-mode
+// memory operations over the P, X and Y transfers of model/target.h with the operating-mode
 // switch around them, decoding of generic addresses, the operating-mode hooks,
 // byte-wide access, and the helpers that tie addresses to memory blocks.
 #include <cstdio>
@@ -8,86 +8,14 @@
 
 #include "core/fe.h"
 #include "model/access.h"
-#include "link/board.h"
 #include "model/device.h"
 #include "model/models.h"
 #include "model/regs.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 
-// ---- word transfers of one space kind (P, X or Y) ----
-//
-// The hardware reaches the chip through board frames. The simulator's own
-// memory operations are not built yet; until they are, its configuration
-// keeps words in a store of this process.
-
 namespace {
-
-constexpr uint32_t CHUNK = 0x8000;  // well inside a frame's 16-bit count
-
-int board_read(int dev, int kind, uint32_t a, uint32_t n, uint32_t* w) {
-  for (uint32_t done = 0; done < n;) {
-    uint32_t c = n - done < CHUNK ? n - done : CHUNK;
-    if (hib_read_mem(dev, kind, a + done, c, w + done) < 0) return 0;
-    done += c;
-  }
-  return 1;
-}
-int board_write(int dev, int kind, uint32_t a, uint32_t n, const uint32_t* w) {
-  for (uint32_t done = 0; done < n;) {
-    uint32_t c = n - done < CHUNK ? n - done : CHUNK;
-    if (hib_write_mem(dev, kind, a + done, c, w + done) < 0) return 0;
-    done += c;
-  }
-  return 1;
-}
-int board_fill(int dev, int kind, uint32_t a, uint32_t n, uint32_t v) {
-  for (uint32_t done = 0; done < n;) {
-    uint32_t c = n - done < CHUNK ? n - done : CHUNK;
-    if (hib_fill_mem(dev, kind, a + done, c, v) < 0) return 0;
-    done += c;
-  }
-  return 1;
-}
-
-std::vector<uint32_t> store[DEV_LIMIT][3];
-uint32_t* store_word(int dev, int kind, uint32_t a) {
-  if (dev < 0 || dev >= DEV_LIMIT || kind < 0 || kind > 2 || a > 0xffffff) return nullptr;
-  std::vector<uint32_t>& s = store[dev][kind];
-  if (a >= s.size()) s.resize(a < 0x10000 ? 0x10000 : size_t(a) + 1, 0);
-  return &s[a];
-}
-int store_read(int dev, int kind, uint32_t a, uint32_t n, uint32_t* w) {
-  for (uint32_t i = 0; i < n; i++) {
-    uint32_t* p = store_word(dev, kind, a + i);
-    if (!p) return 0;
-    w[i] = *p;
-  }
-  return 1;
-}
-int store_write(int dev, int kind, uint32_t a, uint32_t n, const uint32_t* w) {
-  for (uint32_t i = 0; i < n; i++) {
-    uint32_t* p = store_word(dev, kind, a + i);
-    if (!p) return 0;
-    *p = w[i] & 0xffffff;
-  }
-  return 1;
-}
-int store_fill(int dev, int kind, uint32_t a, uint32_t n, uint32_t v) {
-  for (uint32_t i = 0; i < n; i++)
-    if (!store_write(dev, kind, a + i, 1, &v)) return 0;
-  return 1;
-}
-
-struct xfer_ops {
-  int (*read)(int dev, int kind, uint32_t a, uint32_t n, uint32_t* w);
-  int (*write)(int dev, int kind, uint32_t a, uint32_t n, const uint32_t* w);
-  int (*fill)(int dev, int kind, uint32_t a, uint32_t n, uint32_t v);
-  uint32_t reach;  // highest address a transfer can carry
-};
-constexpr xfer_ops xfer_by_config[2] = {{board_read, board_write, board_fill, HIB_ADDRESS_MAX},
-                                        {store_read, store_write, store_fill, 0xffffffu}};
-constexpr const xfer_ops& xfer = xfer_by_config[DSP_SIM];
 
 // ---- operating-mode switch ----
 
@@ -133,7 +61,7 @@ bool omr_leave(omr_switch* sw) {
   return dev_reg_write(cur_inst->number, sw->group, sw->row, &v) != 0;
 }
 
-enum xfer_kind { XK_FAIL = -1, XK_P = HIB_P, XK_X = HIB_X, XK_Y = HIB_Y, XK_LONG = 3 };
+enum xfer_kind { XK_FAIL = -1, XK_P = TGT_P, XK_X = TGT_X, XK_Y = TGT_Y, XK_LONG = 3 };
 
 xfer_kind kind_of_space(int space) {
   if (space < 0 || space >= DEV_SPACE_MAP_SIZE || !cur_type->space_map) return XK_FAIL;
@@ -172,22 +100,22 @@ int mem_access(int op, int space, uint32_t address, int count, uint32_t* words) 
   if (!omr_enter(space, &sw)) return 0;
   int ok;
   if (k != XK_LONG) {
-    ok = op == 0   ? xfer.read(dev, k, address, n, words)
-         : op == 1 ? xfer.write(dev, k, address, n, words)
-                   : xfer.fill(dev, k, address, n, words[0]);
+    ok = op == 0   ? tgt_mem_read(dev, k, address, n, words)
+         : op == 1 ? tgt_mem_write(dev, k, address, n, words)
+                   : tgt_mem_fill(dev, k, address, n, words[0]);
   } else if (op == 0) {
-    ok = xfer.read(dev, HIB_Y, address, n, tmp.data()) &&
-         xfer.read(dev, HIB_X, address, n, tmp.data() + n);
+    ok = tgt_mem_read(dev, TGT_Y, address, n, tmp.data()) &&
+         tgt_mem_read(dev, TGT_X, address, n, tmp.data() + n);
     if (ok)
       for (uint32_t i = 0; i < n; i++) {
         words[2 * i] = tmp[i];
         words[2 * i + 1] = tmp[n + i];
       }
   } else if (op == 1) {
-    ok = xfer.write(dev, HIB_Y, address, n, tmp.data()) &&
-         xfer.write(dev, HIB_X, address, n, tmp.data() + n);
+    ok = tgt_mem_write(dev, TGT_Y, address, n, tmp.data()) &&
+         tgt_mem_write(dev, TGT_X, address, n, tmp.data() + n);
   } else {
-    ok = xfer.fill(dev, HIB_Y, address, n, words[0]) && xfer.fill(dev, HIB_X, address, n, words[1]);
+    ok = tgt_mem_fill(dev, TGT_Y, address, n, words[0]) && tgt_mem_fill(dev, TGT_X, address, n, words[1]);
   }
   bool back = omr_leave(&sw);
   return ok && back ? 1 : 0;
@@ -260,8 +188,6 @@ void dev_omr_blocks_b(uint32_t omr) { omr_blocks(omr, pairs_b); }
 void dev_omr_blocks_c(uint32_t omr) { omr_blocks(omr, pairs_c); }
 
 // ---- memory operations of the hardware models ----
-
-uint32_t tgt_address_reach() { return xfer.reach; }
 
 int dev_mem_read(int space, uint32_t address, int count, uint32_t* words) {
   return mem_access(0, space, address, count, words);

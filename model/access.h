@@ -48,9 +48,4 @@ void dev_note_periph_read(uint32_t address);
 void dev_groups_bus_write(uint32_t address, uint32_t value, int flag);
 void dev_groups_bus_read(uint32_t address, uint32_t* value, int flag);
 
-// Control operations of the link (1 success, 0 failure).
-int tgt_connect(int n);
-int tgt_in_debug_mode(int n, int* flag);
-int tgt_reset_debug(int n);
-
 }  // namespace DSP_NS

@@ -14,17 +14,10 @@
 #include "core/session.h"
 #include "core/watch.h"
 #include "model/access.h"
-#include "link/link.h"
+#include "model/target.h"
 #include "model/regs.h"
 
 namespace DSP_NS {
-
-// The configuration's model table: the one place where the two sets part.
-const device_type* const* const device_type_table = DSP_SIM ? dev_models_sim : dev_models_hw;
-const char* const dev_banner = DSP_SIM ? "TAVRIK DSP81000 SIMULATOR:  VERSION 6.3.0 01-15-1999"
-                                       : "TAVRIK DSP81000 ZELT:  VERSION 6.3.0  07-21-1999";
-const device_type_ext* const* const device_type_ext_table =
-    DSP_SIM ? dev_models_sim_ext : dev_models_hw_ext;
 
 device_inst* device_inst_table[DEV_LIMIT];
 dbg_state* dbg_state_table[DEV_LIMIT];

@@ -250,17 +250,13 @@ struct device_type_ext {
 
 // Table of models: built-in ones from slot 0, then null slots; one more null
 // slot ends it. The first slot is the model of a device selected without one.
-// Both model sets are compiled in both configurations; DSP_SIM picks one
-// (device.cpp), so the two sets are told apart only here.
+// Each configuration defines its own table with its model set
+// (link/models_hw.cpp, sim/models_sim.cpp).
 constexpr int DEV_TYPE_SLOTS_HW = 11;
 constexpr int DEV_TYPE_SLOTS_SIM = 13;
 constexpr int DEV_TYPE_SLOTS = DSP_SIM ? DEV_TYPE_SLOTS_SIM : DEV_TYPE_SLOTS_HW;
 constexpr int DEV_MODELS_HW = 10;
 constexpr int DEV_MODELS_SIM = 12;
-extern const device_type* const dev_models_hw[DEV_TYPE_SLOTS_HW + 1];
-extern const device_type_ext* const dev_models_hw_ext[DEV_TYPE_SLOTS_HW + 1];
-extern const device_type* const dev_models_sim[DEV_TYPE_SLOTS_SIM + 1];
-extern const device_type_ext* const dev_models_sim_ext[DEV_TYPE_SLOTS_SIM + 1];
 
 // The configuration's table (DEV_TYPE_SLOTS + 1 entries) and its parallel
 // table of extensions.

@@ -1,16 +1,10 @@
-// Data shared by the hardware and the simulator model sets (models_hw.cpp,
-// models_sim.cpp): register rows, pins, ports, ROM images, display layouts,
+// Data shared by the hardware and the simulator model sets (link/models_hw.cpp,
+// sim/models_sim.cpp): register rows, pins, ports, ROM images, display layouts,
 // and the memory maps as macros parameterised by what differs.
 #pragma once
 #include "model/devtype.h"
 
 namespace DSP_NS {
-
-// Register operations of the groups until the link's and the simulator's own
-// group operations are in place: they read and write the device's register
-// cache (access_seam.cpp).
-int reg_cache_get(int group, int row, uint32_t* value);
-int reg_cache_set(int group, int row, uint32_t* value);
 
 // Register rows. Core rows by model variant (see the variant notes in
 // models_hw.cpp), then the peripheral rows by group kind.

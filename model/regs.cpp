@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "model/access.h"
-#include "link/board.h"
 #include "model/device.h"
 #include "isa/dis.h"
 #include "isa/isa_tables.h"
 #include "model/models.h"
 #include "model/regs.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 
@@ -125,8 +125,8 @@ int core_get(int group, int row, uint32_t* value) {
 bool core_write_back(int first, int count, const uint32_t* words) {
   int dev = dev_number();
   uint32_t back[4];
-  if (hib_write_core_regs(dev, first, count, words) < 0) return false;
-  if (hib_read_core_regs(dev, first, count, back) < 0) return false;
+  if (!tgt_core_write(dev, first, count, words)) return false;
+  if (!tgt_core_read(dev, first, count, back)) return false;
   for (int i = 0; i < count; i++) {
     int pos = core_pos(first + i);
     if (pos >= 0) take(0, pos, back[i] & desc_of(0)->rows[pos].mask);
@@ -137,7 +137,7 @@ bool core_write_back(int first, int count, const uint32_t* words) {
 // Reads sp, ssh and ssl again, through the stack guard.
 bool core_reread_stack() {
   uint32_t v[4];
-  if (hib_read_core_regs(dev_number(), CI_SP, 4, v) < 0) return false;
+  if (!tgt_core_read(dev_number(), CI_SP, 4, v)) return false;
   for (int idx : {CI_SP, CI_SSH, CI_SSL}) {
     int pos = core_pos(idx);
     if (pos >= 0) cache_of(0)[pos] = v[idx - CI_SP] & desc_of(0)->rows[pos].mask;
@@ -179,17 +179,17 @@ int core_set(int group, int row, uint32_t* value) {
       if (core_pos(idx) >= 0) mark(group, core_pos(idx), true);
   } else if (rr.index == CI_SSH) {
     uint32_t sp;
-    ok = hib_read_core_regs(dev, CI_SP, 1, &sp) == 0;
+    ok = tgt_core_read(dev, CI_SP, 1, &sp);
     if (ok && sp != 0) {
       // writing ssh pushes: step back first so the top entry is replaced
       uint32_t below = sp - 1, v = *value & rr.mask;
-      ok = hib_write_core_regs(dev, CI_SP, 1, &below) == 0;
-      if (ok && hib_write_core_regs(dev, CI_SSH, 1, &v) < 0) {
-        hib_write_core_regs(dev, CI_SP, 1, &sp);
+      ok = tgt_core_write(dev, CI_SP, 1, &below);
+      if (ok && !tgt_core_write(dev, CI_SSH, 1, &v)) {
+        tgt_core_write(dev, CI_SP, 1, &sp);
         ok = false;
       }
       uint32_t back;
-      if (ok && (ok = hib_read_core_regs(dev, CI_SSH, 1, &back) == 0)) cache_of(group)[row] = back & rr.mask;
+      if (ok && (ok = tgt_core_read(dev, CI_SSH, 1, &back))) cache_of(group)[row] = back & rr.mask;
       mark(group, row, true);
     }
   } else {
@@ -234,7 +234,7 @@ int tesk_get(int group, int row, uint32_t* value) {
 
 int tesk_set(int group, int row, uint32_t* value) {
   const reg_row& rr = desc_of(group)->rows[row];
-  if (hib_write_tesk_regs(dev_number(), rr.index, 1, value) < 0) return 0;
+  if (!tgt_tesk_write(dev_number(), rr.index, 1, value)) return 0;
   cache_of(group)[row] = *value & rr.mask;
   return 1;
 }
@@ -255,61 +255,6 @@ int count_set(int group, int row, uint32_t* value) {
   uint32_t* f = flags_of(group);
   if (f) f[row] |= RF_CHANGED | RF_WRITTEN;
   return 1;
-}
-
-// ---- the simulator's groups until its own operations exist: the cache ----
-
-int plain_get(int group, int row, uint32_t* value) {
-  const uint32_t* c = cache_of(group);
-  if (group == 0) {
-    int first, parts = core_parts(desc_of(0)->rows[row].index, &first);
-    if (parts) {
-      for (int i = 0; i < parts; i++) value[i] = c[core_pos(first + i)];
-      return 1;
-    }
-  }
-  *value = c[row];
-  return 1;
-}
-
-int plain_set(int group, int row, uint32_t* value) {
-  const reg_group_desc* d = desc_of(group);
-  uint32_t* c = cache_of(group);
-  uint32_t* f = flags_of(group);
-  if (group == 0) {
-    int first, parts = core_parts(d->rows[row].index, &first);
-    for (int i = 0; i < parts; i++) {
-      int p = core_pos(first + i);
-      c[p] = value[i] & d->rows[p].mask;
-      if (f) f[p] |= RF_CHANGED | RF_WRITTEN;
-    }
-    if (parts) {
-      if (f) f[row] |= RF_CHANGED | RF_WRITTEN;
-      return 1;
-    }
-  }
-  c[row] = *value & d->rows[row].mask;
-  if (f) f[row] |= RF_CHANGED | RF_WRITTEN;
-  return 1;
-}
-
-struct group_kind {
-  const char* name;  // null: every other group
-  reg_get_fn get;
-  reg_set_fn set;
-};
-const group_kind hw_kinds[] = {{"core", core_get, core_set},
-                               {"tesk", tesk_get, tesk_set},
-                               {"count", count_get, count_set},
-                               {nullptr, periph_get, periph_set}};
-const group_kind sim_kinds[] = {{nullptr, plain_get, plain_set}};
-const group_kind* const kinds_by_config[2] = {hw_kinds, sim_kinds};
-
-const group_kind& kind_of(int group) {
-  const group_kind* k = kinds_by_config[DSP_SIM];
-  const char* name = cur_type->groups[group].name;
-  while (k->name && strcmp(k->name, name) != 0) k++;
-  return *k;
 }
 
 bool row_ok(int group, int row) {
@@ -340,16 +285,23 @@ uint32_t tesk_value(const char* name) {
 
 }  // namespace
 
-// The group operations the model tables name.
-int reg_cache_get(int group, int row, uint32_t* value) {
-  if (!row_ok(group, row) || !value) return 0;
-  return kind_of(group).get(group, row, value);
-}
+// The group operations the model tables name, each checked for a row that
+// the current device has.
+#define REG_KIND_OPS(kind)                                              \
+  int reg_##kind##_get(int group, int row, uint32_t* value) {           \
+    return row_ok(group, row) && value ? kind##_get(group, row, value) : 0; \
+  }                                                                     \
+  int reg_##kind##_set(int group, int row, uint32_t* value) {           \
+    return row_ok(group, row) && value ? kind##_set(group, row, value) : 0; \
+  }
+REG_KIND_OPS(core)
+REG_KIND_OPS(periph)
+REG_KIND_OPS(tesk)
+REG_KIND_OPS(count)
 
-int reg_cache_set(int group, int row, uint32_t* value) {
-  if (!row_ok(group, row) || !value) return 0;
-  return kind_of(group).set(group, row, value);
-}
+int reg_row_ok(int group, int row) { return row_ok(group, row) ? 1 : 0; }
+int reg_core_parts(int index, int* first) { return core_parts(index, first); }
+int reg_core_pos(int index) { return core_pos(index); }
 
 int dev_reg_read(int n, int group, int row, uint32_t* value) {
   if (!dev_defined(n) || !value) return 0;
@@ -374,7 +326,7 @@ int dev_read_core_regs(int n, int mark_changes) {
   dev_make_current(n);
   if (DSP_SIM) return 0;  // the simulator's registers are its own
   uint32_t block[CI_BULK_END] = {};
-  if (hib_read_core_regs(n, 1, 47, block + 1) < 0) return -1;
+  if (!tgt_core_read(n, 1, 47, block + 1)) return -1;
   const reg_group_desc* d = desc_of(0);
   uint32_t* c = cache_of(0);
   uint32_t* f = flags_of(0);
@@ -421,14 +373,14 @@ int dev_read_tesk_regs(int n, int mark_changes) {
   for (int i = 0; i < cur_type->group_count; i++)
     if (strcmp(cur_type->groups[i].name, "tesk") == 0) g = i;
   if (g < 0) return 0;  // a model without a debug port
-  uint32_t v[HIB_TESK_REGS];
-  if (hib_read_tesk_regs(n, 0, HIB_TESK_REGS, v) < 0) return -1;
+  uint32_t v[TGT_TESK_REGS];
+  if (!tgt_tesk_read(n, 0, TGT_TESK_REGS, v)) return -1;
   const reg_group_desc* d = desc_of(g);
   uint32_t* c = cache_of(g);
   uint32_t* f = flags_of(g);
   for (int r = 0; r < d->row_count; r++) {
     int idx = d->rows[r].index;
-    if (idx < 0 || idx >= HIB_TESK_REGS) continue;
+    if (idx < 0 || idx >= TGT_TESK_REGS) continue;
     uint32_t x = v[idx] & d->rows[r].mask;
     if (c[r] != x) {
       c[r] = x;
@@ -490,13 +442,13 @@ int dev_bit_test(int bit_set, int n) {
   if (!tgt_read_word(n, SP_P, opabf0, &w)) return 0;
   uint32_t form = (w >> 14) & 0x3ff;
   if (form < 40 || form > 47) return 0;
-  int kind = (w & 0x40) ? HIB_Y : HIB_X;
+  int kind = (w & 0x40) ? TGT_Y : TGT_X;
   uint32_t field = (w >> 8) & 0x3f, operand = 0;
   switch (form) {
     case 40: case 44:
     case 42: case 46: {
       uint32_t a = field + (form == 42 || form == 46 ? 0xffc0 : 0);
-      if (hib_read_mem(n, kind, a, 1, &operand) < 0) return 0;
+      if (!tgt_mem_read(n, kind, a, 1, &operand)) return 0;
       break;
     }
     case 41: case 45: {
@@ -515,7 +467,7 @@ int dev_bit_test(int bit_set, int n) {
         case 4: case 7: a = rv; break;
         default: return 0;
       }
-      if (hib_read_mem(n, kind, a & 0xffff, 1, &operand) < 0) return 0;
+      if (!tgt_mem_read(n, kind, a & 0xffff, 1, &operand)) return 0;
       break;
     }
     default: {  // 43, 47: a register

@@ -27,10 +27,25 @@ int dev_condition_true(const char* cc, int n);
 // Debug clock of the current device: 0, or -1 when it already had that value.
 int tgt_set_debug_clock(int on);
 
-// The group operations the model tables name: the hardware's core, debug
-// port, counter and memory-mapped operations, chosen by the group's name.
-int reg_cache_get(int group, int row, uint32_t* value);
-int reg_cache_set(int group, int row, uint32_t* value);
+// The group operations the hardware's model tables name: the core group, the
+// memory-mapped peripherals, the debug port and the breakpoint counters. The
+// simulator's tables name its own (sim/regs_sim.cpp).
+int reg_core_get(int group, int row, uint32_t* value);
+int reg_core_set(int group, int row, uint32_t* value);
+int reg_periph_get(int group, int row, uint32_t* value);
+int reg_periph_set(int group, int row, uint32_t* value);
+int reg_tesk_get(int group, int row, uint32_t* value);
+int reg_tesk_set(int group, int row, uint32_t* value);
+int reg_count_get(int group, int row, uint32_t* value);
+int reg_count_set(int group, int row, uint32_t* value);
+int reg_plain_get(int group, int row, uint32_t* value);
+int reg_plain_set(int group, int row, uint32_t* value);
+// 1 when the current device has the row and its cache.
+int reg_row_ok(int group, int row);
+// Parts of a composite core register (a, b, x, y) by debug-path index: the
+// count, 0 for a plain register; and the core row of an index, -1 when none.
+int reg_core_parts(int index, int* first);
+int reg_core_pos(int index);
 
 // Case-blind name comparison: the difference of the first differing
 // lower-cased characters; the n form stops after n characters.

@@ -7,6 +7,7 @@
 
 #include "core/help.h"
 #include "model/models.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 
@@ -14,7 +15,7 @@ namespace DSP_NS {
 // them. The slots beyond get_reg and set_reg are filled by the peripheral
 // models.
 #define SDESC(flags, slots, rows)                                                         \
-  {reg_cache_get, reg_cache_set, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, flags, \
+  {reg_plain_get, reg_plain_set, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, flags, \
    slots, int32_t(std::size(rows)), rows, 0, nullptr, nullptr, 0}
 
 static const reg_group_desc sd_core_sim0 = SDESC(0, 297, core_rows_sim0);
@@ -248,11 +249,15 @@ static const device_type_ext sx_81111 = SEXT(sl_81111, TEXT14_STD, nullptr);
 static const device_type_ext sx_74711 = SEXT(sl_81000, TEXT14_747, nullptr);
 static const device_type_ext sx_81300 = SEXT(sl_81300, TEXT14_747, nullptr);
 
-const device_type* const dev_models_sim[DEV_TYPE_SLOTS_SIM + 1] = {
+static const device_type* const dev_models_sim[DEV_TYPE_SLOTS_SIM + 1] = {
     &st_81000, &st_81011, &st_81022, &st_81044, &st_81044rom, &st_81055,
     &st_81077, &st_81099, &st_81111, &st_81122, &st_74711,    &st_81300};
-const device_type_ext* const dev_models_sim_ext[DEV_TYPE_SLOTS_SIM + 1] = {
+static const device_type_ext* const dev_models_sim_ext[DEV_TYPE_SLOTS_SIM + 1] = {
     &sx_81000, &sx_81000, &sx_81022, &sx_81044, &sx_81044, &sx_81055,
     &sx_81044, &sx_81044, &sx_81111, &sx_81111, &sx_74711, &sx_81300};
+
+const device_type* const* const device_type_table = dev_models_sim;
+const device_type_ext* const* const device_type_ext_table = dev_models_sim_ext;
+const char* const dev_banner = "TAVRIK DSP81000 SIMULATOR:  VERSION 6.3.0 01-15-1999";
 
 }  // namespace DSP_NS

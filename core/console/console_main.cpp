@@ -10,11 +10,12 @@
 #include "core/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
-#include "link/link.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 
 int fe_mode = 0;
+const int fe_owns_alloc = 0;
 
 void dev_init_types();
 void console_end_of_input();

@@ -617,34 +617,28 @@ int ses_edit_field(char* text, int cursor, int first_column, const char* topic) 
 
 // ---- existing output files ----
 
-int cmd_ask_file_mode(const char* path, int mode) {
-  fe_refresh();
-  if (access(path, F_OK) != 0) return 0;
-  if (mode == 1) return 1;
-  if (mode == 2) return -1;
-  if (mode == 3) return 0;
+// The console asks on its error and help lines; under a GUI front end its
+// own question box answers.
+int fe_ask_overwrite() {
+  if (fe_mode) return 'c';
+  const char* question = "A file with the same name currently exists - Enter a character:";
+  ses_set_error_line(question);
+  ses_set_help_line("{a = append, o = overwrite, c = cancel command :}");
+  if (con_plain) plain_markup_line("{a = append, o = overwrite, c = cancel command :}");
   int answer;
-  if (fe_mode) {
-    answer = fe_ask_overwrite();
+  do {
+    answer = fe_read_key();
+  } while (answer != 'a' && answer != 'o' && answer != 'c');
+  char echo[2] = {char(answer), 0};
+  if (con_plain) {
+    plain_markup_line(echo);
   } else {
-    const char* question = "A file with the same name currently exists - Enter a character:";
-    ses_set_error_line(question);
-    ses_set_help_line("{a = append, o = overwrite, c = cancel command :}");
-    if (con_plain) plain_markup_line("{a = append, o = overwrite, c = cancel command :}");
-    do {
-      answer = fe_read_key();
-    } while (answer != 'a' && answer != 'o' && answer != 'c');
-    char echo[2] = {char(answer), 0};
-    if (con_plain) {
-      plain_markup_line(echo);
-    } else {
-      fe_put_text_at(con_error_row(), int(strlen(question)), echo, 0);
-      fe_refresh();
-    }
-    ses_set_error_line(nullptr);
-    ses_set_help_line(nullptr);
+    fe_put_text_at(con_error_row(), int(strlen(question)), echo, 0);
+    fe_refresh();
   }
-  return answer == 'a' ? 1 : answer == 'o' ? 0 : -1;
+  ses_set_error_line(nullptr);
+  ses_set_help_line(nullptr);
+  return answer;
 }
 
 }  // namespace DSP_NS

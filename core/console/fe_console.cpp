@@ -605,7 +605,6 @@ int fe_edit_field(char*, int) { return 1; }
 void* fe_alloc(size_t, int) { return nullptr; }
 void* fe_realloc(void*, size_t) { return nullptr; }
 void fe_free(void*) {}
-int fe_ask_overwrite() { return 'c'; }
 void fe_data_changed(int, int) {}
 void fe_close_windows(int) {}
 void fe_default_path() {}

@@ -9,7 +9,7 @@
 #include "hw/board_fixture.h"
 #include "model/access.h"
 #include "model/device.h"
-#include "link/link.h"
+#include "model/target.h"
 #include "model/regs.h"
 #include "link/tgt_control.h"
 

@@ -10,7 +10,7 @@
 #include "zelt/emu_cc_face.h"
 #include "link/cc_client.h"
 #include "model/device.h"
-#include "link/link.h"
+#include "model/target.h"
 #include "link/tgt_control.h"
 
 using namespace hw;

@@ -8,7 +8,7 @@
 #include "hw/board_fixture.h"
 #include "link/cmd_cc.h"
 #include "model/device.h"
-#include "link/link.h"
+#include "model/target.h"
 #include "link/tgt_control.h"
 
 using namespace hw;

@@ -1,0 +1,64 @@
+// Target operations: what the shared core asks of the device behind each
+// device number. Every configuration provides all of them in its own files:
+// the hardware's run driver and transfers over the board or the converter
+// client (link/), the simulator's (sim/). Device operations work on the
+// current instance: callers make device n current first. Results: 1
+// success, 0 failure unless said.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/config.h"
+
+namespace DSP_NS {
+
+// Opens the link named by the address text (the board's or a converter's)
+// and creates the session ring that all devices share; 1 on success.
+int tgt_open_link(const char* address);
+void tgt_close_link();
+int tgt_connect(int n);
+
+// Run control and state.
+int tgt_go(int n);
+int tgt_go_from(int n, uint32_t address);
+int tgt_step(int n, long count);
+int tgt_stop(int n);
+int tgt_reset_user(int n);
+int tgt_reset_debug(int n);
+int tgt_in_debug_mode(int n, int* flag);
+int tgt_device_state(int n, int* code);
+// 1 stopped, 0 running, -1 error.
+int tgt_poll_stopped(int n);
+// Repeat count of a REP instruction at pc, added to *count; 1 / 0.
+int tgt_add_rep_count(int n, long* count);
+// "Command Converter monitor revision {..}" or the converter's software line.
+int tgt_version_text(int n, char* text, size_t cap);
+
+// Transfers on the debug path. Memory by space kind (TGT_P, TGT_X, TGT_Y),
+// any count; core registers by their debug-path index; debug-port registers
+// by index (TGT_TESK_REGS of them).
+enum : int { TGT_P = 0, TGT_X = 1, TGT_Y = 2 };
+constexpr int TGT_TESK_REGS = 15;
+int tgt_mem_read(int n, int kind, uint32_t address, uint32_t count, uint32_t* words);
+int tgt_mem_write(int n, int kind, uint32_t address, uint32_t count, const uint32_t* words);
+int tgt_mem_fill(int n, int kind, uint32_t address, uint32_t count, uint32_t word);
+int tgt_core_read(int n, int first, int count, uint32_t* words);
+int tgt_core_write(int n, int first, int count, const uint32_t* words);
+int tgt_tesk_read(int n, int first, int count, uint32_t* words);
+int tgt_tesk_write(int n, int first, int count, const uint32_t* words);
+
+// The converter's own memory (space 0 Y, 1 X, 2 P).
+int tgt_cc_write_word(int n, int space, uint32_t address, const uint32_t* word);
+int tgt_cc_fill(int n, int space, uint32_t address, int count, const uint32_t* word);
+
+// Chain settings: the setters have no effect and the queries give the
+// one-device answers.
+void tgt_set_chain_position(int n, int converter, int chain, int position);
+void tgt_chain_position(int n, int* converter, int* chain, int* position);
+int tgt_converter_of(int n);
+int tgt_chain_length(int converter, int chain);
+int tgt_set_jtag_ir_length(int converter, int chain, int position, int length);
+// Forgets the chain members the link learned.
+void tgt_chain_clear();
+
+}  // namespace DSP_NS
