@@ -52,4 +52,17 @@ const cmd_action* cmd_view_recognise();
 const cmd_action* cmd_wait_recognise();
 const cmd_action* cmd_watch_recognise();
 const cmd_action* cmd_where_recognise();
+
+// A configuration's command table is one list of rows X(name, abbrev, topic,
+// dev_prefix, run_ok), with the syntax lines syn_NAME beside it: CMD_TABLE
+// builds each command's record and the table (in the rows' order) from it.
+#define CMD_RECORD_ROW_(name, abbrev, topic, kind, run_ok)                                      \
+  static const cmd_record rec_##name = {#name, abbrev, topic, syn_##name, help_##name,        \
+                                        cmd_##name##_recognise, kind, run_ok};
+#define CMD_TABLE_ENTRY_(name, ...) &rec_##name,
+#define CMD_TABLE(ROWS)                                                      \
+  ROWS(CMD_RECORD_ROW_)                                                      \
+  const cmd_record* const cmd_table[] = {ROWS(CMD_TABLE_ENTRY_) nullptr};    \
+  const int cmd_table_count = int(sizeof cmd_table / sizeof cmd_table[0]) - 1;
+
 }  // namespace DSP_NS
