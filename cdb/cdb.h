@@ -44,6 +44,8 @@ void cdb_set_quiet(int flag);
 int cdb_eval(cdb_node* tree);
 int cdb_eval_resume();
 cdb_node* cdb_stack_pop();
+// The value record of an evaluation-stack node; null when it has none.
+const cdb_value* cdb_node_value(const cdb_node* node);
 int cdb_value_is_zero(cdb_node* node);
 const char* cdb_value_text(const cdb_value* value, int radix);
 void cdb_print_value(int radix, const cdb_value* value);

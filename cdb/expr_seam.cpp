@@ -31,6 +31,7 @@ void cdb_set_quiet(int flag) { cdb_quiet = flag; }
 int cdb_eval(cdb_node*) { return 0; }
 int cdb_eval_resume() { return 0; }
 cdb_node* cdb_stack_pop() { return nullptr; }
+const cdb_value* cdb_node_value(const cdb_node*) { return nullptr; }
 int cdb_value_is_zero(cdb_node*) { return 0; }
 const char* cdb_value_text(const cdb_value*, int) { return ""; }
 void cdb_print_value(int, const cdb_value*) {}

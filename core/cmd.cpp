@@ -25,6 +25,9 @@ static void cmd_comment(char*) {}
 const cmd_action cmd_comment_action = {cmd_comment, 0};
 const cmd_action cmd_macro_action = {cmd_macro_start, 0};
 
+static void cmd_not_available_run(char*) { fe_report_error("Command not available"); }
+const cmd_action cmd_not_available = {cmd_not_available_run, 0};
+
 void cmd_set_error(const char* text) {
   cmd_error_text = text ? text : "";
   expr_status = -1;

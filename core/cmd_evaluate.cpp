@@ -15,9 +15,6 @@
 
 namespace DSP_NS {
 
-// The C layer's value record of an evaluation-stack node.
-const cdb_value* cdb_node_value(const cdb_node* node);
-
 void cmd_evaluate_run(char* line);
 const cmd_action* cmd_evaluate_recognise();
 void cmd_evaluate_format(const dsp_value& v, int radix, char* out, size_t size);

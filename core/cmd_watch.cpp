@@ -19,9 +19,6 @@
 
 namespace DSP_NS {
 
-// The C layer's value record of an evaluation-stack node.
-const cdb_value* cdb_node_value(const cdb_node* node);
-
 namespace {
 
 void cmd_watch_set(char*);
