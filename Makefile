@@ -24,7 +24,7 @@ run: deps $(BUILD)/CMakeCache.txt
 	$(BUILD)/bin/debugger-console
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDSP_BENCH=ON
