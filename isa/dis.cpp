@@ -690,6 +690,8 @@ class_cache cache_base, cache_ext;
 
 }  // namespace
 
+uint32_t dis_class_scan(uint32_t word, int ext) { return lookup(word & 0xFFFFFF, ext != 0); }
+
 uint32_t dis_class_of(uint32_t word) {
   word &= 0xFFFFFF;
   if (word == cache_base.word) return cache_base.cls;

@@ -69,9 +69,9 @@ void hib_close_link() {
   hib_nt = 0;
 }
 
-// The emulated chip behind converter n takes the memory map of the device's
-// model: every block, by the board transfer its class selects.
-static void plug_emulated_chip(int n) {
+// The chip behind converter n becomes one of the device's model, with every
+// block of the model by the board transfer its class selects.
+static void attach_chip(int n) {
   const device_type* t = device_type_table[device_inst_table[n]->type_index];
   std::vector<plat::emu_region> map;
   for (int b = 0; b < t->block_count; b++) {
@@ -89,7 +89,7 @@ static void plug_emulated_chip(int n) {
       map.push_back({plat::EMU_SP_Y, mb.low, hi});
     }
   }
-  plat::emu_board_map_chip(n, map.data(), int(map.size()));
+  plat::emu_board_attach_chip(n, t->name, map.data(), int(map.size()));
 }
 
 // Family codes to the converter's family selection.
@@ -106,7 +106,7 @@ static int family_selection(const device_type* t) {
 
 int hib_connect(int n) {
   if (!dev_defined(n)) return 0;
-  plug_emulated_chip(n);
+  attach_chip(n);
   if (hib_init_converter(n) < 0) return 0;
   int sel = family_selection(device_type_table[device_inst_table[n]->type_index]);
   if (sel < 0) return 0;

@@ -128,9 +128,7 @@ void conv_power_on(emu_conv* c) {
   memset(c->xmem, 0, sizeof c->xmem);
   memset(c->ymem, 0, sizeof c->ymem);
   conv_clear_io(c);
-  emu_chip_set_map(&c->chip, nullptr, 0);
-  emu_chip_clear_memory(&c->chip);
-  emu_chip_reset(&c->chip, 1);
+  emu_chip_power_on(&c->chip);
   c->chip.family = 0;
 }
 
@@ -453,7 +451,13 @@ void emu_board_pass_ms(unsigned ms) { board_time_ms += ms; }
 uint32_t emu_board_base() { return get()->base; }
 void emu_board_set_base(uint32_t base) { get()->base = base; }
 
+std::mutex& emu_system_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
 uint8_t emu_board_in(int offset) {
+  std::lock_guard<std::mutex> guard(emu_system_lock());
   emu_board_state* b = get();
   switch (offset) {
     case 0: {
@@ -482,6 +486,7 @@ uint8_t emu_board_in(int offset) {
 }
 
 void emu_board_out(int offset, uint8_t v) {
+  std::lock_guard<std::mutex> guard(emu_system_lock());
   emu_board_state* b = get();
   if (offset == 1) {
     b->data_to_cc = v;
@@ -565,8 +570,12 @@ void emu_board_out(int offset, uint8_t v) {
 
 emu_chip* emu_board_chip(int dev) { return &get()->conv[dev & 7].chip; }
 
+void emu_board_attach_chip(int dev, const char* model, const emu_region* regions, int count) {
+  emu_chip_attach(&get()->conv[dev & 7].chip, model, regions, count);
+}
+
 void emu_board_map_chip(int dev, const emu_region* regions, int count) {
-  emu_chip_set_map(&get()->conv[dev & 7].chip, regions, count);
+  emu_board_attach_chip(dev, nullptr, regions, count);
 }
 
 void emu_board_set_mute(int dev, int mute) { get()->conv[dev & 7].mute = mute ? 1 : 0; }

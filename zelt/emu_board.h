@@ -4,6 +4,7 @@
 // and monitor download run exactly as against the real board.
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 #include "zelt/emu_chip.h"
 
@@ -37,12 +38,20 @@ void emu_board_set_base(uint32_t base);
 uint64_t emu_board_time_ms();
 void emu_board_pass_ms(unsigned ms);
 
+// The one lock of the emulated system: every face (the board's ports, the
+// converters' packets from the library or the TCP thread) holds it while it
+// works on the board, the converters or the chips.
+std::mutex& emu_system_lock();
+
 // The board's ports by offset 0..2.
 uint8_t emu_board_in(int offset);
 void emu_board_out(int offset, uint8_t value);
 
 emu_chip* emu_board_chip(int dev);
-// Plugs a chip of the given memory map into converter dev (target side).
+// Attaches a chip of the named model, with the model's memory blocks, to
+// converter dev: the link does it when it connects a device.
+void emu_board_attach_chip(int dev, const char* model, const emu_region* regions, int count);
+// The same without a model name: only the memory blocks (tests).
 void emu_board_map_chip(int dev, const emu_region* regions, int count);
 
 // Test settings: a converter that never answers; a converter with its

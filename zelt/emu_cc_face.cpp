@@ -8,7 +8,6 @@
 
 namespace plat {
 
-static std::mutex emu_cc_lock;
 static int emu_cc_speed[EMU_CONVERTERS];
 static uint8_t emu_cc_chain[256];
 static int emu_cc_chain_count;
@@ -167,7 +166,7 @@ static int answer(const uint8_t* q, size_t avail, uint8_t* r) {
 }
 
 int emu_cc_command(const uint8_t* request, size_t avail, uint8_t* reply) {
-  std::lock_guard<std::mutex> guard(emu_cc_lock);
+  std::lock_guard<std::mutex> guard(emu_system_lock());
   return answer(request, avail, reply);
 }
 

@@ -1,23 +1,18 @@
-// The DSP chip behind one emulated command converter: P, X and Y memory, the
-// core registers by board index, the hardware stack, the debug-port (tesk)
-// registers and the service request. It is a plain record with functions so
-// that run control and, later, instruction execution can be added beside it.
+// The DSP chip behind one emulated command converter as the converter sees
+// it: its debug port (the tesk registers, debug mode, the service request,
+// the family the converter selected) in front of the chip itself, which it
+// reaches only through the chip interface (chip.h). Every face of the
+// emulated hardware goes through these functions.
 #pragma once
 #include <cstdint>
+
+#include "zelt/chip.h"
 
 namespace plat {
 
 // Memory spaces as the board's frames name them.
 enum : int { EMU_SP_P = 0, EMU_SP_X = 1, EMU_SP_Y = 2, EMU_SPACES = 3 };
 constexpr uint32_t EMU_MEM_WORDS = 0x10000;  // frames carry 16-bit addresses
-
-// One memory block of the chip's device type, handed in by the target side
-// as plain data (the platform layer knows nothing of the device models).
-struct emu_region {
-  int space;      // EMU_SP_P, EMU_SP_X or EMU_SP_Y
-  uint32_t low;   // inclusive
-  uint32_t high;  // inclusive
-};
 
 // Board indexes of the core registers the chip itself treats specially.
 // bcr and ipr are the chip's memory-mapped registers at X:$fffe and X:$ffff.
@@ -52,33 +47,40 @@ enum : int {
   EMU_TESK_REGS = 15,
 };
 
-// A space's memory comes into being on its first write: until then it reads
-// 0 everywhere, as after power-on, and costs nothing. Likewise a chip without
-// a map has every address mapped.
 struct emu_chip {
-  uint32_t* mem[EMU_SPACES];     // EMU_MEM_WORDS words each, or null: all 0
-  uint8_t* mapped[EMU_SPACES];   // 1 where a block of the device type lies; null: all
-  uint32_t core[EMU_CORE_REGS];  // by board index; sp and the stack live here too
-  uint32_t stack_hi[EMU_STACK_DEPTH];
-  uint32_t stack_lo[EMU_STACK_DEPTH];
+  chip* impl;                    // the chip behind the port
   uint32_t tesk[EMU_TESK_REGS];
   int debug_mode;                // 1 while the chip is halted in debug mode
   int service_request;           // the chip asks the host for attention
   uint32_t family;               // family code selected by the converter
-  int exec_fresh;                // first fetch of a run: not compared (emu_exec)
-  uint32_t exec_trace_left;      // instructions of a trace still to run (emu_exec)
+  int exec_fresh;                // first fetch of a run: not compared
+  uint32_t exec_trace_left;      // instructions of a trace still to run
+  // The interpreting chip's storage, for tests that look into the chip
+  // directly (mem[s] and mapped[s] null until written or mapped in part);
+  // null behind any other chip. The faces never use these.
+  uint32_t** mem;
+  uint8_t** mapped;
+  uint32_t* core;
+  uint32_t* stack_hi;
+  uint32_t* stack_lo;
 };
 
-// A chip in debug mode with every address mapped and all memory 0; 1.
+// A port with the interpreting chip behind it, every address mapped; 1 / 0.
 int emu_chip_init(emu_chip* chip);
 void emu_chip_free(emu_chip* chip);
+// The chip becomes one of the named model with the given memory blocks;
+// addresses outside them read 0 and ignore writes. Contents are kept. A
+// null or empty list maps everything.
+void emu_chip_attach(emu_chip* chip, const char* model, const emu_region* regions, int count);
+void emu_chip_set_map(emu_chip* chip, const emu_region* regions, int count);
+// Power-on: memory given back (it reads 0), every address mapped, then a
+// reset into debug mode.
+void emu_chip_power_on(emu_chip* chip);
 // Power-off of the memories: they read 0 again.
 void emu_chip_clear_memory(emu_chip* chip);
-// The words of one space, brought into being (all 0) when it has none yet.
+// The words of one space of the interpreting chip, brought into being (all
+// 0) when it has none yet (tests).
 uint32_t* emu_chip_words(emu_chip* chip, int space);
-// Maps only the given blocks; addresses outside them read 0 and ignore
-// writes. Contents are kept. A null or empty list maps everything.
-void emu_chip_set_map(emu_chip* chip, const emu_region* regions, int count);
 // Power-on or reset pin: registers and stack cleared; mode 1 halts the chip
 // in debug mode, mode 0 lets it run.
 void emu_chip_reset(emu_chip* chip, int debug_mode);
@@ -86,8 +88,8 @@ void emu_chip_reset(emu_chip* chip, int debug_mode);
 uint32_t emu_chip_mem_read(const emu_chip* chip, int space, uint32_t address);
 void emu_chip_mem_write(emu_chip* chip, int space, uint32_t address, uint32_t word);
 
-// Core registers by board index. Reading ssh pops the stack, writing ssh
-// pushes it; ssl is the low word of the entry sp points at.
+// Core registers by debug-path index. Reading ssh pops the stack, writing
+// ssh pushes it; ssl is the low word of the entry sp points at.
 uint32_t emu_chip_reg_read(emu_chip* chip, int index);
 void emu_chip_reg_write(emu_chip* chip, int index, uint32_t value);
 
@@ -97,12 +99,11 @@ void emu_chip_tesk_write(emu_chip* chip, int index, uint32_t value);
 // 1 for the registers that are 16 bits wide on the debug port.
 int emu_tesk_is_16bit(int index);
 
-// Run control as far as the board needs it today: go loads the instruction
-// latch and data register and leaves debug mode; stop enters debug mode.
+// Run control: go loads the instruction latch and data register and leaves
+// debug mode; stop enters debug mode.
 void emu_chip_go(emu_chip* chip, uint32_t opilr, uint32_t opdbr);
 void emu_chip_stop(emu_chip* chip);
-// The chip stops by itself and raises its service request (tests and,
-// later, the execution engine).
+// The chip stops by itself and raises its service request.
 void emu_chip_raise_service(emu_chip* chip);
 
 }  // namespace plat

@@ -1,8 +1,6 @@
-// Instruction execution of the emulated chip: a small interpreter of the
-// forms a debugger session needs to see a program run (flow control, loops,
-// moves, the debug instructions and the hardware stack), with the debug
-// port's trace counter, hardware-breakpoint comparator and stop status bits.
-// Any other instruction stops the chip as an illegal instruction would.
+// Run control of the debug port (debug_port.cpp): the chip behind it runs
+// under the port's trace counter, hardware-breakpoint comparators and stop
+// status bits, whatever chip it is.
 #pragma once
 #include <cstdint>
 
@@ -26,14 +24,11 @@ constexpr int EMU_EXEC_TRACE_AT_ONCE = 0x10000;
 // (jmp to the opdbr address) is executed when the host loaded one; the
 // first fetch is not compared, so a run can leave a breakpoint address.
 void emu_exec_start(emu_chip* chip);
-// Executes up to budget instructions while the chip runs; the number done.
+// Runs the chip for up to budget clocks (instructions of the interpreting
+// chip) while it runs; the number done.
 int emu_exec_run(emu_chip* chip, int budget);
 // The chip entered debug mode: latch the pipeline registers as the host
 // reads them (opabdr the next address, opilr/opdbr the words there).
 void emu_exec_halt(emu_chip* chip);
-
-// The encoding patterns the interpreter decodes, so that a check can hold
-// them against the instruction set's encoding rows; null past the last.
-const char* emu_exec_pattern(int i);
 
 }  // namespace plat

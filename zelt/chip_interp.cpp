@@ -1,114 +1,136 @@
-#include "zelt/emu_exec.h"
+// The chip that executes with the instruction-set tables: a small
+// interpreter of the forms a debugger session needs to see a program run
+// (flow control, loops, moves, the debug instructions and the hardware
+// stack). Any other instruction stops the chip as an illegal instruction
+// would. It keeps P, X and Y memory, the core registers by debug-path index
+// and the hardware stack; the debug port's rules are not here.
+#include <cstdlib>
+#include <cstring>
+
+#include "isa/dis.h"
+#include "isa/isa_tables.h"
+#include "zelt/chip.h"
+#include "zelt/emu_chip.h"
 
 namespace plat {
 
 namespace {
 
-// The forms executed, as the encoding rows write them (bit 23 first; 0/1
-// fixed, anything else a field bit). Mask and value come from the fixed bits.
+// The forms executed, by the class of the instruction set's encoding rows.
 enum exec_form : int {
-  F_XYMEM, F_IMM, F_REGREG, F_UPDATE, F_JCC_SHORT, F_JSCC_SHORT, F_JSR_SHORT, F_JMP_SHORT,
-  F_JSCC_EA, F_JSR_EA, F_JCC_EA, F_JMP_EA, F_BITJUMP, F_LOOP, F_MOVEC, F_DEBUGCC, F_DEBUG,
-  F_RTS, F_RTI, F_NOP,
+  F_NONE, F_XYMEM, F_IMM, F_REGREG, F_UPDATE, F_JCC_SHORT, F_JSCC_SHORT, F_JSR_SHORT,
+  F_JMP_SHORT, F_JSCC_EA, F_JSR_EA, F_JCC_EA, F_JMP_EA, F_BITJUMP, F_LOOP, F_MOVEC, F_DEBUGCC,
+  F_DEBUG, F_RTS, F_RTI, F_NOP,
 };
-struct exec_row {
-  const char* pattern;
+struct class_form {
+  uint8_t first, last;  // classes (encoding rows) first..last
   exec_form form;
 };
-const exec_row exec_rows[] = {
-    {"0111 sddd W1MM MRRR oooo oooo", F_XYMEM},
-    {"0111 sddd W0aa aaaa oooo oooo", F_XYMEM},
-    {"0110 sddd W1MM MRRR oooo oooo", F_XYMEM},
-    {"0110 sddd W0aa aaaa oooo oooo", F_XYMEM},
-    {"0101 sddd W1MM MRRR oooo oooo", F_XYMEM},
-    {"0101 sddd W0aa aaaa oooo oooo", F_XYMEM},
-    {"0100 s1dd W1MM MRRR oooo oooo", F_XYMEM},
-    {"0100 s1dd W0aa aaaa oooo oooo", F_XYMEM},
-    {"0011 1ddd iiii iiii oooo oooo", F_IMM},
-    {"0011 0ddd iiii iiii oooo oooo", F_IMM},
-    {"0010 1ddd iiii iiii oooo oooo", F_IMM},
-    {"0010 01dd iiii iiii oooo oooo", F_IMM},
-    {"0010 001e eeed dddd oooo oooo", F_REGREG},
-    {"0010 00e1 eeed dddd oooo oooo", F_REGREG},
-    {"0010 00ee 1eed dddd oooo oooo", F_REGREG},
-    {"0010 0000 010M MRRR oooo oooo", F_UPDATE},
-    {"0000 1111 CCCC aaaa aaaa aaaa", F_JSCC_SHORT},
-    {"0000 1110 CCCC aaaa aaaa aaaa", F_JCC_SHORT},
-    {"0000 1101 .... aaaa aaaa aaaa", F_JSR_SHORT},
-    {"0000 1100 .... aaaa aaaa aaaa", F_JMP_SHORT},
-    {"0000 1011 11MM MRRR 1.1. CCCC", F_JSCC_EA},
-    {"0000 1011 11MM MRRR 1.0. ....", F_JSR_EA},
-    {"0000 1011 11dd dddd 001b bbbb", F_BITJUMP},
-    {"0000 1011 11dd dddd 000b bbbb", F_BITJUMP},
-    {"0000 1011 10pp pppp 1S1b bbbb", F_BITJUMP},
-    {"0000 1011 10pp pppp 1S0b bbbb", F_BITJUMP},
-    {"0000 1011 01MM MRRR 1S1b bbbb", F_BITJUMP},
-    {"0000 1011 01MM MRRR 1S0b bbbb", F_BITJUMP},
-    {"0000 1011 00aa aaaa 1S1b bbbb", F_BITJUMP},
-    {"0000 1011 00aa aaaa 1S0b bbbb", F_BITJUMP},
-    {"0000 1010 11MM MRRR 1.1. CCCC", F_JCC_EA},
-    {"0000 1010 11MM MRRR 1.0. ....", F_JMP_EA},
-    {"0000 1010 11dd dddd 001b bbbb", F_BITJUMP},
-    {"0000 1010 11dd dddd 000b bbbb", F_BITJUMP},
-    {"0000 1010 10pp pppp 1S1b bbbb", F_BITJUMP},
-    {"0000 1010 10pp pppp 1S0b bbbb", F_BITJUMP},
-    {"0000 1010 01MM MRRR 1S1b bbbb", F_BITJUMP},
-    {"0000 1010 01MM MRRR 1S0b bbbb", F_BITJUMP},
-    {"0000 1010 00aa aaaa 1S1b bbbb", F_BITJUMP},
-    {"0000 1010 00aa aaaa 1S0b bbbb", F_BITJUMP},
-    {"0000 0110 11dd dddd 0.1. ....", F_LOOP},
-    {"0000 0110 11dd dddd 0.0. ....", F_LOOP},
-    {"0000 0110 01MM MRRR 0S1. ....", F_LOOP},
-    {"0000 0110 01MM MRRR 0S0. ....", F_LOOP},
-    {"0000 0110 iiii iiii 1.1. hhhh", F_LOOP},
-    {"0000 0110 iiii iiii 1.0. hhhh", F_LOOP},
-    {"0000 0110 00aa aaaa 0S1. ....", F_LOOP},
-    {"0000 0110 00aa aaaa 0S0. ....", F_LOOP},
-    {"0000 0101 W1MM MRRR 0S11 1ccc", F_MOVEC},
-    {"0000 0101 W1MM MRRR 0S10 0nnn", F_MOVEC},
-    {"0000 0101 iiii iiii 1.11 1ccc", F_MOVEC},
-    {"0000 0101 iiii iiii 1.10 0nnn", F_MOVEC},
-    {"0000 0101 W0aa aaaa 0S11 1ccc", F_MOVEC},
-    {"0000 0101 W0aa aaaa 0S10 0nnn", F_MOVEC},
-    {"0000 0100 W1ee eeee 1.11 1ccc", F_MOVEC},
-    {"0000 0100 W1ee eeee 1.10 0nnn", F_MOVEC},
-    {"0000 0000 0000 0011 0000 CCCC", F_DEBUGCC},
-    {"0000 0000 0000 0010 0000 0000", F_DEBUG},
-    {"0000 0000 0000 0000 0000 1100", F_RTS},
-    {"0000 0000 0000 0000 0000 0100", F_RTI},
-    {"0000 0000 0000 0000 0000 0000", F_NOP},
+constexpr class_form class_forms[] = {
+    {1, 8, F_XYMEM},        {11, 14, F_IMM},        {15, 17, F_REGREG},     {18, 18, F_UPDATE},
+    {22, 22, F_JSCC_SHORT}, {23, 23, F_JCC_SHORT},  {24, 24, F_JSR_SHORT},  {25, 25, F_JMP_SHORT},
+    {26, 26, F_JSCC_EA},    {27, 27, F_JSR_EA},     {30, 33, F_BITJUMP},    {36, 37, F_BITJUMP},
+    {40, 41, F_BITJUMP},    {44, 44, F_JCC_EA},     {45, 45, F_JMP_EA},     {48, 51, F_BITJUMP},
+    {54, 55, F_BITJUMP},    {58, 59, F_BITJUMP},    {71, 78, F_LOOP},       {79, 86, F_MOVEC},
+    {93, 93, F_DEBUGCC},    {94, 94, F_DEBUG},      {101, 101, F_RTS},      {106, 106, F_RTI},
+    {107, 107, F_NOP},
 };
-constexpr int EXEC_ROWS = int(sizeof exec_rows / sizeof exec_rows[0]);
 
-constexpr uint32_t pattern_bits(const char* p, bool ones) {
-  uint32_t m = 0;
-  int bit = 23;
-  for (; *p && bit >= 0; ++p) {
-    if (*p == ' ') continue;
-    if (*p == '1' || (!ones && *p == '0')) m |= 1u << bit;
-    --bit;
+struct form_table {
+  uint8_t by_class[hw::ISA_CLASS_COUNT] = {};
+  form_table() {
+    for (const class_form& f : class_forms)
+      for (int c = f.first; c <= f.last; c++) by_class[c] = uint8_t(f.form);
   }
-  return m;
-}
-
-struct exec_match {
-  uint32_t mask, value;
 };
-exec_match row_match[EXEC_ROWS];
-bool rows_ready = false;
-
-void prepare_rows() {
-  for (int i = 0; i < EXEC_ROWS; i++)
-    row_match[i] = {pattern_bits(exec_rows[i].pattern, false), pattern_bits(exec_rows[i].pattern, true)};
-  rows_ready = true;
-}
+const form_table forms;
 
 int form_of(uint32_t w) {
-  if (!rows_ready) prepare_rows();
-  for (int i = 0; i < EXEC_ROWS; i++)
-    if ((w & row_match[i].mask) == row_match[i].value) return exec_rows[i].form;
-  return -1;
+  uint32_t cls = hw::dis_class_scan(w, 1);
+  return cls < uint32_t(hw::ISA_CLASS_COUNT) ? int(forms.by_class[cls]) : int(F_NONE);
 }
+
+// Widths of the core registers by debug-path index: the chip keeps only the
+// bits that exist, as the hardware does.
+uint32_t core_mask(int index) {
+  switch (index) {
+    case 3: case 7: return 0xff;                 // a2, b2
+    case EMU_REG_OMR: return 0xff;
+    case EMU_REG_SP: return 0x3f;
+    default: break;
+  }
+  if (index >= 10 && index <= 41) return 0xffff;  // la .. ssl
+  return 0xffffff;
+}
+
+// A space's memory comes into being on its first write: until then it reads
+// 0 everywhere, as after power-on, and costs nothing. Likewise a space
+// without a map has every address mapped.
+struct interp {
+  uint32_t* mem[EMU_SPACES];     // EMU_MEM_WORDS words each, or null: all 0
+  uint8_t* mapped[EMU_SPACES];   // 1 where a block of the model lies; null: all
+  uint32_t core[EMU_CORE_REGS];  // by debug-path index; sp lives here too
+  uint32_t stack_hi[EMU_STACK_DEPTH];
+  uint32_t stack_lo[EMU_STACK_DEPTH];
+
+  uint32_t* words(int space) {
+    uint32_t*& w = mem[space];
+    if (!w) {
+      w = static_cast<uint32_t*>(calloc(EMU_MEM_WORDS, sizeof(uint32_t)));
+      if (!w) abort();  // no memory for the emulated system at all
+    }
+    return w;
+  }
+  uint32_t mread(int space, uint32_t address) const {
+    if (space < 0 || space >= EMU_SPACES || address >= EMU_MEM_WORDS) return 0;
+    const uint8_t* m = mapped[space];
+    const uint32_t* w = mem[space];
+    return w && (!m || m[address]) ? w[address] : 0;
+  }
+  void mwrite(int space, uint32_t address, uint32_t word) {
+    if (space < 0 || space >= EMU_SPACES || address >= EMU_MEM_WORDS) return;
+    const uint8_t* m = mapped[space];
+    if (!m || m[address]) words(space)[address] = word & 0xffffff;
+  }
+  // The registers as an instruction sees them: a move from ssh pops the
+  // stack and a move to it pushes; bcr and ipr are X:$fffe and X:$ffff.
+  uint32_t ireg_read(int index) {
+    if (index < 0 || index >= EMU_CORE_REGS) return 0;
+    if (index == EMU_REG_SSH) {
+      uint32_t v = plain_read(index);
+      core[EMU_REG_SP] = (core[EMU_REG_SP] - 1) & 0x3f;
+      return v;
+    }
+    return plain_read(index);
+  }
+  void ireg_write(int index, uint32_t value) {
+    if (index < 0 || index >= EMU_CORE_REGS) return;
+    if (index == EMU_REG_SSH) core[EMU_REG_SP] = (core[EMU_REG_SP] + 1) & 0x3f;
+    plain_write(index, value);
+  }
+  // The stack pointer's low four bits index the stack.
+  uint32_t plain_read(int index) const {
+    uint32_t sp = core[EMU_REG_SP];
+    switch (index) {
+      case EMU_REG_SSH: return stack_hi[sp % EMU_STACK_DEPTH];
+      case EMU_REG_SSL: return stack_lo[sp % EMU_STACK_DEPTH];
+      case EMU_REG_BCR: return mread(EMU_SP_X, 0xfffe);
+      case EMU_REG_IPR: return mread(EMU_SP_X, 0xffff);
+      default: return core[index];
+    }
+  }
+  void plain_write(int index, uint32_t value) {
+    value &= core_mask(index);
+    uint32_t sp = core[EMU_REG_SP];
+    switch (index) {
+      case EMU_REG_SSH: stack_hi[sp % EMU_STACK_DEPTH] = value; break;
+      case EMU_REG_SSL: stack_lo[sp % EMU_STACK_DEPTH] = value; break;
+      case EMU_REG_BCR: mwrite(EMU_SP_X, 0xfffe, value); break;
+      case EMU_REG_IPR: mwrite(EMU_SP_X, 0xffff, value); break;
+      default: core[index] = value; break;
+    }
+  }
+};
 
 inline uint32_t bits(uint32_t w, int hi, int lo) { return (w >> lo) & ((1u << (hi - lo + 1)) - 1); }
 
@@ -121,29 +143,30 @@ constexpr uint32_t SR_LF = 0x8000;
 
 // One instruction in flight: its address, words, and what it did.
 struct exec_ctx {
-  emu_chip* chip;
+  interp* chip;
+  chip_port* port;
   uint32_t pc, w0, w1;
   uint32_t next;     // address of the next instruction
   int illegal;
-  int stop_bits;     // status bits to stop with after this instruction
+  int stop_bits;     // 1: a debug instruction asks to stop after it
   int uses_ext;
 };
 
-uint32_t& reg(emu_chip* c, int index) { return c->core[index]; }
+uint32_t& reg(interp* c, int index) { return c->core[index]; }
 
 // The six-bit register codes, read and written as moves see them.
 int code_ok(uint32_t code) {
   return (code >= 4 && code < 40) || (code >= 57 && code <= 63);
 }
 
-uint32_t acc_read(emu_chip* c, int a) {
+uint32_t acc_read(interp* c, int a) {
   uint32_t x2 = reg(c, a ? R_B2 : R_A2) & 0xff, x1 = reg(c, a ? R_B1 : R_A1);
   uint32_t ext = (x1 & 0x800000) ? 0xff : 0;
   if (x2 == ext) return x1;
   return (x2 & 0x80) ? 0x800000 : 0x7fffff;  // limited on a move out
 }
 
-uint32_t code_read(emu_chip* c, uint32_t code) {
+uint32_t code_read(interp* c, uint32_t code) {
   static const int data_index[12] = {R_X0, R_X1, R_Y0, R_Y1, R_A0, R_B0, R_A2, R_B2, R_A1, R_B1, 0, 0};
   if (code >= 4 && code < 14) return reg(c, data_index[code - 4]);
   if (code == 14 || code == 15) return acc_read(c, code - 14);
@@ -152,15 +175,15 @@ uint32_t code_read(emu_chip* c, uint32_t code) {
   if (code >= 32 && code < 40) return reg(c, R_M0 + int(code - 32));
   static const int pc_index[7] = {EMU_REG_SR, EMU_REG_OMR, EMU_REG_SP, EMU_REG_SSH,
                                   EMU_REG_SSL, R_LA, R_LC};
-  if (code >= 57 && code <= 63) return emu_chip_reg_read(c, pc_index[code - 57]);
+  if (code >= 57 && code <= 63) return c->ireg_read(pc_index[code - 57]);
   return 0;
 }
 
-void code_write(emu_chip* c, uint32_t code, uint32_t v) {
+void code_write(interp* c, uint32_t code, uint32_t v) {
   static const int data_index[10] = {R_X0, R_X1, R_Y0, R_Y1, R_A0, R_B0, R_A2, R_B2, R_A1, R_B1};
   v &= 0xffffff;
   if (code >= 4 && code < 14) {
-    emu_chip_reg_write(c, data_index[code - 4], v);
+    c->ireg_write(data_index[code - 4], v);
     return;
   }
   if (code == 14 || code == 15) {
@@ -170,59 +193,24 @@ void code_write(emu_chip* c, uint32_t code, uint32_t v) {
     reg(c, b ? R_B2 : R_A2) = (v & 0x800000) ? 0xff : 0;
     return;
   }
-  if (code >= 16 && code < 24) return emu_chip_reg_write(c, R_R0 + int(code - 16), v);
-  if (code >= 24 && code < 32) return emu_chip_reg_write(c, R_N0 + int(code - 24), v);
-  if (code >= 32 && code < 40) return emu_chip_reg_write(c, R_M0 + int(code - 32), v);
+  if (code >= 16 && code < 24) return c->ireg_write(R_R0 + int(code - 16), v);
+  if (code >= 24 && code < 32) return c->ireg_write(R_N0 + int(code - 24), v);
+  if (code >= 32 && code < 40) return c->ireg_write(R_M0 + int(code - 32), v);
   static const int pc_index[7] = {EMU_REG_SR, EMU_REG_OMR, EMU_REG_SP, EMU_REG_SSH,
                                   EMU_REG_SSL, R_LA, R_LC};
-  if (code >= 57 && code <= 63) emu_chip_reg_write(c, pc_index[code - 57], v);
+  if (code >= 57 && code <= 63) c->ireg_write(pc_index[code - 57], v);
 }
 
-// Address arithmetic of an address-register update: linear (m = $ffff),
-// modulo (m + 1 the buffer size), or reverse carry (m = 0).
+// Address arithmetic of an address-register update, as the instruction
+// set's address prediction does it for the extended cores.
 uint32_t modifier_add(uint32_t r, uint32_t o, int subtract, uint32_t m) {
-  r &= 0xffff;
-  o &= 0xffff;
-  m &= 0xffff;
-  uint32_t carry_in = 0;
-  if (subtract) {
-    o ^= 0xffff;
-    carry_in = 1;
-  }
-  uint32_t s = (r + o + carry_in) & 0xffff;
-  bool wrap = (m & 0xc000) == 0x8000;
-  if ((m & 0x8000) && !wrap) return s;
-  if (m == 0) {
-    auto rev = [](uint32_t v) {
-      uint32_t x = 0;
-      for (int i = 0; i < 16; ++i) x |= ((v >> i) & 1) << (15 - i);
-      return x;
-    };
-    return rev((rev(r) + rev(o) + carry_in) & 0xffff);
-  }
-  if (wrap) {
-    uint32_t k = m & 0x7fff;
-    return ((s & k) | (r & ~k)) & 0xffff;
-  }
-  uint32_t e = 0;
-  for (int b = 14; b >= 0; --b)
-    if (m & (1u << b)) {
-      e = (2u << b) - 1;
-      break;
-    }
-  bool carry = (r & e) + (o & e) + carry_in > e;
-  if (!(o & 0x8000)) {
-    if ((s & e) > m || carry) return (s - (m + 1)) & 0xffff;
-    return s;
-  }
-  if (carry) return s;
-  return (s + m + 1) & 0xffff;
+  return hw::dis_modifier_add(r, o, subtract, m, 4);
 }
 
 // The address of an effective address MMMRRR, updating rn as the mode says.
 // 0 when the mode is not an address (immediate or undefined).
 int ea_address(exec_ctx& x, uint32_t ea, uint32_t* address) {
-  emu_chip* c = x.chip;
+  interp* c = x.chip;
   uint32_t mode = ea >> 3, n = ea & 7;
   if (mode == 6) {
     if (ea != 0x30) return 0;
@@ -263,41 +251,26 @@ int cond_true(uint32_t sr, uint32_t cc) {
 }
 
 // The hardware stack: sp counts entries; ssh/ssl of the entry sp points at.
-void push(emu_chip* c, uint32_t hi, uint32_t lo) {
+void push(interp* c, uint32_t hi, uint32_t lo) {
   uint32_t sp = (c->core[EMU_REG_SP] + 1) & 0x3f;
   c->core[EMU_REG_SP] = sp;
   c->stack_hi[sp % EMU_STACK_DEPTH] = hi & 0xffff;
   c->stack_lo[sp % EMU_STACK_DEPTH] = lo & 0xffff;
 }
-void pop(emu_chip* c, uint32_t* hi, uint32_t* lo) {
+void pop(interp* c, uint32_t* hi, uint32_t* lo) {
   uint32_t sp = c->core[EMU_REG_SP];
   *hi = c->stack_hi[sp % EMU_STACK_DEPTH];
   *lo = c->stack_lo[sp % EMU_STACK_DEPTH];
   c->core[EMU_REG_SP] = (sp - 1) & 0x3f;
 }
 
-// The comparator of the hardware breakpoint on a data access; the control
-// byte's bits 2-3 select X (2) or Y (3), bits 0-1 the access (1 w, 2 r).
-void data_compare(exec_ctx& x, int space, uint32_t address, int write) {
-  emu_chip* c = x.chip;
-  uint32_t ctl = c->tesk[EMU_TESK_OSCR] & 0x0f;
-  uint32_t sel = ctl >> 2;
-  if (sel != 2 && sel != 3) return;
-  if ((sel == 2) != (space == EMU_SP_X)) return;
-  uint32_t acc = ctl & 3;
-  if (acc && !(acc & (write ? 1u : 2u))) return;
-  if (address < c->tesk[EMU_TESK_OMLLR] || address > c->tesk[EMU_TESK_OMULR]) return;
-  if (c->tesk[EMU_TESK_OMBC] == 0) x.stop_bits |= int(EMU_OSCR_HW_BREAK);
-  else c->tesk[EMU_TESK_OMBC]--;
-}
-
 uint32_t mem_read(exec_ctx& x, int space, uint32_t address) {
-  data_compare(x, space, address & 0xffff, 0);
-  return emu_chip_mem_read(x.chip, space, address & 0xffff);
+  x.port->data(space, address & 0xffff, 0);
+  return x.chip->mread(space, address & 0xffff);
 }
 void mem_write(exec_ctx& x, int space, uint32_t address, uint32_t v) {
-  data_compare(x, space, address & 0xffff, 1);
-  emu_chip_mem_write(x.chip, space, address & 0xffff, v);
+  x.port->data(space, address & 0xffff, 1);
+  x.chip->mwrite(space, address & 0xffff, v);
 }
 
 void jump_to_sub(exec_ctx& x, uint32_t target) {
@@ -327,7 +300,7 @@ int move_memory(exec_ctx& x, uint32_t w, int space, int rd, uint32_t code) {
 }
 
 int exec_bitjump(exec_ctx& x, uint32_t w) {
-  emu_chip* c = x.chip;
+  interp* c = x.chip;
   int sub = bits(w, 16, 16);
   uint32_t form = bits(w, 15, 14), b = bits(w, 4, 0);
   if (b >= 24) return 0;
@@ -364,14 +337,14 @@ int exec_one(exec_ctx& x);
 // rep: the next instruction runs count times (0 counts as 65536); only a
 // one-word instruction that does not change the flow may be repeated.
 int exec_rep(exec_ctx& x, uint32_t count) {
-  emu_chip* c = x.chip;
+  interp* c = x.chip;
   uint32_t address = x.next;
-  uint32_t w = emu_chip_mem_read(c, EMU_SP_P, address);
+  uint32_t w = c->mread(EMU_SP_P, address);
   int f = form_of(w);
   if (f != F_XYMEM && f != F_IMM && f != F_REGREG && f != F_UPDATE && f != F_NOP) return 0;
   uint32_t n = count & 0xffff ? count & 0xffff : 0x10000;
   for (uint32_t i = 0; i < n; i++) {
-    exec_ctx r{c, address, w, emu_chip_mem_read(c, EMU_SP_P, address + 1), address + 1, 0, 0, 0};
+    exec_ctx r{c, x.port, address, w, c->mread(EMU_SP_P, address + 1), address + 1, 0, 0, 0};
     if (!exec_one(r) || r.uses_ext) return 0;
     x.stop_bits |= r.stop_bits;
   }
@@ -381,7 +354,7 @@ int exec_rep(exec_ctx& x, uint32_t count) {
 }
 
 int exec_loop(exec_ctx& x, uint32_t w) {
-  emu_chip* c = x.chip;
+  interp* c = x.chip;
   int rep = bits(w, 5, 5);
   int space = bits(w, 6, 6) ? EMU_SP_Y : EMU_SP_X;
   uint32_t count;
@@ -422,7 +395,7 @@ int exec_loop(exec_ctx& x, uint32_t w) {
 }
 
 int exec_movec(exec_ctx& x, uint32_t w) {
-  emu_chip* c = x.chip;
+  interp* c = x.chip;
   uint32_t dc = bits(w, 5, 0);
   int rd = bits(w, 15, 15);
   int space = bits(w, 6, 6) ? EMU_SP_Y : EMU_SP_X;
@@ -442,7 +415,7 @@ int exec_movec(exec_ctx& x, uint32_t w) {
 
 // Executes the instruction of x; 0 when it is not one the chip executes.
 int exec_one(exec_ctx& x) {
-  emu_chip* c = x.chip;
+  interp* c = x.chip;
   uint32_t w = x.w0;
   int f = form_of(w);
   uint32_t sr = c->core[EMU_REG_SR];
@@ -491,9 +464,9 @@ int exec_one(exec_ctx& x) {
     case F_LOOP: return exec_loop(x, w);
     case F_MOVEC: return exec_movec(x, w);
     case F_DEBUGCC:
-      if (cond_true(sr, bits(w, 3, 0))) x.stop_bits |= int(EMU_OSCR_DEBUG_STOP);
+      if (cond_true(sr, bits(w, 3, 0))) x.stop_bits = 1;
       return 1;
-    case F_DEBUG: x.stop_bits |= int(EMU_OSCR_DEBUG_STOP); return 1;
+    case F_DEBUG: x.stop_bits = 1; return 1;
     case F_RTS: {
       uint32_t hi, lo;
       pop(c, &hi, &lo);
@@ -512,14 +485,8 @@ int exec_one(exec_ctx& x) {
   }
 }
 
-void stop_chip(emu_chip* c, uint32_t bits_) {
-  c->tesk[EMU_TESK_OSCR] |= bits_;
-  emu_exec_halt(c);
-  emu_chip_raise_service(c);
-}
-
 // After the instruction at address: the end of a do loop's body.
-void loop_end(emu_chip* c, uint32_t address, uint32_t* next) {
+void loop_end(interp* c, uint32_t address, uint32_t* next) {
   if (!(c->core[EMU_REG_SR] & SR_LF) || address != c->core[R_LA]) return;
   if (c->core[R_LC] > 1) {
     c->core[R_LC]--;
@@ -534,78 +501,143 @@ void loop_end(emu_chip* c, uint32_t address, uint32_t* next) {
   c->core[R_LC] = lo;
 }
 
-// Counts one executed instruction on the trace counter; 1 when it ran out.
-int trace_count(emu_chip* c) {
-  if (!(c->tesk[EMU_TESK_OSCR] & 0x10)) return 0;
-  if (c->exec_trace_left == 0) return 1;
-  c->exec_trace_left--;
-  return 0;
-}
-
-// One instruction from P memory at the chip's pc; 0 when the chip stopped.
-int step(emu_chip* c) {
+// One instruction from P memory at pc; 0 when the chip stopped.
+int step(interp* c, chip_port& port) {
   uint32_t pc = c->core[EMU_REG_PC] & 0xffff;
-  uint32_t ctl = c->tesk[EMU_TESK_OSCR] & 0x0f;
-  if (ctl && (ctl >> 2) < 2 && !c->exec_fresh && pc >= c->tesk[EMU_TESK_OMLLR] &&
-      pc <= c->tesk[EMU_TESK_OMULR]) {
-    if (c->tesk[EMU_TESK_OMBC] == 0) {
-      stop_chip(c, EMU_OSCR_HW_BREAK);
-      return 0;
-    }
-    c->tesk[EMU_TESK_OMBC]--;
-  }
-  c->exec_fresh = 0;
-  exec_ctx x{c, pc, emu_chip_mem_read(c, EMU_SP_P, pc), emu_chip_mem_read(c, EMU_SP_P, pc + 1),
+  if (port.fetch(pc)) return 0;
+  exec_ctx x{c, &port, pc, c->mread(EMU_SP_P, pc), c->mread(EMU_SP_P, pc + 1),
              (pc + 1) & 0xffff, 0, 0, 0};
-  if (!exec_one(x)) {
-    // Not executed: the chip stops before it, with no status bit set.
-    stop_chip(c, 0);
-    return 0;
-  }
+  // Not executed: the chip stops before it.
+  if (!exec_one(x)) return 0;
   uint32_t last = x.uses_ext ? pc + 1 : pc;
   loop_end(c, last & 0xffff, &x.next);
   c->core[EMU_REG_PC] = x.next & 0xffff;
-  c->tesk[EMU_TESK_OPABF0] = pc;
-  uint32_t stop = uint32_t(x.stop_bits);
-  if (trace_count(c)) stop |= EMU_OSCR_TRACE_DONE;
-  if (stop) {
-    stop_chip(c, stop);
-    return 0;
-  }
-  return 1;
+  return !port.done(pc, x.stop_bits != 0);
 }
+
+// 1 when the regions of the space leave no address out.
+bool covers_space(const emu_region* regions, int count, int space) {
+  uint64_t next = 0;  // the first address not yet known to be covered
+  for (bool grew = true; grew && next < EMU_MEM_WORDS;) {
+    grew = false;
+    for (int i = 0; i < count; i++) {
+      const emu_region& r = regions[i];
+      if (r.space == space && r.low <= next && r.high >= next) {
+        next = uint64_t(r.high) + 1;
+        grew = true;
+      }
+    }
+  }
+  return next >= EMU_MEM_WORDS;
+}
+
+class interp_chip final : public chip {
+ public:
+  interp_chip() : s_(static_cast<interp*>(calloc(1, sizeof(interp)))) {
+    if (!s_) abort();  // no memory for the emulated system at all
+    power_on();
+  }
+  ~interp_chip() override {
+    clear_memory();
+    attach(nullptr, nullptr, 0);
+    free(s_);
+  }
+
+  void attach(const char*, const emu_region* regions, int count) override {
+    if (count < 0 || !regions) count = 0;
+    for (int sp = 0; sp < EMU_SPACES; sp++) {
+      // A space mapped whole keeps no map at all.
+      if (count == 0 || covers_space(regions, count, sp)) {
+        free(s_->mapped[sp]);
+        s_->mapped[sp] = nullptr;
+        continue;
+      }
+      uint8_t*& m = s_->mapped[sp];
+      if (!m) {
+        m = static_cast<uint8_t*>(malloc(EMU_MEM_WORDS));
+        if (!m) abort();
+      }
+      memset(m, 0, EMU_MEM_WORDS);
+      for (int i = 0; i < count; i++) {
+        const emu_region& r = regions[i];
+        if (r.space != sp || r.low > r.high || r.low >= EMU_MEM_WORDS) continue;
+        uint32_t high = r.high < EMU_MEM_WORDS ? r.high : EMU_MEM_WORDS - 1;
+        memset(m + r.low, 1, high - r.low + 1);
+      }
+    }
+  }
+  // Power-on gives the memories back rather than clearing them.
+  void power_on() override {
+    clear_memory();
+    attach(nullptr, nullptr, 0);
+    reset();
+  }
+  void clear_memory() {
+    for (int sp = 0; sp < EMU_SPACES; sp++) {
+      free(s_->mem[sp]);
+      s_->mem[sp] = nullptr;
+    }
+  }
+  void reset() override {
+    memset(s_->core, 0, sizeof s_->core);
+    // A reset leaves the modifier registers at $ffff (linear addressing) and
+    // sr with the interrupt mask at 3, as the silicon does.
+    for (int m = EMU_REG_M0; m < EMU_REG_M0 + 8; m++) s_->core[m] = 0xffff;
+    s_->core[EMU_REG_SR] = 0x300;
+    memset(s_->stack_hi, 0, sizeof s_->stack_hi);
+    memset(s_->stack_lo, 0, sizeof s_->stack_lo);
+  }
+  uint32_t mem_read(int space, uint32_t address) override { return s_->mread(space, address); }
+  void mem_write(int space, uint32_t address, uint32_t word) override {
+    s_->mwrite(space, address, word);
+  }
+  uint32_t reg_read(int index) override {
+    return index >= 0 && index < EMU_CORE_REGS ? s_->plain_read(index) : 0;
+  }
+  void reg_write(int index, uint32_t value) override {
+    if (index >= 0 && index < EMU_CORE_REGS) s_->plain_write(index, value);
+  }
+  int run(int budget, chip_port& port, int* halted) override {
+    int done = 0;
+    *halted = 0;
+    while (done < budget) {
+      done++;
+      if (!step(s_, port)) {
+        *halted = 1;
+        break;
+      }
+    }
+    return done;
+  }
+  interp* state() { return s_; }
+
+ private:
+  interp* s_;
+};
 
 }  // namespace
 
-const char* emu_exec_pattern(int i) { return i >= 0 && i < EXEC_ROWS ? exec_rows[i].pattern : nullptr; }
+chip* chip_interp_create() { return new interp_chip(); }
 
-void emu_exec_halt(emu_chip* c) {
-  uint32_t pc = c->core[EMU_REG_PC] & 0xffff;
-  c->tesk[EMU_TESK_OPABDR] = pc;
-  c->tesk[EMU_TESK_OPABFR] = (pc + 1) & 0xffff;
-  c->tesk[EMU_TESK_OPILR] = emu_chip_mem_read(c, EMU_SP_P, pc);
-  c->tesk[EMU_TESK_OPDBR] = emu_chip_mem_read(c, EMU_SP_P, pc + 1);
+bool chip_interp_storage(chip* c, chip_interp_view* view) {
+  auto* i = dynamic_cast<interp_chip*>(c);
+  if (!i) return false;
+  interp* s = i->state();
+  view->mem = s->mem;
+  view->mapped = s->mapped;
+  view->core = s->core;
+  view->stack_hi = s->stack_hi;
+  view->stack_lo = s->stack_lo;
+  return true;
 }
 
-void emu_exec_start(emu_chip* c) {
-  c->exec_fresh = 1;
-  // The trace counter keeps the count it was loaded with; the chip counts
-  // down a copy of it.
-  c->exec_trace_left = c->tesk[EMU_TESK_OTC];
-  // The start pair after a pc write: jmp to the address in opdbr.
-  if (c->tesk[EMU_TESK_OPILR] == 0x0af080) {
-    c->core[EMU_REG_PC] = c->tesk[EMU_TESK_OPDBR] & 0xffff;
-    if (trace_count(c)) stop_chip(c, EMU_OSCR_TRACE_DONE);
-  }
+uint32_t* chip_interp_words(chip* c, int space) {
+  auto* i = dynamic_cast<interp_chip*>(c);
+  return i && space >= 0 && space < EMU_SPACES ? i->state()->words(space) : nullptr;
 }
 
-int emu_exec_run(emu_chip* c, int budget) {
-  int done = 0;
-  while (!c->debug_mode && done < budget) {
-    step(c);
-    done++;
-  }
-  return done;
+void chip_interp_clear_memory(chip* c) {
+  if (auto* i = dynamic_cast<interp_chip*>(c)) i->clear_memory();
 }
 
 }  // namespace plat

@@ -1,0 +1,119 @@
+// The debug port's rules, the same whatever chip stands behind it: the
+// program-address and data comparators of the hardware breakpoint with
+// their count, the trace counter, the start pair after a pc write, the
+// latches the host reads when the chip halts, and the status bits that say
+// why it stopped.
+#include "zelt/emu_chip.h"
+#include "zelt/emu_exec.h"
+
+namespace plat {
+
+namespace {
+
+// Counts one executed instruction on the trace counter; 1 when it ran out.
+int trace_count(emu_chip* c) {
+  if (!(c->tesk[EMU_TESK_OSCR] & 0x10)) return 0;
+  if (c->exec_trace_left == 0) return 1;
+  c->exec_trace_left--;
+  return 0;
+}
+
+void stop_chip(emu_chip* c, uint32_t bits) {
+  c->tesk[EMU_TESK_OSCR] |= bits;
+  emu_exec_halt(c);
+  emu_chip_raise_service(c);
+}
+
+// A comparator hit: the breakpoint fires when its count is used up, else
+// the count goes down.
+bool comparator_fires(emu_chip* c) {
+  if (c->tesk[EMU_TESK_OMBC] == 0) return true;
+  c->tesk[EMU_TESK_OMBC]--;
+  return false;
+}
+
+bool in_range(const emu_chip* c, uint32_t address) {
+  return address >= c->tesk[EMU_TESK_OMLLR] && address <= c->tesk[EMU_TESK_OMULR];
+}
+
+// The port during one run: the control byte of oscr selects the comparator
+// (bits 2-3: program fetch below 2, X 2, Y 3; bits 0-1 the access, 1 write
+// and 2 read, 0 either), and the status bits gather until the chip stops.
+class run_port final : public chip_port {
+ public:
+  explicit run_port(emu_chip* c) : c_(c) {}
+
+  int fetch(uint32_t pc) override {
+    uint32_t ctl = c_->tesk[EMU_TESK_OSCR] & 0x0f;
+    bool fresh = c_->exec_fresh;
+    c_->exec_fresh = 0;
+    // The first fetch of a run is not compared, so a run can leave a
+    // breakpoint address.
+    if (ctl && (ctl >> 2) < 2 && !fresh && in_range(c_, pc) && comparator_fires(c_)) {
+      bits_ = EMU_OSCR_HW_BREAK;
+      return 1;
+    }
+    return 0;
+  }
+
+  void data(int space, uint32_t address, int write) override {
+    uint32_t ctl = c_->tesk[EMU_TESK_OSCR] & 0x0f;
+    uint32_t sel = ctl >> 2;
+    if (sel != 2 && sel != 3) return;
+    if ((sel == 2) != (space == EMU_SP_X)) return;
+    uint32_t acc = ctl & 3;
+    if (acc && !(acc & (write ? 1u : 2u))) return;
+    if (in_range(c_, address) && comparator_fires(c_)) pending_ |= EMU_OSCR_HW_BREAK;
+  }
+
+  int done(uint32_t pc, int debug_stop) override {
+    c_->tesk[EMU_TESK_OPABF0] = pc;
+    uint32_t stop = pending_ | (debug_stop ? EMU_OSCR_DEBUG_STOP : 0);
+    pending_ = 0;
+    if (trace_count(c_)) stop |= EMU_OSCR_TRACE_DONE;
+    bits_ = stop;
+    return stop != 0;
+  }
+
+  // The status bits of the stop; 0 when the chip stopped on its own (an
+  // instruction it does not execute).
+  uint32_t bits() const { return bits_; }
+
+ private:
+  emu_chip* c_;
+  uint32_t pending_ = 0;
+  uint32_t bits_ = 0;
+};
+
+}  // namespace
+
+void emu_exec_halt(emu_chip* c) {
+  uint32_t pc = c->impl->reg_read(EMU_REG_PC) & 0xffff;
+  c->tesk[EMU_TESK_OPABDR] = pc;
+  c->tesk[EMU_TESK_OPABFR] = (pc + 1) & 0xffff;
+  c->tesk[EMU_TESK_OPILR] = emu_chip_mem_read(c, EMU_SP_P, pc);
+  c->tesk[EMU_TESK_OPDBR] = emu_chip_mem_read(c, EMU_SP_P, pc + 1);
+}
+
+void emu_exec_start(emu_chip* c) {
+  c->exec_fresh = 1;
+  // The trace counter keeps the count it was loaded with; the chip counts
+  // down a copy of it.
+  c->exec_trace_left = c->tesk[EMU_TESK_OTC];
+  // The start pair after a pc write: jmp to the address in opdbr.
+  if (c->tesk[EMU_TESK_OPILR] == 0x0af080) {
+    c->impl->reg_write(EMU_REG_PC, c->tesk[EMU_TESK_OPDBR] & 0xffff);
+    if (trace_count(c)) stop_chip(c, EMU_OSCR_TRACE_DONE);
+  }
+}
+
+int emu_exec_run(emu_chip* c, int budget) {
+  if (c->debug_mode || budget <= 0) return 0;
+  run_port port(c);
+  int halted = 0;
+  int done = c->impl->run(budget, port, &halted);
+  if (halted) stop_chip(c, port.bits());
+  return done;
+}
+
+}  // namespace plat
