@@ -3,6 +3,7 @@
 #include "core/cmd.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "core/cmd_args.h"
@@ -35,7 +36,31 @@ void cmd_set_error(const char* text) {
 
 static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// The last line whose command was recognised, for the device it was
+// recognised on, with the device list its recogniser left (the device,
+// force and wait commands read lists among their operands): executing that
+// same line there needs no second parse. Any other tokenizing, and every
+// command run, forgets it.
+static struct {
+  bool valid;
+  int dev;
+  const cmd_action* act;
+  char text[256];
+  int dev_count;
+  int dev_list[CMD_MAX_DEVICES];
+} parsed;
+
+static void remember_parse(const char* line, int dev, const cmd_action* act) {
+  parsed.valid = act != nullptr;
+  parsed.dev = dev;
+  parsed.act = act;
+  snprintf(parsed.text, sizeof parsed.text, "%s", line);
+  parsed.dev_count = cmd_ps.dev_count;
+  memcpy(parsed.dev_list, cmd_ps.dev_list, sizeof parsed.dev_list);
+}
+
 void cmd_tokenize(const char* line) {
+  parsed.valid = false;
   cmd_parse_state& ps = cmd_ps;
   char* w = ps.work;
   size_t n = 0;
@@ -170,12 +195,15 @@ const cmd_action* cmd_parse_line(char* line, int check_devices) {
   const cmd_record* rec = cmd_table[cmd_ps.val[1].lo];
   if (cmd_overflow_col >= 0) return overflow_refusal();
   if (DSP_SIM || !check_devices) {
-    if (!check_devices) return rec->recogniser();
-    // The simulator has no device lists: the line runs on the current device.
-    copy_saved(line);
-    cmd_ps.dev_count = 1;
-    cmd_ps.dev_list[0] = cur_device;
-    return rec->recogniser();
+    if (check_devices) {
+      // The simulator has no device lists: the line runs on the current device.
+      copy_saved(line);
+      cmd_ps.dev_count = 1;
+      cmd_ps.dev_list[0] = cur_device;
+    }
+    const cmd_action* act = rec->recogniser();
+    remember_parse(line, cur_device, act);
+    return act;
   }
   copy_saved(line);
   int cut = 0;
@@ -229,7 +257,9 @@ const cmd_action* cmd_parse_line(char* line, int check_devices) {
       cmd_ps.err_col += cut;
       break;
     }
+    remember_parse(line, n, act);
   }
+  if (!act) parsed.valid = false;
   if (cur_device != keep) dev_select(keep);
   cmd_ps.dev_count = line_count;
   memcpy(cmd_ps.dev_list, line_list, sizeof line_list);
@@ -239,7 +269,15 @@ const cmd_action* cmd_parse_line(char* line, int check_devices) {
 void cmd_execute(int dev, char* line) {
   dev_make_current(dev);
   bool fresh = line != cmd_ps.line;
-  const cmd_action* act = cmd_parse_line(line, 0);
+  const cmd_action* act;
+  if (!fresh && parsed.valid && parsed.dev == dev && strcmp(parsed.text, line) == 0) {
+    act = parsed.act;
+    cmd_ps.dev_count = parsed.dev_count;
+    memcpy(cmd_ps.dev_list, parsed.dev_list, sizeof cmd_ps.dev_list);
+  } else {
+    act = cmd_parse_line(line, 0);
+  }
+  parsed.valid = false;
   if (fresh && cmd_ps.line) copy_saved(line);
   if (cur_state) cur_state->service_failed = 0;
   ses_paging_count = 0;

@@ -155,6 +155,12 @@ bool print_registers(display_pager& pg) {
   return true;
 }
 
+// The words of one shown range come in one transfer.
+struct read_ahead_scope {
+  read_ahead_scope(int space, uint32_t first, uint32_t last) { dev_read_ahead(space, first, last); }
+  ~read_ahead_scope() { dev_read_ahead_end(); }
+};
+
 // The memory lines of every block; false when a read failed.
 bool print_memory(display_pager& pg) {
   if (!cur_state->block_marks) return true;
@@ -171,6 +177,7 @@ bool print_memory(display_pager& pg) {
     for (const rmap_node* n = shown; n && !pg.stop; n = n->next) {
       if (!n->value) continue;
       uint32_t a = n->first;
+      read_ahead_scope ahead(mb.space, n->first, n->last);
       for (;;) {
         if (!open) {
           char at[32];

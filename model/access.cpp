@@ -435,8 +435,43 @@ uint32_t block_format(int space, uint32_t address) {
 
 }  // namespace
 
+// The words of a range read ahead in one transfer, for the display of the
+// range: its values come from here instead of one transfer each.
+static struct {
+  bool on;
+  const device_inst* inst;
+  int space;
+  uint32_t first;
+  std::vector<uint32_t> words;
+} ahead;
+
+void dev_read_ahead(int space, uint32_t first, uint32_t last) {
+  ahead.on = false;
+  if (!cur_type || !cur_inst || last < first || last - first >= DEV_READ_AHEAD_MAX) return;
+  // Only one word to an address, the same format all along the range.
+  uint32_t format = block_format(space, first);
+  if ((format & VF_WORDS_MASK) != 1 || block_format(space, last) != format) return;
+  uint32_t count = last - first + 1;
+  ahead.words.resize(count);
+  // A range that cannot be read whole is read word by word, as before, so
+  // the words before a failing one still show.
+  if (!cur_type->ops->read(space, first, int(count), ahead.words.data())) return;
+  ahead.on = true;
+  ahead.inst = cur_inst;
+  ahead.space = space;
+  ahead.first = first;
+}
+
+void dev_read_ahead_end() { ahead.on = false; }
+
 int dev_format_memory_value(int space, uint32_t address, int radix, char* text, size_t size) {
   uint32_t w[2] = {0, 0};
+  if (ahead.on && ahead.inst == cur_inst && ahead.space == space && address >= ahead.first &&
+      address - ahead.first < ahead.words.size()) {
+    w[0] = ahead.words[address - ahead.first];
+    format_words(block_format(space, address), w, radix, text, size, false);
+    return 1;
+  }
   if (!cur_type || !cur_type->ops->read(space, address, 1, w)) {
     fe_report_error("Error reading memory");
     return 0;

@@ -37,6 +37,13 @@ void dev_omr_blocks_c(uint32_t omr);
 int tgt_space_by_name(int n, const char* name, int* space);
 int dev_address_tag(int block, uint32_t address);
 void dev_format_address(uint32_t address, char* text, size_t size);
+// Reads the range first..last of a space of the current device in one
+// transfer for the values formatted until dev_read_ahead_end; a range that
+// is too long, holds more than one word to an address or cannot be read
+// whole is read value by value instead.
+constexpr uint32_t DEV_READ_AHEAD_MAX = 0x10000;
+void dev_read_ahead(int space, uint32_t first, uint32_t last);
+void dev_read_ahead_end();
 // Reads and formats one value; "Error reading memory" and 0 on failure.
 int dev_format_memory_value(int space, uint32_t address, int radix, char* text, size_t size);
 int dev_format_register_value(int space, uint32_t address, const uint32_t* words, int radix,

@@ -1,6 +1,7 @@
 // Register lookup by name and the case-blind name comparison of models,
 // groups and registers.
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 #include "model/device.h"
@@ -29,10 +30,59 @@ void dev_lowercase(char* text) {
   for (; text && *text; text++) *text = char(dev_lower(*text));
 }
 
+// Lookups by name remembered per model: the models never change, and the
+// same few names (omr, sr, pc, the debug-port latches) are asked for on every
+// memory access and every stop.
+namespace {
+
+constexpr int MEMO_SLOTS = 256;
+constexpr size_t MEMO_NAME = 16;
+struct reg_memo {
+  const device_type* type;
+  char name[MEMO_NAME];  // lower case
+  int found, group, row;
+};
+reg_memo memo[MEMO_SLOTS];
+
+// Slot and lower-cased copy of a name; -1 when it is too long to remember.
+int memo_slot(const device_type* t, const char* name, char* lower) {
+  uint32_t h = uint32_t(reinterpret_cast<uintptr_t>(t) >> 4) * 2654435761u;
+  size_t i = 0;
+  for (; name[i]; i++) {
+    if (i + 1 >= MEMO_NAME) return -1;
+    lower[i] = char(dev_lower(name[i]));
+    h = (h ^ uint8_t(lower[i])) * 16777619u;
+  }
+  lower[i] = 0;
+  return int(h % MEMO_SLOTS);
+}
+
+int find_by_name(const device_type* t, const char* name, int* group, int* row);
+
+}  // namespace
+
 int dev_reg_find(int n, const char* name, int* group, int* row) {
   if (!dev_defined(n) || !name || !*name) return 0;
   dev_make_current(n);
-  const device_type* t = cur_type;
+  char lower[MEMO_NAME];
+  int slot = memo_slot(cur_type, name, lower);
+  if (slot < 0) return find_by_name(cur_type, name, group, row);
+  reg_memo& m = memo[slot];
+  if (m.type != cur_type || strcmp(m.name, lower) != 0) {
+    m.type = cur_type;
+    memcpy(m.name, lower, sizeof m.name);
+    m.found = find_by_name(cur_type, name, &m.group, &m.row);
+  }
+  if (m.found) {
+    *group = m.group;
+    *row = m.row;
+  }
+  return m.found;
+}
+
+namespace {
+
+int find_by_name(const device_type* t, const char* name, int* group, int* row) {
   // First pass: groups whose registers need no suffix.
   for (int g = 0; g < t->group_count; g++) {
     if (t->groups[g].suffix && t->groups[g].suffix[0]) continue;
@@ -61,5 +111,7 @@ int dev_reg_find(int n, const char* name, int* group, int* row) {
   }
   return 0;
 }
+
+}  // namespace
 
 }  // namespace DSP_NS

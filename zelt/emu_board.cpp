@@ -62,7 +62,6 @@ struct emu_conv {
 };
 
 struct emu_board_state {
-  uint32_t base;
   uint8_t port0, port2;
   uint8_t data_to_cc;    // latched host byte
   uint8_t data_from_cc;  // latched converter byte
@@ -72,6 +71,9 @@ struct emu_board_state {
 };
 
 emu_board_state* board = nullptr;
+// The base lives outside the board's record so that the port bus finds it
+// on every access without more.
+uint32_t board_base = EMU_BOARD_BASE;
 
 void conv_reset_parser(emu_conv* c) {
   c->hdr_len = 0;
@@ -435,7 +437,7 @@ emu_conv* selected() { return &board->conv[(board->port0 >> 4) & 7]; }
 
 void emu_board_power_on() {
   emu_board_state* b = get();
-  b->base = EMU_BOARD_BASE;
+  board_base = EMU_BOARD_BASE;
   b->port0 = b->port2 = 0;
   b->data_to_cc = b->data_from_cc = 0;
   for (auto& c : b->conv) conv_power_on(&c);
@@ -448,16 +450,16 @@ static uint64_t board_time_ms = 0;
 uint64_t emu_board_time_ms() { return board_time_ms; }
 void emu_board_pass_ms(unsigned ms) { board_time_ms += ms; }
 
-uint32_t emu_board_base() { return get()->base; }
-void emu_board_set_base(uint32_t base) { get()->base = base; }
-
-std::mutex& emu_system_lock() {
-  static std::mutex lock;
-  return lock;
+uint32_t emu_board_base() { return board_base; }
+void emu_board_set_base(uint32_t base) {
+  get();
+  board_base = base;
 }
 
+emu_lock emu_system_lock_instance;
+
 uint8_t emu_board_in(int offset) {
-  std::lock_guard<std::mutex> guard(emu_system_lock());
+  std::lock_guard<emu_lock> guard(emu_system_lock());
   emu_board_state* b = get();
   switch (offset) {
     case 0: {
@@ -486,7 +488,7 @@ uint8_t emu_board_in(int offset) {
 }
 
 void emu_board_out(int offset, uint8_t v) {
-  std::lock_guard<std::mutex> guard(emu_system_lock());
+  std::lock_guard<emu_lock> guard(emu_system_lock());
   emu_board_state* b = get();
   if (offset == 1) {
     b->data_to_cc = v;

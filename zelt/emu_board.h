@@ -3,8 +3,9 @@
 // synchronously, so the board link's handshakes, frames, converter start-up
 // and monitor download run exactly as against the real board.
 #pragma once
+#include <atomic>
 #include <cstdint>
-#include <mutex>
+#include <thread>
 
 #include "zelt/emu_chip.h"
 
@@ -40,8 +41,21 @@ void emu_board_pass_ms(unsigned ms);
 
 // The one lock of the emulated system: every face (the board's ports, the
 // converters' packets from the library or the TCP thread) holds it while it
-// works on the board, the converters or the chips.
-std::mutex& emu_system_lock();
+// works on the board, the converters or the chips. The board's ports take it
+// for every access, so it costs one atomic operation when free; a waiter
+// yields.
+class emu_lock {
+ public:
+  void lock() {
+    while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  void unlock() { flag_.clear(std::memory_order_release); }
+
+ private:
+  std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+extern emu_lock emu_system_lock_instance;
+inline emu_lock& emu_system_lock() { return emu_system_lock_instance; }
 
 // The board's ports by offset 0..2.
 uint8_t emu_board_in(int offset);

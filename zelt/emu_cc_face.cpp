@@ -166,7 +166,7 @@ static int answer(const uint8_t* q, size_t avail, uint8_t* r) {
 }
 
 int emu_cc_command(const uint8_t* request, size_t avail, uint8_t* reply) {
-  std::lock_guard<std::mutex> guard(emu_system_lock());
+  std::lock_guard<emu_lock> guard(emu_system_lock());
   return answer(request, avail, reply);
 }
 

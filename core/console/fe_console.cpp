@@ -348,6 +348,11 @@ void fe_scroll(int lines) {
 
 void con_redraw_session() {
   if (!cur_state || !cur_state->ring) return;
+  if (con_plain && !con_terminal && cur_state->view_mode == 0) {
+    // Nothing shows the screen in plain mode: the newest lines are on it.
+    cur_state->ring->below = 0;
+    return;
+  }
   cur_state->ring->below = ses_rows();
   if (cur_state->view_mode == 0)
     fe_scroll(SES_RING_LINES);
