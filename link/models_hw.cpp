@@ -187,10 +187,10 @@ static const device_type_ext hx_81111 = EXT(hl_81111, TEXT14_STD, dis_line_v8);
 static const device_type_ext hx_74711 = EXT(hl_74711, TEXT14_747, dis_line_v4);
 static const device_type_ext hx_81300 = EXT(hl_81300, TEXT14_747, dis_line_v4);
 
-static const device_type* const dev_models_hw[DEV_TYPE_SLOTS_HW + 1] = {
+const device_type* const dev_models_hw[DEV_TYPE_SLOTS_HW + 1] = {
     &ht_81022, &ht_81044, &ht_81044rom, &ht_81055, &ht_81077,
     &ht_81099, &ht_81111, &ht_81122,    &ht_74711, &ht_81300};
-static const device_type_ext* const dev_models_hw_ext[DEV_TYPE_SLOTS_HW + 1] = {
+const device_type_ext* const dev_models_hw_ext[DEV_TYPE_SLOTS_HW + 1] = {
     &hx_81022, &hx_81044, &hx_81044, &hx_81055, &hx_81044,
     &hx_81044, &hx_81111, &hx_81111, &hx_74711, &hx_81300};
 

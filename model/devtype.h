@@ -257,6 +257,11 @@ constexpr int DEV_TYPE_SLOTS_SIM = 13;
 constexpr int DEV_TYPE_SLOTS = DSP_SIM ? DEV_TYPE_SLOTS_SIM : DEV_TYPE_SLOTS_HW;
 constexpr int DEV_MODELS_HW = 10;
 constexpr int DEV_MODELS_SIM = 12;
+// The model set of each configuration, defined by that configuration only.
+extern const device_type* const dev_models_hw[DEV_TYPE_SLOTS_HW + 1];
+extern const device_type_ext* const dev_models_hw_ext[DEV_TYPE_SLOTS_HW + 1];
+extern const device_type* const dev_models_sim[DEV_TYPE_SLOTS_SIM + 1];
+extern const device_type_ext* const dev_models_sim_ext[DEV_TYPE_SLOTS_SIM + 1];
 
 // The configuration's table (DEV_TYPE_SLOTS + 1 entries) and its parallel
 // table of extensions.

@@ -249,10 +249,10 @@ static const device_type_ext sx_81111 = SEXT(sl_81111, TEXT14_STD, nullptr);
 static const device_type_ext sx_74711 = SEXT(sl_81000, TEXT14_747, nullptr);
 static const device_type_ext sx_81300 = SEXT(sl_81300, TEXT14_747, nullptr);
 
-static const device_type* const dev_models_sim[DEV_TYPE_SLOTS_SIM + 1] = {
+const device_type* const dev_models_sim[DEV_TYPE_SLOTS_SIM + 1] = {
     &st_81000, &st_81011, &st_81022, &st_81044, &st_81044rom, &st_81055,
     &st_81077, &st_81099, &st_81111, &st_81122, &st_74711,    &st_81300};
-static const device_type_ext* const dev_models_sim_ext[DEV_TYPE_SLOTS_SIM + 1] = {
+const device_type_ext* const dev_models_sim_ext[DEV_TYPE_SLOTS_SIM + 1] = {
     &sx_81000, &sx_81000, &sx_81022, &sx_81044, &sx_81044, &sx_81055,
     &sx_81044, &sx_81044, &sx_81111, &sx_81111, &sx_74711, &sx_81300};
 
