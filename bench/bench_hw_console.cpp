@@ -114,8 +114,9 @@ static void BM_MixedCommands100k(benchmark::State& state) {
             i, i & 0xff, i & 0xffff, i & 0xff, (i & 0xff) + 7, i * 7 & 0xffffff, i & 0xff,
             (i & 0xff) + 7, i & 0xff, i & 0xff, i & 0xff, i, i & 0xff, (i & 0xff) + 3);
   fclose(f);
+  std::vector<std::string> env = run_env(nullptr);
   for (auto _ : state) {
-    if (run_console(dir, "mixed") != 0) state.SkipWithError("console failed");
+    if (run_console(dir, "mixed", "quit.in", env) != 0) state.SkipWithError("console failed");
   }
   state.counters["lines/s"] =
       benchmark::Counter(100000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
