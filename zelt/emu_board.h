@@ -42,16 +42,22 @@ void emu_board_pass_ms(unsigned ms);
 // The one lock of the emulated system: every face (the board's ports, the
 // converters' packets from the library or the TCP thread) holds it while it
 // works on the board, the converters or the chips. The board's ports take it
-// for every access, so it costs one atomic operation when free; a waiter
-// yields.
+// for every access, so it costs nothing while the process has no second
+// face on a thread of its own (shared() is called before such a thread
+// starts), and one atomic operation after; a waiter yields.
 class emu_lock {
  public:
   void lock() {
+    if (!shared_) return;
     while (flag_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
   }
-  void unlock() { flag_.clear(std::memory_order_release); }
+  void unlock() {
+    if (shared_) flag_.clear(std::memory_order_release);
+  }
+  void shared() { shared_ = true; }
 
  private:
+  bool shared_ = false;
   std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
 };
 extern emu_lock emu_system_lock_instance;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "zelt/emu_board.h"
 #include "zelt/emu_cc_face.h"
 #include "platform/net.h"
 
@@ -62,6 +63,8 @@ int emu_cc_tcp_start(int port) {
   int bound = 0;
   int fd = net_listen_loopback(port, &bound);
   if (fd < 0) return -1;
+  // From here on the board's ports and this thread's packets can meet.
+  emu_system_lock().shared();
   // The face lives as long as the process; the thread is never joined.
   std::thread(serve, fd).detach();
   return bound;
