@@ -30,6 +30,9 @@ int symbol_count();
 int coff_lookup_label(const char* name, dsp_value* out);
 int src_file_line_value(const char* text, dsp_value* out, int* code);
 int src_parse_file_line(int pos);
+// 1 when the text is file@line (or @line) naming a loaded source file and a
+// decimal line, whether or not the line has code.
+int src_is_file_line(const char* text);
 const char* coff_address_text(int space, uint32_t address);
 int coff_line_number_at(uint32_t address, int space);
 int coff_source_file_at(uint32_t address, int space);

@@ -1,5 +1,5 @@
-// STAND-IN until the call stack and the source views exist: their commands
-// are in the command table and answer "Command not available".
+// STAND-IN until the call stack exists: its commands are in the command
+// table and answer "Command not available".
 #include "core/cmd_recognisers.h"
 
 namespace DSP_NS {
@@ -8,7 +8,5 @@ const cmd_action* cmd_down_recognise() { return &cmd_not_available; }
 const cmd_action* cmd_frame_recognise() { return &cmd_not_available; }
 const cmd_action* cmd_up_recognise() { return &cmd_not_available; }
 const cmd_action* cmd_type_recognise() { return &cmd_not_available; }
-const cmd_action* cmd_list_recognise() { return &cmd_not_available; }
-const cmd_action* cmd_view_recognise() { return &cmd_not_available; }
 
 }  // namespace DSP_NS

@@ -146,6 +146,12 @@ int src_line_address(int file, int line, uint32_t* address, int* space);
 int src_find_file(const char* name);
 int coff_section_at(uint32_t address, int space);
 int coff_block_at(uint32_t address, int space);
+// The last ".bm" entry before the section at the address when it holds
+// macro expansions; -1 when none.
+int coff_macro_at(uint32_t address, int space);
+// A section block's name in place (not terminated; len characters); empty
+// for block 0.
+const char* coff_block_name(int block, size_t* len);
 int coff_label_before(uint32_t address, int space, int* local);
 int coff_file_entry_at(uint32_t address, int space);
 const char* coff_file_name_at(uint32_t address, int space);

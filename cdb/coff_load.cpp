@@ -488,12 +488,13 @@ int coff_load_debug_info(int dev, const char* path) {
   fclose(f);
   coff_info* ci = cur_state->coff;
   ci->view_file = -1;
-  if (r == 0) {
+  if (r == 0)
     cur_state->has_source_lines = ci->line_count > 0;
-    if (ci->sym_count > 0) cio_find_entries();
-  } else {
+  else
     coff_free_debug_info();
-  }
+  // Entries of an earlier program never stay: stops planted there would
+  // overwrite this program's code.
+  cio_find_entries();
   cdb_set_default_space();
   if (cur_ext && cur_ext->cdb && cur_ext->cdb->after_load) cur_ext->cdb->after_load();
   return r;

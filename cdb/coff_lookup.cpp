@@ -129,12 +129,7 @@ int underscore_local(const coff_info* ci, int k, const char* name, uint32_t at, 
 // The macro-local label of the innermost macro expansion before the
 // context's section.
 int macro_local(const coff_info* ci, const char* name, uint32_t at, int space) {
-  int sec = coff_section_at(at, space);
-  if (sec <= 0 || !(ci->section_table[sec].flags & SEC_MACROS)) return 0;
-  int bm = -1;
-  for (int i = ci->section_table[sec].block; i < ci->sym_count && ci->sym_table[i].section != sec;
-       i = coff_next(ci, i))
-    if (ci->sym_table[i].sclass == C_MACRO && coff_name_is(ci, &ci->sym_table[i], ".bm")) bm = i;
+  int bm = coff_macro_at(at, space);
   if (bm < 0) return 0;
   int depth = 0;
   for (int i = bm; i < ci->sym_count; i = coff_next(ci, i)) {
@@ -454,6 +449,25 @@ int coff_section_at(uint32_t address, int space) {
   return best;
 }
 
+int coff_macro_at(uint32_t address, int space) {
+  coff_info* ci = coff_current();
+  int sec = ci ? coff_section_at(address, space) : 0;
+  if (sec <= 0 || !(ci->section_table[sec].flags & SEC_MACROS)) return -1;
+  int bm = -1;
+  for (int i = ci->section_table[sec].block; i < ci->sym_count && ci->sym_table[i].section != sec;
+       i = coff_next(ci, i))
+    if (ci->sym_table[i].sclass == C_MACRO && coff_name_is(ci, &ci->sym_table[i], ".bm")) bm = i;
+  return bm;
+}
+
+const char* coff_block_name(int block, size_t* len) {
+  coff_info* ci = coff_current();
+  name_ref r{"", 0};
+  if (ci) r = block_name(ci, block);
+  *len = r.n;
+  return r.p;
+}
+
 int coff_block_at(uint32_t address, int space) {
   coff_info* ci = coff_current();
   int s = coff_section_at(address, space);
@@ -632,6 +646,14 @@ int src_file_line_value(const char* text, dsp_value* out, int* line) {
   out->space = uint32_t(s);
   if (line) *line = found;
   return 1;
+}
+
+int src_is_file_line(const char* text) {
+  coff_info* ci = coff_current();
+  if (!ci || !text || !strchr(text, '@')) return 0;
+  int file, n;
+  const char* rest = split_file_line(text, &file, ci->view_file);
+  return file >= 0 && decimal(rest, &n) ? 1 : 0;
 }
 
 int src_parse_file_line(int pos) {

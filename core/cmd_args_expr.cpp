@@ -140,6 +140,9 @@ uint32_t addr_mask(uint32_t m) { return (mode() & MODE_ADDR16) ? (m & 0xFFFF) : 
 int address_here(int i, int dev) {
   if (!present(i)) return missing(i);
   if (src_parse_file_line(i)) return 1;
+  // A line of a loaded source file without code is no expression either:
+  // the line's own error stands.
+  if (src_is_file_line(cmd_tok_typed(i))) return 0;
   const char* tok = cmd_tok_typed(i);
   int colon = cmd_find_char(tok, ':');
   if (colon < 0) {

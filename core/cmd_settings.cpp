@@ -427,13 +427,15 @@ static void redirect_file(char*) {
   char path[LINE_MAX_CHARS];
   path_make(working_dir(), cmd_tok_typed(3), ".cio", path);
   FILE* f;
+  // Redirect files serve the target's C library: close-on-exec, as its
+  // host files are.
   if (s == 0) {
-    f = fopen(path, "r");
+    f = fopen(path, "re");
   } else {
     int mode = cmd_ps.count >= 4 ? int(cmd_ps.val[4].lo) + 1 : 0;
     int how = cmd_ask_file_mode(path, mode);
     if (how < 0) return;
-    f = fopen(path, how == 1 ? "a" : "w");
+    f = fopen(path, how == 1 ? "ae" : "we");
   }
   if (!f) {
     char text[LINE_MAX_CHARS + 32];

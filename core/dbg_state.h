@@ -91,10 +91,13 @@ struct cio_file {
   int32_t mode;
 };
 
-// A counted word array of the C library service.
+// A counted word array of the C library service: a request as the target
+// sent it, or the answer waiting for the target's receive.
 struct cio_words {
   int32_t count;
   uint32_t* words;
+  int32_t ready;     // a request not yet taken, an answer not yet fetched
+  int32_t capacity;  // words allocated
 };
 
 struct dbg_state {
@@ -162,11 +165,18 @@ struct dbg_state {
   uint32_t cio_saved_receive;
   uint32_t cio_planted_opcode;
   int32_t cio_stops_planted;
+  char cio_held_name[256];  // the old name of a rename between its parts
   int32_t view_mode;       // 0 session, 1 assembly view, 2 source view
+  // Where the source and assembly views stand (the shown file is the
+  // object file's view_file).
+  int32_t view_first_line, view_last_line, view_file_lines;
+  uint32_t view_address, view_space, view_end, view_mask;
   int32_t regs_changed;    // a bulk register read found a changed register
 };
 
 constexpr int CIO_BUFFER_WORDS = 128;
+// The most words one part of a C library request or answer may carry.
+constexpr int CIO_MAX_WORDS = 0x10000;
 constexpr int CIO_STD_FILES = 3;
 constexpr int CIO_FDS = 20;
 

@@ -250,6 +250,49 @@ void put(char* text, size_t size, size_t* len, const char* piece) {
 
 }  // namespace
 
+int fmt_read_named(const char* name, uint32_t* value) { return read_named(name, value, nullptr); }
+
+int fmt_dis_registers(dis_snapshot* snap) {
+  memset(snap, 0, sizeof *snap);
+  int g, r;
+  bool no_r5 = !dev_reg_find(cur_inst->number, "r5", &g, &r);
+  int nregs = no_r5 ? 4 : 8;
+  bool ok = read_named("sp", &snap->w[0], nullptr);
+  for (int i = 0; ok && i < nregs; i++) {
+    char name[16];
+    snprintf(name, sizeof name, "r%d", i);
+    ok = read_named(name, &snap->w[DIS_SNAP_R + i], nullptr);
+    snprintf(name, sizeof name, "m%d", i);
+    ok = ok && read_named(name, &snap->w[DIS_SNAP_M + i], nullptr);
+    snprintf(name, sizeof name, "n%d", i);
+    ok = ok && read_named(name, &snap->w[DIS_SNAP_N + i], nullptr);
+  }
+  if (ok && no_r5) ok = read_named("a1", &snap->w[1], nullptr) && read_named("b1", &snap->w[2], nullptr);
+  return ok ? 1 : 0;
+}
+
+size_t fmt_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, size_t size, size_t cut) {
+  // The order in which the operands are named.
+  static const struct {
+    uint32_t flag;
+    int space;
+    int word;
+  } notes[] = {{DIS_OP_P, SP_P, DIS_SNAP_P},        {DIS_OP_X, SP_X, DIS_SNAP_X},
+               {DIS_OP_P_SECOND, SP_P, DIS_SNAP_X}, {DIS_OP_Y, SP_Y, DIS_SNAP_Y},
+               {DIS_OP_L, SP_L, DIS_SNAP_X},        {DIS_OP_Y_IN_X, SP_Y, DIS_SNAP_X},
+               {DIS_OP_X_IN_Y, SP_X, DIS_SNAP_Y},   {DIS_OP_P_THIRD, SP_P, DIS_SNAP_Y}};
+  size_t len = 0;
+  if (size) out[0] = 0;
+  for (const auto& note : notes) {
+    if (!(flags & note.flag)) continue;
+    char piece[LINE_MAX_CHARS];
+    snprintf(piece, sizeof piece, "%s", coff_address_text(note.space, snap->w[note.word]));
+    if (cut && cut < sizeof piece) piece[cut] = 0;
+    put(out, size, &len, piece);
+  }
+  return len;
+}
+
 int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int bytewide) {
   if (size) text[0] = 0;
   if (!cur_inst || !cur_type || !cur_ext) return -1;
@@ -297,25 +340,7 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
 
   // Address registers for the effective-address comments.
   dis_snapshot snap;
-  memset(&snap, 0, sizeof snap);
-  bool no_r5 = false;
-  {
-    int g, r;
-    no_r5 = !dev_reg_find(cur_inst->number, "r5", &g, &r);
-  }
-  int nregs = no_r5 ? 4 : 8;
-  bool ok = read_named("sp", &snap.w[0], nullptr);
-  for (int i = 0; ok && i < nregs; i++) {
-    char name[16];
-    snprintf(name, sizeof name, "r%d", i);
-    ok = read_named(name, &snap.w[DIS_SNAP_R + i], nullptr);
-    snprintf(name, sizeof name, "m%d", i);
-    ok = ok && read_named(name, &snap.w[DIS_SNAP_M + i], nullptr);
-    snprintf(name, sizeof name, "n%d", i);
-    ok = ok && read_named(name, &snap.w[DIS_SNAP_N + i], nullptr);
-  }
-  if (ok && no_r5) ok = read_named("a1", &snap.w[1], nullptr) && read_named("b1", &snap.w[2], nullptr);
-  if (!ok) {
+  if (!fmt_dis_registers(&snap)) {
     fe_report_error("Error reading register");
     return -1;
   }
@@ -332,18 +357,7 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
   }
   // Effective-address labels.
   char comment[512];
-  size_t clen = 0;
-  comment[0] = 0;
-  static const struct {
-    uint32_t flag;
-    int space;
-    int word;
-  } notes[] = {{DIS_OP_P, SP_P, DIS_SNAP_P},      {DIS_OP_X, SP_X, DIS_SNAP_X},
-               {DIS_OP_Y, SP_Y, DIS_SNAP_Y},      {DIS_OP_L, SP_L, DIS_SNAP_X},
-               {DIS_OP_Y_IN_X, SP_Y, DIS_SNAP_X}, {DIS_OP_X_IN_Y, SP_X, DIS_SNAP_Y}};
-  uint32_t flags = cur_ext->dis_line ? snap.w[DIS_SNAP_FLAGS] : 0;
-  for (const auto& note : notes)
-    if (flags & note.flag) put(comment, sizeof comment, &clen, coff_address_text(note.space, snap.w[note.word]));
+  size_t clen = fmt_operand_labels(&snap, snap.w[DIS_SNAP_FLAGS], comment, sizeof comment, 0);
   // Further words, then the text.
   char piece[32];
   for (int i = 1; i < n; i++) {

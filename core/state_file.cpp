@@ -753,32 +753,46 @@ void sx_watches(sf_io* io, dbg_state* st) {
 }
 
 void sx_word_buffer(sf_io* io, cio_words* buf) {
-  int32_t ready = buf->words != nullptr;
-  int32_t capacity = buf->words ? CIO_BUFFER_WORDS : 0;
+  int32_t ready = buf->ready ? 1 : 0;
+  int32_t count = buf->count;
+  int32_t capacity = buf->words ? buf->capacity : 0;
   sx_dec(io, &ready, 0, 1, " ");
-  sx_udec(io, &buf->count, " ");
+  sx_udec(io, &count, " ");
   sx_udec(io, &capacity);
-  if (io->reading && (capacity < 0 || capacity > CIO_BUFFER_WORDS || buf->count < 0 ||
-                      buf->count > CIO_BUFFER_WORDS))
-    io->bad = 1;
-  uint32_t words[CIO_BUFFER_WORDS] = {};
-  if (!io->reading && buf->words) memcpy(words, buf->words, sizeof words);
-  for (int i = 0; i < capacity && !io->bad; i++) sx_dec(io, &words[i]);
-  if (!io->reading || !io->apply || io->bad) return;
-  // The service works on arrays of CIO_BUFFER_WORDS; a shorter one is padded.
-  if (!buf->words) buf->words = static_cast<uint32_t*>(dsp_alloc(sizeof words, 1));
-  if (!buf->words) {
+  if (io->reading && (capacity < 0 || capacity > CIO_MAX_WORDS || count < 0 || count > capacity)) io->bad = 1;
+  if (!io->reading) {
+    for (int i = 0; i < capacity; i++) sx_dec(io, &buf->words[i]);
+    return;
+  }
+  if (io->bad) return;
+  if (!io->apply) {
+    // The check reads the words and keeps none.
+    uint32_t w;
+    for (int i = 0; i < capacity && !io->bad; i++) sx_dec(io, &w);
+    return;
+  }
+  auto* words = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * size_t(capacity > 0 ? capacity : 1), 1));
+  if (!words) {
     io->bad = 1;
     return;
   }
-  memcpy(buf->words, words, sizeof words);
+  for (int i = 0; i < capacity && !io->bad; i++) sx_dec(io, &words[i]);
+  if (io->bad) {
+    dsp_free(words);
+    return;
+  }
+  dsp_free(buf->words);
+  buf->words = words;
+  buf->capacity = capacity > 0 ? capacity : 1;
+  buf->count = count;
+  buf->ready = ready;
 }
 
 void sx_host_files(sf_io* io, dbg_state* st) {
   sx_head(io, "afi ufi");
   int32_t capacity = st->cio_files ? st->cio_capacity : 0;
   int32_t first_free = st->cio_first_free;
-  sx_dec(io, &capacity, CIO_STD_FILES, MAX_HOST_FILES, " ");
+  sx_dec(io, &capacity, CIO_STD_FILES, CIO_FDS, " ");
   sx_dec(io, &first_free, 0, capacity, "\n");
   if (!io->reading) {
     for (int i = 0; i < capacity; i++) {
@@ -825,7 +839,7 @@ void sx_host_files(sf_io* io, dbg_state* st) {
       continue;
     }
     memcpy(table[i].name, name.c_str(), name.size() + 1);
-    int fd = open(name.c_str(), flags & ~(O_TRUNC | O_EXCL), mode);
+    int fd = open(name.c_str(), (flags & ~(O_TRUNC | O_EXCL)) | O_CLOEXEC, mode);
     if (fd >= 0 && lseek(fd, offset, SEEK_SET) < 0) {
       close(fd);
       fd = -1;
@@ -845,7 +859,8 @@ void sx_host_files(sf_io* io, dbg_state* st) {
 
 void sx_redirects(sf_io* io, dbg_state* st) {
   sx_head(io, "redirect flag, filename, fileposition");
-  static const char* const modes[3] = {"r", "a", "a"};
+  // Close-on-exec: a shell started by the system command gets none of them.
+  static const char* const modes[3] = {"re", "ae", "ae"};
   for (int i = 0; i < 3 && !io->bad; i++) {
     sx_dec(io, &st->redirect_flag[i]);
     if (!io->reading) {

@@ -31,6 +31,8 @@ enum : uint32_t {
   DIS_OP_L = 0x08,
   DIS_OP_Y_IN_X = 0x10,   // a Y address written to the X word
   DIS_OP_X_IN_Y = 0x20,   // an X address written to the Y word
+  DIS_OP_P_SECOND = 0x40, // a P address in the X word
+  DIS_OP_P_THIRD = 0x80,  // a P address in the Y word
 };
 
 // The caller's text buffer must hold this many characters; no text is longer.

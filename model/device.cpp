@@ -184,10 +184,11 @@ void dbg_state_reset(dbg_state* st) {
   st->frames = st->frames_last = st->frame_selected = nullptr;
   st->cio_enabled = 1;
   st->cio_stops_planted = 0;
-  if (st->cio_send_buffer.words)
-    memset(st->cio_send_buffer.words, 0, sizeof(uint32_t) * CIO_BUFFER_WORDS);
-  if (st->cio_receive_buffer.words)
-    memset(st->cio_receive_buffer.words, 0, sizeof(uint32_t) * CIO_BUFFER_WORDS);
+  for (cio_words* b : {&st->cio_send_buffer, &st->cio_receive_buffer}) {
+    if (b->words) memset(b->words, 0, sizeof(uint32_t) * size_t(b->capacity));
+    b->count = b->ready = 0;
+  }
+  st->cio_held_name[0] = 0;
   st->cio_send_address = st->cio_send_space = 0;
   st->cio_receive_address = st->cio_receive_space = 0;
   for (int i = 0; i < 3; i++) {
@@ -205,6 +206,8 @@ void dbg_state_reset(dbg_state* st) {
   st->history_index = 0;
   if (st->history) memset(st->history, 0, sizeof(uint32_t) * HIST_SIZE * HIST_ENTRY_WORDS);
   st->view_mode = 0;
+  st->view_first_line = st->view_last_line = st->view_file_lines = 0;
+  st->view_address = st->view_space = st->view_end = st->view_mask = 0;
 }
 
 void dev_clear_change_marks() {
@@ -252,8 +255,8 @@ static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, 
     dbg_free_lists(st);
     // The service's word arrays are allocated here at definition, so they
     // are freed here too.
-    dsp_free(st->cio_send_buffer.words);
-    dsp_free(st->cio_receive_buffer.words);
+    cio_buffer_free(st->cio_send_buffer.words);
+    cio_buffer_free(st->cio_receive_buffer.words);
     st->cio_send_buffer = {};
     st->cio_receive_buffer = {};
     coff_state_free(st);
@@ -405,12 +408,11 @@ int dev_define(int n, const char* model) {
   device_inst_table[n] = inst;
   dbg_state_table[n] = st;
   if (ok) {
-    st->cio_send_buffer.words =
-        static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * CIO_BUFFER_WORDS, 1));
-    st->cio_receive_buffer.words =
-        static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * CIO_BUFFER_WORDS, 1));
-    ok = st->cio_send_buffer.words && st->cio_receive_buffer.words;
-    if (ok) st->cio_send_buffer.count = st->cio_receive_buffer.count = CIO_BUFFER_WORDS;
+    for (cio_words* b : {&st->cio_send_buffer, &st->cio_receive_buffer}) {
+      b->words = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * CIO_BUFFER_WORDS, 1));
+      b->capacity = b->words ? CIO_BUFFER_WORDS : 0;
+      ok = ok && b->words;
+    }
   }
   if (ok && t->ext_data && t->ext_data[0]) {
     inst->ext_data = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * t->ext_data[2], 1));

@@ -52,6 +52,11 @@ int con_fake = 0;       // a test's terminal: no terminal settings to change
 int con_polling = 0;    // a polling key read is active
 int plain_line_open = 0;  // plain mode: a prompt waits for the rest of its line
 
+// Plain mode: the view last written to standard output, so that a view shown
+// again unchanged is not written again; -1 rows while the session shows.
+char plain_view_text[BUF_ROWS][BUF_COLS + 1];
+int plain_view_rows = -1;
+
 int buf_row(int row) {
   int s = ses_rows();
   if (row < 0) row = 0;
@@ -162,8 +167,36 @@ int store_line(const char* text, int raw) {
     dst[n++] = c;
   }
   dst[n] = 0;
-  if (con_plain) plain_line(dst);
+  if (con_plain) {
+    plain_line(dst);
+    if (cur_state->view_mode == 0) plain_view_rows = -1;
+  }
   return 1;
+}
+
+// Plain mode: a view as the screen shows it, rows without their trailing
+// blanks and without the empty rows at its end, when it differs from the
+// one written last.
+void plain_view(const fe_view_row* rows, int count) {
+  char text[BUF_ROWS][BUF_COLS + 1];
+  int used = 0;
+  for (int r = 0; r < count; r++) {
+    int n = 0;
+    for (; n < BUF_COLS && rows[r][n]; n++) text[r][n] = rows[r][n];
+    while (n > 0 && text[r][n - 1] == ' ') n--;
+    text[r][n] = 0;
+    if (n > 0) used = r + 1;
+  }
+  bool same = used == plain_view_rows;
+  for (int r = 0; same && r < used; r++) same = strcmp(text[r], plain_view_text[r]) == 0;
+  if (same) return;
+  for (int r = 0; r < used; r++) {
+    memcpy(plain_view_text[r], text[r], sizeof text[r]);
+    con_plain_text(text[r]);
+    con_plain_text("\n");
+  }
+  plain_view_rows = used;
+  plain_line_open = 0;
 }
 
 void log_line(FILE* f, const char* text) {
@@ -354,8 +387,10 @@ void con_redraw_session() {
     return;
   }
   cur_state->ring->below = ses_rows();
-  if (cur_state->view_mode == 0)
+  if (cur_state->view_mode == 0) {
+    plain_view_rows = -1;
     fe_scroll(SES_RING_LINES);
+  }
   else
     src_refresh_view(0x7fff);
 }
@@ -469,6 +504,7 @@ void fe_show_view(const fe_view_row* rows) {
       }
     blank_row(r, n);
   }
+  if (con_plain && rows) plain_view(rows, s);
   if (scr_hold <= 0) fe_refresh();
 }
 

@@ -64,7 +64,9 @@ TEST_F(DevInstance, DefineSetsUpTheInstanceAndItsState) {
   EXPECT_EQ(st->cio_first_free, 3);
   ASSERT_NE(st->cio_files, nullptr);
   for (int i = 0; i < 20; i++) EXPECT_EQ(st->cio_text_mode[i], i < 3 ? 1 : 0);
-  EXPECT_EQ(st->cio_send_buffer.count, 128);
+  EXPECT_EQ(st->cio_send_buffer.count, 0);
+  EXPECT_EQ(st->cio_send_buffer.capacity, CIO_BUFFER_WORDS);
+  EXPECT_EQ(st->cio_receive_buffer.capacity, CIO_BUFFER_WORDS);
   ASSERT_NE(st->cio_receive_buffer.words, nullptr);
   if (DSP_SIM) {
     EXPECT_NE(st->ring, nullptr);
