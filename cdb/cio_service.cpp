@@ -42,12 +42,12 @@ int data_space() {
 
 // The buffer address and word count of a send or receive call; false after
 // reporting a failed read.
-bool call_arguments(uint32_t* address, uint32_t* count) {
+bool call_arguments(int family, uint32_t* address, uint32_t* count) {
   *address = *count = 0;
   const char* areg = nullptr;
   const char* creg = nullptr;
   const char* stack = nullptr;
-  switch (cur_type->family) {
+  switch (family) {
     case 709: stack = "r6"; break;
     case 711: stack = "r2"; break;
     case 712: case 714: areg = "a1"; creg = "b1"; break;
@@ -79,13 +79,13 @@ bool call_arguments(uint32_t* address, uint32_t* count) {
 }
 
 // Family 715 lays the first part of a request out at every second address.
-uint32_t stride(const dbg_state* st) { return cur_type->family == 715 && st->cio_state == CIO_IDLE ? 2 : 1; }
+uint32_t stride(int family, const dbg_state* st) { return family == 715 && st->cio_state == CIO_IDLE ? 2 : 1; }
 
 // A send: the request words into the request buffer. A word count the
 // service cannot take is answered with an error and ends the request.
-int at_send(dbg_state* st) {
+int at_send(int family, dbg_state* st) {
   uint32_t address, count;
-  if (!call_arguments(&address, &count)) return -1;
+  if (!call_arguments(family, &address, &count)) return -1;
   cio_words* req = &st->cio_send_buffer;
   if (count > uint32_t(CIO_MAX_WORDS)) {
     req->ready = 0;
@@ -100,7 +100,7 @@ int at_send(dbg_state* st) {
   }
   if (!cio_buffer_reserve(req, int32_t(count))) return -1;
   int dev = cur_inst->number, space = data_space();
-  uint32_t step = stride(st);
+  uint32_t step = stride(family, st);
   bool ok = true;
   if (step == 1)
     ok = count == 0 || tgt_read(dev, space, address, int(count), req->words);
@@ -116,12 +116,12 @@ int at_send(dbg_state* st) {
 }
 
 // A receive: the answer words into target memory.
-int at_receive(dbg_state* st) {
+int at_receive(int family, dbg_state* st) {
   uint32_t address, count;
-  if (!call_arguments(&address, &count)) return -1;
+  if (!call_arguments(family, &address, &count)) return -1;
   cio_words* r = &st->cio_receive_buffer;
   int dev = cur_inst->number, space = data_space();
-  uint32_t step = stride(st);
+  uint32_t step = stride(family, st);
   bool ok = true;
   if (step == 1)
     ok = r->count <= 0 || tgt_write(dev, space, address, r->count, r->words);
@@ -212,12 +212,14 @@ int cio_service() {
   uint32_t pc = cur_inst->pc;
   // The stop of a planted debug word leaves the program counter past it.
   if (!DSP_SIM && st->cio_stops_planted) pc -= 1;
-  bool console = cur_type->family == 713;
+  // Taken once: the register reads below make the device current anew.
+  int family = int(cur_type->family);
+  bool console = family == 713;
   int r;
   if (st->cio_send_address != 0 && pc == st->cio_send_address)
-    r = console ? console_put(st) : at_send(st);
+    r = console ? console_put(st) : at_send(family, st);
   else if (st->cio_receive_address != 0 && pc == st->cio_receive_address)
-    r = console ? console_get(st) : at_receive(st);
+    r = console ? console_get(st) : at_receive(family, st);
   else
     return 0;
   if (r < 0) return -1;

@@ -7,6 +7,13 @@
 // Memory map (internal memory of the 81022): p:$0000 reset vector; y:$0000
 // stack (block fill); p:$0040 main.c code (add, sum, main); p:$0070 util.c
 // code (scale); x:$0020 main.c data; x:$0040 util.c data.
+//
+// A second program, fxrun.cld with run.c, is made only of instructions the
+// emulated chip executes (moves, calls, returns, debug), so that it runs
+// there whole: p:$0000 start (calls main, then a debug stop); y:$0000 stack
+// (block fill); p:$0040 run.c code (set, both, main); p:$0060 the C
+// library's send and receive entries and two call sites of them, each
+// followed by a debug stop; x:$0020 run.c data.
 #include <cstdio>
 #include <string>
 
@@ -225,6 +232,84 @@ image fixture_image() {
   return w.build();
 }
 
+namespace {
+
+const char* const run_c =
+    "/* Fixture for running: moves, calls and returns only. */\n"
+    "int a, b;\n"
+    "\n"
+    "void set(void) {\n"
+    "    a = 1;\n"
+    "    b = 2;\n"
+    "}\n"
+    "\n"
+    "void both(void) {\n"
+    "    set();\n"
+    "    a = b;\n"
+    "}\n"
+    "\n"
+    "int main(void) {\n"
+    "    both();\n"
+    "    set();\n"
+    "    return a;\n"
+    "}\n";
+
+// Short forms: a jsr to a 12-bit address, moves of r1 to and from x:$00-$3f.
+constexpr uint32_t JSR_SHORT = 0x0d0000, DEBUG_WORD = 0x000200, ONE_TO_R1 = 0x310100, TWO_TO_R1 = 0x310200,
+                   R1_TO_A = 0x612000, R1_TO_B = 0x612100, B_TO_R1 = 0x61a100, A_TO_R1 = 0x61a000;
+
+}  // namespace
+
+image run_fixture_image() {
+  writer w(709);
+  w.set_entry(0x0000, P);
+  // The linker's first two sections (never looked at for an address): the
+  // start code and the stack.
+  w.add_section({".txt", 0x0000, P, 0, 0x20, {JSR_SHORT | 0x4d, DEBUG_WORD}, {}});
+  w.add_section({".dat", 0x0000, Y, 16, 0x40 | 0x400, {0}, {}});
+  section code{".txt", 0x0040, P, 0, 0x20, {}, {}};
+  code.raw = {
+      // set: $40
+      PUSH_R0, ONE_TO_R1, R1_TO_A, TWO_TO_R1, R1_TO_B, POP_R0, RTS,
+      // both: $47
+      PUSH_R0, JSR_SHORT | 0x40, B_TO_R1, R1_TO_A, POP_R0, RTS,
+      // main: $4d
+      PUSH_R0, JSR_SHORT | 0x47, JSR_SHORT | 0x40, A_TO_R1, POP_R0, RTS};
+  code.lines = {{0x40, P, 0}, {0x40, P, 1}, {0x41, P, 2}, {0x43, P, 3}, {0x45, P, 4},
+                {0x47, P, 0}, {0x47, P, 1}, {0x48, P, 2}, {0x49, P, 3}, {0x4b, P, 4},
+                {0x4d, P, 0}, {0x4d, P, 1}, {0x4e, P, 2}, {0x4f, P, 3}, {0x50, P, 4}, {0x51, P, 5}};
+  int sec_code = w.add_section(code);
+  // The library's entries do nothing but return; the debugger stops there.
+  int sec_lib = w.add_section({".txt", 0x0060, P, 0, 0x20,
+                               {RTS, RTS, JSR_SHORT | 0x60, DEBUG_WORD, JSR_SHORT | 0x61, DEBUG_WORD}, {}});
+  int sec_data = w.add_section({".dat", 0x0020, X, 0, 0x40, {0, 0}, {}});
+
+  int file = w.add_symbol([&] {
+    symbol s = sym(".file", 0, 0, DEBUG, 0, 103);
+    s.aux.push_back(w.file_aux("run.c", 2));
+    return s;
+  }());
+  w.add_symbol(sym("start", 0x0000, P, 1, 0, 210));
+  // No section block: the code's entry only says that it has line entries.
+  section_entry(w, ".txt", sec_code, true);
+  w.add_symbol(sym("Fa", 0x20, X, sec_data, T_INT, 2));
+  w.add_symbol(sym("Fb", 0x21, X, sec_data, T_INT, 2));
+  int f_set = add_function(w, {"set", 0x40, 7, 0x41, 4, sec_code, 0, {}, {}, 0, 0, 4});
+  int f_both = add_function(w, {"both", 0x47, 6, 0x48, 9, sec_code, 5, {}, {}, 0, 0, 4});
+  int f_main = add_function(w, {"main", 0x4d, 6, 0x4e, 14, sec_code, 10, {}, {}, 0, 0, 5});
+  for (auto& e : {std::pair<const char*, uint32_t>{"F__send", 0x60}, {"F__receive", 0x61}}) {
+    symbol s = sym(e.first, e.second, P, sec_lib, T_INT | FCN, 2);
+    s.aux.push_back(words({{1, 1}}));
+    w.add_symbol(s);
+  }
+  w.add_symbol(sym("send_call", 0x62, P, sec_lib, 0, 210));
+  w.add_symbol(sym("receive_call", 0x64, P, sec_lib, 0, 210));
+  w.sym(file).value = uint32_t(w.entry_count());
+  w.sym(f_set).aux[0].w[4] = uint32_t(f_both);
+  w.sym(f_both).aux[0].w[4] = uint32_t(f_main);
+  return w.build();
+}
+
 bool write_fixture(const std::string& dir) {
   auto put = [&](const char* name, const std::string& bytes) {
     std::string path = dir + "/" + name;
@@ -233,7 +318,8 @@ bool write_fixture(const std::string& dir) {
     bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return fclose(f) == 0 && ok;
   };
-  return put("fx.cld", fixture_image().bytes) && put("main.c", main_c) && put("util.c", util_c);
+  return put("fx.cld", fixture_image().bytes) && put("main.c", main_c) && put("util.c", util_c) &&
+         put("fxrun.cld", run_fixture_image().bytes) && put("run.c", run_c);
 }
 
 }  // namespace cldw

@@ -106,10 +106,12 @@ void put32(std::string* s, uint32_t v);
 void set32(std::string* s, size_t at, uint32_t v);
 uint32_t get32(const std::string& s, size_t at);
 
-// The fixture program: two C files (main.c, util.c) beside the object file
-// fx.cld, written into dir. Returns false when a file cannot be written.
+// The fixture programs: two C files (main.c, util.c) beside the object file
+// fx.cld, and run.c beside fxrun.cld, a program the emulated chip runs
+// whole; written into dir. Returns false when a file cannot be written.
 bool write_fixture(const std::string& dir);
-// The fixture's object file alone.
+// The fixtures' object files alone.
 image fixture_image();
+image run_fixture_image();
 
 }  // namespace cldw

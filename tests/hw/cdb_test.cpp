@@ -22,3 +22,4 @@ inline void cdb_env_down() { board_test::devices_release(); }
 }  // namespace hw
 
 #include "cdb_cases.h"
+#include "cio_cases.h"

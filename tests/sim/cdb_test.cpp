@@ -25,3 +25,4 @@ inline void cdb_env_down() {
 }  // namespace sim
 
 #include "cdb_cases.h"
+#include "cio_cases.h"
