@@ -26,3 +26,4 @@ inline void cdb_env_down() {
 
 #include "cdb_cases.h"
 #include "cio_cases.h"
+#include "view_cases.h"
