@@ -30,19 +30,6 @@ int invalid_line(int pos) {
   return 0;
 }
 
-// A whole decimal number; false for anything else or one too large.
-bool decimal(const char* t, int32_t* out) {
-  if (!*t) return false;
-  int64_t v = 0;
-  for (; *t; t++) {
-    if (*t < '0' || *t > '9') return false;
-    v = v * 10 + (*t - '0');
-    if (v > INT32_MAX) return false;
-  }
-  *out = int32_t(v);
-  return true;
-}
-
 // The first source-file entry of a source-file number; -1 when none.
 int first_file_entry(const coff_info* ci, int file) {
   for (int i = 0; i < ci->sym_count; i = coff_next(ci, i)) {
@@ -149,8 +136,8 @@ int src_parse_list_file(int pos) {
   else
     file = ci->view_file;
   if (file < 0 || file >= ci->src_file_count) return invalid_line(pos);
-  int32_t line = 1;
-  if (*line_part && !decimal(line_part, &line)) return invalid_line(pos);
+  int line = 1;
+  if (*line_part && !src_decimal(line_part, &line)) return invalid_line(pos);
   if (line < 1) line = 1;
   int32_t slots = ci->src_files[file].line_slots;
   if (line > slots) line = slots > 0 ? slots : 1;

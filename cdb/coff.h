@@ -144,6 +144,8 @@ int coff_concrete_space(int space, uint32_t address);
 // Symbolic lookups (the ones the core calls are declared in cdb/cdb.h).
 int src_line_address(int file, int line, uint32_t* address, int* space);
 int src_find_file(const char* name);
+// A decimal line number making up the whole text (at most INT32_MAX).
+bool src_decimal(const char* text, int* out);
 int coff_section_at(uint32_t address, int space);
 int coff_block_at(uint32_t address, int space);
 // The last ".bm" entry before the section at the address when it holds

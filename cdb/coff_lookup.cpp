@@ -596,10 +596,7 @@ int src_line_address(int file, int line, uint32_t* address, int* space) {
   return lt[r->entry].line;
 }
 
-namespace {
-
-// A decimal number making up the whole text.
-bool decimal(const char* t, int* out) {
+bool src_decimal(const char* t, int* out) {
   if (!*t) return false;
   int64_t v = 0;
   for (; *t; t++) {
@@ -610,6 +607,8 @@ bool decimal(const char* t, int* out) {
   *out = int(v);
   return true;
 }
+
+namespace {
 
 // The file and line parts of [file]@line; file_out -2 for an unknown file.
 const char* split_file_line(const char* text, int* file_out, int empty_file) {
@@ -637,7 +636,7 @@ int src_file_line_value(const char* text, dsp_value* out, int* line) {
   if (!ci || !text) return 0;
   int file, n;
   const char* rest = split_file_line(text, &file, -2);
-  if (file < 0 || !decimal(rest, &n)) return 0;
+  if (file < 0 || !src_decimal(rest, &n)) return 0;
   uint32_t a;
   int s;
   int found = src_line_address(file, n, &a, &s);
@@ -653,7 +652,7 @@ int src_is_file_line(const char* text) {
   if (!ci || !text || !strchr(text, '@')) return 0;
   int file, n;
   const char* rest = split_file_line(text, &file, ci->view_file);
-  return file >= 0 && decimal(rest, &n) ? 1 : 0;
+  return file >= 0 && src_decimal(rest, &n) ? 1 : 0;
 }
 
 int src_parse_file_line(int pos) {
@@ -668,7 +667,7 @@ int src_parse_file_line(int pos) {
   uint32_t a = 0;
   int s = 0;
   int b = -1;
-  if (decimal(rest, &n) && ci && src_line_address(file, n, &a, &s)) b = dev_block_for(s, a);
+  if (src_decimal(rest, &n) && ci && src_line_address(file, n, &a, &s)) b = dev_block_for(s, a);
   if (b < 0) {
     cmd_set_error("Invalid line number");
     cmd_ps.err_col = cmd_ps.start[pos];
