@@ -20,7 +20,8 @@ namespace DSP_NS {
 namespace {
 
 constexpr uint32_t M1 = 0xffffff;  // -1 as a 24-bit target word
-constexpr uint32_t REQUEST = 0x100, NAME = 0x140, REPLY = 0x1c0, STACK = 0x200;
+// Apart, so that no part runs into another.
+constexpr uint32_t STACK = 0x800, REQUEST = 0x1000, NAME = 0x1800, REPLY = 0x2000;
 constexpr uint32_t MARK = 0xa5a5a5;
 
 class CioTest : public CdbTest {
@@ -379,6 +380,33 @@ TEST_F(CioTest, AFailedTransferOrAllocationFailsTheServiceWithoutEndingIt) {
   EXPECT_EQ(stop_at(cur_state->cio_send_address), -1);
   dsp_alloc_fail_hook = nullptr;
   EXPECT_EQ(open("fine.txt", WRITE_NEW), u({3, M1}));
+}
+
+TEST_F(CioTest, TheStateFileKeepsARequestHalfDoneAndTheOpenFiles) {
+  std::string text;
+  for (int i = 0; i < 200; i++) text += char('a' + i % 26);
+  CdbTest::put("long.txt", text);
+  EXPECT_EQ(open("long.txt", READ), u({3, M1}));
+  // A read whose data waits for its receive, more words than the buffer
+  // held at first.
+  EXPECT_EQ(send({CIO_READ, 3, 150}), 1);
+  ASSERT_EQ(state_save(path("st").c_str()), 0);
+  ASSERT_EQ(dev_define(0, "81022"), 1);
+  dev_make_current(0);
+  ASSERT_EQ(state_read(path("st").c_str()), 0);
+  dev_make_current(0);
+  EXPECT_EQ(cur_state->cio_state, CIO_READ_TAKEN);
+  std::vector<uint32_t> first(text.begin(), text.begin() + 150);
+  EXPECT_EQ(receive(150), first);
+  // The file keeps the protocol state and the buffers but not the count
+  // that the second answer carries; the answer is taken all the same.
+  receive();
+  EXPECT_EQ(cur_state->cio_state, CIO_IDLE);
+  // The file was opened again where it stood.
+  EXPECT_EQ(send({CIO_READ, 3, 100}), 1);
+  std::vector<uint32_t> rest(text.begin() + 150, text.end());
+  EXPECT_EQ(receive(100), rest);
+  EXPECT_EQ(receive(), u({50, M1}));
 }
 
 TEST_F(CioTest, PlantedStopsLeaveTheProgramCounterPastTheEntry) {
