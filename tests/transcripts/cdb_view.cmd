@@ -28,3 +28,8 @@ list 1 2
 view q
 break main.c@25
 break nosuch.c@3
+; with status-line logging on, a view's status line goes to the session log
+log s view -o
+log v
+view s
+log off
