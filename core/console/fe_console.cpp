@@ -390,9 +390,9 @@ void con_redraw_session() {
   if (cur_state->view_mode == 0) {
     plain_view_rows = -1;
     fe_scroll(SES_RING_LINES);
-  }
-  else
+  } else {
     src_refresh_view(0x7fff);
+  }
 }
 
 void fe_select_session(int dev) {
