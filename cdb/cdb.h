@@ -1,8 +1,10 @@
 // Services of symbolic and C source-level debugging that the command core
 // calls. Object files, symbols, lines and C scopes are read and answered by
-// coff_*.cpp and cdb_scope.cpp; source views, C expressions, frames and the
-// C library service still behave as for a device without them, each from a
-// stand-in file of its own (view_seam, expr_seam, frame_seam, cio_seam).
+// coff_*.cpp and cdb_scope.cpp, C expressions by cdb_parse, cdb_ops,
+// cdb_eval, cdb_util, cdb_arith and cdb_text; source views, frames, calls
+// of target functions and the C library service still behave as for a
+// device without them, each from a stand-in file of its own (view_seam,
+// frame_seam, call_seam, cio_seam).
 #pragma once
 #include <cstdint>
 
@@ -77,6 +79,9 @@ void cio_buffer_free(uint32_t* buffer);
 void cio_find_entries();
 // The program counter names resolve at: the selected frame's, else the device's.
 uint32_t cdb_current_pc();
+// The frame pointer locals and arguments are found from: the selected
+// frame's, else the innermost frame's from the registers.
+uint32_t cdb_frame_pointer();
 
 // The scope in which the last parsed C expression resolved its names.
 extern int cdb_last_scope_function;

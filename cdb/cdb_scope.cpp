@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cdb/cdb.h"
+#include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
 #include "core/dbg_state.h"
@@ -388,6 +389,26 @@ void cdb_symbol_value(cdb_value* value, int symbol) {
   value->lvalue = 1;
 }
 
+int32_t cdb_symbol_class(int symbol) {
+  coff_info* ci = loaded();
+  return ci && in_table(ci, symbol) ? P(ci, symbol).sclass : 0;
+}
+
+cdb_node* cdb_identifier_node(const char* name) {
+  int i = cdb_lookup_scoped(name);
+  if (i < 0) {
+    cdb_user_errorf("undeclared identifier %s", name);
+    return nullptr;
+  }
+  cdb_node* n = cdb_new_node();
+  if (!n) return nullptr;
+  const coff_symbol& s = P(loaded(), i);
+  cdb_symbol_value(n->value, i);
+  n->value->space = uint32_t(s.space);
+  n->value->location = uint32_t(s.sclass);
+  return n;
+}
+
 // ----------------------------------------------------- tags and members
 
 uint32_t cdb_struct_size(int tag) {
@@ -402,6 +423,13 @@ int cdb_first_member(int tag) {
   coff_info* ci = loaded();
   if (!ci || !in_table(ci, tag)) return -1;
   int i = coff_next(ci, tag);
+  return i < ci->sym_count && P(ci, i).sclass != C_EOS ? i : -1;
+}
+
+int cdb_next_member(int member) {
+  coff_info* ci = loaded();
+  if (!ci || !in_table(ci, member)) return -1;
+  int i = coff_next(ci, member);
   return i < ci->sym_count && P(ci, i).sclass != C_EOS ? i : -1;
 }
 

@@ -63,5 +63,10 @@ int cdb_first_argument_at(uint32_t address);
 int cdb_next_argument(int argument);
 int32_t cdb_argument_type(int argument);
 int cdb_default_space();
+// The storage class of a symbol; 0 when the index is outside the table.
+int32_t cdb_symbol_class(int symbol);
+// The member after a member of a structure, union or enumeration; -1 at
+// the end-of-structure entry.
+int cdb_next_member(int member);
 
 }  // namespace DSP_NS

@@ -7,6 +7,5 @@ namespace DSP_NS {
 const cmd_action* cmd_down_recognise() { return &cmd_not_available; }
 const cmd_action* cmd_frame_recognise() { return &cmd_not_available; }
 const cmd_action* cmd_up_recognise() { return &cmd_not_available; }
-const cmd_action* cmd_type_recognise() { return &cmd_not_available; }
 
 }  // namespace DSP_NS

@@ -169,7 +169,7 @@ const cmd_action* cmd_evaluate_recognise() {
     return nullptr;
   }
   if (cmd_tok_typed(pos)[0] == '{') {
-    if (!cmd_arg_cexpr_token(pos)) return nullptr;
+    if (!cmd_arg_cexpr(pos)) return nullptr;
   } else if (!cmd_arg_expression(pos)) {
     return nullptr;
   }

@@ -94,12 +94,12 @@ TEST_F(CdbTest, FixtureLoadsItsSectionsLinesSourcesAndLabels) {
   ASSERT_EQ(ci()->src_file_count, 2);
   EXPECT_STREQ(src_file_path(0), "main.c");
   EXPECT_STREQ(src_file_path(1), "util.c");
-  // main.c has 23 lines, util.c 7: a slot per newline and one more.
+  // main.c has 23 lines, util.c 20: a slot per newline and one more.
   EXPECT_EQ(ci()->src_files[0].line_slots, 24);
-  EXPECT_EQ(ci()->src_files[1].line_slots, 8);
+  EXPECT_EQ(ci()->src_files[1].line_slots, 21);
   // Line 9 of main.c starts after the first eight lines.
   EXPECT_EQ(ci()->src_files[0].line_start[9], 67u + 33 + 29 + 31 + 24 + 18 + 18 + 24);
-  EXPECT_EQ(ci()->label_by_name[0], 14);
+  EXPECT_EQ(ci()->label_by_name[0], 22);
   EXPECT_EQ(ci()->view_file, -1);
   EXPECT_EQ(cur_state->has_source_lines, 1);
   EXPECT_STREQ(cur_state->object_path, path("fx.cld").c_str());
@@ -357,12 +357,20 @@ TEST_F(CdbTest, SymbolListingInNameOrderWithSections) {
   // " " or "_", the name in 20, the space in 4, the value, the block name.
   const std::vector<std::string> want = {
       " Fadd                    p:$40       section:MAIN",
+      " Fbig                    x:$48       section:UTIL",
+      " Ffl                     x:$44       section:UTIL",
+      " Fgain                   x:$4a       section:UTIL",
+      " Fguard                  x:$46       section:UTIL",
+      " Fhue                    x:$47       section:UTIL",
       " Fmain                   p:$58       section:MAIN",
+      " Fmsg                    x:$43       section:UTIL",
       " Fname                   x:$26       section:MAIN",
+      " Forigin                 x:$41       section:UTIL",
       " Fscale                  p:$70       section:UTIL",
       " Fspan                   x:$20       section:MAIN",
       " Fsum                    p:$4b       section:MAIN",
       " Ftable                  x:$22       section:MAIN",
+      " Fuw                     x:$4f       section:UTIL",
       " Lcall                   p:$5f       section:MAIN",
       " Lloop                   p:$4e       section:MAIN",
       " Lstr                    x:$28       section:MAIN",

@@ -6,7 +6,9 @@
 //
 // Memory map (internal memory of the 81022): p:$0000 reset vector; y:$0000
 // stack (block fill); p:$0040 main.c code (add, sum, main); p:$0070 util.c
-// code (scale); x:$0020 main.c data; x:$0040 util.c data.
+// code (scale); x:$0020 main.c data; x:$0040 util.c data (calls, then the
+// objects the C expression tests look at: origin $41, msg $43, fl $44,
+// guard $46, hue $47, big $48, gain $4a, the string "ab\n" $4b, uw $4f).
 //
 // A second program, fxrun.cld with run.c, is made only of instructions the
 // emulated chip executes (moves, calls, returns, debug), so that it runs
@@ -24,7 +26,8 @@ namespace cldw {
 namespace {
 
 constexpr uint32_t P = 0, X = 1, Y = 2;
-constexpr uint32_t T_CHAR = 2, T_INT = 4, T_STRUCT = 8;
+constexpr uint32_t T_CHAR = 2, T_INT = 4, T_LONG = 5, T_STRUCT = 8, T_UNION = 9, T_ENUM = 10, T_UINT = 14,
+                   T_FRAC = 0x10000;
 constexpr uint32_t PTR = 1 << 4, FCN = 2 << 4, ARY = 3 << 4;
 constexpr int32_t DEBUG = -2;
 
@@ -60,7 +63,20 @@ const char* const util_c =
     "int scale(int v) {\n"
     "    calls = calls + 1;\n"
     "    return v * 2;\n"
-    "}\n";
+    "}\n"
+    "\n"
+    "/* Objects of every kind of C type, for inspection. */\n"
+    "struct point { int x; int y; };\n"
+    "struct point origin = { 3, -4 };\n"
+    "char *msg = \"ab\\n\";\n"
+    "struct flags { unsigned mode : 4; int level : 12; int span : 20; } fl = { 5, -3, 0x12345 };\n"
+    "int guard = 7;\n"
+    "enum color { red, green = 5, blue };\n"
+    "enum color hue = green;\n"
+    "long big = 0x1000000;\n"
+    "frac gain = 0.5;\n"
+    "typedef struct point point_t;\n"
+    "union word { int i; unsigned u; } uw = { -1 };\n";
 
 // Instruction words.
 constexpr uint32_t PUSH_R0 = 0x605e00, POP_R0 = 0x60d600, RTS = 0x00000c, CLR_A = 0x200013, ADD_X0 = 0x200040,
@@ -169,7 +185,12 @@ image fixture_image() {
   section main_data{".dat", 0x0020, X, 0, 0x40, {1, 9, 5, 6, 7, 8, 0x28, 0}, {}};
   for (uint32_t c : chars("fixture")) main_data.raw.push_back(c);
   int sec_main_data = w.add_section(main_data);
-  int sec_util_data = w.add_section({".dat", 0x0040, X, 0, 0x40, {0}, {}});
+  // calls; origin {3, -4}; msg; fl (mode 5, level -3, span 0x12345 across
+  // two words); guard; hue; big (low, high); gain 0.5; "ab\n"; uw.i -1.
+  int sec_util_data = w.add_section({".dat", 0x0040, X, 0, 0x40,
+                                     {0, 3, 0xfffffc, 0x4b, 0x45ffd5, 0x123, 7, 5, 0, 1, 0x400000, 'a', 'b',
+                                      '\n', 0, 0xffffff},
+                                     {}});
 
   // main.c
   int main_file = w.add_symbol([&] {
@@ -221,6 +242,51 @@ image fixture_image() {
   section_entry(w, ".dat", sec_util_data, false);
   w.add_symbol(sym("Fcalls", 0x40, X, sec_util_data, T_INT, 3));
   int f_scale = add_function(w, {"scale", 0x70, 11, 0x71, 4, sec_util_code, 0, {{"v", uint32_t(-2)}}, {}, 0, 0, 4});
+  // A tag with its members (value: offset, or bit offset with the width in
+  // auxiliary word 2 for bit fields) and the end-of-structure entry.
+  struct member {
+    const char* name;
+    uint32_t type, value;
+    int32_t sclass;
+    uint32_t width;
+  };
+  auto add_tag = [&](const char* name, uint32_t type, int32_t sclass, uint32_t size,
+                     std::initializer_list<member> members) {
+    symbol t = sym(name, 0, 0, DEBUG, type, sclass);
+    t.aux.push_back(words({{2, size}}));
+    int tag = w.add_symbol(t);
+    for (const member& m : members) {
+      symbol e = sym(m.name, m.value, 0, DEBUG, m.type, m.sclass);
+      if (m.width) e.aux.push_back(words({{2, m.width}}));
+      w.add_symbol(e);
+    }
+    symbol eos = sym(".eos", size, 0, DEBUG, 0, 102);
+    eos.aux.push_back(words({{0, uint32_t(tag)}, {2, size}}));
+    w.add_symbol(eos);
+    return uint32_t(tag);
+  };
+  auto add_object = [&](const char* name, uint32_t address, uint32_t type, uint32_t tag) {
+    symbol o = sym(name, address, X, sec_util_data, type, 2);
+    if (tag) o.aux.push_back(words({{0, tag}, {2, 2}}));
+    w.add_symbol(o);
+  };
+  uint32_t point = add_tag("Fpoint", T_STRUCT, 10, 2, {{"Fx", T_INT, 0, 8, 0}, {"Fy", T_INT, 1, 8, 0}});
+  add_object("Forigin", 0x41, T_STRUCT, point);
+  add_object("Fmsg", 0x43, T_CHAR | PTR, 0);
+  uint32_t flags = add_tag("Fflags", T_STRUCT, 10, 2,
+                           {{"Fmode", T_UINT, 0, 18, 4}, {"Flevel", T_INT, 4, 18, 12}, {"Fspan", T_INT, 16, 18, 20}});
+  add_object("Ffl", 0x44, T_STRUCT, flags);
+  add_object("Fguard", 0x46, T_INT, 0);
+  uint32_t color = add_tag("Fcolor", T_ENUM, 15, 1,
+                           {{"Fred", T_INT, 0, 16, 0}, {"Fgreen", T_INT, 5, 16, 0}, {"Fblue", T_INT, 6, 16, 0}});
+  add_object("Fhue", 0x47, T_ENUM, color);
+  add_object("Fbig", 0x48, T_LONG, 0);
+  add_object("Fgain", 0x4a, T_FRAC, 0);
+  symbol point_t = sym("Fpoint_t", 0, 0, DEBUG, T_STRUCT, 13);
+  point_t.aux.push_back(words({{0, point}, {2, 2}}));
+  w.add_symbol(point_t);
+  uint32_t word = add_tag("Fword", T_UNION, 12, 1, {{"Fi", T_INT, 0, 11, 0}, {"Fu", T_UINT, 0, 11, 0}});
+  add_object("Fuw", 0x4f, T_UNION, word);
   w.add_symbol(sym(".es", 0, 0, DEBUG, 0, 201));
 
   // The file chain and the next-function links.

@@ -106,16 +106,17 @@ TEST(evaluate_command, refusals) {
   EXPECT_EQ(cmd_ps.err_col, cmd_ps.start[4]);
 }
 
-TEST(evaluate_command, c_expression_goes_to_the_c_layer) {
+TEST(evaluate_command, c_expression_is_compiled_by_the_recogniser) {
   test_model::fixture fx(3);
-  test_model::tokens("evaluate d {i+1}");
-  const cmd_action* a = cmd_evaluate_recognise();
-  ASSERT_NE(a, nullptr);
+  test_model::tokens("evaluate d {1+1}");
+  ASSERT_NE(cmd_evaluate_recognise(), nullptr);
   EXPECT_EQ(cmd_ps.kind[3], 'C');
-  char line[] = "evaluate d {i+1}";
-  a->handler(line);   // without debug information the C layer refuses it
+  // Without debug information no name is declared; the caret is at the name.
+  test_model::tokens("evaluate d {i+1}");
+  EXPECT_EQ(cmd_evaluate_recognise(), nullptr);
   ASSERT_NE(cmd_error_text, nullptr);
-  EXPECT_STREQ(cmd_error_text, "C expressions need debug information");
+  EXPECT_STREQ(cmd_error_text, "Undeclared identifier i");
+  EXPECT_EQ(cmd_ps.err_col, cmd_ps.start[3] + 1);
 }
 
 }  // namespace

@@ -181,12 +181,14 @@ TEST_F(WatchCmd, ALongLabelPutsTheValueOnTheNextLineAtColumnForty) {
   auto out = run({"watch"});
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], "#1   1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1+1$000012");
-  // A line wider than the screen goes on at column 40 as well.
+  // A line wider than the screen is cut back at its last blank and goes on
+  // at column 40; a value wider than what is left is cut at the width.
   run({"watch #1 b $1000001"});
   out = run({"watch"});
-  ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[0], "#1 b $1000001                           0000000000000000000000010000000000000000");
-  EXPECT_EQ(out[1], std::string(40, ' ') + "00000001");
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], "#1 b $1000001                           ");
+  EXPECT_EQ(out[1], std::string(40, ' ') + "0000000000000000000000010000000000000000");
+  EXPECT_EQ(out[2], std::string(40, ' ') + "00000001");
   // A wider screen keeps it on one line: the extension word, then the
   // middle and low words.
   int cols = scr_cols;
@@ -214,8 +216,9 @@ TEST_F(WatchCmd, RefusedLinesCreateNothing) {
       {"watch 1 x0", "Too many parameters"},  // without its '#' a number is the expression
       {"watch x0 x1", "Too many parameters"},
       {"watch off x0", "Too many parameters"},
-      // Without debug information no C expression compiles.
-      {"watch {i}", "C expressions need debug information"},
+      // Without debug information no name is declared.
+      {"watch {i}", "Undeclared identifier i"},
+      {"watch {1 +}", "Premature end of C expression"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

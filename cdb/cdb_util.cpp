@@ -1,0 +1,865 @@
+// C values and the target: the family parameters of the current device,
+// C error output and quiet mode, expression-tree nodes and their freeing,
+// the evaluation stack, the shared text buffer, register and space names,
+// and the fetch and store of a value by its kind of location.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <strings.h>
+#include <vector>
+
+#include "cdb/cdb.h"
+#include "cdb/cdb_expr.h"
+#include "cdb/cdb_scope.h"
+#include "cdb/coff.h"
+#include "core/alloc.h"
+#include "core/cmd.h"
+#include "core/dbg_state.h"
+#include "core/fe.h"
+#include "model/access.h"
+#include "model/device.h"
+#include "model/regs.h"
+
+namespace DSP_NS {
+
+// ------------------------------------------------------ family params
+
+// 709 until a device sets its own.
+cdb_family_params cdb_fam = {709, 0xffffff, 0xff, 0xffff, 24, 8, 0x800000, 0x80};
+
+void cdb_set_family_code(uint32_t family) {
+  static const cdb_family_params rows[] = {
+      {709, 0xffffff, 0xff, 0xffff, 24, 8, 0x800000, 0x80},
+      {712, 0xffffff, 0xff, 0xffffff, 24, 8, 0x800000, 0x80},
+      {711, 0xffff, 0xf, 0xffff, 16, 4, 0x8000, 0x8},
+      {713, 0xffff, 0xf, 0xffff, 16, 4, 0x8000, 0x8},
+      {714, 0xffff, 0xf, 0xffff, 16, 4, 0x8000, 0x8},
+      {716, 0xffff, 0xf, 0xffffff, 16, 4, 0x8000, 0x8},
+      {710, 0xffffffff, 0xffffffff, 0xffffffff, 32, 32, 0x80000000, 0x80000000},
+      {715, 0xffff, 0xff, 0xffffffff, 16, 8, 0x8000, 0x80},
+  };
+  for (const cdb_family_params& r : rows)
+    if (r.family == family) {
+      cdb_fam = r;
+      return;
+    }
+  CDB_INTERNAL();
+}
+
+void cdb_set_family() {
+  if (cur_type) cdb_set_family_code(cur_type->family);
+}
+
+// ------------------------------------------------------------- errors
+
+int cdb_quiet = 0;
+int cdb_error_count = 0;
+void cdb_set_quiet(int flag) { cdb_quiet = flag; }
+
+void cdb_error(const char* text) {
+  cdb_error_count++;
+  if (!text || cdb_quiet) return;
+  char line[LINE_MAX_CHARS];
+  snprintf(line, sizeof line, "C error: %s", text);
+  fe_report_error(line);
+}
+
+void cdb_errorf(const char* fmt, ...) {
+  if (cdb_quiet) {
+    cdb_error_count++;
+    return;
+  }
+  char text[LINE_MAX_CHARS];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  cdb_error(text);
+}
+
+// The command's error text is shown with markup: braces from the user's
+// text are escaped. The buffer outlives the call (the error text points at it).
+void cdb_user_error(const char* text) {
+  cdb_error_count++;
+  if (!text || cdb_quiet) return;
+  static char buf[LINE_MAX_CHARS];
+  size_t n = 0;
+  for (const char* p = text; *p && n + 2 < sizeof buf; p++) {
+    if (*p == '{' || *p == '}') buf[n++] = '$';
+    buf[n++] = *p;
+  }
+  buf[n] = 0;
+  if (buf[0] >= 'a' && buf[0] <= 'z') buf[0] = char(buf[0] - 'a' + 'A');
+  cmd_set_error(buf);
+}
+
+void cdb_user_errorf(const char* fmt, ...) {
+  if (cdb_quiet) {
+    cdb_error_count++;
+    return;
+  }
+  char text[LINE_MAX_CHARS];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  cdb_user_error(text);
+}
+
+void cdb_internal_error(const char* file, int line) {
+  cdb_error_count++;
+  if (!file || cdb_quiet) return;
+  const char* base = strrchr(file, '/');
+  cdb_errorf("internal error, please report (file %s, line %d)", base ? base + 1 : file, line);
+}
+
+// -------------------------------------------------------------- nodes
+
+namespace {
+
+// Nodes of the parse under way, and those it dropped.
+std::vector<cdb_node*> pool, discards;
+
+void free_node(cdb_node* n) {
+  for (cdb_arg* a = n->args; a;) {
+    cdb_arg* next = a->next;
+    dsp_free(a);
+    a = next;
+  }
+  dsp_free(n->value);
+  dsp_free(n);
+}
+
+}  // namespace
+
+cdb_node* cdb_new_node() {
+  cdb_node* n = static_cast<cdb_node*>(dsp_alloc(sizeof(cdb_node), 1));
+  if (!n) return nullptr;
+  n->value = static_cast<cdb_value*>(dsp_alloc(sizeof(cdb_value), 1));
+  if (!n->value) {
+    dsp_free(n);
+    return nullptr;
+  }
+  n->depth = 1;
+  pool.push_back(n);
+  return n;
+}
+
+void cdb_node_discard(cdb_node* node) {
+  if (node) discards.push_back(node);
+}
+
+void cdb_pool_keep() {
+  pool.clear();
+  for (cdb_node* n : discards) free_node(n);
+  discards.clear();
+}
+
+void cdb_pool_free_all() {
+  for (cdb_node* n : pool) free_node(n);
+  pool.clear();
+  discards.clear();
+}
+
+int cdb_node_fix_depth(cdb_node* node) {
+  int d = 0;
+  for (cdb_node* c : node->child)
+    if (c && c->depth > d) d = c->depth;
+  for (cdb_arg* a = node->args; a; a = a->next)
+    if (a->expr && a->expr->depth > d) d = a->expr->depth;
+  node->depth = d + 1;
+  return node->depth <= CDB_MAX_DEPTH;
+}
+
+void cdb_free_tree(cdb_node* node) {
+  if (!node) return;
+  for (cdb_node* c : node->child) cdb_free_tree(c);
+  for (cdb_arg* a = node->args; a;) {
+    cdb_arg* next = a->next;
+    cdb_free_tree(a->expr);
+    dsp_free(a);
+    a = next;
+  }
+  dsp_free(node->value);
+  dsp_free(node);
+}
+
+int cdb_tree_has_call(const cdb_node* node) {
+  if (!node) return 0;
+  if (node->token == TK_CALL) return 1;
+  for (const cdb_node* c : node->child)
+    if (cdb_tree_has_call(c)) return 1;
+  for (const cdb_arg* a = node->args; a; a = a->next)
+    if (cdb_tree_has_call(a->expr)) return 1;
+  return 0;
+}
+
+const cdb_value* cdb_node_value(const cdb_node* node) { return node ? node->value : nullptr; }
+
+// --------------------------------------------------- evaluation stack
+
+namespace {
+cdb_node* stack_slots[CDB_STACK_SLOTS];
+int stack_index = 0;
+}  // namespace
+
+// A push past the last slot would land on the walk's own root: refused.
+int cdb_stack_push(cdb_node* node) {
+  if (stack_index >= CDB_STACK_SLOTS) {
+    CDB_INTERNAL();
+    return 0;
+  }
+  stack_slots[stack_index++] = node;
+  return 1;
+}
+
+cdb_node* cdb_stack_pop() { return stack_index == 0 ? nullptr : stack_slots[--stack_index]; }
+void cdb_stack_reset() { stack_index = 0; }
+int cdb_stack_depth() { return stack_index; }
+
+// -------------------------------------------------------- text buffer
+
+namespace {
+std::string out_text;
+}
+
+void cdb_out_reset() { out_text.clear(); }
+void cdb_out_append(const char* text) {
+  if (text) out_text += text;
+}
+void cdb_out_appendf(const char* fmt, ...) {
+  char text[LINE_MAX_CHARS];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  out_text += text;
+}
+const char* cdb_out_text() { return out_text.c_str(); }
+size_t cdb_out_length() { return out_text.size(); }
+
+// ------------------------------------------------------------- names
+
+const char* cdb_register_name(uint32_t type, uint32_t number) {
+  static const char* const n22[] = {"a1", "b1", "x0", "x1", "y0", "y1", "r0", "r1", "r2", "r3", "r4",
+                                    "r5", "r6", "r7", "n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7"};
+  static const char* const f22[] = {"a", "b", "x", "x1", "y", "y1", "r0", "r1", "r2", "r3", "r4",
+                                    "r5", "r6", "r7", "n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7"};
+  static const char* const n13[] = {"a1", "b1", "x0", "y0", "y1", "r0", "r1", "r2", "r3"};
+  static const char* const f13[] = {"a", "b", "x", "y", "y1", "r0", "r1", "r2", "r3"};
+  static const char* const n15[] = {"sp", "d0",  "d1",  "d2",  "d3",  "d4",  "d5",  "d6",  "d7",
+                                    "d8", "d9",  "d10", "d11", "d12", "d13", "d14", "d15", "r0",
+                                    "r1", "r2",  "r3",  "r4",  "r5",  "r6",  "r7",  "r8",  "r9",
+                                    "r10", "r11", "r12", "r13", "r14", "r15"};
+  static char name10[8];
+  bool wide = type == T_FLOAT || type == T_DOUBLE || type == T_LONG || type == T_ULONG;
+  switch (cdb_fam.family) {
+    case 709: case 712: case 714:
+      if (number < 22) return wide ? f22[number] : n22[number];
+      break;
+    case 711:
+      if (number < 10) return wide ? f22[number] : n22[number];
+      break;
+    case 713: case 716:
+      if (number < 9) return wide ? f13[number] : n13[number];
+      break;
+    case 715:
+      if (number < 33) return n15[number];
+      break;
+    case 710:
+      if (type == T_FLOAT || type == T_DOUBLE) {
+        if (number / 3 < 8) {
+          snprintf(name10, sizeof name10, "d%u.%c", number / 3, type == T_FLOAT ? 's' : 'd');
+          return name10;
+        }
+      } else if (number < 24) {
+        snprintf(name10, sizeof name10, "d%u.%c", number / 3, "lmh"[number % 3]);
+        return name10;
+      } else if (number < 40) {
+        snprintf(name10, sizeof name10, "%c%u", number < 32 ? 'r' : 'n', (number - 24) % 8);
+        return name10;
+      }
+      break;
+    default: break;
+  }
+  CDB_INTERNAL();
+  return nullptr;
+}
+
+const char* cdb_space_name(int space, uint32_t address) {
+  return coff_space_name(coff_concrete_space(space, address));
+}
+
+// ------------------------------------------------------ frame address
+
+int cdb_frame_address(uint32_t offset, uint32_t, uint32_t* space_out, uint32_t* address_out) {
+  uint32_t fp = cdb_frame_pointer();
+  if (cdb_fam_is(715)) {
+    *space_out = SP_P;
+    *address_out = (fp - offset + 8) & cdb_fam.addr_mask;
+  } else {
+    *space_out = uint32_t(cdb_default_space());
+    *address_out = (fp + offset) & cdb_fam.addr_mask;
+  }
+  return 1;
+}
+
+// ------------------------------------------------------ target access
+
+namespace {
+
+int read_at(uint32_t space, uint32_t address, uint32_t w[2]) {
+  w[0] = w[1] = 0;
+  if (tgt_read_word(cur_device, int(space), address, w)) return 1;
+  cdb_error("unable to read memory");
+  return 0;
+}
+
+int write_at(uint32_t space, uint32_t address, uint32_t w0, uint32_t w1 = 0) {
+  uint32_t w[2] = {w0, w1};
+  if (tgt_write_word(cur_device, int(space), address, w)) return 1;
+  cdb_error("unable to write memory");
+  return 0;
+}
+
+// The second word of a two-word value, when the family reads it apart from
+// the first: 0 when the first read held it (l memory) or there is none (710).
+bool second_apart(uint32_t space, uint32_t* address) {
+  switch (cdb_fam.family) {
+    case 711: case 713: case 716: *address += 1; return true;
+    case 709: case 712: case 714: *address += 1; return space != SP_L;
+    case 715: *address += 2; return true;
+    default: return false;
+  }
+}
+
+// Reads the second word into *out (from the first read in l memory).
+int read_second(uint32_t space, uint32_t address, const uint32_t first[2], uint32_t* out) {
+  uint32_t a = address, w[2];
+  if (second_apart(space, &a)) {
+    if (!read_at(space, a, w)) return 0;
+    *out = w[0];
+  } else if (space == SP_L && !cdb_fam_is(710)) {
+    *out = first[1];
+  }
+  return 1;
+}
+
+uint32_t float_bits(float f) {
+  uint32_t u;
+  memcpy(&u, &f, sizeof u);
+  return u;
+}
+float bits_float(uint32_t u) {
+  float f;
+  memcpy(&f, &u, sizeof f);
+  return f;
+}
+void dval_from(cdb_value* v, uint32_t low, uint32_t high) {
+  uint64_t u = uint64_t(high) << 32 | low;
+  memcpy(&v->dval, &u, sizeof u);
+}
+void dval_halves(const cdb_value* v, uint32_t* low, uint32_t* high) {
+  uint64_t u;
+  memcpy(&u, &v->dval, sizeof u);
+  *low = uint32_t(u);
+  *high = uint32_t(u >> 32);
+}
+
+int fetch_memory(cdb_value* v) {
+  uint32_t t = v->type, s = v->space, a = v->address, w[2];
+  if (cdb_is_ary(t) || cdb_is_fcn(t)) return 1;
+  if (cdb_is_ptr(t)) {
+    if (!read_at(s, a, w)) return 0;
+    v->words[0] = w[0];
+    v->words[1] = cdb_fam_is(715) ? 0 : uint32_t(cdb_default_space());
+    return 1;
+  }
+  switch (cdb_base(t)) {
+    case T_VOID: return 1;
+    case T_STRUCT: case T_UNION:
+      v->words[0] = a;
+      v->words[1] = s;
+      return 1;
+    case T_CHAR: case T_UCHAR:
+      if (!read_at(s, a, w)) return 0;
+      v->words[0] = w[0];
+      return 1;
+    case T_SHORT: case T_INT: case T_ENUM: case T_MOE: case T_USHORT: case T_UINT:
+      if (!read_at(s, a, w)) return 0;
+      v->words[0] = w[0];
+      if (cdb_fam_is(715)) {
+        if (!read_at(s, a + 2, w)) return 0;
+        v->words[1] = w[0];
+      }
+      return 1;
+    case T_LONG: case T_ULONG:
+      if (!read_at(s, a, w)) return 0;
+      v->words[0] = w[0];
+      return cdb_fam_is(710) || read_second(s, a, w, &v->words[1]);
+    case T_FLOAT:
+      if (!read_at(s, a, w)) return 0;
+      v->words[0] = w[0];
+      if (cdb_fam_is(710)) {
+        v->fval = bits_float(w[0]);
+        return 1;
+      }
+      if (!read_second(s, a, w, &v->words[1])) return 0;
+      if (!cdb_fam_dspfloat()) v->fval = cdb_halves_to_float(v->words[0], v->words[1]);
+      return 1;
+    case T_DOUBLE:
+      if (!read_at(s, a, w)) return 0;
+      v->words[0] = w[0];
+      if (s == SP_L) {
+        v->words[1] = w[1];
+      } else {
+        if (!read_at(s, a + (cdb_fam_is(715) ? 2 : 1), w)) return 0;
+        v->words[1] = w[0];
+      }
+      if (cdb_fam_is(710)) {
+        if (s == SP_L)
+          dval_from(v, v->words[0], v->words[1]);
+        else
+          dval_from(v, v->words[1], v->words[0]);
+      } else if (!cdb_fam_dspfloat()) {
+        v->fval = cdb_halves_to_float(v->words[0], v->words[1]);
+      }
+      return 1;
+    case T_FRAC: case T_UFRAC:
+      if (!read_at(s, a, w)) return 0;
+      v->words[0] = w[0];
+      return 1;
+    case T_LFRAC: case T_ULFRAC: case T_ACCUM: case T_LACCUM: {
+      if (!read_at(s, a, w)) return 0;
+      v->words[0] = w[0];
+      if (cdb_fam_is(710)) {
+        if (!read_at(s, a + 1, w)) return 0;
+        v->words[1] = w[0];
+      } else if (!read_second(s, a, w, &v->words[1])) {
+        return 0;
+      }
+      if (cdb_base(t) != T_LACCUM) return 1;
+      uint32_t third = a;
+      if (!second_apart(s, &third) && !cdb_fam_is(710)) return 1;
+      if (!read_at(s, a + (cdb_fam_is(715) ? 4 : 2), w)) return 0;
+      v->words[2] = w[0];
+      return 1;
+    }
+    default:
+      CDB_INTERNAL();
+      return 0;
+  }
+}
+
+uint32_t low_mask(int n) { return n >= 32 ? 0xffffffffu : (1u << n) - 1; }
+
+// Bit fields: the member's bit offset and width come from its symbol.
+struct field_place {
+  uint32_t space, first, shift, width, words;
+};
+
+int field_of(const cdb_value* v, field_place* f) {
+  cdb_value m{};
+  cdb_symbol_value(&m, int(v->tag));
+  uint32_t bits = uint32_t(cdb_fam.word_bits);
+  f->width = m.dims[0];
+  if (m.location != L_FIELD || f->width == 0 || f->width > 2 * bits) {
+    CDB_INTERNAL();
+    return 0;
+  }
+  f->space = v->space == SP_L ? uint32_t(SP_Y) : v->space;
+  f->first = v->address + m.address / bits;
+  f->shift = m.address % bits;
+  f->words = (f->shift + f->width + bits - 1) / bits;
+  return 1;
+}
+
+int fetch_field(cdb_value* v) {
+  field_place f;
+  if (!field_of(v, &f)) return 0;
+  int bits = cdb_fam.word_bits;
+  unsigned __int128 all = 0;
+  for (uint32_t k = 0; k < f.words; k++) {
+    uint32_t w[2];
+    if (!read_at(f.space, f.first + k, w)) return 0;
+    all |= static_cast<unsigned __int128>(w[0] & cdb_fam.data_mask) << (k * uint32_t(bits));
+  }
+  uint64_t value = uint64_t(all >> f.shift) & (f.width >= 64 ? ~0ull : (1ull << f.width) - 1);
+  uint32_t base = cdb_base(v->type);
+  bool negative = cdb_is_signed_int(base) && ((value >> (f.width - 1)) & 1);
+  uint32_t lo = uint32_t(value) & cdb_fam.data_mask;
+  uint32_t hi = uint32_t(value >> bits) & cdb_fam.data_mask;
+  if (negative && int(f.width) <= bits) {
+    lo |= ~low_mask(int(f.width)) & cdb_fam.data_mask;
+    if (base == T_LONG) hi = cdb_fam.data_mask;
+  } else if (negative && base == T_LONG) {
+    hi |= ~low_mask(int(f.width) - bits) & cdb_fam.data_mask;
+  }
+  v->words[0] = lo;
+  v->words[1] = hi;
+  return 1;
+}
+
+// Only the words the field spans are read and written.
+int store_field(cdb_value* v) {
+  field_place f;
+  if (!field_of(v, &f)) return 0;
+  uint32_t bits = uint32_t(cdb_fam.word_bits);
+  uint32_t w[3] = {0, 0, 0};
+  unsigned __int128 all = 0;
+  for (uint32_t k = 0; k < f.words; k++) {
+    uint32_t r[2];
+    if (!read_at(f.space, f.first + k, r)) return 0;
+    w[k] = r[0];
+    all |= static_cast<unsigned __int128>(r[0] & cdb_fam.data_mask) << (k * bits);
+  }
+  unsigned __int128 mask = ((static_cast<unsigned __int128>(1) << f.width) - 1) << f.shift;
+  unsigned __int128 value =
+      (static_cast<unsigned __int128>(v->words[0] & cdb_fam.data_mask) |
+       static_cast<unsigned __int128>(v->words[1] & cdb_fam.data_mask) << bits)
+      << f.shift;
+  all = (all & ~mask) | (value & mask);
+  for (uint32_t k = 0; k < f.words; k++) {
+    uint32_t word = uint32_t(all >> (k * bits)) & cdb_fam.data_mask;
+    // Bits of the word above the data mask stay as they were.
+    w[k] = (w[k] & ~cdb_fam.data_mask) | word;
+    if (!write_at(f.space, f.first + k, w[k])) return 0;
+  }
+  return fetch_field(v);
+}
+
+int register_of(const cdb_value* v, int* group, int* row) {
+  const char* name = cdb_register_name(cdb_base(v->type), v->address);
+  if (!name) return 0;
+  if (dev_reg_find(cur_device, name, group, row)) return 1;
+  CDB_INTERNAL();
+  return 0;
+}
+
+int fetch_register_variable(cdb_value* v) {
+  int g, r;
+  if (!register_of(v, &g, &r)) return 0;
+  uint32_t u[3] = {0, 0, 0};
+  if (!dev_reg_read(cur_device, g, r, u)) {
+    cdb_error("unable to read register");
+    return 0;
+  }
+  uint32_t t = v->type, b = cdb_base(t);
+  if (cdb_is_ptr(t)) {
+    v->words[0] = u[0] & cdb_fam.addr_mask;
+    v->words[1] = cdb_fam_is(715) ? 0 : uint32_t(cdb_default_space());
+  } else if (cdb_is_integral(b)) {
+    v->words[0] = u[0];
+    bool two = (cdb_is_long_kind(b) && !cdb_fam_is(710)) ||
+               (cdb_fam_is(715) && (b == T_INT || b == T_ENUM || b == T_MOE || b == T_UINT));
+    v->words[1] = two ? u[1] : 0;
+  } else if (cdb_is_fixed(b)) {
+    v->words[0] = u[0];
+    v->words[1] = b == T_FRAC || b == T_UFRAC ? 0 : u[1];
+    v->words[2] = b == T_LACCUM ? u[2] : 0;
+  } else if (cdb_is_floating(b)) {
+    if (cdb_fam_dspfloat()) {
+      v->words[0] = u[0];
+      v->words[1] = u[1];
+    } else if (cdb_fam_is(710)) {
+      if (b == T_FLOAT)
+        v->fval = bits_float(u[0]);
+      else
+        dval_from(v, u[0], u[1]);
+    } else {
+      v->fval = cdb_halves_to_float(u[0], u[1]);
+    }
+  } else {
+    CDB_INTERNAL();
+    return 0;
+  }
+  return 1;
+}
+
+int store_register_variable(cdb_value* v) {
+  int g, r;
+  if (!register_of(v, &g, &r)) return 0;
+  uint32_t u[3] = {0, 0, 0};
+  uint32_t t = v->type, b = cdb_base(t);
+  if (cdb_is_ptr(t)) {
+    u[0] = v->words[0];
+  } else if (cdb_is_integral(b)) {
+    u[0] = v->words[0];
+    bool two = (cdb_is_long_kind(b) && !cdb_fam_is(710)) ||
+               (cdb_fam_is(715) && (b == T_INT || b == T_ENUM || b == T_MOE || b == T_UINT));
+    if (two) u[1] = v->words[1];
+  } else if (cdb_is_fixed(b)) {
+    u[0] = v->words[0];
+    if (b != T_FRAC && b != T_UFRAC) u[1] = v->words[1];
+    if (b == T_LACCUM) u[2] = v->words[2];
+  } else if (cdb_is_floating(b)) {
+    if (cdb_fam_dspfloat()) {
+      u[0] = v->words[0];
+      u[1] = v->words[1];
+    } else if (cdb_fam_is(710)) {
+      if (b == T_FLOAT)
+        u[0] = float_bits(v->fval);
+      else
+        dval_halves(v, &u[0], &u[1]);
+    } else {
+      cdb_float_to_halves(v->fval, &u[0], &u[1]);
+    }
+  } else {
+    CDB_INTERNAL();
+    return 0;
+  }
+  if (!dev_reg_write(cur_device, g, r, u)) {
+    cdb_error("unable to write register");
+    return 0;
+  }
+  return 1;
+}
+
+// Hardware registers: flag 0x80000 of 710 marks an extended floating
+// register, 0x2000000 of 712 a 24-bit word with 8 bits above it.
+constexpr uint32_t RF_EXT_FLOAT = 0x80000, RF_WIDE24 = 0x2000000;
+
+int fetch_hw_register(cdb_value* v) {
+  uint32_t u[3] = {0, 0, 0};
+  if (!dev_reg_read(cur_device, int(v->space), int(v->address), u)) {
+    cdb_error("unable to read register");
+    return 0;
+  }
+  if (cdb_fam_is(712) && (v->tag & RF_WIDE24)) {
+    u[1] = u[0] >> 24;
+    u[0] &= 0xffffff;
+  }
+  uint32_t t = v->type;
+  if (cdb_is_ptr(t)) {
+    v->words[0] = u[0];
+    v->words[1] = uint32_t(cdb_default_space());
+  } else if (t == T_UINT) {
+    v->words[0] = u[0];
+    v->words[1] = 0;
+  } else if (t == T_ULONG) {
+    v->words[0] = u[0];
+    v->words[1] = u[1];
+  } else if (cdb_fam_is(710) && t == T_FLOAT) {
+    v->fval = bits_float(u[0]);
+  } else if (cdb_fam_is(710) && t == T_DOUBLE) {
+    if (v->tag & RF_EXT_FLOAT)
+      dval_from(v, (u[0] >> 11) | (u[1] << 21),
+                ((u[1] & 0x7fffffff) >> 11) | ((u[2] & 0x7ff) << 20) | (u[2] & 0x80000000));
+    else
+      dval_from(v, u[0], u[1]);
+  } else {
+    CDB_INTERNAL();
+    return 0;
+  }
+  return 1;
+}
+
+int store_hw_register(cdb_value* v) {
+  uint32_t u[3] = {0, 0, 0};
+  uint32_t t = v->type;
+  if (cdb_is_ptr(t) || t == T_UINT) {
+    u[0] = v->words[0];
+  } else if (t == T_ULONG) {
+    u[0] = v->words[0];
+    u[1] = v->words[1];
+  } else if (cdb_fam_is(710) && t == T_FLOAT) {
+    u[0] = float_bits(v->fval);
+  } else if (cdb_fam_is(710) && t == T_DOUBLE) {
+    uint32_t low, high;
+    dval_halves(v, &low, &high);
+    if (v->tag & RF_EXT_FLOAT) {
+      u[0] = low << 11;
+      u[1] = (low >> 21) | (high << 11) | (v->dval != 0.0 ? 0x80000000u : 0);
+      u[2] = ((high & 0x7fffffff) >> 20) | (high & 0x80000000);
+    } else {
+      u[0] = low;
+      u[1] = high;
+    }
+  } else {
+    CDB_INTERNAL();
+    return 0;
+  }
+  if (cdb_fam_is(712) && (v->tag & RF_WIDE24)) {
+    u[0] |= u[1] << 24;
+    u[1] = 0;
+  }
+  if (!dev_reg_write(cur_device, int(v->space), int(v->address), u)) {
+    cdb_error("unable to write register");
+    return 0;
+  }
+  return fetch_hw_register(v);
+}
+
+int store_memory(cdb_value* v) {
+  uint32_t t = v->type, b = cdb_base(t), s = v->space, a = v->address;
+  bool f715 = cdb_fam_is(715);
+  if (cdb_is_ptr(t)) {
+    if (s == SP_L) s = SP_Y;
+    uint32_t w = v->words[0] & cdb_fam.addr_mask;
+    if (f715) return write_at(SP_P, a, w) && write_at(SP_P, a + 2, 0);
+    return write_at(s, a, w);
+  }
+  if (cdb_is_ary(t) || cdb_is_fcn(t)) {
+    CDB_INTERNAL();
+    return 0;
+  }
+  switch (b) {
+    case T_CHAR: case T_UCHAR: case T_SHORT: case T_USHORT:
+      // One word is the object's own storage on every family.
+      if (s == SP_L && !f715) s = SP_Y;
+      return write_at(f715 ? uint32_t(SP_P) : s, a, v->words[0]);
+    case T_INT: case T_ENUM: case T_MOE: case T_UINT:
+      if (f715) return write_at(SP_P, a, v->words[0]) && write_at(SP_P, a + 2, v->words[1]);
+      return write_at(s == SP_L ? uint32_t(SP_Y) : s, a, v->words[0]);
+    case T_LONG: case T_ULONG:
+      if (f715) return write_at(SP_P, a, v->words[0]) && write_at(SP_P, a + 2, v->words[1]);
+      if (cdb_fam_is(710)) return write_at(s == SP_L ? uint32_t(SP_Y) : s, a, v->words[0]);
+      if (s == SP_L) return write_at(s, a, v->words[0], v->words[1]);
+      return write_at(s, a, v->words[0]) && write_at(s, a + 1, v->words[1]);
+    case T_FRAC: case T_UFRAC:
+      return write_at(f715 ? uint32_t(SP_P) : s, a, v->words[0]);
+    case T_LFRAC: case T_ULFRAC: case T_ACCUM: case T_LACCUM: {
+      if (f715) {
+        if (!write_at(SP_P, a, v->words[0]) || !write_at(SP_P, a + 2, v->words[1])) return 0;
+        return b != T_LACCUM || write_at(SP_P, a + 4, v->words[2]);
+      }
+      if (s == SP_L && !cdb_fam_is(710)) {
+        if (!write_at(s, a, v->words[0], v->words[1])) return 0;
+      } else if (!write_at(s, a, v->words[0]) || !write_at(s, a + 1, v->words[1])) {
+        return 0;
+      }
+      return b != T_LACCUM || write_at(s, a + 2, v->words[2]);
+    }
+    case T_FLOAT: case T_DOUBLE: {
+      uint32_t w0 = v->words[0], w1 = v->words[1];
+      if (cdb_fam_is(710)) {
+        if (b == T_FLOAT) return write_at(s == SP_L ? uint32_t(SP_Y) : s, a, float_bits(v->fval));
+        uint32_t low, high;
+        dval_halves(v, &low, &high);
+        if (s == SP_L) return write_at(s, a, low, high);
+        return write_at(s, a, high) && write_at(s, a + 1, low);
+      }
+      if (!cdb_fam_dspfloat()) cdb_float_to_halves(v->fval, &w0, &w1);
+      if (f715) return write_at(SP_P, a, w0) && write_at(SP_P, a + 2, w1);
+      if (s == SP_L) return write_at(s, a, w0, w1);
+      return write_at(s, a, w0) && write_at(s, a + 1, w1);
+    }
+    case T_STRUCT: case T_UNION: {
+      // From the source place in words 3 and 4 to the record's place.
+      uint32_t size = f715 ? 0 : cdb_struct_size(int(v->tag));
+      for (uint32_t k = 0; k < size; k++) {
+        uint32_t w[2];
+        if (!read_at(v->words[1], v->words[0] + k, w)) return 0;
+        if (!tgt_write_word(cur_device, int(s), a + k, w)) {
+          cdb_error("unable to write memory");
+          return 0;
+        }
+      }
+      return 1;
+    }
+    default:
+      CDB_INTERNAL();
+      return 0;
+  }
+}
+
+}  // namespace
+
+int cdb_fetch_value(cdb_value* v) {
+  if (!v) return 0;
+  if (v->lvalue != 1) return 1;
+  switch (v->location) {
+    case L_AUTO: case L_ARG: {
+      uint32_t offset = v->address, space = v->space;
+      cdb_frame_address(offset, space, &v->space, &v->address);
+      int r = fetch_memory(v);
+      v->address = offset;
+      v->space = space;
+      return r;
+    }
+    case L_EXT: case L_STAT: case L_ARG_BLOCK: return fetch_memory(v);
+    case L_FIELD: return fetch_field(v);
+    case L_REG: case L_REGPARM: return fetch_register_variable(v);
+    case L_HWREG: return fetch_hw_register(v);
+    default:
+      // An unknown kind of location fails the evaluation.
+      CDB_INTERNAL();
+      return 0;
+  }
+}
+
+int cdb_store_value(cdb_value* v) {
+  if (!v || v->lvalue != 1) {
+    CDB_INTERNAL();
+    return 0;
+  }
+  switch (v->location) {
+    case L_AUTO: case L_ARG: {
+      uint32_t offset = v->address, space = v->space;
+      cdb_frame_address(offset, space, &v->space, &v->address);
+      int r = store_memory(v);
+      v->address = offset;
+      v->space = space;
+      return r;
+    }
+    case L_EXT: case L_STAT: case L_ARG_BLOCK: return store_memory(v);
+    case L_FIELD: return store_field(v);
+    case L_REG: case L_REGPARM: return store_register_variable(v);
+    case L_HWREG: return store_hw_register(v);
+    default:
+      CDB_INTERNAL();
+      return 0;
+  }
+}
+
+// ------------------------------------------------ hardware registers
+
+cdb_node* cdb_register_operand(const char* name) {
+  int g, r;
+  if (!cur_type || !dev_reg_find(cur_device, name, &g, &r)) {
+    cdb_user_errorf("register %.10s unknown", name);
+    return nullptr;
+  }
+  uint32_t f = cur_type->groups[g].desc->rows[r].format;
+  // A row that is writable but not readable is write-only.
+  if ((f & (VF_READ | VF_WRITE)) == VF_WRITE) {
+    cdb_user_errorf("register %.10s is write-only", name);
+    return nullptr;
+  }
+  uint32_t type;
+  auto starts = [&](const char* p) { return strncasecmp(name, p, strlen(p)) == 0; };
+  bool digit1 = name[1] >= '0' && name[1] <= '9';
+  if (starts("cnt") || starts("cyc") || starts("ictr")) {
+    type = T_UINT;
+  } else if ((name[0] == 'r' || name[0] == 'R') && digit1) {
+    type = cdb_incref(T_UINT);
+  } else if ((name[0] == 'd' || name[0] == 'D') && digit1) {
+    const char* dot = strchr(name, '.');
+    type = dot && strcasecmp(dot, ".s") == 0 ? T_FLOAT : T_DOUBLE;
+  } else if (cdb_fam_dspfloat()) {
+    type = !(f & 0xfc000000u) && (f & 0x3b00000u) ? T_ULONG : T_UINT;
+  } else if (cdb_fam_16()) {
+    type = !(f & 0xf0000000u) && (f & 0xf200000u) ? T_ULONG : T_UINT;
+  } else if (cdb_fam_is(710)) {
+    type = T_UINT;
+  } else {
+    CDB_INTERNAL();
+    return nullptr;
+  }
+  cdb_node* n = cdb_new_node();
+  if (!n) {
+    cdb_user_error("out of memory");
+    return nullptr;
+  }
+  cdb_value* v = n->value;
+  v->location = L_HWREG;
+  v->space = uint32_t(g);
+  v->address = uint32_t(r);
+  v->lvalue = (f & 0x100) ? 0 : 1;
+  v->tag = f & 0xFFFC0007u;
+  v->type = type;
+  for (uint32_t& d : v->dims) d = 1;
+  return n;
+}
+
+}  // namespace DSP_NS
