@@ -328,8 +328,9 @@ cdb_node* cdb_parse_root() { return parse_root; }
 
 namespace {
 
-// Grammar nesting the parser follows before it refuses the text.
-constexpr int MAX_NESTING = 200;
+// Grammar nesting the parser follows before it refuses the text: each
+// parenthesis costs four levels, so a command line's worth always fits.
+constexpr int MAX_NESTING = 1000;
 
 struct parser {
   int32_t tok = 0;

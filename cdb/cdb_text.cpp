@@ -327,12 +327,12 @@ bool array_text(cdb_value* v, int radix) {
 
 bool struct_text(cdb_value* v, int radix) {
   uint32_t b = cdb_base(v->type);
-  cdb_out_append("{");
   if (!v->tag) {
-    cdb_out_appendf("<%s contents not available>}", b == T_STRUCT ? "structure" : "union");
+    cdb_out_appendf("{<%s contents not available>}", b == T_STRUCT ? "structure" : "union");
     return true;
   }
   if (nesting >= MAX_NESTING) return false;
+  cdb_out_append("{");
   uint32_t address = v->words[0];
   bool ok = true;
   nesting++;

@@ -24,3 +24,4 @@ inline void cdb_env_down() { board_test::devices_release(); }
 #include "cdb_cases.h"
 #include "cio_cases.h"
 #include "view_cases.h"
+#include "cdb_expr_cases.h"

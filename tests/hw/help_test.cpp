@@ -271,7 +271,7 @@ TEST_F(HelpTest, EveryExampleOfEveryPageIsAccepted) {
   // A line of the current source file and a C variable are looked up when
   // the line is read, in a loaded program that has them; none is loaded
   // here.
-  std::set<std::string> need_debug_info = {"until 120", "watch {count}"};
+  std::set<std::string> need_debug_info = {"until 120", "watch {count}", "evaluate {count*2}", "type {buffer[2]}"};
   size_t checked = 0;
   for (const auto& [name, page] : pages)
     for (const std::string& ex : help_test::examples(page, is_command)) {

@@ -27,3 +27,4 @@ inline void cdb_env_down() {
 #include "cdb_cases.h"
 #include "cio_cases.h"
 #include "view_cases.h"
+#include "cdb_expr_cases.h"

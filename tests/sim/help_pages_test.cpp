@@ -164,7 +164,8 @@ TEST(HelpPagesSim, EveryExampleOfEveryPageIsAccepted) {
   // A line of the current source file and a C variable are looked up in a
   // loaded program that has them (none is loaded here); a register
   // comparison is for the simulator's own breakpoints, not built yet.
-  std::set<std::string> not_checked_yet = {"until 120", "watch {count}", "break r0>$20 i1"};
+  std::set<std::string> not_checked_yet = {"until 120", "watch {count}", "evaluate {count*2}", "type {buffer[2]}",
+                                           "break r0>$20 i1"};
   size_t checked = 0;
   for (int i = 0; i < cmd_table_count; i++)
     for (const std::string& ex : help_test::examples(cmd_table[i]->help, is_command)) {
