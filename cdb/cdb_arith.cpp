@@ -1,6 +1,7 @@
 // Target word formats of C values: the two-word floating format of families
 // 709 and 712, IEEE singles split into two 16-bit words, accumulator form of
 // the fixed-point kinds, negation, and the conversions that casts evaluate.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -11,15 +12,11 @@ namespace DSP_NS {
 // ------------------------------------------------------ floating words
 
 float cdb_halves_to_float(uint32_t low, uint32_t high) {
-  uint32_t u = (low & 0xffff) | (high & 0xffff) << 16;
-  float f;
-  memcpy(&f, &u, sizeof f);
-  return f;
+  return std::bit_cast<float>((low & 0xffff) | (high & 0xffff) << 16);
 }
 
 void cdb_float_to_halves(float f, uint32_t* low, uint32_t* high) {
-  uint32_t u;
-  memcpy(&u, &f, sizeof u);
+  uint32_t u = std::bit_cast<uint32_t>(f);
   *low = u & 0xffff;
   *high = u >> 16;
 }
@@ -69,9 +66,7 @@ void cdb_double_to_dspfloat(double d, cdb_value* v) {
     v->words[0] = v->words[1] = 0;
     return;
   }
-  uint64_t u;
-  double a = std::fabs(d);
-  memcpy(&u, &a, sizeof u);
+  uint64_t u = std::bit_cast<uint64_t>(std::fabs(d));
   uint32_t biased = uint32_t(u >> 52) & 0x7ff;
   uint64_t fraction = u & ((uint64_t{1} << 52) - 1);
   uint32_t m = 0x400000 | uint32_t(fraction >> 30);
@@ -144,10 +139,7 @@ int cdb_negate(const cdb_value* v, cdb_value* r) {
       r->words[1] = v->words[1];
       dspfloat_negate(&r->words[0], &r->words[1]);
     } else if (cdb_fam_is(710) && t == T_DOUBLE) {
-      uint64_t u;
-      memcpy(&u, &r->dval, sizeof u);
-      u &= ~uint64_t{0x1fffff};
-      memcpy(&r->dval, &u, sizeof u);
+      r->dval = std::bit_cast<double>(std::bit_cast<uint64_t>(r->dval) & ~uint64_t{0x1fffff});
     }
   } else {
     CDB_INTERNAL();

@@ -4,6 +4,7 @@
 // built; with evaluate 1 it computes the node's value during the walk.
 // Arithmetic in the target's word formats beyond negation and casts is not
 // part of this layer yet: those operators are typed but refuse to evaluate.
+#include <bit>
 #include <cstring>
 
 #include "cdb/cdb.h"
@@ -605,12 +606,8 @@ int op_assign(cdb_node** l, cdb_node** r, cdb_node* n, int eval) {
     cdb_value* b = V(*r);
     if (!cdb_fetch_value(b)) return 0;
     copy_words(a, b);
-    if (cdb_fam_is(710) && a->type == T_DOUBLE) {
-      uint64_t u;
-      memcpy(&u, &a->dval, sizeof u);
-      u &= ~uint64_t{0x1fffff};
-      memcpy(&a->dval, &u, sizeof u);
-    }
+    if (cdb_fam_is(710) && a->type == T_DOUBLE)
+      a->dval = std::bit_cast<double>(std::bit_cast<uint64_t>(a->dval) & ~uint64_t{0x1fffff});
     if (!cdb_store_value(a)) return 0;
     copy_words(n->value, a);
     return 1;

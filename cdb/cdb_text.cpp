@@ -3,6 +3,7 @@
 // (structures and arrays in braces, pointers with their memory block,
 // character pointers with their string), and the printing of such text in
 // lines of the screen width. The text is built in the shared buffer.
+#include <bit>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -183,15 +184,8 @@ void float_text(double d) {
 
 // The floating value of 710's words read as a float or double.
 double float_of_words(const word_group& g) {
-  if (g.extra >= 1) {
-    uint64_t u = uint64_t(g.w[0]) | uint64_t(g.w[1]) << 32;
-    double d;
-    memcpy(&d, &u, sizeof d);
-    return d;
-  }
-  float f;
-  memcpy(&f, &g.w[0], sizeof f);
-  return double(f);
+  if (g.extra >= 1) return std::bit_cast<double>(uint64_t(g.w[0]) | uint64_t(g.w[1]) << 32);
+  return double(std::bit_cast<float>(g.w[0]));
 }
 
 void radix_text(const word_group& g, int radix, uint32_t type, bool is_signed) {
@@ -427,12 +421,11 @@ bool format_value(cdb_value* v, int radix) {
         g.w[0] = w[1];
         g.w[1] = w[0];
       } else if (f710 && t == T_DOUBLE) {
-        uint64_t u;
-        memcpy(&u, &v->dval, sizeof u);
+        uint64_t u = std::bit_cast<uint64_t>(v->dval);
         g.w[0] = uint32_t(u);
         g.w[1] = uint32_t(u >> 32);
       } else if (f710) {
-        memcpy(&g.w[0], &v->fval, sizeof g.w[0]);
+        g.w[0] = std::bit_cast<uint32_t>(v->fval);
         g.extra = 0;
       } else {
         cdb_float_to_halves(v->fval, &g.w[0], &g.w[1]);

@@ -2,6 +2,7 @@
 // C error output and quiet mode, expression-tree nodes and their freeing,
 // the evaluation stack, the shared text buffer, register and space names,
 // and the fetch and store of a value by its kind of location.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -64,17 +65,20 @@ void cdb_error(const char* text) {
   fe_report_error(line);
 }
 
-void cdb_errorf(const char* fmt, ...) {
-  if (cdb_quiet) {
-    cdb_error_count++;
-    return;
-  }
+namespace {
+// User text in a message is formatted into a bounded line.
+void report_formatted(void (*report)(const char*), const char* fmt, va_list ap) {
   char text[LINE_MAX_CHARS];
+  vsnprintf(text, sizeof text, fmt, ap);
+  report(text);
+}
+}  // namespace
+
+void cdb_errorf(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
+  report_formatted(cdb_error, fmt, ap);
   va_end(ap);
-  cdb_error(text);
 }
 
 // The command's error text is shown with markup: braces from the user's
@@ -94,16 +98,10 @@ void cdb_user_error(const char* text) {
 }
 
 void cdb_user_errorf(const char* fmt, ...) {
-  if (cdb_quiet) {
-    cdb_error_count++;
-    return;
-  }
-  char text[LINE_MAX_CHARS];
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
+  report_formatted(cdb_user_error, fmt, ap);
   va_end(ap);
-  cdb_user_error(text);
 }
 
 void cdb_internal_error(const char* file, int line) {
@@ -345,23 +343,11 @@ int read_second(uint32_t space, uint32_t address, const uint32_t first[2], uint3
   return 1;
 }
 
-uint32_t float_bits(float f) {
-  uint32_t u;
-  memcpy(&u, &f, sizeof u);
-  return u;
-}
-float bits_float(uint32_t u) {
-  float f;
-  memcpy(&f, &u, sizeof f);
-  return f;
-}
-void dval_from(cdb_value* v, uint32_t low, uint32_t high) {
-  uint64_t u = uint64_t(high) << 32 | low;
-  memcpy(&v->dval, &u, sizeof u);
-}
+uint32_t float_bits(float f) { return std::bit_cast<uint32_t>(f); }
+float bits_float(uint32_t u) { return std::bit_cast<float>(u); }
+void dval_from(cdb_value* v, uint32_t low, uint32_t high) { v->dval = std::bit_cast<double>(uint64_t(high) << 32 | low); }
 void dval_halves(const cdb_value* v, uint32_t* low, uint32_t* high) {
-  uint64_t u;
-  memcpy(&u, &v->dval, sizeof u);
+  uint64_t u = std::bit_cast<uint64_t>(v->dval);
   *low = uint32_t(u);
   *high = uint32_t(u >> 32);
 }
@@ -765,22 +751,31 @@ int store_memory(cdb_value* v) {
 
 }  // namespace
 
-int cdb_fetch_value(cdb_value* v) {
-  if (!v) return 0;
-  if (v->lvalue != 1) return 1;
+namespace {
+
+// The access of each kind of location, for fetch and for store.
+struct location_ops {
+  int (*memory)(cdb_value*);
+  int (*field)(cdb_value*);
+  int (*register_variable)(cdb_value*);
+  int (*hardware_register)(cdb_value*);
+};
+
+int by_location(cdb_value* v, const location_ops& ops) {
   switch (v->location) {
     case L_AUTO: case L_ARG: {
+      // Reached as memory at the frame address; the record keeps its offset.
       uint32_t offset = v->address, space = v->space;
       cdb_frame_address(offset, space, &v->space, &v->address);
-      int r = fetch_memory(v);
+      int r = ops.memory(v);
       v->address = offset;
       v->space = space;
       return r;
     }
-    case L_EXT: case L_STAT: case L_ARG_BLOCK: return fetch_memory(v);
-    case L_FIELD: return fetch_field(v);
-    case L_REG: case L_REGPARM: return fetch_register_variable(v);
-    case L_HWREG: return fetch_hw_register(v);
+    case L_EXT: case L_STAT: case L_ARG_BLOCK: return ops.memory(v);
+    case L_FIELD: return ops.field(v);
+    case L_REG: case L_REGPARM: return ops.register_variable(v);
+    case L_HWREG: return ops.hardware_register(v);
     default:
       // An unknown kind of location fails the evaluation.
       CDB_INTERNAL();
@@ -788,28 +783,23 @@ int cdb_fetch_value(cdb_value* v) {
   }
 }
 
+const location_ops fetch_ops = {fetch_memory, fetch_field, fetch_register_variable, fetch_hw_register};
+const location_ops store_ops = {store_memory, store_field, store_register_variable, store_hw_register};
+
+}  // namespace
+
+int cdb_fetch_value(cdb_value* v) {
+  if (!v) return 0;
+  return v->lvalue != 1 || by_location(v, fetch_ops);
+}
+
+// A record that designates no storage cannot be stored.
 int cdb_store_value(cdb_value* v) {
   if (!v || v->lvalue != 1) {
     CDB_INTERNAL();
     return 0;
   }
-  switch (v->location) {
-    case L_AUTO: case L_ARG: {
-      uint32_t offset = v->address, space = v->space;
-      cdb_frame_address(offset, space, &v->space, &v->address);
-      int r = store_memory(v);
-      v->address = offset;
-      v->space = space;
-      return r;
-    }
-    case L_EXT: case L_STAT: case L_ARG_BLOCK: return store_memory(v);
-    case L_FIELD: return store_field(v);
-    case L_REG: case L_REGPARM: return store_register_variable(v);
-    case L_HWREG: return store_hw_register(v);
-    default:
-      CDB_INTERNAL();
-      return 0;
-  }
+  return by_location(v, store_ops);
 }
 
 // ------------------------------------------------ hardware registers

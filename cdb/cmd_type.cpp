@@ -83,6 +83,9 @@ std::string location_text(const cdb_value* v) {
 
 void cmd_type_show(char*) {
   if (cur_state) cur_state->view_mode = 0;
+  // Names resolve in the selected frame: the list is built when there is
+  // none. Without a frame list the device's own program counter serves.
+  if (!cdb_frame_selected()) cdb_build_backtrace();
   cdb_node* tree = cdb_parse_expression(cmd_tok_typed(2));
   if (!tree) return;
   if (cdb_eval(tree) == 1) {
