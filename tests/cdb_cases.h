@@ -94,9 +94,9 @@ TEST_F(CdbTest, FixtureLoadsItsSectionsLinesSourcesAndLabels) {
   ASSERT_EQ(ci()->src_file_count, 2);
   EXPECT_STREQ(src_file_path(0), "main.c");
   EXPECT_STREQ(src_file_path(1), "util.c");
-  // main.c has 23 lines, util.c 20: a slot per newline and one more.
+  // main.c has 23 lines, util.c 21: a slot per newline and one more.
   EXPECT_EQ(ci()->src_files[0].line_slots, 24);
-  EXPECT_EQ(ci()->src_files[1].line_slots, 21);
+  EXPECT_EQ(ci()->src_files[1].line_slots, 22);
   // Line 9 of main.c starts after the first eight lines.
   EXPECT_EQ(ci()->src_files[0].line_start[9], 67u + 33 + 29 + 31 + 24 + 18 + 18 + 24);
   EXPECT_EQ(ci()->label_by_name[0], 22);

@@ -61,7 +61,9 @@ TEST_F(ViewTest, TheSourceViewMovesOnlyWhenThePcLeavesItsLines) {
   src_refresh_view(-5);
   EXPECT_EQ(cur_state->view_first_line, 1);
   src_refresh_view(20);
-  EXPECT_EQ(cur_state->view_first_line, 1);
+  EXPECT_EQ(cur_state->view_first_line, 21);  // util.c's last line
+  src_refresh_view(20);
+  EXPECT_EQ(cur_state->view_first_line, 21);
   // No line at the pc: no file shown, blank rows.
   show(2, 0x0);
   EXPECT_EQ(row(0), "no_source_file pc=@0 p:$0 <start> section:global");
