@@ -1,10 +1,9 @@
 // Services of symbolic and C source-level debugging that the command core
 // calls. Object files, symbols, lines and C scopes are read and answered by
 // coff_*.cpp and cdb_scope.cpp, C expressions by cdb_parse, cdb_ops,
-// cdb_eval, cdb_util, cdb_arith and cdb_text; source views, frames, calls
-// of target functions and the C library service still behave as for a
-// device without them, each from a stand-in file of its own (view_seam,
-// frame_seam, call_seam, cio_seam).
+// cdb_eval, cdb_util, cdb_arith and cdb_text, calls of target functions by
+// cdb_call, the call stack by cdb_bt, source views by src_view and the C
+// library service by cio_*.
 #pragma once
 #include <cstdint>
 
@@ -17,10 +16,21 @@ struct cdb_node;
 struct cdb_value;
 struct dbg_state;
 
+// A register that a frame's function saved on entry, and the data-memory
+// slot that holds it (space 1 x, 2 y, 3 l: both halves at the address).
+struct cdb_saved_register {
+  char name[9];
+  uint32_t slot;
+  uint32_t space;
+  cdb_saved_register* next;
+};
+
 // One frame of a device's C call stack; the list hangs from the device's
 // state (frames, frames_last, frame_selected).
 struct cdb_frame {
   char* text;         // the frame's line
+  uint32_t pc, fp, sp;
+  cdb_saved_register* saved;  // latest save first
   cdb_frame* next;    // the caller (outer)
   cdb_frame* prev;    // the callee (inner)
 };
@@ -56,7 +66,17 @@ const char* cdb_value_text(const cdb_value* value, int radix);
 void cdb_print_value(int radix, const cdb_value* value);
 int cdb_call_begin(int radix);
 int cdb_call_run();
-void cdb_call_end(cdb_node* out);
+// At the stop of a returned call: the counters written back, the returned
+// value taken into the call node, the suspended walk back on the stack; the
+// radix of the evaluate command into *radix. 1, or 0 when the call failed.
+int cdb_call_end(int* radix);
+// After the evaluation that carried a call ended: its tree is freed.
+void cdb_call_finish();
+// 1 while a call of a target function on the device waits for its return.
+int cdb_call_pending(int dev);
+// Gives up the device's pending call (with a message unless quiet), writing
+// its counters back.
+void cdb_call_abandon(int dev, int quiet);
 int cdb_pc_in_scope(int function, int block);
 int cdb_is_line_start(uint32_t address);
 uint32_t cdb_function_body_address(uint32_t address);
@@ -66,6 +86,10 @@ cdb_frame* cdb_frame_last();
 cdb_frame* cdb_frame_selected();
 void cdb_frame_refresh_args(cdb_frame* frame);
 void cdb_frames_free();
+void cdb_frame_select(cdb_frame* frame);
+// Frees what the C layer hangs from a device state that is released: its
+// frames and a pending call.
+void cdb_state_release(dbg_state* st);
 // Prints text split at its line breaks and at the screen width: the first
 // line after first_prefix, the others after cont_prefix padded with blanks to
 // column indent.

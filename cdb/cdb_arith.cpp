@@ -1,9 +1,11 @@
 // Target word formats of C values: the two-word floating format of families
 // 709 and 712, IEEE singles split into two 16-bit words, accumulator form of
-// the fixed-point kinds, negation, and the conversions that casts evaluate.
+// the fixed-point kinds; negation, the conversions that casts evaluate, and
+// the binary operators and comparisons in those formats.
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "cdb/cdb_expr.h"
 
@@ -218,8 +220,25 @@ struct accum {
   uint32_t low, high, ext;
 };
 
+// A host number as an accumulator, saturating at the accumulator's range.
+accum accum_of_double(double x) {
+  uint32_t mask = cdb_fam.data_mask, em = cdb_fam.ext_mask;
+  double limit = double(em) + 1;
+  if (std::isnan(x)) x = 0;
+  if (x <= -limit) return {0, 0, cdb_fam.ext_sign_bit};
+  if (x >= limit) return {mask, mask, cdb_fam.ext_sign_bit - 1};
+  int bits = cdb_fam.word_bits;
+  double y = std::fabs(x) * double(cdb_fam.sign_bit);
+  double whole = std::floor(y);
+  // ext:high:low of the magnitude; 96 bits on the 32-bit family.
+  unsigned __int128 full = (static_cast<unsigned __int128>(uint64_t(whole)) << bits) |
+                           uint64_t((y - whole) * (double(mask) + 1));
+  if (x < 0) full = 0 - full;
+  return {uint32_t(full) & mask, uint32_t(full >> bits) & mask, uint32_t(full >> (2 * bits)) & em};
+}
+
 bool to_accum(const cdb_value* v, accum* a) {
-  uint32_t t = v->type, mask = cdb_fam.data_mask, em = cdb_fam.ext_mask;
+  uint32_t t = v->type, em = cdb_fam.ext_mask;
   uint32_t sign = cdb_fam.sign_bit;
   if (cdb_is_integral(t) || cdb_is_ptr(t)) {
     int64_t x = cdb_integral_value(v);
@@ -230,24 +249,7 @@ bool to_accum(const cdb_value* v, accum* a) {
   }
   if (cdb_is_floating(t)) {
     if (!cdb_fam_is(713)) return false;
-    double x = cdb_floating_value(v), limit = double(em) + 1;
-    if (std::isnan(x)) x = 0;
-    if (x <= -limit) {
-      *a = {0, 0, cdb_fam.ext_sign_bit};
-    } else if (x >= limit) {
-      *a = {mask, mask, cdb_fam.ext_sign_bit - 1};
-    } else {
-      double y = std::fabs(x) * double(sign);
-      double whole = std::floor(y);
-      uint64_t i = uint64_t(whole);
-      uint64_t low = uint64_t((y - whole) * (double(mask) + 1));
-      int bits = cdb_fam.word_bits;
-      uint64_t full = (i << bits) | low;  // ext:high:low of the magnitude
-      if (x < 0) full = uint64_t(0) - full;
-      a->low = uint32_t(full) & mask;
-      a->high = uint32_t(full >> bits) & mask;
-      a->ext = uint32_t(full >> (2 * bits)) & em;
-    }
+    *a = accum_of_double(cdb_floating_value(v));
     return true;
   }
   switch (t) {
@@ -257,6 +259,17 @@ bool to_accum(const cdb_value* v, accum* a) {
     case T_ULFRAC: *a = {v->words[0], v->words[1], 0}; return true;
     case T_ACCUM: *a = {0, v->words[0], v->words[1]}; return true;
     default: return false;
+  }
+}
+
+// The words of a fixed-point kind taken from an accumulator.
+void keep_accum(const accum& a, uint32_t type, cdb_value* to) {
+  to->words[0] = to->words[1] = to->words[2] = 0;
+  switch (type) {
+    case T_LFRAC: case T_ULFRAC: to->words[0] = a.low; to->words[1] = a.high; break;
+    case T_ACCUM: to->words[0] = a.high; to->words[1] = a.ext; break;
+    case T_FRAC: case T_UFRAC: to->words[0] = a.high; break;
+    default: to->words[0] = a.low; to->words[1] = a.high; to->words[2] = a.ext; break;
   }
 }
 
@@ -352,16 +365,371 @@ int cdb_convert(const cdb_value* from, cdb_value* to, uint32_t type) {
   if (cdb_is_fixed(type)) {
     accum a;
     if (!to_accum(from, &a)) return 0;
-    switch (type) {
-      case T_LFRAC: case T_ULFRAC: to->words[0] = a.low; to->words[1] = a.high; break;
-      case T_ACCUM: to->words[0] = a.high; to->words[1] = a.ext; break;
-      case T_FRAC: case T_UFRAC: to->words[0] = a.high; break;
-      default: to->words[0] = a.low; to->words[1] = a.high; to->words[2] = a.ext; break;
-    }
+    keep_accum(a, type, to);
     return 1;
   }
   CDB_INTERNAL();
   return 0;
+}
+
+// ------------------------------------------------------ binary operators
+
+namespace {
+
+using u128 = unsigned __int128;
+using i128 = __int128;
+
+uint64_t low_bits(int n) { return n >= 64 ? ~0ull : (1ull << n) - 1; }
+
+// Bits of an integral type's value: two words for the long kinds (one on
+// 710), two 16-bit words for the int kinds of 715, else one word.
+int int_width(uint32_t t) {
+  int bits = cdb_fam.word_bits;
+  if (cdb_is_long_kind(t)) return cdb_fam_is(710) ? 32 : 2 * bits;
+  if (cdb_fam_is(715) && (t == T_INT || t == T_UINT || t == T_ENUM || t == T_MOE)) return 32;
+  return bits;
+}
+
+// An integral number into the words of its type, masked to its width.
+void set_integral(cdb_value* r, uint32_t t, uint64_t x) {
+  int width = int_width(t), bits = cdb_fam.word_bits;
+  x &= low_bits(width);
+  r->words[0] = uint32_t(x & low_bits(bits));
+  r->words[1] = width > bits ? uint32_t(x >> bits) : 0;
+  r->words[2] = 0;
+}
+
+int divide_by_zero(const char* text) {
+  cdb_error(text);
+  return 0;
+}
+
+// Integer division and remainder work on 64-bit host numbers of at most 48
+// significant bits, so no quotient of a target width can trap the host.
+int integral_binary(int32_t token, const cdb_value* a, const cdb_value* b, cdb_value* r) {
+  uint32_t t = r->type;
+  int width = int_width(t);
+  bool is_signed = cdb_is_signed_int(t);
+  int64_t x = cdb_integral_value(a), y = cdb_integral_value(b);
+  uint64_t ux = uint64_t(x) & low_bits(width), uy = uint64_t(y) & low_bits(width);
+  uint64_t out = 0;
+  switch (token) {
+    case '+': out = ux + uy; break;
+    case '-': out = ux - uy; break;
+    case '*': out = ux * uy; break;
+    case '/':
+      if (uy == 0) return divide_by_zero("attempt to divide by 0");
+      out = is_signed ? uint64_t(x / y) : ux / uy;
+      break;
+    case '%':
+      if (uy == 0)
+        return divide_by_zero(cdb_fam_dspfloat() && cdb_is_long_kind(t) ? "attempt to divide by 0"
+                                                                         : "attempt to perform modulus by 0");
+      out = is_signed ? uint64_t(x % y) : ux % uy;
+      break;
+    case '&': out = ux & uy; break;
+    case '^': out = ux ^ uy; break;
+    case '|': out = ux | uy; break;
+    case TK_SHL: case TK_SHR: {
+      // A count outside the width (a negative one included) shifts every
+      // bit out.
+      uint64_t count = uint64_t(y) & low_bits(int_width(b->type));
+      bool negative = is_signed && x < 0;
+      if (count >= uint64_t(width))
+        out = token == TK_SHR && negative ? ~0ull : 0;
+      else if (token == TK_SHL)
+        out = ux << count;
+      else
+        out = is_signed ? uint64_t(x >> count) : ux >> count;
+      break;
+    }
+    default:
+      CDB_INTERNAL();
+      return 0;
+  }
+  set_integral(r, t, out);
+  return 1;
+}
+
+// Element size of what a pointer points to; 0 after an error.
+int element_size(const cdb_value* p, uint32_t* size) {
+  return cdb_type_size(cdb_decref(p->type), int(p->tag), p->dims, size);
+}
+
+int pointer_binary(int32_t token, const cdb_value* a, const cdb_value* b, cdb_value* r) {
+  uint32_t mask = cdb_fam.addr_mask, size;
+  if (cdb_is_ptr(a->type) && cdb_is_ptr(b->type)) {
+    if (!element_size(a, &size)) return 0;
+    if (size == 0) {
+      CDB_INTERNAL();
+      return 0;
+    }
+    int64_t diff = int64_t(a->words[0] & mask) - int64_t(b->words[0] & mask);
+    set_integral(r, r->type, uint64_t(diff / int64_t(size)));
+    return 1;
+  }
+  const cdb_value* p = cdb_is_ptr(a->type) ? a : b;
+  const cdb_value* i = p == a ? b : a;
+  if (!element_size(p, &size)) return 0;
+  int64_t index = cdb_integral_value(i);
+  if (token == '-') index = -index;
+  r->words[0] = uint32_t(uint64_t(p->words[0]) + uint64_t(index) * size) & mask;
+  r->words[1] = p->words[1];
+  r->words[2] = 0;
+  return 1;
+}
+
+// A fixed-point value's storage as one number of its lowest word's units
+// (the extension on top); signed by kind.
+i128 fixed_number(const cdb_value* v) {
+  int bits = cdb_fam.word_bits, eb = cdb_fam.ext_bits;
+  uint32_t m = cdb_fam.data_mask;
+  u128 w0 = v->words[0] & m, w1 = v->words[1] & m;
+  switch (v->type) {
+    case T_FRAC: return sign_extend(w0, bits);
+    case T_UFRAC: return i128(w0);
+    case T_LFRAC: return sign_extend(uint64_t(w1 << bits | w0), 2 * bits);
+    case T_ULFRAC: return i128(w1 << bits | w0);
+    case T_ACCUM: return i128(sign_extend(v->words[1], eb)) * (i128(1) << bits) + i128(w0);
+    default: return i128(sign_extend(v->words[2], eb)) * (i128(1) << (2 * bits)) + i128(w1 << bits | w0);
+  }
+}
+
+void set_fixed(cdb_value* r, uint32_t t, i128 n) {
+  int bits = cdb_fam.word_bits;
+  uint32_t m = cdb_fam.data_mask, em = cdb_fam.ext_mask;
+  u128 u = u128(n);
+  r->words[0] = uint32_t(u) & m;
+  r->words[1] = r->words[2] = 0;
+  if (t == T_ACCUM) r->words[1] = uint32_t(u >> bits) & em;
+  if (t == T_LFRAC || t == T_ULFRAC || t == T_LACCUM) r->words[1] = uint32_t(u >> bits) & m;
+  if (t == T_LACCUM) r->words[2] = uint32_t(u >> (2 * bits)) & em;
+}
+
+// The value a fixed-point record stands for: its accumulator over
+// 2^(2 * word bits - 1).
+double fixed_value(const cdb_value* v) {
+  int bits = cdb_fam.word_bits;
+  bool one_word_unit = v->type == T_FRAC || v->type == T_UFRAC || v->type == T_ACCUM;
+  return double(fixed_number(v)) / std::ldexp(1.0, one_word_unit ? bits - 1 : 2 * bits - 1);
+}
+
+int fixed_binary(int32_t token, const cdb_value* a, const cdb_value* b, cdb_value* r) {
+  uint32_t t = r->type;
+  switch (token) {
+    case '+': set_fixed(r, t, fixed_number(a) + fixed_number(b)); return 1;
+    case '-': set_fixed(r, t, fixed_number(a) - fixed_number(b)); return 1;
+    case '*': case '/': {
+      double x = fixed_value(a), y = fixed_value(b);
+      if (token == '/' && y == 0.0) return divide_by_zero("attempt to divide by 0");
+      keep_accum(accum_of_double(token == '*' ? x * y : x / y), t, r);
+      return 1;
+    }
+    default:
+      CDB_INTERNAL();
+      return 0;
+  }
+}
+
+// The two-word floating format: exponent e, 24-bit mantissa m.
+struct dspfloat {
+  uint32_t e, m;
+};
+
+dspfloat dspfloat_sum(dspfloat a, dspfloat b) {
+  // Each mantissa over two words (the upper one its sign); a negative one
+  // first loses a place so that two of them cannot overflow.
+  auto widen = [](dspfloat f, int64_t* v) {
+    int64_t x = sign_extend(f.m & M24, 24);
+    int32_t e = int32_t(f.e & M24);
+    if (x < 0) {
+      x >>= 1;
+      e++;
+    }
+    *v = x;
+    return e;
+  };
+  int64_t v1, v2;
+  int32_t e1 = widen(a, &v1), e2 = widen(b, &v2);
+  int32_t d = e1 - e2, e;
+  if (d >= 24) return a;
+  if (d < -23) return b;
+  if (d > 0) {
+    v2 >>= d;
+    e = e1;
+  } else {
+    v1 >>= -d;
+    e = e2;
+  }
+  int64_t sum = v1 + v2;
+  uint32_t low = uint32_t(sum) & M24, high = uint32_t(sum >> 24) & M24;
+  if (low == 0) return {0, 0};
+  uint32_t kept = 0;
+  if (high == 0 && (low & 0x800000)) {
+    kept = low & 1;
+    low >>= 1;
+    e++;
+  }
+  for (bool first = true; ((low >> 23) & 1) == ((low >> 22) & 1); first = false) {
+    low = ((low << 1) | (first ? kept : 0)) & M24;
+    e--;
+  }
+  return {uint32_t(e) & M24, low};
+}
+
+dspfloat dspfloat_product(dspfloat a, dspfloat b) {
+  bool negative = false;
+  for (dspfloat* f : {&a, &b})
+    if (f->m & 0x800000) {
+      dspfloat_negate(&f->e, &f->m);
+      negative = !negative;
+    }
+  uint64_t p = uint64_t((a.m << 1) & M24) * uint64_t((b.m << 1) & M24);
+  if (p == 0) return {0, 0};
+  int32_t e = int32_t(a.e & M24) + int32_t(b.e & M24) - 8191;
+  while (!(p & (uint64_t{1} << 47))) {
+    p <<= 1;
+    e--;
+  }
+  uint32_t high = uint32_t(p >> 24) & M24;
+  if (high & 1) {
+    high++;
+    if (high & 0x1000000) {
+      high >>= 1;
+      e++;
+    }
+  }
+  dspfloat r{uint32_t(e) & M24, high >> 1};
+  if (negative) dspfloat_negate(&r.e, &r.m);
+  return r;
+}
+
+// 710's doubles keep 32 bits of mantissa: the low 21 bits are dropped.
+double round_710(double d) { return std::bit_cast<double>(std::bit_cast<uint64_t>(d) & ~uint64_t{0x1fffff}); }
+
+int floating_binary(int32_t token, const cdb_value* a, const cdb_value* b, cdb_value* r) {
+  if (cdb_fam_dspfloat()) {
+    dspfloat x{a->words[0], a->words[1]}, y{b->words[0], b->words[1]}, z;
+    switch (token) {
+      case '+': z = dspfloat_sum(x, y); break;
+      case '-':
+        dspfloat_negate(&y.e, &y.m);
+        z = dspfloat_sum(x, y);
+        break;
+      case '*': z = dspfloat_product(x, y); break;
+      case '/': {
+        double q = cdb_dspfloat_to_double(b);
+        if (q == 0.0) return divide_by_zero("attempt to divide by 0.0");
+        cdb_double_to_dspfloat(cdb_dspfloat_to_double(a) / q, r);
+        return 1;
+      }
+      default:
+        CDB_INTERNAL();
+        return 0;
+    }
+    r->words[0] = z.e;
+    r->words[1] = z.m;
+    return 1;
+  }
+  bool wide = cdb_fam_is(710) && r->type == T_DOUBLE;
+  double x = wide ? round_710(a->dval) : double(a->fval), y = wide ? round_710(b->dval) : double(b->fval), z;
+  switch (token) {
+    case '+': z = x + y; break;
+    case '-': z = x - y; break;
+    case '*': z = x * y; break;
+    case '/':
+      if (y == 0.0) return divide_by_zero("attempt to divide by 0.0");
+      z = x / y;
+      break;
+    default:
+      CDB_INTERNAL();
+      return 0;
+  }
+  if (wide)
+    r->dval = round_710(z);
+  else
+    r->fval = float(z);
+  return 1;
+}
+
+bool dspfloat_less(dspfloat a, dspfloat b) {
+  bool na = a.m & 0x800000, nb = b.m & 0x800000;
+  if (na != nb) return na;
+  if (na) {
+    // Both negative: the larger magnitude is the smaller value.
+    dspfloat_negate(&a.e, &a.m);
+    dspfloat_negate(&b.e, &b.m);
+    std::swap(a, b);
+  }
+  uint32_t ea = a.e & M24, eb = b.e & M24;
+  return ea < eb || (ea == eb && (a.m & M24) < (b.m & M24));
+}
+
+}  // namespace
+
+int cdb_arith_binary(int32_t token, const cdb_value* a, const cdb_value* b, cdb_value* r) {
+  uint32_t t = r->type;
+  if ((token == '+' || token == '-') && (cdb_is_ptr(a->type) || cdb_is_ptr(b->type)))
+    return pointer_binary(token, a, b, r);
+  if (cdb_is_integral(t)) return integral_binary(token, a, b, r);
+  if (cdb_is_fixed(t)) return fixed_binary(token, a, b, r);
+  if (cdb_is_floating(t)) return floating_binary(token, a, b, r);
+  CDB_INTERNAL();
+  return 0;
+}
+
+int cdb_compare_values(int32_t token, const cdb_value* a, const cdb_value* b) {
+  uint32_t t = a->type;
+  bool less, greater, equal;
+  if (cdb_is_ptr(t) || cdb_is_integral(t)) {
+    int64_t x = cdb_is_ptr(t) ? int64_t(a->words[0] & cdb_fam.addr_mask) : cdb_integral_value(a);
+    int64_t y = cdb_is_ptr(t) ? int64_t(b->words[0] & cdb_fam.addr_mask) : cdb_integral_value(b);
+    less = x < y, greater = x > y, equal = x == y;
+  } else if (cdb_is_fixed(t)) {
+    i128 x = fixed_number(a), y = fixed_number(b);
+    less = x < y, greater = x > y, equal = x == y;
+  } else if (cdb_is_floating(t) && cdb_fam_dspfloat()) {
+    dspfloat x{a->words[0], a->words[1]}, y{b->words[0], b->words[1]};
+    less = dspfloat_less(x, y), greater = dspfloat_less(y, x);
+    equal = (x.e & M24) == (y.e & M24) && (x.m & M24) == (y.m & M24);
+  } else if (cdb_is_floating(t)) {
+    bool wide = cdb_fam_is(710) && t == T_DOUBLE;
+    double x = wide ? round_710(a->dval) : double(a->fval), y = wide ? round_710(b->dval) : double(b->fval);
+    less = x < y, greater = x > y, equal = x == y;
+  } else {
+    CDB_INTERNAL();
+    return -1;
+  }
+  switch (token) {
+    case '<': return less;
+    case '>': return greater;
+    case TK_LE: return less || equal;
+    case TK_GE: return greater || equal;
+    case TK_EQ: return equal;
+    case TK_NE: return !equal;
+    default:
+      CDB_INTERNAL();
+      return -1;
+  }
+}
+
+int cdb_step_value(const cdb_value* v, int down, cdb_value* r) {
+  cdb_value unit{};
+  unit.type = cdb_is_ptr(v->type) ? uint32_t(T_INT) : v->type;
+  if (cdb_is_floating(unit.type)) {
+    if (cdb_fam_dspfloat()) {
+      unit.words[0] = 0x2000;
+      unit.words[1] = 0x400000;
+    }
+    unit.fval = 1.0f;
+    unit.dval = 1.0;
+  } else {
+    unit.words[0] = 1;
+  }
+  r->type = v->type;
+  r->tag = v->tag;
+  std::memcpy(r->dims, v->dims, sizeof r->dims);
+  return cdb_arith_binary(down ? '-' : '+', v, &unit, r);
 }
 
 }  // namespace DSP_NS

@@ -108,7 +108,17 @@ int cdb_eval(cdb_node* root) {
   cdb_stack_reset();
   if (!cdb_stack_push(root)) return 0;
   if (root->token == 0) return 1;
-  return walk();
+  int r = walk();
+  // A call runs on the target: the call record keeps the tree and the walk.
+  if (r == 2) cdb_call_suspend(root);
+  return r;
+}
+
+int cdb_eval_resume() {
+  cdb_set_family();
+  int r = walk();
+  if (r == 2) cdb_call_suspend(nullptr);
+  return r;
 }
 
 // ----------------------------------------------------------- zero test

@@ -171,6 +171,16 @@ float cdb_halves_to_float(uint32_t low, uint32_t high);
 void cdb_float_to_halves(float f, uint32_t* low, uint32_t* high);
 // A floating value of any family as a host double.
 double cdb_floating_value(const cdb_value* v);
+// A binary operator (+ - * / % << >> & ^ |) of operands of the result's type
+// (r's type is set; the pointer forms of + and - included); 1 or 0 after an
+// error.
+int cdb_arith_binary(int32_t token, const cdb_value* a, const cdb_value* b, cdb_value* r);
+// A comparison of two values of one arithmetic type or two pointers: 1 true,
+// 0 false, -1 failed.
+int cdb_compare_values(int32_t token, const cdb_value* a, const cdb_value* b);
+// v plus (or minus, when down) one unit of its type into r: one element for
+// a pointer, 1.0 for a floating value, one unit of the first word otherwise.
+int cdb_step_value(const cdb_value* v, int down, cdb_value* r);
 
 // --------------------------------------------------- errors and quiet
 
@@ -190,6 +200,9 @@ constexpr int CDB_STACK_SLOTS = 1024;
 int cdb_stack_push(cdb_node* node);
 void cdb_stack_reset();
 int cdb_stack_depth();
+// The stack's slots copied out (the depth answered) and put back.
+int cdb_stack_save(cdb_node** out);
+void cdb_stack_restore(cdb_node* const* in, int depth);
 
 // -------------------------------------------------------- text buffer
 
@@ -202,7 +215,27 @@ void cdb_format_type(const cdb_value* v);
 void cdb_format_value(cdb_value* v, int radix);
 const char* cdb_type_text(const cdb_value* v);
 
-// Call staging of the evaluator (target function calls).
+// Call staging of the evaluator (target function calls): 1 the call runs
+// on the target, 0 failed (the registers it wrote are as they were).
 int cdb_call_stage(cdb_node* call);
+// The evaluation of `root` started a call: the call keeps the tree and the
+// suspended walk.
+void cdb_call_suspend(cdb_node* root);
+
+// ---------------------------------------------------------- call stack
+
+// The return address of a frame, 0 when unknown.
+uint32_t cdb_caller_pc(uint32_t pc, uint32_t fp, uint32_t sp, uint32_t hw_sp);
+// The registers the function at pc saved, their slots below sp.
+cdb_saved_register* cdb_frame_saved_registers(uint32_t pc, uint32_t sp);
+// "name=value" of each argument of the function with frame pointer fp,
+// joined by ", " (valid until the next call).
+const char* cdb_frame_args_text(int function, uint32_t fp);
+// Frees a state's frame list.
+void cdb_frames_release(dbg_state* st);
+// Where a callee of the selected frame saved a register (the first five
+// characters of the name compared); 0 when none did or the innermost frame
+// is selected.
+int cdb_saved_register_slot(const char* name, uint32_t* slot, uint32_t* space);
 
 }  // namespace DSP_NS

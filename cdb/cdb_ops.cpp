@@ -1,9 +1,8 @@
 // C operators: the node builders the parser calls and one routine per
 // operator. With evaluate 0 a routine checks its operands' types, inserts
 // the implicit conversions and gives the node its type while the tree is
-// built; with evaluate 1 it computes the node's value during the walk.
-// Arithmetic in the target's word formats beyond negation and casts is not
-// part of this layer yet: those operators are typed but refuse to evaluate.
+// built; with evaluate 1 it computes the node's value during the walk (the
+// arithmetic itself, in the target's word formats, is cdb_arith's).
 #include <bit>
 #include <cstring>
 
@@ -30,9 +29,28 @@ int too_deep() {
   return 0;
 }
 
-int arithmetic_unavailable() {
-  cdb_error("arithmetic in target word formats is not available");
-  return 0;
+// The value of a binary operator from its two operands' values.
+int binary_value(cdb_node* l, int32_t token, cdb_node* r, cdb_node* n) {
+  if (!cdb_fetch_value(V(l)) || !cdb_fetch_value(V(r))) return 0;
+  return cdb_arith_binary(token, V(l), V(r), n->value);
+}
+
+// Whether evaluating a tree changes the target: assignments, increments and
+// decrements, calls.
+bool has_side_effects(const cdb_node* n) {
+  if (!n) return false;
+  switch (n->token) {
+    case '=': case TK_MULEQ: case TK_DIVEQ: case TK_MODEQ: case TK_ADDEQ: case TK_SUBEQ: case TK_SHLEQ:
+    case TK_SHREQ: case TK_ANDEQ: case TK_XOREQ: case TK_OREQ: case TK_POSTINC: case TK_PREINC:
+    case TK_POSTDEC: case TK_PREDEC: case TK_CALL:
+      return true;
+    default: break;
+  }
+  for (const cdb_node* c : n->child)
+    if (has_side_effects(c)) return true;
+  for (const cdb_arg* a = n->args; a; a = a->next)
+    if (has_side_effects(a->expr)) return true;
+  return false;
 }
 
 // Where an lvalue lives in memory: its frame address for locals and
@@ -268,7 +286,23 @@ int op_sizeof(cdb_node** a, cdb_node* n, int eval) {
 }
 
 int op_step(cdb_node** a, int32_t token, cdb_node* n, int eval) {
-  if (eval) return arithmetic_unavailable();
+  if (eval) {
+    // Post forms give the value before the store, pre forms the value the
+    // target holds after it.
+    cdb_value* v = V(*a);
+    if (!cdb_fetch_value(v)) return 0;
+    cdb_value old = *v, sum = *v;
+    if (!cdb_step_value(&old, token == TK_PREDEC || token == TK_POSTDEC, &sum)) return 0;
+    copy_words(v, &sum);
+    if (!cdb_store_value(v)) return 0;
+    if (token == TK_POSTINC || token == TK_POSTDEC) {
+      copy_words(n->value, &old);
+      return 1;
+    }
+    if (!cdb_fetch_value(v)) return 0;
+    copy_words(n->value, v);
+    return 1;
+  }
   const char* what = token == TK_PREINC ? "pre-increment" : token == TK_POSTINC ? "post-increment"
                      : token == TK_PREDEC ? "pre-decrement" : "post-decrement";
   cdb_value* v = V(*a);
@@ -363,7 +397,7 @@ int32_t base_operator(int32_t token) {
 }
 
 int op_multiplicative(cdb_node** l, int32_t token, cdb_node** r, cdb_node* n, int eval) {
-  if (eval) return arithmetic_unavailable();
+  if (eval) return binary_value(*l, token, *r, n);
   uint32_t c;
   bool integral = token != '*' && token != '/';
   if (integral ? !(cdb_is_integral(T(*l)) && cdb_is_integral(T(*r)))
@@ -377,7 +411,7 @@ int op_multiplicative(cdb_node** l, int32_t token, cdb_node** r, cdb_node* n, in
 }
 
 int op_add(cdb_node** l, cdb_node** r, cdb_node* n, int eval) {
-  if (eval) return arithmetic_unavailable();
+  if (eval) return binary_value(*l, '+', *r, n);
   uint32_t a = T(*l), b = T(*r), c;
   if (!cdb_is_arith(a) && !cdb_is_ptr(a)) {
     cdb_user_error("left operand of binary + is not arithmetic or pointer type");
@@ -407,7 +441,7 @@ int op_add(cdb_node** l, cdb_node** r, cdb_node* n, int eval) {
 }
 
 int op_subtract(cdb_node** l, cdb_node** r, cdb_node* n, int eval) {
-  if (eval) return arithmetic_unavailable();
+  if (eval) return binary_value(*l, '-', *r, n);
   uint32_t a = T(*l), b = T(*r), c;
   if (cdb_is_arith(a) && cdb_is_arith(b)) {
     if (!usual_conversions(l, r, &c)) return 0;
@@ -431,7 +465,14 @@ int op_subtract(cdb_node** l, cdb_node** r, cdb_node* n, int eval) {
 }
 
 int op_compare(cdb_node** l, int32_t token, cdb_node** r, cdb_node* n, int eval) {
-  if (eval) return arithmetic_unavailable();
+  if (eval) {
+    if (!cdb_fetch_value(V(*l)) || !cdb_fetch_value(V(*r))) return 0;
+    int truth = cdb_compare_values(token, V(*l), V(*r));
+    if (truth < 0) return 0;
+    n->value->words[0] = uint32_t(truth);
+    n->value->words[1] = n->value->words[2] = 0;
+    return 1;
+  }
   uint32_t a = T(*l), b = T(*r), c;
   if (cdb_is_arith(a) && cdb_is_arith(b)) {
     if (!usual_conversions(l, r, &c)) return 0;
@@ -621,13 +662,23 @@ int op_assign(cdb_node** l, cdb_node** r, cdb_node* n, int eval) {
   return 1;
 }
 
-// a op= b becomes a = (T)(a' op b), a' a copy of a's tree.
+// a op= b becomes a = (T)(a' op b), a' a copy of a's tree. The copy is
+// evaluated too, so a left side with side effects (a[i++] += 1) is refused
+// rather than run twice.
 int op_compound(cdb_node** l, int32_t token, cdb_node** r, cdb_node* n, int eval) {
-  if (eval) return arithmetic_unavailable();
+  if (eval) {
+    // Rewritten while compiled: never evaluated as such.
+    CDB_INTERNAL();
+    return 0;
+  }
   cdb_value* a = V(*l);
   uint32_t at = a->type, bt = T(*r);
   if (!lvalue(*l)) {
     cdb_user_error("left side is not an lvalue in assignment");
+    return 0;
+  }
+  if (has_side_effects(*l)) {
+    cdb_user_errorf("left side of %s has side effects", op_text(token));
     return 0;
   }
   int32_t op = base_operator(token);

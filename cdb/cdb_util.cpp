@@ -215,6 +215,17 @@ cdb_node* cdb_stack_pop() { return stack_index == 0 ? nullptr : stack_slots[--st
 void cdb_stack_reset() { stack_index = 0; }
 int cdb_stack_depth() { return stack_index; }
 
+int cdb_stack_save(cdb_node** out) {
+  memcpy(out, stack_slots, sizeof(cdb_node*) * size_t(stack_index));
+  return stack_index;
+}
+
+void cdb_stack_restore(cdb_node* const* in, int depth) {
+  if (depth < 0 || depth > CDB_STACK_SLOTS) depth = 0;
+  memcpy(stack_slots, in, sizeof(cdb_node*) * size_t(depth));
+  stack_index = depth;
+}
+
 // -------------------------------------------------------- text buffer
 
 namespace {
@@ -522,7 +533,28 @@ int register_of(const cdb_value* v, int* group, int* row) {
   return 0;
 }
 
+// A register variable of an outer frame whose register a callee saved lives
+// in the callee's stack slot: the record of that slot as memory.
+bool saved_by_callee(const cdb_value* v, cdb_value* slot) {
+  const char* name = cdb_register_name(cdb_base(v->type), v->address);
+  uint32_t address, space;
+  if (!name || !cdb_saved_register_slot(name, &address, &space)) return false;
+  *slot = *v;
+  slot->location = L_EXT;
+  slot->address = address;
+  slot->space = space;
+  return true;
+}
+
 int fetch_register_variable(cdb_value* v) {
+  cdb_value slot;
+  if (saved_by_callee(v, &slot)) {
+    int ok = fetch_memory(&slot);
+    memcpy(v->words, slot.words, sizeof v->words);
+    v->fval = slot.fval;
+    v->dval = slot.dval;
+    return ok;
+  }
   int g, r;
   if (!register_of(v, &g, &r)) return 0;
   uint32_t u[3] = {0, 0, 0};
@@ -562,7 +594,11 @@ int fetch_register_variable(cdb_value* v) {
   return 1;
 }
 
+int store_memory(cdb_value* v);
+
 int store_register_variable(cdb_value* v) {
+  cdb_value slot;
+  if (saved_by_callee(v, &slot)) return store_memory(&slot);
   int g, r;
   if (!register_of(v, &g, &r)) return 0;
   uint32_t u[3] = {0, 0, 0};

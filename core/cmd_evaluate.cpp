@@ -140,7 +140,10 @@ namespace {
 void print_c_value(const char* text, int radix) {
   cdb_node* tree = cdb_parse_expression(text);
   if (!tree) return;
-  cdb_call_begin(radix);
+  if (!cdb_call_begin(radix)) {
+    cdb_free_tree(tree);
+    return;
+  }
   int r = cdb_eval(tree);
   if (r == 1) {
     cdb_node* node = cdb_stack_pop();
@@ -149,7 +152,9 @@ void print_c_value(const char* text, int radix) {
     cdb_frame* frame = cdb_frame_selected();
     if (frame) cdb_frame_refresh_args(frame);
   }
-  cdb_free_tree(tree);
+  // A call of a target function runs: its record keeps the tree, and the
+  // run engine prints the value when the call returns.
+  if (r != 2) cdb_free_tree(tree);
 }
 
 }  // namespace

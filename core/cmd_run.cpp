@@ -44,6 +44,8 @@ int32_t line_count() {
 // Start of every run command after the request is filled: frames freed on
 // every device, change marks cleared, the device marked running.
 void run_prepare(int dev) {
+  // A new run gives up a call of a target function that has not returned.
+  if (cdb_call_pending(dev)) cdb_call_abandon(dev, 0);
   if (DSP_SIM) {
     cur_state->running = 1;
     return;

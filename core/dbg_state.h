@@ -13,6 +13,7 @@ struct break_rec;
 struct watch_item;
 struct io_file;
 struct cdb_frame;
+struct cdb_call_record;
 struct coff_info;
 
 // A sorted list of {value, first, last} covering a block's address range,
@@ -137,6 +138,7 @@ struct dbg_state {
   cdb_frame* frames;
   cdb_frame* frames_last;
   cdb_frame* frame_selected;
+  cdb_call_record* call;   // a call of a target function and its evaluation
   int32_t default_data_space;
   ses_ring* ring;
   int32_t history_size;

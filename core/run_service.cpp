@@ -266,8 +266,9 @@ int run_restart(int dev) {
   return ok;
 }
 
-int run_service_device(int dev) {
-  if (DSP_SIM || !dev_defined(dev)) return 0;  // the simulator's engine runs its requests
+namespace {
+
+int service_device(int dev) {
   brk_temp_stop(dev);
   dbg_state* st = dbg_state_table[dev];
   int polled = tgt_poll_stopped(dev);
@@ -310,6 +311,18 @@ int run_service_device(int dev) {
     }
   }
   return 0;
+}
+
+}  // namespace
+
+int run_service_device(int dev) {
+  if (DSP_SIM || !dev_defined(dev)) return 0;  // the simulator's engine runs its requests
+  int r = service_device(dev);
+  // A run that ends before a call of a target function returned gives the
+  // call up.
+  if (dev_defined(dev) && cdb_call_pending(dev) && (r != 0 || !dbg_state_table[dev]->running))
+    cdb_call_abandon(dev, 0);
+  return r;
 }
 
 }  // namespace DSP_NS

@@ -164,11 +164,18 @@ void run_step_decide(int* show, int* stop) {
       *show = *stop = 1;
       return;
     case RUN_CALL_RET: {
-      // The command-line function call returned.
-      cdb_node* out = nullptr;
-      cdb_call_end(out);
-      if (cdb_eval_resume() == 1) return;
-      cdb_frame_refresh_args(cdb_frame_selected());
+      // The command-line function call returned: the evaluation goes on,
+      // and either prints its value or starts a further call.
+      int radix = -1;
+      int r = cdb_call_end(&radix) ? cdb_eval_resume() : 0;
+      if (r == 2) return;
+      if (r == 1) {
+        const cdb_value* value = cdb_node_value(cdb_stack_pop());
+        if (value) cdb_print_value(radix, value);
+        cdb_frame* frame = cdb_frame_selected();
+        if (frame) cdb_frame_refresh_args(frame);
+      }
+      cdb_call_finish();
       *stop = 1;
       return;
     }

@@ -169,6 +169,7 @@ static void dbg_free_lists(dbg_state* st) {
   brk_free_list(st);
   watch_clear(st);
   iof_free_lists(st);
+  cdb_state_release(st);
 }
 
 void dbg_state_reset(dbg_state* st) {

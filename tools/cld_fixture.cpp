@@ -15,7 +15,9 @@
 // there whole: p:$0000 start (calls main, then a debug stop); y:$0000 stack
 // (block fill); p:$0040 run.c code (set, both, main); p:$0060 the C
 // library's send and receive entries and two call sites of them, each
-// followed by a debug stop; x:$0020 run.c data.
+// followed by a debug stop; p:$0080 pick (gives its second argument) and
+// deep (recursive); p:$0098 dummy_call, the start-up code's entry for calls
+// typed at the debugger; x:$0020 run.c data.
 #include <cstdio>
 #include <string>
 
@@ -113,6 +115,9 @@ struct c_function {
   std::vector<std::pair<std::string, uint32_t>> args, locals;  // name and frame offset
   uint32_t block_first = 0, block_last = 0;
   uint32_t last_relative_line;
+  // Frame kind: where the return address and the caller's frame pointer
+  // are (4: hardware stack, fp - 1; 7: fp - 1, fp - 2).
+  uint32_t kind = 0;
 };
 
 int add_function(writer& w, const c_function& f) {
@@ -123,7 +128,7 @@ int add_function(writer& w, const c_function& f) {
   }());
   w.line_pointer(fn, 3, f.section, f.line0);
   symbol bf = sym(".bf", f.body, P, f.section, 0, 101);
-  bf.aux.push_back(words({{1, f.open_line}, {5, 0}}));
+  bf.aux.push_back(words({{1, f.open_line}, {5, f.kind}}));
   w.add_symbol(bf);
   for (auto& a : f.args) w.add_symbol(sym("F" + a.first, a.second, X, -1, T_INT, 9));
   if (!f.locals.empty()) {
@@ -222,12 +227,16 @@ image fixture_image() {
   w.add_symbol(sym("Fname", 0x26, X, sec_main_data, T_CHAR | PTR, 2));
   w.add_symbol(sym("Fcalls", 0x27, X, sec_main_data, T_INT, 3));
   w.add_symbol(sym("Lstr", 0x28, X, sec_main_data, 0, 213));
-  int f_add = add_function(w, {"add", 0x40, 11, 0x41, 8, sec_main_code, 0, {{"a", uint32_t(-2)}, {"b", uint32_t(-3)}}, {}, 0, 0, 4});
-  int f_sum = add_function(w, {"sum", 0x4b, 13, 0x4c, 13, sec_main_code, 5, {{"n", uint32_t(-2)}},
-                               {{"i", 1}, {"total", 2}}, 0x4c, 0x55, 6});
+  // add, a leaf, keeps its return address on the hardware stack and the
+  // caller's frame pointer at fp - 1; sum and main push both, the return
+  // address at fp - 1 and the caller's frame pointer at fp - 2.
+  int f_add = add_function(w, {"add", 0x40, 11, 0x41, 8, sec_main_code, 0, {{"a", uint32_t(-2)}, {"b", uint32_t(-3)}},
+                               {}, 0, 0, 4, 4});
+  int f_sum = add_function(w, {"sum", 0x4b, 13, 0x4c, 13, sec_main_code, 5, {{"n", uint32_t(-3)}},
+                               {{"i", 1}, {"total", 2}}, 0x4c, 0x55, 6, 7});
   w.add_symbol(sym("Lloop", 0x4e, P, sec_main_code, 0, 213));
   w.add_symbol(sym("next", 0x52, P, sec_main_code, 0, 214));
-  int f_main = add_function(w, {"main", 0x58, 11, 0x59, 20, sec_main_code, 13, {}, {}, 0, 0, 4});
+  int f_main = add_function(w, {"main", 0x58, 11, 0x59, 20, sec_main_code, 13, {}, {}, 0, 0, 4, 7});
   w.add_symbol(sym("Lcall", 0x5f, P, sec_main_code, 0, 213));
   w.add_symbol(sym("next", 0x61, P, sec_main_code, 0, 214));
   w.add_symbol(sym(".es", 0, 0, DEBUG, 0, 201));
@@ -242,7 +251,7 @@ image fixture_image() {
   section_entry(w, ".txt", sec_util_code, true);
   section_entry(w, ".dat", sec_util_data, false);
   w.add_symbol(sym("Fcalls", 0x40, X, sec_util_data, T_INT, 3));
-  int f_scale = add_function(w, {"scale", 0x70, 11, 0x71, 4, sec_util_code, 0, {{"v", uint32_t(-2)}}, {}, 0, 0, 4});
+  int f_scale = add_function(w, {"scale", 0x70, 11, 0x71, 4, sec_util_code, 0, {{"v", uint32_t(-2)}}, {}, 0, 0, 4, 4});
   // A tag with its members (value: offset, or bit offset with the width in
   // auxiliary word 2 for bit fields) and the end-of-structure entry.
   struct member {
@@ -319,11 +328,26 @@ const char* const run_c =
     "    both();\n"
     "    set();\n"
     "    return a;\n"
+    "}\n"
+    "\n"
+    "int pick(int first, int second) {\n"
+    "    return second;\n"
+    "}\n"
+    "\n"
+    "/* One call deeper for each clear flag (the cursor in r1). */\n"
+    "void deep(void) {\n"
+    "    if (!*cursor++)\n"
+    "        deep();\n"
+    "    __debug();\n"
     "}\n";
 
 // Short forms: a jsr to a 12-bit address, moves of r1 to and from x:$00-$3f.
 constexpr uint32_t JSR_SHORT = 0x0d0000, DEBUG_WORD = 0x000200, ONE_TO_R1 = 0x310100, TWO_TO_R1 = 0x310200,
                    R1_TO_A = 0x612000, R1_TO_B = 0x612100, B_TO_R1 = 0x61a100, A_TO_R1 = 0x61a000;
+// Frames and calls: fp = r0, sp = r6, the stack in x.
+constexpr uint32_t SP_TO_FP = 0x22d000, POP_FP = 0x60fe00, PUSH_RET = 0x055e3c, POP_RET = 0x05fe3c,
+                   IMM_N0 = 0x70f400, ARG_TO_A = 0x56e800, JSET_R1 = 0x0a59a0, JSR_LONG = 0x0bf080,
+                   FRAME_RET = 0x05f83c, FP_DOWN = 0x205000, FP_TO_SP = 0x221600, FRAME_FP = 0x60e000;
 
 }  // namespace
 
@@ -350,6 +374,20 @@ image run_fixture_image() {
   int sec_lib = w.add_section({".txt", 0x0060, P, 0, 0x20,
                                {RTS, RTS, JSR_SHORT | 0x60, DEBUG_WORD, JSR_SHORT | 0x61, DEBUG_WORD}, {}});
   int sec_data = w.add_section({".dat", 0x0020, X, 0, 0x40, {0, 0}, {}});
+  section more{".txt", 0x0080, P, 0, 0x20, {}, {}};
+  more.raw = {
+      // pick: $80, its arguments at fp - 2 and fp - 3; the result in a.
+      PUSH_R0, SP_TO_FP, IMM_N0, 0xfffffd, ARG_TO_A, POP_FP, RTS,
+      // deep: $87; its flags through r1; the deepest call stops at $8d.
+      PUSH_R0, PUSH_RET, SP_TO_FP, JSET_R1, 0x8d, JSR_SHORT | 0x87, DEBUG_WORD, POP_RET, POP_FP, RTS};
+  more.lines = {{0x80, P, 0}, {0x80, P, 1}, {0x82, P, 2}, {0x85, P, 3},
+                {0x87, P, 0}, {0x87, P, 1}, {0x8a, P, 2}, {0x8c, P, 3}, {0x8d, P, 4}, {0x8e, P, 5}};
+  int sec_more = w.add_section(more);
+  // The start-up code's entry for calls typed at the debugger: a call whose
+  // address the debugger patches, then the return to where the program
+  // stood (its pc below the arguments, the caller's r0 below that).
+  int sec_crt = w.add_section({".txt", 0x0098, P, 0, 0x20,
+                               {JSR_LONG, 0, FRAME_RET, FP_DOWN, FP_TO_SP, FRAME_FP, RTS}, {}});
 
   int file = w.add_symbol([&] {
     symbol s = sym(".file", 0, 0, DEBUG, 0, 103);
@@ -364,6 +402,10 @@ image run_fixture_image() {
   int f_set = add_function(w, {"set", 0x40, 7, 0x41, 4, sec_code, 0, {}, {}, 0, 0, 4});
   int f_both = add_function(w, {"both", 0x47, 6, 0x48, 9, sec_code, 5, {}, {}, 0, 0, 4});
   int f_main = add_function(w, {"main", 0x4d, 6, 0x4e, 14, sec_code, 10, {}, {}, 0, 0, 5});
+  int f_pick = add_function(w, {"pick", 0x80, 7, 0x82, 20, sec_more, 0, {{"first", uint32_t(-2)},
+                                {"second", uint32_t(-3)}}, {}, 0, 0, 3, 4});
+  int f_deep = add_function(w, {"deep", 0x87, 10, 0x8a, 25, sec_more, 4, {}, {}, 0, 0, 5, 7});
+  w.add_symbol(sym("dummy_call", 0x98, P, sec_crt, 0, 210));
   for (auto& e : {std::pair<const char*, uint32_t>{"F__send", 0x60}, {"F__receive", 0x61}}) {
     symbol s = sym(e.first, e.second, P, sec_lib, T_INT | FCN, 2);
     s.aux.push_back(words({{1, 1}}));
@@ -374,6 +416,8 @@ image run_fixture_image() {
   w.sym(file).value = uint32_t(w.entry_count());
   w.sym(f_set).aux[0].w[4] = uint32_t(f_both);
   w.sym(f_both).aux[0].w[4] = uint32_t(f_main);
+  w.sym(f_main).aux[0].w[4] = uint32_t(f_pick);
+  w.sym(f_pick).aux[0].w[4] = uint32_t(f_deep);
   return w.build();
 }
 
