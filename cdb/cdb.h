@@ -6,6 +6,7 @@
 // library service by cio_*.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/config.h"
 #include "core/dsp_value.h"
@@ -54,6 +55,22 @@ cdb_node* cdb_parse_expression(const char* text);
 int cdb_expr_error_column();
 void cdb_user_error(const char* text);
 int cdb_tree_has_call(const cdb_node* tree);
+// One node of a compiled tree as the state file keeps it: its index (the
+// root 0, the children of node i 3i+1 to 3i+3), token and value record.
+struct cdb_saved_node {
+  int32_t index, token;
+  uint32_t dval_high, dval_low, fval_high, fval_low, word0, word1;
+  int32_t space;
+  uint32_t address, unread, type;
+  int32_t location, tag;
+  uint32_t dims[4];
+};
+// The nodes of a tree in pre-order; false when the numbering cannot hold it
+// (an index past 2^31 - 1, or the argument list of a call).
+bool cdb_tree_flatten(const cdb_node* root, std::vector<cdb_saved_node>* out);
+// The tree of saved nodes, each after its parent; null when they do not
+// make one.
+cdb_node* cdb_tree_build(const std::vector<cdb_saved_node>& nodes);
 void cdb_free_tree(cdb_node* tree);
 void cdb_set_quiet(int flag);
 int cdb_eval(cdb_node* tree);

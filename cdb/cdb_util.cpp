@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
+#include <unordered_map>
 #include <vector>
 
 #include "cdb/cdb.h"
@@ -193,6 +194,107 @@ int cdb_tree_has_call(const cdb_node* node) {
 }
 
 const cdb_value* cdb_node_value(const cdb_node* node) { return node ? node->value : nullptr; }
+
+// ------------------------------------------------------ saved trees
+
+namespace {
+
+bool flatten(const cdb_node* n, int64_t index, std::vector<cdb_saved_node>* out) {
+  if (index > INT32_MAX || n->args) return false;
+  const cdb_value* v = n->value;
+  cdb_saved_node s{};
+  s.index = int32_t(index);
+  s.token = n->token;
+  uint64_t d = std::bit_cast<uint64_t>(v->dval);
+  uint32_t f = std::bit_cast<uint32_t>(v->fval);
+  s.dval_high = uint32_t(d >> 32);
+  s.dval_low = uint32_t(d);
+  s.fval_high = f >> 16;
+  s.fval_low = f & 0xffff;
+  s.word0 = v->words[0];
+  s.word1 = v->words[1];
+  s.space = int32_t(v->space);
+  s.address = v->address;
+  s.unread = v->lvalue;
+  s.type = v->type;
+  s.location = int32_t(v->location);
+  s.tag = int32_t(v->tag);
+  memcpy(s.dims, v->dims, sizeof s.dims);
+  out->push_back(s);
+  for (int k = 0; k < 3; k++)
+    if (n->child[k] && !flatten(n->child[k], 3 * index + 1 + k, out)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool cdb_tree_flatten(const cdb_node* root, std::vector<cdb_saved_node>* out) {
+  out->clear();
+  return root && flatten(root, 0, out);
+}
+
+cdb_node* cdb_tree_build(const std::vector<cdb_saved_node>& nodes) {
+  std::unordered_map<int32_t, cdb_node*> by_index;
+  cdb_node* root = nullptr;
+  bool ok = !nodes.empty() && nodes[0].index == 0;
+  for (size_t k = 0; k < nodes.size() && ok; k++) {
+    const cdb_saved_node& s = nodes[k];
+    cdb_node* parent = nullptr;
+    int slot = 0;
+    if (k > 0) {
+      // Every other node hangs in a free slot of a node read before it.
+      auto at = s.index > 0 ? by_index.find((s.index - 1) / 3) : by_index.end();
+      slot = s.index > 0 ? (s.index - 1) % 3 : 0;
+      if (at == by_index.end() || at->second->child[slot] || by_index.count(s.index)) {
+        ok = false;
+        break;
+      }
+      parent = at->second;
+    }
+    cdb_node* n = static_cast<cdb_node*>(dsp_alloc(sizeof(cdb_node), 1));
+    cdb_value* v = n ? static_cast<cdb_value*>(dsp_alloc(sizeof(cdb_value), 1)) : nullptr;
+    if (!v) {
+      dsp_free(n);
+      ok = false;
+      break;
+    }
+    n->value = v;
+    n->token = s.token;
+    v->dval = std::bit_cast<double>(uint64_t(s.dval_high) << 32 | s.dval_low);
+    v->fval = std::bit_cast<float>((s.fval_high & 0xffff) << 16 | (s.fval_low & 0xffff));
+    v->words[0] = s.word0;
+    v->words[1] = s.word1;
+    v->space = uint32_t(s.space);
+    v->address = s.address;
+    v->lvalue = s.unread;
+    v->type = s.type;
+    v->location = uint32_t(s.location);
+    v->tag = uint32_t(s.tag);
+    memcpy(v->dims, s.dims, sizeof v->dims);
+    if (parent)
+      parent->child[slot] = n;
+    else
+      root = n;
+    by_index[s.index] = n;
+  }
+  for (size_t k = nodes.size(); ok && k-- > 0;) {
+    // Heights from the leaves up, and the shapes the walk relies on: a leaf,
+    // ?: with three operands, a unary operator with the middle one, a binary
+    // operator with the outer two. A saved tree holds no call.
+    cdb_node* n = by_index[nodes[k].index];
+    bool l = n->child[0], m = n->child[1], r = n->child[2];
+    bool shape = n->token == 0 ? !l && !m && !r
+                 : n->token == TK_COND ? l && m && r
+                 : (m && !l && !r) || (l && r && !m);
+    ok = shape && n->token != TK_CALL && cdb_node_fix_depth(n);
+  }
+  if (!ok) {
+    // Every node made hangs from the root.
+    cdb_free_tree(root);
+    return nullptr;
+  }
+  return root;
+}
 
 // --------------------------------------------------- evaluation stack
 

@@ -330,7 +330,8 @@ int brk_remove_all(int dev) {
 // ---- conditions ----
 
 int brk_eval_condition(break_rec* rec) {
-  if (!rec->condition[0] || rec->c_condition) return 1;
+  // A C condition (in braces) is brk_eval_c_condition's.
+  if (!rec->condition[0] || rec->c_condition || rec->condition[0] == '{') return 1;
   expr_cursor = rec->condition;
   dsp_value* v = expr_parse(dev_core_flags(cur_type));
   if (!v) return 1;
@@ -341,7 +342,9 @@ int brk_eval_condition(break_rec* rec) {
 }
 
 int brk_eval_c_condition(break_rec* rec) {
-  if (!rec->c_condition) return 1;
+  // A C condition without its tree is one that no longer compiled: the
+  // breakpoint never fires.
+  if (!rec->c_condition) return rec->condition[0] == '{' ? 0 : 1;
   uint32_t pc = cur_inst->pc;
   if (brk_is_sw(rec)) pc -= 1;
   if (!cdb_is_line_start(pc)) return 0;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cinttypes>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cdb/cdb.h"
 #include "core/alloc.h"
@@ -316,39 +318,56 @@ void sx_profiler(sf_io* io) {
 
 // ---- per-device sections ----
 
-// A C expression tree. Trees are not kept in this build (the C layer is a
-// stand-in), so a tree is written as "0"; a tree in a file is checked and
-// dropped. Returns whether a tree was present.
-bool sx_tree(sf_io* io) {
+// One node of a C expression tree.
+void sx_tree_node(sf_io* io, cdb_saved_node* n, int32_t top) {
+  sx_dec(io, &n->index, 0, top - 1, " ");
+  sx_dec(io, &n->token, " ");
+  sx_udec(io, &n->dval_high, " ");
+  sx_udec(io, &n->dval_low, " ");
+  sx_dec(io, &n->fval_high, 0, 0xffff, " ");
+  sx_dec(io, &n->fval_low, 0, 0xffff, " ");
+  sx_udec(io, &n->word0, " ");
+  sx_udec(io, &n->word1, " ");
+  sx_dec(io, &n->space, " ");
+  sx_udec(io, &n->address, " ");
+  sx_dec(io, &n->unread, 0, 0xffff, " ");
+  sx_udec(io, &n->type, " ");
+  sx_dec(io, &n->location, " ");
+  sx_dec(io, &n->tag, " ");
+  for (int i = 0; i < 4; i++) sx_udec(io, &n->dims[i], i == 3 ? "\n" : " ");
+}
+
+// A C expression tree: the largest node index plus 1, the node count, then
+// the nodes in pre-order; "0" for none, and for a tree the numbering cannot
+// hold. Reading checks the tree in the first pass and builds it into *tree
+// when rebuilding. Returns whether the file holds a tree.
+bool sx_tree(sf_io* io, cdb_node** tree) {
+  std::vector<cdb_saved_node> nodes;
   int32_t top = 0;
-  sx_dec(io, &top, 0, 3 * MAX_TREE_NODES + 1);
-  if (!io->reading || failed(io) || top == 0) return false;
-  int32_t count = 0;
-  sx_dec(io, &count, 1, MAX_TREE_NODES);
-  int32_t prev = -1;
-  for (int32_t k = 0; k < count && !io->bad; k++) {
-    int32_t index = 0;
-    sx_dec(io, &index, 0, top - 1);
-    // The root comes first; the others in pre-order have rising indexes
-    // whose parent, (i - 1) / 3, has a lower index.
-    if (io->bad || (k == 0 ? index != 0 : index <= prev)) {
-      io->bad = 1;
-      break;
-    }
-    prev = index;
-    uint32_t w = 0;
-    int32_t d = 0;
-    sx_dec(io, &d);  // token
-    for (int i = 0; i < 6; i++) sx_udec(io, &w);  // double, float halves, target words
-    sx_dec(io, &d);  // space
-    sx_udec(io, &w);  // address
-    sx_udec(io, &w);  // unread flag
-    sx_udec(io, &w);  // C type
-    sx_dec(io, &d);  // location
-    sx_dec(io, &d);  // tag index
-    for (int i = 0; i < 4; i++) sx_udec(io, &w);
+  if (!io->reading && *tree && cdb_tree_flatten(*tree, &nodes) && nodes.size() <= size_t(MAX_TREE_NODES)) {
+    for (const cdb_saved_node& n : nodes) top = std::max(top, n.index);
+    // One past the largest index must fit the number too.
+    if (top == INT32_MAX) nodes.clear();
+    top = nodes.empty() ? 0 : top + 1;
   }
-  return !io->bad;
+  sx_dec(io, &top, 0, INT32_MAX);
+  if (failed(io) || top == 0) return false;
+  int32_t count = int32_t(nodes.size());
+  sx_dec(io, &count, 1, MAX_TREE_NODES);
+  if (failed(io)) return false;
+  if (io->reading) nodes.resize(size_t(count));
+  for (int32_t k = 0; k < count && !io->bad; k++) sx_tree_node(io, &nodes[size_t(k)], top);
+  if (!io->reading || io->bad) return !io->bad;
+  cdb_node* built = cdb_tree_build(nodes);
+  if (!built) {
+    io->bad = 1;
+    return false;
+  }
+  if (io->apply)
+    *tree = built;
+  else
+    cdb_free_tree(built);
+  return true;
 }
 
 void sx_stack(sf_io* io, int n) {
@@ -655,8 +674,7 @@ void sx_breakpoint_fields(sf_io* io, break_rec* b) {
   sx_dec(io, &ct.blk, 0, 65535, " ");
   sx_dec(io, &ct.dev, 0, 65535, "\n");
   if (DSP_SIM) {
-    // Trees are not kept in this build: a condition tree is written as none.
-    if ((b->type & 0xff) == 12 && sx_tree(io)) {
+    if ((b->type & 0xff) == 12 && sx_tree(io, &b->c_condition)) {
       sx_dec(io, &b->scope_function, " ");
       sx_dec(io, &b->scope_block, "\n");
     }
@@ -695,6 +713,7 @@ void sx_breakpoints(sf_io* io, dbg_state* st) {
     }
     sx_breakpoint_fields(io, b);
     if (io->bad || !io->apply) {
+      cdb_free_tree(b->c_condition);
       free(b);
       continue;
     }
@@ -713,7 +732,7 @@ void sx_watch_fields(sf_io* io, watch_item* w) {
   sx_udec(io, &w->spare1, " ");
   sx_udec(io, &w->spare2, "\n");
   if (w->kind != WATCH_C || io->bad) return;
-  if (sx_tree(io)) {
+  if (sx_tree(io, &w->c_expression)) {
     sx_dec(io, &w->scope_function, " ");
     sx_dec(io, &w->scope_block, "\n");
   }
@@ -733,8 +752,8 @@ void sx_watches(sf_io* io, dbg_state* st) {
   for (int32_t k = 0; k < count && !io->bad; k++) {
     watch_item scratch{};
     sx_watch_fields(io, &scratch);
-    if (io->bad) break;
-    if (scratch.number < 1) {
+    if (io->bad || scratch.number < 1) {
+      cdb_free_tree(scratch.c_expression);
       io->bad = 1;
       break;
     }
@@ -742,6 +761,7 @@ void sx_watches(sf_io* io, dbg_state* st) {
     auto* w = static_cast<watch_item*>(dsp_alloc(sizeof(watch_item), 1));
     if (!w) {
       // Keeps what was restored, as any allocation failure here does.
+      cdb_free_tree(scratch.c_expression);
       io->halt = 1;
       break;
     }
@@ -1105,11 +1125,42 @@ void sx_pages(sf_io* io, int n, const device_type* t) {
   }
 }
 
+// Once the object file is back, the C texts the file holds no tree for are
+// compiled again in the scope of the restored program counter: breakpoint
+// conditions (the file keeps only their text) and watch items whose tree
+// the numbering could not hold. A condition that no longer compiles keeps
+// its text, is reported, and never fires.
+void recompile_c_texts(dbg_state* st) {
+  cdb_set_quiet(1);
+  for (watch_item* w = st->watch_head; w; w = w->next) {
+    if (w->kind != WATCH_C || w->c_expression) continue;
+    w->c_expression = cdb_parse_expression(w->text);
+    w->scope_function = cdb_last_scope_function;
+    w->scope_block = cdb_last_scope_block;
+  }
+  std::vector<int32_t> lost;
+  for (break_rec* b = st->break_head; b; b = b->next) {
+    if (b->condition[0] != '{' || b->c_condition) continue;
+    b->c_condition = cdb_parse_expression(b->condition);
+    b->scope_function = cdb_last_scope_function;
+    b->scope_block = cdb_last_scope_block;
+    if (!b->c_condition) lost.push_back(b->number);
+  }
+  cdb_set_quiet(0);
+  for (int32_t number : lost) {
+    char text[LINE_MAX_CHARS];
+    snprintf(text, sizeof text, "Break #%d: its C condition no longer compiles; it will not fire", int(number));
+    fe_print_raw(text, 1);
+  }
+}
+
 void sx_object_line(sf_io* io, dbg_state* st, int n) {
   int32_t loaded = st->object_path[0] != 0;
   sx_dec(io, &loaded, 0, 1);
   sx_text(io, st->object_path, sizeof st->object_path);
-  if (io->reading && io->apply && !io->bad && loaded) coff_load_debug_info(n, st->object_path);
+  if (!io->reading || !io->apply || io->bad) return;
+  if (loaded) coff_load_debug_info(n, st->object_path);
+  recompile_c_texts(st);
 }
 
 // The slot's sections after its type line. device: the slot's device is
