@@ -234,11 +234,14 @@ int table_lookup(uint32_t w, saved_name out[2], char names[2][9]) {
   }
 }
 
+
+}  // namespace
+
 // Walks a prologue by the family's counting rules and answers the count of
 // words it saves. With a list, the table's save words also make entries
 // (slot = the count before them), and the few words that the saved-register
 // scan counts apart are treated its way.
-uint32_t prologue_count(const uint32_t* w, int n, cdb_saved_register** list) {
+uint32_t cdb_prologue_scan(const uint32_t* w, int n, cdb_saved_register** list) {
   uint32_t count = 0;
   uint32_t f = family();
   bool rules_709 = f == 709 || f == 712 || f == 714 || f == 715;
@@ -308,6 +311,8 @@ uint32_t prologue_count(const uint32_t* w, int n, cdb_saved_register** list) {
   }
   return count;
 }
+
+namespace {
 
 // ----------------------------------------------------------- unwinding
 
@@ -418,7 +423,7 @@ char fp_class(uint32_t kind) { return kind < 32 ? kind_fp[kind] : '0'; }
 uint32_t saved_words(const function_info& f) {
   uint32_t words[MAX_PROLOGUE];
   int n = prologue_words(f, words);
-  return n > 0 ? prologue_count(words, n, nullptr) : 0;
+  return n > 0 ? cdb_prologue_scan(words, n, nullptr) : 0;
 }
 
 }  // namespace
@@ -504,7 +509,7 @@ cdb_saved_register* cdb_frame_saved_registers(uint32_t pc, uint32_t sp) {
   int n = prologue_words(f, words);
   if (n <= 0) return nullptr;
   cdb_saved_register* list = nullptr;
-  uint32_t count = prologue_count(words, n, &list);
+  uint32_t count = cdb_prologue_scan(words, n, &list);
   for (cdb_saved_register* s = list; s; s = s->next) s->slot = sp - count + s->slot;
   return list;
 }

@@ -328,7 +328,6 @@ int take_return_value(cdb_node* call) {
     }
     if (f == 710 && !cdb_is_floating(t)) u[1] = u[0];
   }
-  bool dsp = cdb_fam_dspfloat(), f710 = f == 710;
   v->words[0] = v->words[1] = v->words[2] = 0;
   if (cdb_is_ptr(t)) {
     v->words[0] = u[1];
@@ -339,18 +338,9 @@ int take_return_value(cdb_node* call) {
   } else if (cdb_is_integral(t)) {
     v->words[0] = u[1];
   } else if (t == T_FLOAT || t == T_DOUBLE) {
-    if (dsp) {
-      v->words[0] = u[0] & cdb_fam.data_mask;
-      v->words[1] = u[1] & cdb_fam.data_mask;
-    } else if (f710 && t == T_FLOAT) {
-      uint32_t bits = u[0];
-      memcpy(&v->fval, &bits, sizeof bits);
-    } else if (f710) {
-      uint64_t bits = uint64_t(u[1]) << 32 | u[0];
-      memcpy(&v->dval, &bits, sizeof bits);
-    } else {
-      v->fval = cdb_halves_to_float(u[0], u[1]);
-    }
+    uint32_t m = cdb_fam_dspfloat() ? cdb_fam.data_mask : 0xffffffffu;
+    uint32_t words[3] = {u[0] & m, u[1] & m, 0};
+    cdb_floating_from_register(v, t, words);
   } else {
     CDB_INTERNAL();
     return 0;

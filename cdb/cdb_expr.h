@@ -169,6 +169,9 @@ double cdb_dspfloat_to_double(const cdb_value* v);
 void cdb_double_to_dspfloat(double d, cdb_value* v);
 float cdb_halves_to_float(uint32_t low, uint32_t high);
 void cdb_float_to_halves(float f, uint32_t* low, uint32_t* high);
+// A floating value from a register's words (low first): the two words of
+// 709 and 712, 710's single or double, the halves of an IEEE single.
+void cdb_floating_from_register(cdb_value* v, uint32_t type, const uint32_t* u);
 // A floating value of any family as a host double.
 double cdb_floating_value(const cdb_value* v);
 // A binary operator (+ - * / % << >> & ^ |) of operands of the result's type
@@ -231,6 +234,10 @@ cdb_saved_register* cdb_frame_saved_registers(uint32_t pc, uint32_t sp);
 // "name=value" of each argument of the function with frame pointer fp,
 // joined by ", " (valid until the next call).
 const char* cdb_frame_args_text(int function, uint32_t fp);
+// Walks prologue words by the current family's rules: the count of words
+// they save; with a list, the saved registers (slots counted from 0, the
+// latest save first).
+uint32_t cdb_prologue_scan(const uint32_t* words, int n, cdb_saved_register** list);
 // Frees a state's frame list.
 void cdb_frames_release(dbg_state* st);
 // Where a callee of the selected frame saved a register (the first five

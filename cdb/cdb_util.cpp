@@ -678,17 +678,7 @@ int fetch_register_variable(cdb_value* v) {
     v->words[1] = b == T_FRAC || b == T_UFRAC ? 0 : u[1];
     v->words[2] = b == T_LACCUM ? u[2] : 0;
   } else if (cdb_is_floating(b)) {
-    if (cdb_fam_dspfloat()) {
-      v->words[0] = u[0];
-      v->words[1] = u[1];
-    } else if (cdb_fam_is(710)) {
-      if (b == T_FLOAT)
-        v->fval = bits_float(u[0]);
-      else
-        dval_from(v, u[0], u[1]);
-    } else {
-      v->fval = cdb_halves_to_float(u[0], u[1]);
-    }
+    cdb_floating_from_register(v, b, u);
   } else {
     CDB_INTERNAL();
     return 0;
@@ -738,6 +728,24 @@ int store_register_variable(cdb_value* v) {
   }
   return 1;
 }
+
+}  // namespace
+
+void cdb_floating_from_register(cdb_value* v, uint32_t type, const uint32_t* u) {
+  if (cdb_fam_dspfloat()) {
+    v->words[0] = u[0];
+    v->words[1] = u[1];
+  } else if (cdb_fam_is(710)) {
+    if (type == T_FLOAT)
+      v->fval = bits_float(u[0]);
+    else
+      dval_from(v, u[0], u[1]);
+  } else {
+    v->fval = cdb_halves_to_float(u[0], u[1]);
+  }
+}
+
+namespace {
 
 // Hardware registers: flag 0x80000 of 710 marks an extended floating
 // register, 0x2000000 of 712 a 24-bit word with 8 bits above it.

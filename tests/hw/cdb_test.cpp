@@ -25,3 +25,4 @@ inline void cdb_env_down() { board_test::devices_release(); }
 #include "cio_cases.h"
 #include "view_cases.h"
 #include "cdb_expr_cases.h"
+#include "cdb_eval_cases.h"

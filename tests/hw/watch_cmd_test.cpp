@@ -262,9 +262,16 @@ TEST_F(WatchCmd, ValueFailuresAreTheValueText) {
 
 // Frames as the symbolic layer hangs them on the device, innermost first.
 struct frames3 {
-  cdb_frame f[3];
+  cdb_frame f[3] = {};
   char text[3][200];
+  dbg_state* owner = nullptr;
+  // The list is the test's: the device must not free it.
+  ~frames3() {
+    if (owner) owner->frames = owner->frames_last = owner->frame_selected = nullptr;
+  }
   void hang(dbg_state* st, int selected, const char* long_text = nullptr) {
+    cdb_frames_free();
+    owner = st;
     snprintf(text[0], sizeof text[0], "%s", long_text ? long_text : "inner() at a.c:10");
     snprintf(text[1], sizeof text[1], "middle(x=1) at a.c:20");
     snprintf(text[2], sizeof text[2], "main() at a.c:30");
@@ -280,9 +287,10 @@ struct frames3 {
 };
 
 TEST_F(WatchCmd, WhereListsTheFramesOrRefusesTooManyOrPrintsNothing) {
-  // No object file: no frames, nothing printed; a count is refused.
-  EXPECT_TRUE(run({"where"}).empty());
-  EXPECT_EQ(refusal("where 1"), "There aren't 1 frames");
+  // No object file: one frame of no known function; a count past it is
+  // refused.
+  EXPECT_EQ(run({"where"}), std::vector<std::string>{"==> #0  p:0x0 in ??? ()"});
+  EXPECT_EQ(refusal("where 2"), "There aren't 2 frames");
   EXPECT_EQ(refusal("where -2"), "There aren't 2 frames");
   EXPECT_EQ(refusal("where 0"), "");
   EXPECT_TRUE(run({"where 0"}).empty());

@@ -28,3 +28,4 @@ inline void cdb_env_down() {
 #include "cio_cases.h"
 #include "view_cases.h"
 #include "cdb_expr_cases.h"
+#include "cdb_eval_cases.h"
