@@ -12,6 +12,7 @@
 #include "core/fe.h"
 #include "core/session.h"
 #include "model/device.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 
@@ -142,8 +143,8 @@ void cmd_tokenize(const char* line) {
   memset(&ps.val[count + 1], 0, sizeof(dsp_value));
   memcpy(ps.typed, w, p + 1);
   memset(ps.typed + p + 1, 0, sizeof ps.typed - p - 1);
-  for (size_t i = 0; i < sizeof ps.work; i++)
-    w[i] = char(tolower(static_cast<unsigned char>(w[i])));
+  // past the line's text the copy holds only NULs
+  for (size_t i = 0; i < n; i++) w[i] = char(dev_lower(w[i]));
 }
 
 int cmd_lookup(int pos) {

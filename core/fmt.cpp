@@ -228,46 +228,62 @@ void reg_prev(int* row, int* group) {
 
 namespace {
 
-int read_named(const char* name, uint32_t* value, bool* missing) {
+// The registers the line reads, looked up by name once per model.
+dev_reg_name reg_names[] = {
+#define REG_NAME(n) {n, nullptr, 0, 0, 0}
+    REG_NAME("sr"), REG_NAME("omr"), REG_NAME("r5"), REG_NAME("sp"), REG_NAME("a1"), REG_NAME("b1"),
+    REG_NAME("r0"), REG_NAME("m0"), REG_NAME("n0"), REG_NAME("r1"), REG_NAME("m1"), REG_NAME("n1"),
+    REG_NAME("r2"), REG_NAME("m2"), REG_NAME("n2"), REG_NAME("r3"), REG_NAME("m3"), REG_NAME("n3"),
+    REG_NAME("r4"), REG_NAME("m4"), REG_NAME("n4"), REG_NAME("r5"), REG_NAME("m5"), REG_NAME("n5"),
+    REG_NAME("r6"), REG_NAME("m6"), REG_NAME("n6"), REG_NAME("r7"), REG_NAME("m7"), REG_NAME("n7"),
+#undef REG_NAME
+};
+enum : int { RN_SR, RN_OMR, RN_R5, RN_SP, RN_A1, RN_B1, RN_RMN };
+
+int read_named(const char* name, uint32_t* value) {
   int g, r;
   *value = 0;
-  if (!dev_reg_find(cur_inst->number, name, &g, &r)) {
-    if (missing) *missing = true;
-    return 1;
-  }
+  if (!dev_reg_find(cur_inst->number, name, &g, &r)) return 1;
   uint32_t w[4] = {0, 0, 0, 0};
   if (!dev_reg_read(cur_inst->number, g, r, w)) return 0;
   *value = w[0];
   return 1;
 }
 
-// Appends a formatted piece, never past the end of the buffer.
-void put(char* text, size_t size, size_t* len, const char* piece) {
-  if (*len + 1 >= size) return;
-  int k = snprintf(text + *len, size - *len, "%s", piece);
-  if (k > 0) *len += size_t(k) < size - *len ? size_t(k) : size - *len - 1;
+int read_named(dev_reg_name* reg, uint32_t* value) {
+  int g, r;
+  *value = 0;
+  if (!dev_reg_find_known(cur_inst->number, reg, &g, &r)) return 1;
+  uint32_t w[4] = {0, 0, 0, 0};
+  if (!dev_reg_read(cur_inst->number, g, r, w)) return 0;
+  *value = w[0];
+  return 1;
+}
+
+// Appends v as "%0*lx" with at least the given digits.
+void put_hex(char* text, size_t size, size_t* len, uint32_t v, int digits) {
+  char piece[16];
+  fmt_hex(piece, v, digits);
+  fmt_append(text, size, len, piece);
 }
 
 }  // namespace
 
-int fmt_read_named(const char* name, uint32_t* value) { return read_named(name, value, nullptr); }
+int fmt_read_named(const char* name, uint32_t* value) { return read_named(name, value); }
 
 int fmt_dis_registers(dis_snapshot* snap) {
   memset(snap, 0, sizeof *snap);
   int g, r;
-  bool no_r5 = !dev_reg_find(cur_inst->number, "r5", &g, &r);
+  bool no_r5 = !dev_reg_find_known(cur_inst->number, &reg_names[RN_R5], &g, &r);
   int nregs = no_r5 ? 4 : 8;
-  bool ok = read_named("sp", &snap->w[0], nullptr);
+  bool ok = read_named(&reg_names[RN_SP], &snap->w[0]);
   for (int i = 0; ok && i < nregs; i++) {
-    char name[16];
-    snprintf(name, sizeof name, "r%d", i);
-    ok = read_named(name, &snap->w[DIS_SNAP_R + i], nullptr);
-    snprintf(name, sizeof name, "m%d", i);
-    ok = ok && read_named(name, &snap->w[DIS_SNAP_M + i], nullptr);
-    snprintf(name, sizeof name, "n%d", i);
-    ok = ok && read_named(name, &snap->w[DIS_SNAP_N + i], nullptr);
+    dev_reg_name* rmn = &reg_names[RN_RMN + 3 * i];
+    ok = read_named(&rmn[0], &snap->w[DIS_SNAP_R + i]) && read_named(&rmn[1], &snap->w[DIS_SNAP_M + i]) &&
+         read_named(&rmn[2], &snap->w[DIS_SNAP_N + i]);
   }
-  if (ok && no_r5) ok = read_named("a1", &snap->w[1], nullptr) && read_named("b1", &snap->w[2], nullptr);
+  if (ok && no_r5)
+    ok = read_named(&reg_names[RN_A1], &snap->w[1]) && read_named(&reg_names[RN_B1], &snap->w[2]);
   return ok ? 1 : 0;
 }
 
@@ -288,16 +304,40 @@ size_t fmt_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, s
     char piece[LINE_MAX_CHARS];
     snprintf(piece, sizeof piece, "%s", coff_address_text(note.space, snap->w[note.word]));
     if (cut && cut < sizeof piece) piece[cut] = 0;
-    put(out, size, &len, piece);
+    fmt_append(out, size, &len, piece);
   }
   return len;
+}
+
+void fmt_append(char* text, size_t size, size_t* len, const char* piece) {
+  if (*len + 1 >= size) return;
+  size_t n = strlen(piece), room = size - *len - 1;
+  if (n > room) n = room;
+  memcpy(text + *len, piece, n);
+  *len += n;
+  text[*len] = 0;
+}
+
+char* fmt_hex(char* out, uint32_t v, int digits) {
+  static const char hex[] = "0123456789abcdef";
+  char rev[8];
+  int n = 0;
+  do {
+    rev[n++] = hex[v & 15];
+    v >>= 4;
+  } while (v);
+  char* p = out;
+  for (int i = n; i < digits; i++) *p++ = '0';
+  while (n) *p++ = rev[--n];
+  *p = 0;
+  return p;
 }
 
 int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int bytewide) {
   if (size) text[0] = 0;
   if (!cur_inst || !cur_type || !cur_ext) return -1;
   uint32_t sr = 0, omr = 0;
-  if (!read_named("sr", &sr, nullptr) || !read_named("omr", &omr, nullptr)) {
+  if (!read_named(&reg_names[RN_SR], &sr) || !read_named(&reg_names[RN_OMR], &omr)) {
     fe_report_error("Error reading register");
     return -1;
   }
@@ -310,33 +350,43 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
     mask = cur_type->blocks[b].address_mask;
   }
   if (cf & CF_ADDR16) mask &= 0xffff;
-  // Four words from the address; the look-ahead wraps within the block.
+  // Four words from the address; the look-ahead wraps within the block. On
+  // the hardware four words in a row inside the block come in one transfer;
+  // when that fails they are read one by one, so the error shows where it
+  // did.
   uint32_t words[4] = {0, 0, 0, 0};
-  uint32_t a = address;
-  for (int i = 0; i < 4; i++) {
-    int used;
-    if (cur_type->ops->read_bytewide)
-      used = cur_type->ops->read_bytewide(space, a, &words[i], bytewide);
-    else
-      used = cur_type->ops->read(space, a, 1, &words[i]);
-    if (used <= 0) {
-      fe_report_error("Error reading memory");
-      return -1;
+  bool in_row = !DSP_SIM && !bytewide && b >= 0 && address >= low && address <= high &&
+                high - address >= 3 && (address & mask) == address &&
+                ((address + 3) & mask) == address + 3;
+  if (!in_row || !cur_type->ops->read(space, address, 4, words)) {
+    uint32_t a = address;
+    for (int i = 0; i < 4; i++) {
+      int used;
+      if (cur_type->ops->read_bytewide)
+        used = cur_type->ops->read_bytewide(space, a, &words[i], bytewide);
+      else
+        used = cur_type->ops->read(space, a, 1, &words[i]);
+      if (used <= 0) {
+        fe_report_error("Error reading memory");
+        return -1;
+      }
+      uint32_t next = (a + uint32_t(used)) & mask;
+      if (next > high || next < low || next < (a & mask)) next = low;
+      a = next;
     }
-    uint32_t next = (a + uint32_t(used)) & mask;
-    if (next > high || next < low || next < (a & mask)) next = low;
-    a = next;
   }
-  const char* adig = (cf & (0x8 | 0x400)) ? "4" : (cf & 0x10) ? "8" : "6";
-  const char* ddig = (cf & CF_CLASS32) ? "8" : (cf & CF_W24) ? "6" : "4";
-  uint32_t dmask = ddig[0] == '8' ? 0xffffffffu : ddig[0] == '6' ? 0xffffffu : 0xffffu;
-  char f_head[32], f_word[16];
-  snprintf(f_head, sizeof f_head, "%%s:$%%0%slx %%0%slx ", adig, ddig);
-  snprintf(f_word, sizeof f_word, "%%0%slx", ddig);
+  int adig = (cf & (0x8 | 0x400)) ? 4 : (cf & 0x10) ? 8 : 6;
+  int ddig = (cf & CF_CLASS32) ? 8 : (cf & CF_W24) ? 6 : 4;
+  uint32_t dmask = ddig == 8 ? 0xffffffffu : ddig == 6 ? 0xffffffu : 0xffffu;
   const char* bname = b >= 0 ? cur_type->blocks[b].name : "p";
+  // "%s:$%0Alx %0Dlx "
   size_t len = 0;
-  if (size) snprintf(text, size, f_head, bname, ul(address), ul(words[0] & dmask));
-  len = strlen(text);
+  fmt_append(text, size, &len, bname);
+  fmt_append(text, size, &len, ":$");
+  put_hex(text, size, &len, address, adig);
+  fmt_append(text, size, &len, " ");
+  put_hex(text, size, &len, words[0] & dmask, ddig);
+  fmt_append(text, size, &len, " ");
 
   // Address registers for the effective-address comments.
   dis_snapshot snap;
@@ -359,20 +409,18 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
   char comment[512];
   size_t clen = fmt_operand_labels(&snap, snap.w[DIS_SNAP_FLAGS], comment, sizeof comment, 0);
   // Further words, then the text.
-  char piece[32];
   for (int i = 1; i < n; i++) {
-    snprintf(piece, sizeof piece, f_word, ul(words[i] & dmask));
-    put(text, size, &len, piece);
-    put(text, size, &len, i + 1 < n ? " " : " = ");
+    put_hex(text, size, &len, words[i] & dmask, ddig);
+    fmt_append(text, size, &len, i + 1 < n ? " " : " = ");
   }
   if (n == 1) {
-    put(text, size, &len, ddig[0] == '8' ? "        " : ddig[0] == '6' ? "      " : "    ");
-    put(text, size, &len, " = ");
+    fmt_append(text, size, &len, ddig == 8 ? "        " : ddig == 6 ? "      " : "    ");
+    fmt_append(text, size, &len, " = ");
   }
-  put(text, size, &len, dis);
+  fmt_append(text, size, &len, dis);
   if (clen > 0) {
-    put(text, size, &len, " ;");
-    put(text, size, &len, comment);
+    fmt_append(text, size, &len, " ;");
+    fmt_append(text, size, &len, comment);
   }
   return n;
 }

@@ -52,6 +52,11 @@ int fmt_dis_registers(dis_snapshot* snap);
 // " ;"-less text of the labels of the operand addresses the disassembler
 // flagged, each address text cut to cut characters (0: whole); its length.
 size_t fmt_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, size_t size, size_t cut);
+// Appends a piece to the text of *len characters, never past its size.
+void fmt_append(char* text, size_t size, size_t* len, const char* piece);
+// Writes v as "%0*lx" with at least the given digits (at most 8); the end
+// of the text.
+char* fmt_hex(char* out, uint32_t v, int digits);
 // Cuts trailing blanks; non-zero when something is left after the first
 // character.
 int fmt_trim_line(char* text);

@@ -85,13 +85,6 @@ struct display_pager {
   }
 };
 
-// Appends text to a line buffer, never past its end.
-void line_put(char* line, size_t size, size_t* len, const char* text) {
-  if (*len + 1 >= size) return;
-  int k = snprintf(line + *len, size - *len, "%s", text);
-  if (k > 0) *len = *len + size_t(k) < size ? *len + size_t(k) : size - 1;
-}
-
 void line_pad(char* line, size_t size, size_t* len, int blanks) {
   while (blanks-- > 0 && *len + 1 < size) line[(*len)++] = ' ';
   line[*len] = 0;
@@ -112,6 +105,10 @@ bool print_registers(display_pager& pg) {
     const reg_group& grp = cur_type->groups[g];
     const uint32_t* flags = cur_state->group_marks_[g].row_flags;
     if (!flags || !lay.cells) continue;
+    // A group without a shown register prints no line.
+    bool shows = false;
+    for (int r = 0; r < grp.desc->row_count && !shows; r++) shows = flags[r] & RFL_SHOWN;
+    if (!shows) continue;
     char line[1024];
     size_t len = 0;
     bool any = false;
@@ -140,14 +137,14 @@ bool print_registers(display_pager& pg) {
       int vw = cell.width - cell.name_width - 1;
       int vlen = int(strlen(value));
       snprintf(piece, sizeof piece, "%*s=", cell.name_width, name);
-      line_put(line, sizeof line, &len, piece);
+      fmt_append(line, sizeof line, &len, piece);
       line_pad(line, sizeof line, &len, vw - vlen);
       if (flags[row] & RFL_CHANGED) {
-        line_put(line, sizeof line, &len, "{");
-        line_put(line, sizeof line, &len, value);
-        line_put(line, sizeof line, &len, "}");
+        fmt_append(line, sizeof line, &len, "{");
+        fmt_append(line, sizeof line, &len, value);
+        fmt_append(line, sizeof line, &len, "}");
       } else {
-        line_put(line, sizeof line, &len, value);
+        fmt_append(line, sizeof line, &len, value);
       }
       any = true;
     }
@@ -186,7 +183,7 @@ bool print_memory(display_pager& pg) {
           line[0] = 0;
           char head[96];
           snprintf(head, sizeof head, "%s:$%s=", mb.name, at);
-          line_put(line, sizeof line, &len, head);
+          fmt_append(line, sizeof line, &len, head);
           open = true;
           values = 0;
         }
@@ -196,13 +193,13 @@ bool print_memory(display_pager& pg) {
         if (step <= 0) return false;
         line_pad(line, sizeof line, &len, v - int(strlen(value)));
         if (n->value == 2) {
-          line_put(line, sizeof line, &len, "{");
-          line_put(line, sizeof line, &len, value);
-          line_put(line, sizeof line, &len, "}");
+          fmt_append(line, sizeof line, &len, "{");
+          fmt_append(line, sizeof line, &len, value);
+          fmt_append(line, sizeof line, &len, "}");
         } else {
-          line_put(line, sizeof line, &len, value);
+          fmt_append(line, sizeof line, &len, value);
         }
-        if (cur_state->show_labels) line_put(line, sizeof line, &len, coff_address_text(mb.space, a));
+        if (cur_state->show_labels) fmt_append(line, sizeof line, &len, coff_address_text(mb.space, a));
         values++;
         bool range_end = a >= n->last;
         uint32_t next = a + uint32_t(step);

@@ -15,6 +15,21 @@ static rmap_node* rmap_new(uint32_t value, uint32_t first, uint32_t last) {
   return n;
 }
 
+// True when the range has the value already inside one node whose
+// neighbours differ from it: setting it would change nothing. Every display
+// resets the shown maps of all blocks, most of them hidden already.
+static bool rmap_holds(const rmap_node* n, uint32_t first, uint32_t last, uint32_t value) {
+  const rmap_node* prev = nullptr;
+  while (n && n->last < first) {
+    prev = n;
+    n = n->next;
+  }
+  if (!n || n->value != value || n->first > first || n->last < last) return false;
+  if (prev && prev->value == value && prev->last + 1 == n->first) return false;
+  const rmap_node* p = n->next;
+  return !(p && p->value == value && p->first == n->last + 1);
+}
+
 // One non-wrapping range. Up to two nodes are taken before the map changes,
 // so a failed allocation changes nothing.
 static void rmap_set_range(rmap_node** map, uint32_t first, uint32_t last, uint32_t top,
@@ -23,6 +38,7 @@ static void rmap_set_range(rmap_node** map, uint32_t first, uint32_t last, uint3
     *map = rmap_new(0, 0, top);
     if (!*map) return;
   }
+  if (rmap_holds(*map, first, last, value)) return;
   rmap_node* spare[2] = {rmap_new(0, 0, 0), rmap_new(0, 0, 0)};
   if (!spare[0] || !spare[1]) {
     dsp_free(spare[0]);

@@ -61,8 +61,10 @@ void hib_select(int dev) { hib_out(0, sel_of(dev)); }
 void hib_deselect() { hib_out(0, 0); }
 
 // Fast polls first: a live board answers within them. Then whole seconds on
-// the board's clock, sleeping a little per pass.
-int hib_wait_status(int want_set, uint8_t mask) {
+// the board's clock, sleeping a little per pass. The port accesses of the
+// handshakes are inlined where the build can see them: a frame makes
+// several for every byte.
+[[gnu::flatten]] int hib_wait_status(int want_set, uint8_t mask) {
   for (int i = 0; i < FAST_POLLS; i++)
     if (((hib_in(0) & mask) != 0) == (want_set != 0)) return 0;
   uint64_t t0 = plat::port_clock_ms();
@@ -84,7 +86,7 @@ void hib_wait_timeout() {
   }
 }
 
-int hib_send_byte(int dev, uint8_t byte) {
+[[gnu::flatten]] int hib_send_byte(int dev, uint8_t byte) {
   if (hib_nt) {
     uint8_t in[9] = {};
     put_le32(in, 1);
@@ -128,7 +130,7 @@ int hib_send_word_array(int dev, uint32_t count, const uint32_t* words) {
   return hib_send_words(dev, count, words);
 }
 
-int hib_recv_words(int dev, uint32_t count, uint32_t* words) {
+[[gnu::flatten]] int hib_recv_words(int dev, uint32_t count, uint32_t* words) {
   if (hib_nt) {
     uint8_t in[10] = {};
     put_le32(in, count);
@@ -158,7 +160,7 @@ int hib_recv_words(int dev, uint32_t count, uint32_t* words) {
   return 0;
 }
 
-int hib_wait_ack(int dev) {
+[[gnu::flatten]] int hib_wait_ack(int dev) {
   if (hib_nt) {
     uint8_t in[10] = {};
     in[5] = uint8_t(dev);

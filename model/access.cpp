@@ -36,9 +36,11 @@ int wanted_mode(int space) {
   return -1;
 }
 
+dev_reg_name omr_reg{"omr", nullptr, 0, 0, 0};
+
 bool omr_enter(int space, omr_switch* sw) {
   int n = cur_inst->number;
-  if (!dev_reg_find(n, "omr", &sw->group, &sw->row)) return false;
+  if (!dev_reg_find_known(n, &omr_reg, &sw->group, &sw->row)) return false;
   uint32_t omr;
   if (!dev_reg_read(n, sw->group, sw->row, &omr)) return false;
   int want = wanted_mode(space);
@@ -141,7 +143,7 @@ bool below_end(int space, uint32_t a) {
 uint32_t current_omr() {
   int g, r;
   uint32_t omr = 0;
-  if (dev_reg_find(cur_inst->number, "omr", &g, &r)) dev_reg_read(cur_inst->number, g, r, &omr);
+  if (dev_reg_find_known(cur_inst->number, &omr_reg, &g, &r)) dev_reg_read(cur_inst->number, g, r, &omr);
   return omr;
 }
 

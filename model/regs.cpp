@@ -272,14 +272,16 @@ const char* isa_reg_name_for_bit_test(int code) {
   return (code >= 4 && code < 40) || code >= 57 ? isa_d6_name[code] : nullptr;
 }
 
-int find_reg(const char* name, int* group, int* row) {
-  return dev_reg_find(dev_number(), name, group, row);
-}
+// The debug port's registers and sr, which every stop and every display
+// reads.
+dev_reg_name reg_opilr{"opilr", nullptr, 0, 0, 0}, reg_opdbr{"opdbr", nullptr, 0, 0, 0},
+    reg_opabdr{"opabdr", nullptr, 0, 0, 0}, reg_opabfr{"opabfr", nullptr, 0, 0, 0},
+    reg_opabf0{"opabf0", nullptr, 0, 0, 0}, reg_sr{"sr", nullptr, 0, 0, 0};
 
-uint32_t tesk_value(const char* name) {
+uint32_t tesk_value(dev_reg_name* reg) {
   int g, r;
   uint32_t v = 0;
-  if (find_reg(name, &g, &r)) dev_reg_read(dev_number(), g, r, &v);
+  if (dev_reg_find_known(dev_number(), reg, &g, &r)) dev_reg_read(dev_number(), g, r, &v);
   return v;
 }
 
@@ -390,7 +392,8 @@ int dev_read_tesk_regs(int n, int mark_changes) {
     }
   }
   int gi, ri, gd, rd;
-  if (!find_reg("opilr", &gi, &ri) || !find_reg("opdbr", &gd, &rd)) return 0;
+  if (!dev_reg_find_known(n, &reg_opilr, &gi, &ri) || !dev_reg_find_known(n, &reg_opdbr, &gd, &rd))
+    return 0;
   if (cur_inst->explicit_start || !mark_changes) {
     cache_of(gi)[ri] = cur_inst->go_start[0];
     cache_of(gd)[rd] = cur_inst->go_start[1];
@@ -404,7 +407,7 @@ int dev_read_tesk_regs(int n, int mark_changes) {
 int dev_condition_true(const char* cc, int n) {
   int g, r;
   uint32_t sr = 0;
-  if (!dev_reg_find(n, "sr", &g, &r) || !dev_reg_read(n, g, r, &sr)) return 0;
+  if (!dev_reg_find_known(n, &reg_sr, &g, &r) || !dev_reg_read(n, g, r, &sr)) return 0;
   bool C = sr & 1, V = sr & 2, Z = sr & 4, N = sr & 8, U = sr & 16, E = sr & 32, L = sr & 64;
   static const struct {
     const char* name;
@@ -437,7 +440,7 @@ int dev_condition_true(const char* cc, int n) {
 }
 
 int dev_bit_test(int bit_set, int n) {
-  uint32_t opabf0 = tesk_value("opabf0");
+  uint32_t opabf0 = tesk_value(&reg_opabf0);
   uint32_t w;
   if (!tgt_read_word(n, SP_P, opabf0, &w)) return 0;
   uint32_t form = (w >> 14) & 0x3ff;
@@ -488,8 +491,8 @@ int dev_recover_pc(int n, uint32_t* pc) {
     *pc = cur_inst->go_start[1];
     return 1;
   }
-  uint32_t opabdr = tesk_value("opabdr"), opabfr = tesk_value("opabfr"),
-           opabf0 = tesk_value("opabf0");
+  uint32_t opabdr = tesk_value(&reg_opabdr), opabfr = tesk_value(&reg_opabfr),
+           opabf0 = tesk_value(&reg_opabf0);
   uint32_t words[3] = {0, 0, 0};
   if (!tgt_read(n, SP_P, opabf0, 3, words)) return 0;
   char text[DIS_TEXT_SIZE] = {};

@@ -2,6 +2,7 @@
 // current and do not put the previous device back: callers pass the current
 // device.
 #pragma once
+#include <cctype>
 #include <cstdint>
 
 #include "core/config.h"
@@ -11,6 +12,15 @@ namespace DSP_NS {
 // Finds a register by name (case-blind): first in the groups without a name
 // suffix, then by the suffix character in the groups that have one.
 int dev_reg_find(int n, const char* name, int* group, int* row);
+// A register the program itself names on every use (omr, sr, the debug
+// port's latches, the disassembler's address registers): looked up by name
+// once per model, as dev_reg_find would find it.
+struct dev_reg_name {
+  const char* name;
+  const void* type;  // the model it was looked up for
+  int found, group, row;
+};
+int dev_reg_find_known(int n, dev_reg_name* reg, int* group, int* row);
 int dev_reg_read(int n, int group, int row, uint32_t* value);
 int dev_reg_write(int n, int group, int row, uint32_t* value);
 
@@ -47,6 +57,14 @@ int reg_row_ok(int group, int row);
 int reg_core_parts(int index, int* first);
 int reg_core_pos(int index);
 
+// Lower case of one character as tolower gives it; the library is asked
+// only for the characters a locale could change (names and command words
+// are lowered on every line).
+inline int dev_lower(int c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u < 'A' || (u > 'Z' && u < 0x80)) return u;
+  return std::tolower(u);
+}
 // Case-blind name comparison: the difference of the first differing
 // lower-cased characters; the n form stops after n characters.
 int dev_name_compare(const char* a, const char* b);

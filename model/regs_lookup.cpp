@@ -9,8 +9,6 @@
 
 namespace DSP_NS {
 
-static int dev_lower(int c) { return std::tolower(static_cast<unsigned char>(c)); }
-
 int dev_name_compare(const char* a, const char* b) {
   for (;; a++, b++) {
     int d = dev_lower(*a) - dev_lower(*b);
@@ -78,6 +76,20 @@ int dev_reg_find(int n, const char* name, int* group, int* row) {
     *row = m.row;
   }
   return m.found;
+}
+
+int dev_reg_find_known(int n, dev_reg_name* reg, int* group, int* row) {
+  if (!dev_defined(n)) return 0;
+  dev_make_current(n);
+  if (reg->type != cur_type) {
+    reg->found = dev_reg_find(n, reg->name, &reg->group, &reg->row);
+    reg->type = cur_type;
+  }
+  if (reg->found) {
+    *group = reg->group;
+    *row = reg->row;
+  }
+  return reg->found;
 }
 
 namespace {

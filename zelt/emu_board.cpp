@@ -68,6 +68,13 @@ struct emu_board_state {
   emu_conv conv[EMU_CONVERTERS];
   std::vector<emu_frame> trace;  // grows to TRACE_CAP with use
   int trace_first, trace_len;
+  // Converters the status poll looks at: every one whose chip may run or
+  // ask for service. The others are halted with nothing pending, and the
+  // poll would pass them by; a port access marks the converter it reaches.
+  uint8_t watch;
+  // Converters whose chip was handed out (emu_board_chip): it may change
+  // without the board seeing it, so the poll always looks at them.
+  uint8_t handed_out;
 };
 
 emu_board_state* board = nullptr;
@@ -84,7 +91,7 @@ void conv_reset_parser(emu_conv* c) {
   c->trace_slot = -1;
 }
 
-void conv_clear_io(emu_conv* c) {
+[[gnu::noinline]] void conv_clear_io(emu_conv* c) {
   c->byte_taken = 0;
   c->ack_pending = 0;
   c->out_taken = 0;
@@ -391,7 +398,8 @@ bool conv_refuses(emu_conv* c) {
   return --c->refuse_in == 0;
 }
 
-void conv_byte(emu_conv* c, int dev, uint8_t byte) {
+// Out of line: the port accesses around a byte are many more than the bytes.
+[[gnu::noinline]] void conv_byte(emu_conv* c, int dev, uint8_t byte) {
   if (c->state == CV_DOWNLOAD) conv_download_byte(c, dev, byte);
   else if (c->state == CV_READY) conv_frame_byte(c, dev, byte);
 }
@@ -403,7 +411,7 @@ int conv_accepts_bytes(const emu_conv* c) {
 // One bit of the bit-serial bootstrap: ten-bit frames of start bit 0, eight
 // data bits least significant first, stop bit 1; then count, address and
 // the words, three bytes each, least significant first.
-void conv_boot_bit(emu_conv* c, int dev, int bit) {
+[[gnu::noinline]] void conv_boot_bit(emu_conv* c, int dev, int bit) {
   if (c->nbits == 0 && bit != 0) return;  // idle line before a start bit
   c->frame_bits |= uint32_t(bit) << c->nbits;
   if (++c->nbits < 10) return;
@@ -442,6 +450,7 @@ void emu_board_power_on() {
   b->data_to_cc = b->data_from_cc = 0;
   for (auto& c : b->conv) conv_power_on(&c);
   b->trace_first = b->trace_len = 0;
+  b->watch = 0xff;
 }
 
 // Kept apart from the board's state: time passes whether or not anything
@@ -458,73 +467,102 @@ void emu_board_set_base(uint32_t base) {
 
 emu_lock emu_system_lock_instance;
 
-uint8_t emu_board_in(int offset) {
-  std::lock_guard<emu_lock> guard(emu_system_lock());
-  emu_board_state* b = get();
-  switch (offset) {
-    case 0: {
-      // Running chips make progress while the host polls the board.
-      for (auto& c : b->conv) {
-        if (c.chip.debug_mode || c.mute) continue;
-        emu_exec_run(&c.chip, EMU_EXEC_SLICE);
-        // A stop while a frame is still being exchanged or acknowledged
-        // (the go frame itself) asks for service after its acknowledge.
-        if (c.ack_pending || c.in_data || c.hdr_len) defer_service(&c);
-      }
-      int any_service = 0;
-      for (auto& c : b->conv) any_service |= c.chip.service_request && !c.mute;
-      emu_conv* c = selected();
-      uint8_t s = any_service ? 0 : 8;
-      if (c->mute) return s;
-      bool drained = c->out_head >= c->out.size();
-      if ((c->ack_pending && drained) || c->chip.service_request) s |= 1;
-      if (!drained && !c->out_taken) s |= 2;
-      if (c->byte_taken || c->state == CV_WANTS_MONITOR) s |= 4;
-      return s;
+namespace {
+
+// The chips of the converters in scan: running ones make progress while the
+// host polls the board. 1 when one of them asks for service. Those that
+// still run or ask stay watched.
+[[gnu::noinline]] int poll_chips(emu_board_state* b, uint8_t scan) {
+  int any_service = 0;
+  uint8_t watch = 0;
+  for (int k = 0; scan; k++, scan >>= 1) {
+    if (!(scan & 1)) continue;
+    emu_conv& c = b->conv[k];
+    if (!c.chip.debug_mode && !c.mute) {
+      emu_exec_run(&c.chip, EMU_EXEC_SLICE);
+      // A stop while a frame is still being exchanged or acknowledged
+      // (the go frame itself) asks for service after its acknowledge.
+      if (c.ack_pending || c.in_data || c.hdr_len) defer_service(&c);
     }
-    case 1: return b->data_from_cc;
-    default: return 0xff;
+    any_service |= c.chip.service_request && !c.mute;
+    if (!c.chip.debug_mode || c.chip.service_request) watch |= uint8_t(1u << k);
+  }
+  b->watch = watch;
+  return any_service;
+}
+
+// The status port. Inlined into the port access without a call: the host
+// polls it several times for every byte.
+inline uint8_t selected_status(const emu_conv* c, int any_service) {
+  uint8_t s = any_service ? 0 : 8;
+  if (c->mute) return s;
+  bool drained = c->out_head >= c->out.size();
+  if ((c->ack_pending && drained) || c->chip.service_request) s |= 1;
+  if (!drained && !c->out_taken) s |= 2;
+  if (c->byte_taken || c->state == CV_WANTS_MONITOR) s |= 4;
+  return s;
+}
+
+[[gnu::noinline]] uint8_t status_after_poll(emu_board_state* b, uint8_t scan) {
+  int any_service = poll_chips(b, scan);
+  return selected_status(selected(), any_service);
+}
+
+inline uint8_t status(emu_board_state* b) {
+  uint8_t scan = b->watch | b->handed_out;
+  if (scan) return status_after_poll(b, scan);
+  return selected_status(selected(), 0);
+}
+
+// Port 2: the acknowledge strobe and the bit-serial start-up.
+[[gnu::noinline]] void control_out(emu_board_state* b, uint8_t v) {
+  uint8_t old = b->port2;
+  b->port2 = v;
+  int dev = (b->port0 >> 4) & 7;
+  emu_conv* c = &b->conv[dev];
+  b->watch |= uint8_t(1u << dev);
+  if ((v & 64) && !(old & 64)) {
+    c->ack_pending = 0;
+    c->chip.service_request = 0;
+  }
+  if (!(v & 64) && (old & 64) && c->service_after_ack) {
+    // a stop raised by the frame just acknowledged asks for service now
+    c->service_after_ack = 0;
+    c->chip.service_request = 1;
+  }
+  if ((v & 32) && !(old & 32) && !c->mute &&
+      (c->state == CV_WANTS_MONITOR || c->state == CV_BOOTSHIFT)) {
+    c->state = CV_BOOTSHIFT;
+    if (++c->edges == 16) {
+      c->edges = 0;
+      conv_boot_bit(c, dev, (v & 128) ? 1 : 0);
+    }
   }
 }
 
-void emu_board_out(int offset, uint8_t v) {
-  std::lock_guard<emu_lock> guard(emu_system_lock());
-  emu_board_state* b = get();
-  if (offset == 1) {
-    b->data_to_cc = v;
-    return;
+// Strobe 4 on port 0: a byte from the converter is latched; its release
+// readies the next one.
+inline void byte_from_converter(emu_board_state* b, emu_conv* c, uint8_t v, uint8_t rise) {
+  if ((rise & 4) && !c->mute) {
+    if (c->out_head < c->out.size() && !c->out_taken) {
+      b->data_from_cc = c->out[c->out_head++];
+      c->out_taken = 1;
+    } else {
+      b->data_from_cc = 0;
+    }
+  } else if (!(v & 4)) {
+    c->out_taken = 0;
+    if (c->out_head >= c->out.size()) {
+      c->out.clear();
+      c->out_head = 0;
+    }
   }
-  if (offset == 2) {
-    uint8_t old = b->port2;
-    b->port2 = v;
-    int dev = (b->port0 >> 4) & 7;
-    emu_conv* c = &b->conv[dev];
-    if ((v & 64) && !(old & 64)) {
-      c->ack_pending = 0;
-      c->chip.service_request = 0;
-    }
-    if (!(v & 64) && (old & 64) && c->service_after_ack) {
-      // a stop raised by the frame just acknowledged asks for service now
-      c->service_after_ack = 0;
-      c->chip.service_request = 1;
-    }
-    if ((v & 32) && !(old & 32) && !c->mute &&
-        (c->state == CV_WANTS_MONITOR || c->state == CV_BOOTSHIFT)) {
-      c->state = CV_BOOTSHIFT;
-      if (++c->edges == 16) {
-        c->edges = 0;
-        conv_boot_bit(c, dev, (v & 128) ? 1 : 0);
-      }
-    }
-    return;
-  }
-  if (offset != 0) return;
-  uint8_t old = b->port0;
-  b->port0 = v;
+}
+
+// Port 0 when the start-up line moves, the reset request or the byte strobe
+// rises.
+[[gnu::noinline]] void select_out_events(emu_board_state* b, emu_conv* c, uint8_t v, uint8_t rise) {
   int dev = (v >> 4) & 7;
-  emu_conv* c = &b->conv[dev];
-  bool same = ((old >> 4) & 7) == dev;
-  auto rising = [&](uint8_t bit) { return (v & bit) && !(same && (old & bit)); };
   if (v & 0x80) {
     // start-up line held: a RAM monitor is lost
     if (c->state != CV_BOOT_HELD) {
@@ -544,47 +582,98 @@ void emu_board_out(int offset, uint8_t v) {
       c->state = CV_WANTS_MONITOR;
     }
   }
-  if (rising(1) && !c->mute) {
+  if ((rise & 1) && !c->mute) {
     conv_reset_parser(c);
     c->ack_pending = 1;
   }
-  if (rising(2) && conv_accepts_bytes(c) && !conv_refuses(c)) {
-    c->byte_taken = 1;
-    conv_byte(c, dev, b->data_to_cc);
+  if (rise & 2) {
+    if (conv_accepts_bytes(c) && !conv_refuses(c)) {
+      c->byte_taken = 1;
+      // a frame may start, stop or reset the chip
+      b->watch |= uint8_t(1u << dev);
+      conv_byte(c, dev, b->data_to_cc);
+    }
   } else if (!(v & 2)) {
     c->byte_taken = 0;
   }
-  if (rising(4) && !c->mute) {
-    if (c->out_head < c->out.size() && !c->out_taken) {
-      b->data_from_cc = c->out[c->out_head++];
-      c->out_taken = 1;
-    } else {
-      b->data_from_cc = 0;
-    }
-  } else if (!(v & 4)) {
-    c->out_taken = 0;
-    if (c->out_head >= c->out.size()) {
-      c->out.clear();
-      c->out_head = 0;
-    }
-  }
+  byte_from_converter(b, c, v, rise);
 }
 
-emu_chip* emu_board_chip(int dev) { return &get()->conv[dev & 7].chip; }
+// Port 0: the select and the strobes to the converter it selects. The
+// common accesses (select, strobe 4, releases) make no call.
+inline void select_out(emu_board_state* b, uint8_t v) {
+  uint8_t old = b->port0;
+  b->port0 = v;
+  emu_conv* c = &b->conv[(v >> 4) & 7];
+  // The strobes that rise with this write: all that are set when it selects
+  // another converter.
+  uint8_t rise = ((old ^ v) & 0x70) ? v : uint8_t(v & ~old);
+  if ((v & 0x80) || (rise & 3) || c->state == CV_BOOT_HELD) return select_out_events(b, c, v, rise);
+  if (!(v & 2)) c->byte_taken = 0;
+  byte_from_converter(b, c, v, rise);
+}
+
+inline uint8_t board_in(emu_board_state* b, int offset) {
+  if (offset == 0) return status(b);
+  return offset == 1 ? b->data_from_cc : 0xff;
+}
+
+inline void board_out(emu_board_state* b, int offset, uint8_t v) {
+  if (offset == 0) select_out(b, v);
+  else if (offset == 1) b->data_to_cc = v;
+  else if (offset == 2) control_out(b, v);
+}
+
+// Port accesses while another face runs on a thread of its own, or before
+// the board exists.
+[[gnu::noinline]] uint8_t board_in_slow(int offset) {
+  std::lock_guard<emu_lock> guard(emu_system_lock());
+  return board_in(get(), offset);
+}
+
+[[gnu::noinline]] void board_out_slow(int offset, uint8_t v) {
+  std::lock_guard<emu_lock> guard(emu_system_lock());
+  board_out(get(), offset, v);
+}
+
+}  // namespace
+
+uint8_t emu_board_in(int offset) {
+  if (emu_system_lock().is_shared() || !board) return board_in_slow(offset);
+  return board_in(board, offset);
+}
+
+void emu_board_out(int offset, uint8_t v) {
+  if (emu_system_lock().is_shared() || !board) return board_out_slow(offset, v);
+  board_out(board, offset, v);
+}
+
+emu_chip* emu_board_chip(int dev) {
+  emu_board_state* b = get();
+  b->handed_out |= uint8_t(1u << (dev & 7));
+  return &b->conv[dev & 7].chip;
+}
+
+// Marks a converter for the next status poll and gives it back.
+static emu_conv* touched(int dev) {
+  emu_board_state* b = get();
+  b->watch |= uint8_t(1u << (dev & 7));
+  return &b->conv[dev & 7];
+}
 
 void emu_board_attach_chip(int dev, const char* model, const emu_region* regions, int count) {
-  emu_chip_attach(&get()->conv[dev & 7].chip, model, regions, count);
+  emu_chip_attach(&touched(dev)->chip, model, regions, count);
 }
 
 void emu_board_map_chip(int dev, const emu_region* regions, int count) {
   emu_board_attach_chip(dev, nullptr, regions, count);
 }
 
-void emu_board_set_mute(int dev, int mute) { get()->conv[dev & 7].mute = mute ? 1 : 0; }
+void emu_board_set_mute(int dev, int mute) { touched(dev)->mute = mute ? 1 : 0; }
 void emu_board_refuse_frame(int dev, int nth) { get()->conv[dev & 7].refuse_in = nth > 0 ? nth : 0; }
 void emu_board_set_rom_monitor(int dev, int on) { get()->conv[dev & 7].rom_monitor = on ? 1 : 0; }
 void emu_board_converter_ready(int dev) {
-  emu_conv* c = &get()->conv[dev & 7];
+  emu_conv* c = touched(dev);
   if (c->state == CV_READY || c->mute) return;
   conv_clear_io(c);
   c->state = CV_READY;

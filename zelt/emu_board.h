@@ -44,7 +44,8 @@ void emu_board_pass_ms(unsigned ms);
 // works on the board, the converters or the chips. The board's ports take it
 // for every access, so it costs nothing while the process has no second
 // face on a thread of its own (shared() is called before such a thread
-// starts), and one atomic operation after; a waiter yields.
+// starts; until then the ports skip it), and one atomic operation after; a
+// waiter yields.
 class emu_lock {
  public:
   void lock() {
@@ -55,6 +56,7 @@ class emu_lock {
     if (shared_) flag_.clear(std::memory_order_release);
   }
   void shared() { shared_ = true; }
+  bool is_shared() const { return shared_; }
 
  private:
   bool shared_ = false;
