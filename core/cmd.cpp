@@ -55,7 +55,9 @@ static void remember_parse(const char* line, int dev, const cmd_action* act) {
   parsed.valid = act != nullptr;
   parsed.dev = dev;
   parsed.act = act;
-  snprintf(parsed.text, sizeof parsed.text, "%s", line);
+  size_t n = strnlen(line, sizeof parsed.text - 1);
+  memcpy(parsed.text, line, n);
+  parsed.text[n] = 0;
   parsed.dev_count = cmd_ps.dev_count;
   memcpy(parsed.dev_list, cmd_ps.dev_list, sizeof parsed.dev_list);
 }

@@ -60,7 +60,8 @@ void line_buf::add(const char* fmt, ...) {
 }
 
 void add_bits(line_buf& b, uint32_t word, int bits) {
-  for (int k = bits - 1; k >= 0; k--) b.add("%c", ((word >> k) & 1) ? '1' : '0');
+  for (int k = bits - 1; k >= 0 && b.n < sizeof b.text - 1; k--) b.text[b.n++] = ((word >> k) & 1) ? '1' : '0';
+  b.text[b.n] = 0;
 }
 
 }  // namespace

@@ -333,6 +333,28 @@ char* fmt_hex(char* out, uint32_t v, int digits) {
   return p;
 }
 
+char* fmt_dec(char* out, int32_t v) {
+  char rev[12];
+  int n = 0;
+  uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
+  do {
+    rev[n++] = char('0' + u % 10);
+    u /= 10;
+  } while (u);
+  char* p = out;
+  if (v < 0) *p++ = '-';
+  while (n) *p++ = rev[--n];
+  *p = 0;
+  return p;
+}
+
+char* fmt_prompt(char* out, int dev) {
+  char* p = fmt_dec(out, dev);
+  *p++ = '>';
+  *p = 0;
+  return p;
+}
+
 int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int bytewide) {
   if (size) text[0] = 0;
   if (!cur_inst || !cur_type || !cur_ext) return -1;

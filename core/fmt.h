@@ -57,6 +57,10 @@ void fmt_append(char* text, size_t size, size_t* len, const char* piece);
 // Writes v as "%0*lx" with at least the given digits (at most 8); the end
 // of the text.
 char* fmt_hex(char* out, uint32_t v, int digits);
+// Writes v as "%d" (at most 11 characters and the NUL); the end of the text.
+char* fmt_dec(char* out, int32_t v);
+// The command prompt of a device, "%d>"; the end of the text.
+char* fmt_prompt(char* out, int dev);
 // Cuts trailing blanks; non-zero when something is left after the first
 // character.
 int fmt_trim_line(char* text);

@@ -86,7 +86,12 @@ struct display_pager {
 };
 
 void line_pad(char* line, size_t size, size_t* len, int blanks) {
-  while (blanks-- > 0 && *len + 1 < size) line[(*len)++] = ' ';
+  if (blanks > 0 && *len + 1 < size) {
+    size_t n = size - 1 - *len;
+    if (size_t(blanks) < n) n = size_t(blanks);
+    memset(line + *len, ' ', n);
+    *len += n;
+  }
   line[*len] = 0;
 }
 
@@ -131,13 +136,18 @@ bool print_registers(display_pager& pg) {
         line_pad(line, sizeof line, &len, cell.width);
         continue;
       }
-      char name[64], value[64], piece[160];
-      snprintf(name, sizeof name, "%s%s", grp.desc->rows[row].name, grp.suffix ? grp.suffix : "");
+      char name[64], value[64];
+      size_t nlen = 0;
+      name[0] = 0;
+      fmt_append(name, sizeof name, &nlen, grp.desc->rows[row].name);
+      if (grp.suffix) fmt_append(name, sizeof name, &nlen, grp.suffix);
       if (!fmt_register_value(g, row, radix_of_flags(flags[row]), value, sizeof value)) return false;
       int vw = cell.width - cell.name_width - 1;
       int vlen = int(strlen(value));
-      snprintf(piece, sizeof piece, "%*s=", cell.name_width, name);
-      fmt_append(line, sizeof line, &len, piece);
+      // the name right-aligned in its width, then "="
+      line_pad(line, sizeof line, &len, cell.name_width - int(nlen));
+      fmt_append(line, sizeof line, &len, name);
+      fmt_append(line, sizeof line, &len, "=");
       line_pad(line, sizeof line, &len, vw - vlen);
       if (flags[row] & RFL_CHANGED) {
         fmt_append(line, sizeof line, &len, "{");
@@ -182,7 +192,12 @@ bool print_memory(display_pager& pg) {
           len = 0;
           line[0] = 0;
           char head[96];
-          snprintf(head, sizeof head, "%s:$%s=", mb.name, at);
+          size_t hlen = 0;
+          head[0] = 0;
+          fmt_append(head, sizeof head, &hlen, mb.name);
+          fmt_append(head, sizeof head, &hlen, ":$");
+          fmt_append(head, sizeof head, &hlen, at);
+          fmt_append(head, sizeof head, &hlen, "=");
           fmt_append(line, sizeof line, &len, head);
           open = true;
           values = 0;

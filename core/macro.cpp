@@ -8,6 +8,7 @@
 #include "core/cmd.h"
 #include "core/editor.h"
 #include "core/fe.h"
+#include "core/fmt.h"
 #include "core/session.h"
 #include "model/device.h"
 
@@ -111,8 +112,7 @@ void cmd_line_cut::put(int c) {
 
 size_t cmd_line_room() {
   char prompt[16];
-  snprintf(prompt, sizeof prompt, "%d>", cur_device);
-  return size_t(LINE_MAX_CHARS) - strlen(prompt);
+  return size_t(LINE_MAX_CHARS) - size_t(fmt_prompt(prompt, cur_device) - prompt);
 }
 
 int cmd_macro_run(int dev, char* line) {

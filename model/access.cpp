@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/fe.h"
+#include "core/fmt.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/models.h"
@@ -335,8 +336,12 @@ int dev_address_tag(int block, uint32_t address) {
 void dev_format_address(uint32_t address, char* text, size_t size) {
   uint32_t cf = cur_type ? dev_core_flags(cur_type) : CF_BUILTIN;
   if (cf & 0x800) address &= 0xffff;
-  const char* f = (cf & 0xc00) ? "%04lx" : (cf & 0x200) ? "%06lx" : (cf & 0x8) ? "%04lx" : "%08lx";
-  snprintf(text, size, f, static_cast<unsigned long>(address));
+  int digits = (cf & 0xc00) ? 4 : (cf & 0x200) ? 6 : (cf & 0x8) ? 4 : 8;
+  char hex[16];
+  fmt_hex(hex, address, digits);
+  size_t len = 0;
+  if (size) text[0] = 0;
+  fmt_append(text, size, &len, hex);
 }
 
 namespace {
@@ -424,6 +429,15 @@ void format_words(uint32_t fmt, const uint32_t* w, int radix, char* text, size_t
     table = (cf & 0x10000000) ? io_16 : (cf & 0x04000000) ? io_24 : io_32;
   else
     table = width <= 16 ? fmt_16 : width <= 24 ? fmt_24 : fmt_32;
+  if (radix == 3 && !io) {
+    // "$%0Nlx", the form of nearly every memory line
+    char hex[16] = "$";
+    fmt_hex(hex + 1, v, width <= 16 ? 4 : width <= 24 ? 6 : 8);
+    size_t len = 0;
+    if (size) text[0] = 0;
+    fmt_append(text, size, &len, hex);
+    return;
+  }
   if (radix == 1)
     snprintf(text, size, table[1], sign_extend(v, width));
   else

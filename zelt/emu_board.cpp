@@ -63,6 +63,7 @@ struct emu_conv {
 
 struct emu_board_state {
   uint8_t port0, port2;
+  emu_conv* sel;  // the converter port 0 selects
   uint8_t data_to_cc;    // latched host byte
   uint8_t data_from_cc;  // latched converter byte
   emu_conv conv[EMU_CONVERTERS];
@@ -70,7 +71,8 @@ struct emu_board_state {
   int trace_first, trace_len;
   // Converters the status poll looks at: every one whose chip may run or
   // ask for service. The others are halted with nothing pending, and the
-  // poll would pass them by; a port access marks the converter it reaches.
+  // poll would pass them by; what may start a chip or raise its request
+  // marks its converter.
   uint8_t watch;
   // Converters whose chip was handed out (emu_board_chip): it may change
   // without the board seeing it, so the poll always looks at them.
@@ -236,6 +238,10 @@ void cc_write(emu_conv* c, int space, uint32_t a, uint32_t w) {
   }
 }
 
+// A frame that may start, stop or reset the chip: the next status poll
+// looks at its converter.
+void watch_chip(const emu_conv* c) { board->watch |= uint8_t(1u << (c - board->conv)); }
+
 void frame_done(emu_conv* c, int ack) {
   if (ack) c->ack_pending = 1;
   conv_reset_parser(c);
@@ -253,6 +259,7 @@ void frame_word(emu_conv* c, int dev, uint32_t w) {
       if (i == 0) c->keep = w;  // opilr; go once opdbr is in
       else {
         c->service_after_ack = 0;
+        watch_chip(c);
         emu_cc_chip_go(chip, c->keep, w);
         defer_service(c);
       }
@@ -268,7 +275,10 @@ void frame_word(emu_conv* c, int dev, uint32_t w) {
       emu_chip_tesk_write(chip, r, emu_tesk_is_16bit(r) ? w >> 8 : w);
       break;
     }
-    case 35: cc_write(c, c->hdr[3], c->addr + i, w); break;
+    case 35:
+      watch_chip(c);
+      cc_write(c, c->hdr[3], c->addr + i, w);
+      break;
     default: break;
   }
 }
@@ -287,6 +297,7 @@ void frame_begin(emu_conv* c, int dev) {
   c->trace_slot = trace_add(dev, cmd, c->addr, c->count);
   c->done = 0;
   c->need = 0;
+  if (cmd == 32 || cmd == 38 || cmd == 39 || cmd == 42) watch_chip(c);
   switch (cmd) {
     case 16: c->need = 2; break;
     case 18: case 20: case 22:
@@ -439,7 +450,7 @@ int conv_accepts_bytes(const emu_conv* c) {
   c->dl.clear();
 }
 
-emu_conv* selected() { return &board->conv[(board->port0 >> 4) & 7]; }
+emu_conv* selected() { return board->sel; }
 
 }  // namespace
 
@@ -447,6 +458,7 @@ void emu_board_power_on() {
   emu_board_state* b = get();
   board_base = EMU_BOARD_BASE;
   b->port0 = b->port2 = 0;
+  b->sel = &b->conv[0];
   b->data_to_cc = b->data_from_cc = 0;
   for (auto& c : b->conv) conv_power_on(&c);
   b->trace_first = b->trace_len = 0;
@@ -520,7 +532,6 @@ inline uint8_t status(emu_board_state* b) {
   b->port2 = v;
   int dev = (b->port0 >> 4) & 7;
   emu_conv* c = &b->conv[dev];
-  b->watch |= uint8_t(1u << dev);
   if ((v & 64) && !(old & 64)) {
     c->ack_pending = 0;
     c->chip.service_request = 0;
@@ -529,6 +540,7 @@ inline uint8_t status(emu_board_state* b) {
     // a stop raised by the frame just acknowledged asks for service now
     c->service_after_ack = 0;
     c->chip.service_request = 1;
+    watch_chip(c);
   }
   if ((v & 32) && !(old & 32) && !c->mute &&
       (c->state == CV_WANTS_MONITOR || c->state == CV_BOOTSHIFT)) {
@@ -589,8 +601,6 @@ inline void byte_from_converter(emu_board_state* b, emu_conv* c, uint8_t v, uint
   if (rise & 2) {
     if (conv_accepts_bytes(c) && !conv_refuses(c)) {
       c->byte_taken = 1;
-      // a frame may start, stop or reset the chip
-      b->watch |= uint8_t(1u << dev);
       conv_byte(c, dev, b->data_to_cc);
     }
   } else if (!(v & 2)) {
@@ -604,10 +614,14 @@ inline void byte_from_converter(emu_board_state* b, emu_conv* c, uint8_t v, uint
 inline void select_out(emu_board_state* b, uint8_t v) {
   uint8_t old = b->port0;
   b->port0 = v;
-  emu_conv* c = &b->conv[(v >> 4) & 7];
+  emu_conv* c = b->sel;
   // The strobes that rise with this write: all that are set when it selects
   // another converter.
-  uint8_t rise = ((old ^ v) & 0x70) ? v : uint8_t(v & ~old);
+  uint8_t rise = uint8_t(v & ~old);
+  if ((old ^ v) & 0x70) {
+    c = b->sel = &b->conv[(v >> 4) & 7];
+    rise = v;
+  }
   if ((v & 0x80) || (rise & 3) || c->state == CV_BOOT_HELD) return select_out_events(b, c, v, rise);
   if (!(v & 2)) c->byte_taken = 0;
   byte_from_converter(b, c, v, rise);

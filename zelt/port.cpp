@@ -32,17 +32,15 @@ void port_sleep_ms(unsigned ms) {
 }
 
 uint8_t port_inb(uint32_t port) {
-  if (path == PORT_PATH_NONE) return 0xff;
-  uint32_t base = emu_board_base();
-  if (port < base || port > base + 2) return 0xff;
-  return emu_board_in(int(port - base));
+  uint32_t offset = port - emu_board_base();
+  if (path == PORT_PATH_NONE || offset > 2) return 0xff;
+  return emu_board_in(int(offset));
 }
 
 void port_outb(uint32_t port, uint8_t value) {
-  if (path == PORT_PATH_NONE) return;
-  uint32_t base = emu_board_base();
-  if (port < base || port > base + 2) return;
-  emu_board_out(int(port - base), value);
+  uint32_t offset = port - emu_board_base();
+  if (path == PORT_PATH_NONE || offset > 2) return;
+  emu_board_out(int(offset), value);
 }
 
 }  // namespace plat

@@ -16,6 +16,7 @@
 #include "core/console/console.h"
 #include "core/dbg_state.h"
 #include "core/fe.h"
+#include "core/fmt.h"
 #include "core/help.h"
 #include "core/session.h"
 #include "model/device.h"
@@ -234,8 +235,7 @@ void ses_help_hint(int step) {
 
 void ses_show_prompt() {
   build_general_hints();
-  snprintf(prompt, sizeof prompt, "%d>", cur_device);
-  prompt_len = int(strlen(prompt));
+  prompt_len = int(fmt_prompt(prompt, cur_device) - prompt);
   hint_primary = general_hints;
   hint_secondary = fe_mode ? gui_key_hints : key_hints;
   if (fe_mode) {
