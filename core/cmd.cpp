@@ -153,13 +153,16 @@ int cmd_lookup(int pos) {
   if (pos < 1 || pos > cmd_ps.count || cmd_ps.kind[pos] == ';') return 0;
   const char* t = cmd_tok(pos);
   int found = -1;
+  // Every pass needs the first characters to agree (a word that is not
+  // empty never matches a shorter abbreviation of nothing).
   for (int i = 0; i < cmd_table_count && found < 0; i++)
-    if (strcmp(cmd_table[i]->name, t) == 0) found = i;
+    if (cmd_table[i]->name[0] == t[0] && strcmp(cmd_table[i]->name, t) == 0) found = i;
   for (int i = 0; i < cmd_table_count && found < 0; i++)
-    if (strcmp(cmd_table[i]->abbrev, t) == 0) found = i;
+    if (cmd_table[i]->abbrev[0] == t[0] && strcmp(cmd_table[i]->abbrev, t) == 0) found = i;
   size_t len = strlen(t);
   for (int i = 0; i < cmd_table_count && found < 0; i++)
-    if (len >= strlen(cmd_table[i]->abbrev) && strncmp(cmd_table[i]->name, t, len) == 0)
+    if ((len == 0 || cmd_table[i]->name[0] == t[0]) && len >= strlen(cmd_table[i]->abbrev) &&
+        strncmp(cmd_table[i]->name, t, len) == 0)
       found = i;
   if (found < 0) return 0;
   cmd_ps.kind[pos] = 'c';

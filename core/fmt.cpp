@@ -110,39 +110,55 @@ void value_text(uint32_t cf, uint32_t format, const uint32_t* w, int radix, char
     }
     return;
   }
-  // Hexadecimal, also for binary.
+  // Hexadecimal, also for binary: "$" and each word (high first) as
+  // "%0Nlx" with the digits of its part.
+  int digits[3];
+  uint32_t parts[3];
+  int count = n;
   if (n == 1) {
-    const char* f;
+    int d;
     if (format & VF_W4)
-      f = "$%lx";
+      d = 1;
     else if (format & VF_W8)
-      f = "$%02lx";
+      d = 2;
     else if (format & VF_W16)
-      f = "$%04lx";
+      d = 4;
     else if (format & VF_W24)
-      f = "$%06lx";
+      d = 6;
     else if (wide32)
-      f = "$%08lx";
+      d = 8;
     else if (w24)
-      f = "$%06lx";
+      d = 6;
     else if (w16)
-      f = "$%04lx";
+      d = 4;
     else
-      f = "$%08lx";
-    snprintf(text, size, f, ul(w[0]));
+      d = 8;
+    digits[0] = d;
+    parts[0] = w[0];
   } else if (n == 2) {
-    const char* f = fc ? "$%08lx%08lx" : (cf & CF_SPLIT16) ? "$%02lx%06lx" : w24 ? "$%06lx%06lx"
-                                                                             : "$%04lx%04lx";
-    snprintf(text, size, f, ul(w[1]), ul(w[0]));
+    digits[0] = fc ? 8 : (cf & CF_SPLIT16) ? 2 : w24 ? 6 : 4;
+    digits[1] = fc ? 8 : (cf & CF_SPLIT16) ? 6 : w24 ? 6 : 4;
+    parts[0] = w[1];
+    parts[1] = w[0];
   } else if (cf & CF_SPLIT16) {
-    snprintf(text, size, "$%04lx%06lx", ul(w[1]), ul(w[0]));
+    count = 2;
+    digits[0] = 4;
+    digits[1] = 6;
+    parts[0] = w[1];
+    parts[1] = w[0];
   } else {
-    const char* f = (cf & CF_EXT4) ? "$%01lx%04lx%04lx"
-                    : fc           ? "$%08lx%08lx%08lx"
-                    : w24          ? "$%02lx%06lx%06lx"
-                                   : "$%02lx%04lx%04lx";
-    snprintf(text, size, f, ul(w[2]), ul(w[1]), ul(w[0]));
+    digits[0] = (cf & CF_EXT4) ? 1 : fc ? 8 : 2;
+    digits[1] = digits[2] = (cf & CF_EXT4) ? 4 : fc ? 8 : w24 ? 6 : 4;
+    parts[0] = w[2];
+    parts[1] = w[1];
+    parts[2] = w[0];
   }
+  char hex[32] = "$";
+  char* p = hex + 1;
+  for (int i = 0; i < count; i++) p = fmt_hex(p, parts[i], digits[i]);
+  size_t len = 0;
+  if (size) text[0] = 0;
+  fmt_append(text, size, &len, hex);
 }
 
 }  // namespace

@@ -80,6 +80,9 @@ struct emu_board_state {
 };
 
 emu_board_state* board = nullptr;
+// The board while no second face runs on a thread of its own: the ports
+// reach it without the lock.
+emu_board_state* board_unshared = nullptr;
 // The base lives outside the board's record so that the port bus finds it
 // on every access without more.
 uint32_t board_base = EMU_BOARD_BASE;
@@ -146,6 +149,7 @@ void conv_power_on(emu_conv* c) {
 emu_board_state* get() {
   if (board) return board;
   board = new emu_board_state();
+  if (!emu_system_lock_instance.is_shared()) board_unshared = board;
   for (auto& c : board->conv) emu_chip_init(&c.chip);
   emu_board_power_on();
   return board;
@@ -176,9 +180,8 @@ void trace_word(emu_conv* c, uint32_t w) {
 
 void out_word(emu_conv* c, uint32_t w) {
   trace_word(c, w);
-  c->out.push_back(uint8_t(w >> 16));
-  c->out.push_back(uint8_t(w >> 8));
-  c->out.push_back(uint8_t(w));
+  const uint8_t bytes[3] = {uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
+  c->out.insert(c->out.end(), bytes, bytes + 3);
 }
 
 // Header length of a frame by its command byte; 0 for a byte the monitor
@@ -653,13 +656,18 @@ inline void board_out(emu_board_state* b, int offset, uint8_t v) {
 }  // namespace
 
 uint8_t emu_board_in(int offset) {
-  if (emu_system_lock().is_shared() || !board) return board_in_slow(offset);
-  return board_in(board, offset);
+  if (!board_unshared) return board_in_slow(offset);
+  return board_in(board_unshared, offset);
 }
 
 void emu_board_out(int offset, uint8_t v) {
-  if (emu_system_lock().is_shared() || !board) return board_out_slow(offset, v);
-  board_out(board, offset, v);
+  if (!board_unshared) return board_out_slow(offset, v);
+  board_out(board_unshared, offset, v);
+}
+
+void emu_lock::shared() {
+  shared_ = true;
+  board_unshared = nullptr;
 }
 
 emu_chip* emu_board_chip(int dev) {

@@ -41,11 +41,10 @@ void emu_board_pass_ms(unsigned ms);
 
 // The one lock of the emulated system: every face (the board's ports, the
 // converters' packets from the library or the TCP thread) holds it while it
-// works on the board, the converters or the chips. The board's ports take it
-// for every access, so it costs nothing while the process has no second
-// face on a thread of its own (shared() is called before such a thread
-// starts; until then the ports skip it), and one atomic operation after; a
-// waiter yields.
+// works on the board, the converters or the chips. While the process has no
+// second face on a thread of its own it costs nothing and the ports skip it
+// (shared() is called before such a thread starts); after that it is one
+// atomic operation per access; a waiter yields.
 class emu_lock {
  public:
   void lock() {
@@ -55,7 +54,8 @@ class emu_lock {
   void unlock() {
     if (shared_) flag_.clear(std::memory_order_release);
   }
-  void shared() { shared_ = true; }
+  // From here on the ports take the lock as well (emu_board.cpp).
+  void shared();
   bool is_shared() const { return shared_; }
 
  private:

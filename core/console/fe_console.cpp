@@ -137,11 +137,16 @@ void draw_screen() {
 // not characters.
 void plain_line(const char* line) {
   char out[BUF_COLS + 1];
-  int n = 0;
-  for (const char* p = line; *p && n < BUF_COLS; p++)
-    if (*p != 7 && *p != 15) out[n++] = *p;
+  size_t n = strnlen(line, BUF_COLS);
+  if (!memchr(line, 7, n) && !memchr(line, 15, n)) {
+    memcpy(out, line, n);
+  } else {
+    n = 0;
+    for (const char* p = line; *p && n < size_t(BUF_COLS); p++)
+      if (*p != 7 && *p != 15) out[n++] = *p;
+  }
   out[n++] = '\n';
-  fwrite(out, 1, size_t(n), stdout);
+  fwrite(out, 1, n, stdout);
   plain_line_open = 0;
 }
 
@@ -153,9 +158,16 @@ int store_line(const char* text, int raw) {
   rg->below++;
   char* dst = rg->lines[rg->current];
   int n = 0;
-  for (const char* p = text; *p && n < SES_LINE_WIDTH - 1; p++) {
-    char c = *p;
-    if (!raw) {
+  // Most lines carry no markup (no brace where the copy reads one): they
+  // are copied as they are.
+  size_t whole = strnlen(text, SES_LINE_WIDTH - 1);
+  size_t brace = raw ? 0 : strcspn(text, "{}");
+  if (raw || !text[brace] || brace > whole) {
+    memcpy(dst, text, whole);
+    dst[whole] = 0;
+  } else {
+    for (const char* p = text; *p && n < SES_LINE_WIDTH - 1; p++) {
+      char c = *p;
       if (c == '$' && (p[1] == '{' || p[1] == '}')) {
         c = *++p;
       } else if (c == '{') {
@@ -163,10 +175,10 @@ int store_line(const char* text, int raw) {
       } else if (c == '}') {
         c = 7;
       }
+      dst[n++] = c;
     }
-    dst[n++] = c;
+    dst[n] = 0;
   }
-  dst[n] = 0;
   if (con_plain) {
     plain_line(dst);
     if (cur_state->view_mode == 0) plain_view_rows = -1;
