@@ -379,6 +379,68 @@ TEST_F(BoardFrames, ConvertersAreSeparate) {
   EXPECT_EQ(hib_read_mem(6, HIB_X, 7, 1, &r), -1);
 }
 
+// Chips reached only through the board's frames (none is handed out to the
+// test): what a frame starts runs on while the host polls another converter,
+// and a stop by itself shows in the status seen there.
+struct BoardPoll : board_fixture {
+  static constexpr uint32_t DEBUG = 0x000200, JMP = 0x0af080;
+  static constexpr uint32_t START = 0x40, STOP_AT = START + 3000;  // nops up to the debug
+  void SetUp() override {
+    board_fixture::SetUp();
+    start(6);
+    start(7);
+    ASSERT_EQ(hib_write_mem(7, HIB_P, STOP_AT, 1, &DEBUG), 0);
+  }
+  // Polls the status with converter 6 selected until some converter asks
+  // for service; the polls it took, or -1.
+  static int polls_until_service() {
+    hib_select(6);
+    for (int n = 1; n <= 20000; n++)
+      if (!(hib_in(0) & 8)) return n;
+    return -1;
+  }
+  static uint32_t stopped_at() {
+    uint32_t opabf0 = 0;
+    EXPECT_EQ(hib_read_tesk_regs(7, 13, 1, &opabf0), 0);
+    return opabf0;
+  }
+};
+
+TEST_F(BoardPoll, AChipStartedByAFrameRunsWhileAnotherConverterIsPolled) {
+  ASSERT_EQ(hib_go(7, JMP, START), 0);
+  EXPECT_GT(polls_until_service(), 1);  // it ran on for a while, polled by converter 6's status
+  EXPECT_EQ(hib_poll_service(7), 1);
+  EXPECT_EQ(stopped_at(), STOP_AT);
+  // once serviced, nothing asks any more and the chip stays where it stopped
+  EXPECT_EQ(polls_until_service(), -1);
+  EXPECT_EQ(stopped_at(), STOP_AT);
+  EXPECT_EQ(hib_poll_service(7), 0);
+
+  // a reset into run mode starts it from address 0, nops up to the debug
+  ASSERT_EQ(hib_reset_device(7, 0), 0);
+  EXPECT_GT(polls_until_service(), 1);
+  EXPECT_EQ(hib_poll_service(7), 1);
+  EXPECT_EQ(stopped_at(), STOP_AT);
+
+  // clearing the debug flag in converter memory lets the chip run on from pc
+  const uint32_t pc = START;
+  ASSERT_EQ(hib_write_core_regs(7, 29, 1, &pc), 0);
+  const uint32_t run = 0;
+  ASSERT_EQ(hib_write_cc_mem(7, HIB_CC_X, 1, 1, &run), 0);
+  EXPECT_GT(polls_until_service(), 1);
+  EXPECT_EQ(hib_poll_service(7), 1);
+  EXPECT_EQ(stopped_at(), STOP_AT);
+
+  // a chip that stops while its own go frame is still exchanged asks for
+  // service once the frame is acknowledged
+  const uint32_t at_once = 0x20;
+  ASSERT_EQ(hib_write_mem(7, HIB_P, at_once, 1, &DEBUG), 0);
+  ASSERT_EQ(hib_go(7, JMP, at_once), 0);
+  EXPECT_EQ(polls_until_service(), 1);
+  EXPECT_EQ(hib_poll_service(7), 1);
+  EXPECT_EQ(stopped_at(), at_once);
+}
+
 }  // namespace
 
 namespace {

@@ -2,7 +2,10 @@
 // the register walk and the range maps, on a defined 81022.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cctype>
 #include <cmath>
+#include <vector>
 #include <cstring>
 
 #include "core/fmt.h"
@@ -12,6 +15,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "zelt/emu_board.h"
 
 namespace hw {
 namespace {
@@ -129,6 +133,59 @@ TEST_F(FmtDevice, DisassemblyLines) {
   poke(SP_X, 0, 0x000042);
   EXPECT_EQ(disasm(SP_X, 0xffff, &n), "x:$ffff 0af080 000042 = jmp >$42");
   EXPECT_EQ(n, 2);
+}
+
+// The board's memory reads of one disassembly line: (command, address, count).
+std::vector<std::array<uint32_t, 3>> reads_of_line(int space, uint32_t address) {
+  plat::emu_trace_clear();
+  char text[256];
+  EXPECT_GT(fmt_disasm_line(space, address, text, sizeof text, 0), 0);
+  std::vector<std::array<uint32_t, 3>> r;
+  for (int i = 0; i < plat::emu_trace_count(); i++) {
+    const plat::emu_frame* f = plat::emu_trace_at(i);
+    if (f->cmd >= 18 && f->cmd <= 22) r.push_back({uint32_t(f->cmd), f->address, f->count});
+  }
+  return r;
+}
+
+TEST_F(FmtDevice, FourWordsInARowComeInOneTransfer) {
+  using reads = std::vector<std::array<uint32_t, 3>>;
+  EXPECT_EQ(reads_of_line(SP_P, 0x10), (reads{{18, 0x10, 4}}));
+  // across the block's end the look-ahead wraps: word by word
+  EXPECT_EQ(reads_of_line(SP_X, 0xfffe), (reads{{20, 0xfffe, 1}, {20, 0xffff, 1}, {20, 0, 1}, {20, 1, 1}}));
+}
+
+TEST(FmtText, HexDecimalAndAppendAsThePrintfForms) {
+  const uint32_t values[] = {0, 1, 0xf, 0x10, 0x1234, 0xffff, 0x10000, 0xabcdef, 0x7fffffff, 0xffffffff};
+  for (uint32_t v : values)
+    for (int digits = 1; digits <= 8; digits++) {
+      char want[32], got[32];
+      snprintf(want, sizeof want, "%0*lx", digits, static_cast<unsigned long>(v));
+      char* end = fmt_hex(got, v, digits);
+      EXPECT_STREQ(got, want);
+      EXPECT_EQ(size_t(end - got), strlen(want));
+    }
+  const int32_t ints[] = {0, 7, -7, 10, 31, -2147483647 - 1, 2147483647};
+  for (int32_t v : ints) {
+    char want[32], got[32];
+    snprintf(want, sizeof want, "%d", v);
+    EXPECT_STREQ((fmt_dec(got, v), got), want);
+    snprintf(want, sizeof want, "%d>", v);
+    EXPECT_STREQ((fmt_prompt(got, v), got), want);
+  }
+  // appending stops at the buffer's end, as snprintf would cut it
+  char text[8] = "ab";
+  size_t len = 2;
+  fmt_append(text, sizeof text, &len, "cdefghij");
+  EXPECT_STREQ(text, "abcdefg");
+  EXPECT_EQ(len, 7u);
+  fmt_append(text, sizeof text, &len, "x");
+  EXPECT_STREQ(text, "abcdefg");
+}
+
+TEST(FmtText, LowerCaseAsTheLibraryGivesIt) {
+  for (int c = 0; c < 256; c++) EXPECT_EQ(dev_lower(c), std::tolower(c)) << c;
+  EXPECT_EQ(dev_lower(char(0xc4)), std::tolower(0xc4));  // a negative char
 }
 
 TEST_F(FmtDevice, RegisterWalkWrapsAcrossGroups) {
