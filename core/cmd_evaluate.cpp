@@ -47,6 +47,13 @@ struct line_buf {
   char text[LINE_MAX_CHARS];
   size_t n = 0;
   void add(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  void put(const char* piece) { fmt_append(text, sizeof text, &n, piece); }
+  // "%0*lx"
+  void put_hex(uint32_t v, int digits) {
+    char hex[16];
+    fmt_hex(hex, v, digits);
+    put(hex);
+  }
 };
 
 void line_buf::add(const char* fmt, ...) {
@@ -84,7 +91,8 @@ void cmd_evaluate_format(const dsp_value& v, int radix, char* out, size_t size) 
     } else if (words == 2) {
       b.add(w16 ? " Hex:%04lx%04lx" : w24 ? " Hex:%06lx%06lx" : " Hex:%08lx%08lx", mid, lo);
     } else {
-      b.add(w16 ? " Hex:%04lx" : w24 ? " Hex:%06lx" : " Hex:%08lx", lo);
+      b.put(" Hex:");
+      b.put_hex(v.lo, w16 ? 4 : w24 ? 6 : 8);
     }
   }
 
@@ -112,7 +120,10 @@ void cmd_evaluate_format(const dsp_value& v, int radix, char* out, size_t size) 
       if (x & (int64_t{1} << (n - 1))) x -= int64_t{1} << n;
       b.add(" Dec:%05ld", static_cast<long>(x));
     } else {
-      b.add(" Uns:%05lu", lo);
+      char digits[16];
+      fmt_udec(digits, v.lo, 5);
+      b.put(" Uns:");
+      b.put(digits);
     }
   }
 
@@ -128,12 +139,14 @@ void cmd_evaluate_format(const dsp_value& v, int radix, char* out, size_t size) 
 
   if (radix == RADIX_BIN || (radix < 0 && words == 1 && !core32)) {
     int bits = core32 ? 32 : w16 ? 16 : w24 ? 24 : 32;
-    b.add(" Bin:");
+    b.put(" Bin:");
     if (words == 3) add_bits(b, v.hi, core32 ? 32 : 8);
     if (words >= 2) add_bits(b, v.mid, bits);
     add_bits(b, v.lo, bits);
   }
-  snprintf(out, size, "%s", b.text);
+  size_t len = 0;
+  if (size) out[0] = 0;
+  fmt_append(out, size, &len, b.text);
 }
 
 namespace {

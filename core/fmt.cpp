@@ -349,19 +349,23 @@ char* fmt_hex(char* out, uint32_t v, int digits) {
   return p;
 }
 
-char* fmt_dec(char* out, int32_t v) {
+char* fmt_udec(char* out, uint32_t v, int digits) {
   char rev[12];
   int n = 0;
-  uint32_t u = v < 0 ? 0u - uint32_t(v) : uint32_t(v);
   do {
-    rev[n++] = char('0' + u % 10);
-    u /= 10;
-  } while (u);
+    rev[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v);
   char* p = out;
-  if (v < 0) *p++ = '-';
+  for (int i = n; i < digits; i++) *p++ = '0';
   while (n) *p++ = rev[--n];
   *p = 0;
   return p;
+}
+
+char* fmt_dec(char* out, int32_t v) {
+  if (v < 0) *out++ = '-';
+  return fmt_udec(out, v < 0 ? 0u - uint32_t(v) : uint32_t(v), 1);
 }
 
 char* fmt_prompt(char* out, int dev) {

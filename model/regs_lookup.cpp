@@ -94,7 +94,46 @@ int dev_reg_find_known(int n, dev_reg_name* reg, int* group, int* row) {
 
 namespace {
 
+// The characters of a model's register names (lower case). Operands such as
+// addresses and numbers are tried as register names too: one with a
+// character no name has is refused without a search.
+struct name_chars {
+  const device_type* type;
+  uint32_t set[8];
+};
+
+const name_chars& chars_of(const device_type* t) {
+  static name_chars cache[4];
+  static int next;
+  for (const name_chars& c : cache)
+    if (c.type == t) return c;
+  name_chars& c = cache[next];
+  next = (next + 1) % 4;
+  c = name_chars{t, {}};
+  for (int g = 0; g < t->group_count; g++) {
+    const reg_group_desc* d = t->groups[g].desc;
+    for (int r = 0; r < d->row_count; r++)
+      for (const char* p = d->rows[r].name; *p; p++) {
+        unsigned char u = static_cast<unsigned char>(dev_lower(*p));
+        c.set[u >> 5] |= 1u << (u & 31);
+      }
+  }
+  return c;
+}
+
+// False when a character of the name's first n can be in no register name.
+bool may_name(const device_type* t, const char* name, size_t n) {
+  const name_chars& c = chars_of(t);
+  for (size_t i = 0; i < n; i++) {
+    unsigned char u = static_cast<unsigned char>(dev_lower(name[i]));
+    if (!(c.set[u >> 5] & (1u << (u & 31)))) return false;
+  }
+  return true;
+}
+
 int find_by_name(const device_type* t, const char* name, int* group, int* row) {
+  // Both passes compare all but the name's last character at least.
+  if (!may_name(t, name, strlen(name) - 1)) return 0;
   // First pass: groups whose registers need no suffix.
   for (int g = 0; g < t->group_count; g++) {
     if (t->groups[g].suffix && t->groups[g].suffix[0]) continue;

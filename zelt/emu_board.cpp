@@ -47,6 +47,7 @@ struct emu_conv {
   int out_taken;    // the head byte was latched by strobe 4
   std::vector<uint8_t> out;
   size_t out_head;
+  size_t out_len;  // out.size(), kept for the status poll
   // frame parser
   uint8_t hdr[8];
   int hdr_len, hdr_need;
@@ -101,7 +102,7 @@ void conv_reset_parser(emu_conv* c) {
   c->ack_pending = 0;
   c->out_taken = 0;
   c->out.clear();
-  c->out_head = 0;
+  c->out_head = c->out_len = 0;
   c->edges = 0;
   c->nbits = 0;
   c->frame_bits = 0;
@@ -182,6 +183,7 @@ void out_word(emu_conv* c, uint32_t w) {
   trace_word(c, w);
   const uint8_t bytes[3] = {uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
   c->out.insert(c->out.end(), bytes, bytes + 3);
+  c->out_len = c->out.size();
 }
 
 // Header length of a frame by its command byte; 0 for a byte the monitor
@@ -511,7 +513,7 @@ namespace {
 inline uint8_t selected_status(const emu_conv* c, int any_service) {
   uint8_t s = any_service ? 0 : 8;
   if (c->mute) return s;
-  bool drained = c->out_head >= c->out.size();
+  bool drained = c->out_head >= c->out_len;
   if ((c->ack_pending && drained) || c->chip.service_request) s |= 1;
   if (!drained && !c->out_taken) s |= 2;
   if (c->byte_taken || c->state == CV_WANTS_MONITOR) s |= 4;
@@ -526,7 +528,7 @@ inline uint8_t selected_status(const emu_conv* c, int any_service) {
 inline uint8_t status(emu_board_state* b) {
   uint8_t scan = b->watch | b->handed_out;
   if (scan) return status_after_poll(b, scan);
-  return selected_status(selected(), 0);
+  return selected_status(b->sel, 0);
 }
 
 // Port 2: the acknowledge strobe and the bit-serial start-up.
@@ -559,7 +561,7 @@ inline uint8_t status(emu_board_state* b) {
 // readies the next one.
 inline void byte_from_converter(emu_board_state* b, emu_conv* c, uint8_t v, uint8_t rise) {
   if ((rise & 4) && !c->mute) {
-    if (c->out_head < c->out.size() && !c->out_taken) {
+    if (c->out_head < c->out_len && !c->out_taken) {
       b->data_from_cc = c->out[c->out_head++];
       c->out_taken = 1;
     } else {
@@ -567,9 +569,9 @@ inline void byte_from_converter(emu_board_state* b, emu_conv* c, uint8_t v, uint
     }
   } else if (!(v & 4)) {
     c->out_taken = 0;
-    if (c->out_head >= c->out.size()) {
+    if (c->out_head >= c->out_len) {
       c->out.clear();
-      c->out_head = 0;
+      c->out_head = c->out_len = 0;
     }
   }
 }

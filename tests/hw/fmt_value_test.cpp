@@ -164,6 +164,10 @@ TEST(FmtText, HexDecimalAndAppendAsThePrintfForms) {
       char* end = fmt_hex(got, v, digits);
       EXPECT_STREQ(got, want);
       EXPECT_EQ(size_t(end - got), strlen(want));
+      snprintf(want, sizeof want, "%0*lu", digits, static_cast<unsigned long>(v));
+      end = fmt_udec(got, v, digits);
+      EXPECT_STREQ(got, want);
+      EXPECT_EQ(size_t(end - got), strlen(want));
     }
   const int32_t ints[] = {0, 7, -7, 10, 31, -2147483647 - 1, 2147483647};
   for (int32_t v : ints) {

@@ -274,3 +274,36 @@ TEST_F(RegsAccess, FailedSshWritePutsSpBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lookup by name: case-blind, a suffixed group by the name's last character,
+// and operands that are no register names (addresses, numbers) refused.
+TEST_F(RegsAccess, LookupByName) {
+  ASSERT_EQ(dev_define(1, "81300"), 1);
+  struct {
+    int dev;
+    const char* name;
+    const char* group;  // null: not found
+    const char* row;
+  } cases[] = {
+      {0, "R0", "core", "r0"},      {0, "omr", "core", "omr"},      {1, "TCSR1", "timer1", "tcsr"},
+      {1, "tcsr0", "timer0", "tcsr"}, {1, "tcsr", nullptr, nullptr}, {0, "tcsr", "timer", "tcsr"},
+      {0, "x:$5", nullptr, nullptr}, {0, "$5", nullptr, nullptr},    {0, "r0+1", nullptr, nullptr},
+      {0, "5", nullptr, nullptr},    {1, "r9", nullptr, nullptr},     {0, "", nullptr, nullptr},
+  };
+  for (int pass = 0; pass < 2; pass++)  // the second time from the remembered lookups
+    for (const auto& c : cases) {
+      int g = -1, r = -1;
+      int found = dev_reg_find(c.dev, c.name, &g, &r);
+      if (!c.group) {
+        EXPECT_EQ(found, 0) << c.name;
+        continue;
+      }
+      ASSERT_EQ(found, 1) << c.name;
+      EXPECT_STREQ(cur_type->groups[g].name, c.group) << c.name;
+      EXPECT_STREQ(cur_type->groups[g].desc->rows[r].name, c.row) << c.name;
+    }
+}
+
+}  // namespace
