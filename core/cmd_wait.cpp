@@ -64,7 +64,7 @@ void cmd_wait_break(char*) {
     if (found < 0) break;
     int prev = cur_device;
     dev_select(found);
-    int failed = run_service_device(found) == -1;
+    int failed = run_drive_device(found) == -1;
     // An interrupt seen while the device was serviced is the user's too.
     int interrupted = fe_check_interrupt();
     if (dev_defined(found)) {

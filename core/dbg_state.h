@@ -130,6 +130,7 @@ struct dbg_state {
   int32_t log_status_line;
   void* profiler_area;
   int32_t show_labels;
+  int32_t jump_taken;      // simulator: a change of flow was taken (register jump)
   int32_t service_failed;
   // end of the fields zeroed by a reset
   break_rec* break_head;   // first breakpoint of the list sorted by number

@@ -11,6 +11,12 @@ struct break_rec;
 
 // 0: still running, or stopped and serviced; -1: error, already reported.
 int run_service_device(int dev);
+// The configuration's run driver, for a running device while the console
+// waits for a key or the wait command waits: the hardware's polls the
+// device once and services its stop (run_service_device); the simulator's
+// clocks every device until all have stopped (an interrupt stops them).
+// 0, or -1 on an error already reported.
+int run_drive_device(int dev);
 // Plant every enabled breakpoint for go; -1 on failure (reported).
 int brk_install_all(int dev);
 // Plant the step engine's temporary stop; -1 on failure (reported).

@@ -65,11 +65,16 @@ struct sf_layout {
   int stream_address;   // records carry address and spare
   int pins_and_history; // pin states, analog values and the execution history
   int paged_images;     // pages of the blocks kept in the paged image
+  // The register arrays and the blocks' storage are the model's own state
+  // (the simulator): "[memval]" holds each block's storage words, and every
+  // word of a register array comes back as written, after the rows' writes
+  // have had their effects.
+  int own_state;
   const char* io_header;
 };
 const sf_layout layouts[2] = {
-    {1, 1, 2, 2, 1, 0, 0, "io files"},
-    {0, 0, 4, 4, 0, 1, 1, "io files and external memory"},
+    {1, 1, 2, 2, 1, 0, 0, 0, "io files"},
+    {0, 0, 4, 4, 0, 1, 1, 1, "io files and external memory"},
 };
 const sf_layout& lay = layouts[DSP_SIM];
 
@@ -418,6 +423,7 @@ void sx_stack(sf_io* io, int n) {
 }
 
 bool row_read_only(const reg_row& r) { return (r.format & VF_RW) == VF_READ; }
+bool stack_row(const reg_row& r) { return strcmp(r.name, "ssh") == 0 || strcmp(r.name, "ssl") == 0; }
 
 // Flag words as read, put back once memory is restored (writes to the
 // peripheral area mark registers).
@@ -471,6 +477,10 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
         const reg_row& row = d->rows[s];
         // Composite registers are restored through their parts.
         if ((row.format & VF_WORDS_MASK) > 1 || row_read_only(row)) continue;
+        // Without a "[stack]" section the stack's slots are words of the
+        // core behind its rows, restored as they are: ssh and ssl only name
+        // the slot at the pointer.
+        if (!lay.stack_section && g == 0 && stack_row(row)) continue;
         uint32_t v[4] = {vals[s]};
         if (!dev_reg_write(n, g, s, v)) {
           io->halt = 1;
@@ -478,6 +488,7 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
         }
       }
     }
+    if (lay.own_state) memcpy(cache, vals, sizeof(uint32_t) * d->value_slots);
     gm->attr = attr;
     if (gm->row_flags) memcpy(gm->row_flags, flags, sizeof(uint32_t) * d->row_count);
     keep->words += flag_buf;
@@ -544,37 +555,53 @@ void sx_range_list(sf_io* io, rmap_node** map) {
   *map = head;
 }
 
+// The storage words of a block, eight to a line (none for a block without).
+void sx_storage(sf_io* io, uint32_t* words, uint32_t count) {
+  for (uint32_t i = 0; i < count && !io->bad; i++) {
+    uint32_t scratch = 0;
+    sx_hex(io, words ? &words[i] : &scratch, (i % 8 == 7 || i == count - 1) ? "\n" : " ");
+  }
+}
+
+// Every word of the block through the device's memory operations. Those the
+// link cannot address (the board's frames carry 16 bits, "dm" has 24) are
+// kept as 0 and not written back.
+void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
+  int per = words_per_address(mb);
+  uint64_t reach = tgt_address_reach();
+  for (uint64_t a = mb.low; a <= mb.high && !failed(io); a += CHUNK) {
+    int count = int(uint64_t(mb.high) - a + 1 < CHUNK ? uint64_t(mb.high) - a + 1 : CHUNK);
+    int words = count * per;
+    int near = a > reach ? 0 : reach - a + 1 < uint64_t(count) ? int(reach - a + 1) : count;
+    if (!io->reading) {
+      if (near > 0 && !tgt_read(n, mb.space, uint32_t(a), near, buf)) {
+        io->bad = 1;
+        break;
+      }
+      for (int i = near * per; i < words; i++) buf[i] = 0;
+    }
+    for (int i = 0; i < words; i++) sx_hex(io, &buf[i], (i % 8 == 7 || i == words - 1) ? "\n" : " ");
+    if (io->reading && io->apply && !io->bad && near > 0 &&
+        !tgt_write(n, mb.space, uint32_t(a), near, buf))
+      io->halt = 1;
+  }
+}
+
 void sx_memory(sf_io* io, int n, const device_type* t) {
   bool device = !io->reading || io->apply;
   uint32_t buf[CHUNK * 2];
   for (int b = 0; b < t->block_count && !failed(io); b++) {
     const mem_block& mb = t->blocks[b];
-    int per = words_per_address(mb);
     sx_head(io, "mem disabled");
     int32_t off = device ? cur_inst->blocks[b].switched_out : 0;
     sx_hex(io, &off);
     if (io->reading && (off < 0 || off > 1)) io->bad = 1;
     if (io->reading && io->apply && !io->bad) cur_inst->blocks[b].switched_out = off;
     sx_head(io, "memval");
-    // Every word of the block is in the file; those the link cannot address
-    // (the board's frames carry 16 bits, "dm" has 24) are kept as 0 and not
-    // written back.
-    uint64_t reach = tgt_address_reach();
-    for (uint64_t a = mb.low; a <= mb.high && !failed(io); a += CHUNK) {
-      int count = int(uint64_t(mb.high) - a + 1 < CHUNK ? uint64_t(mb.high) - a + 1 : CHUNK);
-      int words = count * per;
-      int near = a > reach ? 0 : reach - a + 1 < uint64_t(count) ? int(reach - a + 1) : count;
-      if (!io->reading) {
-        if (near > 0 && !tgt_read(n, mb.space, uint32_t(a), near, buf)) {
-          io->bad = 1;
-          break;
-        }
-        for (int i = near * per; i < words; i++) buf[i] = 0;
-      }
-      for (int i = 0; i < words; i++) sx_hex(io, &buf[i], (i % 8 == 7 || i == words - 1) ? "\n" : " ");
-      if (io->reading && io->apply && !io->bad && near > 0 &&
-          !tgt_write(n, mb.space, uint32_t(a), near, buf))
-        io->halt = 1;
+    if (lay.own_state) {
+      sx_storage(io, device ? cur_inst->blocks[b].contents : nullptr, mb.contents_size);
+    } else {
+      sx_block_words(io, n, mb, buf);
     }
     if (failed(io)) break;
     sx_head(io, "memory display tags");
@@ -585,12 +612,17 @@ void sx_memory(sf_io* io, int n, const device_type* t) {
   }
 }
 
-// Simulator: pin states of each pin-state group, then the analog values.
+// Simulator: the global signal words, the pin states of each pin-state
+// group, then the analog values.
 void sx_pins(sf_io* io, const device_type* t) {
   bool device = !io->reading || io->apply;
   uint32_t* pins = device && cur_inst->pins ? cur_inst->pins : nullptr;
   uint32_t scratch[PIN_STATE_WORDS] = {};
   sx_head(io, "global signals");
+  uint32_t signal_scratch[DEV_GLOBAL_SIGNALS] = {};
+  uint32_t* signals = device ? cur_inst->signals : signal_scratch;
+  for (int w = 0; w < DEV_GLOBAL_SIGNALS && !io->bad; w++)
+    sx_hex(io, &signals[w], w % 8 == 7 || w == DEV_GLOBAL_SIGNALS - 1 ? "\n" : " ");
   sx_head(io, "port values");
   for (int g = 0; g < t->pin_group_count && !io->bad; g++) {
     uint32_t* p = pins ? pins + g * PIN_STATE_WORDS : scratch;

@@ -197,5 +197,6 @@ const device_type_ext* const dev_models_hw_ext[DEV_TYPE_SLOTS_HW + 1] = {
 const device_type* const* const device_type_table = dev_models_hw;
 const device_type_ext* const* const device_type_ext_table = dev_models_hw_ext;
 const char* const dev_banner = "TAVRIK DSP81000 ZELT:  VERSION 6.3.0  07-21-1999";
+const char* const dev_startup_model = "81022";
 
 }  // namespace DSP_NS

@@ -9,6 +9,7 @@
 #include "isa/isa_tables.h"
 #include "model/access.h"
 #include "model/regs.h"
+#include "core/run.h"
 #include "link/tgt_control_link.h"
 #include "link/cc_client.h"
 
@@ -34,6 +35,18 @@ int tgt_in_debug_mode(int n, int* flag) { return flag ? ops().in_debug_mode(n, f
 int tgt_device_state(int n, int* code) { return code ? ops().device_state(n, code) : 0; }
 int tgt_poll_stopped(int n) { return ops().poll_stopped(n); }
 int tgt_connect(int n) { return ops().connect(n); }
+// A chip keeps its own state: the host holds no record of its own for it.
+int tgt_device_attach(int) { return 1; }
+void tgt_device_detach(int) {}
+// The board or the converter runs the device: polling it is all there is.
+// The device is current while it is serviced, then the one before is again.
+int run_drive_device(int dev) {
+  int prev = cur_device;
+  dev_select(dev);
+  int r = run_service_device(dev);
+  dev_select(prev);
+  return r;
+}
 
 int tgt_cc_read_word(int n, int space, uint32_t address, uint32_t* word) {
   return word ? ops().cc_read(n, space, address, 1, word) : 0;

@@ -519,19 +519,24 @@ void dev_format_io_value(int block, uint32_t address, int radix, char* text, siz
 }
 
 void dev_note_access(int space, uint32_t address, int write, uint32_t value) {
-  if (!cur_type || !cur_state || !cur_state->block_marks) return;
-  int own = dev_block_for(space, address);
+  dev_note_access_in(cur_type, cur_state, space, address, write, value);
+}
+
+void dev_note_access_in(const device_type* t, dbg_state* st, int space, uint32_t address, int write,
+                        uint32_t value) {
+  if (!t || !st || !st->block_marks) return;
+  int own = dev_block_in(t, space, address);
   if (own < 0) return;
-  bool a16 = (dev_core_flags(cur_type) & CF_ADDR16) != 0;
+  bool a16 = (dev_core_flags(t) & CF_ADDR16) != 0;
   uint32_t a = a16 ? address & 0xffff : address;
-  uint32_t cls = cur_type->blocks[own].class_flags;
-  for (int b = 0; b < cur_type->block_count; b++) {
-    const mem_block& mb = cur_type->blocks[b];
+  uint32_t cls = t->blocks[own].class_flags;
+  for (int b = 0; b < t->block_count; b++) {
+    const mem_block& mb = t->blocks[b];
     uint32_t lo = a16 ? mb.low & 0xffff : mb.low, hi = a16 ? mb.high & 0xffff : mb.high;
     if ((mb.class_flags & cls) != cls || (mb.class_flags & 0xff) != (cls & 0xff) || a < lo ||
         a > hi)
       continue;
-    access_ring& r = write ? cur_state->block_marks[b].writes : cur_state->block_marks[b].reads;
+    access_ring& r = write ? st->block_marks[b].writes : st->block_marks[b].reads;
     r.count++;
     r.count2++;
     r.pos = (r.pos + 1) % ACCESS_RING;
@@ -549,12 +554,12 @@ void dev_groups_bus_write(uint32_t address, uint32_t value, int flag) {
 }
 
 void dev_groups_bus_read(uint32_t address, uint32_t* value, int flag) {
+  // Cleared once: each group leaves the word alone unless the address is its
+  // own, so the owner's answer stands whatever the groups after it.
+  *value = 0;
   if (!cur_type) return;
   for (int g = 0; g < cur_type->group_count; g++)
-    if (cur_type->groups[g].desc->bus_read) {
-      *value = 0;
-      cur_type->groups[g].desc->bus_read(g, address, value, flag);
-    }
+    if (cur_type->groups[g].desc->bus_read) cur_type->groups[g].desc->bus_read(g, address, value, flag);
 }
 
 }  // namespace DSP_NS

@@ -10,6 +10,9 @@
 
 namespace DSP_NS {
 
+struct device_type;
+struct dbg_state;
+
 int tgt_read_word(int n, int space, uint32_t address, uint32_t* word);
 int tgt_write_word(int n, int space, uint32_t address, const uint32_t* word);
 int tgt_read(int n, int space, uint32_t address, int count, uint32_t* words);
@@ -51,6 +54,9 @@ int dev_format_register_value(int space, uint32_t address, const uint32_t* words
 void dev_format_io_value(int block, uint32_t address, int radix, char* text, size_t size,
                          uint32_t value);
 void dev_note_access(int space, uint32_t address, int write, uint32_t value);
+// The same on the given model and debugger state.
+void dev_note_access_in(const device_type* type, dbg_state* st, int space, uint32_t address,
+                        int write, uint32_t value);
 void dev_note_periph_read(uint32_t address);
 void dev_groups_bus_write(uint32_t address, uint32_t value, int flag);
 void dev_groups_bus_read(uint32_t address, uint32_t* value, int flag);

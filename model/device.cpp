@@ -65,8 +65,9 @@ void dev_init_types() {
   }
 }
 
-int dev_block_for(int space, uint32_t address) {
-  const device_type* t = cur_type;
+int dev_block_for(int space, uint32_t address) { return dev_block_in(cur_type, space, address); }
+
+int dev_block_in(const device_type* t, int space, uint32_t address) {
   if (!t || space < 0 || space >= DEV_SPACE_MAP_SIZE) return -1;
   int first = t->space_map[space];
   if (first < 0 || first >= t->block_count) return -1;
@@ -104,7 +105,7 @@ static void dev_reset_groups(device_inst* inst, dbg_state* st, const device_type
   }
 }
 
-static void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* t) {
+void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* t) {
   for (int b = 0; b < t->block_count; b++) {
     if (st->block_marks) {
       block_display* bd = &st->block_marks[b];
@@ -247,6 +248,7 @@ void dev_reset_state() {
 
 // Everything allocated for a device; every pointer may be null.
 static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, int n) {
+  if (inst) tgt_device_detach(n);
   if (inst && inst->ext_data) {
     if (t->ext_ops && t->ext_ops->detach) t->ext_ops->detach(n);
     dsp_free(inst->ext_data);
@@ -427,7 +429,7 @@ int dev_define(int n, const char* model) {
   dev_reset_state();
   // The reset builds the C library's host file table; without it the
   // device is not complete either.
-  if (!st->cio_files) {
+  if (!st->cio_files || !tgt_device_attach(n)) {
     dev_free(n);
     return 0;
   }

@@ -10,6 +10,8 @@
 
 namespace DSP_NS {
 
+struct sim_device;
+
 struct device_inst {
   int32_t type_index;
   int32_t number;
@@ -39,6 +41,10 @@ struct device_inst {
   // Contents buffers owned by this instance (an operating-mode hook may point
   // a block's contents at another block's buffer; only these are freed).
   uint32_t** owned_contents;
+  // Simulator: the global signal words, and the engine's record of the
+  // device (sim/engine.h), made when the device is defined.
+  uint32_t signals[DEV_GLOBAL_SIGNALS];
+  sim_device* engine;
 };
 constexpr uint32_t DEV_SWITCHED_OFF = 0x20;
 constexpr int32_t DEV_DEFAULT_CLOCK_KHZ = 10000;
@@ -72,6 +78,9 @@ int dev_read_all_regs(int n);
 int dev_reset_current();
 // Resets the current device's debugger state, caches, pins and marks.
 void dev_reset_state();
+// Every block back to its initial contents, mapped in, with its display
+// records (range maps, access rings) cleared.
+void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* type);
 // Makes device n's instance, type, extension and state current without
 // changing cur_device (command execution and the line readers).
 void dev_make_current(int n);
@@ -85,6 +94,8 @@ void dev_clear_change_marks();
 // Block of the current model that holds the address, or -1 when the model
 // has no block of that space (unknown or out-of-range space codes included).
 int dev_block_for(int space, uint32_t address);
+// The same for a given model.
+int dev_block_in(const device_type* type, int space, uint32_t address);
 
 // Puts the previously current instance, type, extension and state back when
 // it goes out of scope; the per-device entry points that must restore the

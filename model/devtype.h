@@ -109,7 +109,10 @@ struct reg_group_desc {
   int32_t row_count;
   const reg_row* rows;
   int32_t reserved13;
-  void* reserved14;
+  // Simulator: the model's operations on a device and group instance
+  // (sim_group_ops, sim/engine.h), which the eight slots above wrap for the
+  // current device; null on the hardware.
+  const void* engine_ops;
   void* reserved15;
   int32_t ext_flag;        // with the extension enabled: a reset keeps the cache
 };
@@ -172,6 +175,9 @@ struct port_row {
 // output values, output-known mask, a spare word, then 32 pin (analog) words.
 constexpr int PIN_HALF_WORDS = 37;
 constexpr int PIN_STATE_WORDS = 2 * PIN_HALF_WORDS;  // current and previous half
+// Global signal words of a simulated device (mode pins, clock line, reset
+// pin, stop and phase state of the core, ...): as many as every model has.
+constexpr int DEV_GLOBAL_SIGNALS = 29;
 struct pin_group_row {
   uint32_t words[PIN_HALF_WORDS];
 };
@@ -268,6 +274,8 @@ extern const device_type_ext* const dev_models_sim_ext[DEV_TYPE_SLOTS_SIM + 1];
 extern const device_type* const* const device_type_table;
 // The program's session banner, kept beside the type table.
 extern const char* const dev_banner;
+// The model of device 0 at start-up.
+extern const char* const dev_startup_model;
 extern const device_type_ext* const* const device_type_ext_table;
 
 // Fills the space map of every model: each space code gives the first block

@@ -39,7 +39,7 @@ int tgt_set_debug_clock(int on);
 
 // The group operations the hardware's model tables name: the core group, the
 // memory-mapped peripherals, the debug port and the breakpoint counters. The
-// simulator's tables name its own (sim/regs_sim.cpp).
+// simulator's tables name its own (sim/engine.h).
 int reg_core_get(int group, int row, uint32_t* value);
 int reg_core_set(int group, int row, uint32_t* value);
 int reg_periph_get(int group, int row, uint32_t* value);
@@ -48,8 +48,6 @@ int reg_tesk_get(int group, int row, uint32_t* value);
 int reg_tesk_set(int group, int row, uint32_t* value);
 int reg_count_get(int group, int row, uint32_t* value);
 int reg_count_set(int group, int row, uint32_t* value);
-int reg_plain_get(int group, int row, uint32_t* value);
-int reg_plain_set(int group, int row, uint32_t* value);
 // 1 when the current device has the row and its cache.
 int reg_row_ok(int group, int row);
 // Parts of a composite core register (a, b, x, y) by debug-path index: the

@@ -18,6 +18,14 @@ int tgt_open_link(const char* address);
 void tgt_close_link();
 int tgt_connect(int n);
 
+// The target's own record of device n: made when the device is defined,
+// after its debugger state is reset (1 / 0: the definition then fails), and
+// dropped before the device is freed. The hardware keeps none; the
+// simulator's engine keeps the device's clock and hardware state there and
+// starts it with a hardware reset.
+int tgt_device_attach(int n);
+void tgt_device_detach(int n);
+
 // Run control and state.
 int tgt_go(int n);
 int tgt_go_from(int n, uint32_t address);

@@ -172,8 +172,8 @@ enum core_word : int {
   CS_PIPE_EXT_FLAG = 185,     // external-access flag of the core (cleared by reset)
   CS_PIPE_NEW_INSTR = 186,    // a new instruction entered decode
   CS_PIPE_SWALLOW = 187,      // completions to ignore after a restart
-  CS_PIPE_WIN_DELAY0 = 188,   // 74711: the two window delay counters
-  CS_PIPE_WIN_DELAY1 = 189,
+  CS_PIPE_WIN_DELAY0 = 188,   // 74711: the two window delay counters,
+  CS_PIPE_WIN_DELAY1 = 189,   // read (0) and write (1)
   CS_PIPE_BIT_PENDING = 190,  // a bit operation runs on the data read
 
   // ---- interrupts ----------------------------------------------------------
@@ -236,8 +236,11 @@ enum core_word : int {
   CS_TRACE_LATCH = 242,
   CS_TRACE_REQUEST = 243,
 
+  // ---- host-memory window of 74711 ------------------------------------------
+  CS_WIN_LATCH = 244,         // the value the window answers the next read with
+
   // ---- spare: free for later pieces, saved and restored like the rest ------
-  CS_SPARE = 244,             // 244-296
+  CS_SPARE = 245,             // 245-296
 };
 // The blocks follow each other without a gap or an overlap.
 static_assert(CS_STACK_LO == CS_STACK_HI + 16 && CS_AGU_BASE == CS_STACK_LO + 16);
@@ -245,7 +248,8 @@ static_assert(CS_ABS_LATCH_LO == CS_AGU_BASE + 2 * CS_AGU_STRIDE && CS_ALU_S_MID
 static_assert(CS_PIPE_OPCODE == CS_ALU_SR_WB + 1 && CS_PIPE_MOVE_REC == CS_PIPE_CTL_REC + 8 &&
               CS_PIPE_CLASS_VALUE == CS_PIPE_MOVE_REC + 3);
 static_assert(CS_IRQ_NMI == CS_PIPE_BIT_PENDING + 1 && CS_REP_ACTIVE == CS_NMI_ARMED + 1 &&
-              CS_TRACE_T == CS_NEXT_PC_SOURCE + 1 && CS_SPARE == CS_TRACE_REQUEST + 1);
+              CS_TRACE_T == CS_NEXT_PC_SOURCE + 1 && CS_WIN_LATCH == CS_TRACE_REQUEST + 1 &&
+              CS_SPARE == CS_WIN_LATCH + 1);
 static_assert(CS_SPARE < CORE_STATE_WORDS);
 
 // Register codes of the data ALU's operand descriptor beyond the word numbers

@@ -8,25 +8,54 @@
 #include "core/help.h"
 #include "model/models.h"
 #include "model/regs.h"
+#include "sim/core_regs.h"
+#include "sim/count.h"
+#include "sim/memory.h"
 
 namespace DSP_NS {
 
 // Register-group descriptors: value slots as the simulator's models keep
-// them. The slots beyond get_reg and set_reg are filled by the peripheral
-// models.
-#define SDESC(flags, slots, rows)                                                         \
-  {reg_plain_get, reg_plain_set, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, flags, \
-   slots, int32_t(std::size(rows)), rows, 0, nullptr, nullptr, 0}
+// them, and the operations of each model on a device and group instance.
+// Peripherals whose models are still to come keep their registers as plain
+// words.
+static constexpr sim_group_ops ops_core = {core_get_reg, core_set_reg, core_bus_read,
+                                           core_bus_write, core_step, core_reset, nullptr,
+                                           nullptr};
+static constexpr sim_group_ops ops_count = {count_get_reg, count_set_reg, per_nop_bus_read,
+                                            sim_attr_zero, count_step, per_nop_reset, nullptr,
+                                            nullptr};
+static constexpr sim_group_ops ops_plain = {per_get_reg, per_set_reg, nullptr, nullptr,
+                                            nullptr, nullptr, nullptr, nullptr};
 
-static const reg_group_desc sd_core_sim0 = SDESC(0, 297, core_rows_sim0);
-static const reg_group_desc sd_core_22 = SDESC(0, 297, core_rows_22);
-static const reg_group_desc sd_core_44 = SDESC(0, 297, core_rows_44);
-static const reg_group_desc sd_core_77 = SDESC(0, 297, core_rows_77);
-static const reg_group_desc sd_core_99 = SDESC(0, 297, core_rows_99);
-static const reg_group_desc sd_core_111 = SDESC(0, 297, core_rows_111);
-static const reg_group_desc sd_core_55 = SDESC(0, 297, core_rows_55);
-static const reg_group_desc sd_core_747 = SDESC(0, 297, core_rows_747);
-static const reg_group_desc sd_core_300 = SDESC(0, 297, core_rows_300);
+// The counter group's rows: its counters and flags.
+#define COUNT_ROW(name, mask, fmt, help, idx) {name, mask, 0, 0x204000u, fmt, help, idx}
+static const char count_help_cnt[] = "Counter used by the break command";
+static const reg_row count_rows_sim[9] = {
+    COUNT_ROW("cnt1", 0xffffffffu, VF_W32 | 1, count_help_cnt, 0),
+    COUNT_ROW("cnt2", 0xffffffffu, VF_W32 | 1, count_help_cnt, 1),
+    COUNT_ROW("cnt3", 0xffffffffu, VF_W32 | 1, count_help_cnt, 2),
+    COUNT_ROW("cnt4", 0xffffffffu, VF_W32 | 1, count_help_cnt, 3),
+    COUNT_ROW("cyc", 0xffffffffu, VF_W32 | 1, "Counter for the number of device clock cycles", 4),
+    COUNT_ROW("eof", 0xffffu, VF_W16 | 1, "Internal flag that indicates end of input file", 5),
+    COUNT_ROW("ictr", 0xffffffffu, VF_W32 | 1, "Counter for the number of instructions executed", 6),
+    COUNT_ROW("jump", 0xffffu, VF_W16 | 1,
+              "Internal flag that indicates if a branch or jump is actually executed", 7),
+    COUNT_ROW("stop", 0xffffu, VF_W16 | 1, "Internal flag that device is executing stop instruction",
+              8)};
+
+#define SDESC_OPS(ops, flags, slots, rows) sim_desc(ops, flags, slots, int32_t(std::size(rows)), rows)
+#define SDESC(flags, slots, rows) SDESC_OPS(ops_plain, flags, slots, rows)
+#define SDESC_CORE(rows) SDESC_OPS(ops_core, 0, CORE_STATE_WORDS, rows)
+
+static const reg_group_desc sd_core_sim0 = SDESC_CORE(core_rows_sim0);
+static const reg_group_desc sd_core_22 = SDESC_CORE(core_rows_22);
+static const reg_group_desc sd_core_44 = SDESC_CORE(core_rows_44);
+static const reg_group_desc sd_core_77 = SDESC_CORE(core_rows_77);
+static const reg_group_desc sd_core_99 = SDESC_CORE(core_rows_99);
+static const reg_group_desc sd_core_111 = SDESC_CORE(core_rows_111);
+static const reg_group_desc sd_core_55 = SDESC_CORE(core_rows_55);
+static const reg_group_desc sd_core_747 = SDESC_CORE(core_rows_747);
+static const reg_group_desc sd_core_300 = SDESC_CORE(core_rows_300);
 static const reg_group_desc sd_host = SDESC(36, 32, host_rows);
 static const reg_group_desc sd_host_111 = SDESC(36, 32, host_rows_111);
 static const reg_group_desc sd_ssi = SDESC(46, 84, ssi_rows);
@@ -46,7 +75,7 @@ static const reg_group_desc sd_emi_77 = SDESC(36, 41, emi_rows_77);
 static const reg_group_desc sd_gpio_44 = SDESC(36, 1, gpio_rows_44);
 static const reg_group_desc sd_gpio_111 = SDESC(36, 1, gpio_rows_111);
 static const reg_group_desc sd_dax = SDESC(36, 36, dax_rows);
-static const reg_group_desc sd_count = SDESC(0, 9, count_rows);
+static const reg_group_desc sd_count = SDESC_OPS(ops_count, 0, 9, count_rows_sim);
 
 #define S_CORE(d) GRP("core", 0, 0, 0, 0, 0, 0, 0, d, "")
 #define S_HOST(d, pm, pcb) GRP("host", 2, pm, 0xffe0, pcb, 0xffe8, 0x20, 0xc00, d, "")
@@ -189,9 +218,9 @@ static int32_t smap[DEV_MODELS_SIM][DEV_SPACE_MAP_SIZE];
 // The pin-state groups of 81000 and 81011: those of 81022 but the timer's.
 static const pin_group_row pin_init_sim0[5] = {{{0x1040f, 0x1040f, 0x60200, 0x60200}}};
 
-// The simulator's memory operations come with the simulator's engine; until
-// then both sets use the stand-in operations.
-#define SIM_OPS dev_mem_ops_hw[0]
+// The simulator's memory operations; 81099, 81111 and 81122 with the
+// operating-mode hooks that switch their blocks.
+#define SIM_OPS sim_mem_ops[0]
 
 static const device_type st_81000 = SMODEL("81000", 0x1, 2, sg_81000, sb_81000, SIM_OPS,
                                            pin_init_sim0, pins_sim0, ports_abcd, smap[0]);
@@ -207,11 +236,11 @@ static const device_type st_81055 = SMODEL("81055", 0x44, 2, sg_81055, sb_81055,
                                            pin_init_55, pins_55, ports_abcd, smap[5]);
 static const device_type st_81077 = SMODEL("81077", 0x200, 0, sg_81077, sb_81077, SIM_OPS,
                                            pin_init_44, pins_44, ports_44, smap[6]);
-static const device_type st_81099 = SMODEL("81099", 0x400, 0, sg_81099, sb_81099, SIM_OPS,
+static const device_type st_81099 = SMODEL("81099", 0x400, 0, sg_81099, sb_81099, sim_mem_ops[1],
                                            pin_init_44, pins_44, ports_44, smap[7]);
-static const device_type st_81111 = SMODEL("81111", 0x1000, 0, sg_81111, sb_81111, SIM_OPS,
+static const device_type st_81111 = SMODEL("81111", 0x1000, 0, sg_81111, sb_81111, sim_mem_ops[2],
                                            pin_init_111, pins_111, ports_111, smap[8]);
-static const device_type st_81122 = SMODEL("81122", 0x2000, 0, sg_81111, sb_81122, SIM_OPS,
+static const device_type st_81122 = SMODEL("81122", 0x2000, 0, sg_81111, sb_81122, sim_mem_ops[3],
                                            pin_init_111, pins_111, ports_111, smap[9]);
 static const device_type st_74711 = SMODEL("74711", 0x80, 2, sg_74711, sb_74711, SIM_OPS,
                                            pin_init_747, pins_747, ports_abcd, smap[10]);
@@ -222,21 +251,21 @@ static const device_type st_81300 = SMODEL("81300", 0x800, 2, sg_81300, sb_81300
 // entries are set once those exist.
 static const group_layout sl_81000[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERIPH_LAYOUT(6),
                                         PERIPH_LAYOUT(6), PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
-                                        PERIPH_LAYOUT(4)};
+                                        PERIPH_LAYOUT(9)};
 static const group_layout sl_81022[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERIPH_LAYOUT(6),
                                         PERIPH_LAYOUT(6), PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
-                                        PERIPH_LAYOUT(2), PERIPH_LAYOUT(4)};
+                                        PERIPH_LAYOUT(2), PERIPH_LAYOUT(9)};
 static const group_layout sl_81044[] = {CORE_LAYOUT,       PERIPH_LAYOUT(8), PERIPH_LAYOUT(5),
-                                        PERIPH_LAYOUT(11), PERIPH_LAYOUT(1), PERIPH_LAYOUT(4)};
+                                        PERIPH_LAYOUT(11), PERIPH_LAYOUT(1), PERIPH_LAYOUT(9)};
 static const group_layout sl_81055[] = {
     CORE_LAYOUT,      PERIPH_LAYOUT(4), PERIPH_LAYOUT(6), PERIPH_LAYOUT(6), PERIPH_LAYOUT(3),
-    PERIPH_LAYOUT(3), PERIPH_LAYOUT(4), PERIPH_LAYOUT(2), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2)};
+    PERIPH_LAYOUT(3), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2)};
 static const group_layout sl_81111[] = {CORE_LAYOUT,      PERIPH_LAYOUT(8), PERIPH_LAYOUT(5),
                                         PERIPH_LAYOUT(4), PERIPH_LAYOUT(1), PERIPH_LAYOUT(4),
-                                        PERIPH_LAYOUT(3), PERIPH_LAYOUT(4)};
+                                        PERIPH_LAYOUT(3), PERIPH_LAYOUT(9)};
 static const group_layout sl_81300[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERIPH_LAYOUT(6),
                                         PERIPH_LAYOUT(6), PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
-                                        PERIPH_LAYOUT(2), PERIPH_LAYOUT(2), PERIPH_LAYOUT(4)};
+                                        PERIPH_LAYOUT(2), PERIPH_LAYOUT(2), PERIPH_LAYOUT(9)};
 
 #define SEXT(layouts, text14, text28)                                                       \
   {EXT_WIDTHS, SPACE_TEXTS(text14, text28), layouts, nullptr, nullptr,      \
@@ -259,5 +288,6 @@ const device_type_ext* const dev_models_sim_ext[DEV_TYPE_SLOTS_SIM + 1] = {
 const device_type* const* const device_type_table = dev_models_sim;
 const device_type_ext* const* const device_type_ext_table = dev_models_sim_ext;
 const char* const dev_banner = "TAVRIK DSP81000 SIMULATOR:  VERSION 6.3.0 01-15-1999";
+const char* const dev_startup_model = "81011";
 
 }  // namespace DSP_NS

@@ -86,7 +86,7 @@ static void run_line(char* line) {
   fe_screen_init();
   dev_init_types();
   fe_mode = 0;
-  dev_define(0, "81022");
+  dev_define(0, dev_startup_model);
   dev_select(0);
   cur_state->running = 0;
   int in_debug = 0;

@@ -544,7 +544,6 @@ int fe_read_key() {
     if (dbg_state_table[i] && dbg_state_table[i]->running) any = 1;
   if (any && !con_polling) {
     con_polling = 1;
-    int prev = cur_device;
     int key = 0;
     for (;;) {
       int ran = 0;
@@ -552,10 +551,10 @@ int fe_read_key() {
         dbg_state* st = dbg_state_table[i];
         if (!st || !st->running || st->service_failed) continue;
         ran = 1;
-        dev_select(i);
-        if (run_service_device(i) == -1) st->service_failed = 1;
+        // The run driver leaves the device current that the session is to
+        // show next.
+        if (run_drive_device(i) == -1 && dbg_state_table[i] == st) st->service_failed = 1;
       }
-      dev_select(prev);
       // A short wait per pass instead of spinning.
       int k = next_key(5);
       if (k > 0) {

@@ -75,17 +75,19 @@ TEST_F(DevInstance, DefineSetsUpTheInstanceAndItsState) {
   } else {
     EXPECT_EQ(st->ring, ses_shared_ring);
   }
-  // Register marks start from the rows' display flags, caches from zero.
+  // Register marks start from the rows' display flags, caches from zero (the
+  // simulator's hardware reset then gives the registers their reset values
+  // and drives its bus pins: tests/sim/core_reset_test.cpp).
   const device_type* t = cur_type;
   for (int g = 0; g < t->group_count; g++) {
     const reg_group_desc* d = t->groups[g].desc;
     EXPECT_EQ(st->group_marks_[g].attr, d->flags);
     for (int r = 0; r < d->row_count; r++)
       EXPECT_EQ(st->group_marks_[g].row_flags[r], d->rows[r].display_flags & ~RF_CHANGE_MARKS);
-    for (int v = 0; v < d->value_slots; v++) EXPECT_EQ(inst->reg_cache[g][v], 0u);
+    for (int v = 0; v < d->value_slots && !DSP_SIM; v++) EXPECT_EQ(inst->reg_cache[g][v], 0u);
   }
   // Pin states: the model's rows in both halves.
-  for (int g = 0; g < t->pin_group_count; g++)
+  for (int g = 0; g < t->pin_group_count && !DSP_SIM; g++)
     for (int w = 0; w < 5; w++) {
       EXPECT_EQ(inst->pins[g * PIN_STATE_WORDS + w], t->pin_groups[g].words[w]);
       EXPECT_EQ(inst->pins[g * PIN_STATE_WORDS + PIN_HALF_WORDS + w], t->pin_groups[g].words[w]);

@@ -1,13 +1,15 @@
-// STAND-IN until the simulator's run driver exists: the simulator has no
-// link and no converter, and its devices neither run nor stop; the shared
-// core asks these only on paths that the simulator's engine will serve.
+// The target operations in the simulator: there is no link, no converter
+// and no debug path; every device is simulated here, is always reachable and
+// stops in its own clock (the run driver, sim/run.cpp).
+#include "model/access.h"
 #include "model/target.h"
 
 namespace DSP_NS {
 
 int tgt_open_link(const char*) { return 1; }
 void tgt_close_link() {}
-int tgt_connect(int) { return 0; }
+int tgt_connect(int) { return 1; }
+uint32_t tgt_address_reach() { return 0xffffffu; }
 
 int tgt_go(int) { return 0; }
 int tgt_go_from(int, uint32_t) { return 0; }
@@ -27,6 +29,11 @@ int tgt_version_text(int, char* text, size_t cap) {
   return 0;
 }
 
+// Memory and registers are the engine's own (sim/memory.cpp, the register
+// groups): nothing travels on a debug path.
+int tgt_mem_read(int, int, uint32_t, uint32_t, uint32_t*) { return 0; }
+int tgt_mem_write(int, int, uint32_t, uint32_t, const uint32_t*) { return 0; }
+int tgt_mem_fill(int, int, uint32_t, uint32_t, uint32_t) { return 0; }
 int tgt_core_read(int, int, int, uint32_t*) { return 0; }
 int tgt_core_write(int, int, int, const uint32_t*) { return 0; }
 int tgt_tesk_read(int, int, int, uint32_t*) { return 0; }

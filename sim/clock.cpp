@@ -1,0 +1,83 @@
+// The simulator clock: one clock of one device, in its fixed order: input
+// streams, the core, the peripherals in group order, pin outputs, pin
+// history, the cycle count, the stop evaluation, the profiler, the stop.
+#include <cstring>
+
+#include "simgui/prof.h"
+#include "sim/engine.h"
+
+namespace DSP_NS {
+
+namespace {
+
+// The device becomes the current one: what the models' slots and the
+// commands run from a breakpoint see.
+inline void sim_clock_phase0(sim_device& d) {
+  cur_inst = d.inst;
+  cur_type = d.type;
+  cur_ext = d.ext;
+  cur_state = d.st;
+  d.st->running = 1;
+  if (d.st->input_streams || d.st->input_streams_timed) stream_service_inputs(d);
+  // The profiler's sample of sr and omr comes with the profiler; without its
+  // hook record there is nothing to sample for.
+  sim_group& core = *d.core_group;
+  core.ops->clock_step(d, core);
+}
+
+// The fixed points between the core and the peripherals: no model works here.
+inline void sim_clock_phase1(sim_device&) {}
+inline void sim_clock_phase2(sim_device&) {}
+
+// A pin-state group that nothing wrote in this clock already equals its
+// previous half; only the written ones are copied.
+inline void copy_pin_history(sim_device& d) {
+  uint32_t dirty = d.pins_dirty;
+  if (!dirty) return;
+  d.pins_dirty = 0;
+  while (dirty) {
+    int p = __builtin_ctz(dirty);
+    dirty &= dirty - 1;
+    uint32_t* cur = d.pins + p * PIN_STATE_WORDS;
+    memcpy(cur + PIN_HALF_WORDS, cur, sizeof(uint32_t) * PIN_HALF_WORDS);
+  }
+}
+
+inline void sim_clock_phase3(sim_device& d, int n) {
+  for (int i = 0; i < d.step_count; i++) d.steps[i].fn(d, *d.steps[i].g);
+  if (d.st->output_streams || d.st->output_streams_timed) stream_output_pins(d);
+  copy_pin_history(d);
+  device_inst* inst = d.inst;
+  dbg_state* st = d.st;
+  uint64_t serial = d.serial;
+  inst->cyc++;
+  int stop = sim_break_check(d);
+  // A command of a breakpoint may have freed or redefined the device: then
+  // nothing of it is touched any more.
+  device_inst* now = device_inst_table[n];
+  if (!now || !now->engine || now->engine->serial != serial) return;
+  if (stop) inst->flags |= SIM_ST_STOP;
+  if (!(inst->flags & SIM_ST_BOUNDARY)) return;
+  if (prof_hooks) prof_collect(n);
+  inst->flags &= SIM_ST_STOP;
+  if (inst->flags) {
+    inst->flags = 0;
+    st->running = 0;
+  }
+}
+
+}  // namespace
+
+void sim_clock_device(int n) {
+  if (n < 0 || n >= DEV_LIMIT) return;
+  device_inst* inst = device_inst_table[n];
+  if (!inst || !inst->engine) return;
+  sim_device& d = *inst->engine;
+  cur_inst = inst;
+  sim_clock_phase0(d);
+  sim_clock_phase1(d);
+  sim_clock_phase2(d);
+  sim_clock_phase3(d, n);
+}
+
+}  // namespace DSP_NS

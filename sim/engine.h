@@ -1,0 +1,258 @@
+// The simulator engine's record of one device and of each of its register
+// groups, and the contract every model follows: the operations of a group
+// work on the device and group instance they are given, never through the
+// current-device globals. The eight slots of a group's descriptor are thin
+// wrappers that find the current device's instance and call these.
+//
+// The record is made when the device is defined (tgt_device_attach) and holds
+// what the clock needs ready: the group instances, the list of peripheral
+// steps in group order, the pin states and the signal words. Nothing on the
+// clock's path looks anything up by name or allocates.
+#pragma once
+#include <cstdint>
+
+#include "core/config.h"
+#include "core/dbg_state.h"
+#include "model/device.h"
+#include "model/devtype.h"
+#include "sim/core_state.h"
+
+namespace DSP_NS {
+
+// sim_status, the instance's status word.
+enum : uint32_t {
+  SIM_ST_DONE = 0x01,     // an instruction completed in this clock
+  SIM_ST_REP = 0x02,      // an iteration of a repeated instruction completed
+  SIM_ST_ILLEGAL = 0x04,  // an illegal opcode was decoded
+  SIM_ST_PC = 0x08,       // pc was written
+  SIM_ST_STOP = 0x10,     // stop requested
+  SIM_ST_HELD = 0x20,     // the run driver does not clock the device
+  SIM_ST_MESSAGE = 0x40,  // a model posted a message
+  SIM_ST_BOUNDARY = SIM_ST_DONE | SIM_ST_REP,
+};
+static_assert(SIM_ST_HELD == DEV_SWITCHED_OFF);
+
+// Global signal words.
+enum : int {
+  SIG_MODE = 0,    // the mode pins (0 to 8), read by a hardware reset
+  SIG_CLOCK = 1,   // inverted every clock by the counter group
+  SIG_RESET = 2,   // 1 while the reset pin holds the device
+  SIG_STOP = 3,    // nonzero while the core executes STOP
+  SIG_PHASE = 4,   // the core's phase state
+};
+// Phase states of the core.
+enum : uint32_t {
+  PHASE_FIRST = 0x101,     // first clock of an instruction cycle
+  PHASE_CONTEND = 0x102,   // contention hold
+  PHASE_SECOND = 0x108,    // second clock
+  PHASE_WAIT = 0x118,      // wait-state hold
+};
+
+// reg_attr: the attribute word beside every simulated register.
+enum : uint32_t {
+  ATTR_READ = 0x10000,          // read since the last breakpoint check
+  ATTR_WRITTEN = 0x20000,       // written since the last breakpoint check
+  ATTR_SHOWN_READ = 0x40000,    // display marks
+  ATTR_SHOWN_CHANGED = 0x80000,
+  ATTR_IN_UNTIMED = 0x400000,   // streams attached to the register
+  ATTR_IN_TIMED = 0x4000000,
+  ATTR_OUT_UNTIMED = 0x800000,
+  ATTR_OUT_TIMED = 0x1000000,
+  ATTR_CHANGE = ATTR_WRITTEN | ATTR_SHOWN_CHANGED,
+  ATTR_TAKEN = ATTR_READ | ATTR_SHOWN_READ,
+  ATTR_OUT = ATTR_OUT_UNTIMED | ATTR_OUT_TIMED,
+  ATTR_IN = ATTR_IN_UNTIMED | ATTR_IN_TIMED,
+};
+
+// reset_kind of group_reset.
+enum : int { RESET_STOP = 0, RESET_HARDWARE = 1, RESET_INSTRUCTION = 2 };
+
+// The mode every built-in model starts in: mode 0, the single-chip mode.
+constexpr int SIM_DEFAULT_MODE = 0;
+
+// The built-in models by their model bits (81055's bits include 81022's
+// bit, 81044rom's 81044's: compare whole words).
+enum : uint32_t {
+  MODEL_81000 = 0x1, MODEL_81011 = 0x2, MODEL_81022 = 0x4, MODEL_81044 = 0x8,
+  MODEL_81044ROM = 0x108, MODEL_81055 = 0x44, MODEL_81077 = 0x200, MODEL_81099 = 0x400,
+  MODEL_81111 = 0x1000, MODEL_81122 = 0x2000, MODEL_74711 = 0x80, MODEL_81300 = 0x800,
+};
+
+struct sim_device;
+struct sim_group;
+
+// A model's operations on a device and group instance, slot for slot the
+// eight of reg_group_desc (Part of the descriptor through engine_ops).
+struct sim_group_ops {
+  int (*get_reg)(sim_device& d, sim_group& g, int row, uint32_t* value);
+  int (*set_reg)(sim_device& d, sim_group& g, int row, uint32_t* value);
+  void (*bus_read)(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
+  int (*bus_write)(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
+  void (*clock_step)(sim_device& d, sim_group& g);
+  void (*group_reset)(sim_device& d, sim_group& g, int kind, int mode);
+  int (*pending_vector)(sim_device& d, sim_group& g);
+  void (*ack_vector)(sim_device& d, sim_group& g, int vector);
+};
+
+// One register group of one device.
+struct sim_group {
+  uint32_t* regs;               // register array: rows, then the model's own words
+  uint32_t* attr;               // reg_attr word of each row
+  uint32_t* flags;              // the group's flags word in the debugger state
+  const reg_group* grp;
+  const reg_group_desc* desc;
+  const sim_group_ops* ops;
+  int index;                    // group number
+  int rows;                     // row count
+  int words;                    // register-array size
+};
+
+// One entry of the clock's list of peripheral steps.
+typedef void (*sim_step_fn)(sim_device& d, sim_group& g);
+struct sim_step {
+  sim_step_fn fn;
+  sim_group* g;
+};
+
+constexpr int SIM_MAX_GROUPS = 16;
+
+struct sim_device {
+  // What every clock touches first.
+  device_inst* inst;
+  dbg_state* st;
+  const device_type* type;
+  const device_type_ext* ext;
+  uint32_t* sig;                // inst->signals
+  uint32_t* core;               // the core state (register array of group 0)
+  uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
+  uint32_t pins_dirty;          // pin-state groups written since their last copy
+  int pin_groups;
+  int step_count;               // peripheral steps, in group order
+  sim_step steps[SIM_MAX_GROUPS];
+  // The core and what the core's pieces work through.
+  sim_group* core_group;
+  core_ctx cc;
+  // The device.
+  int number;
+  uint64_t serial;              // unique per definition: tells a redefined device apart
+  uint32_t model;               // MODEL_* of the type
+  uint32_t core_flags;
+  bool has_pctl;                // the core answers X:$FFFD
+  bool no_ext_bus;              // pe, xe, ye and dm have no storage: they read 5
+  int group_count;
+  sim_group groups[SIM_MAX_GROUPS];
+  int space_blocks;             // the type's block count
+};
+
+// The engine record of the current device (set up whenever a device is).
+inline sim_device& sim_cur() { return *cur_inst->engine; }
+// Counts every definition and release of a device: the run driver's list of
+// devices to clock is stale once it moved.
+extern uint64_t sim_device_generation;
+// The record of device n, or null when n is not a defined device.
+sim_device* sim_dev(int n);
+
+// ---- change bookkeeping of peripheral rows (the core's: sim/core_regs.h) ----
+
+// A store of register index r of the group: marks, mask, access history,
+// output streams. Indexes at or beyond the row count only keep their word.
+void sim_note_change(sim_device& d, sim_group& g, int r);
+// A model's read of row r: read marks (the input streams of a register come
+// with the streams).
+void sim_note_read(sim_device& d, sim_group& g, int r);
+
+// ---- pins ----
+
+// The current half of pin-state group p, for a writer: the group is copied
+// into its previous half at the end of the clock.
+inline uint32_t* sim_pins_write(sim_device& d, int p) {
+  d.pins_dirty |= 1u << p;
+  return d.pins + p * PIN_STATE_WORDS;
+}
+inline const uint32_t* sim_pins(const sim_device& d, int p) { return d.pins + p * PIN_STATE_WORDS; }
+// Every group counts as written (anything outside the clock may have changed
+// the pins: commands, a loaded state).
+inline void sim_pins_touch_all(sim_device& d) {
+  d.pins_dirty = d.pin_groups >= 32 ? ~0u : (1u << d.pin_groups) - 1;
+}
+
+// ---- the bus fan-out and the resets ----
+
+// Bus cycles of an X I/O address to every group 0 up, in group order; the
+// read clears the word first.
+void sim_bus_read(sim_device& d, uint32_t address, uint32_t* value, int flag);
+void sim_bus_write(sim_device& d, uint32_t address, uint32_t value, int flag);
+// Resets every group of the device, core included, in group order.
+void sim_reset_groups(sim_device& d, int kind, int mode);
+
+// The same on the current device (the names the core and the commands use).
+int sim_reset_periphs(int kind, int mode);
+// Everything of device n back to its start-up condition (RESET s); a mode
+// of 0 or more is then kept in the mode pins for the next hardware reset.
+void sim_reset_device(int n, int mode);
+
+// ---- shared slots ----
+
+// get: the register-array word as it is.
+int per_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+// set of a model whose register write is a plain store: the word, then its
+// change bookkeeping; an index beyond the array is refused.
+int per_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+void per_nop_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
+int sim_attr_zero(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
+void per_nop_reset(sim_device& d, sim_group& g, int kind, int mode);
+
+// The eight descriptor slots: each finds the current device's instance of
+// the group and calls the group's operation.
+int sim_slot_get_reg(int group, int row, uint32_t* value);
+int sim_slot_set_reg(int group, int row, uint32_t* value);
+int sim_slot_bus_read(int group, uint32_t address, uint32_t* value, int flag);
+int sim_slot_bus_write(int group, uint32_t address, uint32_t value, int flag);
+void sim_slot_clock_step(int group);
+void sim_slot_group_reset(int group, int kind, int mode);
+int sim_slot_pending_vector(int group);
+void sim_slot_ack_vector(int group, int vector);
+
+// A descriptor of the simulator: the slots that the operations fill.
+constexpr reg_group_desc sim_desc(const sim_group_ops& ops, uint32_t flags, int32_t words,
+                                  int32_t rows, const reg_row* row_table) {
+  return {ops.get_reg ? sim_slot_get_reg : nullptr,
+          ops.set_reg ? sim_slot_set_reg : nullptr,
+          ops.bus_read ? sim_slot_bus_read : nullptr,
+          ops.bus_write ? sim_slot_bus_write : nullptr,
+          ops.clock_step ? sim_slot_clock_step : nullptr,
+          ops.group_reset ? sim_slot_group_reset : nullptr,
+          ops.pending_vector ? sim_slot_pending_vector : nullptr,
+          ops.ack_vector ? sim_slot_ack_vector : nullptr,
+          flags, words, rows, row_table, 0, &ops, nullptr, 0};
+}
+
+// ---- the clock and the run driver ----
+
+// One clock of device n; only the run driver calls it.
+void sim_clock_device(int n);
+// One batch of the run driver: every defined device that is not held gets one
+// clock per iteration, in device-number order; 1 clock when the current
+// device traces by instructions, else up to 1000. When a device stops, every
+// device stops and the stopped one becomes current. 1 while devices run on,
+// 0 when the run is over.
+int sim_run_slice();
+// Clocks in a batch.
+constexpr int SIM_SLICE_CLOCKS = 1000;
+
+// Stand-ins of pieces still to come, each its own file (*_seam.cpp): the
+// instruction stage of the core, the breakpoints' evaluation, the streams.
+void core_clock(sim_device& d);
+void core_restart_pipeline(sim_device& d);
+int sim_break_check(sim_device& d);
+void stream_service_inputs(sim_device& d);
+void stream_output_pins(sim_device& d);
+void stream_output_reg(sim_device& d, int group, int row);
+// An input stream's next value for the register; 1 when it gave one.
+int stream_read_reg(sim_device& d, int group, int row, uint32_t* value);
+void stream_output_mem(sim_device& d, int space, uint32_t address, uint32_t value);
+int stream_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value);
+void stream_output_port(sim_device& d, uint32_t value);
+int stream_read_port(sim_device& d, uint32_t* value);
+
+}  // namespace DSP_NS

@@ -1,0 +1,502 @@
+// Simulated memory: where each space code keeps its words, the memory
+// operations of the simulated models, address decoding by the applied
+// memory-map omr, and the core's own bus cycles.
+#include "sim/memory.h"
+
+#include "core/alloc.h"
+#include "model/access.h"
+#include "simgui/prof.h"
+#include "sim/core_regs.h"
+
+namespace DSP_NS {
+
+namespace {
+
+bool long_space(int space) { return space == SP_L || space == SP_LE || space == SP_LI; }
+bool layout_space(int space) { return space >= SP_E0 && space < SP_E0 + 256; }
+bool external_space(int space) {
+  return space == SP_PE || space == SP_XE || space == SP_YE || space == SP_DM;
+}
+
+// Block of a concrete space that holds the address, -1 when none does.
+int holding(const sim_device& d, int space, uint32_t a) {
+  int b = dev_block_in(d.type, space, a);
+  if (b < 0) return -1;
+  const mem_block& mb = d.type->blocks[b];
+  return mb.space == space && a >= mb.low && a <= mb.high ? b : -1;
+}
+bool held(const sim_device& d, int space, uint32_t a) { return holding(d, space, a) >= 0; }
+// ... and is not switched out by the operating mode.
+bool held_on(const sim_device& d, int space, uint32_t a) {
+  int b = holding(d, space, a);
+  return b >= 0 && !d.inst->blocks[b].switched_out;
+}
+
+// The word of an internal block, null when the block has no storage.
+uint32_t* cell(const sim_device& d, int b, uint32_t a) {
+  uint32_t* c = d.inst->blocks[b].contents;
+  return c ? c + (a - d.type->blocks[b].low) : nullptr;
+}
+
+mem_image* image(const sim_device& d, int b) {
+  return (d.type->blocks[b].attributes & MB_PAGED) ? &d.inst->blocks[b].image : nullptr;
+}
+
+uint32_t address_mask(int space) {
+  return space == SP_DM ? 0xffffffu : space == SP_EM ? 0x7fffffu : 0xffffu;
+}
+
+// The pair a long space is made of: Y first.
+void long_parts(int space, int* y, int* x) {
+  *y = space == SP_LE ? SP_YE : space == SP_LI ? SP_YI : SP_Y;
+  *x = space == SP_LE ? SP_XE : space == SP_LI ? SP_XI : SP_X;
+}
+
+// ---- the layout spaces ----
+
+constexpr int plain_parts[8] = {2, 1, 4, 2, 6, 3, 4, 2};
+constexpr int wide_parts[4] = {5, 3, 3, 2};
+
+struct layout_access {
+  sim_layout l;
+  int code;
+  bool shifted;    // 8-bit parts of a wide layout carry a half byte first
+  mem_image* em;
+};
+
+bool layout_begin(const sim_device& d, int code, layout_access* la) {
+  if (!sim_layout_of(code, &la->l)) return false;
+  int b = d.type->space_map[SP_EM];
+  la->em = b >= 0 ? image(d, b) : nullptr;
+  la->code = code;
+  la->shifted = la->l.width == 8 && code - SP_E0 >= 128;
+  return la->em != nullptr;
+}
+
+uint32_t layout_get(const layout_access& la, uint32_t a) {
+  uint32_t v = 0, pmask = (1u << la.l.width) - 1;
+  a &= la.l.mask;
+  for (int j = 0; j < la.l.parts; j++) {
+    uint32_t p = 0;
+    mem_image_get(la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu, &p);
+    v |= (p & pmask) << (j * la.l.width);
+  }
+  if (la.shifted) v >>= 4;
+  return v & 0xffffffu;
+}
+
+void layout_put(const layout_access& la, uint32_t a, uint32_t value) {
+  uint32_t v = value & 0xffffffu, pmask = (1u << la.l.width) - 1;
+  if (la.shifted) v <<= 4;
+  a &= la.l.mask;
+  for (int j = 0; j < la.l.parts; j++)
+    mem_image_put(la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu,
+                  (v >> (j * la.l.width)) & pmask);
+}
+
+// Bits one layout word carries.
+int layout_bits(const layout_access& la) {
+  int bits = la.l.parts * la.l.width - (la.shifted ? 4 : 0);
+  return bits > 24 ? 24 : bits;
+}
+
+// ---- one word ----
+
+// Read of a concrete or generic one-word space.
+int read_one(sim_device& d, int space, uint32_t a, uint32_t* out) {
+  *out = 0;
+  if (space == SP_P || space == SP_X || space == SP_Y || space == 4) space = sim_space_of(d, space, a);
+  if (external_space(space) && d.no_ext_bus) {
+    *out = 5;  // no external bus: the data lines float
+    return 1;
+  }
+  int b = holding(d, space, a);
+  if (b < 0) return 0;
+  const mem_block& mb = d.type->blocks[b];
+  if (mem_image* im = image(d, b)) return mem_image_get(im, a, out) ? 1 : 0;
+  if (space == SP_XI && (mb.attributes & 0x10000)) {
+    sim_bus_read(d, a, out, 0);
+    return 1;
+  }
+  uint32_t* c = cell(d, b, a);
+  if (!c) return 0;
+  *out = *c;
+  return 1;
+}
+
+int write_one(sim_device& d, int space, uint32_t a, uint32_t value) {
+  value &= 0xffffffu;
+  if (space == SP_P || space == SP_X || space == SP_Y || space == 4) space = sim_space_of(d, space, a);
+  if (external_space(space) && d.no_ext_bus) return 1;  // dropped: nothing holds it
+  int b = holding(d, space, a);
+  if (b < 0) return 0;
+  const mem_block& mb = d.type->blocks[b];
+  if (mem_image* im = image(d, b)) {
+    mem_image_put(im, a, value);
+    return 1;
+  }
+  if (space == SP_XI && (mb.attributes & 0x10000)) {
+    sim_bus_write(d, a, value, 0);
+    return 1;
+  }
+  if (mb.attributes & 0x800000) return 1;  // write-protected ROM: dropped
+  uint32_t* c = cell(d, b, a);
+  if (!c) return 0;
+  *c = value;
+  return 1;
+}
+
+// One address of any space: 1 or 2 words (long spaces), or a layout word.
+int read_at(sim_device& d, int space, uint32_t a, uint32_t* out) {
+  if (layout_space(space)) {
+    layout_access la;
+    if (!layout_begin(d, space, &la)) return 0;
+    *out = layout_get(la, a);
+    return la.l.step;
+  }
+  a &= address_mask(space);
+  if (long_space(space)) {
+    int y, x;
+    long_parts(space, &y, &x);
+    int ry = read_one(d, y, a, &out[0]);
+    int rx = read_one(d, x, a, &out[1]);
+    return ry & rx;
+  }
+  return read_one(d, space, a, out);
+}
+
+int write_at(sim_device& d, int space, uint32_t a, const uint32_t* value) {
+  if (layout_space(space)) {
+    layout_access la;
+    if (!layout_begin(d, space, &la)) return 0;
+    layout_put(la, a, *value);
+    return la.l.step;
+  }
+  a &= address_mask(space);
+  if (long_space(space)) {
+    int y, x;
+    long_parts(space, &y, &x);
+    int ry = write_one(d, y, a, value[0]);
+    int rx = write_one(d, x, a, value[1]);
+    return ry & rx;
+  }
+  return write_one(d, space, a, *value);
+}
+
+}  // namespace
+
+// ---- layouts ----
+
+int sim_layout_of(int code, sim_layout* out) {
+  int f = code - SP_E0;
+  // Only the layouts whose part addresses follow the general rule (bit 6 of
+  // the mode) are known here; the others come with the external memory
+  // interface.
+  if (f < 0 || f > 255 || !(f & 64)) return 0;
+  out->width = (code & 1) ? 4 : 8;
+  out->parts = f < 128 ? plain_parts[f & 7] : wide_parts[f & 3];
+  static constexpr uint32_t masks[4] = {0xffff, 0x3ffff, 0xfffff, 0x3fffff};
+  out->mask = masks[((code + 3) / 8) & 3];
+  out->step = out->parts;
+  return 1;
+}
+
+uint32_t sim_mem_part_address(int code, uint32_t a, int j) {
+  static constexpr uint32_t keep[4] = {0xff, 0x1ff, 0x3ff, 0x7ff};
+  int k = ((code + 3) / 8) & 3;
+  uint32_t at = a + uint32_t(j);
+  return (at & keep[k]) | ((at << (3 - k)) & ~0x7ffu);
+}
+
+// ---- address decoding ----
+
+int sim_space_of(sim_device& d, int g, uint32_t a) {
+  if (g > 4 || g == SP_L) return g;
+  a &= 0xffff;
+  bool is_p = g == SP_P || g == 4;
+  uint32_t omr = d.core[CS_PIPE_OMR_APPLIED];
+  bool de = (omr & 4) != 0;
+  if (d.model == MODEL_81099 || d.model == MODEL_81111 || d.model == MODEL_81122) {
+    // internal, ROM, external follow each other in the space codes
+    int i = is_p ? SP_PI : g == SP_X ? SP_XI : SP_YI;
+    if (held_on(d, i, a)) return i;
+    if (held_on(d, i + 1, a)) return i + 1;
+    return i - 1;
+  }
+  if (d.model == MODEL_81077) {
+    if (g == SP_Y) {
+      if (!de || a < 0x400 || a > 0x7ff) {
+        if (held(d, SP_YI, a)) return SP_YI;
+        if (held(d, SP_YR, a)) return SP_YR;
+      }
+      return SP_YE;
+    }
+    if (is_p) {
+      if (!de) return a < 0x1900 ? SP_PR : SP_PE;
+      if (a >= 0x400 && a <= 0x4ff) return SP_PE;
+      if (held(d, SP_PI, a)) return SP_PI;
+      if (held(d, SP_PR, a)) return SP_PR;
+      return SP_PE;
+    }
+    de = true;  // x: as every other model, with DE taken as 1
+  }
+  bool v1 = d.cc.v1;
+  if (is_p) {
+    uint32_t mode = omr & 3;
+    bool rom = mode == 1 || (d.model == MODEL_81044ROM && mode >= 2) || (!v1 && (omr & 0x10));
+    if (rom && held(d, SP_PR, a)) return SP_PR;
+    if (mode != 3 && held(d, SP_PI, a)) return SP_PI;
+    return SP_PE;
+  }
+  if (g == SP_X) {
+    if (held(d, SP_XI, a)) return SP_XI;
+    if (de && held(d, SP_XR, a)) return SP_XR;
+    return SP_XE;
+  }
+  if (!v1 && (omr & 8)) return SP_YE;
+  if (held(d, SP_YI, a)) return SP_YI;
+  if (de && held(d, SP_YR, a)) return SP_YR;
+  return SP_YE;
+}
+
+int sim_mem_read_word(sim_device& d, int space, uint32_t address, uint32_t* out) {
+  return read_at(d, space, address, out);
+}
+
+int sim_mem_write_word(sim_device& d, int space, uint32_t address, uint32_t value) {
+  uint32_t w[2] = {value, 0};
+  return write_at(d, space, address, w);
+}
+
+// ---- the memory operations ----
+
+int sim_mem_read(int space, uint32_t address, int count, uint32_t* words) {
+  if (!cur_inst || !cur_inst->engine || count < 0 || !words) return 0;
+  sim_device& d = sim_cur();
+  int per = long_space(space) ? 2 : 1;
+  int r = 1;
+  uint32_t a = address;
+  for (int i = 0; i < count; i++) {
+    r = read_at(d, space, a, words + i * per);
+    if (!r) return 0;
+    a += uint32_t(r > 1 ? r : 1);
+  }
+  return r;
+}
+
+int sim_mem_write(int space, uint32_t address, int count, const uint32_t* words) {
+  if (!cur_inst || !cur_inst->engine || count < 0 || !words) return 0;
+  sim_device& d = sim_cur();
+  int per = long_space(space) ? 2 : 1;
+  int r = 1;
+  uint32_t a = address;
+  for (int i = 0; i < count; i++) {
+    r = write_at(d, space, a, words + i * per);
+    if (!r) return 0;
+    a += uint32_t(r > 1 ? r : 1);
+  }
+  return r;
+}
+
+int sim_mem_fill(int space, uint32_t address, int count, const uint32_t* value) {
+  if (!cur_inst || !cur_inst->engine || count < 0 || !value) return 0;
+  sim_device& d = sim_cur();
+  // The count is in addresses; the layouts e0-e7 advance by their part count
+  // per word.
+  int step = space >= SP_E0 && space <= SP_E0 + 7 ? plain_parts[space - SP_E0] : 1;
+  uint32_t a = address;
+  for (int done = 0; done < count; done += step, a += uint32_t(step))
+    if (!write_at(d, space, a, value)) return 0;
+  return step;
+}
+
+int sim_space_of_address(int space, uint32_t address) {
+  if (!cur_inst || !cur_inst->engine) return space;
+  return sim_space_of(sim_cur(), space, address);
+}
+
+int sim_mem_read_bytewide(int space, uint32_t address, uint32_t* word, int flag) {
+  if (!flag) return sim_mem_read(space, address, 1, word);
+  if (!cur_inst || !cur_inst->engine || !word) return 0;
+  sim_device& d = sim_cur();
+  if (layout_space(space)) {
+    layout_access la;
+    if (!layout_begin(d, space, &la)) return 0;
+    int bits = layout_bits(la), have = 0, total = 0;
+    uint32_t w = 0, a = address;
+    while (have < 24) {
+      w |= (layout_get(la, a) & ((1u << bits) - 1)) << have;
+      have += bits;
+      total += la.l.step;
+      a += uint32_t(la.l.step);
+    }
+    *word = w & 0xffffffu;
+    return total;
+  }
+  uint32_t b[3][2] = {};
+  for (uint32_t i = 0; i < 3; i++)
+    if (!read_at(d, space, address + i, b[i])) return 0;
+  *word = (b[2][0] & 0xff) << 16 | (b[1][0] & 0xff) << 8 | (b[0][0] & 0xff);
+  return 3;
+}
+
+int sim_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, int flag) {
+  if (!flag) return sim_mem_write(space, address, 1, word);
+  if (!cur_inst || !cur_inst->engine || !word) return 0;
+  sim_device& d = sim_cur();
+  uint32_t w = *word & 0xffffffu;
+  if (layout_space(space)) {
+    layout_access la;
+    if (!layout_begin(d, space, &la)) return 0;
+    int bits = layout_bits(la), have = 0, total = 0;
+    uint32_t a = address;
+    while (have < 24) {
+      layout_put(la, a, (w >> have) & ((1u << bits) - 1));
+      have += bits;
+      total += la.l.step;
+      a += uint32_t(la.l.step);
+    }
+    return total;
+  }
+  for (uint32_t i = 0; i < 3; i++) {
+    uint32_t v[2] = {(w >> (8 * i)) & 0xff, 0};
+    if (!write_at(d, space, address + i, v)) return 0;
+  }
+  return 3;
+}
+
+#define SIM_MEM_OPS(hook)                                                                     \
+  {sim_mem_read, sim_mem_write, sim_mem_fill, sim_space_of_address, hook,                   \
+   sim_mem_read_bytewide, sim_mem_write_bytewide, {}}
+const mem_ops sim_mem_ops[4] = {SIM_MEM_OPS(nullptr), SIM_MEM_OPS(dev_omr_blocks_a),
+                                SIM_MEM_OPS(dev_omr_blocks_b), SIM_MEM_OPS(dev_omr_blocks_c)};
+
+// ---- the core's bus cycles ----
+
+bool core_in_dsp_window(const sim_device& d, int space, uint32_t a) {
+  uint32_t acr = d.core[CS_DSPACR];
+  if (!(acr & 1)) return false;
+  if ((acr & 0x20) && !(space == SP_XE ? (acr & 0x2000) != 0 : space == SP_YE && !(acr & 0x2000)))
+    return false;
+  uint32_t m = (acr >> 1) & 0xf;
+  return ((a >> 12) & m) == ((acr >> 9) & m);
+}
+
+uint32_t core_ext_address(const sim_device& d, uint32_t a) {
+  return ((d.core[CS_DSPBAR] >> 8) & 0xff) << 16 | (a & 0xffff);
+}
+
+void sim_note_access(sim_device& d, int space, uint32_t address, int write, uint32_t value) {
+  dev_note_access_in(d.type, d.st, space, address, write, value);
+}
+
+namespace {
+
+// 74711: an external X or Y access inside the window goes to the host memory
+// dm, one access late; a ready window (dspacr bit 8) starts the delay.
+bool window_access(sim_device& d, int* space, uint32_t* a, bool write) {
+  if (d.model != MODEL_74711 || (*space != SP_XE && *space != SP_YE) ||
+      !core_in_dsp_window(d, *space, *a))
+    return false;
+  *a = core_ext_address(d, *a);
+  *space = SP_DM;
+  uint32_t* w = d.core;
+  if (w[CS_DSPACR] & 0x100) {
+    uint32_t delay = write ? w[CS_WTIME] : w[CS_RTIME];
+    if (write) {
+      w[CS_PIPE_WIN_DELAY1] = delay;
+      if (!delay) w[CS_PIPE_WIN_DELAY0] = 1;
+    } else {
+      w[CS_PIPE_WIN_DELAY0] = delay;
+    }
+    w[CS_DSPACR] &= ~0x100u;
+    core_mark_changed(d, CS_DSPACR);
+    core_mark_read(d, CS_DSPBAR);
+    core_mark_read(d, write ? CS_WTIME : CS_RTIME);
+  }
+  return true;
+}
+
+// Memory streams of an address: the ranges registered in its block's lists.
+bool mem_streams(const sim_device& d, int space, uint32_t a, int list) {
+  int b = holding(d, space, a);
+  return b >= 0 && d.st->block_marks && d.st->block_marks[b].access_map[list];
+}
+
+constexpr int PINS_DATA = 4;   // pin-state group of the data bus
+constexpr int PIN_LEVELS = 2;  // output levels of a half
+
+bool external_class(uint32_t cls) {
+  return (cls & (MB_PE_CLASS | MB_XE_CLASS | MB_YE_CLASS)) != 0 && !(cls & MB_LONG);
+}
+
+}  // namespace
+
+void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) {
+  uint32_t a = address & 0xffff;
+  value &= 0xffffffu;
+  bool windowed = window_access(d, &space, &a, true);
+  if (external_space(space)) {
+    if (d.no_ext_bus) return;  // nothing holds it
+    int b = holding(d, space, a);
+    if (b >= 0 && image(d, b)) mem_image_put(image(d, b), a, value);
+    if (!windowed && d.pin_groups > PINS_DATA) {
+      sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = value;
+      stream_output_port(d, value);
+    }
+  } else if (space == SP_XI) {
+    int b = holding(d, space, a);
+    if (b >= 0 && (d.type->blocks[b].attributes & 0x10000)) {
+      sim_bus_write(d, a, value, 1);
+    } else if (b >= 0 && !(d.type->blocks[b].attributes & 0x8)) {
+      if (uint32_t* c = cell(d, b, a)) *c = value;
+    }
+  } else if (space == SP_PI || space == SP_YI) {
+    int b = holding(d, space, a);
+    if (b >= 0 && !(d.type->blocks[b].attributes & 0x8))
+      if (uint32_t* c = cell(d, b, a)) *c = value;
+  }
+  sim_note_access(d, space, a, 1, value);
+  d.core[CS_PIPE_BIT_PENDING] = 0;
+  if (mem_streams(d, space, a, 1)) stream_output_mem(d, space, a, value);
+  if (prof_hooks) prof_note_mem_ref(space, a, value, 1);
+}
+
+uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
+  uint32_t a = address & 0xffff;
+  uint32_t v = 0;
+  bool windowed = window_access(d, &space, &a, false);
+  int b = holding(d, space, a);
+  if (external_space(space)) {
+    if (d.no_ext_bus) {
+      v = 5;
+    } else {
+      if (d.pin_groups > PINS_DATA) v = sim_pins(d, PINS_DATA)[PIN_LEVELS];
+      if (b >= 0 && image(d, b)) mem_image_get(image(d, b), a, &v);
+      if (!windowed && stream_read_port(d, &v) && b >= 0 && image(d, b))
+        mem_image_put(image(d, b), a, v);
+    }
+    if (windowed) {
+      // the window answers with the value of the access before
+      uint32_t fresh = v;
+      v = d.core[CS_WIN_LATCH];
+      d.core[CS_WIN_LATCH] = fresh;
+    }
+  } else if (b >= 0 && space == SP_XI && (d.type->blocks[b].attributes & 0x10000)) {
+    sim_bus_read(d, a, &v, 1);
+  } else if (b >= 0) {
+    if (uint32_t* c = cell(d, b, a)) v = *c;
+  }
+  if (mem_streams(d, space, a, 0) && stream_read_mem(d, space, a, &v)) {
+    uint32_t w[2] = {v, 0};
+    write_at(d, space, a, w);
+  }
+  if (!d.no_ext_bus && !windowed && b >= 0 && external_class(d.type->blocks[b].class_flags) &&
+      d.pin_groups > PINS_DATA)
+    sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = v;
+  sim_note_access(d, space, a, 0, v);
+  if (prof_hooks) prof_note_mem_ref(space, a, v, 0);
+  return v & 0xffffffu;
+}
+
+}  // namespace DSP_NS
