@@ -98,11 +98,10 @@ void cmd_go_run(char*) {
     switch (cmd_ps.kind[i]) {
       case 'r': reset = true; break;
       case 'I':
-        if (!DSP_SIM && !run_reg_write(dev, "pc", cmd_ps.val[i].lo)) {
+        if (!run_reg_write(dev, "pc", cmd_ps.val[i].lo)) {
           fe_report_error("Error writing register");
           return;
         }
-        if (DSP_SIM) cur_inst->pc = cmd_ps.val[i].lo;
         break;
       case '#': st->run_stop_break = int32_t(cmd_ps.val[i].lo); break;
       case ':': st->run_count = int32_t(cmd_ps.val[i].lo); break;

@@ -15,6 +15,16 @@ struct sim_device;
 struct device_inst {
   int32_t type_index;
   int32_t number;
+  // What the simulator's clock touches every clock comes first, together.
+  uint32_t flags;            // 0x20 switched off; sim_status in the simulator
+  int32_t abort;             // pending user interrupt
+  uint32_t pc;
+  uint32_t cyc;
+  uint32_t ictr;
+  // Simulator: the global signal words, and the engine's record of the
+  // device (sim/engine.h), made when the device is defined.
+  uint32_t signals[DEV_GLOBAL_SIGNALS];
+  sim_device* engine;
   uint32_t** reg_cache;      // one array per register group
   struct block_rec {
     mem_image image;         // paged memory image of the block
@@ -24,12 +34,7 @@ struct device_inst {
   swap_slot* swap_free;      // free slots of the swap file
   FILE* swap_file;
   uint32_t* pins;            // PIN_STATE_WORDS per pin-state group
-  uint32_t pc;
-  uint32_t cyc;
-  uint32_t ictr;
   uint32_t* space_words;     // one per space code
-  uint32_t flags;            // 0x20 switched off; sim_status in the simulator
-  int32_t abort;             // pending user interrupt
   char workdir[256];
   // Link settings; the simulator keeps them unused.
   int32_t clock_khz;
@@ -41,10 +46,6 @@ struct device_inst {
   // Contents buffers owned by this instance (an operating-mode hook may point
   // a block's contents at another block's buffer; only these are freed).
   uint32_t** owned_contents;
-  // Simulator: the global signal words, and the engine's record of the
-  // device (sim/engine.h), made when the device is defined.
-  uint32_t signals[DEV_GLOBAL_SIGNALS];
-  sim_device* engine;
 };
 constexpr uint32_t DEV_SWITCHED_OFF = 0x20;
 constexpr int32_t DEV_DEFAULT_CLOCK_KHZ = 10000;

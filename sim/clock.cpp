@@ -21,8 +21,7 @@ inline void sim_clock_phase0(sim_device& d) {
   if (d.st->input_streams || d.st->input_streams_timed) stream_service_inputs(d);
   // The profiler's sample of sr and omr comes with the profiler; without its
   // hook record there is nothing to sample for.
-  sim_group& core = *d.core_group;
-  core.ops->clock_step(d, core);
+  d.core_step(d, *d.core_group);
 }
 
 // The fixed points between the core and the peripherals: no model works here.

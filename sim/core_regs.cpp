@@ -115,7 +115,7 @@ void read_one(sim_device& d, int row) {
 }  // namespace
 
 void core_mark_changed(sim_device& d, int row, bool parent) {
-  if (row < 0 || row >= d.core_group->rows) return;
+  if (row < 0 || row >= sim_rows(*d.core_group)) return;
   int first, n = parts_of(row, &first);
   if (!n) {
     note_one(d, row, parent);
@@ -125,7 +125,7 @@ void core_mark_changed(sim_device& d, int row, bool parent) {
 }
 
 void core_mark_read(sim_device& d, int row) {
-  if (row < 0 || row >= d.core_group->rows) return;
+  if (row < 0 || row >= sim_rows(*d.core_group)) return;
   int first, n = parts_of(row, &first);
   if (!n) {
     read_one(d, row);
@@ -135,7 +135,7 @@ void core_mark_read(sim_device& d, int row) {
 }
 
 int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  if (row < 0 || row >= g.words || !value) return 0;
+  if (row < 0 || row >= sim_words(g) || !value) return 0;
   const uint32_t* w = d.core;
   int first, n = parts_of(row, &first);
   if (n) {
@@ -151,11 +151,11 @@ int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 }
 
 int core_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  if (row < 0 || row >= g.words || !value) return 0;
+  if (row < 0 || row >= sim_words(g) || !value) return 0;
   uint32_t* w = d.core;
   uint32_t v = value[0] & 0xffffffu;
   // Words behind the rows are the model's own: kept as given.
-  if (row >= g.rows) {
+  if (row >= sim_rows(g)) {
     w[row] = v;
     return 1;
   }
@@ -250,7 +250,7 @@ void core_hw_reset(sim_device& d) {
       d.inst->blocks[p].contents = d.inst->blocks[y].contents;
   }
   uint32_t level0 = d.pin_groups > 0 ? sim_pins(d, 0)[0] : 0;
-  if (d.core_group->rows > CS_PCTL) {
+  if (sim_rows(*d.core_group) > CS_PCTL) {
     uint32_t pctl;
     if (d.model == MODEL_81055 || d.model == MODEL_74711)
       pctl = 0;

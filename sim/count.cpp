@@ -28,19 +28,19 @@ uint32_t source(const sim_device& d, int row) {
 inline void note(sim_device& d, sim_group& g, int row) {
   g.attr[row] |= ATTR_CHANGE;
   g.regs[row] &= g.desc->rows[row].mask;
-  if (g.attr[row] & ATTR_OUT) stream_output_reg(d, g.index, row);
+  if (g.attr[row] & ATTR_OUT) stream_output_reg(d, sim_index(d, g), row);
 }
 
 }  // namespace
 
 int count_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  if (row < 0 || row >= ROWS || row >= g.rows || !value) return 0;
+  if (row < 0 || row >= ROWS || row >= sim_rows(g) || !value) return 0;
   *value = source(d, row) & g.desc->rows[row].mask;
   return 1;
 }
 
 int count_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  if (row < 0 || row >= ROWS || row >= g.rows || !value) return 0;
+  if (row < 0 || row >= ROWS || row >= sim_rows(g) || !value) return 0;
   uint32_t v = value[0] | value[1] << 24;
   g.regs[row] = v;
   switch (row) {

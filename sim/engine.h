@@ -94,18 +94,18 @@ struct sim_group_ops {
   void (*ack_vector)(sim_device& d, sim_group& g, int vector);
 };
 
-// One register group of one device.
+// One register group of one device: half a cache line, so that the
+// groups the clock steps share few lines. The group number, row count and
+// array size come from where they are kept (sim_index, sim_rows, sim_words).
 struct sim_group {
   uint32_t* regs;               // register array: rows, then the model's own words
   uint32_t* attr;               // reg_attr word of each row
-  uint32_t* flags;              // the group's flags word in the debugger state
-  const reg_group* grp;
-  const reg_group_desc* desc;
   const sim_group_ops* ops;
-  int index;                    // group number
-  int rows;                     // row count
-  int words;                    // register-array size
+  const reg_group_desc* desc;
 };
+static_assert(sizeof(sim_group) == 32);
+inline int sim_rows(const sim_group& g) { return g.desc->row_count; }
+inline int sim_words(const sim_group& g) { return g.desc->value_slots; }
 
 // One entry of the clock's list of peripheral steps.
 typedef void (*sim_step_fn)(sim_device& d, sim_group& g);
@@ -116,33 +116,36 @@ struct sim_step {
 
 constexpr int SIM_MAX_GROUPS = 16;
 
-struct sim_device {
-  // What every clock touches first.
+// Laid out for the clock: the first cache line holds what every clock of the
+// device reads, the step list follows.
+struct alignas(64) sim_device {
   device_inst* inst;
   dbg_state* st;
   const device_type* type;
   const device_type_ext* ext;
   uint32_t* sig;                // inst->signals
+  sim_step_fn core_step;        // the core group's step
+  uint64_t serial;              // unique per definition: tells a redefined device apart
+  uint32_t pins_dirty;          // pin-state groups written since their last copy
+  int step_count;               // peripheral steps, in group order
+  sim_group* core_group;
   uint32_t* core;               // the core state (register array of group 0)
   uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
-  uint32_t pins_dirty;          // pin-state groups written since their last copy
   int pin_groups;
-  int step_count;               // peripheral steps, in group order
-  sim_step steps[SIM_MAX_GROUPS];
-  // The core and what the core's pieces work through.
-  sim_group* core_group;
-  core_ctx cc;
-  // The device.
   int number;
-  uint64_t serial;              // unique per definition: tells a redefined device apart
+  sim_step steps[SIM_MAX_GROUPS];
+  // The core's pieces work through this context.
+  core_ctx cc;
   uint32_t model;               // MODEL_* of the type
   uint32_t core_flags;
   bool has_pctl;                // the core answers X:$FFFD
   bool no_ext_bus;              // pe, xe, ye and dm have no storage: they read 5
   int group_count;
   sim_group groups[SIM_MAX_GROUPS];
-  int space_blocks;             // the type's block count
+  void* allocation;             // what dsp_alloc gave for the record
 };
+
+inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
 
 // The engine record of the current device (set up whenever a device is).
 inline sim_device& sim_cur() { return *cur_inst->engine; }

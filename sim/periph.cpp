@@ -3,6 +3,7 @@
 // the shared slots, the change bookkeeping of peripheral rows, the bus
 // fan-out to every group, and the resets of groups and of whole devices.
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -59,9 +60,13 @@ int tgt_device_attach(int n) {
   if (t->group_count < 1 || t->group_count > SIM_MAX_GROUPS || !inst->reg_cache ||
       !st->group_marks_)
     return 0;
-  void* mem = dsp_alloc(sizeof(sim_device), 1);
+  // Aligned to a cache line, so that the clock's first line is one line.
+  void* mem = dsp_alloc(sizeof(sim_device) + alignof(sim_device), 1);
   if (!mem) return 0;
-  sim_device& d = *new (mem) sim_device();
+  uintptr_t at = (reinterpret_cast<uintptr_t>(mem) + alignof(sim_device) - 1) &
+                 ~uintptr_t(alignof(sim_device) - 1);
+  sim_device& d = *new (reinterpret_cast<void*>(at)) sim_device();
+  d.allocation = mem;
   d.inst = inst;
   d.st = st;
   d.type = t;
@@ -78,27 +83,22 @@ int tgt_device_attach(int n) {
                                   MODEL_74711, MODEL_81111, MODEL_81122, MODEL_81300});
   d.no_ext_bus = model_in(d.model, {MODEL_81044, MODEL_81044ROM, MODEL_81077, MODEL_81099,
                                     MODEL_81111, MODEL_81122});
-  d.space_blocks = t->block_count;
   d.group_count = t->group_count;
   for (int g = 0; g < t->group_count; g++) {
     const reg_group_desc* desc = t->groups[g].desc;
     sim_group& gi = d.groups[g];
     gi.regs = inst->reg_cache[g];
     gi.attr = st->group_marks_[g].row_flags;
-    gi.flags = &st->group_marks_[g].attr;
-    gi.grp = &t->groups[g];
     gi.desc = desc;
     gi.ops = desc->engine_ops ? static_cast<const sim_group_ops*>(desc->engine_ops) : &no_ops;
-    gi.index = g;
-    gi.rows = desc->row_count;
-    gi.words = desc->value_slots;
     // The clock steps the peripherals in group order; a group without a
     // step costs nothing.
     if (g > 0 && gi.ops->clock_step) d.steps[d.step_count++] = {gi.ops->clock_step, &gi};
   }
   d.core_group = &d.groups[0];
-  // The core's words are the core state: the group must be that large.
-  if (d.core_group->words < CORE_STATE_WORDS) {
+  d.core_step = d.core_group->ops->clock_step;
+  // The core's words are the core state, and the core steps every clock.
+  if (sim_words(*d.core_group) < CORE_STATE_WORDS || !d.core_step) {
     dsp_free(mem);
     return 0;
   }
@@ -114,8 +114,9 @@ void tgt_device_detach(int n) {
   if (!inst || !inst->engine) return;
   sim_device* d = inst->engine;
   inst->engine = nullptr;
+  void* mem = d->allocation;
   d->~sim_device();
-  dsp_free(d);
+  dsp_free(mem);
   sim_device_generation++;
 }
 
@@ -158,13 +159,13 @@ void sim_slot_ack_vector(int group, int vector) {
 // ---- shared slots and bookkeeping ----
 
 int per_get_reg(sim_device&, sim_group& g, int row, uint32_t* value) {
-  if (row < 0 || row >= g.words || !value) return 0;
+  if (row < 0 || row >= sim_words(g) || !value) return 0;
   *value = g.regs[row];
   return 1;
 }
 
 int per_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  if (row < 0 || row >= g.words || !value) return 0;
+  if (row < 0 || row >= sim_words(g) || !value) return 0;
   g.regs[row] = value[0];
   sim_note_change(d, g, row);
   return 1;
@@ -175,16 +176,18 @@ int sim_attr_zero(sim_device&, sim_group&, uint32_t, uint32_t, int) { return 0; 
 void per_nop_reset(sim_device&, sim_group&, int, int) {}
 
 void sim_note_change(sim_device& d, sim_group& g, int r) {
-  if (r < 0 || r >= g.rows) return;
+  if (r < 0 || r >= sim_rows(g)) return;
   const reg_row& row = g.desc->rows[r];
+  int index = sim_index(d, g);
   g.attr[r] |= ATTR_CHANGE;
   g.regs[r] &= row.mask;
-  if (row.format & VF_RW) sim_note_access(d, SP_XI, g.grp->reg_base + row.address, 0, 0);
-  if (g.attr[r] & ATTR_OUT) stream_output_reg(d, g.index, r);
+  if (row.format & VF_RW)
+    sim_note_access(d, SP_XI, d.type->groups[index].reg_base + row.address, 0, 0);
+  if (g.attr[r] & ATTR_OUT) stream_output_reg(d, index, r);
 }
 
 void sim_note_read(sim_device&, sim_group& g, int r) {
-  if (r >= 0 && r < g.rows) g.attr[r] |= ATTR_TAKEN;
+  if (r >= 0 && r < sim_rows(g)) g.attr[r] |= ATTR_TAKEN;
 }
 
 // ---- bus fan-out and resets ----

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/rmap.h"
 #include "core/session.h"
@@ -16,6 +17,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "sim/engine.h"
 
 namespace DSP_NS {
 namespace {
@@ -100,6 +102,71 @@ TEST_F(SimState, SessionRoundTripsWithTheSimulatorSections) {
   EXPECT_EQ(rmap_get(st->block_marks[0].access_map[1], 5), 1u);
   EXPECT_STREQ(st->ring->lines[3], "device 0 line");
   EXPECT_EQ(device_inst_table[0]->pins[0], 0x5u);
+}
+
+// Everything the engine keeps of a device, as words.
+std::vector<uint32_t> device_words(int n) {
+  std::vector<uint32_t> v;
+  device_inst* inst = device_inst_table[n];
+  dbg_state* st = dbg_state_table[n];
+  const device_type* t = device_type_table[inst->type_index];
+  for (int g = 0; g < t->group_count; g++)
+    v.insert(v.end(), inst->reg_cache[g], inst->reg_cache[g] + t->groups[g].desc->value_slots);
+  for (int b = 0; b < t->block_count; b++)
+    if (inst->blocks[b].contents)
+      v.insert(v.end(), inst->blocks[b].contents,
+               inst->blocks[b].contents + t->blocks[b].contents_size);
+  v.insert(v.end(), inst->signals, inst->signals + DEV_GLOBAL_SIGNALS);
+  v.insert(v.end(), inst->pins, inst->pins + PIN_STATE_WORDS * t->pin_group_count);
+  for (uint32_t w : {inst->pc, inst->cyc, inst->ictr, inst->flags}) v.push_back(w);
+  v.insert(v.end(), st->cnt, st->cnt + 4);
+  return v;
+}
+
+// A session of two simulated devices comes back word for word: the core
+// state in its fixed layout (registers, stack, pipeline, interrupt and
+// spare words), every register array, counter, signal word, pin state and
+// memory block.
+TEST_F(SimState, TwoDevicesComeBackWordForWord) {
+  ASSERT_EQ(dev_define(1, "81055"), 1);
+  for (int n = 0; n < 2; n++) {
+    device_inst* inst = device_inst_table[n];
+    const device_type* t = device_type_table[inst->type_index];
+    uint32_t k = 0x10000 * uint32_t(n + 1);
+    // Any word, beyond the rows' masks too: the arrays are the models' own.
+    for (int g = 0; g < t->group_count; g++)
+      for (int w = 0; w < t->groups[g].desc->value_slots; w++) inst->reg_cache[g][w] = ++k * 0x9e37u;
+    inst->reg_cache[0][CS_SP] = 5;
+    for (int b = 0; b < t->block_count; b++)
+      for (uint32_t i = 0; i < t->blocks[b].contents_size && inst->blocks[b].contents; i++)
+        inst->blocks[b].contents[i] = (++k * 0x7f4au) & 0xffffff;
+    for (int w = 0; w < DEV_GLOBAL_SIGNALS; w++) inst->signals[w] = ++k;
+    // The file keeps the five state words of every pin-state group and the
+    // analog values of the first.
+    for (int p = 0; p < t->pin_group_count; p++)
+      for (int half = 0; half < 2; half++)
+        for (int w = 0; w < (p == 0 ? PIN_HALF_WORDS : 5); w++)
+          inst->pins[p * PIN_STATE_WORDS + half * PIN_HALF_WORDS + w] = ++k * 3;
+    inst->cyc = 1234 + n;
+    inst->ictr = 617 + n;
+    inst->flags = SIM_ST_PC;
+    for (int i = 0; i < 4; i++) dbg_state_table[n]->cnt[i] = ++k;
+    uint32_t w = 0x600d + n;
+    ASSERT_EQ(tgt_write_word(n, SP_YE, 0x8000, &w), 1);
+  }
+  std::vector<uint32_t> before[2] = {device_words(0), device_words(1)};
+  ASSERT_EQ(state_save(path.c_str()), 0);
+
+  for (int n = 0; n < 2; n++) dev_free(n);
+  ASSERT_EQ(dev_define(0, "81044"), 1);
+  ASSERT_EQ(state_read(path.c_str()), 0);
+  for (int n = 0; n < 2; n++) {
+    ASSERT_TRUE(dev_defined(n));
+    std::vector<uint32_t> after = device_words(n);
+    ASSERT_EQ(after.size(), before[n].size());
+    for (size_t i = 0; i < after.size(); i++) EXPECT_EQ(after[i], before[n][i]) << n << " word " << i;
+    EXPECT_EQ(word(n, SP_YE, 0x8000), 0x600du + n);
+  }
 }
 
 // Pages of the paged blocks that the image would not take are refused by

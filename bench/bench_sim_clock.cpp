@@ -1,0 +1,66 @@
+// Clocks per second of the simulator's frame, with the core's instruction
+// stage still the stand-in that completes an instruction every second clock:
+// the four phases, the counter group, an idle step of every peripheral, the
+// pin-state history and the stop evaluation, through the run driver. One
+// device and 32 devices of type 81022.
+#include <benchmark/benchmark.h>
+
+#include "model/device.h"
+#include "sim/engine.h"
+
+using namespace sim;
+
+namespace {
+
+// What a peripheral's step costs while it has nothing to do: it looks at the
+// reset and stop signals and at its enable bit, and returns.
+void idle_step(sim_device& d, sim_group& g) {
+  if (d.sig[SIG_RESET] | d.sig[SIG_STOP]) return;
+  if (!(g.regs[0] & 1)) return;
+  g.regs[sim_words(g) - 1]++;
+}
+
+void setup(int devices) {
+  dev_init_types();
+  for (int n = 0; n < devices; n++) {
+    dev_define(n, "81022");
+    sim_device& d = *device_inst_table[n]->engine;
+    // Every peripheral group steps: the models still to come get the idle one.
+    d.step_count = 0;
+    for (int g = 1; g < d.group_count; g++) {
+      sim_step_fn fn = d.groups[g].ops->clock_step ? d.groups[g].ops->clock_step : idle_step;
+      d.steps[d.step_count++] = {fn, &d.groups[g]};
+    }
+    // go: never stops by itself.
+    dbg_state* st = dbg_state_table[n];
+    st->run_mode = RUN_GO;
+    st->run_count = 1;
+    st->running = 1;
+  }
+  cur_device = 0;
+  dev_make_current(0);
+}
+
+void teardown() {
+  for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+}
+
+void BM_SimClock(benchmark::State& state) {
+  int devices = int(state.range(0));
+  setup(devices);
+  for (auto _ : state) {
+    if (!sim_run_slice()) state.SkipWithError("the run stopped");
+  }
+  // How fast each device advances, and the clocks of all devices together
+  // per second (the measure of the cost of one device's clock).
+  double clocks = double(state.iterations()) * SIM_SLICE_CLOCKS;
+  state.counters["clocks/s per device"] = benchmark::Counter(clocks, benchmark::Counter::kIsRate);
+  state.counters["device clocks/s"] =
+      benchmark::Counter(clocks * devices, benchmark::Counter::kIsRate);
+  teardown();
+}
+BENCHMARK(BM_SimClock)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
