@@ -8,6 +8,9 @@
 #include "core/help.h"
 #include "model/models.h"
 #include "model/regs.h"
+#include "isa/asm.h"
+#include "isa/dis.h"
+#include "sim/isa_desc.h"
 #include "sim/core_regs.h"
 #include "sim/count.h"
 #include "sim/memory.h"
@@ -247,8 +250,8 @@ static const device_type st_74711 = SMODEL("74711", 0x80, 2, sg_74711, sb_74711,
 static const device_type st_81300 = SMODEL("81300", 0x800, 2, sg_81300, sb_81300, SIM_OPS,
                                            pin_init_300, pins_300, ports_abcd, smap[11]);
 
-// Extension records. The analysis descriptors, assembler and disassembler
-// entries are set once those exist.
+// Extension records: display layouts, space texts, the assembler and the
+// model's disassembler, the analysis descriptor.
 static const group_layout sl_81000[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERIPH_LAYOUT(6),
                                         PERIPH_LAYOUT(6), PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
                                         PERIPH_LAYOUT(9)};
@@ -267,16 +270,17 @@ static const group_layout sl_81300[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERI
                                         PERIPH_LAYOUT(6), PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
                                         PERIPH_LAYOUT(2), PERIPH_LAYOUT(2), PERIPH_LAYOUT(9)};
 
-#define SEXT(layouts, text14, text28)                                                       \
-  {EXT_WIDTHS, SPACE_TEXTS(text14, text28), layouts, nullptr, nullptr,      \
-   HELP_DEV_TOPIC_COUNT, help_dev_topics, nullptr, nullptr, 0, 0}
-static const device_type_ext sx_81000 = SEXT(sl_81000, TEXT14_STD, nullptr);
-static const device_type_ext sx_81022 = SEXT(sl_81022, TEXT14_STD, nullptr);
-static const device_type_ext sx_81044 = SEXT(sl_81044, TEXT14_STD, TEXT28_EMI);
-static const device_type_ext sx_81055 = SEXT(sl_81055, TEXT14_STD, nullptr);
-static const device_type_ext sx_81111 = SEXT(sl_81111, TEXT14_STD, nullptr);
-static const device_type_ext sx_74711 = SEXT(sl_81000, TEXT14_747, nullptr);
-static const device_type_ext sx_81300 = SEXT(sl_81300, TEXT14_747, nullptr);
+#define SEXT(layouts, text14, text28, dis)                                                  \
+  {EXT_WIDTHS, SPACE_TEXTS(text14, text28), layouts, asm_line, dis,                          \
+   HELP_DEV_TOPIC_COUNT, help_dev_topics, &isa_family, nullptr, 0, 0}
+// 81000 and 81011, the base core, disassemble as the base core.
+static const device_type_ext sx_81000 = SEXT(sl_81000, TEXT14_STD, nullptr, dis_line_v1);
+static const device_type_ext sx_81022 = SEXT(sl_81022, TEXT14_STD, nullptr, dis_line_v4);
+static const device_type_ext sx_81044 = SEXT(sl_81044, TEXT14_STD, TEXT28_EMI, dis_line_v8);
+static const device_type_ext sx_81055 = SEXT(sl_81055, TEXT14_STD, nullptr, dis_line_v4);
+static const device_type_ext sx_81111 = SEXT(sl_81111, TEXT14_STD, nullptr, dis_line_v8);
+static const device_type_ext sx_74711 = SEXT(sl_81000, TEXT14_747, nullptr, dis_line_v4);
+static const device_type_ext sx_81300 = SEXT(sl_81300, TEXT14_747, nullptr, dis_line_v4);
 
 const device_type* const dev_models_sim[DEV_TYPE_SLOTS_SIM + 1] = {
     &st_81000, &st_81011, &st_81022, &st_81044, &st_81044rom, &st_81055,

@@ -1,0 +1,1 @@
+cdb_file_line.cmd

@@ -1,0 +1,1 @@
+cdb_help_sym.cmd
