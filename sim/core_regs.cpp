@@ -4,6 +4,7 @@
 #include "sim/core_regs.h"
 
 #include "model/access.h"
+#include "model/regs.h"
 #include "sim/agu.h"
 #include "sim/memory.h"
 
@@ -12,15 +13,8 @@ namespace DSP_NS {
 namespace {
 
 // Parts of a composite row (a, b, x, y): the first part's row and the count.
-int parts_of(int row, int* first) {
-  switch (row) {
-    case CS_A: *first = CS_A0; return 3;
-    case CS_B: *first = CS_B0; return 3;
-    case CS_X: *first = CS_X0; return 2;
-    case CS_Y: *first = CS_Y0; return 2;
-    default: return 0;
-  }
-}
+// The core's row numbers are the register indexes of the model tables.
+int parts_of(int row, int* first) { return reg_core_parts(row, first); }
 
 int parent_of(int row) {
   if (row >= CS_A0 && row <= CS_A2) return CS_A;

@@ -270,32 +270,32 @@ int sim_mem_write_word(sim_device& d, int space, uint32_t address, uint32_t valu
 
 // ---- the memory operations ----
 
-int sim_mem_read(int space, uint32_t address, int count, uint32_t* words) {
-  if (!cur_inst || !cur_inst->engine || count < 0 || !words) return 0;
+namespace {
+
+// count words from the address into out, or from in: a layout space's words
+// lie a step apart.
+int transfer(int space, uint32_t address, int count, uint32_t* out, const uint32_t* in) {
+  if (!cur_inst || !cur_inst->engine || count < 0 || (!out && !in)) return 0;
   sim_device& d = sim_cur();
   int per = long_space(space) ? 2 : 1;
   int r = 1;
   uint32_t a = address;
   for (int i = 0; i < count; i++) {
-    r = read_at(d, space, a, words + i * per);
+    r = in ? write_at(d, space, a, in + i * per) : read_at(d, space, a, out + i * per);
     if (!r) return 0;
     a += uint32_t(r > 1 ? r : 1);
   }
   return r;
 }
 
+}  // namespace
+
+int sim_mem_read(int space, uint32_t address, int count, uint32_t* words) {
+  return transfer(space, address, count, words, nullptr);
+}
+
 int sim_mem_write(int space, uint32_t address, int count, const uint32_t* words) {
-  if (!cur_inst || !cur_inst->engine || count < 0 || !words) return 0;
-  sim_device& d = sim_cur();
-  int per = long_space(space) ? 2 : 1;
-  int r = 1;
-  uint32_t a = address;
-  for (int i = 0; i < count; i++) {
-    r = write_at(d, space, a, words + i * per);
-    if (!r) return 0;
-    a += uint32_t(r > 1 ? r : 1);
-  }
-  return r;
+  return transfer(space, address, count, nullptr, words);
 }
 
 int sim_mem_fill(int space, uint32_t address, int count, const uint32_t* value) {

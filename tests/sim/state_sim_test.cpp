@@ -18,17 +18,17 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "sim/engine.h"
+#include "sim/engine_fixture.h"
 
 namespace DSP_NS {
 namespace {
 
-class SimState : public ::testing::Test {
+class SimState : public SimEngine {
  protected:
   std::string path;
   void SetUp() override {
-    dev_init_types();
+    SimEngine::SetUp();
     ASSERT_EQ(dev_define(0, "81022"), 1);
-    cur_device = 0;
     dev_make_current(0);
     char tmpl[] = "/tmp/simstateXXXXXX";
     int fd = mkstemp(tmpl);
@@ -38,12 +38,7 @@ class SimState : public ::testing::Test {
   }
   void TearDown() override {
     unlink(path.c_str());
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
+    SimEngine::TearDown();
   }
   static uint32_t word(int n, int space, uint32_t a) {
     uint32_t w = 0xdeadbeef;
