@@ -185,6 +185,12 @@ inline void sim_pins_touch_all(sim_device& d) {
 // read clears the word first.
 void sim_bus_read(sim_device& d, uint32_t address, uint32_t* value, int flag);
 void sim_bus_write(sim_device& d, uint32_t address, uint32_t value, int flag);
+// Port sharing: the groups of pin-state group p with port-control bits of
+// their own share the port's pins. A port register write goes to each of
+// them (with side effects) and the port keeps the OR of their answers; a
+// read of the control or data-direction register is the OR of theirs.
+uint32_t sim_port_write(sim_device& d, int p, uint32_t address, uint32_t value);
+uint32_t sim_port_read(sim_device& d, int p, uint32_t address);
 // Resets every group of the device, core included, in group order.
 void sim_reset_groups(sim_device& d, int kind, int mode);
 

@@ -203,6 +203,31 @@ void sim_bus_write(sim_device& d, uint32_t address, uint32_t value, int flag) {
     if (d.groups[g].ops->bus_write) d.groups[g].ops->bus_write(d, d.groups[g], address, value, flag);
 }
 
+// The groups that share the port of pin-state group p.
+static bool shares_port(const sim_device& d, int g, int p) {
+  const reg_group& grp = d.type->groups[g];
+  return grp.port_index == p && grp.port_ctl_bits != 0;
+}
+
+uint32_t sim_port_write(sim_device& d, int p, uint32_t address, uint32_t value) {
+  uint32_t kept = 0;
+  for (int g = 0; g < d.group_count; g++)
+    if (shares_port(d, g, p) && d.groups[g].ops->bus_write)
+      kept |= uint32_t(d.groups[g].ops->bus_write(d, d.groups[g], address, value, 1));
+  return kept;
+}
+
+uint32_t sim_port_read(sim_device& d, int p, uint32_t address) {
+  uint32_t answer = 0;
+  for (int g = 0; g < d.group_count; g++)
+    if (shares_port(d, g, p) && d.groups[g].ops->bus_read) {
+      uint32_t v = 0;
+      d.groups[g].ops->bus_read(d, d.groups[g], address, &v, 1);
+      answer |= v;
+    }
+  return answer;
+}
+
 void sim_reset_groups(sim_device& d, int kind, int mode) {
   // No built-in model has an extension: every group resets through its own
   // operation.
