@@ -70,7 +70,8 @@ int mem_image_create(mem_image* image, mem_swap* swap);  // 1, or 0 when out of 
 void mem_image_destroy(mem_image* image);                // frees every page and buffer
 void mem_image_reset(mem_image* image);                  // back to one run of 0
 int mem_image_get(mem_image* image, uint32_t address, uint32_t* out);
-void mem_image_put(mem_image* image, uint32_t address, uint32_t value);
+// 1 stored, 0 when the word could not be kept (no memory for its page).
+int mem_image_put(mem_image* image, uint32_t address, uint32_t value);
 int mem_image_save(mem_image* image, FILE* f);
 int mem_image_load(mem_image* image, FILE* f);
 

@@ -250,12 +250,12 @@ int mem_image_get(mem_image* im, uint32_t address, uint32_t* out) {
   return 1;
 }
 
-void mem_image_put(mem_image* im, uint32_t address, uint32_t value) {
-  if (!im->last) return;
+int mem_image_put(mem_image* im, uint32_t address, uint32_t value) {
+  if (!im->last) return 0;
   mem_page* p = page_find(im, address);
   if (p->state == MP_UNIFORM) {
     uint32_t old = p->data.value;
-    if (old == value) return;
+    if (old == value) return 1;
     uint32_t base = address & ~0xffu;
     uint32_t after = base + MEM_PAGE_WORDS;  // 0 when the page is the last one of the space
     bool need_after = p->next->start != after;
@@ -269,7 +269,7 @@ void mem_image_put(mem_image* im, uint32_t address, uint32_t value) {
       dsp_free(buf);
       dsp_free(tail);
       dsp_free(mid);
-      return;
+      return 0;
     }
     for (int i = 0; i < MEM_PAGE_WORDS; i++) buf[i] = old;
     if (tail) page_insert_after(p, tail);
@@ -280,10 +280,11 @@ void mem_image_put(mem_image* im, uint32_t address, uint32_t value) {
     p->state = MP_BUFFER;
     p->data.buffer = buf;
   } else if (p->state == MP_DISK && !m_gdisk(p, im->swap)) {
-    return;
+    return 0;
   }
   p->data.buffer[address & 0xff] = value;
   page_used(im, p);
+  return 1;
 }
 
 static mem_page* list_first(mem_image* im) {

@@ -85,13 +85,16 @@ uint32_t layout_get(const layout_access& la, uint32_t a) {
   return v & 0xffffffu;
 }
 
-void layout_put(const layout_access& la, uint32_t a, uint32_t value) {
+// 1, or 0 when a part could not be kept.
+int layout_put(const layout_access& la, uint32_t a, uint32_t value) {
   uint32_t v = value & 0xffffffu, pmask = (1u << la.l.width) - 1;
   if (la.shifted) v <<= 4;
   a &= la.l.mask;
+  int kept = 1;
   for (int j = 0; j < la.l.parts; j++)
-    mem_image_put(la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu,
-                  (v >> (j * la.l.width)) & pmask);
+    kept &= mem_image_put(la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu,
+                          (v >> (j * la.l.width)) & pmask);
+  return kept;
 }
 
 // Bits one layout word carries.
@@ -131,10 +134,7 @@ int write_one(sim_device& d, int space, uint32_t a, uint32_t value) {
   int b = holding(d, space, a);
   if (b < 0) return 0;
   const mem_block& mb = d.type->blocks[b];
-  if (mem_image* im = image(d, b)) {
-    mem_image_put(im, a, value);
-    return 1;
-  }
+  if (mem_image* im = image(d, b)) return mem_image_put(im, a, value);
   if (space == SP_XI && (mb.attributes & 0x10000)) {
     sim_bus_write(d, a, value, 0);
     return 1;
@@ -169,8 +169,7 @@ int write_at(sim_device& d, int space, uint32_t a, const uint32_t* value) {
   if (layout_space(space)) {
     layout_access la;
     if (!layout_begin(d, space, &la)) return 0;
-    layout_put(la, a, *value);
-    return la.l.step;
+    return layout_put(la, a, *value) ? la.l.step : 0;
   }
   a &= address_mask(space);
   if (long_space(space)) {
@@ -351,7 +350,7 @@ int sim_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, in
     int bits = layout_bits(la), have = 0, total = 0;
     uint32_t a = address;
     while (have < 24) {
-      layout_put(la, a, (w >> have) & ((1u << bits) - 1));
+      if (!layout_put(la, a, (w >> have) & ((1u << bits) - 1))) return 0;
       have += bits;
       total += la.l.step;
       a += uint32_t(la.l.step);

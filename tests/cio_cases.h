@@ -372,11 +372,12 @@ TEST_F(CioTest, AFailedTransferOrAllocationFailsTheServiceWithoutEndingIt) {
     EXPECT_EQ(stop_at(cur_state->cio_send_address), -1);
     EXPECT_STREQ(ses_last_error, "Error reading memory");
   }
-  // Memory runs out while the request buffer grows.
-  dsp_alloc_fail_hook = [](size_t) { return 1; };
+  // Memory runs out while the request buffer grows (the request is in
+  // target memory before: the simulator's external memory takes pages).
   std::vector<uint32_t> big(CIO_BUFFER_WORDS + 1, 0);
   put(REQUEST, big);
   call(REQUEST, uint32_t(big.size()));
+  dsp_alloc_fail_hook = [](size_t) { return 1; };
   EXPECT_EQ(stop_at(cur_state->cio_send_address), -1);
   dsp_alloc_fail_hook = nullptr;
   EXPECT_EQ(open("fine.txt", WRITE_NEW), u({3, M1}));

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/alloc.h"
 #include "sim/core_regs.h"
 #include "sim/engine_fixture.h"
 
@@ -98,6 +99,19 @@ TEST_F(SimMemory, WhereTheWordsLive) {
   EXPECT_EQ(poke(0, SP_PR, 0x50, 1), 0);
   // Unused space codes have no block at all.
   EXPECT_EQ(poke(0, 5, 0, 1), 0);
+}
+
+// External memory takes a page for a word that differs from its run: when
+// none can be had, the write fails instead of being lost quietly.
+TEST_F(SimMemory, AWriteWithoutMemoryForItsPageFails) {
+  define(0, "81022");
+  dsp_alloc_fail_hook = [](size_t) { return 1; };
+  EXPECT_EQ(poke(0, SP_XE, 0x4000, 0x123), 0);
+  EXPECT_EQ(poke(0, SP_XE, 0x4000, 0), 1);  // the run's own value needs no page
+  dsp_alloc_fail_hook = nullptr;
+  EXPECT_EQ(mem(0, SP_XE, 0x4000), 0u);
+  EXPECT_EQ(poke(0, SP_XE, 0x4000, 0x123), 1);
+  EXPECT_EQ(mem(0, SP_XE, 0x4000), 0x123u);
 }
 
 TEST_F(SimMemory, NoExternalBusReadsFive) {
