@@ -198,6 +198,8 @@ int core_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   return 1;
 }
 
+void core_take_map_omr(sim_device& d, uint32_t omr) { take_map_omr(d, omr); }
+
 int core_write_row(sim_device& d, int row, uint32_t value) {
   uint32_t v[4] = {value, 0, 0, 0};
   return core_set_reg(d, *d.core_group, row, v);

@@ -31,6 +31,9 @@ void core_mark_read(sim_device& d, int row);
 // Writes one row as the debugger does (core_set_reg on the device).
 int core_write_row(sim_device& d, int row, uint32_t value);
 
+// The memory map follows omr (the memory operations' omr hook).
+void core_take_map_omr(sim_device& d, uint32_t omr);
+
 // The core's pieces report through the context of the device.
 void core_ctx_init(sim_device& d);
 

@@ -239,8 +239,20 @@ enum core_word : int {
   // ---- host-memory window of 74711 ------------------------------------------
   CS_WIN_LATCH = 244,         // the value the window answers the next read with
 
+  // ---- the instruction in flight (the pipeline's own sequencing) ------------
+  CS_PIPE_CYCLES = 245,       // instruction cycles of the instruction in flight
+  CS_PIPE_CYCLE = 246,        // the cycle it is in
+  CS_PIPE_FETCHES = 247,      // bit i: cycle i fetches a program word
+  CS_PIPE_DATA_EXT = 248,     // its data accesses on an external bus: bits 0 P, 1 X, 2 Y
+  CS_PIPE_PC_EXT = 249,       // its program words lie in external memory
+  CS_PIPE_HOLD = 250,         // 1 WAIT, 2 STOP: the second clock holds
+  CS_PIPE_INSTR_PC = 251,     // its address
+  CS_PIPE_REPEAT = 252,       // REP runs it again: decode keeps the opcode
+  CS_PIPE_SEQUENTIAL = 253,   // no change of flow: the loop-end test applies
+  CS_PIPE_WORDS = 254,        // its word count
+
   // ---- spare: free for later pieces, saved and restored like the rest ------
-  CS_SPARE = 245,             // 245-296
+  CS_SPARE = 255,             // 255-296
 };
 // The blocks follow each other without a gap or an overlap.
 static_assert(CS_STACK_LO == CS_STACK_HI + 16 && CS_AGU_BASE == CS_STACK_LO + 16);
@@ -249,7 +261,7 @@ static_assert(CS_PIPE_OPCODE == CS_ALU_SR_WB + 1 && CS_PIPE_MOVE_REC == CS_PIPE_
               CS_PIPE_CLASS_VALUE == CS_PIPE_MOVE_REC + 3);
 static_assert(CS_IRQ_NMI == CS_PIPE_BIT_PENDING + 1 && CS_REP_ACTIVE == CS_NMI_ARMED + 1 &&
               CS_TRACE_T == CS_NEXT_PC_SOURCE + 1 && CS_WIN_LATCH == CS_TRACE_REQUEST + 1 &&
-              CS_SPARE == CS_WIN_LATCH + 1);
+              CS_PIPE_CYCLES == CS_WIN_LATCH + 1 && CS_SPARE == CS_PIPE_WORDS + 1);
 static_assert(CS_SPARE < CORE_STATE_WORDS);
 
 // Register codes of the data ALU's operand descriptor beyond the word numbers

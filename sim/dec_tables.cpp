@@ -623,6 +623,7 @@ void sim_dec_fill(sim_dec_entry& e, uint32_t op, uint32_t model) {
   e.legal = uint8_t(sim_dec_check_legal(op, model));
   e.move_k1 = uint8_t(move_of_class(cls, op, model, 1, 0));
   e.pad = 0;
+  e.words = uint8_t(sim_dec_words(op, cls));
   e.attr[0] = sim_dec_classes[cls].attr_a;
   e.attr[1] = sim_dec_classes[cls].attr_b;
   e.short_addr[0] = uint16_t(sim_dec_short_address(op, e.attr[0]));
@@ -644,6 +645,43 @@ void sim_dec_fill(sim_dec_entry& e, uint32_t op, uint32_t model) {
     for (int i = 0; i < 4; ++i) e.ctl[1][i] = e.ctl[0][i];
     for (int i = 0; i < 2; ++i) e.move[1][i] = e.move[0][i];
     for (int i = 0; i < 3; ++i) e.value[1][i] = e.value[0][i];
+  }
+  // The instruction's cycles follow its move kinds from kind 0 until the
+  // chain returns to kind 0 without a cleared bit 13 (a new instruction), or
+  // reaches the kinds of an exception entry (12, 13): those cycles belong to
+  // the interrupt sequence that the vector's own words make.
+  uint32_t kind = 0, b13 = 0, n = 0, fetches = 0;
+  while (n < 8) {
+    const sim_move_record& m = sim_dec_move_records[sim_dec_entry_move(e, b13, kind, 0)];
+    if (m.w2 & DEC_MV2_FETCH) fetches |= 1u << n;
+    ++n;
+    kind = m.w3 & DEC_MV3_KIND;
+    if (m.w3 & DEC_MV3_CLEAR_B13) {
+      if (b13 || !(op & 0x2000)) break;
+      b13 = 1;
+    } else if (kind == 0) {
+      break;
+    }
+    if (kind == 12 || kind == 13) break;
+  }
+  e.cycles = uint8_t(n);
+  e.fetches = uint8_t(fetches);
+}
+
+uint32_t sim_dec_words(uint32_t op, uint32_t cls) {
+  switch (cls) {
+    // bit jumps (the target) and do (the loop end)
+    case 30: case 31: case 32: case 33: case 36: case 37: case 40: case 41:
+    case 48: case 49: case 50: case 51: case 54: case 55: case 58: case 59:
+    case 72: case 74: case 76: case 78:
+      return 2;
+    // forms with an effective address in bits 8-13: mode 6 is the extension word
+    case 1: case 3: case 5: case 7: case 9: case 20: case 21: case 26: case 27:
+    case 38: case 39: case 44: case 45: case 56: case 57: case 62: case 63: case 64:
+    case 65: case 66: case 68: case 69: case 73: case 79: case 80:
+      return ((op >> 11) & 7) == 6 ? 2 : 1;
+    default:
+      return 1;
   }
 }
 

@@ -197,7 +197,10 @@ struct sim_dec_entry {
   uint8_t cls;          // class of the opcode on this core
   uint8_t legal;        // sim_dec_check_legal's answer
   uint8_t move_k1;      // move record of move kind 1
-  uint8_t pad;
+  uint8_t words;        // 1, or 2 with an extension word
+  uint8_t cycles;       // instruction cycles (the move-kind chain from kind 0)
+  uint8_t fetches;      // bit i: cycle i fetches a program word
+  uint16_t pad;
   uint16_t attr[2];        // class attribute flags: [0] A, [1] B (vector fetch)
   uint16_t short_addr[2];  // short address by the format of A and of B
   uint8_t ctl[2][4];    // control record: kind 0 with s 0, kind 0 with s 1, kind 1, kind 2
@@ -213,6 +216,9 @@ constexpr uint32_t SIM_DEC_MEMO_SIZE = 1u << SIM_DEC_MEMO_BITS;
 struct sim_dec_memo {
   sim_dec_entry e[SIM_DEC_MEMO_SIZE] = {};
 };
+
+// Words of an instruction of the class: 2 with an extension word.
+uint32_t sim_dec_words(uint32_t op, uint32_t cls);
 
 // Fills a memo entry for an opcode on the core of these model bits.
 void sim_dec_fill(sim_dec_entry& e, uint32_t op, uint32_t model);
