@@ -50,16 +50,17 @@ TEST_F(SimClock, DevicesRunInNumberOrderAndStopTogether) {
   dev_make_current(0);
   visits.clear();
   EXPECT_EQ(run_to_stop(), 1);
-  // Six clocks (three instructions of two clocks) of every device that is
-  // not held, each iteration in number order.
-  ASSERT_EQ(visits.size(), 6u * 30u);
+  // Ten clocks (the two refill cycles after the reset, then three
+  // instructions of two clocks) of every device that is not held, each
+  // iteration in number order.
+  ASSERT_EQ(visits.size(), 10u * 30u);
   std::vector<int> order;
   for (int n = 0; n < DEV_LIMIT; n++)
     if (n != 5 && n != 17) order.push_back(n);
-  for (int clock = 0; clock < 6; clock++)
+  for (int clock = 0; clock < 10; clock++)
     EXPECT_EQ(std::vector<int>(visits.begin() + clock * 30, visits.begin() + clock * 30 + 30), order);
   for (int n = 0; n < DEV_LIMIT; n++) {
-    EXPECT_EQ(device_inst_table[n]->cyc, n == 5 || n == 17 ? 0u : 6u) << n;
+    EXPECT_EQ(device_inst_table[n]->cyc, n == 5 || n == 17 ? 0u : 10u) << n;
     EXPECT_EQ(dbg_state_table[n]->running, 0) << n;
   }
   // The lower of the two devices that stopped in the same clock is current.
@@ -117,18 +118,19 @@ TEST_F(SimClock, DevicesThatComeAndGoDuringAClock) {
   std::vector<int> first(visits.begin(), visits.begin() + 6);
   EXPECT_EQ(first, (std::vector<int>{0, 1, 2, 3, 5, 7}));
   EXPECT_FALSE(dev_defined(4));
-  EXPECT_EQ(device_inst_table[6]->cyc, 4u);
+  EXPECT_EQ(device_inst_table[6]->cyc, 8u);
 }
 
 TEST_F(SimClock, CounterGroupFollowsTheClock) {
   sim_device& d = define(0, "81022");
   run_free(0);
   ASSERT_EQ(sim_run_slice(), 1);
-  // One clock per clock, an instruction boundary every second clock.
+  // One clock per clock, an instruction boundary every second clock after
+  // the four clocks of the refill.
   EXPECT_EQ(reg(0, "cyc"), uint32_t(SIM_SLICE_CLOCKS));
-  EXPECT_EQ(reg(0, "ictr"), uint32_t(SIM_SLICE_CLOCKS / 2));
+  EXPECT_EQ(reg(0, "ictr"), uint32_t((SIM_SLICE_CLOCKS - 4) / 2));
   int g, ictr = row(0, "ictr", &g);
-  EXPECT_EQ(d.groups[g].regs[ictr], uint32_t(SIM_SLICE_CLOCKS / 2));  // the shown word follows
+  EXPECT_EQ(d.groups[g].regs[ictr], uint32_t((SIM_SLICE_CLOCKS - 4) / 2));  // the shown word follows
   EXPECT_TRUE(d.groups[g].attr[row(0, "cyc")] & ATTR_CHANGE);
   EXPECT_EQ(d.sig[SIG_CLOCK], 0u);  // inverted an even number of times
   dbg_state_table[0]->run_mode = RUN_TRACE;
@@ -173,7 +175,7 @@ TEST_F(SimClock, StopsWaitForTheInstructionBoundary) {
   add_step(d, stop_step);
   run_free(0);
   EXPECT_EQ(run_to_stop(), 1);
-  EXPECT_EQ(d.inst->cyc, 2u);
+  EXPECT_EQ(d.inst->cyc, 6u);  // the refill, then the first instruction
   EXPECT_EQ(d.inst->flags, 0u);
   EXPECT_EQ(d.st->running, 0);
 }
@@ -183,7 +185,7 @@ TEST_F(SimClock, UserInterruptAbortsAtTheBoundary) {
   run_free(0);
   ses_interrupt_request = 1;
   EXPECT_EQ(run_to_stop(), 1);
-  EXPECT_EQ(d.inst->cyc, 2u);
+  EXPECT_EQ(d.inst->cyc, 6u);
   EXPECT_EQ(d.inst->abort, 0);
   EXPECT_EQ(ses_interrupt_request.load(), 0);
 }
@@ -200,7 +202,7 @@ TEST_F(SimClock, StepAndTraceByCycles) {
   st->run_count = 4;
   st->running = 1;
   run_to_stop();
-  EXPECT_EQ(d.inst->ictr, 7u);
+  EXPECT_EQ(d.inst->ictr, 5u);
 }
 
 // Each pin-state group's previous half is the current half at the end of the
