@@ -281,6 +281,7 @@ struct machine {
       case R_LA: s.la = v & 0xFFFF; break;
       case R_LC: s.lc = v & 0xFFFF; break;
       default:
+        if (code >= R_R && code < R_M + 8) s.addr_written |= 1u << (code & 7);
         if (code >= R_R && code < R_R + 8) s.r[code - R_R] = v & 0xFFFF;
         else if (code >= R_N && code < R_N + 8) s.n[code - R_N] = v & 0xFFFF;
         else if (code >= R_M && code < R_M + 8) s.m[code - R_M] = v & 0xFFFF;
@@ -290,12 +291,12 @@ struct machine {
 
   uint32_t mem_read(int space, uint32_t addr) {
     addr &= 0xFFFF;
-    s.log.push_back({uint8_t(space), false, uint16_t(addr)});
+    s.log.push_back({uint8_t(space), false, uint16_t(addr), 0});
     return s.mem[space][addr];
   }
   void mem_write(int space, uint32_t addr, uint32_t v) {
     addr &= 0xFFFF;
-    s.log.push_back({uint8_t(space), true, uint16_t(addr)});
+    s.log.push_back({uint8_t(space), true, uint16_t(addr), s.mem[space][addr]});
     s.mem[space][addr] = v & 0xFFFFFF;
   }
 
@@ -309,6 +310,7 @@ struct machine {
   int upd_count = 0;
 
   uint32_t agu_step(uint32_t reg, uint32_t mode) {
+    s.agu_used |= 1u << reg;
     uint32_t r = s.r[reg], n = s.n[reg], m = s.m[reg];
     if (m == 0) return agu_reverse(r, mode, n);
     int step = ref::agu_step(mode, n);
@@ -324,6 +326,7 @@ struct machine {
       len = 2;
       return ext;
     }
+    s.agu_used |= 1u << reg;
     if (mode == 4) return s.r[reg];
     uint32_t nv = agu_step(reg, mode);
     if (mode == 5) return nv;
@@ -806,11 +809,16 @@ struct machine {
         static const int srcs[8] = {0, 0, 0, 0, OPD_X0, OPD_Y0, OPD_X1, OPD_Y1};
         int src = jjj == 0 ? (d ? OPD_A : OPD_B) : srcs[jjj];
         acc(d) = operand(s.alu, src);
-        if (f == 89) s.r[bits(w, 0, 3)] = s.r[bits(w, 8, 3)];
+        if (f == 89) {
+          s.agu_used |= 1u << bits(w, 8, 3);
+          s.addr_written |= 1u << bits(w, 0, 3);
+          s.r[bits(w, 0, 3)] = s.r[bits(w, 8, 3)];
+        }
         return STEP_OK;
       }
       case 91: {  // norm rn,D with the flags from before it
         uint32_t reg = bits(w, 8, 3), sr = s.alu.sr;
+        s.addr_written |= 1u << reg;
         i128& d = acc(int(bits(w, 3, 1)));
         if (sr & E) {
           d = floor_div(d, 1);
@@ -892,6 +900,7 @@ struct machine {
 int isa_step(isa_state& s, const isa_cfg& c) {
   s.log.clear();
   s.jumped = false;
+  s.agu_used = s.addr_written = 0;
   machine mc(s, c);
   mc.pc = s.pc & 0xFFFF;
   mc.w = s.mem[MP][mc.pc];

@@ -30,19 +30,27 @@ struct mem_access {
   uint8_t space;
   bool write;
   uint16_t addr;
+  uint32_t old;                     // a write: the word it replaced
 };
 
-// Every core register a program can read, the stack, and the three memories.
-struct isa_state {
+// Every core register a program can read and the stack.
+struct isa_regs {
   state alu;                        // a, b, x0-y1, sr
   uint32_t r[8] = {}, n[8] = {}, m[8] = {};
   uint32_t omr = 0, la = 0, lc = 0, sp = 0, pc = 0;
   uint32_t ssh[16] = {}, ssl[16] = {};
   bool rep_active = false;          // the instruction at pc repeats
   uint32_t rep_saved_lc = 0;
+};
+
+// The registers and the three memories, with what the last step did.
+struct isa_state : isa_regs {
   std::vector<uint32_t> mem[3];     // X, Y, P: 64K words each
   std::vector<mem_access> log;      // the memory accesses of the last step
   bool jumped = false;              // the last step changed the flow
+  // Address registers (bit i: ri, ni, mi) the last step used for an
+  // address, and those it wrote other than by an address update.
+  uint32_t agu_used = 0, addr_written = 0;
   isa_state() {
     for (auto& v : mem) v.assign(0x10000, 0);
   }
