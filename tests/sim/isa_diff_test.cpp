@@ -154,7 +154,10 @@ class IsaDiff : public SimEngine {
     eng_set("pc", s.pc);
   }
   // Clocks the engine to its next instruction boundary; false when none
-  // comes within a generous number of clocks.
+  // comes within a generous number of clocks. The boundary flags are
+  // consumed inside the clock that sets them; ictr counts every boundary
+  // (REP iterations included), so its change is the boundary. The test
+  // clocks the device itself: the run driver would show every stop.
   static bool engine_step() {
     device_inst* inst = device_inst_table[DEV];
     uint32_t before = inst->ictr;

@@ -500,14 +500,16 @@ class isa_gen {
   // Runs the reference from the unit's start until pc reaches `end`;
   // false when a step breaks the programs' rules.
   bool run_unit(uint32_t end, int& steps, bool allow_stack) {
-    for (int i = 0; i < 80; i++) {
+    for (int i = 0; i < 120; i++) {
       if (s_.pc == end && !s_.rep_active) return allow_stack || (s_.sp == 0 && !(s_.alu.sr & 0x8000));
       uint32_t pc = s_.pc;
       if (!((pc >= GEN_ORG && pc < GEN_END) || (pc >= GEN_SUB && pc < GEN_SUB_END))) return false;
-      if (ref::isa_step(s_, cfg_) != ref::STEP_OK) return false;
+      int res = ref::isa_step(s_, cfg_);
+      for (const ref::mem_access& a : s_.log)
+        if (a.write) journal_.push_back(a);
+      if (res != ref::STEP_OK) return false;
       steps++;
       for (const ref::mem_access& a : s_.log) {
-        if (a.write) journal_.push_back(a);
         bool ok = a.space == ref::MP ? a.addr >= GEN_PDATA && a.addr < GEN_PDATA_END : a.addr < GEN_DATA_END;
         if (!ok) return false;
       }
@@ -598,16 +600,29 @@ class isa_gen {
         break;
       }
       case K_DO: {
-        int body = 1 + int(pick(3));
-        gen_line d;
+        // A body of one to three instructions; sometimes an inner loop
+        // first, ending before the outer one.
         std::vector<gen_line> b;
         uint32_t ba = a + 2;
-        for (int i = 0; i < body; i++) {
-          gen_line l;
-          if (!assemble(alu_instruction(), ba, l)) return false;
-          b.push_back(l);
-          ba += uint32_t(l.count);
+        auto body = [&](int count) {
+          for (int i = 0; i < count; i++) {
+            gen_line l;
+            if (!assemble(alu_instruction(), ba, l)) return false;
+            b.push_back(l);
+            ba += uint32_t(l.count);
+          }
+          return true;
+        };
+        if (pick(4) == 0) {
+          size_t at_inner = b.size();
+          uint32_t inner_at = ba;
+          ba += 2;
+          if (!body(1 + int(pick(2)))) return false;
+          gen_line d;
+          if (!assemble(fmt("do #$%x,$%x", 1 + pick(3), ba), inner_at, d)) return false;
+          b.insert(b.begin() + long(at_inner), d);
         }
+        if (!body(1 + int(pick(3)))) return false;
         if (!add(fmt("do #$%x,$%x", 1 + pick(3), ba))) return false;
         for (const gen_line& l : b) lines.push_back(l);
         a = ba;
