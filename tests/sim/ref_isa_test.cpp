@@ -163,6 +163,9 @@ TEST(RefIsa, AddressArithmeticByHand) {
       {"linear wraps at 16 bits", {"move x:(r1)+,x0"}, 1, {{"r1", 0xFFFF}}, {{"r1", 0}}},
       {"reverse carry by 8", {"move x:(r0)+n0,x0", "move x:(r0)+n0,x0", "move x:(r0)+n0,x0"}, 3,
        {{"m0", 0}, {"n0", 8}, {"r0", 0}}, {{"r0", 0xC}}},
+      // $0, $8, $4, $C, $2, $A, $6, $E, then $1.
+      {"reverse carry by 8, eight steps", {"rep #8", "move x:(r0)+n0,x0"}, 9, {{"m0", 0}, {"n0", 8}, {"r0", 0}}, {{"r0", 1}}},
+      {"multiple wrap in a block of 1 keeps the address", {"move x:(r0)+,x0"}, 1, {{"m0", 0x8000}, {"r0", 0x1237}}, {{"r0", 0x1237}}},
       {"multiple wrap in a block of 8", {"move x:(r0)+,x0"}, 1, {{"m0", 0x8007}, {"r0", 0x1237}}, {{"r0", 0x1230}}},
       {"lua gives the updated address, the register stays", {"lua (r0)+n0,r1"}, 1, {{"r0", 0x10}, {"n0", 4}}, {{"r1", 0x14}, {"r0", 0x10}}},
       {"lua into an offset register", {"lua (r6)-,n2"}, 1, {{"r6", 0x10}}, {{"n2", 0xF}, {"r6", 0x10}}},
