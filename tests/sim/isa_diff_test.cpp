@@ -249,6 +249,9 @@ class IsaDiff : public SimEngine {
         if (image.mem[sp][a]) {
           ASSERT_EQ(poke(DEV, space_of(sp), a, image.mem[sp][a]), 1);
         }
+    // A while over the empty program first: on 81000 and 81011 the undriven
+    // IRQB pin requests NMI a single time, taken here and not in a program.
+    for (int i = 0; i < 400; i++) sim_clock_device(DEV);
     isa_gen gen(seed, cfg, image);
     std::vector<ref::mem_access> written;
     int bad = 0;
