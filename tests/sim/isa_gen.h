@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ class isa_gen {
   // The generator runs its candidates on `scratch`, whose memory is the
   // programs' start image, and leaves that memory as it found it.
   isa_gen(uint64_t seed, const ref::isa_cfg& cfg, ref::isa_state& scratch) : rng_(seed), cfg_(cfg), s_(scratch) {}
+
+  // Instructions the programs leave out (known disagreements of the engine).
+  std::function<bool(const gen_line&)> skip;
 
   bool make(gen_program& p) {
     p = gen_program();
@@ -479,7 +483,7 @@ class isa_gen {
     if (n < 1) return false;
     l = {addr, text, {asm_result.words[0], n == 2 ? asm_result.words[1] : 0}, n};
     uint32_t cls = cfg_.base_core ? dis_class_of(l.words[0]) : dis_class_of_ext(l.words[0]);
-    return dis_legal_table[cls](l.words[0]) == 1;
+    return dis_legal_table[cls](l.words[0]) == 1 && !(skip && skip(l));
   }
   void place(const gen_line& l) {
     for (int i = 0; i < l.count; i++) {
@@ -513,6 +517,7 @@ class isa_gen {
         bool ok = a.space == ref::MP ? a.addr >= GEN_PDATA && a.addr < GEN_PDATA_END : a.addr < GEN_DATA_END;
         if (!ok) return false;
       }
+      if (s_.agu_outside) return false;
       if (s_.agu_used & prev_written_) return false;
       if (s_.agu_used & s_.addr_written) return false;
       prev_written_ = s_.addr_written;

@@ -316,6 +316,7 @@ struct machine {
     int step = ref::agu_step(mode, n);
     if (m == 0xFFFF) return agu_linear(r, step);
     if (!c.base_core && (m & 0xC000) == 0x8000) return agu_multiwrap(r, step, m & 0x7FFF);
+    if (!agu_in_domain(r, n, m, mode, c.base_core)) s.agu_outside = true;
     return agu_modulo(r, step, m);
   }
 
@@ -769,7 +770,13 @@ struct machine {
         if (f == 69 && (!ea_defined(fld) || is_imm(fld))) return STEP_ILLEGAL;
         uint32_t a = f == 69 ? ea(fld) : fld;
         if (W) from_mem(MP, a, int(code));
-        else from_reg(int(code), MP, a);
+        else if (code == R_A || code == R_B) {
+          // Limited like every accumulator read; S belongs to the X and Y buses.
+          xfer& t = xf[nxf++];
+          t.value = readout_acc(code == R_B, false).hi;
+          t.dst_space = MP;
+          t.dst_addr = a;
+        } else from_reg(int(code), MP, a);
         read_sources();
         write_destinations();
         apply_updates();
@@ -901,6 +908,7 @@ int isa_step(isa_state& s, const isa_cfg& c) {
   s.log.clear();
   s.jumped = false;
   s.agu_used = s.addr_written = 0;
+  s.agu_outside = false;
   machine mc(s, c);
   mc.pc = s.pc & 0xFFFF;
   mc.w = s.mem[MP][mc.pc];

@@ -51,6 +51,8 @@ struct isa_state : isa_regs {
   // Address registers (bit i: ri, ni, mi) the last step used for an
   // address, and those it wrote other than by an address update.
   uint32_t agu_used = 0, addr_written = 0;
+  // An address was computed outside the arithmetic the reference trusts.
+  bool agu_outside = false;
   isa_state() {
     for (auto& v : mem) v.assign(0x10000, 0);
   }

@@ -240,6 +240,8 @@ TEST(RefIsa, ProgramControlByHand) {
       {"short immediate into m0", {"move #$5,m0"}, 1, {}, {{"m0", 5}}},
       {"X memory into lc keeps 16 bits", {"move x:$3,lc"}, 1, {{"x:3", 0x123456}}, {{"lc", 0x3456}}},
       {"P memory into x0", {"move p:$1a0,x0"}, 1, {{"p:1a0", 0xABCDEF}}, {{"x0", 0xABCDEF}, {"pc", ORG + 2}}},
+      {"P memory takes a limited accumulator, S stays", {"move a,p:$1a0"}, 1, {{"a", A56(1, 0x400000, 0)}},
+       {{"p:1a0", 0x7FFFFF}, {"sr", 0x340}}},
       {"x0 into P memory by a register", {"move x0,p:(r2)+"}, 1, {{"x0", 0x13}, {"r2", 0x1a0}}, {{"p:1a0", 0x13}, {"r2", 0x1a1}}},
       // norm with U set and Z clear: a shifts left, r0 counts down.
       {"norm step left", {"norm r0,a"}, 1, {{"sr", 0x310}, {"a", 1}, {"r0", 5}}, {{"a", 2}, {"r0", 4}, {"sr", 0x310}}},
