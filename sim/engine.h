@@ -9,10 +9,12 @@
 // steps in group order, the pin states and the signal words. Nothing on the
 // clock's path looks anything up by name or allocates.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/config.h"
 #include "core/dbg_state.h"
+#include "core/dsp_value.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "sim/core_state.h"
@@ -263,5 +265,25 @@ void stream_output_mem(sim_device& d, int space, uint32_t address, uint32_t valu
 int stream_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value);
 void stream_output_port(sim_device& d, uint32_t value);
 int stream_read_port(sim_device& d, uint32_t* value);
+// A peripheral's input streams, for models that take their values
+// themselves: the next value of the group's untimed stream, or the value of
+// its timed stream that is due in this clock; 1 when one came. The whole
+// value is copied, so a keyword of the group's parser arrives marked.
+int stream_read_periph(sim_device& d, int group, dsp_value* value);
+int stream_read_periph_timed(sim_device& d, int group, dsp_value* value);
+// A value that a peripheral produced (a transmitted word or frame) to the
+// group's output streams; repeat -1 asks for the cycles since the stream's
+// previous value as its repeat count, 0 for none.
+void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
+
+// A group's data-file services (group_layout's value_parser and
+// value_printer). The parser gives a keyword of the group its value, marked
+// with DV_KEYWORD, and answers 1; 0 leaves the token to be read as a number.
+// It works on the instance of the stream's own device and group. The printer
+// writes a marked value's keyword and answers 1; 0 lets the value be printed
+// as a number.
+constexpr uint32_t DV_KEYWORD = 0x8000;
+typedef int (*sim_io_parse_fn)(sim_device& d, int group, const char* text, dsp_value* value);
+typedef int (*sim_io_print_fn)(const dsp_value* value, char* text, size_t size);
 
 }  // namespace DSP_NS

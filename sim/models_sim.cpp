@@ -14,6 +14,7 @@
 #include "sim/core_regs.h"
 #include "sim/count.h"
 #include "sim/memory.h"
+#include "sim/periph_ssi.h"
 
 namespace DSP_NS {
 
@@ -61,7 +62,7 @@ static const reg_group_desc sd_core_747 = SDESC_CORE(core_rows_747);
 static const reg_group_desc sd_core_300 = SDESC_CORE(core_rows_300);
 static const reg_group_desc sd_host = SDESC(36, 32, host_rows);
 static const reg_group_desc sd_host_111 = SDESC(36, 32, host_rows_111);
-static const reg_group_desc sd_ssi = SDESC(46, 84, ssi_rows);
+static const reg_group_desc sd_ssi = SDESC_OPS(ssi_ops, 46, 84, ssi_rows);
 static const reg_group_desc sd_sci = SDESC(38, 64, sci_rows);
 static const reg_group_desc sd_sci_sim0 = SDESC(6, 64, sci_rows);
 static const reg_group_desc sd_portb = SDESC(37, 3, portb_rows);

@@ -1,0 +1,626 @@
+// The synchronous serial interface: a transmit and a receive section on
+// one set of control registers, each a state machine stepped by the edges
+// of its bit clock (two edges per bit, two bits per pair, the state
+// advancing one step per pair), with internal or external clocks and frame
+// syncs, normal, network, on-demand and gated modes.
+#include "sim/periph_ssi.h"
+
+#include "sim/periph_serial.h"
+
+namespace DSP_NS {
+
+namespace {
+
+// Bits of cra, crb and ssisr.
+enum : uint32_t {
+  CRA_PSR = 1u << 15,
+  CRB_RIE = 1u << 15, CRB_TIE = 1u << 14, CRB_RE = 1u << 13, CRB_TE = 1u << 12,
+  CRB_MOD = 1u << 11, CRB_GCK = 1u << 10, CRB_SYN = 1u << 9, CRB_FSL1 = 1u << 8,
+  CRB_FSL0 = 1u << 7, CRB_SHFD = 1u << 6, CRB_SCKD = 1u << 5, CRB_SCD2 = 1u << 4,
+  CRB_SCD1 = 1u << 3, CRB_SCD0 = 1u << 2, CRB_OF1 = 1u << 1, CRB_OF0 = 1u << 0,
+  SR_RDF = 1u << 7, SR_TDE = 1u << 6, SR_ROE = 1u << 5, SR_TUE = 1u << 4,
+  SR_RFS = 1u << 3, SR_TFS = 1u << 2, SR_IF1 = 1u << 1, SR_IF0 = 1u << 0,
+};
+
+// The pins from the lowest bit of the group's pin mask up.
+enum : int { PC3 = 0, PC4 = 1, PC5 = 2, SCK = 3, SRD = 4, STD = 5 };
+
+// One row per word-length code.
+struct word_length {
+  uint32_t pairs, tx_mask, rx_mask, shift, lsb_start;
+};
+constexpr word_length wl_table[4] = {
+    {2, 0xff0000, 0xff, 16, 0x010000},
+    {4, 0xfff000, 0xfff, 12, 0x001000},
+    {6, 0xffff00, 0xffff, 8, 0x000100},
+    {10, 0xffffff, 0xffffff, 0, 0x000001},
+};
+constexpr uint32_t FIRST_BIT = 0x800000;
+constexpr uint32_t NO_EDGE = 16;  // added to an event in a clock without an edge
+
+inline uint32_t wl_of(uint32_t cra) { return (cra >> 13) & 3; }
+inline uint32_t dc_of(uint32_t cra) { return (cra >> 8) & 0x1f; }
+inline bool ext_fs(int mode) { return mode == 3 || mode == 4; }
+
+// The registers by their rows.
+const int rows_by_offset_write[4] = {SSI_CRA, SSI_CRB, SSI_TSR, SSI_TX};
+const int rows_by_offset_read[4] = {SSI_CRA, SSI_CRB, SSI_SSISR, SSI_RX};
+
+void init_state(sim_device& d, sim_group& g) {
+  uint32_t* w = g.regs;
+  ser_put(d, g, SSI_SSISR, SR_TDE);
+  uint32_t open_gate = (w[SSI_CRB] & CRB_GCK) ? 0 : 1;
+  for (int i : {SSI_TX_FS_BIT, SSI_RX_FS_SEEN, SSI_TX_FS_SEEN, SSI_RE_LATCHED, SSI_RX_ENABLED,
+                SSI_RX_TOGGLE, SSI_RX_WORD_READY, SSI_RX_FS_BIT, SSI_RX_FS_LEVEL,
+                SSI_RX_FS_INTERNAL, SSI_RX_FS_PREV, SSI_RFS_MARK, SSI_RX_PREV_CLOCK,
+                SSI_TX_PREV_CLOCK, SSI_SKIP_REQUEST, SSI_TE_LATCHED, SSI_TX_ENABLED,
+                SSI_TX_TOGGLE, SSI_TX_SKIP, SSI_TX_DRIVING, SSI_TX_START_NOW, SSI_TX_FS_LEVEL,
+                SSI_TX_FS_INTERNAL, SSI_TX_FS_PREV, SSI_RX_EXC_PENDING, SSI_TX_EXC_PENDING})
+    w[i] = 0;
+  w[SSI_RX_SHIFT] = uint32_t(SER_IDLE);
+  w[SSI_TX_OUT_WORD] = uint32_t(SER_IDLE);
+  for (int i : {SSI_RESET_MARK, SSI_RX_SYNC, SSI_RX_FRAME_START, SSI_RX_HOLD, SSI_TX_SYNC,
+                SSI_TX_FRAME_START, SSI_TX_HOLD})
+    w[i] = 1;
+  w[SSI_RX_EVENT] = w[SSI_TX_EVENT] = 20;
+  w[SSI_RX_STATE] = w[SSI_TX_STATE] = 3;
+  w[SSI_TX_CLOCK_GATE] = w[SSI_RX_CLOCK_GATE] = open_gate;
+}
+
+void hard_reset(sim_device& d, sim_group& g) {
+  uint32_t* w = g.regs;
+  ser_put(d, g, SSI_CRB, 0);
+  ser_put(d, g, SSI_CRA, 0);
+  for (int i : {SSI_PIN_SELECT, SSI_PRESCALE_COUNT, SSI_BIT_CLOCK, SSI_PORT_DATA_COPY,
+                SSI_DIVIDER_COUNT, SSI_PORT_DDR_COPY, SSI_RX_EXC_PENDING, SSI_RX_PENDING,
+                SSI_TX_EXC_PENDING, SSI_TX_PENDING})
+    w[i] = 0;
+}
+
+// A write of a control or data register, by the core or the user.
+void write_reg(sim_device& d, sim_group& g, int row, uint32_t value) {
+  uint32_t* w = g.regs;
+  w[row] = value & g.desc->rows[row].mask;
+  g.attr[row] |= ATTR_CHANGE;
+  if (row == SSI_CRB) {
+    if (!w[SSI_PIN_SELECT]) init_state(d, g);
+    if (!(w[SSI_CRB] & CRB_RE)) w[SSI_RE_LATCHED] = 0;
+    if (!(w[SSI_CRB] & CRB_TE)) w[SSI_TE_LATCHED] = 0;
+  } else if (row == SSI_TSR || row == SSI_TX) {
+    if (row == SSI_TSR) w[SSI_SKIP_REQUEST] = 1;
+    uint32_t sr = w[SSI_SSISR];
+    if (w[SSI_TUE_SEEN] == 1) {
+      w[SSI_TUE_SEEN] = 0;
+      sr &= ~SR_TUE;
+    }
+    ser_put(d, g, SSI_SSISR, sr & ~SR_TDE);
+    if (!w[SSI_PIN_SELECT]) init_state(d, g);
+  }
+  if (g.attr[row] & ATTR_OUT) stream_output_reg(d, sim_index(d, g), row);
+}
+
+// A read of a register; the status side effects only for the program's
+// reads while the section pins are on.
+uint32_t read_reg(sim_group& g, int row, int flag) {
+  uint32_t* w = g.regs;
+  uint32_t v = w[row];
+  if (flag != 1 || !w[SSI_PIN_SELECT]) return v;
+  if (row == SSI_SSISR) {
+    if (v & SR_ROE) w[SSI_ROE_SEEN] = 1;
+    if (v & SR_TUE) w[SSI_TUE_SEEN] = 1;
+  } else if (row == SSI_RX) {
+    if (w[SSI_ROE_SEEN]) {
+      w[SSI_ROE_SEEN] = 0;
+      w[SSI_SSISR] &= ~SR_ROE;
+    }
+    w[SSI_SSISR] &= ~SR_RDF;
+  }
+  return v;
+}
+
+// The frame-sync detection of both sections on a level: a word-length sync
+// is seen as it rises, a bit-length one on the falling clock edge that finds
+// it high; a rising clock edge of the next even pair forgets it.
+struct fs_words {
+  int level, prev, bit, seen, start;  // start: -1 when the section has none
+};
+void detect(uint32_t* w, const fs_words& f, bool bit_length, bool falling, bool may_start) {
+  bool start = may_start && f.start >= 0;
+  if (w[f.level] == 1 && !bit_length && w[f.prev] == 0) {
+    w[f.seen] = 1;
+    if (start) w[f.start] = 1;
+    w[f.prev] = 1;
+  }
+  if (falling) {
+    if (bit_length && w[f.level] == 1 && w[f.prev] == 0) {
+      w[f.bit] = 1;
+      if (start) w[f.start] = 1;
+    }
+    w[f.prev] = w[f.level];
+  }
+}
+constexpr fs_words tx_fs = {SSI_TX_FS_LEVEL, SSI_TX_FS_PREV, SSI_TX_FS_BIT, SSI_TX_FS_SEEN,
+                            SSI_TX_START_NOW};
+constexpr fs_words rx_fs = {SSI_RX_FS_LEVEL, SSI_RX_FS_PREV, SSI_RX_FS_BIT, SSI_RX_FS_SEEN, -1};
+
+// Without a falling edge, an even rising edge forgets a frame sync seen.
+inline void forget_fs(uint32_t* w, const fs_words& f, uint32_t event) {
+  if (event == 0) {
+    w[f.bit] = 0;
+    w[f.seen] = 0;
+  }
+}
+
+// The pair toggle on a falling edge: a section waiting for an external
+// frame sync at a frame start keeps it at 0.
+inline void toggle_on_fall(uint32_t* w, int toggle, int state, int fs_seen, int frame_start,
+                           int event, int mode) {
+  w[event] = (w[event] & 2) ? 4 : 1;
+  if (w[toggle] == 0) {
+    if (w[state] != 0 || !ext_fs(mode) || w[fs_seen] || !w[frame_start]) w[toggle] = 1;
+  } else {
+    w[toggle] = 0;
+  }
+}
+
+// The received word, aligned as rx shows it.
+uint32_t rx_word(uint32_t shift, uint32_t wl, bool lsb_first) {
+  if (int32_t(shift) == SER_IDLE) return 0;
+  const word_length& l = wl_table[wl];
+  uint32_t v = (shift & l.rx_mask) << l.shift;
+  if (!lsb_first) return v;
+  uint32_t r = 0, m = l.lsb_start;
+  for (uint32_t b = FIRST_BIT; b >= l.lsb_start && m; b >>= 1, m <<= 1)
+    if (v & b) r |= m;
+  return r;
+}
+
+void ssi_clock(sim_device& d, sim_group& g, int tick) {
+  uint32_t* w = g.regs;
+  const reg_group& grp = ser_group(d, g);
+  const uint32_t ipr = w[SSI_IPR_FIELD];
+
+  // Prescaler and divider: the internal bit clock.
+  w[SSI_BIT_CLOCK] |= 2;
+  if (tick && d.sig[SIG_CLOCK]) {
+    if (w[SSI_PRESCALE_COUNT] != 0) {
+      w[SSI_PRESCALE_COUNT]--;
+    } else {
+      w[SSI_PRESCALE_COUNT] = (w[SSI_CRA] & CRA_PSR) ? 7 : 0;
+      if (w[SSI_DIVIDER_COUNT] != 0) {
+        w[SSI_DIVIDER_COUNT]--;
+      } else {
+        w[SSI_DIVIDER_COUNT] = w[SSI_CRA] & 0xff;
+        w[SSI_BIT_CLOCK] = (w[SSI_BIT_CLOCK] & 1) ^ 1;
+      }
+    }
+  }
+  uint32_t& flags = ser_flags(d, g);
+  if (!w[SSI_PIN_SELECT]) {
+    uint32_t sr = w[SSI_SSISR];
+    w[SSI_TX_PENDING] = ipr && (w[SSI_CRB] & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
+    w[SSI_RX_PENDING] = ipr && (w[SSI_CRB] & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
+    flags &= ~1u;
+    return;
+  }
+  flags |= 1;
+  const uint32_t cra = w[SSI_CRA], crb = w[SSI_CRB];
+  uint32_t sr = w[SSI_SSISR];
+  const uint32_t internal = w[SSI_BIT_CLOCK] & 1;
+  const bool internal_rising = w[SSI_BIT_CLOCK] == 1;
+  const bool gck = crb & CRB_GCK, mod = crb & CRB_MOD, syn = crb & CRB_SYN;
+  const bool sckd = crb & CRB_SCKD;
+  const uint32_t dc = dc_of(cra), wl = wl_of(cra);
+  int tmode, rmode;
+  if (mod && dc == 0 && ((gck && sckd) || (!gck && (crb & CRB_SCD2))))
+    tmode = 7;
+  else if (!gck)
+    tmode = (crb & CRB_SCD2) ? (mod ? 2 : 1) : (mod ? 4 : 3);
+  else
+    tmode = !sckd ? 5 : (mod ? 62 : 61);
+  if (!gck)
+    rmode = ((crb & CRB_SCD1) && !syn) ? (mod ? 2 : 1) : (mod ? 4 : 3);
+  else
+    rmode = (!(crb & CRB_SCD0) || syn) ? 5 : (mod ? 62 : 61);
+  const bool tx_bit_fs = bool(crb & CRB_FSL1) != bool(crb & CRB_FSL0);
+  const bool rx_bit_fs = crb & CRB_FSL1;
+
+  const int p = grp.port_index;
+  const uint32_t low = grp.port_mask & (0u - grp.port_mask);
+  auto pin = [&](int k) { return low << k; };
+  const uint32_t sel = w[SSI_PIN_SELECT];
+  const uint32_t in = sim_pins(d, p)[PIN_IN] & sel;
+  auto level = [&](int k) -> uint32_t { return (in & pin(k)) ? 1 : 0; };
+  auto selected = [&](int k) { return (sel & pin(k)) != 0; };
+
+  // ---- transmit section ----
+  uint32_t& tsync = w[SSI_TX_SYNC];
+  if (tsync == 1 && internal) tsync = 2;
+  else if (tsync == 2 && internal_rising) tsync = 3;
+  else if (tsync == 3) tsync = 0;
+  const uint32_t tclock = (sckd || tsync != 0) ? internal : level(SCK);
+  uint32_t& tev = w[SSI_TX_EVENT];
+  uint32_t& tstate = w[SSI_TX_STATE];
+  if (!w[SSI_TX_HOLD]) {
+    bool rising = tclock && !w[SSI_TX_PREV_CLOCK];
+    bool falling = !tclock && w[SSI_TX_PREV_CLOCK];
+    w[SSI_TX_PREV_CLOCK] = tclock;
+    tev |= NO_EDGE;
+    if (rising) {
+      tev = w[SSI_TX_TOGGLE] ? 0 : 2;
+      if (tx_bit_fs) w[SSI_TX_FS_SEEN] = w[SSI_TX_FS_BIT];
+    }
+    if (ext_fs(tmode)) {
+      w[SSI_TX_FS_LEVEL] = level(PC5);
+      detect(w, tx_fs, tx_bit_fs, falling, true);
+      if (!falling) forget_fs(w, tx_fs, tev);
+    }
+    if (falling)
+      toggle_on_fall(w, SSI_TX_TOGGLE, SSI_TX_STATE, SSI_TX_FS_SEEN, SSI_TX_FRAME_START,
+                     SSI_TX_EVENT, tmode);
+    uint32_t& start_now = w[SSI_TX_START_NOW];
+    start_now = start_now && tstate == 0 && (tmode == 3 || w[SSI_TX_FRAME_START]) &&
+                !w[SSI_TX_SKIP] && w[SSI_TX_ENABLED] && ((tev & 2) || tev == 4);
+    if (tev == 0) {
+      switch (tstate) {
+        case 0: tstate = 2; break;
+        case 2: tstate = w[SSI_TX_PAIRS] ? 2 : 1; break;
+        case 1: tstate = tmode == 5 ? 3 : tmode == 7 ? 4 : 0; break;
+        case 3: tstate = tmode == 5 ? 2 : tmode == 7 ? 4 : 0; break;
+        case 4: tstate = (!w[SSI_TX_UNDERRUN] && w[SSI_TX_ENABLED]) ? 0 : 4; break;
+      }
+    }
+    const uint32_t fstart = w[SSI_TX_FRAME_START];
+    if (tstate == 0) {
+      if (tev == 0 && tx_bit_fs && fstart) w[SSI_TX_FS_INTERNAL] = 1;
+      else if (tev == 2) w[SSI_TX_FS_INTERNAL] = fstart && !tx_bit_fs;
+    } else if (tstate == 4) {
+      w[SSI_TX_FS_INTERNAL] = 0;
+    }
+    if (!ext_fs(tmode)) {
+      w[SSI_TX_FS_LEVEL] = w[SSI_TX_FS_INTERNAL];
+      detect(w, tx_fs, tx_bit_fs, falling, false);
+      if (!falling) forget_fs(w, tx_fs, tev);
+    }
+    // Word start: the word and its settings are taken.
+    if ((tev == 1 && (tstate == 0 || tstate == 4)) || (tev == 2 && tstate == 3 && tmode == 5) ||
+        (tev == 4 && tstate == 0 && ext_fs(tmode) && !w[SSI_TX_FS_SEEN] && fstart)) {
+      w[SSI_TX_UNDERRUN] = (sr & SR_TDE) ? 1 : 0;
+      if (fstart) w[SSI_TE_LATCHED] = (crb & CRB_TE) ? 1 : 0;
+      w[SSI_TX_ENABLED] = w[SSI_TE_LATCHED];
+      w[SSI_TX_WL_NEXT] = wl;
+      w[SSI_TX_DC_NEXT] = dc;
+      w[SSI_TX_SHIFT] = w[SSI_TX];
+      w[SSI_TX_SKIP] = w[SSI_SKIP_REQUEST];
+      w[SSI_OF0_LATCHED] = crb & CRB_OF0;
+      w[SSI_OF1_LATCHED] = (crb & CRB_OF1) ? 1 : 0;
+    }
+    // Counters of pairs and of slots in the frame.
+    if (tev == 2 && (tstate == 0 || (tstate == 3 && tmode == 5))) {
+      w[SSI_TX_WL_USED] = w[SSI_TX_WL_NEXT] & 3;
+      w[SSI_TX_PAIRS] = wl_table[w[SSI_TX_WL_USED]].pairs;
+      if (tstate == 0 && fstart) w[SSI_TX_SLOTS] = w[SSI_TX_DC_NEXT] + 1;
+    } else if (tev == 4) {
+      if (tstate == 2) {
+        w[SSI_TX_PAIRS]--;
+      } else if (tstate == 1) {
+        w[SSI_TX_SLOTS]--;
+        w[SSI_TX_FRAME_START] = w[SSI_TX_SLOTS] == 0 || tmode == 7 || tmode == 5;
+      }
+    }
+    if (tev == 1 && gck) {
+      if (tstate == 0) {
+        if (w[SSI_TX_FRAME_START]) w[SSI_TX_CLOCK_GATE] = 1;
+        else if (tmode == 61) w[SSI_TX_CLOCK_GATE] = 0;
+      } else if (tstate == 4) {
+        w[SSI_TX_CLOCK_GATE] = 0;
+      }
+    }
+    // Driving std.
+    uint32_t& driving = w[SSI_TX_DRIVING];
+    uint32_t& msb = w[SSI_TX_MSB_MASK];
+    const bool enabled = w[SSI_TX_ENABLED], skip = w[SSI_TX_SKIP];
+    const uint32_t fs_now = w[SSI_TX_FRAME_START];
+    if (tev == 2) {
+      if (tstate == 0) {
+        if (!enabled || skip || ((tmode == 1 || tmode == 3 || tmode == 61) && !fs_now))
+          driving = 0;
+        if (!skip && enabled) {
+          if (!fs_now) {
+            if (mod) driving = 1;
+          } else {
+            driving = ext_fs(tmode) ? w[SSI_TX_FS_SEEN] : 1;
+          }
+        }
+        msb = driving ? FIRST_BIT : 0;
+      } else if (tstate == 3 && tmode == 5) {
+        if (enabled && !skip) {
+          driving = 1;
+          msb = FIRST_BIT;
+        } else {
+          msb = 0;
+        }
+      } else if (tstate == 4) {
+        driving = 0;
+        msb = 0;
+      }
+    }
+    if (start_now) {
+      driving = 1;
+      msb = FIRST_BIT;
+    }
+    if (tev == 1 && tstate == 3) {
+      driving = 0;
+      msb = 0;
+    }
+  }
+  // std, also while the section is held.
+  if (selected(STD)) {
+    if (!w[SSI_TX_DRIVING]) {
+      ser_pin(d, p, pin(STD), -1);
+    } else if (tev == 0 || tev == 2 || w[SSI_TX_START_NOW]) {
+      if (w[SSI_TX_MSB_MASK] == FIRST_BIT) {
+        const word_length& l = wl_table[w[SSI_TX_WL_USED] & 3];
+        w[SSI_TX_OUT_WORD] = (w[SSI_TX_SHIFT] & l.tx_mask) >> l.shift;
+        w[SSI_TX_LSB_MASK] = l.lsb_start;
+        dsp_value v = ser_value(int32_t(w[SSI_TX_OUT_WORD]));
+        stream_output_periph(d, sim_index(d, g), &v, 0);
+      }
+      uint32_t m = (crb & CRB_SHFD) ? w[SSI_TX_LSB_MASK] : w[SSI_TX_MSB_MASK];
+      ser_pin(d, p, pin(STD), (w[SSI_TX_SHIFT] & m) != 0);
+    }
+  }
+  if (!w[SSI_TX_HOLD]) {
+    if ((tev == 1 && (tstate == 1 || tstate == 2)) || tev == 4) {
+      w[SSI_TX_LSB_MASK] = (w[SSI_TX_LSB_MASK] << 1) & 0xffffffu;
+      w[SSI_TX_MSB_MASK] >>= 1;
+    }
+    const uint32_t fstart = w[SSI_TX_FRAME_START];
+    if (tev == 4 && w[SSI_TX_ENABLED] &&
+        ((tstate == 0 && ((fstart && !(ext_fs(tmode) && !w[SSI_TX_FS_SEEN])) ||
+                          (!fstart && (tmode == 2 || tmode == 4 || tmode == 62)))) ||
+         (tstate == 3 && tmode == 5))) {
+      if (w[SSI_TX_UNDERRUN]) sr |= SR_TUE;
+      sr |= SR_TDE;
+      sr = fstart ? sr | SR_TFS : sr & ~SR_TFS;
+      w[SSI_SKIP_REQUEST] = 0;
+      w[SSI_TX_SKIP] = 0;
+    }
+    // Output flags, in synchronous mode.
+    if (tev == 2 && syn &&
+        ((tstate == 3 && tmode == 5) ||
+         (tstate == 0 && (fstart || tmode == 2 || tmode == 62 || tmode == 4)))) {
+      if (selected(PC3))
+        ser_pin(d, p, pin(PC3), (crb & CRB_SCD0) ? int(w[SSI_OF0_LATCHED]) : -1);
+      if (selected(PC4))
+        ser_pin(d, p, pin(PC4), (crb & CRB_SCD1) ? int(w[SSI_OF1_LATCHED]) : -1);
+    }
+  }
+  if (selected(SCK))
+    ser_pin(d, p, pin(SCK), sckd ? int(internal && w[SSI_TX_CLOCK_GATE]) : -1);
+  w[SSI_TX_EXC_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && (sr & SR_TUE);
+  w[SSI_TX_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
+
+  // ---- receive section ----
+  uint32_t& rsync = w[SSI_RX_SYNC];
+  if (rsync == 1 && internal) rsync = 2;
+  else if (rsync == 2 && internal_rising) rsync = 3;
+  else if (rsync == 3) rsync = 0;
+  uint32_t rclock;
+  if (rsync != 0) rclock = internal;
+  else if (!syn) rclock = (crb & CRB_SCD0) ? internal : level(PC3);
+  else if (sckd) rclock = (sim_pins(d, p)[PIN_OUT] & pin(SCK)) ? 1 : 0;
+  else rclock = tclock;
+  if (!w[SSI_RX_HOLD]) {
+    uint32_t& rev = w[SSI_RX_EVENT];
+    uint32_t& rstate = w[SSI_RX_STATE];
+    bool rising = rclock && !w[SSI_RX_PREV_CLOCK];
+    bool falling = !rclock && w[SSI_RX_PREV_CLOCK];
+    w[SSI_RX_PREV_CLOCK] = rclock;
+    rev |= NO_EDGE;
+    if (rising) {
+      rev = w[SSI_RX_TOGGLE] ? 0 : 2;
+      if (rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_RX_FS_BIT];
+    }
+    if (!syn) {
+      if (ext_fs(rmode)) {
+        w[SSI_RX_FS_LEVEL] = level(PC4);
+        detect(w, rx_fs, rx_bit_fs, falling, false);
+        if (!falling) forget_fs(w, rx_fs, rev);
+      }
+    } else {
+      w[SSI_RX_FS_LEVEL] = w[SSI_TX_FS_LEVEL];
+      w[SSI_RX_FS_PREV] = w[SSI_TX_FS_PREV];
+      if (!rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_TX_FS_SEEN];
+      else w[SSI_RX_FS_BIT] = w[SSI_TX_FS_BIT];
+    }
+    if (falling)
+      toggle_on_fall(w, SSI_RX_TOGGLE, SSI_RX_STATE, SSI_RX_FS_SEEN, SSI_RX_FRAME_START,
+                     SSI_RX_EVENT, rmode);
+    if (rev == 0) {
+      switch (rstate) {
+        case 0: rstate = 2; break;
+        case 2: rstate = w[SSI_RX_PAIRS] ? 2 : 1; break;
+        case 1: rstate = rmode == 5 ? 3 : 0; break;
+        case 3: rstate = rmode == 5 ? 2 : 0; break;
+        default: break;
+      }
+    }
+    const uint32_t fstart = w[SSI_RX_FRAME_START];
+    if (rstate == 0) {
+      if (rev == 0 && rx_bit_fs && fstart) {
+        w[SSI_RX_FS_INTERNAL] = 1;
+      } else if (rev == 2) {
+        w[SSI_RX_FS_INTERNAL] = fstart && !rx_bit_fs;
+        if (dc == 0 && !rx_bit_fs && (rmode == 61 || rmode == 62)) w[SSI_RX_FS_PREV] = 0;
+      }
+    }
+    if (!syn && !ext_fs(rmode)) {
+      w[SSI_RX_FS_LEVEL] = w[SSI_RX_FS_INTERNAL];
+      detect(w, rx_fs, rx_bit_fs, falling, false);
+      if (!falling) forget_fs(w, rx_fs, rev);
+    }
+    if (rev == 4 && w[SSI_RX_ENABLED]) {
+      if (fstart && rstate == 0 && w[SSI_RX_FS_SEEN]) w[SSI_RFS_MARK] = 1;
+      if (rstate == 1 && (w[SSI_RFS_MARK] || mod || rmode == 5)) w[SSI_RX_WORD_READY] = 1;
+    }
+    if ((rev == 1 && rstate == 0) || (rev == 2 && rstate == 3 && rmode == 5) ||
+        (rev == 4 && rstate == 0 && ext_fs(rmode) && !w[SSI_RX_FS_SEEN] && fstart)) {
+      if (fstart) w[SSI_RE_LATCHED] = (crb & CRB_RE) ? 1 : 0;
+      w[SSI_RX_ENABLED] = w[SSI_RE_LATCHED];
+      w[SSI_RX_WL_NEXT] = wl;
+      w[SSI_RX_DC_NEXT] = dc;
+    }
+    if (rev == 2 && (rstate == 0 || rstate == 3)) {
+      w[SSI_RX_WL_USED] = w[SSI_RX_WL_NEXT] & 3;
+      w[SSI_RX_PAIRS] = wl_table[w[SSI_RX_WL_USED]].pairs;
+      if (rstate == 0 && fstart) w[SSI_RX_SLOTS] = w[SSI_RX_DC_NEXT] + 1;
+    } else if (rev == 4) {
+      if (rstate == 2) {
+        w[SSI_RX_PAIRS]--;
+      } else if (rstate == 1) {
+        w[SSI_RX_SLOTS]--;
+        w[SSI_RX_FRAME_START] = w[SSI_RX_SLOTS] == 0;
+      }
+    }
+    if (rev == 1 && gck && rstate == 0) {
+      if (w[SSI_RX_FRAME_START]) w[SSI_RX_CLOCK_GATE] = 1;
+      if (rmode == 61 && !w[SSI_RX_FRAME_START]) w[SSI_RX_CLOCK_GATE] = 0;
+    }
+    if (falling) w[SSI_RX_SHIFT] = (w[SSI_RX_SHIFT] << 1) + level(SRD);
+    if (rev == 4 && (rstate == 0 || rstate == 3)) {
+      w[SSI_IF0_LATCHED] = syn && !(crb & CRB_SCD0) ? level(PC3) : 0;
+      w[SSI_IF1_LATCHED] = syn && !(crb & CRB_SCD1) ? level(PC4) : 0;
+    }
+    // The word to rx, with the next value of the input streams.
+    if (rev == 1 && w[SSI_RX_WORD_READY] && (rstate == 0 || (rstate == 3 && rmode == 5))) {
+      sr = (w[SSI_RFS_MARK] || rmode == 5) ? sr | SR_RFS : sr & ~SR_RFS;
+      if (sr & SR_RDF) {
+        sr |= SR_ROE;
+      } else {
+        sr = (sr | SR_RDF) & ~(SR_IF1 | SR_IF0);
+        if (w[SSI_IF1_LATCHED]) sr |= SR_IF1;
+        if (w[SSI_IF0_LATCHED]) sr |= SR_IF0;
+        dsp_value v{};
+        int gi = sim_index(d, g);
+        if (stream_read_periph(d, gi, &v) || stream_read_periph_timed(d, gi, &v))
+          w[SSI_RX_STREAM_WORD] = w[SSI_RX_SHIFT] = v.lo;
+        ser_put(d, g, SSI_RX, rx_word(w[SSI_RX_SHIFT], w[SSI_RX_WL_USED] & 3, crb & CRB_SHFD));
+      }
+      w[SSI_RFS_MARK] = 0;
+      w[SSI_RX_WORD_READY] = 0;
+    }
+  }
+  w[SSI_RX_EXC_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && (sr & SR_ROE);
+  w[SSI_RX_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
+  // Frame-sync and receive-clock pins.
+  if (selected(PC5)) ser_pin(d, p, pin(PC5), (crb & CRB_SCD2) ? int(w[SSI_TX_FS_LEVEL]) : -1);
+  if (!syn) {
+    if (selected(PC3))
+      ser_pin(d, p, pin(PC3),
+              (crb & CRB_SCD0) ? int(internal && w[SSI_RX_CLOCK_GATE]) : -1);
+    if (selected(PC4))
+      ser_pin(d, p, pin(PC4), (crb & CRB_SCD1) ? int(w[SSI_RX_FS_LEVEL]) : -1);
+  }
+  if (sr != w[SSI_SSISR]) ser_put(d, g, SSI_SSISR, sr);
+  w[SSI_RESET_MARK] = 0;
+  w[SSI_TX_START_NOW] = 0;
+  if (tsync == 0 && tclock == 0) w[SSI_TX_HOLD] = 0;
+  if (rsync == 0 && rclock == 0) w[SSI_RX_HOLD] = 0;
+}
+
+// ---- slots ----
+
+int ssi_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+  if (row < 0 || row >= sim_words(g) || !value) return 0;
+  if (row < sim_rows(g) && (g.desc->rows[row].format & VF_WRITE))
+    write_reg(d, g, row, value[0]);
+  else
+    g.regs[row] = value[0];
+  sim_note_change(d, g, row);
+  return 1;
+}
+
+int ssi_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
+  const reg_group& grp = ser_group(d, g);
+  uint32_t* w = g.regs;
+  uint32_t off = address - grp.reg_base;
+  if (off < 4) {
+    write_reg(d, g, rows_by_offset_write[off], value);
+    return 0;
+  }
+  if (address == 0xffff) {
+    w[SSI_IPR_FIELD] = value & grp.priority_mask;
+    return 0;
+  }
+  if (address == grp.port_ctl_address) {
+    w[SSI_PIN_SELECT] = value & grp.port_ctl_bits;
+    if (!w[SSI_PIN_SELECT]) init_state(d, g);
+    return int(w[SSI_PIN_SELECT]);
+  }
+  if (address == grp.port_ctl_address + 2) return int(w[SSI_PORT_DDR_COPY] = value & grp.port_mask);
+  if (address == grp.port_ctl_address + 4) return int(w[SSI_PORT_DATA_COPY] = value & grp.port_mask);
+  return 0;
+}
+
+void ssi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
+  const reg_group& grp = ser_group(d, g);
+  uint32_t* w = g.regs;
+  uint32_t off = address - grp.reg_base;
+  if (off < 4) {
+    int row = rows_by_offset_read[off];
+    *value = read_reg(g, row, flag);
+    sim_note_read(d, g, row);
+  } else if (address == grp.port_ctl_address) {
+    *value = w[SSI_PIN_SELECT] & grp.port_ctl_bits;
+  } else if (address == grp.port_ctl_address + 2) {
+    *value = w[SSI_PORT_DDR_COPY] & grp.port_mask;
+  } else if (address == grp.port_ctl_address + 4) {
+    *value = w[SSI_PORT_DATA_COPY] & grp.port_mask;
+  }
+}
+
+void ssi_step(sim_device& d, sim_group& g) {
+  if (d.sig[SIG_STOP] == 0 && d.sig[SIG_RESET] != 1) ssi_clock(d, g, 1);
+}
+
+void ssi_reset(sim_device& d, sim_group& g, int kind, int) {
+  init_state(d, g);
+  if (kind != RESET_STOP) hard_reset(d, g);
+}
+
+int ssi_pending_vector(sim_device& d, sim_group& g) {
+  const uint32_t* w = g.regs;
+  if (!w[SSI_IPR_FIELD]) return -1;
+  int base = int(ser_group(d, g).vector_base);
+  if (w[SSI_RX_EXC_PENDING]) return base + 2;
+  if (w[SSI_RX_PENDING]) return base;
+  if (w[SSI_TX_EXC_PENDING]) return base + 6;
+  if (w[SSI_TX_PENDING]) return base + 4;
+  return -1;
+}
+
+void ssi_ack_vector(sim_device& d, sim_group& g, int vector) {
+  int off = vector - int(ser_group(d, g).vector_base);
+  switch (off) {
+    case 0: g.regs[SSI_RX_PENDING] = 0; break;
+    case 2: g.regs[SSI_RX_EXC_PENDING] = 0; break;
+    case 4: g.regs[SSI_TX_PENDING] = 0; break;
+    case 6: g.regs[SSI_TX_EXC_PENDING] = 0; break;
+    default: break;  // not this group's
+  }
+}
+
+}  // namespace
+
+const sim_group_ops ssi_ops = {per_get_reg,   ssi_set_reg, ssi_bus_read,       ssi_bus_write,
+                               ssi_step,      ssi_reset,   ssi_pending_vector, ssi_ack_vector};
+
+int ssi_io_parse(sim_device&, int, const char* text, dsp_value* value) {
+  return ser_parse_keyword(text, false, value);
+}
+int ssi_io_print(const dsp_value* value, char* text, size_t size) {
+  return ser_print_keyword(value, false, text, size);
+}
+
+}  // namespace DSP_NS

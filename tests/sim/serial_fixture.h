@@ -1,0 +1,53 @@
+// Devices with serial models clocked through the engine, the program's
+// side played by bus reads and writes, and pins of two devices joined as a
+// pin link joins them (the other device's driven level becomes the own
+// pin's input).
+#pragma once
+#include <cstring>
+#include <vector>
+
+#include "sim/engine_fixture.h"
+
+namespace DSP_NS {
+
+class SerialEngine : public SimEngine {
+ protected:
+  static sim_group& group(sim_device& d, const char* name) {
+    for (int g = 0; g < d.group_count; g++)
+      if (strcmp(d.type->groups[g].name, name) == 0) return d.groups[g];
+    ADD_FAILURE() << "no group " << name;
+    return d.groups[0];
+  }
+  // The program's bus cycles.
+  static uint32_t rd(sim_device& d, uint32_t a, int flag = 1) {
+    uint32_t v = 0;
+    sim_bus_read(d, a, &v, flag);
+    return v;
+  }
+  static void wr(sim_device& d, uint32_t a, uint32_t v) { sim_bus_write(d, a, v, 1); }
+
+  // The device's level of pin `bit` of pin-state group p: its own drive, or -1.
+  static int driven(const sim_device& d, int p, uint32_t bit) {
+    const uint32_t* w = sim_pins(d, p);
+    if (!(w[3] & bit)) return -1;
+    return (w[2] & bit) ? 1 : 0;
+  }
+  // Pin `to_bit` of `to` follows pin `from_bit` of `from`: driven with its
+  // level while `from` drives it, let go while it does not.
+  static void link(sim_device& from, uint32_t from_bit, sim_device& to, uint32_t to_bit,
+                   int p = 3) {
+    int level = driven(from, p, from_bit);
+    uint32_t* dst = sim_pins_write(to, p);
+    dst[1] = level < 0 ? dst[1] & ~to_bit : dst[1] | to_bit;
+    dst[0] = level > 0 ? dst[0] | to_bit : dst[0] & ~to_bit;
+  }
+  // Sets input levels of pins of one device from outside.
+  static void input(sim_device& d, int p, uint32_t bits, bool high) {
+    uint32_t* w = sim_pins_write(d, p);
+    w[1] |= bits;
+    w[0] = high ? w[0] | bits : w[0] & ~bits;
+  }
+  static void clock(sim_device& d) { sim_clock_device(d.number); }
+};
+
+}  // namespace DSP_NS
