@@ -14,6 +14,7 @@
 #include "sim/core_regs.h"
 #include "sim/count.h"
 #include "sim/memory.h"
+#include "sim/periph_dax.h"
 #include "sim/periph_ssi.h"
 
 namespace DSP_NS {
@@ -78,7 +79,7 @@ static const reg_group_desc sd_emi_44 = SDESC(36, 40, emi_rows_44);
 static const reg_group_desc sd_emi_77 = SDESC(36, 41, emi_rows_77);
 static const reg_group_desc sd_gpio_44 = SDESC(36, 1, gpio_rows_44);
 static const reg_group_desc sd_gpio_111 = SDESC(36, 1, gpio_rows_111);
-static const reg_group_desc sd_dax = SDESC(36, 36, dax_rows);
+static const reg_group_desc sd_dax = SDESC_OPS(dax_ops, 36, 36, dax_rows);
 static const reg_group_desc sd_count = SDESC_OPS(ops_count, 0, 9, count_rows_sim);
 
 #define S_CORE(d) GRP("core", 0, 0, 0, 0, 0, 0, 0, d, "")
