@@ -106,6 +106,11 @@ const reg_row ssi_rows[6] = {PR("cra", 0, 0xffff, W16 | VF_RW, 0), PR("crb", 1, 
 const reg_row sci_rows[6] = {PR("sccr", 2, 0xffff, W16 | VF_RW, 0), PR("scr", 0, 0xffff, W16 | VF_RW, 1),
                              PR("srx", 4, 0xff, W8 | RD, 2), PR("ssr", 1, 0xff, W8 | RD, 3),
                              PR("stx", 4, 0xff, W8 | WR, 4), PR("stxa", 3, 0xffffff, W8 | WR, 5)};
+// 81000 and 81011 (simulator only): no timer-rate bit in scr.
+const reg_row sci_rows_sim0[6] = {
+    PR("sccr", 2, 0xffff, W16 | VF_RW, 0), PR("scr", 0, 0xbfff, W16 | VF_RW, 1),
+    PR("srx", 4, 0xff, W8 | RD, 2),        PR("ssr", 1, 0xff, W8 | RD, 3),
+    PR("stx", 4, 0xff, W8 | WR, 4),        PR("stxa", 3, 0xffffff, W8 | WR, 5)};
 const reg_row portb_rows[3] = {PR("pbc", 0, 0xffffff, W16 | VF_RW, 0),
                                PR("pbddr", 2, 0xffffff, W16 | VF_RW, 1),
                                PR("pbd", 4, 0xffffff, W16 | VF_RW, 2)};

@@ -11,7 +11,7 @@ namespace DSP_NS {
 extern const reg_row core_rows_22[50], core_rows_44[50], core_rows_77[50], core_rows_99[50],
     core_rows_111[50], core_rows_55[50], core_rows_300[50], core_rows_747[55],
     core_rows_sim0[48];
-extern const reg_row host_rows[4], host_rows_111[4], ssi_rows[6], sci_rows[6], portb_rows[3],
+extern const reg_row host_rows[4], host_rows_111[4], ssi_rows[6], sci_rows[6], sci_rows_sim0[6], portb_rows[3],
     portc_rows[3], portb_rows_111[3], timer_rows[2], wdg_rows[2], pwm_rows[9], sai_rows_44[8],
     sai_rows_77[8], shi_rows[5], emi_rows_44[11], emi_rows_77[11], gpio_rows_44[1],
     gpio_rows_111[1], dax_rows[4], tesk_rows[15], count_rows[4];

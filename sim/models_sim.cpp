@@ -15,6 +15,7 @@
 #include "sim/count.h"
 #include "sim/memory.h"
 #include "sim/periph_dax.h"
+#include "sim/periph_sci.h"
 #include "sim/periph_ssi.h"
 
 namespace DSP_NS {
@@ -64,8 +65,8 @@ static const reg_group_desc sd_core_300 = SDESC_CORE(core_rows_300);
 static const reg_group_desc sd_host = SDESC(36, 32, host_rows);
 static const reg_group_desc sd_host_111 = SDESC(36, 32, host_rows_111);
 static const reg_group_desc sd_ssi = SDESC_OPS(ssi_ops, 46, 84, ssi_rows);
-static const reg_group_desc sd_sci = SDESC(38, 64, sci_rows);
-static const reg_group_desc sd_sci_sim0 = SDESC(6, 64, sci_rows);
+static const reg_group_desc sd_sci = SDESC_OPS(sci_ops, 38, 64, sci_rows);
+static const reg_group_desc sd_sci_sim0 = SDESC_OPS(sci_ops, 6, 64, sci_rows_sim0);
 static const reg_group_desc sd_portb = SDESC(37, 3, portb_rows);
 static const reg_group_desc sd_portc = SDESC(37, 3, portc_rows);
 static const reg_group_desc sd_portb_111 = SDESC(37, 3, portb_rows_111);

@@ -616,7 +616,7 @@ void ssi_ack_vector(sim_device& d, sim_group& g, int vector) {
 const sim_group_ops ssi_ops = {per_get_reg,   ssi_set_reg, ssi_bus_read,       ssi_bus_write,
                                ssi_step,      ssi_reset,   ssi_pending_vector, ssi_ack_vector};
 
-int ssi_io_parse(sim_device&, int, const char* text, dsp_value* value) {
+int ssi_io_parse(sim_device&, int, const char* text, int, dsp_value* value) {
   return ser_parse_keyword(text, false, value);
 }
 int ssi_io_print(const dsp_value* value, char* text, size_t size) {

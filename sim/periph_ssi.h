@@ -8,7 +8,7 @@
 namespace DSP_NS {
 
 extern const sim_group_ops ssi_ops;
-int ssi_io_parse(sim_device& d, int group, const char* text, dsp_value* value);
+int ssi_io_parse(sim_device& d, int group, const char* text, int radix, dsp_value* value);
 int ssi_io_print(const dsp_value* value, char* text, size_t size);
 
 // The register array: the rows, then the model's state (kept in this order

@@ -81,7 +81,12 @@ TEST_F(DevInstance, DefineSetsUpTheInstanceAndItsState) {
   const device_type* t = cur_type;
   for (int g = 0; g < t->group_count; g++) {
     const reg_group_desc* d = t->groups[g].desc;
-    EXPECT_EQ(st->group_marks_[g].attr, d->flags);
+    // The simulator's SCI rewrites its flags word at its reset ($26 on every
+    // model: it takes its stream values itself).
+    if (DSP_SIM && strcmp(t->groups[g].name, "sci") == 0)
+      EXPECT_EQ(st->group_marks_[g].attr, 0x26u);
+    else
+      EXPECT_EQ(st->group_marks_[g].attr, d->flags);
     for (int r = 0; r < d->row_count; r++)
       EXPECT_EQ(st->group_marks_[g].row_flags[r], d->rows[r].display_flags & ~RF_CHANGE_MARKS);
     for (int v = 0; v < d->value_slots && !DSP_SIM; v++) EXPECT_EQ(inst->reg_cache[g][v], 0u);
