@@ -255,22 +255,29 @@ static const device_type st_81300 = SMODEL("81300", 0x800, 2, sg_81300, sb_81300
 
 // Extension records: display layouts, space texts, the assembler and the
 // model's disassembler, the analysis descriptor.
-static const group_layout sl_81000[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERIPH_LAYOUT(6),
-                                        PERIPH_LAYOUT(6), PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
+// The serial groups lend their keyword parsers and printers to their data files.
+#define SERIAL_LAYOUT(rows, parse, print, help)                                        \
+  {periph_layout_count(rows), periph_layout_cells, reinterpret_cast<void*>(&parse),      \
+   reinterpret_cast<void*>(&print), nullptr, help}
+#define SSI_LAYOUT SERIAL_LAYOUT(6, ssi_io_parse, ssi_io_print, ssi_io_help)
+#define SCI_LAYOUT SERIAL_LAYOUT(6, sci_io_parse, sci_io_print, sci_io_help)
+#define DAX_LAYOUT {periph_layout_count(4), periph_layout_cells, nullptr, nullptr, nullptr, dax_io_help}
+static const group_layout sl_81000[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), SSI_LAYOUT,
+                                        SCI_LAYOUT, PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
                                         PERIPH_LAYOUT(9)};
-static const group_layout sl_81022[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERIPH_LAYOUT(6),
-                                        PERIPH_LAYOUT(6), PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
+static const group_layout sl_81022[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), SSI_LAYOUT,
+                                        SCI_LAYOUT, PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
                                         PERIPH_LAYOUT(2), PERIPH_LAYOUT(9)};
 static const group_layout sl_81044[] = {CORE_LAYOUT,       PERIPH_LAYOUT(8), PERIPH_LAYOUT(5),
                                         PERIPH_LAYOUT(11), PERIPH_LAYOUT(1), PERIPH_LAYOUT(9)};
 static const group_layout sl_81055[] = {
-    CORE_LAYOUT,      PERIPH_LAYOUT(4), PERIPH_LAYOUT(6), PERIPH_LAYOUT(6), PERIPH_LAYOUT(3),
+    CORE_LAYOUT,      PERIPH_LAYOUT(4), SSI_LAYOUT, SCI_LAYOUT, PERIPH_LAYOUT(3),
     PERIPH_LAYOUT(3), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2)};
 static const group_layout sl_81111[] = {CORE_LAYOUT,      PERIPH_LAYOUT(8), PERIPH_LAYOUT(5),
-                                        PERIPH_LAYOUT(4), PERIPH_LAYOUT(1), PERIPH_LAYOUT(4),
+                                        PERIPH_LAYOUT(4), PERIPH_LAYOUT(1), DAX_LAYOUT,
                                         PERIPH_LAYOUT(3), PERIPH_LAYOUT(9)};
-static const group_layout sl_81300[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), PERIPH_LAYOUT(6),
-                                        PERIPH_LAYOUT(6), PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
+static const group_layout sl_81300[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), SSI_LAYOUT,
+                                        SCI_LAYOUT, PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
                                         PERIPH_LAYOUT(2), PERIPH_LAYOUT(2), PERIPH_LAYOUT(9)};
 
 #define SEXT(layouts, text14, text28, dis)                                                  \

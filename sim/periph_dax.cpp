@@ -252,6 +252,14 @@ void dax_ack_vector(sim_device& d, sim_group& g, int vector) {
 
 }  // namespace
 
+const char* const dax_io_help[] = {
+    "Output file format for dax peripheral",
+    "",
+    "Each value is one subframe as it is loaded for transmission: bits 23-0",
+    "the audio data, bit 24 the validity bit, bit 25 the user bit and bit 26",
+    "the channel status bit; channel A and channel B alternate.",
+    nullptr};
+
 const sim_group_ops dax_ops = {per_get_reg, dax_set_reg, dax_bus_read,       dax_bus_write,
                                dax_clock,   dax_reset,   dax_pending_vector, dax_ack_vector};
 

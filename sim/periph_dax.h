@@ -6,6 +6,7 @@
 namespace DSP_NS {
 
 extern const sim_group_ops dax_ops;
+extern const char* const dax_io_help[];
 
 enum : int {
   DAX_XADRA = 0, DAX_XADRB = 1, DAX_XCTR = 2, DAX_XSTR = 3,

@@ -5,6 +5,8 @@
 // the frame it shifted in, or a character its input streams give.
 #include "sim/periph_sci.h"
 
+#include <type_traits>
+
 #include "core/io_file.h"
 #include "sim/periph_serial.h"
 
@@ -592,6 +594,21 @@ void sci_ack_vector(sim_device& d, sim_group& g, int vector) {
 
 const sim_group_ops sci_ops = {per_get_reg, sci_set_reg, sci_bus_read,       sci_bus_write,
                                sci_step,    sci_reset,   sci_pending_vector, sci_ack_vector};
+
+const char* const sci_io_help[] = {
+    "I/O file format for sci peripheral",
+    "",
+    "Each value is one 8-bit character: an input file gives the character the",
+    "receiver delivers at the end of each frame; an output file gets each",
+    "frame as the transmitter loads it (the character plus $100 for a frame",
+    "with the address bit).",
+    "The words idle and break stand for an idle frame and a break, in input",
+    "files and output files alike; a timed input file delivers its value as",
+    "a whole frame at the given cycle.",
+    nullptr};
+
+static_assert(std::is_same_v<decltype(&sci_io_parse), sim_io_parse_fn>);
+static_assert(std::is_same_v<decltype(&sci_io_print), sim_io_print_fn>);
 
 int sci_io_parse(sim_device& d, int group, const char* text, int radix, dsp_value* value) {
   if (!ser_parse_keyword(text, true, value) &&

@@ -10,6 +10,7 @@ extern const sim_group_ops sci_ops;
 // also waits in the instance as the next timed character.
 int sci_io_parse(sim_device& d, int group, const char* text, int radix, dsp_value* value);
 int sci_io_print(const dsp_value* value, char* text, size_t size);
+extern const char* const sci_io_help[];
 
 enum : int {
   SCI_SCCR = 0, SCI_SCR = 1, SCI_SRX = 2, SCI_SSR = 3, SCI_STX = 4, SCI_STXA = 5,

@@ -5,6 +5,8 @@
 // syncs, normal, network, on-demand and gated modes.
 #include "sim/periph_ssi.h"
 
+#include <type_traits>
+
 #include "sim/periph_serial.h"
 
 namespace DSP_NS {
@@ -615,6 +617,20 @@ void ssi_ack_vector(sim_device& d, sim_group& g, int vector) {
 
 const sim_group_ops ssi_ops = {per_get_reg,   ssi_set_reg, ssi_bus_read,       ssi_bus_write,
                                ssi_step,      ssi_reset,   ssi_pending_vector, ssi_ack_vector};
+
+const char* const ssi_io_help[] = {
+    "I/O file format for ssi peripheral",
+    "",
+    "Each value is one word: an input file gives the word the receiver",
+    "transfers to rx when a word completes, one value per received word;",
+    "an output file gets each transmitted word, right-aligned to the word",
+    "length, when its first bit goes out.",
+    "The word idle in an input file stands for an idle slot: rx receives 0",
+    "with RDF set.",
+    nullptr};
+
+static_assert(std::is_same_v<decltype(&ssi_io_parse), sim_io_parse_fn>);
+static_assert(std::is_same_v<decltype(&ssi_io_print), sim_io_print_fn>);
 
 int ssi_io_parse(sim_device&, int, const char* text, int, dsp_value* value) {
   return ser_parse_keyword(text, false, value);

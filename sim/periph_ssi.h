@@ -10,6 +10,8 @@ namespace DSP_NS {
 extern const sim_group_ops ssi_ops;
 int ssi_io_parse(sim_device& d, int group, const char* text, int radix, dsp_value* value);
 int ssi_io_print(const dsp_value* value, char* text, size_t size);
+// The help lines of the group's data files, ended by a null.
+extern const char* const ssi_io_help[];
 
 // The register array: the rows, then the model's state (kept in this order
 // by the state file).

@@ -1,6 +1,7 @@
 // The SSI model through its group operations: the bit clock, a network of
 // two devices joined by their pins, on-demand and gated modes, skipped
 // words, underrun and overrun, bit order, interrupts and resets.
+#include <algorithm>
 #include <utility>
 
 #include "sim/periph_ssi.h"
@@ -96,6 +97,228 @@ TEST_F(Ssi, NetworkOfTwoDevices) {
       EXPECT_EQ(t.got[i].second - t.got[i - 1].second, word) << i;
     dev_free(1);
     dev_free(0);
+  }
+}
+
+// Device 0 sends on its own clock and frame sync; device 1 takes them and
+// the data from device 0's pins. One clock of the pair.
+void pair_clock(sim_device& a, sim_device& b) {
+  Ssi::clock(a);
+  Ssi::link(a, P_SCK, b, P_SCK);
+  Ssi::link(a, P_PC5, b, P_PC5);
+  Ssi::link(a, P_STD, b, P_SRD);
+  Ssi::clock(b);
+}
+void pair_setup(sim_device& a, sim_device& b, uint32_t cra, uint32_t crb_a, uint32_t crb_b) {
+  for (sim_device* d : {&a, &b}) {
+    Ssi::wr(*d, PCC, 0x1f8);
+    Ssi::wr(*d, CRA, cra);
+  }
+  Ssi::wr(a, CRB, crb_a);
+  Ssi::wr(b, CRB, crb_b);
+}
+constexpr int WORD24 = 24 * 2 * 2;  // device clocks of a 24-bit word with PM 0
+
+// No new word in time: TUE, and the old word goes out again; TUE clears by
+// reading ssisr and then writing tx. A tsr write skips a slot: std is let go
+// (the receiver reads 0) and no underrun is flagged.
+TEST_F(Ssi, UnderrunAndSkippedSlot) {
+  sim_device& a = define(0, "81022");
+  sim_device& b = define(1, "81022");
+  pair_setup(a, b, cra_of(3, 1, 0), TE | MOD | SYN | SCKD | SCD2, RE | MOD | SYN);
+  std::vector<uint32_t> got;
+  auto words = [&](int n) {
+    for (int c = 0; c < n * WORD24; c++) {
+      pair_clock(a, b);
+      if (rd(b, SSISR) & RDF) got.push_back(rd(b, RX));
+    }
+  };
+  wr(a, TX, 0x111111);
+  words(1);
+  EXPECT_EQ(rd(a, SSISR, 0) & TDE, TDE);
+  wr(a, TX, 0x222222);
+  words(3);
+  EXPECT_EQ(rd(a, SSISR, 0) & TUE, TUE);
+  // Writing tx without the status read leaves TUE.
+  wr(a, TX, 0x333333);
+  EXPECT_EQ(rd(a, SSISR, 0) & TUE, TUE);
+  rd(a, SSISR);
+  wr(a, TX, 0x333333);
+  EXPECT_EQ(rd(a, SSISR, 0) & (TUE | TDE), 0u);
+  words(1);
+  wr(a, TSR, 0);
+  EXPECT_EQ(rd(a, TSR, 0) & TDE, 0u);
+  words(1);
+  wr(a, TX, 0x444444);
+  words(2);
+  EXPECT_EQ(rd(a, SSISR, 0) & TUE, TUE);  // 0x444444's slot passed, then nothing came
+  std::vector<uint32_t> want = {0x111111, 0x222222, 0x222222, 0x222222, 0x333333, 0, 0x444444};
+  ASSERT_GE(got.size(), want.size());
+  EXPECT_EQ(std::vector<uint32_t>(got.begin(), got.begin() + long(want.size())), want);
+}
+
+// A word completed while RDF is still set is dropped with ROE; reading rx
+// alone clears RDF only; ssisr then rx clears ROE.
+TEST_F(Ssi, Overrun) {
+  sim_device& a = define(0, "81022");
+  sim_device& b = define(1, "81022");
+  pair_setup(a, b, cra_of(3, 1, 0), TE | MOD | SYN | SCKD | SCD2, RE | MOD | SYN);
+  uint32_t next = 1;
+  auto words = [&](int n) {
+    for (int c = 0; c < n * WORD24; c++) {
+      pair_clock(a, b);
+      if (rd(a, SSISR) & TDE) wr(a, TX, next++);
+    }
+  };
+  wr(a, TX, next++);
+  int c = 0;
+  while (!(rd(b, SSISR, 0) & RDF) && c++ < 10 * WORD24) pair_clock(a, b);
+  uint32_t first = rd(b, RX, 0);
+  words(2);
+  EXPECT_EQ(rd(b, SSISR, 0) & (RDF | ROE), RDF | ROE);
+  EXPECT_EQ(rd(b, RX, 0), first);
+  rd(b, RX);
+  EXPECT_EQ(rd(b, SSISR, 0) & (RDF | ROE), ROE);
+  words(1);
+  rd(b, SSISR);
+  rd(b, RX);
+  EXPECT_EQ(rd(b, SSISR, 0) & (RDF | ROE), 0u);
+}
+
+// 8-bit words LSB first: bit 16 of tx goes out first; a receiver with SHFD
+// sees the word in bits 23-16 as it was sent, one without SHFD reversed.
+TEST_F(Ssi, EightBitsLsbFirst) {
+  for (uint32_t shfd_b : {SHFD, 0u}) {
+    SCOPED_TRACE(shfd_b);
+    sim_device& a = define(0, "81022");
+    sim_device& b = define(1, "81022");
+    pair_setup(a, b, cra_of(0, 1, 0), TE | MOD | SYN | SCKD | SCD2 | SHFD,
+               RE | MOD | SYN | shfd_b);
+    std::vector<int> line;
+    std::vector<uint32_t> got;
+    int last_sck = 0;
+    for (int c = 0; c < 12 * 8 * 4 && got.size() < 3; c++) {
+      pair_clock(a, b);
+      if (rd(a, SSISR) & TDE) wr(a, TX, 0xc5ffff);
+      int sck = driven(a, 3, P_SCK);
+      // Data changes on rising edges: read it on the falling ones.
+      if (last_sck == 1 && sck == 0 && driven(a, 3, P_STD) >= 0) line.push_back(driven(a, 3, P_STD));
+      last_sck = sck;
+      if (rd(b, SSISR) & RDF) got.push_back(rd(b, RX));
+    }
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[1], shfd_b ? 0xc50000u : 0xa30000u);
+    // Somewhere on the line: $C5 least significant bit first.
+    std::vector<int> c5 = {1, 0, 1, 0, 0, 0, 1, 1};
+    EXPECT_NE(std::search(line.begin(), line.end(), c5.begin(), c5.end()), line.end());
+    dev_free(1);
+    dev_free(0);
+  }
+}
+
+// Network mode with DC 0 and an internal frame sync runs on demand: the
+// transmitter waits in its on-demand state, std let go, until tx is written.
+TEST_F(Ssi, OnDemand) {
+  sim_device& a = define(0, "81022");
+  sim_group& g = group(a, "ssi");
+  wr(a, PCC, 0x1f8);
+  wr(a, CRA, cra_of(3, 0, 0));
+  wr(a, CRB, TE | MOD | SCKD | SCD2);
+  for (int c = 0; c < 4 * WORD24; c++) clock(a);
+  EXPECT_EQ(g.regs[SSI_TX_STATE], 4u);
+  EXPECT_NE(driven(a, 3, P_STD), 1);
+  wr(a, TX, 0x654321);
+  int c = 0;
+  while (g.regs[SSI_TX_STATE] == 4 && c++ < WORD24) clock(a);
+  EXPECT_NE(g.regs[SSI_TX_STATE], 4u);
+  while (g.regs[SSI_TX_STATE] != 4 && c++ < 4 * WORD24) clock(a);
+  EXPECT_EQ(g.regs[SSI_TX_OUT_WORD], 0x654321u);
+  EXPECT_EQ(rd(a, SSISR, 0) & (TDE | TUE), TDE);
+}
+
+// Interrupt sources in their order, only with an ipr field; ack clears a
+// request until the status asks again.
+TEST_F(Ssi, Interrupts) {
+  sim_device& d = define(0, "81022");
+  sim_group& g = group(d, "ssi");
+  wr(d, PCC, 0x1f8);
+  wr(d, CRB, TIE | RIE);
+  clock(d);
+  EXPECT_EQ(g.ops->pending_vector(d, g), -1);
+  wr(d, IPR, 0x1000);
+  clock(d);
+  EXPECT_EQ(g.ops->pending_vector(d, g), 0x10);
+  g.regs[SSI_SSISR] |= TUE;
+  clock(d);
+  EXPECT_EQ(g.ops->pending_vector(d, g), 0x12);
+  g.regs[SSI_SSISR] |= RDF;
+  clock(d);
+  EXPECT_EQ(g.ops->pending_vector(d, g), 0x0c);
+  g.regs[SSI_SSISR] |= ROE;
+  clock(d);
+  EXPECT_EQ(g.ops->pending_vector(d, g), 0x0e);
+  g.ops->ack_vector(d, g, 0x0e);
+  EXPECT_EQ(g.regs[SSI_RX_EXC_PENDING], 0u);
+  g.ops->ack_vector(d, g, 0x40);  // another group's: nothing
+  EXPECT_EQ(g.regs[SSI_TX_EXC_PENDING], 1u);
+  clock(d);
+  EXPECT_EQ(g.ops->pending_vector(d, g), 0x0e);
+}
+
+// STOP restarts the sections but keeps the registers; a hardware reset
+// clears cra and crb and lets go of the pins. The port registers answer the
+// SSI's bits only; a debugger's read of ssisr keeps its bits.
+TEST_F(Ssi, ResetsAndPortRegisters) {
+  sim_device& d = define(0, "81022");
+  sim_group& g = group(d, "ssi");
+  EXPECT_EQ(g.ops->bus_write(d, g, PCC, 0xffff, 1), 0x1f8);
+  EXPECT_EQ(g.ops->bus_write(d, g, 0xffe3, 0xffff, 1), 0x1f8);
+  EXPECT_EQ(g.ops->bus_write(d, g, 0xffe5, 0x00ff, 1), 0xf8);
+  uint32_t v = 0x5;
+  g.ops->bus_read(d, g, 0xffe5, &v, 0);
+  EXPECT_EQ(v, 0xf8u);
+  wr(d, CRA, cra_of(2, 3, 7));
+  wr(d, CRB, GCK | TE);
+  g.regs[SSI_SSISR] |= ROE;
+  rd(d, SSISR, 0);
+  EXPECT_EQ(g.regs[SSI_ROE_SEEN], 0u);
+  rd(d, SSISR);
+  EXPECT_EQ(g.regs[SSI_ROE_SEEN], 1u);
+  g.ops->group_reset(d, g, RESET_STOP, -1);
+  EXPECT_EQ(rd(d, CRA, 0), cra_of(2, 3, 7));
+  EXPECT_EQ(rd(d, SSISR, 0), TDE);
+  EXPECT_EQ(g.regs[SSI_TX_HOLD], 1u);
+  EXPECT_EQ(g.regs[SSI_TX_CLOCK_GATE], 0u);  // gated: closed until a word
+  g.ops->group_reset(d, g, RESET_HARDWARE, 0);
+  EXPECT_EQ(rd(d, CRA, 0) | rd(d, CRB, 0), 0u);
+  EXPECT_EQ(g.regs[SSI_PIN_SELECT], 0u);
+  // The gate words took GCK before the hard reset cleared it.
+  EXPECT_EQ(g.regs[SSI_TX_CLOCK_GATE], 0u);
+  // tsr reads back 0 whatever was written.
+  uint32_t one = 0xff;
+  g.ops->set_reg(d, g, SSI_TSR, &one);
+  EXPECT_EQ(g.regs[SSI_TSR], 0u);
+  EXPECT_EQ(g.regs[SSI_SKIP_REQUEST], 0u);  // pins off: the state restarted
+}
+
+// The data files' keyword, and the parsers lent through the layouts.
+TEST_F(Ssi, IdleKeyword) {
+  dsp_value v{};
+  EXPECT_EQ(ssi_io_parse(define(0, "81022"), 2, "idle", 3, &v), 1);
+  EXPECT_EQ(int32_t(v.lo), -2);
+  EXPECT_EQ(v.flags & DV_KEYWORD, DV_KEYWORD);
+  EXPECT_EQ(ssi_io_parse(sim_cur(), 2, "IDLE", 3, &v), 0);
+  char text[8];
+  EXPECT_EQ(ssi_io_print(&v, text, sizeof text), 1);
+  EXPECT_STREQ(text, "IDLE");
+  v.lo = uint32_t(-3);
+  EXPECT_EQ(ssi_io_print(&v, text, sizeof text), 0);
+  for (const char* model : {"81000", "81011", "81022", "81055", "74711", "81300"}) {
+    sim_device& d = define(1, model);
+    int g = sim_index(d, group(d, "ssi"));
+    EXPECT_EQ(d.ext->layouts[g].value_parser, reinterpret_cast<void*>(&ssi_io_parse)) << model;
+    EXPECT_EQ(d.ext->layouts[g].value_printer, reinterpret_cast<void*>(&ssi_io_print)) << model;
+    dev_free(1);
   }
 }
 

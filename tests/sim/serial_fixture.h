@@ -11,7 +11,7 @@
 namespace DSP_NS {
 
 class SerialEngine : public SimEngine {
- protected:
+ public:
   static sim_group& group(sim_device& d, const char* name) {
     for (int g = 0; g < d.group_count; g++)
       if (strcmp(d.type->groups[g].name, name) == 0) return d.groups[g];
