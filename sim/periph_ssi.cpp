@@ -177,6 +177,12 @@ uint32_t rx_word(uint32_t shift, uint32_t wl, bool lsb_first) {
   return r;
 }
 
+}  // namespace
+
+bool ssi_skip_quiet = true;
+
+namespace {
+
 void ssi_clock(sim_device& d, sim_group& g, int tick) {
   uint32_t* w = g.regs;
   const reg_group& grp = ser_group(d, g);
@@ -241,6 +247,66 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
   else if (tsync == 2 && internal_rising) tsync = 3;
   else if (tsync == 3) tsync = 0;
   const uint32_t tclock = (sckd || tsync != 0) ? internal : level(SCK);
+
+  // What every clock ends with: the pins the sections keep driving and the
+  // interrupt requests from the status.
+  auto drive_sck = [&] {
+    if (selected(SCK))
+      ser_pin(d, p, pin(SCK), sckd ? int(internal && w[SSI_TX_CLOCK_GATE]) : -1);
+  };
+  auto tx_requests = [&] {
+    w[SSI_TX_EXC_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && (sr & SR_TUE);
+    w[SSI_TX_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
+  };
+  auto rx_requests = [&] {
+    w[SSI_RX_EXC_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && (sr & SR_ROE);
+    w[SSI_RX_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
+  };
+  auto drive_fs_pins = [&] {
+    if (selected(PC5)) ser_pin(d, p, pin(PC5), (crb & CRB_SCD2) ? int(w[SSI_TX_FS_LEVEL]) : -1);
+    if (!syn) {
+      if (selected(PC3))
+        ser_pin(d, p, pin(PC3), (crb & CRB_SCD0) ? int(internal && w[SSI_RX_CLOCK_GATE]) : -1);
+      if (selected(PC4))
+        ser_pin(d, p, pin(PC4), (crb & CRB_SCD1) ? int(w[SSI_RX_FS_LEVEL]) : -1);
+    }
+  };
+
+  // A clock in which neither section's clock has an edge and no frame sync
+  // is caught leaves the sections' words as they are: only the no-edge
+  // marks, the pins and the requests follow, as the full clock would.
+  if (ssi_skip_quiet && tsync == 0 && w[SSI_RX_SYNC] == 0 && !w[SSI_TX_HOLD] &&
+      !w[SSI_RX_HOLD] && !w[SSI_TX_START_NOW] && tclock == w[SSI_TX_PREV_CLOCK]) {
+    // The receive clock as the full clock would find it after driving sck.
+    uint32_t rclock;
+    if (!syn) rclock = (crb & CRB_SCD0) ? internal : level(PC3);
+    else if (!sckd) rclock = tclock;
+    else if (selected(SCK)) rclock = internal && w[SSI_TX_CLOCK_GATE];
+    else rclock = (sim_pins(d, p)[PIN_OUT] & pin(SCK)) ? 1 : 0;
+    const uint32_t tfs = ext_fs(tmode) ? level(PC5) : w[SSI_TX_FS_INTERNAL];
+    bool quiet = rclock == w[SSI_RX_PREV_CLOCK] &&
+                 !(w[SSI_TX_STATE] == 4 && w[SSI_TX_FS_INTERNAL]) && w[SSI_TX_FS_LEVEL] == tfs &&
+                 (tx_bit_fs || !tfs || w[SSI_TX_FS_PREV]);
+    if (quiet && !syn) {
+      const uint32_t rfs = ext_fs(rmode) ? level(PC4) : w[SSI_RX_FS_INTERNAL];
+      quiet = w[SSI_RX_FS_LEVEL] == rfs && (rx_bit_fs || !rfs || w[SSI_RX_FS_PREV]);
+    } else if (quiet) {
+      quiet = w[SSI_RX_FS_LEVEL] == w[SSI_TX_FS_LEVEL] && w[SSI_RX_FS_PREV] == w[SSI_TX_FS_PREV] &&
+              (rx_bit_fs ? w[SSI_RX_FS_BIT] == w[SSI_TX_FS_BIT]
+                         : w[SSI_RX_FS_SEEN] == w[SSI_TX_FS_SEEN]);
+    }
+    if (quiet) {
+      w[SSI_TX_EVENT] |= NO_EDGE;
+      w[SSI_RX_EVENT] |= NO_EDGE;
+      if (selected(STD) && !w[SSI_TX_DRIVING]) ser_pin(d, p, pin(STD), -1);
+      drive_sck();
+      tx_requests();
+      rx_requests();
+      drive_fs_pins();
+      w[SSI_RESET_MARK] = 0;
+      return;
+    }
+  }
   uint32_t& tev = w[SSI_TX_EVENT];
   uint32_t& tstate = w[SSI_TX_STATE];
   if (!w[SSI_TX_HOLD]) {
@@ -398,10 +464,8 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
         ser_pin(d, p, pin(PC4), (crb & CRB_SCD1) ? int(w[SSI_OF1_LATCHED]) : -1);
     }
   }
-  if (selected(SCK))
-    ser_pin(d, p, pin(SCK), sckd ? int(internal && w[SSI_TX_CLOCK_GATE]) : -1);
-  w[SSI_TX_EXC_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && (sr & SR_TUE);
-  w[SSI_TX_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
+  drive_sck();
+  tx_requests();
 
   // ---- receive section ----
   uint32_t& rsync = w[SSI_RX_SYNC];
@@ -513,17 +577,8 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
       w[SSI_RX_WORD_READY] = 0;
     }
   }
-  w[SSI_RX_EXC_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && (sr & SR_ROE);
-  w[SSI_RX_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
-  // Frame-sync and receive-clock pins.
-  if (selected(PC5)) ser_pin(d, p, pin(PC5), (crb & CRB_SCD2) ? int(w[SSI_TX_FS_LEVEL]) : -1);
-  if (!syn) {
-    if (selected(PC3))
-      ser_pin(d, p, pin(PC3),
-              (crb & CRB_SCD0) ? int(internal && w[SSI_RX_CLOCK_GATE]) : -1);
-    if (selected(PC4))
-      ser_pin(d, p, pin(PC4), (crb & CRB_SCD1) ? int(w[SSI_RX_FS_LEVEL]) : -1);
-  }
+  rx_requests();
+  drive_fs_pins();
   if (sr != w[SSI_SSISR]) ser_put(d, g, SSI_SSISR, sr);
   w[SSI_RESET_MARK] = 0;
   w[SSI_TX_START_NOW] = 0;

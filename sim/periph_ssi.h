@@ -8,6 +8,9 @@
 namespace DSP_NS {
 
 extern const sim_group_ops ssi_ops;
+// Clocks in which the SSI provably changes nothing but its no-edge marks
+// take a short path; the tests compare it with the full clock.
+extern bool ssi_skip_quiet;
 int ssi_io_parse(sim_device& d, int group, const char* text, int radix, dsp_value* value);
 int ssi_io_print(const dsp_value* value, char* text, size_t size);
 // The help lines of the group's data files, ended by a null.

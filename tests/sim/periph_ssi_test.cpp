@@ -322,5 +322,82 @@ TEST_F(Ssi, IdleKeyword) {
   }
 }
 
+// The short path of quiet clocks changes nothing that the full clock would
+// not: two pairs of devices run the same configurations and programs, one
+// pair with the short path and one without, and every word of their SSIs
+// and pins agrees after every clock.
+TEST_F(Ssi, QuietClocksSkipNothing) {
+  struct config {
+    uint32_t cra, crb_a, crb_b;
+    uint32_t from_a[5], to_b[5];  // pins of a that b's pins follow
+    bool fs_from_outside;          // b's pc5 pulses between clock edges
+  };
+  constexpr uint32_t P_PC3 = 0x8, P_PC4 = 0x10;
+  constexpr uint32_t SCD1 = 1u << 3, SCD0 = 1u << 2, FSL0 = 1u << 7;
+  const config configs[] = {
+      // Network, synchronous, internal clock and frame sync.
+      {cra_of(3, 1, 0), TE | RE | MOD | SYN | SCKD | SCD2, RE | TE | MOD | SYN,
+       {P_SCK, P_PC5, P_STD, 0, 0}, {P_SCK, P_PC5, P_SRD, 0, 0}},
+      // Normal mode, slower clock with the prescaler, bit-length frame sync.
+      {cra_of(1, 0, 2) | PSR, TE | SYN | SCKD | SCD2 | FSL0, RE | SYN | FSL0,
+       {P_SCK, P_PC5, P_STD, 0, 0}, {P_SCK, P_PC5, P_SRD, 0, 0}},
+      // Asynchronous sections: receive clock and frame sync on pc3 and pc4.
+      {cra_of(2, 2, 1), TE | RE | MOD | SCKD | SCD2 | SCD1 | SCD0, RE | MOD,
+       {P_PC3, P_PC4, P_STD, 0, 0}, {P_PC3, P_PC4, P_SRD, 0, 0}},
+      // Gated clock out of a, gated external clock into b, LSB first.
+      {cra_of(0, 0, 0), TE | GCK | SCKD | SYN | SHFD, RE | GCK | SYN | SHFD,
+       {P_SCK, P_STD, 0, 0, 0}, {P_SCK, P_SRD, 0, 0, 0}},
+      // On demand.
+      {cra_of(3, 0, 1), TE | MOD | SCKD | SCD2 | SYN, RE | MOD | SYN,
+       {P_SCK, P_PC5, P_STD, 0, 0}, {P_SCK, P_PC5, P_SRD, 0, 0}},
+      // A word-length frame sync from outside, on a slow clock.
+      {cra_of(3, 0, 3), TE | SCKD | SYN, RE | TE | SYN,
+       {P_SCK, P_STD, 0, 0, 0}, {P_SCK, P_SRD, 0, 0, 0}, true},
+  };
+  for (const config& c : configs) {
+    SCOPED_TRACE(c.crb_a);
+    sim_device* dev[4];
+    for (int n = 0; n < 4; n++) dev[n] = &define(n, "81022");
+    for (int k = 0; k < 2; k++) {
+      sim_device& a = *dev[2 * k];
+      sim_device& b = *dev[2 * k + 1];
+      pair_setup(a, b, c.cra, c.crb_a, c.crb_b);
+      wr(a, IPR, 0x3000);
+      wr(b, IPR, 0x3000);
+    }
+    uint32_t word = 0x123456;
+    int no_edge = 0;  // clocks in which the short path may run
+    for (int clk = 0; clk < 3000; clk++) {
+      for (int k = 0; k < 2; k++) {
+        ssi_skip_quiet = k == 0;
+        sim_device& a = *dev[2 * k];
+        sim_device& b = *dev[2 * k + 1];
+        uint32_t before = group(a, "ssi").regs[SSI_TX_EVENT];
+        clock(a);
+        if (k == 0 && (before & 16) && (group(a, "ssi").regs[SSI_TX_EVENT] == (before | 16)))
+          no_edge++;
+        for (int i = 0; i < 5 && c.from_a[i]; i++) link(a, c.from_a[i], b, c.to_b[i]);
+        if (c.fs_from_outside) input(b, 3, P_PC5, clk % 500 >= 137 && clk % 500 < 177);
+        clock(b);
+        // The programs: a refills every few hundred clocks, b reads what comes.
+        if (clk % 300 == 0) wr(a, TX, word + uint32_t(clk));
+        if (clk % 450 == 0) rd(b, SSISR);
+        if (clk % 170 == 0) rd(b, RX);
+      }
+      for (int k = 0; k < 2; k++) {
+        sim_group& x = group(*dev[k], "ssi");
+        sim_group& y = group(*dev[k + 2], "ssi");
+        for (int i = 0; i < SSI_WORDS; i++)
+          ASSERT_EQ(x.regs[i], y.regs[i]) << "clock " << clk << " device " << k << " word " << i;
+        for (int i = 0; i < 4; i++)
+          ASSERT_EQ(sim_pins(*dev[k], 3)[i], sim_pins(*dev[k + 2], 3)[i]) << "clock " << clk;
+      }
+    }
+    EXPECT_GT(no_edge, 0);
+    ssi_skip_quiet = true;
+    for (int n = 3; n >= 0; n--) dev_free(n);
+  }
+}
+
 }  // namespace
 }  // namespace DSP_NS
