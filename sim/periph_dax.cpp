@@ -152,7 +152,7 @@ void dax_clock(sim_device& d, sim_group& g) {
   const uint32_t* pins = sim_pins(d, p);
   if (pins[PIN_OE] & aci) sim_pins_write(d, p)[PIN_OE] &= ~aci;
   if (!(pins[PIN_OE] & ado)) ser_pin(d, p, ado, (pins[PIN_OUT] & ado) ? 1 : 0);
-  if (d.sig[SIG_STOP] || d.sig[SIG_RESET] == 1) {
+  if (!ser_running(d)) {
     if (!w[DAX_HELD]) {
       ser_pin(d, p, ado, 1);
       w[DAX_HELD] = 1;
@@ -197,13 +197,7 @@ void dax_clock(sim_device& d, sim_group& g) {
 // ---- slots ----
 
 int dax_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  if (row < 0 || row >= sim_words(g) || !value) return 0;
-  if (row < sim_rows(g) && (g.desc->rows[row].format & VF_WRITE))
-    write_reg(d, g, row, value[0]);
-  else
-    g.regs[row] = value[0];
-  sim_note_change(d, g, row);
-  return 1;
+  return ser_set_reg(d, g, row, value, write_reg);
 }
 
 int dax_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
@@ -231,24 +225,12 @@ void dax_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
 
 void dax_reset(sim_device& d, sim_group& g, int, int) { init_state(d, g); }
 
+constexpr ser_source dax_sources[] = {
+    {DAX_UNDERRUN_PENDING, 0}, {DAX_BLOCK_PENDING, 2}, {DAX_EMPTY_PENDING, 6}};
 int dax_pending_vector(sim_device& d, sim_group& g) {
-  const uint32_t* w = g.regs;
-  if (!w[DAX_IPR_FIELD]) return -1;
-  int base = int(ser_group(d, g).vector_base);
-  if (w[DAX_UNDERRUN_PENDING]) return base;
-  if (w[DAX_BLOCK_PENDING]) return base + 2;
-  if (w[DAX_EMPTY_PENDING]) return base + 6;
-  return -1;
+  return ser_pending(d, g, DAX_IPR_FIELD, dax_sources);
 }
-
-void dax_ack_vector(sim_device& d, sim_group& g, int vector) {
-  switch (vector - int(ser_group(d, g).vector_base)) {
-    case 0: g.regs[DAX_UNDERRUN_PENDING] = 0; break;
-    case 2: g.regs[DAX_BLOCK_PENDING] = 0; break;
-    case 6: g.regs[DAX_EMPTY_PENDING] = 0; break;
-    default: break;  // not this group's
-  }
-}
+void dax_ack_vector(sim_device& d, sim_group& g, int vector) { ser_ack(d, g, vector, dax_sources); }
 
 }  // namespace
 

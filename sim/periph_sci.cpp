@@ -498,14 +498,11 @@ void sci_clock(sim_device& d, sim_group& g, int tick) {
 // ---- slots ----
 
 int sci_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  if (row < 0 || row >= sim_words(g) || !value) return 0;
+  if (!value) return 0;
   uint32_t v = value[0] & 0xffffff;
-  if (row < sim_rows(g) && (g.desc->rows[row].format & VF_WRITE))
+  return ser_set_reg(d, g, row, &v, [](sim_device& d, sim_group& g, int row, uint32_t v) {
     write_reg(d, g, row, v, 0);
-  else
-    g.regs[row] = v;
-  sim_note_change(d, g, row);
-  return 1;
+  });
 }
 
 int sci_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
@@ -530,9 +527,9 @@ int sci_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
     else init_state(d, g);
     return int(w[SCI_PIN_SELECT]);
   }
-  if (address == grp.port_ctl_address + 2) return int(w[SCI_PORT_DDR_COPY] = value & grp.port_mask);
-  if (address == grp.port_ctl_address + 4) return int(w[SCI_PORT_DATA_COPY] = value & grp.port_mask);
-  return 0;
+  int answer = 0;
+  ser_port_copy_write(grp, w, SCI_PORT_DDR_COPY, SCI_PORT_DATA_COPY, address, value, &answer);
+  return answer;
 }
 
 void sci_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
@@ -549,17 +546,13 @@ void sci_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
   if (row >= 0) {
     *value = read_reg(d, g, row, byte, flag);
     sim_note_read(d, g, row);
-  } else if (address == grp.port_ctl_address) {
-    *value = w[SCI_PIN_SELECT] & grp.port_ctl_bits;
-  } else if (address == grp.port_ctl_address + 2) {
-    *value = w[SCI_PORT_DDR_COPY] & grp.port_mask;
-  } else if (address == grp.port_ctl_address + 4) {
-    *value = w[SCI_PORT_DATA_COPY] & grp.port_mask;
+  } else {
+    ser_port_read(grp, w, SCI_PIN_SELECT, SCI_PORT_DDR_COPY, SCI_PORT_DATA_COPY, address, value);
   }
 }
 
 void sci_step(sim_device& d, sim_group& g) {
-  if (d.sig[SIG_STOP] == 0 && d.sig[SIG_RESET] != 1) sci_clock(d, g, 1);
+  if (ser_running(d)) sci_clock(d, g, 1);
 }
 
 void sci_reset(sim_device& d, sim_group& g, int kind, int) {
@@ -567,28 +560,13 @@ void sci_reset(sim_device& d, sim_group& g, int kind, int) {
   if (kind != RESET_STOP) hard_reset(d, g);
 }
 
+constexpr ser_source sci_sources[] = {{SCI_RX_EXC_PENDING, 2}, {SCI_RX_PENDING, 0},
+                                      {SCI_TX_PENDING, 4},     {SCI_IDLE_PENDING, 6},
+                                      {SCI_TIMER_PENDING, 8}};
 int sci_pending_vector(sim_device& d, sim_group& g) {
-  const uint32_t* w = g.regs;
-  if (!w[SCI_IPR_FIELD]) return -1;
-  int base = int(ser_group(d, g).vector_base);
-  if (w[SCI_RX_EXC_PENDING]) return base + 2;
-  if (w[SCI_RX_PENDING]) return base;
-  if (w[SCI_TX_PENDING]) return base + 4;
-  if (w[SCI_IDLE_PENDING]) return base + 6;
-  if (w[SCI_TIMER_PENDING]) return base + 8;
-  return -1;
+  return ser_pending(d, g, SCI_IPR_FIELD, sci_sources);
 }
-
-void sci_ack_vector(sim_device& d, sim_group& g, int vector) {
-  switch (vector - int(ser_group(d, g).vector_base)) {
-    case 0: g.regs[SCI_RX_PENDING] = 0; break;
-    case 2: g.regs[SCI_RX_EXC_PENDING] = 0; break;
-    case 4: g.regs[SCI_TX_PENDING] = 0; break;
-    case 6: g.regs[SCI_IDLE_PENDING] = 0; break;
-    case 8: g.regs[SCI_TIMER_PENDING] = 0; break;
-    default: break;  // not this group's
-  }
-}
+void sci_ack_vector(sim_device& d, sim_group& g, int vector) { ser_ack(d, g, vector, sci_sources); }
 
 }  // namespace
 

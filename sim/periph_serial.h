@@ -2,6 +2,7 @@
 // device type, their flags word, their pins, and the keyword values of their
 // data files.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "sim/engine.h"
@@ -22,6 +23,71 @@ inline uint32_t& ser_flags(sim_device& d, sim_group& g) {
 inline void ser_put(sim_device& d, sim_group& g, int r, uint32_t value) {
   g.regs[r] = value;
   sim_note_change(d, g, r);
+}
+
+// The user's write of a register index: a writable row goes through the
+// model's register write (`write`, with its side effects), any other word
+// of the array is stored as it is; then the change bookkeeping.
+template <typename Write>
+int ser_set_reg(sim_device& d, sim_group& g, int row, const uint32_t* value, Write write) {
+  if (row < 0 || row >= sim_words(g) || !value) return 0;
+  if (row < sim_rows(g) && (g.desc->rows[row].format & VF_WRITE))
+    write(d, g, row, value[0]);
+  else
+    g.regs[row] = value[0];
+  sim_note_change(d, g, row);
+  return 1;
+}
+
+// The models step only while the core is neither held in reset nor stopped.
+inline bool ser_running(const sim_device& d) {
+  return d.sig[SIG_STOP] == 0 && d.sig[SIG_RESET] != 1;
+}
+
+// Interrupt sources of a model in their order of priority: the word that
+// holds the request and the vector's offset from the group's vector base.
+struct ser_source {
+  int word;
+  int offset;
+};
+// The vector of the first requested source, -1 for none or without an ipr
+// field (the word `ipr`).
+template <size_t N>
+int ser_pending(const sim_device& d, const sim_group& g, int ipr, const ser_source (&src)[N]) {
+  if (!g.regs[ipr]) return -1;
+  for (const ser_source& s : src)
+    if (g.regs[s.word]) return int(d.type->groups[sim_index(d, g)].vector_base) + s.offset;
+  return -1;
+}
+// Clears the request of the vector; another group's vector changes nothing.
+template <size_t N>
+void ser_ack(const sim_device& d, sim_group& g, int vector, const ser_source (&src)[N]) {
+  int offset = vector - int(d.type->groups[sim_index(d, g)].vector_base);
+  for (const ser_source& s : src)
+    if (s.offset == offset) g.regs[s.word] = 0;
+}
+
+// A sharing model's copies of the port's direction and data registers (the
+// port-control register is read the same way, from the pin selection): a
+// write keeps the bits of the group's pins and answers them. 1 when the
+// address was one of them.
+inline bool ser_port_copy_write(const reg_group& grp, uint32_t* w, int ddr, int data,
+                                uint32_t address, uint32_t value, int* answer) {
+  int word = address == grp.port_ctl_address + 2   ? ddr
+             : address == grp.port_ctl_address + 4 ? data
+                                                   : -1;
+  if (word < 0) return false;
+  w[word] = value & grp.port_mask;
+  *answer = int(w[word]);
+  return true;
+}
+inline bool ser_port_read(const reg_group& grp, const uint32_t* w, int select, int ddr, int data,
+                          uint32_t address, uint32_t* value) {
+  if (address == grp.port_ctl_address) *value = w[select] & grp.port_ctl_bits;
+  else if (address == grp.port_ctl_address + 2) *value = w[ddr] & grp.port_mask;
+  else if (address == grp.port_ctl_address + 4) *value = w[data] & grp.port_mask;
+  else return false;
+  return true;
 }
 
 // Pin words of a pin-state half.

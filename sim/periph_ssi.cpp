@@ -589,13 +589,7 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
 // ---- slots ----
 
 int ssi_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  if (row < 0 || row >= sim_words(g) || !value) return 0;
-  if (row < sim_rows(g) && (g.desc->rows[row].format & VF_WRITE))
-    write_reg(d, g, row, value[0]);
-  else
-    g.regs[row] = value[0];
-  sim_note_change(d, g, row);
-  return 1;
+  return ser_set_reg(d, g, row, value, write_reg);
 }
 
 int ssi_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
@@ -615,9 +609,9 @@ int ssi_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
     if (!w[SSI_PIN_SELECT]) init_state(d, g);
     return int(w[SSI_PIN_SELECT]);
   }
-  if (address == grp.port_ctl_address + 2) return int(w[SSI_PORT_DDR_COPY] = value & grp.port_mask);
-  if (address == grp.port_ctl_address + 4) return int(w[SSI_PORT_DATA_COPY] = value & grp.port_mask);
-  return 0;
+  int answer = 0;
+  ser_port_copy_write(grp, w, SSI_PORT_DDR_COPY, SSI_PORT_DATA_COPY, address, value, &answer);
+  return answer;
 }
 
 void ssi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
@@ -628,17 +622,13 @@ void ssi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
     int row = rows_by_offset_read[off];
     *value = read_reg(g, row, flag);
     sim_note_read(d, g, row);
-  } else if (address == grp.port_ctl_address) {
-    *value = w[SSI_PIN_SELECT] & grp.port_ctl_bits;
-  } else if (address == grp.port_ctl_address + 2) {
-    *value = w[SSI_PORT_DDR_COPY] & grp.port_mask;
-  } else if (address == grp.port_ctl_address + 4) {
-    *value = w[SSI_PORT_DATA_COPY] & grp.port_mask;
+  } else {
+    ser_port_read(grp, w, SSI_PIN_SELECT, SSI_PORT_DDR_COPY, SSI_PORT_DATA_COPY, address, value);
   }
 }
 
 void ssi_step(sim_device& d, sim_group& g) {
-  if (d.sig[SIG_STOP] == 0 && d.sig[SIG_RESET] != 1) ssi_clock(d, g, 1);
+  if (ser_running(d)) ssi_clock(d, g, 1);
 }
 
 void ssi_reset(sim_device& d, sim_group& g, int kind, int) {
@@ -646,27 +636,13 @@ void ssi_reset(sim_device& d, sim_group& g, int kind, int) {
   if (kind != RESET_STOP) hard_reset(d, g);
 }
 
+// Receive before transmit, exceptions first.
+constexpr ser_source ssi_sources[] = {{SSI_RX_EXC_PENDING, 2}, {SSI_RX_PENDING, 0},
+                                      {SSI_TX_EXC_PENDING, 6}, {SSI_TX_PENDING, 4}};
 int ssi_pending_vector(sim_device& d, sim_group& g) {
-  const uint32_t* w = g.regs;
-  if (!w[SSI_IPR_FIELD]) return -1;
-  int base = int(ser_group(d, g).vector_base);
-  if (w[SSI_RX_EXC_PENDING]) return base + 2;
-  if (w[SSI_RX_PENDING]) return base;
-  if (w[SSI_TX_EXC_PENDING]) return base + 6;
-  if (w[SSI_TX_PENDING]) return base + 4;
-  return -1;
+  return ser_pending(d, g, SSI_IPR_FIELD, ssi_sources);
 }
-
-void ssi_ack_vector(sim_device& d, sim_group& g, int vector) {
-  int off = vector - int(ser_group(d, g).vector_base);
-  switch (off) {
-    case 0: g.regs[SSI_RX_PENDING] = 0; break;
-    case 2: g.regs[SSI_RX_EXC_PENDING] = 0; break;
-    case 4: g.regs[SSI_TX_PENDING] = 0; break;
-    case 6: g.regs[SSI_TX_EXC_PENDING] = 0; break;
-    default: break;  // not this group's
-  }
-}
+void ssi_ack_vector(sim_device& d, sim_group& g, int vector) { ser_ack(d, g, vector, ssi_sources); }
 
 }  // namespace
 
