@@ -236,6 +236,36 @@ TEST_F(Ssi, OnDemand) {
   EXPECT_EQ(rd(a, SSISR, 0) & (TDE | TUE), TDE);
 }
 
+// Gated clock: device 0 sends on demand with its clock gated to the words
+// it sends; device 1 shifts on that clock alone (no frame sync) and takes
+// the words in order. Between words sck rests low.
+TEST_F(Ssi, GatedClockOnDemand) {
+  sim_device& a = define(0, "81022");
+  sim_device& b = define(1, "81022");
+  // Control registers before the pins, as a program sets them up: the
+  // gates then start closed.
+  for (sim_device* d : {&a, &b}) wr(*d, CRA, cra_of(3, 0, 0));
+  wr(a, CRB, TE | MOD | GCK | SCKD | SYN);
+  wr(b, CRB, RE | GCK | SYN);
+  for (sim_device* d : {&a, &b}) wr(*d, PCC, 0x1f8);
+  std::vector<uint32_t> sent = {0x13579b, 0xfdb975, 0x2468ac}, got;
+  size_t next = 0;
+  int rising = 0, last = 0, quiet_low = 0;
+  for (int c = 0; c < 40 * WORD24 && got.size() < sent.size(); c++) {
+    pair_clock(a, b);
+    int sck = driven(a, 3, P_SCK) == 1;
+    rising += sck && !last;
+    last = sck;
+    // A word now and then, with pauses between.
+    if ((rd(a, SSISR) & TDE) && next < sent.size() && c % (3 * WORD24) == 0) wr(a, TX, sent[next++]);
+    if (rd(b, SSISR) & RDF) got.push_back(rd(b, RX));
+    if (group(a, "ssi").regs[SSI_TX_STATE] == 4 && !sck) quiet_low++;
+  }
+  EXPECT_EQ(got, sent);
+  EXPECT_GT(quiet_low, 0);
+  EXPECT_EQ(rising, 24 * int(sent.size()));
+}
+
 // Interrupt sources in their order, only with an ipr field; ack clears a
 // request until the status asks again.
 TEST_F(Ssi, Interrupts) {
@@ -337,19 +367,19 @@ TEST_F(Ssi, QuietClocksSkipNothing) {
   const config configs[] = {
       // Network, synchronous, internal clock and frame sync.
       {cra_of(3, 1, 0), TE | RE | MOD | SYN | SCKD | SCD2, RE | TE | MOD | SYN,
-       {P_SCK, P_PC5, P_STD, 0, 0}, {P_SCK, P_PC5, P_SRD, 0, 0}},
+       {P_SCK, P_PC5, P_STD, 0, 0}, {P_SCK, P_PC5, P_SRD, 0, 0}, false},
       // Normal mode, slower clock with the prescaler, bit-length frame sync.
       {cra_of(1, 0, 2) | PSR, TE | SYN | SCKD | SCD2 | FSL0, RE | SYN | FSL0,
-       {P_SCK, P_PC5, P_STD, 0, 0}, {P_SCK, P_PC5, P_SRD, 0, 0}},
+       {P_SCK, P_PC5, P_STD, 0, 0}, {P_SCK, P_PC5, P_SRD, 0, 0}, false},
       // Asynchronous sections: receive clock and frame sync on pc3 and pc4.
       {cra_of(2, 2, 1), TE | RE | MOD | SCKD | SCD2 | SCD1 | SCD0, RE | MOD,
-       {P_PC3, P_PC4, P_STD, 0, 0}, {P_PC3, P_PC4, P_SRD, 0, 0}},
+       {P_PC3, P_PC4, P_STD, 0, 0}, {P_PC3, P_PC4, P_SRD, 0, 0}, false},
       // Gated clock out of a, gated external clock into b, LSB first.
       {cra_of(0, 0, 0), TE | GCK | SCKD | SYN | SHFD, RE | GCK | SYN | SHFD,
-       {P_SCK, P_STD, 0, 0, 0}, {P_SCK, P_SRD, 0, 0, 0}},
+       {P_SCK, P_STD, 0, 0, 0}, {P_SCK, P_SRD, 0, 0, 0}, false},
       // On demand.
       {cra_of(3, 0, 1), TE | MOD | SCKD | SCD2 | SYN, RE | MOD | SYN,
-       {P_SCK, P_PC5, P_STD, 0, 0}, {P_SCK, P_PC5, P_SRD, 0, 0}},
+       {P_SCK, P_PC5, P_STD, 0, 0}, {P_SCK, P_PC5, P_SRD, 0, 0}, false},
       // A word-length frame sync from outside, on a slow clock.
       {cra_of(3, 0, 3), TE | SCKD | SYN, RE | TE | SYN,
        {P_SCK, P_STD, 0, 0, 0}, {P_SCK, P_SRD, 0, 0, 0}, true},
