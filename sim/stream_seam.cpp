@@ -13,8 +13,5 @@ void stream_output_mem(sim_device&, int, uint32_t, uint32_t) {}
 int stream_read_mem(sim_device&, int, uint32_t, uint32_t*) { return 0; }
 void stream_output_port(sim_device&, uint32_t) {}
 int stream_read_port(sim_device&, uint32_t*) { return 0; }
-int stream_read_periph(sim_device&, int, dsp_value*) { return 0; }
-int stream_read_periph_timed(sim_device&, int, dsp_value*) { return 0; }
-void stream_output_periph(sim_device&, int, const dsp_value*, int) {}
 
 }  // namespace DSP_NS
