@@ -197,6 +197,28 @@ TEST_F(Sci, LineBetweenTwoDevices) {
   EXPECT_EQ(got, sent);
 }
 
+// Synchronous mode: device 0 shifts characters out on its own clock, which
+// device 1 takes on its clock pin and samples rxd with.
+TEST_F(Sci, SynchronousBetweenTwoDevices) {
+  sim_device& a = define(0, "81022");
+  sim_device& b = define(1, "81022");
+  for (sim_device* d : {&a, &b}) wr(*d, PCC, 7);
+  wr(b, SCCR, 1u << 14);  // RCM
+  wr(a, SCR, TE);
+  wr(b, SCR, RE);
+  std::vector<uint32_t> sent = {0xa5, 0x01, 0x80, 0x3c}, got;
+  size_t next = 0;
+  for (int c = 0; c < 400 * 8 && got.size() < sent.size(); c++) {
+    clock(a);
+    if ((rd(a, SSR) & TDRE) && next < sent.size()) wr(a, STX, sent[next++]);
+    link(a, TXD, b, RXD);
+    link(a, SCLK, b, SCLK);
+    clock(b);
+    if (rd(b, SSR) & RDRF) got.push_back(rd(b, SRX));
+  }
+  EXPECT_EQ(got, sent);
+}
+
 // A phase every (CD + 1) x (8 if SCP) peripheral clocks, shown by the clock
 // output at the divider rate.
 TEST_F(Sci, DividerChain) {
