@@ -211,5 +211,26 @@ TEST_F(Dax, ExternalClock) {
   }
 }
 
+// While the core stops or the reset pin holds the device, ado rests high and
+// the transmitter starts over at the next block.
+TEST_F(Dax, HeldByStopAndReset) {
+  for (int signal : {SIG_STOP, SIG_RESET}) {
+    SCOPED_TRACE(signal);
+    sim_device& d = define(0, "81111");
+    sim_group& g = group(d, "dax");
+    wr(d, XCTR, XEN | XIEN | XVA | XCB);
+    for (int c = 0; c < 2000; c++) clock(d);
+    EXPECT_NE(g.regs[DAX_FRAME_COUNT], 0u);
+    d.sig[signal] = 1;
+    g.ops->clock_step(d, g);
+    EXPECT_EQ(driven(d, 3, ADO), 1);
+    EXPECT_EQ(g.regs[DAX_HELD], 1u);
+    EXPECT_EQ(g.regs[DAX_FRAME_STATE] | g.regs[DAX_FRAME_COUNT] | g.regs[DAX_XSTR], 0u);
+    EXPECT_EQ(g.regs[DAX_XCTR], XVA | XCB);  // the channels' status bits survive
+    d.sig[signal] = 0;
+    dev_free(0);
+  }
+}
+
 }  // namespace
 }  // namespace DSP_NS

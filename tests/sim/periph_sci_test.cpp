@@ -245,6 +245,34 @@ TEST_F(Sci, DividerChain) {
   }
 }
 
+// On 81300 and 74711 the transmit clock has a pin of its own (tclk); the
+// clock output drives sclk and tclk together.
+TEST_F(Sci, ClockPinsOf81300) {
+  for (const char* model : {"81300", "74711"}) {
+    SCOPED_TRACE(model);
+    sim_device& d = define(0, model);
+    wr(d, PCC, 7);
+    wr(d, SCCR, COD);
+    wr(d, SCR, 2);
+    for (int c = 0; c < 7; c++) {
+      clock(d);
+      EXPECT_EQ(driven(d, 3, 0x200), driven(d, 3, SCLK));
+    }
+    EXPECT_GE(driven(d, 3, 0x200), 0);
+    // An external transmit clock is taken from tclk, not sclk.
+    wr(d, SCCR, 1u << 15);  // TCM
+    wr(d, SCR, TE | 2);
+    sim_group& g = group(d, "sci");
+    for (int c = 0; c < 8; c++) {
+      input(d, 3, 0x200, c % 2 == 0);
+      input(d, 3, SCLK, false);
+      clock(d);
+    }
+    EXPECT_EQ(g.regs[SCI_TX_CLOCK_EDGES], 3u);
+    dev_free(0);
+  }
+}
+
 // Values the stream service hands over when due: "break" gives FE with srx
 // 0, "idle" sets IDLE and, with ILIE, the idle interrupt.
 TEST_F(Sci, TimedValues) {
