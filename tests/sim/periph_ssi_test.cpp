@@ -68,19 +68,19 @@ TEST_F(Ssi, BitClockFollowsTheDivider) {
 // Device 0 sends in network mode on its own clock and frame sync; device 1
 // takes clock, frame sync and data from device 0's pins.
 TEST_F(Ssi, NetworkOfTwoDevices) {
-  for (uint32_t pm : {0u, 2u}) {
+  for (auto [pm, psr] : {std::pair{0u, 0u}, {2u, 0u}, {1u, PSR}}) {
     SCOPED_TRACE(pm);
     sim_device& a = define(0, "81022");
     sim_device& b = define(1, "81022");
     for (sim_device* d : {&a, &b}) {
       wr(*d, PCC, 0x1f8);
-      wr(*d, CRA, cra_of(3, 1, pm));
+      wr(*d, CRA, cra_of(3, 1, pm) | psr);
     }
     wr(a, CRB, TE | MOD | SYN | SCKD | SCD2);
     wr(b, CRB, RE | MOD | SYN);
     feeder f{{0x123456, 0xabcdef, 0x000001, 0x800000, 0x5a5a5a, 0xfedcba}};
     taker t;
-    for (int c = 0; c < 200 * 96 && t.got.size() < 4; c++) {
+    for (int c = 0; c < 200 * 96 * 8 && t.got.size() < 4; c++) {
       clock(a);
       f.poll(a);
       link(a, P_SCK, b, P_SCK);
@@ -92,7 +92,7 @@ TEST_F(Ssi, NetworkOfTwoDevices) {
     ASSERT_EQ(t.got.size(), 4u);
     for (size_t i = 0; i < t.got.size(); i++) EXPECT_EQ(t.got[i].first, f.words[i]) << i;
     // 24 bits of two clock levels each, back to back.
-    uint64_t word = 24 * 2 * 2 * (pm + 1);
+    uint64_t word = 24 * 2 * 2 * (pm + 1) * (psr ? 8 : 1);
     for (size_t i = 1; i < t.got.size(); i++)
       EXPECT_EQ(t.got[i].second - t.got[i - 1].second, word) << i;
     dev_free(1);
