@@ -1,6 +1,7 @@
 // The DAX model through its group operations: the ado pin decoded as a
 // receiver decodes biphase-mark, blocks of 192 frames, underrun, stop at the
 // end of a frame, interrupts and the external clock.
+#include "isa/asm.h"
 #include "sim/periph_dax.h"
 #include "tests/sim/serial_fixture.h"
 
@@ -230,6 +231,30 @@ TEST_F(Dax, HeldByStopAndReset) {
     d.sig[signal] = 0;
     dev_free(0);
   }
+}
+
+// A program on the core refills both channels whenever XADE asks; the line
+// carries its words in order.
+TEST_F(Dax, ProgramRefills) {
+  sim_device& d = define(0, "81111");
+  std::vector<uint32_t> w = {0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666};
+  for (uint32_t i = 0; i < w.size(); i++) ASSERT_EQ(poke(0, SP_X, 0x100 + i, w[i]), 1);
+  const char* const prog[] = {"move #$100,r0", "jclr #0,x:$ffdf,$41", "movep x:(r0)+,x:$ffdc",
+                              "movep x:(r0)+,x:$ffdc", "jmp $41"};
+  uint32_t at = 0x40;
+  for (const char* line : prog) {
+    asm_line(line);
+    ASSERT_GE(asm_count(), 1) << line;
+    for (int i = 0; i < asm_count(); i++) ASSERT_EQ(tgt_write_word(0, SP_P, at++, &asm_result.words[i]), 1);
+  }
+  ASSERT_EQ(set(0, "pc", 0x40), 1);
+  wr(d, XCTR, XEN);
+  size_t none = 0;
+  run(d, 4 * 1024, {}, &none);
+  std::vector<subframe> s = decode(halves);
+  ASSERT_GE(s.size(), 6u);
+  // The first frame goes out before the program's first words arrive.
+  for (size_t i = 2; i < 6; i++) EXPECT_EQ(s[i].audio, w[i - 2]) << i;
 }
 
 }  // namespace
