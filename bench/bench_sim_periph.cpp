@@ -6,7 +6,10 @@
 
 #include <cstring>
 
+#include "isa/asm.h"
+#include "model/access.h"
 #include "model/device.h"
+#include "model/regs.h"
 #include "sim/engine.h"
 
 using namespace sim;
@@ -62,6 +65,44 @@ void BM_Ssi(benchmark::State& state) {
   teardown();
 }
 BENCHMARK(BM_Ssi)->Arg(ABSENT)->Arg(IDLE)->Arg(ACTIVE)->Unit(benchmark::kMicrosecond);
+
+// The same with the core running an 8-tap FIR kernel over a ring of
+// samples from internal memory, the measure the SSI's cost is held to: the
+// kernel alone, and with the SSI at work beside it.
+void load_fir(int n) {
+  static const char* const kernel[] = {
+      "move #0,r0", "move #7,m0", "move #0,r4", "move #7,m4", "move #$80,r1", "move #$1f,m1",
+      "move #$80,r5", "move #$1f,m5", "move x:(r1)+,x0", "move x0,x:(r0)",
+      "clr a x:(r0)+,x0 y:(r4)+,y0", "rep #7", "mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "macr x0,y0,a (r0)-", "move a,y:(r5)+", "jmp $48"};
+  uint32_t a = 0x40;
+  for (const char* line : kernel) {
+    asm_line(line);
+    for (int i = 0; i < asm_count(); i++) tgt_write_word(n, SP_P, a++, &asm_result.words[i]);
+  }
+  for (uint32_t i = 0; i < 32; i++) {
+    uint32_t c = 0x100000 * (i % 8 + 1), x = (i * 0x123457) & 0xffffff;
+    tgt_write_word(n, SP_Y, i % 8, &c);
+    tgt_write_word(n, SP_X, 0x80 + i, &x);
+  }
+  int g = -1, r = -1;
+  dev_reg_find(n, "pc", &g, &r);
+  uint32_t pc[4] = {0x40, 0, 0, 0};
+  dev_reg_write(n, g, r, pc);
+}
+void BM_SsiFir(benchmark::State& state) {
+  sim_device& d = setup("81022");
+  load_fir(0);
+  if (state.range(0) == ACTIVE) {
+    sim_bus_write(d, 0xffe1, 0x1f8, 1);
+    sim_bus_write(d, 0xffec, 3u << 13 | 1u << 8, 1);
+    sim_bus_write(d, 0xffed, 0x3000 | 0x800 | 0x200 | 0x20 | 0x10, 1);
+    sim_bus_write(d, 0xffef, 0x123456, 1);
+  }
+  run(state);
+  teardown();
+}
+BENCHMARK(BM_SsiFir)->Arg(IDLE)->Arg(ACTIVE)->Unit(benchmark::kMicrosecond);
 
 // The SCI sending and receiving 10-bit frames at its fastest divider.
 void BM_Sci(benchmark::State& state) {
