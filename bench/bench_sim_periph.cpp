@@ -52,15 +52,16 @@ enum { ABSENT = 0, IDLE = 1, ACTIVE = 2 };
 
 // The SSI at its fastest bit clock (PM 0, no prescaler), sending and
 // receiving 24-bit words in network mode on its own clock and frame sync.
+void start_ssi(sim_device& d) {
+  sim_bus_write(d, 0xffe1, 0x1f8, 1);
+  sim_bus_write(d, 0xffec, 3u << 13 | 1u << 8, 1);
+  sim_bus_write(d, 0xffed, 0x3000 | 0x800 | 0x200 | 0x20 | 0x10, 1);
+  sim_bus_write(d, 0xffef, 0x123456, 1);
+}
 void BM_Ssi(benchmark::State& state) {
   sim_device& d = setup("81022");
   if (state.range(0) == ABSENT) drop_step(d, "ssi");
-  if (state.range(0) == ACTIVE) {
-    sim_bus_write(d, 0xffe1, 0x1f8, 1);
-    sim_bus_write(d, 0xffec, 3u << 13 | 1u << 8, 1);
-    sim_bus_write(d, 0xffed, 0x3000 | 0x800 | 0x200 | 0x20 | 0x10, 1);
-    sim_bus_write(d, 0xffef, 0x123456, 1);
-  }
+  if (state.range(0) == ACTIVE) start_ssi(d);
   run(state);
   teardown();
 }
@@ -93,12 +94,7 @@ void load_fir(int n) {
 void BM_SsiFir(benchmark::State& state) {
   sim_device& d = setup("81022");
   load_fir(0);
-  if (state.range(0) == ACTIVE) {
-    sim_bus_write(d, 0xffe1, 0x1f8, 1);
-    sim_bus_write(d, 0xffec, 3u << 13 | 1u << 8, 1);
-    sim_bus_write(d, 0xffed, 0x3000 | 0x800 | 0x200 | 0x20 | 0x10, 1);
-    sim_bus_write(d, 0xffef, 0x123456, 1);
-  }
+  if (state.range(0) == ACTIVE) start_ssi(d);
   run(state);
   teardown();
 }
