@@ -433,6 +433,10 @@ struct saved_marks {
 
 void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
   bool device = !io->reading || io->apply;
+  // A group's register write may reach other groups (a port register is
+  // offered to the peripherals sharing its pins): the saved words go back
+  // once every group has been written.
+  std::vector<std::pair<uint32_t*, std::string>> own_words;
   for (int g = 0; g < t->group_count && !failed(io); g++) {
     const reg_group_desc* d = t->groups[g].desc;
     group_marks* gm = device ? &cur_state->group_marks_[g] : nullptr;
@@ -488,11 +492,12 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
         }
       }
     }
-    if (lay.own_state) memcpy(cache, vals, sizeof(uint32_t) * d->value_slots);
+    if (lay.own_state) own_words.emplace_back(cache, val_buf);
     gm->attr = attr;
     if (gm->row_flags) memcpy(gm->row_flags, flags, sizeof(uint32_t) * d->row_count);
     keep->words += flag_buf;
   }
+  for (auto& [cache, words] : own_words) memcpy(cache, words.data(), words.size());
 }
 
 void restore_marks(const device_type* t, const saved_marks* keep) {

@@ -167,26 +167,27 @@ inline std::vector<block> emi_spaces(bool b_variant) {
 }
 
 inline std::vector<model> sim_models() {
-  std::vector<group> g0 = {g("core", 48, 297), g("host", 4, 32), g("ssi", 6, 84), g("sci", 6, 64),
+  // The simulator's host interface has its host-side registers as rows too.
+  std::vector<group> g0 = {g("core", 48, 297), g("host", 14, 32), g("ssi", 6, 84), g("sci", 6, 64),
                            g("portb", 3, 3),   g("portc", 3, 3), g("count", 9, 9)};
-  std::vector<group> g22 = {g("core", 50, 297), g("host", 4, 32), g("ssi", 6, 84),
+  std::vector<group> g22 = {g("core", 50, 297), g("host", 14, 32), g("ssi", 6, 84),
                             g("sci", 6, 64),    g("portb", 3, 3), g("portc", 3, 3),
                             g("timer", 2, 11),  g("count", 9, 9)};
   std::vector<group> g44 = {g("core", 50, 297), g("sai", 8, 112), g("shi", 5, 38),
                             g("emi", 11, 40),   g("gpio", 1, 1),  g("count", 9, 9)};
   std::vector<group> g77 = {g("core", 50, 297), g("sai", 8, 112), g("shi", 5, 38),
                             g("emi", 11, 41),   g("gpio", 1, 1),  g("count", 9, 9)};
-  std::vector<group> g55 = {g("core", 50, 297), g("host", 4, 32),  g("ssi", 6, 84),
+  std::vector<group> g55 = {g("core", 50, 297), g("host", 14, 32),  g("ssi", 6, 84),
                             g("sci", 6, 64),    g("portb", 3, 3),  g("portc", 3, 3),
                             g("count", 9, 9),   g("wdg", 2, 10),   g("pwm", 9, 98),
                             g("timer", 2, 11)};
   std::vector<group> g111 = {g("core", 50, 297), g("sai", 8, 112), g("shi", 5, 38),
-                             g("host", 4, 32),   g("gpio", 1, 1),  g("dax", 4, 36),
+                             g("host", 14, 32),   g("gpio", 1, 1),  g("dax", 4, 36),
                              g("portb", 3, 3),   g("count", 9, 9)};
-  std::vector<group> g747 = {g("core", 55, 297), g("host", 4, 32), g("ssi", 6, 84),
+  std::vector<group> g747 = {g("core", 55, 297), g("host", 14, 32), g("ssi", 6, 84),
                              g("sci", 6, 64),    g("portb", 3, 3), g("portc", 3, 3),
                              g("count", 9, 9)};
-  std::vector<group> g300 = {g("core", 50, 297), g("host", 4, 32),  g("ssi", 6, 84),
+  std::vector<group> g300 = {g("core", 50, 297), g("host", 14, 32),  g("ssi", 6, 84),
                              g("sci", 6, 64),    g("portb", 3, 3),  g("portc", 3, 3),
                              g("timer0", 2, 11), g("timer1", 2, 11), g("count", 9, 9)};
   auto prog0 = [](std::vector<block> p) { return common() + p + data_22(); };

@@ -54,9 +54,9 @@ TEST_F(SimPeriph, SharedSlotsKeepTheirBookkeeping) {
   EXPECT_EQ(d.st->block_marks[area].reads.count, recorded + 1);
   EXPECT_EQ(d.st->block_marks[area].reads.address[d.st->block_marks[area].reads.pos], 0xffe8u);
   // The model's own words behind the rows: kept as given; beyond: refused.
-  uint32_t v[4] = {0xabcdef12, 0, 0, 0};
+  uint32_t v[4] = {0xabcdef, 0, 0, 0};
   EXPECT_EQ(host.ops->set_reg(d, host, 20, v), 1);
-  EXPECT_EQ(host.regs[20], 0xabcdef12u);
+  EXPECT_EQ(host.regs[20], 0xabcdefu);
   EXPECT_EQ(host.ops->set_reg(d, host, sim_words(host), v), 0);
   EXPECT_EQ(host.ops->get_reg(d, host, sim_words(host), v), 0);
   // The counter group owns no bus address and survives a reset.
