@@ -17,6 +17,11 @@
 #include "sim/periph_dax.h"
 #include "sim/periph_sci.h"
 #include "sim/periph_ssi.h"
+#include "sim/periph_host.h"
+#include "sim/periph_port.h"
+#include "sim/periph_pwm.h"
+#include "sim/periph_timer.h"
+#include "sim/periph_wdg.h"
 
 namespace DSP_NS {
 
@@ -62,24 +67,26 @@ static const reg_group_desc sd_core_111 = SDESC_CORE(core_rows_111);
 static const reg_group_desc sd_core_55 = SDESC_CORE(core_rows_55);
 static const reg_group_desc sd_core_747 = SDESC_CORE(core_rows_747);
 static const reg_group_desc sd_core_300 = SDESC_CORE(core_rows_300);
-static const reg_group_desc sd_host = SDESC(36, 32, host_rows);
-static const reg_group_desc sd_host_111 = SDESC(36, 32, host_rows_111);
+static const reg_group_desc sd_host = SDESC_OPS(ops_host, 36, 32, host_rows_bf);
+static const reg_group_desc sd_host_111 = SDESC_OPS(ops_host, 36, 32, host_rows_111_sim);
+static const reg_group_desc sd_host_9f = SDESC_OPS(ops_host, 36, 32, host_rows_9f);
+static const reg_group_desc sd_host_300 = SDESC_OPS(ops_host_b, 36, 32, host_rows_bf);
 static const reg_group_desc sd_ssi = SDESC_OPS(ssi_ops, 46, 84, ssi_rows);
 static const reg_group_desc sd_sci = SDESC_OPS(sci_ops, 38, 64, sci_rows);
 static const reg_group_desc sd_sci_sim0 = SDESC_OPS(sci_ops, 6, 64, sci_rows_sim0);
-static const reg_group_desc sd_portb = SDESC(37, 3, portb_rows);
-static const reg_group_desc sd_portc = SDESC(37, 3, portc_rows);
-static const reg_group_desc sd_portb_111 = SDESC(37, 3, portb_rows_111);
-static const reg_group_desc sd_timer = SDESC(38, 11, timer_rows);
-static const reg_group_desc sd_wdg = SDESC(38, 10, wdg_rows);
-static const reg_group_desc sd_pwm = SDESC(38, 98, pwm_rows);
+static const reg_group_desc sd_portb = SDESC_OPS(ops_port, 37, 3, portb_rows);
+static const reg_group_desc sd_portc = SDESC_OPS(ops_port, 37, 3, portc_rows);
+static const reg_group_desc sd_portb_111 = SDESC_OPS(ops_port, 37, 3, portb_rows_111);
+static const reg_group_desc sd_timer = SDESC_OPS(ops_timer, 38, 11, timer_rows);
+static const reg_group_desc sd_wdg = SDESC_OPS(ops_wdg, 38, 10, wdg_rows);
+static const reg_group_desc sd_pwm = SDESC_OPS(ops_pwm, 38, 98, pwm_rows);
 static const reg_group_desc sd_sai_44 = SDESC(36, 112, sai_rows_44);
 static const reg_group_desc sd_sai_77 = SDESC(36, 112, sai_rows_77);
 static const reg_group_desc sd_shi = SDESC(36, 38, shi_rows);
 static const reg_group_desc sd_emi_44 = SDESC(36, 40, emi_rows_44);
 static const reg_group_desc sd_emi_77 = SDESC(36, 41, emi_rows_77);
-static const reg_group_desc sd_gpio_44 = SDESC(36, 1, gpio_rows_44);
-static const reg_group_desc sd_gpio_111 = SDESC(36, 1, gpio_rows_111);
+static const reg_group_desc sd_gpio_44 = SDESC_OPS(ops_gpio, 36, 1, gpio_rows_44);
+static const reg_group_desc sd_gpio_111 = SDESC_OPS(ops_gpio, 36, 1, gpio_rows_111);
 static const reg_group_desc sd_dax = SDESC_OPS(dax_ops, 36, 36, dax_rows);
 static const reg_group_desc sd_count = SDESC_OPS(ops_count, 0, 9, count_rows_sim);
 
@@ -96,14 +103,14 @@ static const reg_group_desc sd_count = SDESC_OPS(ops_count, 0, 9, count_rows_sim
 #define S_EMI(d) GRP("emi", 5, 0x1fffffff, 0, 0, 0xffe8, 0x30, 0xc000, d, "")
 #define S_GPIO(d, pm) GRP("gpio", 6, pm, 0xfff7, 0, 0xfff7, 0, 0, d, "")
 
-static const reg_group sg_81000[] = {S_CORE(sd_core_sim0), S_HOST(sd_host, 0x7fff, 0x1), S_SSI,
+static const reg_group sg_81000[] = {S_CORE(sd_core_sim0), S_HOST(sd_host_9f, 0x7fff, 0x1), S_SSI,
                                      S_SCI(sd_sci_sim0, 0x7), S_PORTB, S_PORTC, S_COUNT};
 static const reg_group sg_81022[] = {S_CORE(sd_core_22), S_HOST(sd_host, 0x7fff, 0x3), S_SSI,
                                      S_SCI(sd_sci, 0x7), S_PORTB, S_PORTC, S_TIMER, S_COUNT};
 static const reg_group sg_81044[] = {S_CORE(sd_core_44), S_SAI(sd_sai_44), S_SHI(2),
                                      S_EMI(sd_emi_44), S_GPIO(sd_gpio_44, 0xf), S_COUNT};
 static const reg_group sg_81055[] = {
-    S_CORE(sd_core_55), S_HOST(sd_host, 0x7fff, 0x3), S_SSI, S_SCI(sd_sci, 0x7), S_PORTB, S_PORTC,
+    S_CORE(sd_core_55), S_HOST(sd_host_9f, 0x7fff, 0x3), S_SSI, S_SCI(sd_sci, 0x7), S_PORTB, S_PORTC,
     S_COUNT, GRP("wdg", 0, 0, 0, 0, 0xffe6, 0, 0, sd_wdg, ""),
     GRP("pwm", 5, 0, 0, 0, 0xffd4, 0x30, 0xc0000, sd_pwm, ""), S_TIMER};
 static const reg_group sg_81077[] = {S_CORE(sd_core_77), S_SAI(sd_sai_77), S_SHI(2),
@@ -118,7 +125,7 @@ static const reg_group sg_81111[] = {
 static const reg_group sg_74711[] = {S_CORE(sd_core_747), S_HOST(sd_host, 0x7fff, 0x3), S_SSI,
                                      S_SCI(sd_sci, 0x207), S_PORTB, S_PORTC, S_COUNT};
 static const reg_group sg_81300[] = {
-    S_CORE(sd_core_300), S_HOST(sd_host, 0xffff, 0x3), S_SSI, S_SCI(sd_sci, 0x207), S_PORTB,
+    S_CORE(sd_core_300), S_HOST(sd_host_300, 0xffff, 0x3), S_SSI, S_SCI(sd_sci, 0x207), S_PORTB,
     S_PORTC, GRP("timer0", 5, 0x1, 0xffde, 0, 0xffde, 0x3c, 0x30000, sd_timer, "0"),
     GRP("timer1", 5, 0x2, 0xffdc, 0, 0xffdc, 0x3a, 0xc0000, sd_timer, "1"), S_COUNT};
 
@@ -262,21 +269,21 @@ static const device_type st_81300 = SMODEL("81300", 0x800, 2, sg_81300, sb_81300
 #define SSI_LAYOUT SERIAL_LAYOUT(6, ssi_io_parse, ssi_io_print, ssi_io_help)
 #define SCI_LAYOUT SERIAL_LAYOUT(6, sci_io_parse, sci_io_print, sci_io_help)
 #define DAX_LAYOUT {periph_layout_count(4), periph_layout_cells, nullptr, nullptr, nullptr, dax_io_help}
-static const group_layout sl_81000[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), SSI_LAYOUT,
+static const group_layout sl_81000[] = {CORE_LAYOUT,      PERIPH_LAYOUT(14), SSI_LAYOUT,
                                         SCI_LAYOUT, PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
                                         PERIPH_LAYOUT(9)};
-static const group_layout sl_81022[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), SSI_LAYOUT,
+static const group_layout sl_81022[] = {CORE_LAYOUT,      PERIPH_LAYOUT(14), SSI_LAYOUT,
                                         SCI_LAYOUT, PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
                                         PERIPH_LAYOUT(2), PERIPH_LAYOUT(9)};
 static const group_layout sl_81044[] = {CORE_LAYOUT,       PERIPH_LAYOUT(8), PERIPH_LAYOUT(5),
                                         PERIPH_LAYOUT(11), PERIPH_LAYOUT(1), PERIPH_LAYOUT(9)};
 static const group_layout sl_81055[] = {
-    CORE_LAYOUT,      PERIPH_LAYOUT(4), SSI_LAYOUT, SCI_LAYOUT, PERIPH_LAYOUT(3),
+    CORE_LAYOUT,      PERIPH_LAYOUT(14), SSI_LAYOUT, SCI_LAYOUT, PERIPH_LAYOUT(3),
     PERIPH_LAYOUT(3), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2)};
 static const group_layout sl_81111[] = {CORE_LAYOUT,      PERIPH_LAYOUT(8), PERIPH_LAYOUT(5),
-                                        PERIPH_LAYOUT(4), PERIPH_LAYOUT(1), DAX_LAYOUT,
+                                        PERIPH_LAYOUT(14), PERIPH_LAYOUT(1), DAX_LAYOUT,
                                         PERIPH_LAYOUT(3), PERIPH_LAYOUT(9)};
-static const group_layout sl_81300[] = {CORE_LAYOUT,      PERIPH_LAYOUT(4), SSI_LAYOUT,
+static const group_layout sl_81300[] = {CORE_LAYOUT,      PERIPH_LAYOUT(14), SSI_LAYOUT,
                                         SCI_LAYOUT, PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
                                         PERIPH_LAYOUT(2), PERIPH_LAYOUT(2), PERIPH_LAYOUT(9)};
 
