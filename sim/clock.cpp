@@ -18,7 +18,11 @@ inline void sim_clock_phase0(sim_device& d) {
   cur_ext = d.ext;
   cur_state = d.st;
   d.st->running = 1;
-  if (d.st->input_streams || d.st->input_streams_timed) stream_service_inputs(d);
+  if (d.st->input_streams || d.st->input_streams_timed) {
+    // Streams feed the models values and pins: no step sleeps past them.
+    d.asleep = d.pin_sleepers = 0;
+    stream_service_inputs(d);
+  }
   // The profiler's sample of sr and omr comes with the profiler; without its
   // hook record there is nothing to sample for.
   d.core_step(d, *d.core_group);
@@ -43,7 +47,8 @@ inline void copy_pin_history(sim_device& d) {
 }
 
 inline void sim_clock_phase3(sim_device& d, int n) {
-  for (int i = 0; i < d.step_count; i++) d.steps[i].fn(d, *d.steps[i].g);
+  for (int i = 0; i < d.step_count; i++)
+    if (!(d.asleep & (1u << sim_index(d, *d.steps[i].g)))) d.steps[i].fn(d, *d.steps[i].g);
   if (d.st->output_streams || d.st->output_streams_timed) stream_output_pins(d);
   copy_pin_history(d);
   device_inst* inst = d.inst;

@@ -135,6 +135,8 @@ struct alignas(64) sim_device {
   uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
   int pin_groups;
   int number;
+  uint32_t asleep;              // groups whose step provably changes nothing: not stepped
+  uint32_t pin_sleepers;        // pin-state groups that a sleeping group watches
   sim_step steps[SIM_MAX_GROUPS];
   // The core's pieces work through this context.
   core_ctx cc;
@@ -172,6 +174,8 @@ void sim_note_read(sim_device& d, sim_group& g, int r);
 // into its previous half at the end of the clock.
 inline uint32_t* sim_pins_write(sim_device& d, int p) {
   d.pins_dirty |= 1u << p;
+  // A sleeping model that watches these pins steps again.
+  if (d.pin_sleepers & (1u << p)) d.asleep = d.pin_sleepers = 0;
   return d.pins + p * PIN_STATE_WORDS;
 }
 inline const uint32_t* sim_pins(const sim_device& d, int p) { return d.pins + p * PIN_STATE_WORDS; }
@@ -179,6 +183,23 @@ inline const uint32_t* sim_pins(const sim_device& d, int p) { return d.pins + p 
 // the pins: commands, a loaded state).
 inline void sim_pins_touch_all(sim_device& d) {
   d.pins_dirty = d.pin_groups >= 32 ? ~0u : (1u << d.pin_groups) - 1;
+}
+
+// ---- skipping idle steps ----
+
+// A model whose step changed nothing and will change nothing until
+// something from outside reaches it (a bus access or register write of its
+// own, a reset, an acknowledge, a write of the pins it watches) puts itself
+// to sleep; each of those wakes it first. pins is the pin-state group it
+// watches, or -1. Off (every step runs) when sim_skip_idle is false.
+extern bool sim_skip_idle;
+inline void sim_step_sleep(sim_device& d, const sim_group& g, int pins) {
+  if (!sim_skip_idle) return;
+  d.asleep |= 1u << sim_index(d, g);
+  if (pins >= 0) d.pin_sleepers |= 1u << pins;
+}
+inline void sim_step_wake(sim_device& d, const sim_group& g) {
+  d.asleep &= ~(1u << sim_index(d, g));
 }
 
 // ---- the bus fan-out and the resets ----

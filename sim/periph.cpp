@@ -46,6 +46,7 @@ sim_group* group_of(int group) {
 }  // namespace
 
 uint64_t sim_device_generation = 0;
+bool sim_skip_idle = true;
 
 sim_device* sim_dev(int n) {
   if (n < 0 || n >= DEV_LIMIT || !device_inst_table[n]) return nullptr;

@@ -126,8 +126,10 @@ void requests(sim_group& g) {
   if (w[HOST_CMD_REQ]) w[HOST_CMD_TAKEN] = 1;
 }
 
-// One clock of the bus; b selects 81300's separate strobes.
-void host_clock(sim_device& d, sim_group& g, bool b) {
+// One clock of the bus; b selects 81300's separate strobes. True when the
+// clock changed nothing and the next one would not either: no pin moved
+// since the last clock, no stream value came, no word moved.
+bool host_clock(sim_device& d, sim_group& g, bool b) {
   uint32_t* w = g.regs;
   const reg_group& info = sim_group_info(d, g);
   int p = info.port_index;
@@ -140,7 +142,7 @@ void host_clock(sim_device& d, sim_group& g, bool b) {
       host_init(d, g, RESET_STOP);
     }
     requests(g);
-    return;
+    return true;
   }
   uint32_t sh = shift_of(g, info);
   bool took = false;
@@ -151,8 +153,10 @@ void host_clock(sim_device& d, sim_group& g, bool b) {
     sim_pin_drive(d, p, HBUS_HREQ << sh, HBUS_HREQ << sh);
     took = true;
   }
+  bool quiet = !took;
   uint32_t pattern;
   if (sim_periph_input(d, g, &pattern)) {
+    quiet = false;
     uint32_t* pins = sim_pins_write(d, p);
     uint32_t control = b ? HBUS_HA | HBUS_HOE | HBUS_HWE | HBUS_HACK | HBUS_HCS
                          : HBUS_HA | HBUS_HRW | HBUS_HEN | HBUS_HACK;
@@ -169,6 +173,8 @@ void host_clock(sim_device& d, sim_group& g, bool b) {
   uint32_t in = ((cur[PIN_LEVEL] | (strobes & ~cur[PIN_DRIVEN])) & gmask) >> sh;
   const uint32_t* old = cur + PIN_HALF_WORDS;
   uint32_t prev = ((old[PIN_LEVEL] | (strobes & ~old[PIN_DRIVEN])) & gmask) >> sh;
+  if (((cur[PIN_LEVEL] ^ old[PIN_LEVEL]) | (cur[PIN_DRIVEN] ^ old[PIN_DRIVEN])) & gmask)
+    quiet = false;
   uint32_t out_before = cur[PIN_OUT] & gmask, enable_before = cur[PIN_ENABLE] & gmask;
   uint32_t data_pins = HBUS_DATA << sh;
   uint32_t addr = (in & HBUS_HA) >> 8;
@@ -178,6 +184,7 @@ void host_clock(sim_device& d, sim_group& g, bool b) {
   if (b) {
     idle = (in & HBUS_HCS) || ((in & HBUS_HOE) && (in & HBUS_HWE));
     bool was_idle = w[HOST_WAS_IDLE] != 0;
+    if (was_idle != idle) quiet = false;
     start = was_idle && !idle;
     end = !was_idle && idle;
     read_start = start && (in & HBUS_HWE) && !(in & HBUS_HOE);
@@ -205,6 +212,7 @@ void host_clock(sim_device& d, sim_group& g, bool b) {
   bool bus_free = idle && (!dma || hack);
   // 5. DSP to host.
   if (bus_free && !(w[HOST_HSR] & HSR_HTDE) && !(w[HOST_ISR] & ISR_RXDF)) {
+    quiet = false;
     uint32_t v = w[HOST_HTX];
     put(d, g, HOST_RXH, (v >> 16) & 0xff);
     put(d, g, HOST_RXM, (v >> 8) & 0xff);
@@ -215,6 +223,7 @@ void host_clock(sim_device& d, sim_group& g, bool b) {
   }
   // 6. Host to DSP.
   if (!(w[HOST_ISR] & ISR_TXDE) && !(w[HOST_HSR] & HSR_HRDF) && w[HOST_TX_WAITS]) {
+    quiet = false;
     put(d, g, HOST_HRX, w[HOST_TX_WORD]);
     w[HOST_TX_WAITS] = 0;
     g.attr[HOST_TXH] |= ATTR_TAKEN;
@@ -281,18 +290,26 @@ void host_clock(sim_device& d, sim_group& g, bool b) {
   uint32_t isr = w[HOST_ISR] & ~(ISR_HREQ | ISR_TRDY);
   if (request) isr |= ISR_HREQ;
   if ((isr & ISR_TXDE) && !(w[HOST_HSR] & HSR_HRDF)) isr |= ISR_TRDY;
-  if (isr != w[HOST_ISR]) put(d, g, HOST_ISR, isr);
-  sim_pin_drive(d, p, HBUS_HREQ << sh, request ? 0 : HBUS_HREQ << sh);
+  if (isr != w[HOST_ISR]) {
+    quiet = false;
+    put(d, g, HOST_ISR, isr);
+  }
+  uint32_t hreq = HBUS_HREQ << sh, level = request ? 0 : hreq;
+  if (!(cur[PIN_ENABLE] & hreq) || (cur[PIN_OUT] & hreq) != level) sim_pin_drive(d, p, hreq, level);
   const uint32_t* now = sim_pins(d, p);
-  if (took || (now[PIN_OUT] & gmask) != out_before || (now[PIN_ENABLE] & gmask) != enable_before)
+  if (took || (now[PIN_OUT] & gmask) != out_before || (now[PIN_ENABLE] & gmask) != enable_before) {
+    quiet = false;
     sim_periph_output(d, g, (now[PIN_OUT] & now[PIN_ENABLE] & gmask) >> sh, -1);
+  }
   requests(g);
+  return quiet;
 }
 
 }  // namespace
 
 int host_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= HOST_WORDS || row >= sim_words(g) || !value) return 0;
+  sim_step_wake(d, g);
   uint32_t* w = g.regs;
   uint32_t v = value[0];
   switch (row) {
@@ -349,6 +366,7 @@ void host_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* valu
     if (flag != 1) return;
     sim_note_read(d, g, r);
     if (r == HOST_HRX) {
+      sim_step_wake(d, g);
       set_bits(d, g, HOST_HSR, HSR_HRDF, false);
       if (w[HOST_ISR] & ISR_TXDE) set_bits(d, g, HOST_ISR, ISR_TRDY, true);
     }
@@ -365,6 +383,10 @@ int host_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value
   const reg_group& info = sim_group_info(d, g);
   uint32_t* w = g.regs;
   uint32_t base = info.reg_base;
+  uint32_t pc = info.port_ctl_address, stride = port_stride(info);
+  if (address == base || address == base + 3 || address == 0xffff ||
+      (info.port_ctl_bits && (address == pc || address == pc + stride || address == pc + 2 * stride)))
+    sim_step_wake(d, g);
   if (address == base) {
     write_reg(d, g, HOST_HCR, value);
     return 0;
@@ -378,7 +400,6 @@ int host_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value
     return 0;
   }
   if (!info.port_ctl_bits) return 0;
-  uint32_t pc = info.port_ctl_address, stride = port_stride(info);
   if (address == pc) {
     w[HOST_PINSEL] = value & info.port_ctl_bits;
     // Of two adjacent bits the upper one leaves HACK to the port.
@@ -393,17 +414,24 @@ int host_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value
   return 0;
 }
 
+// Without the pins only the requests are computed, from flags that change
+// only through the group's own accesses; with them, a bus that stands still
+// and has no word to move changes nothing either. Such a clock puts the
+// step to sleep until an access, a reset or a pin write wakes it.
 void host_step(sim_device& d, sim_group& g) {
   if (sim_periph_held(d)) return;
-  host_clock(d, g, false);
+  if (host_clock(d, g, false)) sim_step_sleep(d, g, sim_group_info(d, g).port_index);
 }
 
 void host_step_b(sim_device& d, sim_group& g) {
   if (sim_periph_held(d)) return;
-  host_clock(d, g, true);
+  if (host_clock(d, g, true)) sim_step_sleep(d, g, sim_group_info(d, g).port_index);
 }
 
-void host_reset(sim_device& d, sim_group& g, int kind, int) { host_init(d, g, kind); }
+void host_reset(sim_device& d, sim_group& g, int kind, int) {
+  sim_step_wake(d, g);
+  host_init(d, g, kind);
+}
 
 int host_pending_vector(sim_device& d, sim_group& g) {
   const uint32_t* w = g.regs;
@@ -416,6 +444,7 @@ int host_pending_vector(sim_device& d, sim_group& g) {
 }
 
 void host_ack_vector(sim_device& d, sim_group& g, int vector) {
+  sim_step_wake(d, g);
   uint32_t* w = g.regs;
   if (w[HOST_CMD_TAKEN] && vector == int((w[HOST_CVR] & CVR_HV) * 2)) {
     put(d, g, HOST_CVR, w[HOST_CVR] & CVR_HV);

@@ -212,6 +212,7 @@ void pwm_clock(sim_device& d, sim_group& g) {
 
 int pwm_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= PWM_WORDS || row >= sim_words(g) || !value) return 0;
+  sim_step_wake(d, g);
   if (row < sim_rows(g)) {
     write_reg(d, g, row, value[0]);
     return 1;
@@ -230,7 +231,10 @@ void pwm_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
 int pwm_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& info = sim_group_info(d, g);
   uint32_t off = address - info.reg_base;
-  if (off < 9) write_reg(d, g, row_of_offset[off], value);
+  if (off < 9) {
+    sim_step_wake(d, g);
+    write_reg(d, g, row_of_offset[off], value);
+  }
   else if (address == 0xffff) g.regs[PWM_IPR_ON] = (value & info.priority_mask) ? 1 : 0;
   return 0;
 }
@@ -238,9 +242,22 @@ int pwm_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
 void pwm_step(sim_device& d, sim_group& g) {
   if (sim_periph_held(d)) return;
   pwm_clock(d, g);
+  // Every channel off and neither prescaler able to count: nothing moves
+  // until a register write or the clock pins.
+  for (int c = 0; c < CHANNELS; c++)
+    if (channel(g, c)[PCH_STATE]) return;
+  int p = sim_group_info(d, g).port_index;
+  uint32_t known = sim_pins(d, p)[PIN_DRIVEN];
+  if ((g.regs[PWM_ACSR0] & 8) || (g.regs[PWM_BCSR0] & 8) || g.regs[PWM_EXT_EVENT] == 1 ||
+      g.regs[PWM_EXT_EVENT + 1] == 1 || (known & (PWM_PIN_ACLK | PWM_PIN_BCLK)))
+    return;
+  sim_step_sleep(d, g, p);
 }
 
-void pwm_reset(sim_device& d, sim_group& g, int, int) { init_state(d, g); }
+void pwm_reset(sim_device& d, sim_group& g, int, int) {
+  sim_step_wake(d, g);
+  init_state(d, g);
+}
 
 int pwm_pending_vector(sim_device& d, sim_group& g) {
   if (!g.regs[PWM_IPR_ON]) return -1;

@@ -172,6 +172,7 @@ void timer_clock(sim_device& d, sim_group& g) {
 
 int timer_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= TIMER_WORDS || row >= sim_words(g) || !value) return 0;
+  sim_step_wake(d, g);
   // The debugger's write of tcsr enables as the program's 0-to-1 of TE would.
   if (row == TIMER_TCR || row == TIMER_TCSR) {
     write_reg(d, g, row, value[0], true);
@@ -197,6 +198,7 @@ void timer_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* val
 
 int timer_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& info = sim_group_info(d, g);
+  if (address == info.reg_base || address == info.reg_base + 1) sim_step_wake(d, g);
   if (address == info.reg_base) write_reg(d, g, TIMER_TCSR, value, false);
   else if (address == info.reg_base + 1) write_reg(d, g, TIMER_TCR, value, false);
   else if (address == 0xffff) g.regs[TIMER_IPR_ON] = (value & info.priority_mask) ? 1 : 0;
@@ -206,9 +208,15 @@ int timer_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t valu
 void timer_step(sim_device& d, sim_group& g) {
   if (sim_periph_held(d)) return;
   timer_clock(d, g);
+  // Stopped with nothing driving its pin: only a register write or the pin
+  // can change anything.
+  const reg_group& info = sim_group_info(d, g);
+  if (!g.regs[TIMER_RUN] && !(sim_pins(d, info.port_index)[PIN_DRIVEN] & info.port_mask))
+    sim_step_sleep(d, g, info.port_index);
 }
 
 void timer_reset(sim_device& d, sim_group& g, int, int) {
+  sim_step_wake(d, g);
   const reg_group& info = sim_group_info(d, g);
   sim_pin_release(d, info.port_index, info.port_mask);
   put(d, g, TIMER_TCSR, 0);

@@ -68,6 +68,7 @@ void wdg_clock(sim_device& d, sim_group& g) {
 
 int wdg_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= WDG_WORDS || row >= sim_words(g) || !value) return 0;
+  sim_step_wake(d, g);
   uint32_t v = value[0] & 0xffffff;
   if (row < sim_rows(g)) {
     write_reg(d, g, row, v);
@@ -89,6 +90,7 @@ void wdg_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
 
 int wdg_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& info = sim_group_info(d, g);
+  if (address == info.reg_base || address == info.reg_base + 1) sim_step_wake(d, g);
   if (address == info.reg_base) write_reg(d, g, WDG_WCSR, value);
   else if (address == info.reg_base + 1) write_reg(d, g, WDG_WCR, value);
   else if (address == 0xffff) g.regs[WDG_IPR] = value & info.priority_mask;
@@ -98,10 +100,12 @@ int wdg_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
 void wdg_step(sim_device& d, sim_group& g) {
   if (sim_periph_held(d)) return;
   wdg_clock(d, g);
+  if (!g.regs[WDG_RUNNING] && !(g.regs[WDG_WCSR] & WCSR_WLD)) sim_step_sleep(d, g, -1);
 }
 
 void wdg_reset(sim_device& d, sim_group& g, int kind, int) {
   // Every kind stops the count; STOP keeps the registers.
+  sim_step_wake(d, g);
   stop(d, g);
   if (!kind) return;
   put(d, g, WDG_WCSR, 0);
