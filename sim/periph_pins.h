@@ -1,7 +1,6 @@
 // What the peripheral models share beyond the interface: the words of a
 // pin-state half, driving and releasing pins, the group's row of the device
-// type, the step guard, and the two stream calls that models make for
-// values of their own (a peripheral's data stream, not a register's).
+// type, the step guard, and the peripheral stream calls with plain words.
 #pragma once
 #include <cstdint>
 
@@ -37,14 +36,8 @@ inline bool sim_periph_held(const sim_device& d) {
   return d.sig[SIG_RESET] == 1 || d.sig[SIG_STOP] != 0;
 }
 
-// The next value of the group's untimed peripheral input stream; 1 when
-// there was one (a special value of the group's parser keeps its flag).
-int stream_read_periph(sim_device& d, int group, dsp_value* out);
-// A value the model produced, to the group's peripheral output streams;
-// repeat -1 writes the cycles since the stream's previous value in front.
-void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
-
-// The same with a plain word, as the pin models use them.
+// The peripheral streams (engine.h) with a plain word, as the pin models
+// use them.
 inline int sim_periph_input(sim_device& d, const sim_group& g, uint32_t* word) {
   if (!d.st->input_streams) return 0;
   dsp_value v{};
