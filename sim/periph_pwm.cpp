@@ -131,7 +131,8 @@ void init_state(sim_device& d, sim_group& g) {
   sim_pin_drive(d, sim_group_info(d, g).port_index, PWM_PIN_OUTPUTS, PWM_PIN_OUTPUTS);
 }
 
-void pwm_clock(sim_device& d, sim_group& g) {
+// One clock; true when some channel has left state 0.
+bool pwm_clock(sim_device& d, sim_group& g) {
   uint32_t* w = g.regs;
   const uint32_t* pins = sim_pins(d, sim_group_info(d, g).port_index);
   uint32_t known = pins[PIN_DRIVEN], level = pins[PIN_LEVEL];
@@ -146,9 +147,11 @@ void pwm_clock(sim_device& d, sim_group& g) {
     }
   }
   // Start events.
+  bool any = false;
   for (int c = 0; c < CHANNELS; c++) {
     uint32_t* ch = channel(g, c);
     if (!ch[PCH_STATE]) continue;
+    any = true;
     if (ch[PCH_TRIGGERED]) {
       if (!(known & ch[PCH_INPUT_PIN])) continue;
       uint32_t high = (level & ch[PCH_INPUT_PIN]) ? 1 : 0;
@@ -175,7 +178,7 @@ void pwm_clock(sim_device& d, sim_group& g) {
       w[PWM_PRESCALE + s]--;
     }
   }
-  if (!d.sig[SIG_CLOCK]) return;
+  if (!d.sig[SIG_CLOCK] || !any) return any;
   for (int c = 0; c < CHANNELS; c++) {
     uint32_t* ch = channel(g, c);
     if (!ch[PCH_STATE]) continue;
@@ -206,6 +209,7 @@ void pwm_clock(sim_device& d, sim_group& g) {
       ch[PCH_COUNTER] = (ch[PCH_COUNTER] + w[PWM_STEP + s]) & 0x7fff;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -241,11 +245,9 @@ int pwm_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
 
 void pwm_step(sim_device& d, sim_group& g) {
   if (sim_periph_held(d)) return;
-  pwm_clock(d, g);
   // Every channel off and neither prescaler able to count: nothing moves
   // until a register write or the clock pins.
-  for (int c = 0; c < CHANNELS; c++)
-    if (channel(g, c)[PCH_STATE]) return;
+  if (pwm_clock(d, g)) return;
   int p = sim_group_info(d, g).port_index;
   uint32_t known = sim_pins(d, p)[PIN_DRIVEN];
   if ((g.regs[PWM_ACSR0] & 8) || (g.regs[PWM_BCSR0] & 8) || g.regs[PWM_EXT_EVENT] == 1 ||
