@@ -4,9 +4,10 @@ display off
 ; timer: tcr = 9, a debugger write of tcsr enables mode 0 with its interrupt
 change tcr 9
 change tcsr 3
-step 9
-evaluate h tcsr
+; TS comes at the 20th clock (2 * 9 + 2) after the enable
+step 8
 evaluate cyc
+evaluate h tcsr
 step 1
 evaluate cyc
 ; TS is set; reads of the debugger leave it
