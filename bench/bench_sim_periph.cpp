@@ -11,6 +11,9 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "sim/engine.h"
+#include "sim/periph_emi.h"
+#include "sim/periph_sai.h"
+#include "sim/periph_shi.h"
 
 using namespace sim;
 
@@ -122,6 +125,68 @@ void BM_Dax(benchmark::State& state) {
   teardown();
 }
 BENCHMARK(BM_Dax)->Arg(ABSENT)->Arg(IDLE)->Arg(ACTIVE)->Unit(benchmark::kMicrosecond);
+
+// The serial host interface, serial audio interface and external memory
+// interface of 81044: absent, idle (as a reset leaves them), at work, and
+// idle with the skip of idle steps off (IDLE_FULL).
+enum { IDLE_FULL = 3 };
+
+// The external memory interface on DRAM with a refresh due every few clocks.
+void BM_Emi(benchmark::State& state) {
+  sim_device& d = setup("81044");
+  if (state.range(0) == ABSENT) drop_step(d, "emi");
+  emi_skip_idle = state.range(0) != IDLE_FULL;
+  if (state.range(0) == ACTIVE) {
+    sim_bus_write(d, 0xffef, 0x800000 | 3u << 18 | 3, 1);  // EREF, EPS 3, ECD 3
+    sim_bus_write(d, 0xffeb, 0x800000 | 0x20 | 5, 1);       // EME, DRAM, three byte lanes
+  }
+  run(state);
+  teardown();
+}
+BENCHMARK(BM_Emi)->Arg(ABSENT)->Arg(IDLE)->Arg(ACTIVE)->Arg(IDLE_FULL)->Unit(benchmark::kMicrosecond);
+
+// The FIR kernel in internal memory of 81044, with the external memory
+// interface absent and present but idle: the kernel's rate is the goal.
+void BM_EmiFir(benchmark::State& state) {
+  sim_device& d = setup("81044");
+  load_fir(0);
+  if (state.range(0) == ABSENT) drop_step(d, "emi");
+  run(state);
+  teardown();
+}
+BENCHMARK(BM_EmiFir)->Arg(ABSENT)->Arg(IDLE)->Unit(benchmark::kMicrosecond);
+
+// The SHI as an SPI master whose divider runs at its fastest.
+void BM_Shi(benchmark::State& state) {
+  sim_device& d = setup("81044");
+  if (state.range(0) == ABSENT) drop_step(d, "shi");
+  shi_skip_idle = state.range(0) != IDLE_FULL;
+  if (state.range(0) == ACTIVE) {
+    uint32_t* pins = sim_pins_write(d, 2);
+    pins[0] |= 2;  // ss high: no other master
+    pins[1] |= 2;
+    sim_bus_write(d, 0xfff0, 0x5, 1);
+    sim_bus_write(d, 0xfff1, 0x41, 1);
+  }
+  run(state);
+  teardown();
+}
+BENCHMARK(BM_Shi)->Arg(ABSENT)->Arg(IDLE)->Arg(ACTIVE)->Arg(IDLE_FULL)->Unit(benchmark::kMicrosecond);
+
+// The SAI with both sections masters at the fastest bit clock.
+void BM_Sai(benchmark::State& state) {
+  sim_device& d = setup("81044");
+  if (state.range(0) == ABSENT) drop_step(d, "sai");
+  sai_skip_idle = state.range(0) != IDLE_FULL;
+  if (state.range(0) == ACTIVE) {
+    sim_bus_write(d, 0xffe0, 0x100, 1);
+    sim_bus_write(d, 0xffe1, 0x8 | 0x10 | 3, 1);
+    sim_bus_write(d, 0xffe4, 0x8 | 0x10 | 7, 1);
+  }
+  run(state);
+  teardown();
+}
+BENCHMARK(BM_Sai)->Arg(ABSENT)->Arg(IDLE)->Arg(ACTIVE)->Arg(IDLE_FULL)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

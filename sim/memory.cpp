@@ -7,6 +7,7 @@
 #include "model/access.h"
 #include "simgui/prof.h"
 #include "sim/core_regs.h"
+#include "sim/periph_emi.h"
 
 namespace DSP_NS {
 
@@ -188,19 +189,29 @@ int write_at(sim_device& d, int space, uint32_t a, const uint32_t* value) {
 
 int sim_layout_of(int code, sim_layout* out) {
   int f = code - SP_E0;
-  // Only the layouts whose part addresses follow the general rule (bit 6 of
-  // the mode) are known here; the others come with the external memory
-  // interface.
-  if (f < 0 || f > 255 || !(f & 64)) return 0;
+  if (f < 0 || f > 255) return 0;
   out->width = (code & 1) ? 4 : 8;
   out->parts = f < 128 ? plain_parts[f & 7] : wide_parts[f & 3];
-  static constexpr uint32_t masks[4] = {0xffff, 0x3ffff, 0xfffff, 0x3fffff};
-  out->mask = masks[((code + 3) / 8) & 3];
-  out->step = out->parts;
+  if (f & 64) {
+    static constexpr uint32_t masks[4] = {0xffff, 0x3ffff, 0xfffff, 0x3fffff};
+    out->mask = masks[((code + 3) / 8) & 3];
+    out->step = out->parts;
+  } else {
+    // Where the interface's cycles of the mode put the lanes.
+    out->mask = emi_address_mask(f & 63);
+    out->step = (f & 63) <= 7 ? out->parts : 1;
+  }
   return 1;
 }
 
 uint32_t sim_mem_part_address(int code, uint32_t a, int j) {
+  int f = code - SP_E0;
+  if (!(f & 64)) {
+    // Part j is lane first + j of the interface's mode; with no address
+    // mode bits each lane has an address of its own.
+    int lane = emi_lanes_of((f & 7) + (f >= 128 ? 8 : 0)).first + j;
+    return emi_lane_index(f, (f & 0x38) == 0 ? a + uint32_t(j) : a, lane);
+  }
   static constexpr uint32_t keep[4] = {0xff, 0x1ff, 0x3ff, 0x7ff};
   int k = ((code + 3) / 8) & 3;
   uint32_t at = a + uint32_t(j);

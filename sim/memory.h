@@ -39,8 +39,7 @@ struct sim_layout {
   uint32_t mask;   // address mask
   int step;        // addresses of one DSP word
 };
-// 1 with the layout of the code; 0 for a code whose part addresses are not
-// known to this build (those come with the external memory interface).
+// 1 with the layout of the code; 0 for a code beyond the layouts.
 int sim_layout_of(int code, sim_layout* out);
 // em address of part j of the word at address a of the layout code.
 uint32_t sim_mem_part_address(int code, uint32_t a, int j);

@@ -22,6 +22,9 @@
 #include "sim/periph_pwm.h"
 #include "sim/periph_timer.h"
 #include "sim/periph_wdg.h"
+#include "sim/periph_emi.h"
+#include "sim/periph_sai.h"
+#include "sim/periph_shi.h"
 
 namespace DSP_NS {
 
@@ -80,11 +83,11 @@ static const reg_group_desc sd_portb_111 = SDESC_OPS(ops_port, 37, 3, portb_rows
 static const reg_group_desc sd_timer = SDESC_OPS(ops_timer, 38, 11, timer_rows);
 static const reg_group_desc sd_wdg = SDESC_OPS(ops_wdg, 38, 10, wdg_rows);
 static const reg_group_desc sd_pwm = SDESC_OPS(ops_pwm, 38, 98, pwm_rows);
-static const reg_group_desc sd_sai_44 = SDESC(36, 112, sai_rows_44);
-static const reg_group_desc sd_sai_77 = SDESC(36, 112, sai_rows_77);
-static const reg_group_desc sd_shi = SDESC(36, 38, shi_rows);
-static const reg_group_desc sd_emi_44 = SDESC(36, 40, emi_rows_44);
-static const reg_group_desc sd_emi_77 = SDESC(36, 41, emi_rows_77);
+static const reg_group_desc sd_sai_44 = SDESC_OPS(ops_sai, 36, 112, sai_rows_44);
+static const reg_group_desc sd_sai_77 = SDESC_OPS(ops_sai, 36, 112, sai_rows_77);
+static const reg_group_desc sd_shi = SDESC_OPS(ops_shi, 36, 38, shi_rows);
+static const reg_group_desc sd_emi_44 = SDESC_OPS(ops_emia, 36, 40, emi_rows_44);
+static const reg_group_desc sd_emi_77 = SDESC_OPS(ops_emib, 36, 41, emi_rows_77);
 static const reg_group_desc sd_gpio_44 = SDESC_OPS(ops_gpio, 36, 1, gpio_rows_44);
 static const reg_group_desc sd_gpio_111 = SDESC_OPS(ops_gpio, 36, 1, gpio_rows_111);
 static const reg_group_desc sd_dax = SDESC_OPS(dax_ops, 36, 36, dax_rows);
@@ -275,12 +278,20 @@ static const group_layout sl_81000[] = {CORE_LAYOUT,      PERIPH_LAYOUT(14), SSI
 static const group_layout sl_81022[] = {CORE_LAYOUT,      PERIPH_LAYOUT(14), SSI_LAYOUT,
                                         SCI_LAYOUT, PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),
                                         PERIPH_LAYOUT(2), PERIPH_LAYOUT(9)};
-static const group_layout sl_81044[] = {CORE_LAYOUT,       PERIPH_LAYOUT(8), PERIPH_LAYOUT(5),
-                                        PERIPH_LAYOUT(11), PERIPH_LAYOUT(1), PERIPH_LAYOUT(9)};
+// Groups with data-file services of their own: parser, printer, loader, help.
+#define PERIPH_LAYOUT_HELP(rows, help) \
+  {periph_layout_count(rows), periph_layout_cells, nullptr, nullptr, nullptr, help}
+#define SAI_LAYOUT                                                                    \
+  {periph_layout_count(8), periph_layout_cells, reinterpret_cast<void*>(sai_io_parse), \
+   nullptr, reinterpret_cast<void*>(sai_load_input_pair), sai_io_help}
+#define SHI_LAYOUT PERIPH_LAYOUT_HELP(5, shi_io_help)
+#define EMI_LAYOUT PERIPH_LAYOUT_HELP(11, emi_io_help)
+static const group_layout sl_81044[] = {CORE_LAYOUT, SAI_LAYOUT,       SHI_LAYOUT,
+                                        EMI_LAYOUT,  PERIPH_LAYOUT(1), PERIPH_LAYOUT(9)};
 static const group_layout sl_81055[] = {
     CORE_LAYOUT,      PERIPH_LAYOUT(14), SSI_LAYOUT, SCI_LAYOUT, PERIPH_LAYOUT(3),
     PERIPH_LAYOUT(3), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2)};
-static const group_layout sl_81111[] = {CORE_LAYOUT,      PERIPH_LAYOUT(8), PERIPH_LAYOUT(5),
+static const group_layout sl_81111[] = {CORE_LAYOUT,      SAI_LAYOUT,       SHI_LAYOUT,
                                         PERIPH_LAYOUT(14), PERIPH_LAYOUT(1), DAX_LAYOUT,
                                         PERIPH_LAYOUT(3), PERIPH_LAYOUT(9)};
 static const group_layout sl_81300[] = {CORE_LAYOUT,      PERIPH_LAYOUT(14), SSI_LAYOUT,

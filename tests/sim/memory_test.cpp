@@ -145,8 +145,7 @@ TEST_F(SimMemory, ProtectedBlocks) {
 }
 
 // The layout spaces whose part addresses follow the general rule: a word is
-// split into parts in em; the other layouts come with the external memory
-// interface and are refused.
+// split into parts in em (the other layouts: periph_emi_test).
 TEST_F(SimMemory, LayoutSpaces) {
   define(0, "81077");
   // e96 is code 125: odd, so nibbles; f = 96: two parts (f AND 7 = 0), and
@@ -160,7 +159,8 @@ TEST_F(SimMemory, LayoutSpaces) {
   ASSERT_EQ(sim_layout_of(SP_E0 + 97, &l), 1);  // code 126: bytes, one part
   EXPECT_EQ(l.width, 8);
   EXPECT_EQ(l.parts, 1);
-  EXPECT_EQ(sim_layout_of(SP_E0 + 5, &l), 0);
+  ASSERT_EQ(sim_layout_of(SP_E0 + 5, &l), 1);  // code 34: three bytes a word apart
+  EXPECT_EQ(l.step, 3);
   // Part j of the word at A: the low byte of A + j, the rest shifted up by 3.
   EXPECT_EQ(sim_mem_part_address(SP_E0 + 96, 0x123, 1), 0x824u);
   uint32_t w = 0xa5;
@@ -185,7 +185,7 @@ TEST_F(SimMemory, LayoutSpaces) {
   EXPECT_EQ(back, 0x123456u);
   ASSERT_EQ(tgt_read(0, SP_E0 + 97, 0x301, 1, &part), 1);
   EXPECT_EQ(part, 0x34u);
-  EXPECT_EQ(tgt_write(0, SP_E0 + 5, 0x0, 1, &w), 0);
+  EXPECT_EQ(tgt_write(0, SP_E0 + 5, 0x0, 1, &w), 3);
 }
 
 TEST_F(SimMemory, ByteWide) {
