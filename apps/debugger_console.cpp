@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "zelt/emu_cc_face.h"
+#include "zelt/emu_exec.h"
 
 namespace hw {
 [[noreturn]] void console_main(int argc, char** argv);
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   // is reported, and the file being rewritten is cleaned up, instead of the
   // signal ending the session.
   signal(SIGXFSZ, SIG_IGN);
+  // A running chip goes at full speed while the debugger waits for it,
+  // unless the sessions must be deterministic.
+  plat::emu_exec_time_from_env();
   // Tests and demonstrations serve the emulated converters over TCP from
   // this process, so that network texts reach the same chips as the board.
   if (plat::emu_cc_tcp_start_from_env() < 0) {

@@ -63,6 +63,7 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   if (stop) inst->flags |= SIM_ST_STOP;
   if (!(inst->flags & SIM_ST_BOUNDARY)) return;
   if (prof_hooks) prof_collect(n);
+  if (sim_chip_hooks) sim_chip_hooks->boundary(d);
   inst->flags &= SIM_ST_STOP;
   if (inst->flags) {
     inst->flags = 0;
@@ -71,6 +72,8 @@ inline void sim_clock_phase3(sim_device& d, int n) {
 }
 
 }  // namespace
+
+const sim_chip_hook_record* sim_chip_hooks = nullptr;
 
 void sim_clock_device(int n) {
   if (n < 0 || n >= DEV_LIMIT) return;

@@ -271,6 +271,21 @@ void sim_clock_device(int n);
 int sim_run_slice();
 // Clocks in a batch.
 constexpr int SIM_SLICE_CLOCKS = 1000;
+// Device n alone, for a chip behind the emulated hardware: clocks it for up
+// to budget clocks or until it stops; the others wait, and its stop stops
+// nobody else. The clocks done.
+int sim_run_alone(int n, int budget);
+
+// What a chip behind the emulated hardware (sim/chip/) sees of its device,
+// like the profiler's hooks: every instruction boundary, after the stop
+// evaluation and before the status word is consumed (the hook may request or
+// withdraw the stop in inst->flags), and every memory access of the core.
+// Null in the simulator itself.
+struct sim_chip_hook_record {
+  void (*boundary)(sim_device& d);
+  void (*mem_ref)(sim_device& d, int space, uint32_t address, int write);
+};
+extern const sim_chip_hook_record* sim_chip_hooks;
 
 // Stand-ins of pieces still to come, each its own file (*_seam.cpp): the
 // instruction stage of the core, the breakpoints' evaluation, the streams.

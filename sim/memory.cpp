@@ -470,6 +470,7 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
   d.core[CS_PIPE_BIT_PENDING] = 0;
   if (mem_streams(d, space, a, 1)) stream_output_mem(d, space, a, value);
   if (prof_hooks) prof_note_mem_ref(space, a, value, 1);
+  if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, space, a, 1);
 }
 
 uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
@@ -506,6 +507,7 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
     sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = v;
   sim_note_access(d, space, a, 0, v);
   if (prof_hooks) prof_note_mem_ref(space, a, v, 0);
+  if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, space, a, 0);
   return v & 0xffffffu;
 }
 

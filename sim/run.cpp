@@ -78,6 +78,20 @@ int sim_run_slice() {
   return 1;
 }
 
+int sim_run_alone(int n, int budget) {
+  if (!dev_defined(n) || !device_inst_table[n]->engine) return 0;
+  dbg_state* st = dbg_state_table[n];
+  uint64_t generation = sim_device_generation;
+  sim_pins_touch_all(*device_inst_table[n]->engine);
+  int done = 0;
+  while (done < budget) {
+    sim_clock_device(n);
+    done++;
+    if (generation != sim_device_generation || !st->running) break;
+  }
+  return done;
+}
+
 int run_drive_device(int) {
   while (sim_run_slice()) {
   }

@@ -56,6 +56,13 @@ class chip {
   virtual int run(int budget, chip_port& port, int* halted) = 0;
 };
 
+// The chip every emulated converter is made with: the interpreting chip,
+// unless the program installed another maker before the board powers on
+// (the simulator engine, sim/chip/).
+typedef chip* (*chip_maker)();
+void chip_set_maker(chip_maker make);
+chip* chip_make();
+
 // The chip that executes with the instruction-set tables (chip_interp.cpp).
 chip* chip_interp_create();
 // Its storage, for tests that look into it: false for another chip. A

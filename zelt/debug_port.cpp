@@ -3,12 +3,25 @@
 // their count, the trace counter, the start pair after a pc write, the
 // latches the host reads when the chip halts, and the status bits that say
 // why it stopped.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
 #include "zelt/emu_chip.h"
 #include "zelt/emu_exec.h"
 
 namespace plat {
 
 namespace {
+
+bool real_time = false;
+
+// The wall clock itself: the program's clock may be the virtual one.
+uint64_t real_ns() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
 
 // Counts one executed instruction on the trace counter; 1 when it ran out.
 int trace_count(emu_chip* c) {
@@ -95,7 +108,29 @@ void emu_exec_halt(emu_chip* c) {
   c->tesk[EMU_TESK_OPDBR] = emu_chip_mem_read(c, EMU_SP_P, pc + 1);
 }
 
+void emu_exec_set_real_time(int on) { real_time = on != 0; }
+
+void emu_exec_time_from_env() {
+  const char* clk = getenv("ZELT_CLOCK");
+  emu_exec_set_real_time(!(clk && strcmp(clk, "virtual") == 0));
+}
+
+int emu_exec_poll(emu_chip* c) {
+  if (!real_time) return emu_exec_run(c, EMU_EXEC_SLICE);
+  uint64_t start = real_ns();
+  uint64_t since = start > c->exec_poll_end_ns ? start - c->exec_poll_end_ns : 0;
+  uint64_t owed = since < EMU_EXEC_POLL_MAX_NS / EMU_EXEC_CATCH_UP ? since * EMU_EXEC_CATCH_UP
+                                                                   : EMU_EXEC_POLL_MAX_NS;
+  int done = 0;
+  do {
+    done += emu_exec_run(c, EMU_EXEC_SLICE);
+  } while (!c->debug_mode && real_ns() - start < owed);
+  c->exec_poll_end_ns = real_ns();
+  return done;
+}
+
 void emu_exec_start(emu_chip* c) {
+  c->exec_poll_end_ns = real_time ? real_ns() : 0;
   c->exec_fresh = 1;
   // The trace counter keeps the count it was loaded with; the chip counts
   // down a copy of it.

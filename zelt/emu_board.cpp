@@ -496,7 +496,7 @@ namespace {
     if (!(scan & 1)) continue;
     emu_conv& c = b->conv[k];
     if (!c.chip.debug_mode && !c.mute) {
-      emu_exec_run(&c.chip, EMU_EXEC_SLICE);
+      emu_exec_poll(&c.chip);
       // A stop while a frame is still being exchanged or acknowledged
       // (the go frame itself) asks for service after its acknowledge.
       if (c.ack_pending || c.in_data || c.hdr_len) defer_service(&c);

@@ -79,7 +79,7 @@ static int answer(const uint8_t* q, size_t avail, uint8_t* r) {
   int len = 4;
   switch (q[1]) {
     case 0x00:  // the state: a running chip makes progress while it is polled
-      if (!chip->debug_mode) emu_exec_run(chip, EMU_EXEC_SLICE);
+      if (!chip->debug_mode) emu_exec_poll(chip);
       break;
     case 0x01:
       r[4] = EMU_CC_VERSION_MINOR;

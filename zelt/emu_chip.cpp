@@ -11,9 +11,14 @@ int emu_tesk_is_16bit(int index) {
   return index >= 0 && index < EMU_TESK_REGS && tesk_16bit[index];
 }
 
+static chip_maker maker = chip_interp_create;
+
+void chip_set_maker(chip_maker make) { maker = make ? make : chip_interp_create; }
+chip* chip_make() { return maker(); }
+
 int emu_chip_init(emu_chip* c) {
   memset(c, 0, sizeof *c);
-  c->impl = chip_interp_create();
+  c->impl = chip_make();
   if (!c->impl) return 0;
   chip_interp_view view{};
   if (chip_interp_storage(c->impl, &view)) {

@@ -55,6 +55,7 @@ struct emu_chip {
   uint32_t family;               // family code selected by the converter
   int exec_fresh;                // first fetch of a run: not compared
   uint32_t exec_trace_left;      // instructions of a trace still to run
+  uint64_t exec_poll_end_ns;     // real time the chip's previous poll ended
   // The interpreting chip's storage, for tests that look into the chip
   // directly (mem[s] and mapped[s] null until written or mapped in part);
   // null behind any other chip. The faces never use these.

@@ -14,11 +14,26 @@ constexpr uint32_t EMU_OSCR_HW_BREAK = 0x200;    // the hardware breakpoint fire
 constexpr uint32_t EMU_OSCR_TRACE_DONE = 0x400;  // the trace counter ran out
 constexpr uint32_t EMU_OSCR_STOP_BITS = 0x700;
 
-// Instructions a running chip executes per poll of the host.
+// Clocks a running chip runs per poll of the host at the fixed rate (an
+// instruction is a clock of the interpreting chip).
 constexpr int EMU_EXEC_SLICE = 512;
 // Instructions of a trace executed when the run starts; longer ones go on
 // at the polls.
 constexpr int EMU_EXEC_TRACE_AT_ONCE = 0x10000;
+
+// How a running chip advances while the host polls it. By default, and
+// under ZELT_CLOCK=virtual, by a fixed number of clocks per poll, so that
+// sessions are deterministic. In real time (the debugger without the virtual
+// clock) it runs at the chip's full speed for the time the host spends
+// waiting: each poll runs it for EMU_EXEC_CATCH_UP times the real time since
+// its previous poll, up to EMU_EXEC_POLL_MAX_NS.
+constexpr uint64_t EMU_EXEC_CATCH_UP = 8;
+constexpr uint64_t EMU_EXEC_POLL_MAX_NS = 40000000;
+void emu_exec_set_real_time(int on);
+// Real time unless ZELT_CLOCK=virtual.
+void emu_exec_time_from_env();
+// One poll of the host: the chip runs on by the rule above; the clocks done.
+int emu_exec_poll(emu_chip* chip);
 
 // The start of a run after the chip left debug mode: the start pair's jump
 // (jmp to the opdbr address) is executed when the host loaded one; the

@@ -1,0 +1,239 @@
+// The chip interface of the emulated hardware over the simulator engine. The
+// debug port's rules stay on the hardware's side (zelt/debug_port.cpp); this
+// file maps the chip interface onto the engine: attach defines a simulated
+// device of the model, memory and register transfers are the engine's own
+// memory operations and register-group slots, and a run clocks the device
+// alone through the run driver, reporting instruction boundaries and the
+// core's memory accesses to the port through the engine's chip hooks.
+#include "sim/chip/sim_chip.h"
+
+#include <cstring>
+
+#include "core/dbg_state.h"
+#include "model/device.h"
+#include "sim/core_regs.h"
+#include "sim/engine.h"
+#include "sim/memory.h"
+#include "zelt/emu_chip.h"
+
+namespace DSP_NS {
+
+namespace {
+
+// The model a chip is before the link names one: the debugger's default.
+constexpr const char* CHIP_DEFAULT_MODEL = "81022";
+// Clocks a run may go beyond its budget to end at an instruction boundary
+// (a contention hold on a bus that never frees gives up there).
+constexpr int CHIP_FINISH_CLOCKS = 256;
+
+class engine_chip;
+engine_chip* slot_owner[DEV_LIMIT];
+// The chip whose run the hooks report to; the emulated system runs one chip
+// at a time.
+engine_chip* running_chip = nullptr;
+
+void hook_boundary(sim_device& d);
+void hook_mem_ref(sim_device& d, int space, uint32_t address, int write);
+const sim_chip_hook_record chip_hooks = {hook_boundary, hook_mem_ref};
+
+// The debug port's memory spaces for a concrete space of the core; -1 for
+// the spaces the port does not watch.
+int port_space(int space) {
+  switch (space) {
+    case SP_PE: case SP_PI: case SP_PR: return plat::EMU_SP_P;
+    case SP_XE: case SP_XI: case SP_XR: return plat::EMU_SP_X;
+    case SP_YE: case SP_YI: case SP_YR: return plat::EMU_SP_Y;
+    default: return -1;
+  }
+}
+
+class engine_chip final : public plat::chip {
+ public:
+  explicit engine_chip(int n) : n_(n) { slot_owner[n] = this; }
+  ~engine_chip() override {
+    if (running_chip == this) running_chip = nullptr;
+    dev_free(n_);
+    slot_owner[n_] = nullptr;
+  }
+
+  // The link names the model; the model's own blocks map the memory, so the
+  // link's list of blocks adds nothing. Memory contents are kept when the
+  // model changes, as the silicon keeps them.
+  void attach(const char* model, const plat::emu_region*, int) override {
+    if (!model || dev_type_find(model) < 0) return;
+    if (strcmp(model, model_) == 0) return;
+    model_ = device_type_table[dev_type_find(model)]->name;
+    if (!dev_defined(n_)) return;
+    // The words of the old device, moved into the new one.
+    static uint32_t keep[plat::EMU_SPACES][plat::EMU_MEM_WORDS];
+    for (int s = 0; s < plat::EMU_SPACES; s++)
+      for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++) keep[s][a] = mem_read(s, a);
+    define();
+    for (int s = 0; s < plat::EMU_SPACES; s++)
+      for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++)
+        if (keep[s][a]) mem_write(s, a, keep[s][a]);
+  }
+
+  // Memory cleared, registers as at reset: a fresh device, made when the
+  // chip is next used.
+  void power_on() override {
+    dev_free(n_);
+    need_fetch_ = true;
+  }
+
+  // The reset pin: a hardware reset of every register group; memory stays.
+  // A device not made yet is at its reset already.
+  void reset() override {
+    need_fetch_ = true;
+    if (!dev_defined(n_)) return;
+    sim_device& d = device();
+    sim_reset_groups(d, RESET_HARDWARE, -1);
+  }
+
+  uint32_t mem_read(int space, uint32_t address) override {
+    if (space < 0 || space >= plat::EMU_SPACES || address >= plat::EMU_MEM_WORDS) return 0;
+    sim_device& d = device();
+    uint32_t w[2] = {0, 0};
+    if (!sim_mem_read_word(d, space, address, w)) return 0;
+    return w[0] & 0xffffff;
+  }
+
+  void mem_write(int space, uint32_t address, uint32_t word) override {
+    if (space < 0 || space >= plat::EMU_SPACES || address >= plat::EMU_MEM_WORDS) return;
+    sim_mem_write_word(device(), space, address, word & 0xffffff);
+  }
+
+  // Debug-path indexes are the core group's rows; a row the model does not
+  // have reads 0 and ignores writes.
+  uint32_t reg_read(int index) override {
+    sim_device& d = device();
+    if (index < 0 || index >= sim_rows(*d.core_group)) return 0;
+    uint32_t v[4] = {0, 0, 0, 0};
+    core_get_reg(d, *d.core_group, index, v);
+    return v[0];
+  }
+
+  void reg_write(int index, uint32_t value) override {
+    sim_device& d = device();
+    if (index < 0 || index >= sim_rows(*d.core_group)) return;
+    core_write_row(d, index, value);
+    if (index == plat::EMU_REG_PC) need_fetch_ = true;
+  }
+
+  int run(int budget, plat::chip_port& port, int* halted) override {
+    *halted = 0;
+    sim_device& d = device();
+    dbg_state* st = d.st;
+    port_ = &port;
+    running_chip = this;
+    int done = 0;
+    if (need_fetch_) {
+      need_fetch_ = false;
+      last_pc_ = d.inst->pc;
+      if (port.fetch(last_pc_)) {
+        *halted = 1;
+        budget = 0;
+      }
+    }
+    while (!*halted && budget > 0) {
+      // The budget, then single clocks to the end of the instruction.
+      int chunk = done < budget ? budget - done : 1;
+      seen_boundary_ = false;
+      done += sim_run_alone(n_, chunk);
+      if (!st->running) *halted = 1;
+      else if (done >= budget && seen_boundary_ && boundary_cyc_ == d.inst->cyc) break;
+      else if (done >= budget + CHIP_FINISH_CLOCKS) break;
+    }
+    st->running = 0;
+    running_chip = nullptr;
+    port_ = nullptr;
+    return done;
+  }
+
+  // An instruction boundary of the device: the instruction in flight is
+  // done, the next one is about to run. The port decides whether it stops;
+  // the stop request of the engine means a debug instruction here (nothing
+  // else of the simulator's stops is set up on these devices), and an
+  // illegal opcode does not stop the chip: it runs on as the engine
+  // executes it.
+  void boundary(sim_device& d) {
+    uint32_t f = d.inst->flags;
+    int debug_stop = (f & SIM_ST_STOP) && !(f & SIM_ST_ILLEGAL);
+    f &= ~SIM_ST_STOP;
+    int stop = port_->done(last_pc_, debug_stop);
+    last_pc_ = d.inst->pc;
+    if (!stop) stop = port_->fetch(last_pc_);
+    if (stop) f |= SIM_ST_STOP;
+    d.inst->flags = f;
+    seen_boundary_ = true;
+    boundary_cyc_ = d.inst->cyc;
+  }
+
+  void mem_ref(int space, uint32_t address, int write) {
+    int s = port_space(space);
+    if (s >= 0) port_->data(s, address & 0xffff, write);
+  }
+
+  int number() const { return n_; }
+
+ private:
+  // The simulated device, defined when first needed, and current for the
+  // engine's operations.
+  sim_device& device() {
+    if (!dev_defined(n_)) define();
+    dev_make_current(n_);
+    return *device_inst_table[n_]->engine;
+  }
+
+  void define() {
+    if (!dev_define(n_, model_)) abort();  // no memory for the emulated system at all
+    dbg_state* st = dbg_state_table[n_];
+    // A free run: the engine's own stop evaluation never ends it; the port
+    // does, through the boundary hook.
+    st->run_mode = RUN_GO;
+    st->run_count = 1;
+    st->running = 0;
+    need_fetch_ = true;
+  }
+
+  int n_;
+  const char* model_ = CHIP_DEFAULT_MODEL;
+  plat::chip_port* port_ = nullptr;
+  uint32_t last_pc_ = 0;       // the instruction in flight
+  bool need_fetch_ = true;     // its fetch is not yet reported
+  bool seen_boundary_ = false;
+  uint32_t boundary_cyc_ = 0;  // cyc of the last boundary
+};
+
+void hook_boundary(sim_device& d) {
+  if (running_chip && d.number == running_chip->number()) running_chip->boundary(d);
+}
+
+void hook_mem_ref(sim_device& d, int space, uint32_t address, int write) {
+  if (running_chip && d.number == running_chip->number()) running_chip->mem_ref(space, address, write);
+}
+
+plat::chip* make_chip() { return sim_chip_create(); }
+
+}  // namespace
+
+plat::chip* sim_chip_create() {
+  static bool ready = false;
+  if (!ready) {
+    dev_init_types();
+    sim_chip_hooks = &chip_hooks;
+    ready = true;
+  }
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (!slot_owner[n]) return new engine_chip(n);
+  return nullptr;
+}
+
+void sim_chip_install() { plat::chip_set_maker(make_chip); }
+
+int sim_chip_device(plat::chip* chip) {
+  auto* c = dynamic_cast<engine_chip*>(chip);
+  return c && dev_defined(c->number()) ? c->number() : -1;
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,254 @@
+// The simulator engine behind the chip interface: every transfer of the
+// debug path lands in the engine's own storage (block contents, register
+// array, stack slots) and comes back from it, and the debug port's run
+// control (go with the start pair, trace counts, the comparators, stop,
+// reset into debug mode) drives the engine's clock.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "model/access.h"
+#include "model/device.h"
+#include "sim/chip/sim_chip.h"
+#include "sim/engine.h"
+#include "zelt/emu_cc_face.h"
+#include "zelt/emu_exec.h"
+
+namespace {
+
+using namespace plat;
+
+constexpr uint32_t JMP_ABS = 0x0af080;
+
+struct SimChip : ::testing::Test {
+  emu_chip chip{};
+  void SetUp() override {
+    sim::sim_chip_install();
+    ASSERT_EQ(emu_chip_init(&chip), 1);
+  }
+  void TearDown() override {
+    emu_chip_free(&chip);
+    chip_set_maker(nullptr);
+  }
+  static sim::sim_device& engine(emu_chip& c) {
+    int n = sim::sim_chip_device(c.impl);
+    EXPECT_GE(n, 0);
+    return *sim::device_inst_table[n]->engine;
+  }
+  sim::sim_device& engine() {
+    emu_chip_reg_read(&chip, EMU_REG_SR);  // the device is made on first use
+    return engine(chip);
+  }
+  // The storage word of an internal block of the engine's device.
+  uint32_t* cell(int space, uint32_t a) {
+    sim::sim_device& d = engine();
+    int b = sim::dev_block_in(d.type, space, a);
+    EXPECT_GE(b, 0);
+    const sim::mem_block& blk = d.type->blocks[b];
+    EXPECT_TRUE(a >= blk.low && a <= blk.high) << space << ":" << a;
+    return &d.inst->blocks[b].contents[a - blk.low];
+  }
+  const char* model() { return sim::device_type_table[engine().inst->type_index]->name; }
+};
+
+TEST_F(SimChip, AttachMakesADeviceOfTheNamedModelAndKeepsMemory) {
+  EXPECT_STREQ(model(), "81022");  // before the link names one
+  emu_chip_mem_write(&chip, EMU_SP_X, 0x10, 0x123456);
+  emu_chip_attach(&chip, "81044", nullptr, 0);
+  EXPECT_STREQ(model(), "81044");
+  EXPECT_EQ(*cell(sim::SP_XI, 0x10), 0x123456u);
+  emu_chip_attach(&chip, "no-such-model", nullptr, 0);
+  EXPECT_STREQ(model(), "81044");
+  emu_chip_power_on(&chip);
+  EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_X, 0x10), 0u);
+  EXPECT_STREQ(model(), "81044");
+}
+
+TEST_F(SimChip, MemoryTransfersAreTheEnginesStorage) {
+  emu_chip_attach(&chip, "81022", nullptr, 0);
+  struct {
+    int chip_space, space;
+    uint32_t address;
+  } internal[] = {{EMU_SP_P, sim::SP_PI, 0x10}, {EMU_SP_X, sim::SP_XI, 0x20}, {EMU_SP_Y, sim::SP_YI, 0x30}};
+  for (auto& c : internal) {
+    emu_chip_mem_write(&chip, c.chip_space, c.address, 0x1abcdef);  // 24 bits kept
+    EXPECT_EQ(*cell(c.space, c.address), 0xabcdefu) << c.space;
+    *cell(c.space, c.address + 1) = 0x654321;
+    EXPECT_EQ(emu_chip_mem_read(&chip, c.chip_space, c.address + 1), 0x654321u) << c.space;
+  }
+  // External memory is the device's memory image, as the engine reads it.
+  emu_chip_mem_write(&chip, EMU_SP_X, 0x4000, 0x777777);
+  uint32_t w = 0;
+  ASSERT_EQ(sim::tgt_read_word(sim::sim_chip_device(chip.impl), sim::SP_XE, 0x4000, &w), 1);
+  EXPECT_EQ(w, 0x777777u);
+  // X:$FFFE is the bus control register, through the core's bus slot.
+  EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_X, 0xfffe), engine().core[sim::CS_BCR]);
+  EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_X, 0xfffe), 0xffffu);
+  // Out of reach of the frames' 16-bit addresses: nothing.
+  EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_X, 0x10000), 0u);
+  // A model without external buses reads 5 there and keeps nothing.
+  emu_chip_attach(&chip, "81044", nullptr, 0);
+  emu_chip_mem_write(&chip, EMU_SP_Y, 0x4000, 0x111111);
+  EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_Y, 0x4000), 5u);
+}
+
+TEST_F(SimChip, RegisterTransfersAreTheEnginesRegisters) {
+  emu_chip_attach(&chip, "81022", nullptr, 0);
+  struct {
+    int index;
+    uint32_t in, out;
+  } rows[] = {
+      {sim::CS_R0, 0x1234, 0x1234},     {sim::CS_A1, 0x123456, 0x123456},
+      {3, 0x1ff, 0xff},                 // a2 keeps eight bits
+      {sim::CS_X0, 0xabcdef, 0xabcdef}, {sim::CS_M0 + 3, 0x12345, 0x2345},
+      {sim::CS_SR, 0xffff, 0xefff},     // the model's sr mask
+      {sim::CS_OMR, 0x3, 0x3},
+  };
+  for (auto& r : rows) {
+    emu_chip_reg_write(&chip, r.index, r.in);
+    EXPECT_EQ(engine().core[r.index], r.out) << r.index;
+    engine().core[r.index] = r.out ^ 1;
+    EXPECT_EQ(emu_chip_reg_read(&chip, r.index), r.out ^ 1) << r.index;
+  }
+  // bcr goes through the bus to its X address.
+  emu_chip_reg_write(&chip, EMU_REG_BCR, 0x1234);
+  EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_X, 0xfffe), 0x1234u);
+  // A row the model lacks (dspacr is 74711's) reads 0 and keeps nothing.
+  uint32_t before = engine().core[50];
+  emu_chip_reg_write(&chip, 50, 0x55);
+  EXPECT_EQ(engine().core[50], before);
+  EXPECT_EQ(emu_chip_reg_read(&chip, 50), 0u);
+  // omr of 81044 always has bit 2.
+  emu_chip_attach(&chip, "81044", nullptr, 0);
+  emu_chip_reg_write(&chip, EMU_REG_OMR, 0);
+  EXPECT_EQ(emu_chip_reg_read(&chip, EMU_REG_OMR), 4u);
+}
+
+TEST_F(SimChip, TheDebugPathPushesAndPopsTheEnginesStack) {
+  emu_chip_reg_write(&chip, EMU_REG_SSH, 0x200);
+  emu_chip_reg_write(&chip, EMU_REG_SSL, 0x300);
+  emu_chip_reg_write(&chip, EMU_REG_SSH, 0x210);
+  sim::sim_device& d = engine();
+  EXPECT_EQ(d.core[sim::CS_SP], 2u);
+  EXPECT_EQ(d.core[sim::CS_STACK_HI + 1], 0x200u);
+  EXPECT_EQ(d.core[sim::CS_STACK_LO + 1], 0x300u);
+  EXPECT_EQ(d.core[sim::CS_STACK_HI + 2], 0x210u);
+  EXPECT_EQ(emu_chip_reg_read(&chip, EMU_REG_SSL), 0u);  // slot 2's low half
+  EXPECT_EQ(emu_chip_reg_read(&chip, EMU_REG_SSH), 0x210u);
+  EXPECT_EQ(d.core[sim::CS_SP], 1u);
+  EXPECT_EQ(emu_chip_reg_read(&chip, EMU_REG_SSL), 0x300u);
+  EXPECT_EQ(emu_chip_reg_read(&chip, EMU_REG_SSH), 0x200u);
+  EXPECT_EQ(d.core[sim::CS_SP], 0u);
+}
+
+TEST_F(SimChip, ResetIntoDebugModeIsTheEnginesHardwareReset) {
+  sim::sim_device& d = engine();
+  emu_chip_mem_write(&chip, EMU_SP_P, 0x40, 0x123);
+  for (int m = 0; m < 8; m++) emu_chip_reg_write(&chip, EMU_REG_M0 + m, m);
+  emu_chip_reg_write(&chip, EMU_REG_SR, 0x0f);
+  emu_chip_reg_write(&chip, EMU_REG_PC, 0x40);
+  emu_chip_go(&chip, 0, 0);
+  emu_chip_reset(&chip, 1);
+  EXPECT_EQ(chip.debug_mode, 1);
+  EXPECT_EQ(chip.service_request, 0);
+  for (int m = 0; m < 8; m++) EXPECT_EQ(d.core[sim::CS_M0 + m], 0xffffu) << m;
+  EXPECT_EQ(d.core[sim::CS_SR], 0x300u);
+  EXPECT_EQ(d.core[sim::CS_BCR], 0xffffu);
+  EXPECT_EQ(d.inst->pc, 0u);
+  EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_P, 0x40), 0x123u);  // memory stays
+}
+
+TEST_F(SimChip, GoWithTheStartPairWritesPcAndRestartsTheCounters) {
+  sim::sim_device& d = engine();
+  emu_cc_chip_go(&chip, JMP_ABS, 0x40);
+  EXPECT_EQ(chip.debug_mode, 0);
+  EXPECT_EQ(d.inst->pc, 0x40u);
+  EXPECT_EQ(d.inst->cyc, 0u);
+  EXPECT_EQ(d.inst->ictr, 0u);
+  // A poll runs its clocks and ends at an instruction boundary.
+  int done = emu_exec_run(&chip, 101);
+  EXPECT_GE(done, 101);
+  EXPECT_EQ(d.inst->cyc, uint32_t(done));
+  EXPECT_EQ(chip.debug_mode, 0);
+  uint32_t ictr = d.inst->ictr;
+  EXPECT_GT(ictr, 0u);
+  // The host's stop: no more clocks, the port latches pc.
+  emu_cc_chip_stop(&chip);
+  EXPECT_EQ(chip.debug_mode, 1);
+  EXPECT_EQ(chip.service_request, 1);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPABDR], d.inst->pc);
+  EXPECT_EQ(emu_exec_run(&chip, 100), 0);
+  EXPECT_EQ(d.inst->ictr, ictr);
+}
+
+TEST_F(SimChip, TheTraceCounterCountsTheEnginesInstructions) {
+  sim::sim_device& d = engine();
+  for (uint32_t count : {1u, 3u, 10u}) {
+    emu_cc_chip_go(&chip, JMP_ABS, 0);  // restart the counters
+    emu_cc_chip_stop(&chip);
+    uint32_t before = d.inst->ictr;
+    emu_cc_chip_step(&chip, count);
+    EXPECT_EQ(chip.debug_mode, 1) << count;
+    EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_TRACE_DONE) << count;
+    EXPECT_EQ(d.inst->ictr - before, count);
+    EXPECT_EQ(chip.tesk[EMU_TESK_OPABDR], d.inst->pc);
+  }
+}
+
+TEST_F(SimChip, TheProgramComparatorStopsBeforeTheInstructionAfterItsCount) {
+  sim::sim_device& d = engine();
+  for (uint32_t count : {0u, 2u}) {
+    emu_cc_chip_go(&chip, JMP_ABS, 0);
+    emu_cc_chip_stop(&chip);
+    chip.tesk[EMU_TESK_OSCR] = 0x2;  // program fetch, every address
+    chip.tesk[EMU_TESK_OMLLR] = 0;
+    chip.tesk[EMU_TESK_OMULR] = 0xffff;
+    chip.tesk[EMU_TESK_OMBC] = count;
+    uint32_t before = d.inst->ictr;
+    emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
+    emu_exec_run(&chip, 10000);
+    EXPECT_EQ(chip.debug_mode, 1) << count;
+    EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_HW_BREAK) << count;
+    // The first fetch of a run is not compared.
+    EXPECT_EQ(d.inst->ictr - before, count + 1);
+  }
+}
+
+TEST_F(SimChip, TwoChipsOfDifferentModelsRunApart) {
+  emu_chip other{};
+  ASSERT_EQ(emu_chip_init(&other), 1);
+  emu_chip_attach(&chip, "81022", nullptr, 0);
+  emu_chip_attach(&other, "81044", nullptr, 0);
+  emu_chip_reg_read(&other, EMU_REG_SR);
+  sim::sim_device& a = engine();
+  sim::sim_device& b = engine(other);
+  EXPECT_NE(a.inst, b.inst);
+  EXPECT_STREQ(sim::device_type_table[b.inst->type_index]->name, "81044");
+  emu_cc_chip_go(&chip, JMP_ABS, 0);
+  emu_cc_chip_go(&other, JMP_ABS, 0);
+  emu_exec_run(&chip, 200);
+  EXPECT_EQ(b.inst->cyc, 0u);
+  emu_exec_run(&other, 50);
+  uint32_t a_cyc = a.inst->cyc;
+  // One stopping stops nobody else.
+  emu_cc_chip_stop(&chip);
+  emu_exec_run(&other, 50);
+  EXPECT_EQ(other.debug_mode, 0);
+  EXPECT_GE(b.inst->cyc, 100u);
+  EXPECT_EQ(a.inst->cyc, a_cyc);
+  emu_chip_free(&other);
+}
+
+TEST_F(SimChip, AtTheFixedRateEveryPollRunsTheSameClocks) {
+  emu_exec_set_real_time(0);
+  sim::sim_device& d = engine();
+  emu_cc_chip_go(&chip, JMP_ABS, 0);
+  int first = emu_exec_poll(&chip);
+  int second = emu_exec_poll(&chip);
+  EXPECT_GE(first, EMU_EXEC_SLICE);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(d.inst->cyc, uint32_t(first + second));
+}
+
+}  // namespace
