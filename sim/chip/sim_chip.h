@@ -1,13 +1,14 @@
 // The simulator engine as the chip behind the emulated hardware: each chip
 // is one simulated device of the simulator configuration, of the model the
 // link names when it connects the device. This is the only code through
-// which the debugger's process reaches the simulator configuration.
+// which the debugger's process reaches the simulator configuration, so its
+// header names the configuration's namespace itself: a program of the
+// hardware configuration includes it.
 #pragma once
 
-#include "core/config.h"
 #include "zelt/chip.h"
 
-namespace DSP_NS {
+namespace sim {
 
 // A chip whose behaviour is the engine's; null when every simulated device
 // slot is taken.
@@ -19,4 +20,4 @@ void sim_chip_install();
 // the chip has not been used since its power-on (tests).
 int sim_chip_device(plat::chip* chip);
 
-}  // namespace DSP_NS
+}  // namespace sim
