@@ -19,7 +19,7 @@ namespace {
 
 using namespace plat;
 
-constexpr uint32_t JMP_ABS = 0x0af080;
+constexpr uint32_t JMP_ABS = 0x0af080, DEBUG = 0x000200;
 
 struct SimChip : ::testing::Test {
   emu_chip chip{};
@@ -213,6 +213,52 @@ TEST_F(SimChip, TheProgramComparatorStopsBeforeTheInstructionAfterItsCount) {
     // The first fetch of a run is not compared.
     EXPECT_EQ(d.inst->ictr - before, count + 1);
   }
+}
+
+// 1 when the engine executes instructions: a debug instruction at P:0
+// stops a free run. Until then the cases that need a program say so.
+bool engine_executes() {
+  emu_chip c{};
+  if (!emu_chip_init(&c)) return false;
+  emu_chip_mem_write(&c, EMU_SP_P, 0, DEBUG);
+  emu_cc_chip_go(&c, JMP_ABS, 0);
+  emu_exec_run(&c, 1000);
+  bool stopped = c.debug_mode == 1;
+  emu_chip_free(&c);
+  return stopped;
+}
+
+TEST_F(SimChip, ADebugInstructionStopsAfterItself) {
+  if (!engine_executes()) GTEST_SKIP() << "the engine executes no instruction yet";
+  emu_chip_mem_write(&chip, EMU_SP_P, 0x20, DEBUG);
+  emu_cc_chip_go(&chip, JMP_ABS, 0x1e);  // two nops first
+  emu_exec_run(&chip, 1000);
+  EXPECT_EQ(chip.debug_mode, 1);
+  EXPECT_EQ(chip.service_request, 1);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_DEBUG_STOP);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 0x20u);
+  EXPECT_EQ(engine().inst->ictr, 3u);
+}
+
+TEST_F(SimChip, TheDataComparatorStopsAfterTheInstructionThatReadsItsAddress) {
+  if (!engine_executes()) GTEST_SKIP() << "the engine executes no instruction yet";
+  // jset #2,x:<3,$30 reads X:$0003; nops around it.
+  emu_chip_mem_write(&chip, EMU_SP_P, 0x11, 0x0a03a2);
+  emu_chip_mem_write(&chip, EMU_SP_P, 0x12, 0x30);
+  chip.tesk[EMU_TESK_OSCR] = 0x2 << 2 | 0x2;  // X, reads
+  chip.tesk[EMU_TESK_OMLLR] = 3;
+  chip.tesk[EMU_TESK_OMULR] = 3;
+  emu_cc_chip_go(&chip, JMP_ABS, 0x10);
+  emu_exec_run(&chip, 1000);
+  EXPECT_EQ(chip.debug_mode, 1);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_HW_BREAK);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 0x11u);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPABDR], 0x13u);
+  // A write comparator on the same address does not fire on the read.
+  chip.tesk[EMU_TESK_OSCR] = 0x2 << 2 | 0x1;
+  emu_cc_chip_go(&chip, JMP_ABS, 0x10);
+  emu_exec_run(&chip, 40);
+  EXPECT_EQ(chip.debug_mode, 0);
 }
 
 TEST_F(SimChip, TwoChipsOfDifferentModelsRunApart) {
