@@ -17,11 +17,12 @@ namespace {
 bool real_time = false;
 
 // The wall clock itself: the program's clock may be the virtual one.
-uint64_t real_ns() {
+uint64_t steady_ns() {
   return uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
                       std::chrono::steady_clock::now().time_since_epoch())
                       .count());
 }
+uint64_t (*real_ns)() = steady_ns;
 
 // Counts one executed instruction on the trace counter; 1 when it ran out.
 int trace_count(emu_chip* c) {
@@ -109,6 +110,7 @@ void emu_exec_halt(emu_chip* c) {
 }
 
 void emu_exec_set_real_time(int on) { real_time = on != 0; }
+void emu_exec_set_real_clock(uint64_t (*now_ns)()) { real_ns = now_ns ? now_ns : steady_ns; }
 
 void emu_exec_time_from_env() {
   const char* clk = getenv("ZELT_CLOCK");

@@ -30,6 +30,8 @@ constexpr int EMU_EXEC_TRACE_AT_ONCE = 0x10000;
 constexpr uint64_t EMU_EXEC_CATCH_UP = 8;
 constexpr uint64_t EMU_EXEC_POLL_MAX_NS = 40000000;
 void emu_exec_set_real_time(int on);
+// Test hook: the real-time clock in nanoseconds; null restores the wall clock.
+void emu_exec_set_real_clock(uint64_t (*now_ns)());
 // Real time unless ZELT_CLOCK=virtual.
 void emu_exec_time_from_env();
 // One poll of the host: the chip runs on by the rule above; the clocks done.

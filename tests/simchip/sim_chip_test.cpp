@@ -297,4 +297,41 @@ TEST_F(SimChip, AtTheFixedRateEveryPollRunsTheSameClocks) {
   EXPECT_EQ(d.inst->cyc, uint32_t(first + second));
 }
 
+// A wall clock that moves 100 microseconds whenever it is read.
+constexpr uint64_t FAKE_STEP_NS = 100000;
+uint64_t fake_now_ns = 0;
+uint64_t fake_clock() { return fake_now_ns += FAKE_STEP_NS; }
+
+TEST_F(SimChip, InRealTimeAPollRunsForTheTimeTheHostWaitedTimesTheCatchUp) {
+  emu_exec_set_real_clock(fake_clock);
+  emu_exec_set_real_time(1);
+  sim::sim_device& d = engine();
+  // Slices a poll runs for a time owed: one per reading of the clock.
+  auto slices = [](uint64_t owed_ns) { return int(owed_ns / FAKE_STEP_NS); };
+  emu_cc_chip_go(&chip, JMP_ABS, 0);
+  // Right after go the host waited for one clock step.
+  int first = emu_exec_poll(&chip);
+  EXPECT_GE(first, slices(FAKE_STEP_NS * EMU_EXEC_CATCH_UP) * EMU_EXEC_SLICE);
+  EXPECT_LE(first, (slices(FAKE_STEP_NS * EMU_EXEC_CATCH_UP) + 2) * (EMU_EXEC_SLICE + 2));
+  // After a wait of 2 ms (and the step of the poll's own reading): eight
+  // times that.
+  fake_now_ns += 2000000;
+  int waited = emu_exec_poll(&chip);
+  int owed = slices((2000000 + FAKE_STEP_NS) * EMU_EXEC_CATCH_UP);
+  EXPECT_GE(waited, owed * EMU_EXEC_SLICE);
+  EXPECT_LE(waited, (owed + 2) * (EMU_EXEC_SLICE + 2));
+  // A long wait is owed no more than the cap.
+  fake_now_ns += 1000000000;
+  int capped = emu_exec_poll(&chip);
+  EXPECT_GE(capped, slices(EMU_EXEC_POLL_MAX_NS) * EMU_EXEC_SLICE);
+  EXPECT_LE(capped, (slices(EMU_EXEC_POLL_MAX_NS) + 2) * (EMU_EXEC_SLICE + 2));
+  // A stopped chip runs no more.
+  emu_cc_chip_stop(&chip);
+  fake_now_ns += 5000000;
+  EXPECT_EQ(emu_exec_poll(&chip), 0);
+  EXPECT_EQ(d.inst->cyc, uint32_t(first + waited + capped));
+  emu_exec_set_real_time(0);
+  emu_exec_set_real_clock(nullptr);
+}
+
 }  // namespace
