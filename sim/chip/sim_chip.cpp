@@ -25,6 +25,8 @@ constexpr const char* CHIP_DEFAULT_MODEL = "81022";
 // Clocks a run may go beyond its budget to end at an instruction boundary
 // (a contention hold on a bus that never frees gives up there).
 constexpr int CHIP_FINISH_CLOCKS = 256;
+// Where the peripherals' registers begin in X.
+constexpr uint32_t CHIP_IO_BASE = 0xffc0;
 
 class engine_chip;
 engine_chip* slot_owner[DEV_LIMIT];
@@ -64,10 +66,12 @@ class engine_chip final : public plat::chip {
     if (strcmp(model, model_) == 0) return;
     model_ = device_type_table[dev_type_find(model)]->name;
     if (!dev_defined(n_)) return;
-    // The words of the old device, moved into the new one.
+    // The words of the old device, moved into the new one; X:$FFC0 up are
+    // the peripherals' registers, not memory.
     static uint32_t keep[plat::EMU_SPACES][plat::EMU_MEM_WORDS];
+    auto memory = [](int s, uint32_t a) { return s != plat::EMU_SP_X || a < CHIP_IO_BASE; };
     for (int s = 0; s < plat::EMU_SPACES; s++)
-      for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++) keep[s][a] = mem_read(s, a);
+      for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++) keep[s][a] = memory(s, a) ? mem_read(s, a) : 0;
     define();
     for (int s = 0; s < plat::EMU_SPACES; s++)
       for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++)

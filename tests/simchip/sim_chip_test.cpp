@@ -55,9 +55,11 @@ struct SimChip : ::testing::Test {
 TEST_F(SimChip, AttachMakesADeviceOfTheNamedModelAndKeepsMemory) {
   EXPECT_STREQ(model(), "81022");  // before the link names one
   emu_chip_mem_write(&chip, EMU_SP_X, 0x10, 0x123456);
+  emu_chip_reg_write(&chip, EMU_REG_BCR, 0x1234);
   emu_chip_attach(&chip, "81044", nullptr, 0);
   EXPECT_STREQ(model(), "81044");
   EXPECT_EQ(*cell(sim::SP_XI, 0x10), 0x123456u);
+  EXPECT_EQ(emu_chip_reg_read(&chip, EMU_REG_BCR), 0xffffu);  // a register, not memory
   emu_chip_attach(&chip, "no-such-model", nullptr, 0);
   EXPECT_STREQ(model(), "81044");
   emu_chip_power_on(&chip);
