@@ -11,6 +11,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
+#include "simchip/engine_runs.h"
 #include "sim/engine.h"
 #include "zelt/emu_cc_face.h"
 #include "zelt/emu_exec.h"
@@ -215,19 +216,6 @@ TEST_F(SimChip, TheProgramComparatorStopsBeforeTheInstructionAfterItsCount) {
     // The first fetch of a run is not compared.
     EXPECT_EQ(d.inst->ictr - before, count + 1);
   }
-}
-
-// 1 when the engine executes instructions: a debug instruction at P:0
-// stops a free run. Until then the cases that need a program say so.
-bool engine_executes() {
-  emu_chip c{};
-  if (!emu_chip_init(&c)) return false;
-  emu_chip_mem_write(&c, EMU_SP_P, 0, DEBUG);
-  emu_cc_chip_go(&c, JMP_ABS, 0);
-  emu_exec_run(&c, 1000);
-  bool stopped = c.debug_mode == 1;
-  emu_chip_free(&c);
-  return stopped;
 }
 
 TEST_F(SimChip, ADebugInstructionStopsAfterItself) {

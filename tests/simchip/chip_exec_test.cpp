@@ -1,8 +1,13 @@
-// The emulated chip's interpreter: flow control, loops, moves and the
-// hardware stack, with the debug port's stop causes as the host sees them.
+// A chip behind the debug port running programs: flow control, loops,
+// moves and the hardware stack, with the debug port's stop causes as the
+// host sees them, on the interpreting chip and on the simulator engine's
+// (whose cases wait until the engine executes instructions).
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
+
+#include "simchip/engine_runs.h"
 
 #include "zelt/emu_cc_face.h"
 #include "zelt/emu_exec.h"
@@ -20,10 +25,20 @@ uint32_t debugcc(uint32_t cc) { return 0x000300 | cc; }
 // Board indexes of registers the cases look at.
 constexpr int A1 = 2, LC = 11, M0 = 12, R0 = 30, R1 = 31, R2 = 32, X0 = 43;
 
-struct ExecTest : ::testing::Test {
+struct ExecTest : ::testing::TestWithParam<const char*> {
   emu_chip chip{};
-  void SetUp() override { ASSERT_EQ(emu_chip_init(&chip), 1); }
-  void TearDown() override { emu_chip_free(&chip); }
+  bool engine = false;
+  void SetUp() override {
+    engine = strcmp(GetParam(), "engine") == 0;
+    if (engine && !engine_executes()) GTEST_SKIP() << "the engine executes no instruction yet";
+    chip_set_maker(nullptr);
+    if (engine) sim::sim_chip_install();
+    ASSERT_EQ(emu_chip_init(&chip), 1);
+  }
+  void TearDown() override {
+    if (chip.impl) emu_chip_free(&chip);
+    chip_set_maker(nullptr);
+  }
   void program(uint32_t at, std::initializer_list<uint32_t> words) {
     for (uint32_t w : words) emu_chip_mem_write(&chip, EMU_SP_P, at++, w);
   }
@@ -33,11 +48,23 @@ struct ExecTest : ::testing::Test {
     emu_cc_chip_go(&chip, 0, 0);
     emu_exec_run(&chip, 100000);
   }
-  uint32_t pc() const { return chip.core[EMU_REG_PC]; }
+  // Registers and stack slots through the chip interface, as they are.
+  uint32_t reg(int index) { return chip.impl->reg_read(index); }
+  void set(int index, uint32_t value) { chip.impl->reg_write(index, value); }
+  uint32_t stack_hi(int slot) {
+    uint32_t sp = reg(EMU_REG_SP);
+    set(EMU_REG_SP, uint32_t(slot));
+    uint32_t v = reg(EMU_REG_SSH);
+    set(EMU_REG_SP, sp);
+    return v;
+  }
+  uint32_t pc() { return reg(EMU_REG_PC); }
   uint32_t oscr() const { return chip.tesk[EMU_TESK_OSCR]; }
 };
 
-TEST_F(ExecTest, TraceCounterStopsAfterItsCountAndLatchesThePipeline) {
+INSTANTIATE_TEST_SUITE_P(Chips, ExecTest, ::testing::Values("interp", "engine"));
+
+TEST_P(ExecTest, TraceCounterStopsAfterItsCountAndLatchesThePipeline) {
   emu_cc_chip_step(&chip, 3);
   EXPECT_EQ(chip.debug_mode, 1);
   EXPECT_EQ(chip.service_request, 1);
@@ -55,7 +82,8 @@ TEST_F(ExecTest, TraceCounterStopsAfterItsCountAndLatchesThePipeline) {
   EXPECT_EQ(oscr() & EMU_OSCR_TRACE_DONE, EMU_OSCR_TRACE_DONE);
 }
 
-TEST_F(ExecTest, FreeRunGoesOnOnlyAtPolls) {
+TEST_P(ExecTest, FreeRunGoesOnOnlyAtPolls) {
+  if (engine) GTEST_SKIP() << "the interpreting chip's clock is an instruction";
   emu_cc_chip_go(&chip, JMP_ABS, 0x40);
   EXPECT_EQ(pc(), 0x40u);
   EXPECT_EQ(chip.debug_mode, 0);
@@ -66,29 +94,29 @@ TEST_F(ExecTest, FreeRunGoesOnOnlyAtPolls) {
   EXPECT_EQ(emu_exec_run(&chip, 10), 0);
 }
 
-TEST_F(ExecTest, SubroutinesAndReturnsUseTheHardwareStack) {
+TEST_P(ExecTest, SubroutinesAndReturnsUseTheHardwareStack) {
   program(0, {JSR_ABS, 0x10, DEBUG});
   program(0x10, {jsr_short(0x20), RTS});
   program(0x20, {NOP, RTI});
-  chip.core[EMU_REG_SR] = 0x0300;
+  set(EMU_REG_SR, 0x0300);
   go();
   EXPECT_EQ(oscr() & EMU_OSCR_STOP_BITS, EMU_OSCR_DEBUG_STOP);
   EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 2u);  // the debug instruction
   EXPECT_EQ(pc(), 3u);
-  EXPECT_EQ(chip.core[EMU_REG_SP], 0u);
-  EXPECT_EQ(chip.core[EMU_REG_SR], 0x0300u);  // rti took back the pushed sr
+  EXPECT_EQ(reg(EMU_REG_SP), 0u);
+  EXPECT_EQ(reg(EMU_REG_SR), 0x0300u);  // rti took back the pushed sr
   // Inside the inner call the stack holds both return addresses.
   emu_cc_chip_go(&chip, JMP_ABS, 0);
   chip.tesk[EMU_TESK_OSCR] |= EMU_TRACE_BIT;
   chip.tesk[EMU_TESK_OTC] = 2;
   emu_cc_chip_go(&chip, JMP_ABS, 0);
   EXPECT_EQ(pc(), 0x20u);
-  EXPECT_EQ(chip.core[EMU_REG_SP], 2u);
-  EXPECT_EQ(chip.stack_hi[1], 2u);
-  EXPECT_EQ(chip.stack_hi[2], 0x11u);
+  EXPECT_EQ(reg(EMU_REG_SP), 2u);
+  EXPECT_EQ(stack_hi(1), 2u);
+  EXPECT_EQ(stack_hi(2), 0x11u);
 }
 
-TEST_F(ExecTest, ConditionalJumpsAndConditionalDebugFollowTheStatusRegister) {
+TEST_P(ExecTest, ConditionalJumpsAndConditionalDebugFollowTheStatusRegister) {
   struct {
     uint32_t sr, cc;
     bool taken;
@@ -103,7 +131,7 @@ TEST_F(ExecTest, ConditionalJumpsAndConditionalDebugFollowTheStatusRegister) {
   for (auto& k : cases) {
     program(0, {jcc_short(k.cc, 0x30), DEBUG});
     program(0x30, {DEBUG});
-    chip.core[EMU_REG_SR] = k.sr;
+    set(EMU_REG_SR, k.sr);
     emu_cc_chip_go(&chip, JMP_ABS, 0);
     emu_exec_run(&chip, 100);
     EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], k.taken ? 0x30u : 1u) << k.sr << " " << k.cc;
@@ -114,7 +142,7 @@ TEST_F(ExecTest, ConditionalJumpsAndConditionalDebugFollowTheStatusRegister) {
   }
 }
 
-TEST_F(ExecTest, BitTestJumps) {
+TEST_P(ExecTest, BitTestJumps) {
   emu_chip_mem_write(&chip, EMU_SP_X, 3, 0x000005);
   // jset #2,x:<3,$20 (taken), jclr #0,x:<3,$30 (not taken), debug
   program(0, {0x0a03a2, 0x20, DEBUG});
@@ -123,7 +151,7 @@ TEST_F(ExecTest, BitTestJumps) {
   go();
   EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 0x22u);
   // jsset on a register: the call returns behind the two-word instruction.
-  chip.core[X0] = 0x800000;
+  set(X0, 0x800000);
   program(0x40, {0x0bc437, 0x50, DEBUG});  // jsset #23,x0,$50
   program(0x50, {RTS});
   emu_cc_chip_go(&chip, JMP_ABS, 0x40);
@@ -131,7 +159,7 @@ TEST_F(ExecTest, BitTestJumps) {
   EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 0x42u);
 }
 
-TEST_F(ExecTest, MovesWithAddressRegisterUpdates) {
+TEST_P(ExecTest, MovesWithAddressRegisterUpdates) {
   program(0, {
                  0x300400,  // move #4,r0
                  0x310800,  // move #8,r1
@@ -147,20 +175,20 @@ TEST_F(ExecTest, MovesWithAddressRegisterUpdates) {
              });
   emu_chip_mem_write(&chip, EMU_SP_X, 4, 0x123456);
   emu_chip_mem_write(&chip, EMU_SP_X, 5, 0x000777);
-  chip.core[M0] = 0xffff;
-  chip.core[EMU_REG_SR] = 0;
-  for (int i = 1; i < 8; i++) chip.core[M0 + i] = 0xffff;
+  set(M0, 0xffff);
+  set(EMU_REG_SR, 0);
+  for (int i = 1; i < 8; i++) set(M0 + i, 0xffff);
   go();
-  EXPECT_EQ(chip.core[X0], 0x123456u);
+  EXPECT_EQ(reg(X0), 0x123456u);
   EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_Y, 8), 0x123456u);
-  EXPECT_EQ(chip.core[R1], 9u);
-  EXPECT_EQ(chip.core[R2], 0x3456u);  // 16-bit register
-  EXPECT_EQ(chip.core[A1], 0x777u);
-  EXPECT_EQ(chip.core[M0], 3u);
-  EXPECT_EQ(chip.core[R0], 4u);  // 5 + 1 wraps in the buffer 4..7
+  EXPECT_EQ(reg(R1), 9u);
+  EXPECT_EQ(reg(R2), 0x3456u);  // 16-bit register
+  EXPECT_EQ(reg(A1), 0x777u);
+  EXPECT_EQ(reg(M0), 3u);
+  EXPECT_EQ(reg(R0), 4u);  // 5 + 1 wraps in the buffer 4..7
 }
 
-TEST_F(ExecTest, RepAndDoLoops) {
+TEST_P(ExecTest, RepAndDoLoops) {
   program(0, {
                  0x300000,  // move #0,r0
                  0x0603a0,  // rep #3
@@ -169,16 +197,17 @@ TEST_F(ExecTest, RepAndDoLoops) {
                  0x205800,  // (r0)+  (the loop body ends here, at $5)
                  DEBUG,
              });
-  for (int i = 0; i < 8; i++) chip.core[M0 + i] = 0xffff;
+  for (int i = 0; i < 8; i++) set(M0 + i, 0xffff);
   go();
-  EXPECT_EQ(chip.core[R0], 5u);
-  EXPECT_EQ(chip.core[EMU_REG_SP], 0u);
-  EXPECT_EQ(chip.core[EMU_REG_SR] & 0x8000, 0u);
-  EXPECT_EQ(chip.core[LC], 0u);
+  EXPECT_EQ(reg(R0), 5u);
+  EXPECT_EQ(reg(EMU_REG_SP), 0u);
+  EXPECT_EQ(reg(EMU_REG_SR) & 0x8000, 0u);
+  EXPECT_EQ(reg(LC), 0u);
   EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 6u);
 }
 
-TEST_F(ExecTest, UnexecutedInstructionStopsWithoutAStatusBit) {
+TEST_P(ExecTest, UnexecutedInstructionStopsWithoutAStatusBit) {
+  if (engine) GTEST_SKIP() << "the engine executes every instruction";
   program(0, {NOP, 0x200010});  // add a,b: no data-ALU operations here
   go();
   EXPECT_EQ(chip.debug_mode, 1);
@@ -187,7 +216,7 @@ TEST_F(ExecTest, UnexecutedInstructionStopsWithoutAStatusBit) {
   EXPECT_EQ(pc(), 1u);  // stopped before it
 }
 
-TEST_F(ExecTest, HardwareBreakpointComparators) {
+TEST_P(ExecTest, HardwareBreakpointComparators) {
   // Program fetch in $3..$4 on its second occurrence.
   program(0, {NOP, NOP, NOP, NOP, jmp_short(0)});
   chip.tesk[EMU_TESK_OSCR] = 0x01;
