@@ -43,7 +43,8 @@ class chip {
   virtual void power_on() = 0;
   // The reset pin: registers and the hardware stack as at reset.
   virtual void reset() = 0;
-  // Memory by space (EMU_SP_*) and 16-bit address; unmapped words read 0.
+  // Memory by space (EMU_SP_*) and 16-bit address; a word the chip does not
+  // hold reads as the chip answers it (0 on the interpreting chip).
   virtual uint32_t mem_read(int space, uint32_t address) = 0;
   virtual void mem_write(int space, uint32_t address, uint32_t word) = 0;
   // Core registers by debug-path index (EMU_REG_*). ssh and ssl are the
