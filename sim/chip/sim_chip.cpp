@@ -105,6 +105,7 @@ class engine_chip final : public plat::chip {
   void mem_write(int space, uint32_t address, uint32_t word) override {
     if (space < 0 || space >= plat::EMU_SPACES || address >= plat::EMU_MEM_WORDS) return;
     sim_mem_write_word(device(), space, address, word & 0xffffff);
+    refetch_ = true;
   }
 
   // Debug-path indexes are the core group's rows; a row the model does not
@@ -122,12 +123,21 @@ class engine_chip final : public plat::chip {
     if (index < 0 || index >= sim_rows(*d.core_group)) return;
     core_write_row(d, index, value);
     if (index == plat::EMU_REG_PC) need_fetch_ = true;
+    else refetch_ = true;
   }
 
   int run(int budget, plat::chip_port& port, int* halted) override {
     *halted = 0;
     sim_device& d = device();
     dbg_state* st = d.st;
+    // The host changed the chip while it was halted: the instruction in
+    // flight is fetched and decoded again from what is there now, as the
+    // real chip's pipeline is filled again when it leaves debug mode.
+    if (refetch_) {
+      refetch_ = false;
+      core_write_row(d, CS_PC, d.inst->pc);
+      need_fetch_ = true;
+    }
     port_ = &port;
     running_chip = this;
     int done = 0;
@@ -191,6 +201,7 @@ class engine_chip final : public plat::chip {
 
   void define() {
     if (!dev_define(n_, model_)) abort();  // no memory for the emulated system at all
+    refetch_ = false;
     dbg_state* st = dbg_state_table[n_];
     // A free run: the engine's own stop evaluation never ends it; the port
     // does, through the boundary hook.
@@ -205,6 +216,7 @@ class engine_chip final : public plat::chip {
   plat::chip_port* port_ = nullptr;
   uint32_t last_pc_ = 0;       // the instruction in flight
   bool need_fetch_ = true;     // its fetch is not yet reported
+  bool refetch_ = false;       // the debug path wrote since the last run
   bool seen_boundary_ = false;
   uint32_t boundary_cyc_ = 0;  // cyc of the last boundary
 };

@@ -185,6 +185,26 @@ TEST_F(SimChip, GoWithTheStartPairWritesPcAndRestartsTheCounters) {
   EXPECT_EQ(d.inst->ictr, ictr);
 }
 
+TEST_F(SimChip, AfterAWriteOfTheHaltedChipItsPipelineFillsAgain) {
+  sim::sim_device& d = engine();
+  emu_cc_chip_go(&chip, JMP_ABS, 0x40);
+  int first = emu_exec_run(&chip, 100);
+  emu_cc_chip_stop(&chip);
+  // Only read: the run goes on where it was.
+  emu_chip_reg_read(&chip, sim::CS_R0);
+  emu_chip_mem_read(&chip, EMU_SP_P, 0x41);
+  emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
+  int second = emu_exec_run(&chip, 100);
+  EXPECT_EQ(d.inst->cyc, uint32_t(first + second));
+  emu_cc_chip_stop(&chip);
+  // A write (here the program word ahead): the pipeline restarts at pc.
+  uint32_t pc = d.inst->pc;
+  emu_chip_mem_write(&chip, EMU_SP_P, pc, 0);
+  emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
+  int third = emu_exec_run(&chip, 100);
+  EXPECT_EQ(d.inst->cyc, uint32_t(third));
+}
+
 TEST_F(SimChip, TheTraceCounterCountsTheEnginesInstructions) {
   sim::sim_device& d = engine();
   for (uint32_t count : {1u, 3u, 10u}) {
