@@ -316,25 +316,28 @@ TEST_F(SimChip, InRealTimeAPollRunsForTheTimeTheHostWaitedTimesTheCatchUp) {
   emu_exec_set_real_clock(fake_clock);
   emu_exec_set_real_time(1);
   sim::sim_device& d = engine();
-  // Slices a poll runs for a time owed: one per reading of the clock.
+  // Slices a poll runs for a time owed: one per reading of the clock. A
+  // slice ends at the end of an instruction, wait states of external program
+  // memory included.
   auto slices = [](uint64_t owed_ns) { return int(owed_ns / FAKE_STEP_NS); };
+  constexpr int SLICE_MAX = EMU_EXEC_SLICE + 32;
   emu_cc_chip_go(&chip, JMP_ABS, 0);
   // Right after go the host waited for one clock step.
   int first = emu_exec_poll(&chip);
   EXPECT_GE(first, slices(FAKE_STEP_NS * EMU_EXEC_CATCH_UP) * EMU_EXEC_SLICE);
-  EXPECT_LE(first, (slices(FAKE_STEP_NS * EMU_EXEC_CATCH_UP) + 2) * (EMU_EXEC_SLICE + 2));
+  EXPECT_LE(first, (slices(FAKE_STEP_NS * EMU_EXEC_CATCH_UP) + 2) * SLICE_MAX);
   // After a wait of 2 ms (and the step of the poll's own reading): eight
   // times that.
   fake_now_ns += 2000000;
   int waited = emu_exec_poll(&chip);
   int owed = slices((2000000 + FAKE_STEP_NS) * EMU_EXEC_CATCH_UP);
   EXPECT_GE(waited, owed * EMU_EXEC_SLICE);
-  EXPECT_LE(waited, (owed + 2) * (EMU_EXEC_SLICE + 2));
+  EXPECT_LE(waited, (owed + 2) * SLICE_MAX);
   // A long wait is owed no more than the cap.
   fake_now_ns += 1000000000;
   int capped = emu_exec_poll(&chip);
   EXPECT_GE(capped, slices(EMU_EXEC_POLL_MAX_NS) * EMU_EXEC_SLICE);
-  EXPECT_LE(capped, (slices(EMU_EXEC_POLL_MAX_NS) + 2) * (EMU_EXEC_SLICE + 2));
+  EXPECT_LE(capped, (slices(EMU_EXEC_POLL_MAX_NS) + 2) * SLICE_MAX);
   // A stopped chip runs no more.
   emu_cc_chip_stop(&chip);
   fake_now_ns += 5000000;
