@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "zelt/emu_cc_face.h"
+#include "sim/chip/sim_chip.h"
 #include "zelt/emu_exec.h"
 
 namespace hw {
@@ -18,6 +19,9 @@ int main(int argc, char** argv) {
   // A running chip goes at full speed while the debugger waits for it,
   // unless the sessions must be deterministic.
   plat::emu_exec_time_from_env();
+  // Every emulated converter's chip is a simulated device of the simulator
+  // configuration, made before the emulated board first powers on.
+  sim::sim_chip_install();
   // Tests and demonstrations serve the emulated converters over TCP from
   // this process, so that network texts reach the same chips as the board.
   if (plat::emu_cc_tcp_start_from_env() < 0) {
