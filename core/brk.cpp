@@ -32,14 +32,39 @@ void brk_insert(dbg_state* st, break_rec* rec) {
   *at = rec;
 }
 
+// Records taken out while a walk over the list runs (a command of a
+// breakpoint may remove the one being applied): freed when the walk ends.
+static int walk_depth = 0;
+static break_rec* deferred = nullptr;
+
+static void release(break_rec* b) {
+  if (walk_depth > 0) {
+    b->next = deferred;
+    deferred = b;
+    return;
+  }
+  if (b->c_condition) cdb_free_tree(b->c_condition);
+  free(b->parsed);
+  free(b);
+}
+
+void brk_walk_begin() { walk_depth++; }
+
+void brk_walk_end() {
+  if (walk_depth > 0 && --walk_depth > 0) return;
+  while (break_rec* b = deferred) {
+    deferred = b->next;
+    release(b);
+  }
+}
+
 int brk_remove_numbers(dbg_state* st, int32_t first, int32_t last) {
   int n = 0;
   for (break_rec** at = &st->break_head; *at;) {
     break_rec* b = *at;
     if (b->number >= first && b->number <= last) {
       *at = b->next;
-      if (b->c_condition) cdb_free_tree(b->c_condition);
-      free(b);
+      release(b);
       n++;
     } else {
       at = &b->next;
@@ -52,8 +77,7 @@ void brk_free_list(dbg_state* st) {
   while (st->break_head) {
     break_rec* b = st->break_head;
     st->break_head = b->next;
-    if (b->c_condition) cdb_free_tree(b->c_condition);
-    free(b);
+    release(b);
   }
 }
 

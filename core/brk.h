@@ -40,6 +40,7 @@ struct break_rec {
   uint32_t saved_word;
   int32_t spare;
   int32_t eof_file;
+  void* parsed;        // simulator: the expression's parsed form (malloc'd), or null
 };
 
 inline bool brk_is_eof(const break_rec* b) { return b->type == BRK_TYPE_EOF; }
@@ -60,7 +61,17 @@ int brk_remove_numbers(dbg_state* st, int32_t first, int32_t last);
 void brk_free_list(dbg_state* st);
 // The current device's list.
 void brk_free_all();
+// Between these two, records removed from any list stay allocated (a walk
+// may still hold one); they are freed by the outermost end. Walks nest.
+void brk_walk_begin();
+void brk_walk_end();
 // The listing line of one record.
 void brk_list_line(const break_rec* b, char* out, size_t size);
+
+#if DSP_SIM
+struct cmd_action;
+// The simulator's break command (its own kinds and record use).
+const cmd_action* sim_cmd_break();
+#endif
 
 }  // namespace DSP_NS

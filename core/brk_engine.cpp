@@ -361,7 +361,7 @@ int brk_eval_c_condition(break_rec* rec) {
 
 // Runs the command text of an x action as a command line of the device; the
 // parse state of the line that started the run is kept.
-static void run_action_command(int dev, const char* command) {
+void brk_run_command(int dev, const char* command) {
   cmd_parse_state* keep = static_cast<cmd_parse_state*>(malloc(sizeof(cmd_parse_state)));
   if (keep) memcpy(keep, &cmd_ps, sizeof cmd_ps);
   char line[LINE_MAX_CHARS];
@@ -411,7 +411,7 @@ int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
       // An x action always halts the run, so the planted words come out now:
       // what its command displays, saves or copies is the program's own code.
       brk_remove_all(dev);
-      run_action_command(dev, rec->command);
+      brk_run_command(dev, rec->command);
       if (!same_device(dev, st)) return -1;
       dev_make_current(dev);
       st->running = 1;

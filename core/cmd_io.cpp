@@ -30,12 +30,9 @@ void input_file(char*);
 void input_term(char*);
 void output_file(char*);
 void output_term(char*);
-void not_available(char*) { fe_report_error("Command not available"); }
 
 const cmd_action input_actions[4] = {{io_list, 0}, {io_off, 0}, {input_file, 0}, {input_term, 0}};
 const cmd_action output_actions[4] = {{io_list, 0}, {io_off, 0}, {output_file, 0}, {output_term, 0}};
-// The simulator's streams attach to its engine, which this build lacks.
-const cmd_action sim_action = {not_available, 0};
 
 // The command being run: the recogniser keeps it for the shared actions.
 bool line_is_output = false;
@@ -62,7 +59,9 @@ struct attach_line {
 attach_line parsed;
 
 const cmd_action* recognise(bool out) {
-  if (DSP_SIM) return &sim_action;
+#if DSP_SIM
+  return sim_io_recognise(out);
+#endif
   line_is_output = out;
   const cmd_action* act = out ? output_actions : input_actions;
   parsed = attach_line{0, 0, 0, 3, 0};
@@ -217,42 +216,7 @@ int create_term_file(char* path) {
 
 void input_term(char*) {
   char path[LINE_MAX_CHARS];
-  int fd = create_term_file(path);
-  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (!f) {
-    if (fd >= 0) close(fd);
-    report_open_error(path);
-    return;
-  }
-  fe_print_raw(path, 1);
-  std::vector<std::string> lines(1);
-  size_t at = 0;
-  fe_refresh();
-  for (;;) {
-    ses_set_help_line("{CR}=store    {^U}=previous line  {^N}=next line  {ESC}=exit terminal input");
-    char text[LINE_MAX_CHARS];
-    int first = snprintf(text, sizeof text, "%03d Data: ", int(at));
-    snprintf(text + first, sizeof text - size_t(first), "%s", lines[at].c_str());
-    int key = ses_edit_field(text, int(strlen(text)), first, "tio");
-    lines[at] = strlen(text) > size_t(first) ? text + first : "";
-    if (key == 27) break;
-    if (key == 21) {
-      if (at == 0) lines.insert(lines.begin(), std::string());
-      else at--;
-    } else {
-      if (++at == lines.size()) lines.emplace_back();
-    }
-  }
-  ses_set_help_line(nullptr);
-  bool ok = true;
-  for (const std::string& l : lines)
-    if (fprintf(f, "%s\n", l.c_str()) < 0) ok = false;
-  if (fclose(f) != 0) ok = false;
-  if (!ok) {
-    report_open_error(path);
-    return;
-  }
-  attach_input(path);
+  if (iof_term_input_file(path)) attach_input(path);
 }
 
 void output_file(char*) {
@@ -281,6 +245,47 @@ void output_term(char*) {
 }
 
 }  // namespace
+
+// Collects lines typed at the terminal into the next free "termNNNN.io" of
+// the working directory; 1 with its path, 0 after the error is reported.
+int iof_term_input_file(char* path) {
+  int fd = create_term_file(path);
+  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!f) {
+    if (fd >= 0) close(fd);
+    report_open_error(path);
+    return 0;
+  }
+  fe_print_raw(path, 1);
+  std::vector<std::string> lines(1);
+  size_t at = 0;
+  fe_refresh();
+  for (;;) {
+    ses_set_help_line("{CR}=store    {^U}=previous line  {^N}=next line  {ESC}=exit terminal input");
+    char text[LINE_MAX_CHARS];
+    int first = snprintf(text, sizeof text, "%03d Data: ", int(at));
+    snprintf(text + first, sizeof text - size_t(first), "%s", lines[at].c_str());
+    int key = ses_edit_field(text, int(strlen(text)), first, "tio");
+    lines[at] = strlen(text) > size_t(first) ? text + first : "";
+    if (key == 27) break;
+    if (key == 21) {
+      if (at == 0) lines.insert(lines.begin(), std::string());
+      else at--;
+    } else {
+      if (++at == lines.size()) lines.emplace_back();
+    }
+  }
+  ses_set_help_line(nullptr);
+  bool ok = true;
+  for (const std::string& l : lines)
+    if (fprintf(f, "%s\n", l.c_str()) < 0) ok = false;
+  if (fclose(f) != 0) ok = false;
+  if (!ok) {
+    report_open_error(path);
+    return 0;
+  }
+  return 1;
+}
 
 const cmd_action* cmd_input_recognise() { return recognise(false); }
 const cmd_action* cmd_output_recognise() { return recognise(true); }

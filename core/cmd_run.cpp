@@ -109,7 +109,11 @@ void cmd_go_run(char*) {
     }
   }
   run_prepare(dev);
-  if (DSP_SIM) return;
+  if (DSP_SIM) {
+    // The simulator's target reset is a hardware reset of every group.
+    if (reset) tgt_reset_user(dev);
+    return;
+  }
   if (reset) {
     if (!tgt_reset_user(dev)) run_start_failed(dev, "Unable to reset device");
     return;
@@ -133,7 +137,7 @@ void cmd_step_run(char*) {
   take_count_and_h();
   int unit = line_unit();
   bool lines = unit == 2 || (unit == 0 && cur_state->view_mode == 2);
-  cur_state->run_mode = lines ? run_line_step_mode(RUN_STEP) : RUN_STEP;
+  cur_state->run_mode = unit == 3 ? RUN_STEP_CYCLES : lines ? run_line_step_mode(RUN_STEP) : RUN_STEP;
   if (cur_state->run_mode < 0) return;
   run_prepare(dev);
   run_start_stepping(dev, "Error stepping");
@@ -144,7 +148,7 @@ void cmd_trace_run(char*) {
   take_count_and_h();
   int unit = line_unit();
   bool lines = unit == 2 || (unit == 0 && cur_state->view_mode == 2);
-  cur_state->run_mode = lines ? run_line_step_mode(RUN_TRACE) : RUN_TRACE;
+  cur_state->run_mode = unit == 3 ? RUN_TRACE_CYCLES : lines ? run_line_step_mode(RUN_TRACE) : RUN_TRACE;
   if (cur_state->run_mode < 0) return;
   run_prepare(dev);
   run_start_stepping(dev, "Error tracing");
@@ -195,12 +199,15 @@ const cmd_action run_actions[] = {{cmd_go_run, 0},    {cmd_step_run, 0},  {cmd_t
 // [count] [li or in] [h], each optional, in that order.
 const cmd_action* count_unit_h(run_cmd c) {
   int i = 2;
-  if (present(i) && !is_word(i, "li") && !is_word(i, "in") && !is_word(i, "h")) {
+  if (present(i) && !is_word(i, "li") && !is_word(i, "in") && !is_word(i, "h") &&
+      !(DSP_SIM && is_word(i, "cy"))) {
     if (!cmd_arg_count(i)) return nullptr;
     i++;
   }
-  if (is_word(i, "in") || is_word(i, "li")) {
-    cmd_ps.val[i].lo = is_word(i, "in") ? 1 : 2;
+  // The simulator also counts clock cycles ("cy") in step and trace.
+  bool cycles = DSP_SIM && c != RC_NEXT && is_word(i, "cy");
+  if (is_word(i, "in") || is_word(i, "li") || cycles) {
+    cmd_ps.val[i].lo = is_word(i, "in") ? 1 : cycles ? 3 : 2;
     cmd_ps.kind[i] = 'u';
     i++;
   }

@@ -52,6 +52,20 @@ int iof_output_values(int dev, io_file* rec, int count);
 // Reads one value token in the radix (0 b, 1 d, 2 f, 3 h, 4 u) for a memory
 // block of the value format; 1, or 0 for a malformed token.
 int iof_parse_value(const char* token, int radix, uint32_t format, dsp_value* v);
+// The next token of a simulator stream: groups and comments passed, then
+// the value parsed into rec->value (raw null; "t" asks at the terminal) or
+// its text copied into raw; when counted, a following "#n" leaves n - 1
+// repeats in rec->repeat. 1 a value, 0 the end of the file (repeat -1),
+// -1 a malformed file.
+int iof_stream_next(io_file* rec, uint32_t format, char* raw, size_t raw_size, int counted);
+// Lines typed at the terminal into a new "termNNNN.io" of the working
+// directory; 1 with its path, 0 after the error is reported.
+int iof_term_input_file(char* path);
+#if DSP_SIM
+struct cmd_action;
+// The simulator's input and output commands.
+const cmd_action* sim_io_recognise(bool output);
+#endif
 // key 0: records named `name`; 1: all; n + 2: file number n.
 void iof_remove(io_file* list, const char* name, int key);
 // Frees every stream list of the state, closing the files.

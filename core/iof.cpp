@@ -323,6 +323,38 @@ int iof_parse_value(const char* token, int radix, uint32_t format, dsp_value* v)
   return 1;
 }
 
+int iof_stream_next(io_file* rec, uint32_t format, char* raw, size_t raw_size, int counted) {
+  if (!rec->file || rec->repeat < 0) return 0;
+  int r = skip_groups(rec);
+  if (r == RD_VALUE) {
+    if (raw) {
+      int n = 0, c;
+      while (!ends_token(c = getc(rec->file))) {
+        if (size_t(n) + 1 >= raw_size || n == TOKEN_MAX) return -1;
+        raw[n++] = char(c);
+      }
+      unget(c, rec->file);
+      raw[n] = 0;
+      if (n == 0) return -1;
+    } else {
+      r = read_value(rec, format);
+    }
+  }
+  if (r == RD_EOF) {
+    at_end(rec);
+    return 0;
+  }
+  if (r == RD_BAD) return -1;
+  if (counted) {
+    long n = 0;
+    r = read_count(rec->file, &n);
+    if (r == RD_BAD) return -1;
+    rec->repeat = r == RD_VALUE && n > 1 ? int32_t(n - 1) : 0;
+  }
+  rec->file_position = int32_t(ftell(rec->file));
+  return 1;
+}
+
 int iof_read_values(int dev, io_file* rec, int count) {
   buffer_desc b;
   if (!request_buffer(dev, rec, &b)) return -1;

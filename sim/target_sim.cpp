@@ -2,7 +2,9 @@
 // and no debug path; every device is simulated here, is always reachable and
 // stops in its own clock (the run driver, sim/run.cpp).
 #include "model/access.h"
+#include "model/device.h"
 #include "model/target.h"
+#include "sim/engine.h"
 
 namespace DSP_NS {
 
@@ -15,7 +17,13 @@ int tgt_go(int) { return 0; }
 int tgt_go_from(int, uint32_t) { return 0; }
 int tgt_step(int, long) { return 0; }
 int tgt_stop(int) { return 0; }
-int tgt_reset_user(int) { return 0; }
+// A hardware reset of every register group of the device, core included,
+// with the mode pins as they are.
+int tgt_reset_user(int n) {
+  if (!sim_dev(n)) return 0;
+  dev_make_current(n);
+  return sim_reset_periphs(RESET_HARDWARE, -1) == 0;
+}
 int tgt_reset_debug(int) { return 0; }
 int tgt_in_debug_mode(int, int* flag) {
   if (flag) *flag = 1;

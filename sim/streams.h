@@ -1,0 +1,69 @@
+// The simulator's data streams: the input and output commands attach them to
+// memory, registers and the execution history of a device, untimed (one
+// value per use) or timed (values applied at given cycles); the clock serves
+// the inputs in its first phase and the core's accesses read and write them.
+// The clock's entry points (stream_service_inputs, stream_read_mem, ...) are
+// declared in sim/engine.h.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/io_file.h"
+#include "sim/engine.h"
+
+namespace DSP_NS {
+
+// Target kinds (io_file::key_kind of a simulator stream).
+enum : int32_t {
+  STK_MEMORY = 0, STK_PERIPH = 1, STK_PORT = 2, STK_PIN = 3, STK_PIN_GROUP = 4, STK_PIN_LINK = 5,
+  STK_HISTORY = 6, STK_OTHER_MEMORY = 7, STK_ANALOG = 8, STK_REGISTER = 9, STK_PIN_PULLUP = 11,
+};
+
+// What a simulator record keeps where (the record is shared with the
+// hardware's data files; the state file saves every field).
+inline int32_t& stream_kind(io_file* r) { return r->key_kind; }
+inline int32_t& stream_unit(io_file* r) { return r->block; }       // block, group, port row
+inline int32_t& stream_first(io_file* r) { return r->key_index; }  // first address, row
+inline int32_t& stream_last(io_file* r) { return r->sim_words[0]; }  // last address; history variant
+inline int32_t& stream_tag(io_file* r) { return r->sim_words[1]; }
+inline int32_t& stream_flag(io_file* r) { return r->sim_words[2]; }
+inline int32_t& stream_other_block(io_file* r) { return r->sim_words[3]; }
+inline int32_t& stream_other_address(io_file* r) { return r->sim_words[4]; }
+inline int32_t& stream_other_device(io_file* r) { return r->sim_words[5]; }
+// Untimed input: repeats left; timed input: the pending time (-1 at the end);
+// output: the cycle of the last value written.
+inline int32_t& stream_count(io_file* r) { return r->repeat; }
+
+// The next value of an untimed input stream (repeats, then the file).
+void stream_next_untimed(sim_device& d, io_file* s);
+// Whether a timed input's value is due in this clock; when it is, the value
+// is read and then the next time. 1 due.
+int stream_timed_due(sim_device& d, io_file* s);
+// Reads the time of a timed input: "+n" relative, "n" absolute.
+void stream_read_time(sim_device& d, io_file* s);
+// One piece of text to a stream: its file (flushed), else the session.
+void stream_write_line(sim_device& d, io_file* s, const char* text);
+// The history streams: the entry of the instruction that just went through.
+void stream_output_history(sim_device& d, int index);
+// Closes one stream of a list: its ranges, register marks and file go.
+void stream_close(dbg_state* st, io_file** list, io_file* s);
+// Closes every stream of the device (RESET s).
+void stream_close_all(dbg_state* st);
+// The lists ("%d. Untimed writes of ..."), in number order.
+void stream_list_outputs();
+void stream_list_inputs();
+// n when a stream numbered n exists in the list; else the next greater
+// number, or 0; for n = 0 the largest number.
+int stream_number_lookup(int n, const io_file* list);
+int stream_next_output_number();
+int stream_next_input_number();
+
+// One history line of the entry (pc and words of one instruction): "P:$pc
+// word [word...] = disassembly" into text; the words it used.
+int sim_history_line(sim_device& d, const uint32_t* entry, char* text, size_t size);
+// What the decode stage does for every instruction it decodes: the entry of
+// the instruction before goes to the history streams, then the newest entry
+// becomes pc and the instruction's words.
+void sim_history_note(sim_device& d, uint32_t pc, const uint32_t* words, int count);
+
+}  // namespace DSP_NS
