@@ -773,9 +773,12 @@ void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
     case BRK_ACT_X: {
       int n = d.number;
       uint64_t serial = d.serial;
+      // The command runs as typed on a stopped device.
+      st->running = 0;
       brk_run_command(n, b->command);
       if (!still_there(n, serial)) return;
       dev_make_current(n);
+      st->running = 1;
       awaited = true;
       break;
     }

@@ -620,9 +620,14 @@ bool fill_target(io_file* s) {
     return true;
   }
   switch (ln.target_kind) {
-    case 'p': case 'P': case 'X':
+    case 'p': case 'P': case 'X': {
       stream_kind(s) = ln.source_kind == 'L' ? STK_OTHER_MEMORY : STK_MEMORY;
-      stream_unit(s) = v.blk;
+      // The block the core's accesses reach (a space's generic block names
+      // no storage of its own).
+      sim_device& d = sim_cur();
+      int space = sim_space_of(d, int(v.space), v.lo);
+      int b = dev_block_in(d.type, space, v.lo);
+      stream_unit(s) = b >= 0 ? b : v.blk;
       stream_first(s) = int32_t(v.lo);
       stream_last(s) = int32_t(ln.target_kind == 'p' ? v.lo : v.mid);
       if (ln.source_kind == 'L') {
@@ -632,6 +637,7 @@ bool fill_target(io_file* s) {
         stream_other_device(s) = o.dev;
       }
       return true;
+    }
     case 'g':
       stream_kind(s) = STK_REGISTER;
       stream_unit(s) = v.blk;
