@@ -693,30 +693,37 @@ void walk(sim_device& d, bool boundary, int* stop, int* show) {
         case SBK_C: hit = c_expression_hit(d, b); break;
         default: break;
       }
+      bool command = (hit || rings) && b->action == BRK_ACT_X;
       if (hit && !rings) sim_break_hit(d, b, stop, show);
-      if (!still_there(n, serial)) break;
+      if ((hit || (rings && command)) && !still_there(n, serial)) break;
+      if (command) {
+        // The successor by number: the command may have changed the list.
+        break_rec* next = st->break_head;
+        while (next && next->number <= number) next = next->next;
+        b = next;
+        continue;
+      }
     }
-    // The successor by number: the hit's command may have changed the list.
-    break_rec* next = st->break_head;
-    while (next && next->number <= number) next = next->next;
-    b = next;
+    b = b->next;
   }
   brk_walk_end();
 }
 
 // At a boundary: the marks and rings that the breakpoints read start anew.
+// Only the rings that memory breakpoints read matter: the others start anew
+// when a breakpoint comes to read them (set, modify, enable).
 void boundary_reset(sim_device& d) {
   dbg_state* st = d.st;
-  for (const break_rec* b = st->break_head; b; b = b->next)
+  for (const break_rec* b = st->break_head; b; b = b->next) {
+    int g = b->condition_token.blk, r = b->condition_token.row;
     if (b->type >= SBK_REG_R && b->type <= SBK_REG_W) {
-      int g = b->condition_token.blk, r = b->condition_token.row;
       if (g < d.group_count && r < sim_rows(d.groups[g])) d.groups[g].attr[r] &= ~(ATTR_READ | ATTR_WRITTEN);
+    } else if ((b->type <= SBK_MEM_W || (b->type >= SBK_DMA_R && b->type <= SBK_DMA_W)) &&
+               st->block_marks && g < d.type->block_count) {
+      st->block_marks[g].reads.count2 = 0;
+      st->block_marks[g].writes.count2 = 0;
     }
-  if (st->block_marks)
-    for (int k = 0; k < d.type->block_count; k++) {
-      st->block_marks[k].reads.count2 = 0;
-      st->block_marks[k].writes.count2 = 0;
-    }
+  }
 }
 
 // A trace step shows only its own accesses and changes.
