@@ -61,6 +61,9 @@ int brk_remove_numbers(dbg_state* st, int32_t first, int32_t last);
 void brk_free_list(dbg_state* st);
 // The current device's list.
 void brk_free_all();
+// A running device refuses every break action but the list: true after
+// "Device is not in debug mode".
+bool brk_refuse_running();
 // Between these two, records removed from any list stay allocated (a walk
 // may still hold one); they are freed by the outermost end. Walks nest.
 void brk_walk_begin();

@@ -146,6 +146,17 @@ static bool read_decimal(const char*& p, uint32_t& out) {
   return true;
 }
 
+int cmd_arg_present(int i) {
+  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
+}
+int cmd_arg_is(int i, const char* word) { return cmd_arg_present(i) && strcmp(cmd_tok(i), word) == 0; }
+int cmd_arg_index(int i, const kw_table& table) {
+  if (!cmd_arg_present(i)) return -1;
+  for (int k = 0; k < table.count; k++)
+    if (strcmp(cmd_tok(i), table.words[k]) == 0) return k;
+  return -1;
+}
+
 int cmd_arg_hash_list(int i) {
   if (!cmd_arg_need(i)) return 0;
   const char* p = cmd_tok(i);

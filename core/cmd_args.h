@@ -28,6 +28,12 @@ extern const kw_table kw_break_action, kw_access, kw_data_access, kw_comparison,
 const kw_table& kw_conditions_for(uint32_t core_flags);
 const kw_table& kw_hwbp_types_for(uint32_t core_flags);
 
+// A token at i (not the end marker); the token is the word; its index in
+// the table or -1. They only look: no kind is marked, no error set.
+int cmd_arg_present(int i);
+int cmd_arg_is(int i, const char* word);
+int cmd_arg_index(int i, const kw_table& table);
+
 // Presence and names.
 int cmd_arg_need(int i);
 int cmd_arg_end(int i);

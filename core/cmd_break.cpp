@@ -180,15 +180,17 @@ const cmd_action* cmd_break_recognise() {
   return definition(2) ? &break_actions[A_SET] : nullptr;
 }
 
-namespace {
-
-bool refuse_running() {
+bool brk_refuse_running() {
   if (cur_state && cur_state->running) {
     fe_report_error("Device is not in debug mode");
     return true;
   }
   return false;
 }
+
+namespace {
+
+bool refuse_running() { return brk_refuse_running(); }
 
 // The breakpoint number of the line ("#bn" at position 2), or 0.
 int32_t line_number() { return cmd_ps.kind[2] == '#' ? int32_t(cmd_ps.val[2].lo) : 0; }

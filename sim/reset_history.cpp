@@ -28,9 +28,7 @@ void history_run(char*);
 const cmd_action reset_action = {reset_run, 0};
 const cmd_action history_action = {history_run, 0};
 
-bool present(int i) {
-  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
-}
+bool present(int i) { return cmd_arg_present(i); }
 
 // The line's reset: 'd' or 's', and the mode (-1 without).
 char reset_what;

@@ -47,16 +47,9 @@ const cmd_action actions[6] = {{sbk_set, 0},  {sbk_modify, 0}, {sbk_off, 0},
                                {sbk_list, 0}, {sbk_enable, 0}, {sbk_disable, 0}};
 enum { A_SET, A_MODIFY, A_OFF, A_LIST, A_ENABLE, A_DISABLE };
 
-bool present(int i) {
-  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
-}
-bool is_word(int i, const char* w) { return present(i) && strcmp(cmd_tok(i), w) == 0; }
-int index_in(int i, const kw_table& t) {
-  if (!present(i)) return -1;
-  for (int k = 0; k < t.count; k++)
-    if (strcmp(cmd_tok(i), t.words[k]) == 0) return k;
-  return -1;
-}
+bool present(int i) { return cmd_arg_present(i); }
+bool is_word(int i, const char* w) { return cmd_arg_is(i, w); }
+int index_in(int i, const kw_table& t) { return cmd_arg_index(i, t); }
 int on_off(int i) {
   static const char* const words[3] = {"off", "e", "d"};
   for (int k = 0; k < 3; k++)
@@ -181,13 +174,7 @@ const cmd_action* sim_cmd_break() {
 
 namespace {
 
-bool refuse_running() {
-  if (cur_state && cur_state->running) {
-    fe_report_error("Device is not in debug mode");
-    return true;
-  }
-  return false;
-}
+bool refuse_running() { return brk_refuse_running(); }
 
 // The number lists of off, enable and disable: ranges at positions 2 up.
 bool in_lists(int32_t n) {

@@ -475,16 +475,9 @@ struct io_line {
 };
 io_line ln;
 
-bool present(int i) {
-  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
-}
-bool is_word(int i, const char* w) { return present(i) && strcmp(cmd_tok(i), w) == 0; }
-int index_in(int i, const kw_table& t) {
-  if (!present(i)) return -1;
-  for (int k = 0; k < t.count; k++)
-    if (strcmp(cmd_tok(i), t.words[k]) == 0) return k;
-  return -1;
-}
+bool present(int i) { return cmd_arg_present(i); }
+bool is_word(int i, const char* w) { return cmd_arg_is(i, w); }
+int index_in(int i, const kw_table& t) { return cmd_arg_index(i, t); }
 
 const char* const history_words[3] = {"history", "ehistory", "dhistory"};
 
