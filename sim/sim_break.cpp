@@ -747,15 +747,6 @@ void sim_break_free_all() {
   if (cur_state) brk_free_list(cur_state);
 }
 
-void sim_break_forget_parsed() {
-  for (int n = 0; n < DEV_LIMIT; n++)
-    if (dbg_state_table[n])
-      for (break_rec* b = dbg_state_table[n]->break_head; b; b = b->next) {
-        free(b->parsed);
-        b->parsed = nullptr;
-      }
-}
-
 void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
   dbg_state* st = d.st;
   bool awaited = b->number == st->run_stop_break || (b->action == BRK_ACT_H && st->run_stop_break == 0);

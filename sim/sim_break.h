@@ -28,8 +28,5 @@ void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show);
 void sim_break_free_all();
 // The listing line of one record, "Break #n ..." or "n. ..." (by_number).
 void sim_break_line(const break_rec* b, bool by_number, char* out, size_t size);
-// The parsed forms of expression breakpoints are stale (symbols loaded,
-// radix changed, device redefined): they are parsed again at their next use.
-void sim_break_forget_parsed();
 
 }  // namespace DSP_NS

@@ -361,6 +361,25 @@ void stream_output_history(sim_device& d, int index) {
     }
 }
 
+int stream_output_event(sim_device& d, const char* name) {
+  char line[160];
+  int found = 0;
+  for (int timed = 0; timed < 2; timed++)
+    for (io_file* s = *lists_of(d.st, true, timed); s; s = s->next) {
+      if (stream_kind(s) != STK_HISTORY || stream_last(s) != 1) continue;
+      found = 1;
+      if (!name) return 1;
+      if (timed && s->file)
+        snprintf(line, sizeof line, "%01lu *** %s\n", static_cast<unsigned long>(d.inst->cyc), name);
+      else if (s->file)
+        snprintf(line, sizeof line, "\n*** %s", name);
+      else
+        snprintf(line, sizeof line, " *** %s", name);
+      stream_write_line(d, s, line);
+    }
+  return found;
+}
+
 // ------------------------------------------------------------ lists
 
 void stream_close(dbg_state* st, io_file** list, io_file* s) {

@@ -45,6 +45,9 @@ void stream_read_time(sim_device& d, io_file* s);
 void stream_write_line(sim_device& d, io_file* s, const char* text);
 // The history streams: the entry of the instruction that just went through.
 void stream_output_history(sim_device& d, int index);
+// A pipeline event ("cont", "ws") to the extended-history streams; with a
+// null name only whether one exists. Nonzero when it wrote or would write.
+int stream_output_event(sim_device& d, const char* name);
 // Closes one stream of a list: its ranges, register marks and file go.
 void stream_close(dbg_state* st, io_file** list, io_file* s);
 // Closes every stream of the device (RESET s).

@@ -189,6 +189,13 @@ TEST_F(SimStreams, HistoryCommandAndStream) {
   EXPECT_EQ(out, std::string(first) + "\nP:$0002 000000 = nop\n");
   // The stream has the instruction before the newest.
   EXPECT_EQ(file("hist.io"), "\n" + std::string(first));
+  // Events go to extended-history streams only.
+  EXPECT_EQ(stream_output_event(d, nullptr), 0);
+  EXPECT_EQ(run("output t ehistory ehist"), "");
+  d.inst->cyc = 12;
+  EXPECT_EQ(stream_output_event(d, "ws"), 1);
+  EXPECT_EQ(file("ehist.tio"), "12 *** ws\n");
+  EXPECT_EQ(file("hist.io"), "\n" + std::string(first));
   // 40 instructions: the newest 32, oldest first.
   for (uint32_t k = 0; k < 40; k++) sim_history_note(d, 0x100 + k, w.data() + 2, 1);
   out = run("history");
