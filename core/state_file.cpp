@@ -1021,7 +1021,7 @@ void sx_stream_fields(sf_io* io, io_file* r, int32_t* open) {
   sx_hex(io, &r->value.lo, " ");
   sx_hex(io, &r->value2.lo, " ");
   sx_dec(io, &r->enabled, " ");
-  sx_dec(io, &r->radix, 0, 4, " ");
+  sx_dec(io, &r->radix, 0, DSP_SIM ? 5 : 4, " ");  // the simulator's -rs is 5
   sx_dec(io, &r->repeat, " ");
   sx_dec(io, open, 0, 1, "\n");
 }

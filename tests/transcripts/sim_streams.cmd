@@ -21,3 +21,12 @@ input
 output off
 output q x:1
 input x:$10 term x
+; the state file keeps the streams, a string output too
+output x:$100 strs -rs
+input #2 x:$21 uin -rd
+save s st
+output off
+input off
+load s st
+output
+input
