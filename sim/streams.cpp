@@ -169,6 +169,66 @@ void write_memory_value(sim_device& d, io_file* s, uint32_t address, uint32_t va
   stream_flag(s) = 0;
 }
 
+// ---- pins ----
+
+// The pin rows of a pin stream in its order, skipping rows this model does
+// not have: calls fn(row) for each.
+template <class F>
+void each_pin(const sim_device& d, io_file* s, F fn) {
+  int first = stream_first(s), last = stream_last(s);
+  int step = last >= first ? 1 : -1;
+  for (int r = first;; r += step) {
+    if (r >= 0 && r < d.type->pin_count && (d.type->pins[r].models & d.type->model_bits) &&
+        d.type->pins[r].group < d.pin_groups)
+      fn(d.type->pins[r]);
+    if (r == last) break;
+  }
+}
+
+bool pin_kind(int32_t k) { return k == STK_PIN || k == STK_PIN_GROUP; }
+
+// Words of a half: input levels, driven inputs, output levels, output enables.
+enum { PIN_IN = 0, PIN_DRIVEN = 1, PIN_OUT = 2, PIN_ENABLE = 3 };
+
+}  // namespace
+
+void stream_apply_pin_data(sim_device& d, io_file* s, const char* text) {
+  const char* c = text;
+  each_pin(d, s, [&](const pin_row& p) {
+    if (!*c) return;
+    uint32_t* w = sim_pins_write(d, p.group);
+    uint32_t m = p.mask;
+    switch (tolower(static_cast<unsigned char>(*c++))) {
+      case '0': case 'l': w[PIN_IN] &= ~m; w[PIN_DRIVEN] |= m; break;
+      case '1': case 'h': w[PIN_IN] |= m; w[PIN_DRIVEN] |= m; break;
+      case 'p': w[PIN_IN] &= ~m; w[PIN_HALF_WORDS + PIN_IN] |= m; w[PIN_DRIVEN] |= m; break;
+      case 'n': w[PIN_IN] |= m; w[PIN_HALF_WORDS + PIN_IN] &= ~m; w[PIN_DRIVEN] |= m; break;
+      case 'x': w[PIN_DRIVEN] &= ~m; break;
+      default: w[PIN_DRIVEN] |= m; break;
+    }
+  });
+}
+
+namespace {
+
+// The pin characters of a stream's pins, and whether any changed against
+// the previous half.
+bool pin_text(const sim_device& d, io_file* s, char* text, size_t size) {
+  size_t n = 0;
+  bool changed = false;
+  each_pin(d, s, [&](const pin_row& p) {
+    const uint32_t* w = sim_pins(d, p.group);
+    const uint32_t* prev = w + PIN_HALF_WORDS;
+    uint32_t m = p.mask;
+    for (int k = PIN_IN; k <= PIN_ENABLE; k++) changed |= ((w[k] ^ prev[k]) & m) != 0;
+    char c = (w[PIN_ENABLE] & m) ? ((w[PIN_OUT] & m) ? 'H' : 'L')
+             : (w[PIN_DRIVEN] & m) ? ((w[PIN_IN] & m) ? '1' : '0') : 'x';
+    if (n + 1 < size) text[n++] = c;
+  });
+  text[n] = 0;
+  return changed;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ timing rules
@@ -179,6 +239,16 @@ void stream_next_untimed(sim_device& d, io_file* s) {
     return;
   }
   if (stream_count(s) < 0) return;  // at the end: the last value stays
+  if (pin_kind(stream_kind(s))) {
+    // Pin data is applied as it is read.
+    char tok[RAW_MAX];
+    if (iof_stream_next(s, 0, tok, sizeof tok, 1) <= 0) {
+      input_ended(d, s);
+      return;
+    }
+    stream_apply_pin_data(d, s, tok);
+    return;
+  }
   int r = iof_stream_next(s, format_of(d, s), nullptr, 0, 1);
   if (r <= 0) input_ended(d, s);
 }
@@ -219,10 +289,13 @@ int stream_timed_due(sim_device& d, io_file* s) {
     count--;
     return 0;
   }
-  if (iof_stream_next(s, format_of(d, s), nullptr, 0, 0) <= 0) {
+  char tok[RAW_MAX];
+  bool pins = pin_kind(stream_kind(s));
+  if (iof_stream_next(s, format_of(d, s), pins ? tok : nullptr, sizeof tok, 0) <= 0) {
     input_ended(d, s);
     return 0;
   }
+  if (pins) stream_apply_pin_data(d, s, tok);
   stream_read_time(d, s);
   return 1;
 }
@@ -246,14 +319,43 @@ void stream_service_inputs(sim_device& d) {
         d.groups[g].ops->set_reg(d, d.groups[g], stream_first(s), v);
         break;
       }
+      case STK_PIN: case STK_PIN_GROUP:
+        stream_timed_due(d, s);  // the pin data is applied as it is read
+        break;
       default: break;
     }
   }
-  // Untimed memory and register streams are read by the access itself.
+  // Untimed memory and register streams are read by the access itself;
+  // pin streams take their next token in every clock.
+  for (io_file* s = d.st->input_streams; s; s = s->next)
+    if (pin_kind(stream_kind(s))) stream_next_untimed(d, s);
 }
 
-void stream_output_pins(sim_device&) {
-  // Pin streams are not attached by this build's commands: nothing to write.
+void stream_output_pins(sim_device& d) {
+  for (int timed = 0; timed < 2; timed++)
+    for (io_file* s = *lists_of(d.st, true, timed); s; s = s->next) {
+      if (!pin_kind(stream_kind(s))) continue;
+      char text[64], line[96];
+      bool changed = pin_text(d, s, text, sizeof text);
+      // An untimed stream also writes its first clock.
+      if (!changed && !(!timed && stream_flag(s))) continue;
+      if (timed) {
+        if (s->file)
+          snprintf(line, sizeof line, "%01lu %s\n", static_cast<unsigned long>(d.inst->cyc), text);
+        else
+          snprintf(line, sizeof line, "%s", text);
+      } else {
+        // How long the previous pattern lasted, in front of the new one.
+        long held = long(d.inst->cyc) - long(stream_count(s));
+        if (s->file && !stream_flag(s) && held > 1)
+          snprintf(line, sizeof line, "#%01ld\n%s", held, text);
+        else
+          snprintf(line, sizeof line, "\n%s", text);
+        stream_flag(s) = 0;
+      }
+      stream_write_line(d, s, line);
+      stream_count(s) = int32_t(d.inst->cyc);
+    }
 }
 
 // ------------------------------------------------------------ readers
@@ -500,6 +602,24 @@ int index_in(int i, const kw_table& t) { return cmd_arg_index(i, t); }
 
 const char* const history_words[3] = {"history", "ehistory", "dhistory"};
 
+// A pin of this device or, after "dvN:", of device N: the source of a link.
+bool pin_source(int i) {
+  const char* t = cmd_tok(i);
+  int dev = cur_device, skip = 0;
+  if (t[0] == 'd' && t[1] == 'v' && isdigit(static_cast<unsigned char>(t[2]))) {
+    int n = 0, k = 2;
+    while (isdigit(static_cast<unsigned char>(t[k])) && k < 5) n = n * 10 + (t[k++] - '0');
+    if (t[k] != ':' || n >= DEV_LIMIT || !sim_dev(n)) return false;
+    dev = n;
+    skip = k + 1;
+  }
+  int start = cmd_ps.start[i];
+  cmd_ps.start[i] = start + skip;
+  int ok = cmd_arg_pin(i, dev);
+  cmd_ps.start[i] = start;
+  return ok != 0;
+}
+
 bool address_kind(char k) { return k == 'p' || k == 'P' || k == 'X'; }
 
 }  // namespace
@@ -559,6 +679,9 @@ const cmd_action* sim_io_recognise(bool output) {
     ln.source_kind = 'j';
   } else if (!output && !ln.timed && address_kind(ln.target_kind) && cmd_arg_dev_address(i)) {
     ln.source_kind = 'L';
+  } else if (!output && !ln.timed && ln.target_kind == 'S' && pin_source(i)) {
+    ln.source_kind = 'L';
+    if (is_word(i + 1, "pullup")) cmd_arg_keyword_table(++i, kw_pullup);
   } else {
     cmd_arg_name(i);
     ln.source_kind = 'N';
@@ -656,12 +779,21 @@ bool fill_target(io_file* s) {
       stream_first(s) = v.row;
       stream_last(s) = int32_t(register_bit(ln.output, ln.timed));
       return true;
+    case 'S':
+      // Analog pins (read as floating numbers) come with the models that
+      // read them.
+      if (ln.radix == 2 || ln.source_kind == 'L') break;
+      stream_kind(s) = v.lo == v.mid ? STK_PIN : STK_PIN_GROUP;
+      stream_first(s) = int32_t(v.lo);
+      stream_last(s) = int32_t(v.mid);
+      return true;
     default:
-      // Peripherals, ports and pins: their models take their values from
-      // the streams, and they come with them.
-      fe_report_error("Command not available");
-      return false;
+      break;
   }
+  // Peripherals and ports: their models take their values from the
+  // streams, and they come with them.
+  fe_report_error("Command not available");
+  return false;
 }
 
 void io_open(char*) {

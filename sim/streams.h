@@ -39,6 +39,8 @@ void stream_next_untimed(sim_device& d, io_file* s);
 // Whether a timed input's value is due in this clock; when it is, the value
 // is read and then the next time. 1 due.
 int stream_timed_due(sim_device& d, io_file* s);
+// Applies one pin data token to the stream's pins (one character a pin).
+void stream_apply_pin_data(sim_device& d, io_file* s, const char* text);
 // Reads the time of a timed input: "+n" relative, "n" absolute.
 void stream_read_time(sim_device& d, io_file* s);
 // One piece of text to a stream: its file (flushed), else the session.

@@ -164,6 +164,28 @@ TEST_F(SimStreams, NumbersAndLists) {
   EXPECT_EQ(out, "x:$4 cyc=0:0000ab \n");
 }
 
+TEST_F(SimStreams, PinInputsAndOutputs) {
+  write_file("pins.io", "01xh#3 0000\n");
+  EXPECT_EQ(run("input pc0..pc3 pins"), "");
+  EXPECT_EQ(run("output pc0..pc3 pout"), "");
+  EXPECT_EQ(run("output t pc0..pc3 tpout"), "");
+  EXPECT_EQ(run("output pc1 term"), "");
+  ASSERT_EQ(dev_define(1, "81022"), 1);
+  dev_select(0);
+  EXPECT_EQ(run("input pc0 dv1:pc0 pullup"), "Command not available\n");
+  dev_free(1);  // a stopped device would end the run at once
+  run("break cyc>=`8");
+  std::string out = run_to_stop("go");
+  // The pattern of the first clock held three clocks, then the next one;
+  // the end of the file keeps it.
+  EXPECT_EQ(file("pout.io"), "\n01x1#3\n0000");
+  EXPECT_EQ(file("tpout.tio"), "0 01x1\n3 0000\n");
+  EXPECT_EQ(count_of(out, "pc1 cyc=0:\n1\n"), 0);
+  EXPECT_NE(out.find("pc1 cyc=0: 1"), std::string::npos) << out;
+  EXPECT_NE(out.find("pc1 cyc=3: 0"), std::string::npos) << out;
+  EXPECT_EQ(st()->input_streams->repeat, -1);
+}
+
 std::vector<uint32_t> words_at(int n) {
   std::vector<uint32_t> w(n);
   for (int k = 0; k < n; k++) EXPECT_EQ(tgt_read_word(0, SP_P, uint32_t(k), &w[k]), 1);
