@@ -37,16 +37,9 @@ const cmd_action output_actions[4] = {{io_list, 0}, {io_off, 0}, {output_file, 0
 // The command being run: the recogniser keeps it for the shared actions.
 bool line_is_output = false;
 
-bool present(int i) {
-  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
-}
-bool is_word(int i, const char* w) { return present(i) && strcmp(cmd_tok(i), w) == 0; }
-int table_index(int i, const kw_table& t) {
-  if (!present(i)) return -1;
-  for (int k = 0; k < t.count; k++)
-    if (strcmp(cmd_tok(i), t.words[k]) == 0) return k;
-  return -1;
-}
+bool present(int i) { return cmd_arg_present(i); }
+bool is_word(int i, const char* w) { return cmd_arg_is(i, w); }
+int table_index(int i, const kw_table& t) { return cmd_arg_index(i, t); }
 
 // Token positions of the parts of an attaching line, found by the recogniser.
 struct attach_line {

@@ -18,11 +18,12 @@
 #include "model/regs.h"
 #include "sim/core_regs.h"
 #include "sim/engine.h"
+#include "sim/engine_fixture.h"
 #include "sim/memory.h"
 
 namespace sim {
 
-class SimService : public ::testing::Test {
+class SimService : public SimEngine {
  protected:
   int keys[2] = {-1, -1};
   char folder[64] = "/tmp/svc_XXXXXX";
@@ -34,18 +35,13 @@ class SimService : public ::testing::Test {
     ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
     ASSERT_EQ(chdir(folder), 0);
     con_test_plain(keys[0]);
-    dev_init_types();
+    SimEngine::SetUp();
     ASSERT_EQ(dev_define(0, "81022"), 1);
     dev_select(0);
     ses_last_printing_device = 0;
   }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
+    SimEngine::TearDown();
     con_plain = 0;
     close(keys[0]);
     close(keys[1]);
