@@ -23,6 +23,7 @@
 #include "sim/dec_tables.h"
 #include "sim/flow.h"
 #include "sim/memory.h"
+#include "sim/streams.h"
 
 namespace DSP_NS {
 
@@ -697,16 +698,9 @@ inline uint32_t fetch_word(sim_device& d, uint32_t a, bool* external) {
 }
 
 void history_note(sim_device& d, uint32_t pc, uint32_t op, uint32_t ext, uint32_t len) {
-  dbg_state* st = d.st;
-  if (!st->history) return;
-  int i = (st->history_index + 1) % HIST_SIZE;
-  st->history_index = i;
-  st->history_size++;
-  uint32_t* e = st->history + i * HIST_ENTRY_WORDS;
-  memset(e, 0, sizeof(uint32_t) * HIST_ENTRY_WORDS);
-  e[0] = pc;
-  e[1] = op;
-  if (len > 1) e[2] = ext;
+  // The ring's entry, after the one before went to the history streams.
+  uint32_t words[2] = {op, ext};
+  sim_history_note(d, pc, words, len > 1 ? 2 : 1);
 }
 
 // Starts the instruction at the fetch latch (or from an interrupt vector):

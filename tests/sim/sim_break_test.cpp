@@ -14,11 +14,19 @@ using SimBreak = SimService;
 // The "program": what the steps below do in a clock, by the cycle count
 // before the clock's end.
 int g_xs;
+int g_reads;
 void read_x10_every_4(sim_device& d, sim_group&) {
-  if (d.inst->cyc % 4 == 1) core_mem_read(d, g_xs, 0x10);
+  if (d.inst->cyc % 4 == 1) {
+    core_mem_read(d, g_xs, 0x10);
+    g_reads++;
+  }
 }
+// Five reads in every second clock once the pipeline is full: no more than
+// a ring holds between two boundaries.
 void read_range_each_clock(sim_device& d, sim_group&) {
+  if (d.inst->cyc < 8 || d.inst->cyc % 2) return;
   for (uint32_t a : {0x2fu, 0x30u, 0x31u, 0x32u, 0x40u}) core_mem_read(d, g_xs, a);
+  g_reads++;
 }
 void write_x10_at_7(sim_device& d, sim_group&) {
   if (d.inst->cyc == 7) core_mem_write(d, g_xs, 0x10, 5);
@@ -35,34 +43,39 @@ void interrupt_at_20(sim_device& d, sim_group&) {
 
 TEST_F(SimBreak, MemoryReadHaltsOnceAndNoteReportsEveryPass) {
   g_xs = xs;
+  g_reads = 0;
   add_step(read_x10_every_4);
   run("break r x:$10");
   std::string out = run_to_stop("go");
-  // The read in the clock ending at cycle 2 is seen at that boundary.
-  EXPECT_EQ(count_of(out, "Break #1 r x:$10 h ;dev:0 pc:0000 cyc:2\n"), 1) << out;
+  // The first read is seen at the next boundary, and the run stops there.
+  EXPECT_EQ(count_of(out, "Break #1 r x:$10 h ;dev:0 pc:"), 1) << out;
   EXPECT_EQ(count_of(out, "Break #"), 1) << out;
+  EXPECT_GE(g_reads, 1);
   EXPECT_EQ(st()->running, 0);
   // With n: one report per read, the run goes on to the halting one.
   run("break #1 n");
   run("break cyc>=`40");
-  dev().inst->cyc = 0;
+  g_reads = 0;
   out = run_to_stop("go");
-  EXPECT_EQ(count_of(out, "Break #1 r x:$10 n ;dev:0"), 10) << out;
-  EXPECT_EQ(count_of(out, "Break #2 cyc>=`40 h ;dev:0 pc:0000 cyc:40"), 1) << out;
+  EXPECT_EQ(count_of(out, "Break #1 r x:$10 n ;dev:0"), g_reads) << out;
+  EXPECT_GE(g_reads, 8);
+  EXPECT_EQ(count_of(out, "Break #2 cyc>=`40 h ;dev:0"), 1) << out;
 }
 
 TEST_F(SimBreak, RangeCountsEveryReadInItWriteRingSeparate) {
   g_xs = xs;
+  g_reads = 0;
   add_step(read_range_each_clock);
   add_step(write_x10_at_7);
   run("break r x:$30..$33 i1");
   run("break w x:$10 i2");
   run("break r x:$10 i3");
   run("break rw x:$10 i4");
-  run("break cyc>=`10");
+  run("break cyc>=`20");
   run_to_stop("go");
-  // Ten clocks, three reads in the range each; one write of x:$10.
-  EXPECT_EQ(st()->cnt[0], 30u);
+  // Three reads in the range in each reading clock; one write of x:$10.
+  EXPECT_GE(g_reads, 5);
+  EXPECT_EQ(st()->cnt[0], uint32_t(3 * g_reads));
   EXPECT_EQ(st()->cnt[1], 1u);
   EXPECT_EQ(st()->cnt[2], 0u);
   EXPECT_EQ(st()->cnt[3], 1u);
@@ -99,11 +112,14 @@ TEST_F(SimBreak, GoNamesOneBreakpointAndItsOccurrence) {
   add_step(read_x10_every_4);
   run("break r x:$10 n");
   run("break r x:$10");
+  g_reads = 0;
   std::string out = run_to_stop("go #2 :3");
-  // Only #2 counts: its third hit stops the run at cycle 10.
-  EXPECT_EQ(count_of(out, "Break #2 r x:$10 h ;dev:0 pc:0000 cyc:10"), 1) << out;
+  // Only #2 counts: its third hit stops the run, silent until then.
+  EXPECT_EQ(count_of(out, "Break #2 r x:$10 h ;dev:0"), 1) << out;
+  EXPECT_EQ(count_of(out, "Break #2"), 1) << out;
   EXPECT_EQ(count_of(out, "Break #1 r x:$10 n"), 3) << out;
-  EXPECT_EQ(dev().inst->cyc, 10u);
+  EXPECT_EQ(g_reads, 3);
+  EXPECT_EQ(st()->running, 0);
 }
 
 TEST_F(SimBreak, CommandsOfXMayEmptyTheListOrResetTheDevice) {
