@@ -51,7 +51,7 @@ void setup(int breakpoints_kind) {
     snprintf(text, sizeof text, "break r x:$%x", 0x20 + k);
     command(text);
   }
-  static const char* const regs[10] = {"y0", "y1", "a0", "a1", "b0", "b1", "r0", "r1", "n0", "m0"};
+  static const char* const regs[10] = {"r2", "r3", "r6", "r7", "n2", "n3", "n6", "n7", "m2", "m3"};
   for (int k = 0; k < 10 && breakpoints_kind == 2; k++) {
     snprintf(text, sizeof text, "break w %s", regs[k]);
     command(text);
@@ -84,8 +84,43 @@ void BM_SimBreak(benchmark::State& state) {
   teardown();
 }
 
+// The 8-tap FIR of the transcripts, run from its start to its debug
+// instruction again and again: the rate of a real program, without and with
+// breakpoints (the memory ones watch X words the program does not touch,
+// the register ones registers it does not write).
+void BM_SimBreakFir(benchmark::State& state) {
+  setup(int(state.range(0)));
+  sim_device& d = *device_inst_table[0]->engine;
+  d.step_count--;  // no extra accesses: the program makes its own
+  fflush(stdout);
+  int saved = dup(1);
+  FILE* quiet = fopen("/dev/null", "w");
+  if (quiet) dup2(fileno(quiet), 1);
+  command("load " DSP_SOURCE_DIR "/tests/transcripts/sim_fir.dir/fir");
+  double clocks = 0;
+  for (auto _ : state) {
+    command("change pc $40");
+    uint32_t before = d.inst->cyc;
+    dbg_state_table[0]->run_mode = RUN_GO;
+    dbg_state_table[0]->run_count = 1;
+    dbg_state_table[0]->running = 1;
+    while (sim_run_slice()) {
+    }
+    clocks += double(d.inst->cyc - before);
+  }
+  fflush(stdout);
+  if (saved >= 0) {
+    dup2(saved, 1);
+    close(saved);
+  }
+  if (quiet) fclose(quiet);
+  state.counters["clocks/s"] = benchmark::Counter(clocks, benchmark::Counter::kIsRate);
+  teardown();
+}
+
 }  // namespace
 
+BENCHMARK(BM_SimBreakFir)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
 // 0 none, 1 ten memory reads, 2 ten register writes, 3 a parsed expression
 // over cyc, 4 a register comparison of cyc.
 BENCHMARK(BM_SimBreak)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
