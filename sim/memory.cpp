@@ -427,10 +427,64 @@ bool window_access(sim_device& d, int* space, uint32_t* a, bool write) {
   return true;
 }
 
-// Memory streams of an address: the ranges registered in its block's lists.
-bool mem_streams(const sim_device& d, int space, uint32_t a, int list) {
-  int b = holding(d, space, a);
+// Memory streams of an address in block b: the ranges registered in its lists.
+bool mem_streams(const sim_device& d, int b, int list) {
   return b >= 0 && d.st->block_marks && d.st->block_marks[b].access_map[list];
+}
+
+// The blocks whose access history an access in block b enters: what decides
+// it besides the address depends only on the blocks, so it is worked out once
+// per device type (a type with more blocks than fit a mask takes the long way).
+struct history_targets {
+  const device_type* type = nullptr;
+  uint64_t mask[64];
+};
+history_targets history_cache[DEV_TYPE_SLOTS + 4];
+
+const uint64_t* targets_of(const device_type* t) {
+  if (t->block_count > 64) return nullptr;
+  for (history_targets& h : history_cache) {
+    if (h.type == t) return h.mask;
+    if (h.type) continue;
+    for (int own = 0; own < t->block_count; own++) {
+      uint32_t cls = t->blocks[own].class_flags;
+      uint64_t m = 0;
+      for (int b = 0; b < t->block_count; b++) {
+        uint32_t c = t->blocks[b].class_flags;
+        if ((c & cls) == cls && (c & 0xff) == (cls & 0xff)) m |= uint64_t(1) << b;
+      }
+      h.mask[own] = m;
+    }
+    h.type = t;
+    return h.mask;
+  }
+  return nullptr;
+}
+
+// sim_note_access for an address of a block that holds it (b < 0: unknown).
+void note_access(sim_device& d, int b, int space, uint32_t a, int write, uint32_t value) {
+  dbg_state* st = d.st;
+  if (!st->block_marks) return;
+  const uint64_t* targets = b >= 0 ? targets_of(d.type) : nullptr;
+  if (!targets) {
+    sim_note_access(d, space, a, write, value);
+    return;
+  }
+  const device_type* t = d.type;
+  bool a16 = (dev_core_flags(t) & CF_ADDR16) != 0;
+  uint32_t am = a16 ? a & 0xffff : a;
+  for (uint64_t m = targets[b]; m; m &= m - 1) {
+    int k = __builtin_ctzll(m);
+    const mem_block& mb = t->blocks[k];
+    uint32_t lo = a16 ? mb.low & 0xffff : mb.low, hi = a16 ? mb.high & 0xffff : mb.high;
+    if (am < lo || am > hi) continue;
+    access_ring& r = write ? st->block_marks[k].writes : st->block_marks[k].reads;
+    r.count++;
+    r.count2++;
+    r.pos = (r.pos + 1) % ACCESS_RING;
+    r.address[r.pos] = a;
+    r.value[r.pos] = value;
+  }
 }
 
 constexpr int PINS_DATA = 4;   // pin-state group of the data bus
@@ -446,29 +500,27 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
   uint32_t a = address & 0xffff;
   value &= 0xffffffu;
   bool windowed = window_access(d, &space, &a, true);
+  int b = holding(d, space, a);
   if (external_space(space)) {
     if (d.no_ext_bus) return;  // nothing holds it
-    int b = holding(d, space, a);
     if (b >= 0 && image(d, b)) mem_image_put(image(d, b), a, value);
     if (!windowed && d.pin_groups > PINS_DATA) {
       sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = value;
       stream_output_port(d, value);
     }
   } else if (space == SP_XI) {
-    int b = holding(d, space, a);
     if (b >= 0 && (d.type->blocks[b].attributes & 0x10000)) {
       sim_bus_write(d, a, value, 1);
     } else if (b >= 0 && !(d.type->blocks[b].attributes & 0x8)) {
       if (uint32_t* c = cell(d, b, a)) *c = value;
     }
   } else if (space == SP_PI || space == SP_YI) {
-    int b = holding(d, space, a);
     if (b >= 0 && !(d.type->blocks[b].attributes & 0x8))
       if (uint32_t* c = cell(d, b, a)) *c = value;
   }
-  sim_note_access(d, space, a, 1, value);
+  note_access(d, b, space, a, 1, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
-  if (mem_streams(d, space, a, 1)) stream_output_mem(d, space, a, value);
+  if (mem_streams(d, b, 1)) stream_output_mem(d, space, a, value);
   if (prof_hooks) prof_note_mem_ref(space, a, value, 1);
   if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, space, a, 1);
 }
@@ -498,14 +550,14 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
   } else if (b >= 0) {
     if (uint32_t* c = cell(d, b, a)) v = *c;
   }
-  if (mem_streams(d, space, a, 0) && stream_read_mem(d, space, a, &v)) {
+  if (mem_streams(d, b, 0) && stream_read_mem(d, space, a, &v)) {
     uint32_t w[2] = {v, 0};
     write_at(d, space, a, w);
   }
   if (!d.no_ext_bus && !windowed && b >= 0 && external_class(d.type->blocks[b].class_flags) &&
       d.pin_groups > PINS_DATA)
     sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = v;
-  sim_note_access(d, space, a, 0, v);
+  note_access(d, b, space, a, 0, v);
   if (prof_hooks) prof_note_mem_ref(space, a, v, 0);
   if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, space, a, 0);
   return v & 0xffffffu;

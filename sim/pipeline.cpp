@@ -962,6 +962,7 @@ void core_restart_pipeline(sim_device& d) {
   w[CS_REP_ACTIVE] = 0;
   w[CS_PIPE_REPEAT] = 0;
   w[CS_PIPE_HOLD] = 0;
+  w[CS_PIN_SEEN] = 0;
   d.sig[SIG_STOP] = 0;
   w[CS_PIPE_FETCH] = w[CS_PC] & 0xffff;
   w[CS_PC] = w[CS_PIPE_FETCH];
