@@ -14,7 +14,11 @@ namespace {
 
 // Parts of a composite row (a, b, x, y): the first part's row and the count.
 // The core's row numbers are the register indexes of the model tables.
-int parts_of(int row, int* first) { return reg_core_parts(row, first); }
+// Only a, b, x and y are composite: every other row skips the table.
+int parts_of(int row, int* first) {
+  if (row != CS_A && row != CS_B && row != CS_X && row != CS_Y) return 0;
+  return reg_core_parts(row, first);
+}
 
 int parent_of(int row) {
   if (row >= CS_A0 && row <= CS_A2) return CS_A;

@@ -14,6 +14,18 @@
 // beyond the first repeats the cycle (contention), and each loads its wait
 // states from bcr into the second clock. A restart (reset, a write of pc by
 // the debugger) runs two refill cycles that complete nothing.
+//
+// Where the tables and the program-control rules leave a choice:
+// - The exchange forms with an absolute address (mode 6) take their
+//   extension word as their address and count two words, though their class
+//   has no cycle of its own for it (sim_dec_words).
+// - RTS and RTI read the top entry, then decrement sp.
+// - The vector-fetch flag covers the whole of each instruction taken from
+//   the vector: its attribute word B applies (STOP, WAIT and RESET do
+//   nothing there), and a call there is the long interrupt, which stacks the
+//   interrupted program's return address and sr.
+// - The move records only sequence cycles here (their chain gives the cycle
+//   count and the fetching cycles); a record no kind reaches plays no part.
 #include <cstring>
 
 #include "sim/agu.h"
