@@ -1,12 +1,10 @@
-// Clocks per second of the simulator's frame, with the core's instruction
-// stage still the stand-in that completes an instruction every second clock:
-// the four phases, the counter group, an idle step of every peripheral, the
+// Clocks per second of the simulator's frame on a program of nops: the four
+// phases, the core, the counter group, an idle step of every peripheral, the
 // pin-state history and the stop evaluation, through the run driver. One
 // device and 32 devices of type 81022.
 #include <benchmark/benchmark.h>
 
-#include "model/device.h"
-#include "sim/engine.h"
+#include "bench_sim.h"
 
 using namespace sim;
 
@@ -31,33 +29,15 @@ void setup(int devices) {
       sim_step_fn fn = d.groups[g].ops->clock_step ? d.groups[g].ops->clock_step : idle_step;
       d.steps[d.step_count++] = {fn, &d.groups[g]};
     }
-    // go: never stops by itself.
-    dbg_state* st = dbg_state_table[n];
-    st->run_mode = RUN_GO;
-    st->run_count = 1;
-    st->running = 1;
+    bench::sim_run_free(n);
   }
-  cur_device = 0;
-  dev_make_current(0);
-}
-
-void teardown() {
-  for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
 }
 
 void BM_SimClock(benchmark::State& state) {
   int devices = int(state.range(0));
   setup(devices);
-  for (auto _ : state) {
-    if (!sim_run_slice()) state.SkipWithError("the run stopped");
-  }
-  // How fast each device advances, and the clocks of all devices together
-  // per second (the measure of the cost of one device's clock).
-  double clocks = double(state.iterations()) * SIM_SLICE_CLOCKS;
-  state.counters["clocks/s per device"] = benchmark::Counter(clocks, benchmark::Counter::kIsRate);
-  state.counters["device clocks/s"] =
-      benchmark::Counter(clocks * devices, benchmark::Counter::kIsRate);
-  teardown();
+  bench::sim_run_batches(state, devices);
+  bench::sim_free_all();
 }
 BENCHMARK(BM_SimClock)->Arg(1)->Arg(32)->Unit(benchmark::kMicrosecond);
 

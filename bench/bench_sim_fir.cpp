@@ -8,9 +8,8 @@
 
 #include "isa/asm.h"
 #include "model/access.h"
-#include "model/device.h"
+#include "bench_sim.h"
 #include "model/regs.h"
-#include "sim/engine.h"
 
 using namespace sim;
 
@@ -59,33 +58,17 @@ void setup(int devices) {
   for (int n = 0; n < devices; n++) {
     dev_define(n, "81022");
     load(n);
-    // go: never stops by itself.
-    dbg_state* st = dbg_state_table[n];
-    st->run_mode = RUN_GO;
-    st->run_count = 1;
-    st->running = 1;
+    bench::sim_run_free(n);
   }
-  cur_device = 0;
-  dev_make_current(0);
-}
-
-void teardown() {
-  for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
 }
 
 void BM_SimFir(benchmark::State& state) {
   int devices = int(state.range(0));
   setup(devices);
-  for (auto _ : state) {
-    if (!sim_run_slice()) state.SkipWithError("the run stopped");
-  }
-  double clocks = double(state.iterations()) * SIM_SLICE_CLOCKS;
-  state.counters["clocks/s per device"] = benchmark::Counter(clocks, benchmark::Counter::kIsRate);
-  state.counters["device clocks/s"] =
-      benchmark::Counter(clocks * devices, benchmark::Counter::kIsRate);
+  bench::sim_run_batches(state, devices);
   state.counters["instr/s per device"] =
       benchmark::Counter(double(device_inst_table[0]->ictr), benchmark::Counter::kIsRate);
-  teardown();
+  bench::sim_free_all();
 }
 BENCHMARK(BM_SimFir)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMicrosecond);
 

@@ -34,6 +34,14 @@ struct access_ring {
   uint32_t address[ACCESS_RING];
   uint32_t value[ACCESS_RING];
 };
+// One more access, the newest of the ring.
+inline void access_ring_note(access_ring& r, uint32_t address, uint32_t value) {
+  r.count++;
+  r.count2++;
+  r.pos = (r.pos + 1) % ACCESS_RING;
+  r.address[r.pos] = address;
+  r.value[r.pos] = value;
+}
 
 // Memory display record of one block of the device type.
 struct block_display {

@@ -536,12 +536,7 @@ void dev_note_access_in(const device_type* t, dbg_state* st, int space, uint32_t
     if ((mb.class_flags & cls) != cls || (mb.class_flags & 0xff) != (cls & 0xff) || a < lo ||
         a > hi)
       continue;
-    access_ring& r = write ? st->block_marks[b].writes : st->block_marks[b].reads;
-    r.count++;
-    r.count2++;
-    r.pos = (r.pos + 1) % ACCESS_RING;
-    r.address[r.pos] = address;
-    r.value[r.pos] = value;
+    access_ring_note(write ? st->block_marks[b].writes : st->block_marks[b].reads, address, value);
   }
 }
 

@@ -478,12 +478,7 @@ void note_access(sim_device& d, int b, int space, uint32_t a, int write, uint32_
     const mem_block& mb = t->blocks[k];
     uint32_t lo = a16 ? mb.low & 0xffff : mb.low, hi = a16 ? mb.high & 0xffff : mb.high;
     if (am < lo || am > hi) continue;
-    access_ring& r = write ? st->block_marks[k].writes : st->block_marks[k].reads;
-    r.count++;
-    r.count2++;
-    r.pos = (r.pos + 1) % ACCESS_RING;
-    r.address[r.pos] = a;
-    r.value[r.pos] = value;
+    access_ring_note(write ? st->block_marks[k].writes : st->block_marks[k].reads, a, value);
   }
 }
 

@@ -42,6 +42,15 @@ class SimPipe : public SimEngine {
     EXPECT_EQ(set(n, "pc", pc), 1);
     return go(n, budget);
   }
+  // Runs device n under a run request until the run ends.
+  static void drive(int n, run_mode_t mode, int count) {
+    dbg_state* st = dbg_state_table[n];
+    st->run_mode = mode;
+    st->run_count = count;
+    st->running = 1;
+    while (sim_run_slice()) {
+    }
+  }
   static uint64_t go(int n, uint64_t budget = 100000) {
     dbg_state* st = dbg_state_table[n];
     st->run_mode = RUN_GO;
@@ -227,12 +236,7 @@ TEST_F(SimPipe, NoInterruptDuringRep) {
   sim_device& d = *device_inst_table[0]->engine;
   set(0, "pc", 0x40);
   // run to the first iteration of the repeated instruction, then raise SWI
-  dbg_state* st = dbg_state_table[0];
-  st->run_mode = RUN_STEP;
-  st->run_count = 2;
-  st->running = 1;
-  while (sim_run_slice()) {
-  }
+  drive(0, RUN_STEP, 2);
   EXPECT_EQ(reg(0, "r1"), 1u);
   d.core[CS_IRQ_SWI] = 4;
   go(0);
@@ -248,12 +252,7 @@ TEST_F(SimPipe, WaitHoldsUntilAnInterrupt) {
   program(0, 0x40, {"wait", "debug"});
   sim_device& d = *device_inst_table[0]->engine;
   set(0, "pc", 0x40);
-  dbg_state* st = dbg_state_table[0];
-  st->run_mode = RUN_STEP_CYCLES;
-  st->run_count = 500;
-  st->running = 1;
-  while (sim_run_slice()) {
-  }
+  drive(0, RUN_STEP_CYCLES, 500);
   EXPECT_EQ(device_inst_table[0]->cyc, 500u);
   EXPECT_EQ(device_inst_table[0]->ictr, 0u);
   EXPECT_EQ(d.core[CS_PIPE_HOLD], 1u);
