@@ -77,7 +77,7 @@ uint32_t acc_read(sim_device& d, int acc, bool set_s) {
   return r.hi & M24;
 }
 
-// A register onto a bus (set_s: the X or Y bus, where a move of a or b may set S).
+// A register onto a bus (a move of a or b may set S).
 uint32_t reg_read(sim_device& d, uint32_t code, bool set_s = true) {
   uint32_t* w = d.core;
   code &= 63;
@@ -220,15 +220,13 @@ struct pending {
 void l_read(sim_device& d, uint32_t lll, uint32_t* xv, uint32_t* yv) {
   uint32_t* w = d.core;
   switch (lll & 7) {
-    case 0: core_mark_read(d, CS_A); *xv = w[CS_A1]; *yv = w[CS_A0]; break;
-    case 1: core_mark_read(d, CS_B); *xv = w[CS_B1]; *yv = w[CS_B0]; break;
     case 2: core_mark_read(d, CS_X); *xv = w[CS_X1]; *yv = w[CS_X0]; break;
     case 3: core_mark_read(d, CS_Y); *xv = w[CS_Y1]; *yv = w[CS_Y0]; break;
-    case 4:
-    case 5: {
-      int acc = (lll & 7) == 4 ? CS_A0 : CS_B0;
+    case 0: case 1: case 4: case 5: {  // a10, b10, a, b: the limited pair
+      int acc = (lll & 3) == 0 ? CS_A0 : CS_B0;
       core_mark_read(d, acc == CS_A0 ? CS_A : CS_B);
-      acc_bus_value r = core_acc_readout(w + acc, w[CS_SR], true, false);
+      // S comes with a and b, not with a10 and b10
+      acc_bus_value r = core_acc_readout(w + acc, w[CS_SR], true, (lll & 4) && !d.cc.v1);
       if (r.sr != w[CS_SR]) {
         w[CS_SR] = r.sr;
         core_mark_changed(d, CS_SR);
@@ -546,7 +544,8 @@ void execute(exec_ctx& x, uint32_t cls, uint32_t attr) {
     case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
     case 19: case 20: case 21: case 62: case 63: case 64: case 68: {
       pending p;
-      bool alu = (op & 0xFF) && alu_fetch(x, op & 0xFF);
+      // the whole word: the field alone would read as inc or dec
+      bool alu = (op & 0xFF) && alu_fetch(x, op);
       parallel_move(x, cls, p);
       if (alu) sim_alu_execute(d.cc);
       apply(d, p);
@@ -607,7 +606,7 @@ void execute(exec_ctx& x, uint32_t cls, uint32_t attr) {
       if ((op >> 15) & 1)
         reg_write(d, op & 63, mem_read(x, SP_P, a));
       else
-        mem_write(x, SP_P, a, reg_read(d, op & 63, false));
+        mem_write(x, SP_P, a, reg_read(d, op & 63));
       return;
     }
     case 71: case 73: case 75: case 77:

@@ -112,6 +112,32 @@ TEST_F(SimPipe, FirFixtureEqualsTheArithmetic) {
   EXPECT_EQ(reg(0, "sp"), 0u);
 }
 
+// A data-ALU field with a parallel move is the operation of its byte (tst b
+// is $0B, which alone would read as dec b); an L move of a10 reads the
+// limited pair.
+TEST_F(SimPipe, ParallelMovesWithTheirOperation) {
+  define(0, "81022");
+  program(0, 0x40, {"tst b b,x0 y:(r0)+,a", "move a10,l:$10", "debug"});
+  set(0, "b2", 0xFF);
+  set(0, "b1", 0xDD2467);
+  set(0, "b0", 0);
+  set(0, "a2", 0x01);
+  set(0, "a1", 0x234567);
+  set(0, "a0", 0x89ABCD);
+  poke(0, SP_Y, 0, 0x400000);
+  run(0, 0x40);
+  EXPECT_EQ(reg(0, "b1"), 0xDD2467u);
+  EXPECT_EQ(reg(0, "b0"), 0u);
+  EXPECT_EQ(reg(0, "x0"), 0xDD2467u);
+  EXPECT_EQ(reg(0, "a1"), 0x400000u);
+  // a was $00:400000:000000 when moved: no limiting; now the limited pair
+  set(0, "a2", 0x01);
+  run(0, 0x41);
+  EXPECT_EQ(mem(0, SP_X, 0x10), 0x7FFFFFu);
+  EXPECT_EQ(mem(0, SP_Y, 0x10), 0xFFFFFFu);
+  EXPECT_TRUE(reg(0, "sr") & 0x40);  // L
+}
+
 TEST_F(SimPipe, StackEdges) {
   sim_device& d = define(0, "81022");
   for (uint32_t i = 1; i <= 15; i++) core_stack_push(d, i, 0x100 + i);
