@@ -77,7 +77,7 @@ uint32_t acc_read(sim_device& d, int acc, bool set_s) {
   return r.hi & M24;
 }
 
-// A register onto a bus (a move of a or b may set S).
+// A register onto a bus (set_s: the X or Y bus, where a move of a or b may set S).
 uint32_t reg_read(sim_device& d, uint32_t code, bool set_s = true) {
   uint32_t* w = d.core;
   code &= 63;
@@ -606,7 +606,7 @@ void execute(exec_ctx& x, uint32_t cls, uint32_t attr) {
       if ((op >> 15) & 1)
         reg_write(d, op & 63, mem_read(x, SP_P, a));
       else
-        mem_write(x, SP_P, a, reg_read(d, op & 63));
+        mem_write(x, SP_P, a, reg_read(d, op & 63, false));  // S belongs to the X and Y buses
       return;
     }
     case 71: case 73: case 75: case 77:

@@ -254,21 +254,8 @@ class IsaDiff : public SimEngine {
     for (int i = 0; i < 400; i++) sim_clock_device(DEV);
     isa_gen gen(seed, cfg, image);
     bool p_rom = std::string(model) == "81000";
-    gen.skip = [base = cfg.base_core, p_rom](const gen_line& l) {
-      const std::string& t = l.text;
-      // 81000 keeps its program in ROM: a program's P writes are dropped.
-      if (p_rom && t.find(",p:") != std::string::npos) return true;
-      // Known disagreements of the engine, left out until it is mended:
-      // - on the extended core the operation bytes $08-$0B of a parallel
-      //   move run as inc and dec (only the whole words $000008-$00000B are);
-      // - a10 and b10 onto the buses pass unlimited (they are limited like
-      //   a and b), and an L move of a or b leaves S alone.
-      uint32_t w = l.words[0], op = w & 0xFF;
-      bool parallel = w >= 0x100000 || (w & 0xFE4000) == 0x080000;
-      if (!base && parallel && op >= 0x08 && op <= 0x0B) return true;
-      if (t.find("a,l:") != std::string::npos || t.find("b,l:") != std::string::npos) return true;
-      return t.find("10,l:") != std::string::npos;
-    };
+    // 81000 keeps its program in ROM: a program's P writes are dropped.
+    gen.skip = [p_rom](const gen_line& l) { return p_rom && l.text.find(",p:") != std::string::npos; };
     std::vector<ref::mem_access> written;
     int bad = 0;
     for (int i = 0; i < programs && bad < 20; i++) {
