@@ -405,7 +405,10 @@ int64_t section_differences(const coff_info* ci, int k) {
     }
     return diff;
   }
-  std::vector<uint32_t> target(size_t(o.words) * stride + 2);
+  // A start that no block holds cannot be compared; the read itself may take
+  // two words an address whatever block the start lies in.
+  if (b < 0) return -1;
+  std::vector<uint32_t> target(size_t(o.words) * 2 + 2);
   if (o.words > 0 && !tgt_read(dev, s.space, s.address, o.words, target.data())) {
     fe_report_error("Error reading memory");
     return -1;

@@ -403,7 +403,9 @@ bool p_moves(parser& P, kiv_instruction* ins) {
     P.pos = save;
   }
   if (kiv_operand* ea = p_ea(P)) {
-    if (at_line_end(P)) {
+    // Only an address register's mode updates one: "move label" is no
+    // instruction (and would print without the '#' it may have had).
+    if (ea->cls != AM_ABS && at_line_end(P)) {
       kiv_operation* op = new_op(OP_UPDATE, NO_SUB_OPR, CL_UPDATE);
       add_in(&P, op, ea);
       kiv_add_ea_registers(op, true);
@@ -539,6 +541,16 @@ kiv_operation* p_alu(parser& P) {
       add_in(&P, op, s);
       add_out(&P, op, d);
       break;
+  }
+  // "ab" and "ba" name both accumulators: operands of moves only. As an
+  // arithmetic operand the assembler refuses them, and the printer would
+  // put "a" in their place.
+  for (int i = save; op && i < P.pos; ++i) {
+    const kiv_token& k = (*P.toks)[i];
+    if (k.cls == T_ACC && k.rcls != RC_ACC) {
+      kiv_operation_free(op);
+      op = nullptr;
+    }
   }
   if (!op) P.pos = save;
   return op;

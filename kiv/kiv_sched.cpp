@@ -22,7 +22,11 @@ kiv_search_stats kiv_last_search;
 namespace {
 
 inline uint32_t kind_of(const kiv_operation* op) { return op->cls & CL_KINDS; }
-inline bool is_reg(const kiv_operand* o, int n) { return o->kind == KIND_REG && o->regno == n; }
+// The one register n: a pair (x, y) starts at the number of its low half but
+// names two registers, which no paired move takes.
+inline bool is_reg(const kiv_operand* o, int n) {
+  return o->kind == KIND_REG && o->regno == n && o->cls != RC_PAIR;
+}
 inline bool is_whole_acc(const kiv_operand* o) {
   return o->kind == KIND_REG && o->cls == RC_ACC && (o->regno == REG_A0 || o->regno == REG_B0);
 }

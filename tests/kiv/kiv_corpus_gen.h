@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "kiv_symbolic.h"
+
 namespace kivcorpus {
+
+using kivsym::lines_of;
 
 struct rng {
   uint64_t s;
@@ -131,14 +135,6 @@ inline std::string corpus(uint64_t seed, int blocks, bool labels = false) {
     if (loop) text += ";;;;kiv:loop_end\n";
   }
   return text;
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) out.push_back(l);
-  return out;
 }
 
 inline std::string run_kiv(const std::string& input) {

@@ -1,8 +1,6 @@
 // Helpers of kiv's unit tests: parse lines, read blocks from text, run the
 // block loop in-process.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>

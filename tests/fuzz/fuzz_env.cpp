@@ -1,0 +1,234 @@
+#include "fuzz/fuzz_env.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/cmd.h"
+#include "core/editor.h"
+#include "core/lod.h"
+#include "core/session.h"
+#include "hw/board_ready.h"
+#include "model/device.h"
+#include "model/regs.h"
+#include "zelt/emu_board.h"
+#include "zelt/emu_chip.h"
+
+namespace fuzz {
+
+namespace {
+
+plat::clock_source clock_now{0};
+std::string scratch;
+
+void remove_scratch() {
+  std::error_code ec;
+  if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
+}
+
+plat::emu_chip* chip() { return plat::emu_board_chip(0); }
+
+}  // namespace
+
+void init() {
+  if (!scratch.empty()) return;
+  // Memory-backed where there is one: every input writes and truncates files.
+  const char* tmp = getenv("TMPDIR");
+  if (!tmp || !*tmp) tmp = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+  std::string tmpl = std::string(tmp) + "/dspfuzzXXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back(0);
+  if (!mkdtemp(name.data())) fail("no scratch folder", tmpl);
+  scratch = std::string(name.data()) + "/";
+  atexit(remove_scratch);
+  // Nothing an input names may start a program: the shell the system
+  // command runs is one that does not exist.
+  setenv("ComSpec", "/nonexistent/shell-of-the-fuzz-targets", 1);
+  board_test::emu_ready(&clock_now);
+  hw::dev_init_types();
+  hw::ses_shared_ring = hw::ses_ring_create();
+  fresh_device();
+}
+
+const std::string& dir() { return scratch; }
+
+std::string put(const char* name, const uint8_t* data, size_t size) {
+  std::string path = scratch + name;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) fail("cannot write", path);
+  if (size && fwrite(data, 1, size, f) != size) fail("cannot write", path);
+  fclose(f);
+  return path;
+}
+
+std::string put(const char* name, const std::string& bytes) {
+  return put(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+std::string get(const char* name) {
+  std::string out;
+  FILE* f = fopen((scratch + name).c_str(), "rb");
+  if (!f) return "(missing)";
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+uint32_t* chip_words(int space) { return plat::emu_chip_words(chip(), space); }
+
+in_scratch::in_scratch() {
+  char* here = getcwd(nullptr, 0);
+  back = here ? here : "/";
+  free(here);
+  if (chdir(scratch.c_str()) != 0) fail("cannot enter", scratch);
+}
+
+in_scratch::~in_scratch() {
+  if (chdir(back.c_str()) != 0) fail("cannot go back to", back);
+}
+
+void fresh_device() {
+  using namespace hw;
+  lod_blocks_clear();
+  dsp_free(path_alt_list);
+  path_alt_list = nullptr;
+  for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+  plat::emu_chip* c = chip();
+  // A pattern that no loader writes by chance.
+  static std::vector<uint32_t> pattern;
+  if (pattern.empty())
+    for (int sp = 0; sp < plat::EMU_SPACES; sp++)
+      for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++)
+        pattern.push_back((0x5a0000u | a) ^ (uint32_t(sp) << 20));
+  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
+    memcpy(plat::emu_chip_words(c, sp), &pattern[size_t(sp) * plat::EMU_MEM_WORDS],
+           plat::EMU_MEM_WORDS * sizeof(uint32_t));
+  plat::emu_chip_reset(c, 1);
+  cur_device = 0;
+  if (dev_define(0, "81022") != 1) fail("cannot define device 0");
+  dev_select(0);
+  snprintf(cur_inst->workdir, sizeof cur_inst->workdir, "%s", scratch.c_str());
+  // Every register read once: a reader that only reads registers then finds
+  // them in the caches and leaves the caches as they were.
+  for (int g = 0; g < cur_type->group_count; g++)
+    for (int r = 0; r < cur_type->groups[g].desc->row_count; r++) {
+      uint32_t v[4] = {};
+      dev_reg_read(0, g, r, v);
+    }
+  plat::emu_trace_clear();
+}
+
+int open_fds() {
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) fail("cannot list /proc/self/fd");
+  int n = 0;
+  while (dirent* e = readdir(d))
+    if (e->d_name[0] != '.') n++;
+  closedir(d);
+  return n - 1;  // the listing's own
+}
+
+std::string open_fd_names() {
+  std::string out;
+  DIR* d = opendir("/proc/self/fd");
+  if (!d) return out;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    char link[512];
+    std::string path = std::string("/proc/self/fd/") + e->d_name;
+    ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
+    link[n > 0 ? n : 0] = 0;
+    out += std::string(" ") + e->d_name + "=" + link;
+  }
+  closedir(d);
+  return out;
+}
+
+void snapshot(target_state* s) {
+  using namespace hw;
+  plat::emu_chip* c = chip();
+  s->mem.resize(size_t(plat::EMU_SPACES) * plat::EMU_MEM_WORDS);
+  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
+    memcpy(&s->mem[size_t(sp) * plat::EMU_MEM_WORDS], plat::emu_chip_words(c, sp),
+           plat::EMU_MEM_WORDS * sizeof(uint32_t));
+  s->regs.clear();
+  s->regs.insert(s->regs.end(), c->core, c->core + plat::EMU_CORE_REGS);
+  s->regs.insert(s->regs.end(), c->stack_hi, c->stack_hi + plat::EMU_STACK_DEPTH);
+  s->regs.insert(s->regs.end(), c->stack_lo, c->stack_lo + plat::EMU_STACK_DEPTH);
+  s->regs.insert(s->regs.end(), c->tesk, c->tesk + plat::EMU_TESK_REGS);
+  s->regs.push_back(uint32_t(c->debug_mode));
+  const device_inst* inst = device_inst_table[0];
+  if (inst && inst->reg_cache) {
+    const device_type* t = device_type_table[inst->type_index];
+    for (int g = 0; g < t->group_count; g++)
+      if (const uint32_t* r = inst->reg_cache[g])
+        s->regs.insert(s->regs.end(), r, r + t->groups[g].desc->value_slots);
+  }
+}
+
+void restore_memory(const target_state& s) {
+  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
+    memcpy(plat::emu_chip_words(chip(), sp), &s.mem[size_t(sp) * plat::EMU_MEM_WORDS],
+           plat::EMU_MEM_WORDS * sizeof(uint32_t));
+}
+
+std::string describe_difference(const target_state& a, const target_state& b) {
+  char text[128];
+  for (size_t i = 0; i < a.mem.size() && i < b.mem.size(); i++)
+    if (a.mem[i] != b.mem[i]) {
+      snprintf(text, sizeof text, "memory %c:$%04zx %06x -> %06x", "pxy"[i / plat::EMU_MEM_WORDS],
+               i % plat::EMU_MEM_WORDS, unsigned(a.mem[i]), unsigned(b.mem[i]));
+      return text;
+    }
+  for (size_t i = 0; i < a.regs.size() && i < b.regs.size(); i++)
+    if (a.regs[i] != b.regs[i]) {
+      snprintf(text, sizeof text, "register word %zu %08x -> %08x", i, unsigned(a.regs[i]),
+               unsigned(b.regs[i]));
+      return text;
+    }
+  return a.regs.size() != b.regs.size() ? "register words differ in number" : "no difference";
+}
+
+std::string changed_blocks(const target_state& a, const target_state& b) {
+  std::string blocks;
+  for (int sp = 0; sp < plat::EMU_SPACES; sp++) {
+    const uint32_t* x = &a.mem[size_t(sp) * plat::EMU_MEM_WORDS];
+    const uint32_t* y = &b.mem[size_t(sp) * plat::EMU_MEM_WORDS];
+    uint32_t lo = 0, hi = plat::EMU_MEM_WORDS;
+    while (lo < hi && x[lo] == y[lo]) lo++;
+    while (hi > lo && x[hi - 1] == y[hi - 1]) hi--;
+    if (lo == hi) continue;
+    char text[40];
+    snprintf(text, sizeof text, " %c:$%x..$%x", "pxy"[sp], unsigned(lo), unsigned(hi - 1));
+    blocks += text;
+  }
+  return blocks;
+}
+
+void check_same(const target_state& before, const target_state& after, const char* what) {
+  if (before != after) fail(what, describe_difference(before, after));
+}
+
+void check_same_memory(const target_state& before, const target_state& after, const char* what) {
+  if (before.mem != after.mem) fail(what, describe_difference(before, after));
+}
+
+void run(const std::string& line) {
+  char text[hw::LINE_MAX_CHARS];
+  snprintf(text, sizeof text, "%s", line.c_str());
+  hw::cmd_execute(0, text);
+}
+
+void fail(const char* what, const std::string& detail) {
+  fprintf(stderr, "\nfuzz target: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
+  fflush(stderr);
+  abort();
+}
+
+}  // namespace fuzz
