@@ -386,7 +386,8 @@ int64_t section_differences(const coff_info* ci, int k) {
   if (!o.readable) return -1;
   int dev = cur_inst->number;
   int b = dev_block_for(s.space, s.address);
-  bool two = b >= 0 && (cur_type->blocks[b].format & 0x10000000u);
+  // Two words an address where the memory access takes two: a long block.
+  bool two = b >= 0 && (cur_type->blocks[b].class_flags & MB_LONG);
   size_t stride = two ? 2 : 1;
   if (s.flags & SEC_FILL) {
     // Never past the memory that holds the section's start.
@@ -405,10 +406,9 @@ int64_t section_differences(const coff_info* ci, int k) {
     }
     return diff;
   }
-  // A start that no block holds cannot be compared; the read itself may take
-  // two words an address whatever block the start lies in.
+  // A start that no block holds cannot be compared.
   if (b < 0) return -1;
-  std::vector<uint32_t> target(size_t(o.words) * 2 + 2);
+  std::vector<uint32_t> target(size_t(o.words) * stride + 2);
   if (o.words > 0 && !tgt_read(dev, s.space, s.address, o.words, target.data())) {
     fe_report_error("Error reading memory");
     return -1;

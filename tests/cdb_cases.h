@@ -637,6 +637,25 @@ TEST_F(CdbTest, OverlappingOverlaysAreChosenByWhatMemoryHolds) {
   EXPECT_EQ(coff_section_at(0x41, SP_P), DSP_SIM ? 3 : -1);
 }
 
+// Overlays of a long space are compared two words an address, as memory
+// gives them (found by fuzzing: the comparison's buffer held one word an
+// address and the read wrote past it).
+TEST_F(CdbTest, OverlaysOfALongSpaceAreComparedByAddress) {
+  cldw::writer w(709);
+  w.add_section({".txt", 0x0, SP_P, 0, 0x20, {}, {}});
+  w.add_section({".dat", 0x0, SP_X, 0, 0x40, {}, {}});
+  w.add_section({"ovl1", 0x80, SP_L, 0, 0x800, {1, 2, 3, 4}, {{0x10, SP_L, 1}}});
+  w.add_section({"ovl2", 0x90, SP_L, 0, 0x800, {5, 6, 7, 8}, {{0x10, SP_L, 2}}});
+  w.add_symbol({".file", 3, 0, -2, 0, 103, {w.file_aux("o.asm")}, false});
+  put("lovl.cld", w.build().bytes);
+  ASSERT_EQ(coff_load_debug_info(0, path("lovl.cld").c_str()), 0);
+  // The Y part of each address holds the second overlay's words.
+  uint32_t pairs[8] = {5, 0, 6, 0, 7, 0, 8, 0};
+  ASSERT_EQ(tgt_write(0, SP_L, 0x10, 4, pairs), 1);
+  dev_make_current(0);
+  EXPECT_EQ(coff_section_at(0x11, SP_L), 4);
+}
+
 TEST_F(CdbTest, AFileWithoutSymbolsLoadsSectionsAndLines) {
   cldw::writer w(709);
   w.add_section({".txt", 0x0, SP_P, 0, 0x20, {}, {}});
