@@ -1,12 +1,7 @@
 #include "fuzz/fuzz_env.h"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
 #include "core/cmd.h"
 #include "core/editor.h"
@@ -23,75 +18,23 @@ namespace fuzz {
 namespace {
 
 plat::clock_source clock_now{0};
-std::string scratch;
-
-void remove_scratch() {
-  std::error_code ec;
-  if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
-}
 
 plat::emu_chip* chip() { return plat::emu_board_chip(0); }
 
 }  // namespace
 
 void init() {
-  if (!scratch.empty()) return;
-  // Memory-backed where there is one: every input writes and truncates files.
-  const char* tmp = getenv("TMPDIR");
-  if (!tmp || !*tmp) tmp = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-  std::string tmpl = std::string(tmp) + "/dspfuzzXXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back(0);
-  if (!mkdtemp(name.data())) fail("no scratch folder", tmpl);
-  scratch = std::string(name.data()) + "/";
-  atexit(remove_scratch);
-  // Nothing an input names may start a program: the shell the system
-  // command runs is one that does not exist.
-  setenv("ComSpec", "/nonexistent/shell-of-the-fuzz-targets", 1);
+  static bool done = false;
+  if (done) return;
+  done = true;
+  init_scratch();
   board_test::emu_ready(&clock_now);
   hw::dev_init_types();
   hw::ses_shared_ring = hw::ses_ring_create();
   fresh_device();
 }
 
-const std::string& dir() { return scratch; }
-
-std::string put(const char* name, const uint8_t* data, size_t size) {
-  std::string path = scratch + name;
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) fail("cannot write", path);
-  if (size && fwrite(data, 1, size, f) != size) fail("cannot write", path);
-  fclose(f);
-  return path;
-}
-
-std::string put(const char* name, const std::string& bytes) {
-  return put(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
-std::string get(const char* name) {
-  std::string out;
-  FILE* f = fopen((scratch + name).c_str(), "rb");
-  if (!f) return "(missing)";
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  fclose(f);
-  return out;
-}
-
 uint32_t* chip_words(int space) { return plat::emu_chip_words(chip(), space); }
-
-in_scratch::in_scratch() {
-  char* here = getcwd(nullptr, 0);
-  back = here ? here : "/";
-  free(here);
-  if (chdir(scratch.c_str()) != 0) fail("cannot enter", scratch);
-}
-
-in_scratch::~in_scratch() {
-  if (chdir(back.c_str()) != 0) fail("cannot go back to", back);
-}
 
 void fresh_device() {
   using namespace hw;
@@ -113,7 +56,7 @@ void fresh_device() {
   cur_device = 0;
   if (dev_define(0, "81022") != 1) fail("cannot define device 0");
   dev_select(0);
-  snprintf(cur_inst->workdir, sizeof cur_inst->workdir, "%s", scratch.c_str());
+  snprintf(cur_inst->workdir, sizeof cur_inst->workdir, "%s", dir().c_str());
   // Every register read once: a reader that only reads registers then finds
   // them in the caches and leaves the caches as they were.
   for (int g = 0; g < cur_type->group_count; g++)
@@ -122,32 +65,6 @@ void fresh_device() {
       dev_reg_read(0, g, r, v);
     }
   plat::emu_trace_clear();
-}
-
-int open_fds() {
-  DIR* d = opendir("/proc/self/fd");
-  if (!d) fail("cannot list /proc/self/fd");
-  int n = 0;
-  while (dirent* e = readdir(d))
-    if (e->d_name[0] != '.') n++;
-  closedir(d);
-  return n - 1;  // the listing's own
-}
-
-std::string open_fd_names() {
-  std::string out;
-  DIR* d = opendir("/proc/self/fd");
-  if (!d) return out;
-  while (dirent* e = readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    char link[512];
-    std::string path = std::string("/proc/self/fd/") + e->d_name;
-    ssize_t n = readlink(path.c_str(), link, sizeof link - 1);
-    link[n > 0 ? n : 0] = 0;
-    out += std::string(" ") + e->d_name + "=" + link;
-  }
-  closedir(d);
-  return out;
 }
 
 void snapshot(target_state* s) {
@@ -223,12 +140,6 @@ void run(const std::string& line) {
   char text[hw::LINE_MAX_CHARS];
   snprintf(text, sizeof text, "%s", line.c_str());
   hw::cmd_execute(0, text);
-}
-
-void fail(const char* what, const std::string& detail) {
-  fprintf(stderr, "\nfuzz target: %s%s%s\n", what, detail.empty() ? "" : ": ", detail.c_str());
-  fflush(stderr);
-  abort();
 }
 
 }  // namespace fuzz

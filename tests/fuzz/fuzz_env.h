@@ -3,44 +3,22 @@
 // scratch folder as the working directory; and the snapshots a target
 // compares to show what a reader promises (a refused input changes nothing).
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_util.h"
+
 namespace fuzz {
 
-// Once per process (LLVMFuzzerInitialize): the board, the device, the folder.
+// Once per process (LLVMFuzzerInitialize): the folder, the board, the device.
 void init();
-// The scratch folder, with a trailing '/'. Device 0 works in it.
-const std::string& dir();
-// The process's working directory is the scratch folder while one lives,
-// for readers that open names as given (libFuzzer's own paths are taken
-// relative to where it was started).
-struct in_scratch {
-  std::string back;
-  in_scratch();
-  ~in_scratch();
-  in_scratch(const in_scratch&) = delete;
-  in_scratch& operator=(const in_scratch&) = delete;
-};
-// Writes the bytes to a file of the scratch folder; its full path.
-std::string put(const char* name, const uint8_t* data, size_t size);
-std::string put(const char* name, const std::string& bytes);
-// The file's bytes, or "(missing)".
-std::string get(const char* name);
-
 // Device 0 as every input finds it: defined afresh, current, in the scratch
 // folder, the other slots free, the chip's memory and registers at their
 // fixed pattern. A target calls it at the end of each input (and init at the
 // start of the run), so that an input frees what it allocated and libFuzzer's
 // leak check stays quiet on inputs that leak nothing.
 void fresh_device();
-
-// Descriptors the process holds open.
-int open_fds();
-// What they are, for a failure message.
-std::string open_fd_names();
 
 // What a reader may change on the target: every word of the chip's P, X and
 // Y memory, its core registers, stack and debug port, and device 0's
@@ -68,12 +46,6 @@ uint32_t* chip_words(int space);
 // Runs one command line on device 0.
 void run(const std::string& line);
 
-// A broken promise: the message goes to the error stream and the process
-// aborts, so that libFuzzer keeps the input.
-[[noreturn]] void fail(const char* what, const std::string& detail = "");
-inline void check(bool ok, const char* what) {
-  if (!ok) fail(what);
-}
 // The two states are the same; else the first difference is told.
 void check_same(const target_state& before, const target_state& after, const char* what);
 // The same for memory only.

@@ -5,10 +5,7 @@
 //   left open, and freeing the devices closes every one of them.
 //
 // Input: a state file in which a line "@N" stands for N lines of eight zero
-// words, so that the fuzzer works on the small sections rather than on the
-// megabytes of memory words every device carries. Texts that name a file
-// outside the scratch folder are left out: host files, redirections and
-// logs are opened, and created, as the file names them.
+// words, names outside the scratch folder left out (fuzz_util.h).
 #include <cstring>
 
 #include "core/editor.h"
@@ -21,41 +18,7 @@ namespace {
 
 using fuzz::check;
 
-constexpr size_t MAX_EXPANDED = 8u << 20;
-
 fuzz::target_state before, after, again;
-
-// The file the reader gets; false when the input is not one to try.
-bool expand(const uint8_t* data, size_t size, std::string* out) {
-  std::string in(reinterpret_cast<const char*>(data), size);
-  if (in.find("^/") != std::string::npos || in.find("^\\") != std::string::npos ||
-      in.find("..") != std::string::npos)
-    return false;
-  out->clear();
-  size_t at = 0;
-  while (at < in.size()) {
-    size_t end = in.find('\n', at);
-    if (end == std::string::npos) end = in.size();
-    if (in[at] == '@' && end - at > 1 && end - at < 9) {
-      size_t n = 0;
-      bool digits = true;
-      for (size_t i = at + 1; i < end; i++) {
-        if (in[i] < '0' || in[i] > '9') digits = false;
-        n = n * 10 + size_t(in[i] - '0');
-      }
-      if (digits) {
-        if (out->size() + n * 16 > MAX_EXPANDED) return false;
-        for (size_t k = 0; k < n; k++) out->append("0 0 0 0 0 0 0 0\n");
-        at = end + 1;
-        continue;
-      }
-    }
-    out->append(in, at, end + 1 - at);
-    if (out->size() > MAX_EXPANDED) return false;
-    at = end + 1;
-  }
-  return true;
-}
 
 std::vector<int> defined_devices() {
   std::vector<int> d;
@@ -72,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string text;
-  if (!expand(data, size, &text)) return 0;
+  if (!fuzz::state_text(data, size, &text)) return 0;
   // Relative host-file names are opened where the process works.
   fuzz::in_scratch here;
   std::string path = fuzz::put("in.borv", text);
