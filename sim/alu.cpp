@@ -27,8 +27,6 @@ inline uint64_t sext24(uint32_t v) {
   v &= M24;
   return (v & 0x800000) ? (uint64_t(v) | ~uint64_t(M24)) : v;
 }
-// A 24-bit value as a 56-bit operand: in the middle part, sign-extended.
-inline uint64_t middle_operand(uint32_t v) { return (sext24(v) << 24) & M56; }
 inline uint64_t abs56(uint64_t v) { return bit(v, 55) ? (0 - v) & M56 : v; }
 
 // ---- flags -----------------------------------------------------------------
