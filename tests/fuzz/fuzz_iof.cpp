@@ -1,6 +1,7 @@
 // Data-file streams: a .io file served to a program's input requests.
 //   A request that fails changes nothing: no memory, no register.
 //   A request writes only its buffer.
+//   Freeing the streams closes every descriptor they opened.
 //   One request of n values and n requests of one value each, on two
 //   streams of the same file, leave the same values and meet the end of the
 //   file at the same value: the reader's place (repeat counts, open groups)
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int space = data[2] % 4;  // p, x, y, l
   fuzz::put("one.io", data + 3, size - 3);
   fuzz::put("each.io", data + 3, size - 3);
+  int fds = fuzz::open_fds();
   fuzz::run(std::string("input #1 p:$40 one") + radix);
   fuzz::run(std::string("input #2 p:$41 each") + radix);
   check(hw::cur_state->input_streams && hw::cur_state->input_streams->next &&
@@ -118,5 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(each_failed, "one value at a time reads what the whole request refused");
   }
   fuzz::fresh_device();
+  if (fuzz::open_fds() != fds) fuzz::fail("freed streams left descriptors open", fuzz::open_fd_names());
   return 0;
 }
