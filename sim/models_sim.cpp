@@ -30,16 +30,12 @@ namespace DSP_NS {
 
 // Register-group descriptors: value slots as the simulator's models keep
 // them, and the operations of each model on a device and group instance.
-// Peripherals whose models are still to come keep their registers as plain
-// words.
 static constexpr sim_group_ops ops_core = {core_get_reg, core_set_reg, core_bus_read,
                                            core_bus_write, core_step, core_reset, nullptr,
                                            nullptr};
 static constexpr sim_group_ops ops_count = {count_get_reg, count_set_reg, per_nop_bus_read,
                                             sim_attr_zero, count_step, per_nop_reset, nullptr,
                                             nullptr};
-static constexpr sim_group_ops ops_plain = {per_get_reg, per_set_reg, nullptr, nullptr,
-                                            nullptr, nullptr, nullptr, nullptr};
 
 // The counter group's rows: its counters and flags.
 #define COUNT_ROW(name, mask, fmt, help, idx) {name, mask, 0, 0x204000u, fmt, help, idx}
@@ -58,7 +54,6 @@ static const reg_row count_rows_sim[9] = {
               8)};
 
 #define SDESC_OPS(ops, flags, slots, rows) sim_desc(ops, flags, slots, int32_t(std::size(rows)), rows)
-#define SDESC(flags, slots, rows) SDESC_OPS(ops_plain, flags, slots, rows)
 #define SDESC_CORE(rows) SDESC_OPS(ops_core, 0, CORE_STATE_WORDS, rows)
 
 static const reg_group_desc sd_core_sim0 = SDESC_CORE(core_rows_sim0);
