@@ -3,6 +3,7 @@
 // stop together and the stopped one becomes current. Front ends call it
 // between their own events (the console while it waits for a key or a wait
 // command; later the GUI simulator from its event loop).
+#include "cdb/cdb.h"
 #include "core/run.h"
 #include "sim/engine.h"
 
@@ -26,11 +27,18 @@ void take_devices(clock_list& l) {
 }
 
 // The run is over for every device; the one that stopped it (or, when none
-// did, the current device) is current.
+// did, the current device) is current. A call of a target function that did
+// not reach its own return by now is given up, on its own device.
 void end_run(int stopped) {
+  int current = stopped >= 0 && dev_defined(stopped) ? stopped : cur_device;
   for (int n = 0; n < DEV_LIMIT; n++)
     if (dbg_state_table[n]) dbg_state_table[n]->running = 0;
-  dev_select(stopped >= 0 && dev_defined(stopped) ? stopped : cur_device);
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (dev_defined(n) && cdb_call_pending(n)) {
+      dev_select(n);
+      cdb_call_abandon(n, 0);
+    }
+  dev_select(current);
 }
 
 }  // namespace
