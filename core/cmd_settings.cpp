@@ -80,6 +80,7 @@ static void log_show(char*) {
   if (ses_cmd_log && named != LOG_S) say("Logging commands to:{%s}", ses_cmd_log_path);
   if (cur_state && cur_state->session_log && named != LOG_C)
     say("Logging session to:{%s}", cur_state->session_log_path);
+  if (prof_hooks && named != LOG_C && named != LOG_S) prof_show_log();
 }
 
 static void log_off(char*) {

@@ -136,11 +136,11 @@ struct dbg_state {
   uint32_t temp_stop_address;
   uint32_t temp_stop_space;
   int32_t log_status_line;
-  void* profiler_area;
   int32_t show_labels;
   int32_t jump_taken;      // simulator: a change of flow was taken (register jump)
   int32_t service_failed;
   // end of the fields zeroed by a reset
+  void* profiler_area;     // simulator: the profiling session outlives a reset
   break_rec* break_head;   // first breakpoint of the list sorted by number
   break_rec* temp_stop;    // the step engine's temporary stop
   watch_item* watch_head;  // first watch item

@@ -35,6 +35,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "model/target.h"
+#include "simgui/prof.h"
 
 namespace DSP_NS {
 
@@ -314,11 +315,55 @@ void sx_source_path(sf_io* io) {
   path_alt_list = list;
 }
 
-void sx_profiler(sf_io* io) {
+// The profiler's side file lies beside the state file and is named in the
+// section relative to it; "(null)" when no device profiles.
+std::string sf_folder;      // the state file's folder, with its '/', or ""
+std::string sf_side_path;   // the side file of this save or load, or ""
+
+void sx_profiler(sf_io* io, int first = 0, int last = -1) {
   sx_head(io, "profiler");
   char name[LINE_MAX_CHARS] = "(null)";
-  // No profiler is attached in this build: the name is kept only in the file.
+  sf_side_path.clear();
+  if (!io->reading && prof_hooks) {
+    bool any = false;
+    for (int n = first; n <= last; n++) any = any || (dev_defined(n) && prof_device_active(n));
+    if (any) {
+      // Created exclusively: an existing file is never taken over.
+      std::string path = sf_folder + "pfXXXXXX";
+      int fd = mkstemp(path.data());
+      if (fd >= 0) {
+        close(fd);
+        sf_side_path = path;
+        snprintf(name, sizeof name, "%s", path.c_str() + sf_folder.size());
+      }
+    }
+  }
   sx_text(io, name, sizeof name);
+  // Only a plain name in the state file's own folder is followed.
+  if (io->reading && strcmp(name, "(null)") != 0 && name[0] && !strchr(name, '/') && strcmp(name, "..") != 0 &&
+      strcmp(name, ".") != 0)
+    sf_side_path = sf_folder + name;
+}
+
+// Each listed device's profiler into or out of the side file, with the
+// closing call at the end.
+void profiler_side(bool saving, const std::vector<int>& devices) {
+  if (!prof_hooks || sf_side_path.empty()) return;
+  int keep = cur_device;
+  int continuing = 0;
+  for (int n : devices) {
+    if (!dev_defined(n)) continue;
+    dev_make_current(n);
+    (saving ? prof_hooks->save : prof_hooks->restore)(sf_side_path.c_str(), n, continuing);
+    continuing = 1;
+  }
+  if (continuing) (saving ? prof_hooks->save : prof_hooks->restore)(nullptr, keep, 1);
+  if (dev_defined(keep)) dev_make_current(keep);
+}
+
+void set_folder(const char* path) {
+  const char* slash = strrchr(path, '/');
+  sf_folder = slash ? std::string(path, size_t(slash - path) + 1) : std::string();
 }
 
 // ---- per-device sections ----
@@ -1237,7 +1282,7 @@ int write_slots(sf_io* io, int first, int last) {
   fprintf(io->f, "%d\n", MARK_INCOMPLETE);
   sx_any_head(io, dev_banner);
   sx_source_path(io);
-  sx_profiler(io);
+  sx_profiler(io, first, last);
   sx_head(io, "numdevices");
   int32_t count = last - first + 1;
   sx_dec(io, &count);
@@ -1253,6 +1298,11 @@ int write_slots(sf_io* io, int first, int last) {
   }
   sx_head(io, "viewdev");
   fprintf(io->f, " %d\n", cur_device);
+  if (!io->bad) {
+    std::vector<int> devices;
+    for (int n = first; n <= last; n++) devices.push_back(n);
+    profiler_side(true, devices);
+  }
   return io->bad ? 1 : 0;
 }
 
@@ -1275,6 +1325,7 @@ int read_slots(sf_io* io) {
   sx_dec(io, &count, 0, DEV_LIMIT);
   int defined[DEV_LIMIT];
   for (int n = 0; n < DEV_LIMIT; n++) defined[n] = dev_defined(n);
+  std::vector<int> listed;
   for (int k = 0; k < count && !failed(io); k++) {
     sx_head(io, "devindex devtype");
     int32_t n = 0, type = 0;
@@ -1286,6 +1337,7 @@ int read_slots(sf_io* io) {
       break;
     }
     defined[n] = type >= 0;
+    if (type >= 0) listed.push_back(n);
     const device_type* t = type >= 0 ? device_type_table[type] : nullptr;
     if (!io->apply) {
       if (!t) continue;
@@ -1317,6 +1369,7 @@ int read_slots(sf_io* io) {
   sx_dec(io, &view, 0, DEV_LIMIT - 1);
   if (io->bad || !defined[view]) return SF_BAD;
   if (io->apply) {
+    profiler_side(false, listed);
     cur_device = view;
     dev_make_current(view);
   }
@@ -1352,6 +1405,7 @@ int state_write(const char* path, int first, int last) {
     return 1;
   }
   FILE* f = w.file;
+  set_folder(path);
   int keep = cur_device;
   sf_io io{f, 0, 0, 0, 0};
   int r = write_slots(&io, first, last);
@@ -1364,6 +1418,7 @@ int state_write(const char* path, int first, int last) {
   // The caller reports the failure with the file's name.
   if (r != 0) {
     plat::rewrite_abandon(&w);
+    if (!sf_side_path.empty()) remove(sf_side_path.c_str());
     return 1;
   }
   if (!plat::rewrite_commit(&w)) return 1;
@@ -1373,6 +1428,7 @@ int state_write(const char* path, int first, int last) {
 int state_read(const char* path) {
   FILE* f = fopen(path, "r");
   if (!f) return 1;
+  set_folder(path);
   sf_io check{f, 1, 0, 0, 0};
   if (read_slots(&check) != SF_OK) {
     fclose(f);

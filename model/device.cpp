@@ -1,6 +1,7 @@
 // Device instances: definition, selection, reset and release of the devices,
 // the two device tables and the current-device globals.
 #include "model/device.h"
+#include "simgui/prof.h"
 
 #include <unistd.h>
 
@@ -256,6 +257,7 @@ static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, 
   }
   if (st) {
     dbg_free_lists(st);
+    if (prof_hooks) prof_release(st);
     // The service's word arrays are allocated here at definition, so they
     // are freed here too.
     cio_buffer_free(st->cio_send_buffer.words);

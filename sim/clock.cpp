@@ -3,7 +3,7 @@
 // history, the cycle count, the stop evaluation, the profiler, the stop.
 #include <cstring>
 
-#include "simgui/prof.h"
+#include "sim/prof.h"
 #include "sim/engine.h"
 
 namespace DSP_NS {
@@ -23,8 +23,7 @@ inline void sim_clock_phase0(sim_device& d) {
     d.asleep = d.pin_sleepers = 0;
     stream_service_inputs(d);
   }
-  // The profiler's sample of sr and omr comes with the profiler; without its
-  // hook record there is nothing to sample for.
+  if (prof_live) prof_sample(d);
   d.core_step(d, *d.core_group);
 }
 
@@ -62,7 +61,7 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   if (!now || !now->engine || now->engine->serial != serial) return;
   if (stop) inst->flags |= SIM_ST_STOP;
   if (!(inst->flags & SIM_ST_BOUNDARY)) return;
-  if (prof_hooks) prof_collect(n);
+  if (prof_live) prof_collect(n);
   if (sim_chip_hooks) sim_chip_hooks->boundary(d);
   inst->flags &= SIM_ST_STOP;
   if (inst->flags) {

@@ -5,7 +5,7 @@
 
 #include "core/alloc.h"
 #include "model/access.h"
-#include "simgui/prof.h"
+#include "sim/prof.h"
 #include "sim/core_regs.h"
 #include "sim/periph_emi.h"
 
@@ -516,7 +516,7 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
   note_access(d, b, space, a, 1, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
   if (mem_streams(d, b, 1)) stream_output_mem(d, space, a, value);
-  if (prof_hooks) prof_note_mem_ref(space, a, value, 1);
+  if (prof_live) prof_note_mem_ref(space, a, value, 1);
   if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, space, a, 1);
 }
 
@@ -553,7 +553,7 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
       d.pin_groups > PINS_DATA)
     sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = v;
   note_access(d, b, space, a, 0, v);
-  if (prof_hooks) prof_note_mem_ref(space, a, v, 0);
+  if (prof_live) prof_note_mem_ref(space, a, v, 0);
   if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, space, a, 0);
   return v & 0xffffffu;
 }

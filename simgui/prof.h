@@ -8,6 +8,8 @@
 
 namespace DSP_NS {
 
+struct dbg_state;
+
 struct prof_hook_record {
   int32_t reserved;
   void (*save)(const char* file, int dev, int flag);
@@ -22,5 +24,11 @@ void cmd_log_profile_off();
 void prof_collect(int dev);
 void prof_note_mem_ref(int space, uint32_t address, uint32_t value, int kind);
 void sim_status_line();
+// The LOG display's "Profiling to:" line while the current device profiles.
+void prof_show_log();
+// 1 while device dev profiles (its state goes into the side file).
+int prof_device_active(int dev);
+// A device's state goes: its profiling session ends without reports.
+void prof_release(dbg_state* st);
 
 }  // namespace DSP_NS

@@ -1,5 +1,5 @@
-// No profiler is built into this program: the hook record is absent, and the
-// entries that only run with it present do nothing.
+// The hardware configuration has no profiler: the hook record is absent, and
+// the entries that only run with it present do nothing.
 #include "simgui/prof.h"
 
 namespace DSP_NS {
@@ -10,6 +10,8 @@ void cmd_log_profile_on(const char*, int) {}
 void cmd_log_profile_off() {}
 void prof_collect(int) {}
 void prof_note_mem_ref(int, uint32_t, uint32_t, int) {}
-void sim_status_line() {}
+void prof_show_log() {}
+void prof_release(dbg_state*) {}
+int prof_device_active(int) { return 0; }
 
 }  // namespace DSP_NS

@@ -1,0 +1,206 @@
+// Per-instruction collection and subroutine tracking on programs that run on
+// the engine, driven through the simulator's commands; the counts are worked
+// out by hand from the programs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "core/console/console.h"
+#include "core/dbg_state.h"
+#include "core/session.h"
+#include "model/device.h"
+#include "sim/engine.h"
+#include "sim/prof.h"
+
+using namespace sim;
+
+namespace {
+
+struct ProfRun : ::testing::Test {
+  int keys[2] = {-1, -1};
+  char dir[64] = "/tmp/prof_collect_XXXXXX";
+  char old_dir[1024] = "";
+
+  void SetUp() override {
+    ASSERT_EQ(pipe(keys), 0);
+    con_test_plain(keys[0]);
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
+    ASSERT_EQ(chdir(dir), 0);
+    dev_init_types();
+    ASSERT_EQ(dev_define(0, "81022"), 1);
+    dev_select(0);
+    ses_last_printing_device = 0;
+  }
+  void TearDown() override {
+    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+    cur_inst = nullptr;
+    cur_state = nullptr;
+    cur_type = nullptr;
+    cur_ext = nullptr;
+    cur_device = 0;
+    con_plain = 0;
+    close(keys[0]);
+    close(keys[1]);
+    EXPECT_EQ(chdir(old_dir), 0);
+    std::string rm = std::string("rm -rf ") + dir;
+    EXPECT_EQ(system(rm.c_str()), 0);
+  }
+
+  // The session text of one line (echo first).
+  std::string run(const char* text) {
+    char line[256];
+    snprintf(line, sizeof line, "%s", text);
+    testing::internal::CaptureStdout();
+    if (cmd_parse_line(line, 1)) {
+      cmd_execute(cur_device, line);
+      while (sim_run_slice()) {
+      }
+    } else {
+      printf("refused: %s\n", cmd_error_text);
+    }
+    fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+  }
+  void lines(const std::vector<const char*>& text) {
+    for (const char* l : text) run(l);
+  }
+  prof_data& data() {
+    EXPECT_TRUE(prof_select(false));
+    return *prof_cur;
+  }
+  prof_instr* at(uint32_t address) { return prof_instr_find(address, nullptr, 0); }
+  uint32_t counter(int k) { return data().counters[k]; }
+};
+
+TEST_F(ProfRun, SessionLinesAndStateAroundARun) {
+  EXPECT_EQ(run("log p prof -o"),
+            "log p prof -o\nOutput profile:./prof.log\nInitializing profiler. Please wait...\nDone.\n");
+  EXPECT_EQ(prof_live, 1);
+  EXPECT_EQ(data().session, PSS_STARTED);
+  EXPECT_STREQ(data().report_name, "./prof.log");
+  std::string shown = run("log");
+  EXPECT_NE(shown.find("\nProfiling to:./prof.log\n"), std::string::npos) << shown;
+  EXPECT_EQ(run("log off p"), "log off p\nGenerating profile. Please wait...\nDone.\n");
+  EXPECT_EQ(prof_live, 0);
+  EXPECT_EQ(run("log").find("Profiling"), std::string::npos);
+  // Not profiling: nothing at all.
+  EXPECT_EQ(run("log off p"), "log off p\n");
+}
+
+TEST_F(ProfRun, CallsReferencesAndCycles) {
+  lines({"asm p:$40 move #$10,r0", "asm p:$41 move x:(r0)+,a", "asm p:$42 jsr $50",
+         "asm p:$43 move a,x:$20", "asm p:$44 move a,x:$20", "asm p:$45 move #$123456,x1", "asm p:$47 debug",
+         "asm p:$50 nop", "asm p:$51 rts", "change pc $40", "change x:$10 $123456"});
+  run("log p prof -o");
+  uint32_t cyc0 = cur_inst->cyc;
+  run("go");
+  uint32_t cycles = cur_inst->cyc - cyc0;
+  prof_data& p = data();
+  EXPECT_EQ(p.session, PSS_COUNTING);
+  EXPECT_EQ(p.first_address, 0x40u);
+  // Each instruction ran once; the debug instruction completes when the
+  // run stops, so it is counted too.
+  for (uint32_t a : {0x40u, 0x41u, 0x42u, 0x43u, 0x44u, 0x45u, 0x50u, 0x51u}) {
+    ASSERT_NE(at(a), nullptr) << a;
+    EXPECT_EQ(at(a)->passes, 1u) << a;
+    EXPECT_STREQ(at(a)->file, "{new}");
+    EXPECT_EQ(at(a)->line, -2);
+  }
+  EXPECT_EQ(at(0x46), nullptr);  // the second word of the move
+  EXPECT_EQ(at(0x45)->dec.flags & PI_TWO_WORDS, PI_TWO_WORDS);
+  // Instructions and words executed.
+  uint32_t n = counter(PC_EXEC_INSTRS);
+  EXPECT_GE(n, 8u);
+  EXPECT_EQ(counter(PC_EXEC_WORDS), n + 1);  // one two-word instruction
+  // Every cycle of the run belongs to exactly one instruction.
+  uint32_t sum = 0;
+  prof_iter it;
+  ASSERT_TRUE(prof_iter_begin(&it, p.instrs, nullptr, nullptr));
+  while (auto r = static_cast<prof_instr*>(prof_iter_step(&it))) sum += r->cycles;
+  EXPECT_EQ(sum, prof_st->clock);
+  EXPECT_LE(prof_st->clock, cycles);
+  // X:$10 read once; X:$20 written twice, once counted as written without
+  // a definition; internal X memory.
+  prof_memref* x10 = prof_memref_find(1, 0x10);
+  prof_memref* x20 = prof_memref_find(1, 0x20);
+  ASSERT_NE(x10, nullptr);
+  ASSERT_NE(x20, nullptr);
+  EXPECT_EQ(x10->reads, 1u);
+  EXPECT_EQ(x10->writes, 0u);
+  EXPECT_EQ(x20->writes, 2u);
+  EXPECT_EQ(counter(PC_UNDEF_WRITE + 1), 1u);
+  EXPECT_EQ(counter(PC_DATA_REFS + 0 * 4 + 0), 1u);  // reads, internal
+  EXPECT_EQ(counter(PC_DATA_REFS + 1 * 4 + 0), 2u);  // writes, internal
+  EXPECT_EQ(prof_coll_count(p.memrefs), 2);           // no code fetch is a data reference
+
+  // One call: the routine entered at $50, called from $42.
+  prof_routine* sub = at(0x50)->entered_routine;
+  ASSERT_NE(sub, nullptr);
+  EXPECT_EQ(sub->calls, 1u);
+  EXPECT_EQ(prof_coll_count(sub->call_points), 1);
+  EXPECT_EQ(prof_sub_finish(prof_st->clock), 0u + 1u);
+  prof_routine* main_r = p.first_routine;
+  ASSERT_NE(main_r, nullptr);
+  EXPECT_EQ(main_r->calls, 0u);
+  EXPECT_EQ(at(0x40)->entered_routine, main_r);
+  // The subroutine's own cycles are those of its two instructions; the
+  // main routine has everything else, and the call edge carries the time
+  // of the call.
+  EXPECT_EQ(sub->self_cycles, at(0x50)->cycles + at(0x51)->cycles);
+  EXPECT_EQ(main_r->self_cycles + sub->self_cycles, prof_st->clock);
+  EXPECT_EQ(main_r->callee_cycles, sub->self_cycles);
+  prof_edge* e = prof_edge_find(main_r->callees, sub);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->calls, 1u);
+  EXPECT_EQ(e->cycles, sub->self_cycles);
+  EXPECT_STREQ(prof_routine_label(main_r), "_???_p:$40(M)");
+  EXPECT_STREQ(prof_routine_label(sub), "_???_p:$50");
+  EXPECT_EQ(prof_coll_count(p.routines), 2);
+}
+
+TEST_F(ProfRun, NestedLoopsAndNesting) {
+  // Outer DO of 3 around an inner DO of 4, then a DO of 1 (the address of
+  // a DO is the one after its loop's last instruction).
+  lines({"asm p:$40 move #0,r1", "asm p:$41 move #0,r2", "asm p:$44 do #3,$4a",
+         "asm p:$46 do #4,$49", "asm p:$48 move (r1)+", "asm p:$49 move (r2)+",
+         "asm p:$4a move #0,r3", "asm p:$4b do #1,$4e", "asm p:$4d move (r3)+", "asm p:$4e debug",
+         "asm p:$42 nop", "asm p:$43 nop", "change pc $40"});
+  run("log p prof -o");
+  run("go");
+  struct row {
+    uint32_t address, passes, in_loop;
+  } rows[] = {
+      {0x40, 1, 0}, {0x44, 1, 0}, {0x46, 3, 3}, {0x48, 12, 12},
+      {0x49, 3, 3}, {0x4a, 1, 0}, {0x4b, 1, 0}, {0x4d, 1, 1},
+  };
+  for (const row& r : rows) {
+    ASSERT_NE(at(r.address), nullptr) << r.address;
+    EXPECT_EQ(at(r.address)->passes, r.passes) << std::hex << r.address;
+    EXPECT_EQ(at(r.address)->in_loop, r.in_loop) << std::hex << r.address;
+  }
+  EXPECT_EQ(prof_st->max_nesting, 2);
+  EXPECT_EQ(prof_st->nesting, 0);
+  EXPECT_EQ(prof_memref_find(1, 0), nullptr);
+}
+
+TEST_F(ProfRun, RepeatedInstructionCarriesItsRepetitions) {
+  lines({"asm p:$40 rep #5", "asm p:$41 move (r1)+", "asm p:$42 nop", "asm p:$43 debug",
+         "change r1 0", "change pc $40"});
+  run("log p prof -o");
+  run("go");
+  prof_instr* rep = at(0x40);
+  prof_instr* body = at(0x41);
+  ASSERT_NE(rep, nullptr);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(rep->passes, 1u);
+  EXPECT_GT(body->rep_cycles, 0u);
+  EXPECT_EQ(prof_st->repeat.state, 0);
+}
+
+}  // namespace
