@@ -475,11 +475,15 @@ void prof_sub_pop(prof_instr* i, uint32_t cycle);
 int prof_sub_on_stack(const prof_routine* r);
 prof_routine* prof_sub_merge(prof_routine* a, prof_routine* b);
 void prof_sub_root();
+// Also keeps the total for the subroutine reports.
 uint32_t prof_sub_finish(uint32_t total_cycles);
 const char* prof_routine_label(prof_routine* r);
 void prof_report_subs();
 void prof_report_sub_profile(uint32_t total_cycles);
 void prof_report_call_graph();
+// The dependency tree, the call tree and the call graph drawing, with the
+// routines in callee-cycle order.
+void prof_report_trees();
 
 // ---------------------------------------------------------------------------
 // Reading the object file and sources, reports (the report writer's side).

@@ -19,6 +19,7 @@ void prof_report_new_page() {}
 void prof_report_title(const char*) {}
 void prof_report_font(const char*, int) {}
 void prof_report_rule(int) {}
+void prof_report_trees() {}
 const char* prof_symbol_text(const prof_instr*, int) { return nullptr; }
 
 

@@ -3,6 +3,7 @@
 // the ";##" directives name and steer them), their subroutine stack and
 // call edges, the finish at the end of the run and the two tabular reports.
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "sim/prof.h"
@@ -231,8 +232,11 @@ void prof_track_sub(prof_instr* r, int conditional, int taken, uint32_t t) {
   p->prev_instr = r;
 }
 
+void prof_sub_set_total(uint32_t total);
+
 uint32_t prof_sub_finish(uint32_t total) {
   prof_data* p = prof_cur;
+  prof_sub_set_total(total);
   if (p->session != PSS_COUNTING || (p->flags & PF_NO_MEMORY) || (p->flags & PF_DIRECTIVE) == PF_OVERFLOW)
     return 0;
   try {
@@ -304,6 +308,123 @@ const char* prof_routine_label(prof_routine* r) {
   r->label = prof_strdup(text);
   r->flags |= PR_LABELLED;
   return r->label;
+}
+
+}  // namespace DSP_NS
+
+namespace DSP_NS {
+
+namespace {
+
+uint32_t report_total = 0;
+
+// The display name without an inline mark, for the tables.
+std::string plain_label(prof_routine* r) {
+  std::string s = prof_routine_label(r);
+  size_t at = s.find("(i)");
+  if (at != std::string::npos) s.erase(at, 3);
+  return s;
+}
+
+const char* or_empty(const char* s) { return s ? s : ""; }
+
+}  // namespace
+
+void prof_sub_set_total(uint32_t total) { report_total = total; }
+
+void prof_report_subs() {
+  prof_data* p = prof_cur;
+  uint32_t err = p->flags & PF_DIRECTIVE;
+  if (p->session == PSS_STARTED) {
+    prof_report_line("No instructions executed - No Subroutine report");
+    return;
+  }
+  if (err == PF_OVERFLOW) {
+    prof_report_printf("Note : Subroutine stack overflow occured during simulation (File %s, line %d, stack size is %d)\n",
+                       or_empty(p->error_file), p->error_line, PROF_STACK_SIZE);
+  } else if (err == PF_UNDERFLOW) {
+    prof_report_printf("Note : Subroutine stack underflow occured during simulation (File %s, line %d)\n",
+                       or_empty(p->error_file), p->error_line);
+  }
+  if (err) {
+    prof_report_line("Subroutine Coverage Error(s) - No Subroutine report");
+    return;
+  }
+  prof_coll_resort(p->routines, PK_ROUTINE_SELF, 1);
+  prof_report_sub_profile(report_total);
+  prof_coll_resort(p->routines, PK_ROUTINE_NAME, 1);
+  prof_report_call_graph();
+  prof_coll_resort(p->routines, PK_ROUTINE_CALLEE, 1);
+  prof_report_trees();
+}
+
+void prof_report_sub_profile(uint32_t total) {
+  prof_data* p = prof_cur;
+  prof_report_new_page();
+  prof_report_title("Basic Subroutine Profile");
+  prof_report_font("Courier-Bold", 10);
+  prof_report_printf("Routine                      Type    #calls   #call      #entry  Cycles  %%Cycles  Cumulative\n");
+  prof_report_printf("                                              points     points                   Cycles\n");
+  prof_report_rule(92);
+  uint32_t sum = 0;
+  for (prof_routine* r : items<prof_routine>(p->routines)) {
+    sum += r->self_cycles;
+    double pct = total ? double(r->self_cycles) * 100.0 / double(total) : 0.0;
+    prof_report_printf("%-28.28s %-9s%5d    %5d      %5d  %6ld   %6.1f      %6ld\n", plain_label(r).c_str(),
+                       (r->flags & PR_INLINE) ? "inline" : "", int(r->calls), prof_coll_count(r->call_points),
+                       prof_coll_count(r->entries), long(r->self_cycles), pct, long(sum));
+  }
+  prof_report_rule(92);
+  prof_report_title("Subroutine Stack at program termination:");
+  if (p->depth == 0) {
+    prof_report_line("*** EMPTY ***");
+  } else {
+    for (int i = p->depth; i >= 1; i--) {
+      prof_routine* r = p->stack[i].routine;
+      prof_report_printf("%-28.28s pc=$%06lx\n", r ? prof_routine_label(r) : "",
+                         static_cast<unsigned long>(p->stack[i].address));
+    }
+  }
+  prof_report_printf("\n\n");
+}
+
+void prof_report_call_graph() {
+  prof_data* p = prof_cur;
+  prof_report_new_page();
+  prof_report_title("Subroutine Call Graph report");
+  prof_report_font("Courier-Bold", 11);
+  prof_report_rule(86);
+  for (prof_routine* r : items<prof_routine>(p->routines)) {
+    prof_report_font("Courier-Bold", 9);
+    prof_coll_resort(r->callees, PK_EDGE_NAME, 1);
+    for (prof_edge* e : items<prof_edge>(r->callers)) {
+      if (e->routine == r) continue;
+      prof_report_printf("%26s%-28.28s calls - %ld/%-ld, cycles - %ld\n", "", prof_routine_label(e->routine),
+                         long(e->calls), long(r->calls), long(e->cycles));
+    }
+    prof_report_font("Courier-Bold", 11);
+    std::string line;
+    char part[160];
+    snprintf(part, sizeof part, "%-28.28s calls - %ld, cycles - %ld/%ld", prof_routine_label(r), long(r->calls),
+             long(r->self_cycles), long(r->callee_cycles));
+    line = part;
+    if (r->flags & PR_RECURSION) line += "?";
+    if (r->rec_cycles) {
+      prof_edge* self = prof_edge_find(r->callees, r);
+      snprintf(part, sizeof part, ", rec - %d/%ld", self ? int(self->calls) : 0, long(r->rec_cycles));
+      line += part;
+      if (r->flags & PR_RECURSION) line += "?";
+    }
+    prof_report_line(line.c_str());
+    prof_report_font("Courier-Bold", 9);
+    for (prof_edge* e : items<prof_edge>(r->callees)) {
+      if (e->routine == r) continue;
+      prof_report_printf("%26s%-28.28s calls - %ld/%-ld, cycles - %ld\n", "", prof_routine_label(e->routine),
+                         long(e->calls), long(e->routine->calls), long(e->cycles));
+    }
+    prof_report_font("Courier-Bold", 11);
+    prof_report_rule(86);
+  }
 }
 
 }  // namespace DSP_NS

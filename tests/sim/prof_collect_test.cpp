@@ -204,3 +204,161 @@ TEST_F(ProfRun, RepeatedInstructionCarriesItsRepetitions) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a profiling session holds, to compare a restored one with.
+std::string profile_text() {
+  std::string out;
+  if (!prof_select(false)) return "none";
+  char line[200];
+  snprintf(line, sizeof line, "active %d session %d clock %u depth %d calls/exec %u %u\n", prof_st->active,
+           prof_cur->session, prof_st->clock, prof_cur->depth, prof_cur->counters[PC_EXEC_INSTRS],
+           prof_cur->counters[PC_DATA_REFS]);
+  out += line;
+  prof_iter it;
+  if (prof_iter_begin(&it, prof_cur->instrs, nullptr, nullptr))
+    while (auto r = static_cast<prof_instr*>(prof_iter_step(&it))) {
+      snprintf(line, sizeof line, "%x %s %u %u %u r%d\n", r->dec.address, r->file, r->passes, r->cycles, r->seq,
+               r->entered_routine ? r->entered_routine->number : 0);
+      out += line;
+    }
+  if (prof_iter_begin(&it, prof_cur->memrefs, nullptr, nullptr))
+    while (auto m = static_cast<prof_memref*>(prof_iter_step(&it))) {
+      snprintf(line, sizeof line, "%d:%x %u %u %x\n", m->mem_class, m->address, m->reads, m->writes, m->flags);
+      out += line;
+    }
+  if (prof_iter_begin(&it, prof_cur->routines, nullptr, nullptr))
+    while (auto r = static_cast<prof_routine*>(prof_iter_step(&it))) {
+      snprintf(line, sizeof line, "routine %d %s calls %u self %u callees %d callers %d\n", r->number,
+               r->name ? r->name : "-", r->calls, r->self_cycles, prof_coll_count(r->callees),
+               prof_coll_count(r->callers));
+      out += line;
+    }
+  for (int i = 0; i <= prof_cur->depth; i++) {
+    const prof_frame& f = prof_cur->stack[i];
+    snprintf(line, sizeof line, "frame %d r%d %x %u %d %d\n", i, f.routine ? f.routine->number : 0, f.address,
+             f.mark, f.callee_edge ? f.callee_edge->routine->number : 0,
+             f.caller_edge ? f.caller_edge->routine->number : 0);
+    out += line;
+  }
+  return out;
+}
+
+std::string side_file_name() {
+  FILE* f = fopen("st.sim", "r");
+  if (!f) f = fopen("st", "r");
+  std::string name;
+  if (!f) return name;
+  char line[300];
+  bool next = false;
+  while (fgets(line, sizeof line, f)) {
+    if (next) {
+      name = line;
+      break;
+    }
+    next = strncmp(line, "[profiler]", 10) == 0;
+  }
+  fclose(f);
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  // The text field's markers.
+  if (!name.empty() && name[0] == '^') name.erase(0, 1);
+  return name;
+}
+
+}  // namespace
+
+TEST_F(ProfRun, SavedStateCarriesTheSessionOn) {
+  lines({"asm p:$40 move #$10,r0", "asm p:$41 jsr $50", "asm p:$42 move a,x:(r0)+", "asm p:$43 debug",
+         "asm p:$50 move x:$30,a", "asm p:$51 rts", "change pc $40"});
+  run("log p prof -o");
+  run("break p:$51");
+  run("go");  // stops inside the subroutine: two frames on the stack
+  std::string before = profile_text();
+  EXPECT_NE(before.find("frame 1 r"), std::string::npos) << before;
+  run("save s st -o");
+  std::string side = side_file_name();
+  ASSERT_EQ(side.substr(0, 2), "pf") << side;
+  EXPECT_EQ(access(side.c_str(), F_OK), 0);
+  // Going on changes the session; loading the state brings the saved one back.
+  run("go");
+  EXPECT_NE(profile_text(), before);
+  std::string out = run("load s st");
+  EXPECT_EQ(out.find("Warning"), std::string::npos) << out;
+  EXPECT_EQ(profile_text(), before);
+  EXPECT_EQ(prof_live, 1);
+  // The restored session counts on from where it stood.
+  run("go");
+  prof_instr* r = prof_instr_find(0x51, nullptr, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->passes, 1u);
+  EXPECT_EQ(prof_sub_finish(prof_st->clock), 1u);
+  EXPECT_EQ(run("log off p"), "log off p\nGenerating profile. Please wait...\nDone.\n");
+}
+
+TEST_F(ProfRun, DamagedSideFileIsRefusedWhole) {
+  lines({"asm p:$40 move #$10,r0", "asm p:$41 move x:(r0)+,a", "asm p:$42 debug", "change pc $40"});
+  run("log p prof -o");
+  run("go");
+  run("save s st -o");
+  std::string side = side_file_name();
+  ASSERT_FALSE(side.empty());
+  FILE* f = fopen(side.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  std::vector<uint8_t> good;
+  int c;
+  while ((c = fgetc(f)) != EOF) good.push_back(uint8_t(c));
+  fclose(f);
+  ASSERT_GT(good.size(), 200u);
+  auto word_at = [&](size_t at, uint32_t v) {
+    std::vector<uint8_t> b = good;
+    for (int k = 0; k < 4; k++) b[at + size_t(k)] = uint8_t(v >> (24 - 8 * k));
+    return b;
+  };
+  std::vector<std::vector<uint8_t>> bad = {
+      word_at(0, 0x12345678),                                // magic
+      word_at(4, 2),                                         // version
+      word_at(8 + 4, 99),                                    // device number
+      word_at(8 + 12 + 4 * 196, 0xffffffff),                 // count of the string table
+      std::vector<uint8_t>(good.begin(), good.end() - 4),    // cut short
+      std::vector<uint8_t>(good.begin(), good.begin() + 40),
+  };
+  // Each instruction record's file reference far beyond the string table.
+  {
+    std::vector<uint8_t> b = good;
+    size_t strings_at = 8 + 12 + 4 * 196;
+    uint32_t n = uint32_t(b[strings_at]) << 24 | uint32_t(b[strings_at + 1]) << 16 |
+                 uint32_t(b[strings_at + 2]) << 8 | b[strings_at + 3];
+    size_t at = strings_at + 4;
+    for (uint32_t k = 0; k < n; k++) {
+      uint32_t len = uint32_t(b[at]) << 24 | uint32_t(b[at + 1]) << 16 | uint32_t(b[at + 2]) << 8 | b[at + 3];
+      at += 4 + (len + 3) / 4 * 4;
+    }
+    at += 4;  // instruction count; the first record's word 41 is its file
+    for (int k = 0; k < 4; k++) b[at + 41 * 4 + size_t(k)] = 0x7f;
+    bad.push_back(b);
+  }
+  for (size_t i = 0; i < bad.size(); i++) {
+    SCOPED_TRACE(i);
+    f = fopen(side.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(bad[i].data(), 1, bad[i].size(), f);
+    fclose(f);
+    std::string out = run("load s st");
+    EXPECT_NE(out.find("Warning: Failed to read from file ./" + side), std::string::npos)
+        << out;
+    EXPECT_EQ(prof_live, 0);
+    EXPECT_FALSE(prof_select(false) && prof_st->active);
+  }
+  // The good file again: the session is back.
+  f = fopen(side.c_str(), "wb");
+  fwrite(good.data(), 1, good.size(), f);
+  fclose(f);
+  run("load s st");
+  EXPECT_EQ(prof_live, 1);
+}
+
+TEST_F(ProfRun, NoSideFileWithoutProfiling) {
+  run("save s st -o");
+  EXPECT_EQ(side_file_name(), "(null)");
+}
