@@ -589,12 +589,12 @@ static const kw_table kw_quit = {quit_words, 2, 'j'};
 
 static void quit_now(char*) {
   if (prof_hooks) {
-    // Profiling runs end with their reports written.
+    // Profiling runs end with their reports written ("log off p" on each
+    // device, without echoing a line the user did not type).
     for (int d = 0; d < DEV_LIMIT; d++) {
       if (!device_inst_table[d] || (device_inst_table[d]->flags & DEV_SWITCHED_OFF)) continue;
-      char line[] = "log off p";
       dev_select(d);
-      cmd_execute(d, line);
+      cmd_log_profile_off();
     }
   }
   if (fe_mode) {
