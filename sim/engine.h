@@ -146,6 +146,9 @@ struct alignas(64) sim_device {
   bool no_ext_bus;              // pe, xe, ye and dm have no storage: they read 5
   int group_count;
   sim_group groups[SIM_MAX_GROUPS];
+  // Groups with peripheral streams, so that a model without one pays a bit
+  // test per word: inputs in bits 0-15, outputs in bits 16-31.
+  uint32_t periph_streams;
   void* allocation;             // what dsp_alloc gave for the record
 };
 
@@ -311,6 +314,9 @@ int stream_read_periph_timed(sim_device& d, int group, dsp_value* value);
 // group's output streams; repeat -1 asks for the cycles since the stream's
 // previous value as its repeat count, 0 for none.
 void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
+// Makes periph_streams again from the device's stream lists (after anything
+// that may have replaced them, such as a loaded state).
+void stream_refresh_marks(sim_device& d);
 
 // A group's data-file services (group_layout's value_parser and
 // value_printer). The parser gives a keyword of the group its value, marked

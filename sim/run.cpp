@@ -53,8 +53,10 @@ int sim_run_slice() {
   bool any = false;
   for (int k = 0; k < l.count; k++) {
     any |= dbg_state_table[l.dev[k]]->running != 0;
-    // Commands between batches may have changed any pins.
+    // Commands between batches may have changed any pins, and a loaded
+    // state the stream lists.
     sim_pins_touch_all(*device_inst_table[l.dev[k]]->engine);
+    stream_refresh_marks(*device_inst_table[l.dev[k]]->engine);
   }
   if (!any) {
     end_run(-1);
@@ -91,6 +93,7 @@ int sim_run_alone(int n, int budget) {
   dbg_state* st = dbg_state_table[n];
   uint64_t generation = sim_device_generation;
   sim_pins_touch_all(*device_inst_table[n]->engine);
+  stream_refresh_marks(*device_inst_table[n]->engine);
   int done = 0;
   while (done < budget) {
     sim_clock_device(n);

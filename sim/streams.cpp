@@ -23,16 +23,18 @@
 
 namespace DSP_NS {
 
+io_file** stream_list(dbg_state* st, bool output, bool timed) {
+  return output ? (timed ? &st->output_streams_timed : &st->output_streams)
+                : (timed ? &st->input_streams_timed : &st->input_streams);
+}
+
 namespace {
 
 constexpr int RAW_MAX = 96;
 
 // ---------------------------------------------------------------- records
 
-io_file** lists_of(dbg_state* st, bool output, bool timed) {
-  return output ? (timed ? &st->output_streams_timed : &st->output_streams)
-                : (timed ? &st->input_streams_timed : &st->input_streams);
-}
+io_file** lists_of(dbg_state* st, bool output, bool timed) { return stream_list(st, output, timed); }
 
 bool memory_kind(int32_t k) { return k == STK_MEMORY || k == STK_OTHER_MEMORY; }
 
@@ -129,11 +131,7 @@ void escape_markup(const char* in, char* out, size_t size) {
   out[n] = 0;
 }
 
-bool is_timed_list(const sim_device& d, const io_file* s) {
-  for (const io_file* r = d.st->output_streams_timed; r; r = r->next)
-    if (r == s) return true;
-  return false;
-}
+bool is_timed_list(const sim_device& d, const io_file* s) { return stream_is_timed_output(d, s); }
 
 // Text of a memory value in the stream's radix; radix 5 reads a string from
 // memory at the address the value names.
@@ -231,6 +229,51 @@ bool pin_text(const sim_device& d, io_file* s, char* text, size_t size) {
 
 }  // namespace
 
+bool stream_is_timed_output(const sim_device& d, const io_file* s) {
+  for (const io_file* r = d.st->output_streams_timed; r; r = r->next)
+    if (r == s) return true;
+  return false;
+}
+
+int stream_ask_if_prompt(io_file* s, char* token, size_t size) {
+  const char* c = token;
+  while (*c == 't' || *c == 'T') c++;
+  if (c == token || *c) return 1;
+  static const char* const radix_names[5] = {"binary", "decimal", "float", "hexadecimal", "unsigned"};
+  char prompt[LINE_MAX_CHARS];
+  if (pin_kind(stream_kind(s)))
+    snprintf(prompt, sizeof prompt, "Enter pin data for %s:", s->name);
+  else
+    snprintf(prompt, sizeof prompt, "Enter %s value for %s:",
+             radix_names[s->radix >= 0 && s->radix < 5 ? s->radix : 3], s->name);
+  int first = int(strlen(prompt));
+  fe_refresh();
+  for (;;) {
+    ses_set_help_line("{CR}=change   {^U}=ln-up    {^N}=ln-dn   {ESC}=exit  <{space}>=more");
+    char text[LINE_MAX_CHARS];
+    snprintf(text, sizeof text, "%s", prompt);
+    int key = ses_edit_field(text, first, first, "tio2");
+    if (key == 27) {
+      // Esc ends the input as its end of file would.
+      s->enabled = 0;
+      return 0;
+    }
+    if (key == 14 || key == 21) {
+      fe_scroll(key == 14 ? 1 : -1);
+      continue;
+    }
+    char* v = text + (int(strlen(text)) >= first ? first : int(strlen(text)));
+    while (*v == ' ' || *v == '\t') v++;
+    size_t n = strlen(v);
+    while (n && (v[n - 1] == ' ' || v[n - 1] == '\t')) v[--n] = 0;
+    if (n && n < size) {
+      memcpy(token, v, n + 1);
+      return 1;
+    }
+    ses_set_error_line("Invalid parameter");
+  }
+}
+
 // ------------------------------------------------------------ timing rules
 
 void stream_next_untimed(sim_device& d, io_file* s) {
@@ -242,11 +285,15 @@ void stream_next_untimed(sim_device& d, io_file* s) {
   if (pin_kind(stream_kind(s))) {
     // Pin data is applied as it is read.
     char tok[RAW_MAX];
-    if (iof_stream_next(s, 0, tok, sizeof tok, 1) <= 0) {
+    if (iof_stream_next(s, 0, tok, sizeof tok, 1) <= 0 || !stream_ask_if_prompt(s, tok, sizeof tok)) {
       input_ended(d, s);
       return;
     }
     stream_apply_pin_data(d, s, tok);
+    return;
+  }
+  if (stream_raw_kind(stream_kind(s))) {
+    if (stream_take_value(d, s, 1) <= 0) input_ended(d, s);
     return;
   }
   int r = iof_stream_next(s, format_of(d, s), nullptr, 0, 1);
@@ -291,7 +338,10 @@ int stream_timed_due(sim_device& d, io_file* s) {
   }
   char tok[RAW_MAX];
   bool pins = pin_kind(stream_kind(s));
-  if (iof_stream_next(s, format_of(d, s), pins ? tok : nullptr, sizeof tok, 0) <= 0) {
+  int r = stream_raw_kind(stream_kind(s))
+              ? stream_take_value(d, s, 0)
+              : iof_stream_next(s, format_of(d, s), pins ? tok : nullptr, sizeof tok, 0);
+  if (r <= 0 || (pins && !stream_ask_if_prompt(s, tok, sizeof tok))) {
     input_ended(d, s);
     return 0;
   }
@@ -322,18 +372,25 @@ void stream_service_inputs(sim_device& d) {
       case STK_PIN: case STK_PIN_GROUP:
         stream_timed_due(d, s);  // the pin data is applied as it is read
         break;
-      default: break;
+      default:
+        stream_serve_timed_periph(d, s);
+        break;
     }
   }
   // Untimed memory and register streams are read by the access itself;
   // pin streams take their next token in every clock.
-  for (io_file* s = d.st->input_streams; s; s = s->next)
-    if (pin_kind(stream_kind(s))) stream_next_untimed(d, s);
+  for (io_file* s = d.st->input_streams; s; s = s->next) {
+    if (pin_kind(stream_kind(s)))
+      stream_next_untimed(d, s);
+    else if (!memory_kind(stream_kind(s)) && stream_kind(s) != STK_REGISTER)
+      stream_serve_untimed_periph(d, s);
+  }
 }
 
 void stream_output_pins(sim_device& d) {
   for (int timed = 0; timed < 2; timed++)
     for (io_file* s = *lists_of(d.st, true, timed); s; s = s->next) {
+      if (stream_kind(s) == STK_ANALOG) stream_output_analog(d, s, timed);
       if (!pin_kind(stream_kind(s))) continue;
       char text[64], line[96];
       bool changed = pin_text(d, s, text, sizeof text);
@@ -394,8 +451,6 @@ int stream_read_reg(sim_device& d, int group, int row, uint32_t* value) {
   return 0;
 }
 
-int stream_read_port(sim_device&, uint32_t*) { return 0; }
-
 // ------------------------------------------------------------ writers
 
 void stream_write_line(sim_device& d, io_file* s, const char* text) {
@@ -438,8 +493,6 @@ void stream_output_reg(sim_device& d, int group, int row) {
       stream_count(s) = int32_t(d.inst->cyc);
     }
 }
-
-void stream_output_port(sim_device&, uint32_t) {}
 
 void stream_output_history(sim_device& d, int index) {
   if (!d.st->output_streams && !d.st->output_streams_timed) return;
@@ -498,6 +551,7 @@ void stream_close(dbg_state* st, io_file** list, io_file* s) {
     refresh_register_bit(st, *list, s, output, timed);
   }
   free_stream(s);
+  if (sim_device* d = engine_of(st)) stream_refresh_marks(*d);
 }
 
 void stream_close_all(dbg_state* st) {
@@ -593,6 +647,7 @@ struct io_line {
   char source_kind;  // 'N' file, 'j' term, 'L' link
   int radix;
   int mode;        // 0 ask, 1 append, 2 cancel, 3 overwrite
+  bool pullup;     // a pin link with pull-up
 };
 io_line ln;
 
@@ -681,7 +736,10 @@ const cmd_action* sim_io_recognise(bool output) {
     ln.source_kind = 'L';
   } else if (!output && !ln.timed && ln.target_kind == 'S' && pin_source(i)) {
     ln.source_kind = 'L';
-    if (is_word(i + 1, "pullup")) cmd_arg_keyword_table(++i, kw_pullup);
+    if (is_word(i + 1, "pullup")) {
+      cmd_arg_keyword_table(++i, kw_pullup);
+      ln.pullup = true;
+    }
   } else {
     cmd_arg_name(i);
     ln.source_kind = 'N';
@@ -779,20 +837,38 @@ bool fill_target(io_file* s) {
       stream_first(s) = v.row;
       stream_last(s) = int32_t(register_bit(ln.output, ln.timed));
       return true;
-    case 'S':
-      // Analog pins (read as floating numbers) come with the models that
-      // read them.
-      if (ln.radix == 2 || ln.source_kind == 'L') break;
-      stream_kind(s) = v.lo == v.mid ? STK_PIN : STK_PIN_GROUP;
+    case 'S': {
+      bool link = ln.source_kind == 'L';
       stream_first(s) = int32_t(v.lo);
       stream_last(s) = int32_t(v.mid);
+      if (!link && ln.radix != 2) {
+        stream_kind(s) = v.lo == v.mid ? STK_PIN : STK_PIN_GROUP;
+        return true;
+      }
+      // A link and an analog value belong to one pin.
+      if (v.lo != v.mid) break;
+      if (!link) {
+        stream_kind(s) = STK_ANALOG;
+        return true;
+      }
+      const dsp_value& o = cmd_ps.val[ln.source];
+      stream_kind(s) = ln.pullup ? STK_PIN_PULLUP : STK_PIN_LINK;
+      stream_other_device(s) = o.dev;
+      stream_other_address(s) = int32_t(o.lo);
+      return true;
+    }
+    case 't':
+      stream_kind(s) = STK_PERIPH;
+      stream_unit(s) = v.blk;
+      return true;
+    case 'U':
+      stream_kind(s) = STK_PORT;
+      stream_unit(s) = v.row;
       return true;
     default:
       break;
   }
-  // Peripherals and ports: their models take their values from the
-  // streams, and they come with them.
-  fe_report_error("Command not available");
+  fe_report_error(ERR_INVALID);
   return false;
 }
 
@@ -869,6 +945,7 @@ void io_open(char*) {
     int g = stream_unit(s), r = stream_first(s);
     if (g < d.group_count && r < sim_rows(d.groups[g])) d.groups[g].attr[r] |= uint32_t(stream_last(s));
   }
+  stream_refresh_marks(d);
   if (!ln.output && ln.timed) stream_read_time(d, s);
 }
 

@@ -34,6 +34,27 @@ inline int32_t& stream_other_device(io_file* r) { return r->sim_words[5]; }
 // output: the cycle of the last value written.
 inline int32_t& stream_count(io_file* r) { return r->repeat; }
 
+// The four lists of a device: inputs or outputs, untimed or timed.
+io_file** stream_list(dbg_state* st, bool output, bool timed);
+// Whether an output stream is on the timed list (its lines carry the cycle).
+bool stream_is_timed_output(const sim_device& d, const io_file* s);
+// A token of all "t" of a stream read as text is asked at the terminal
+// ("Enter pin data for NAME:" for pins) and replaces the token; 0 when the
+// user ended the input with Esc, else 1.
+int stream_ask_if_prompt(io_file* s, char* token, size_t size);
+
+// Peripheral, bus-port, analog-pin and pin-link streams (streams_periph.cpp).
+// Kinds whose tokens are read as text and converted by the stream itself.
+bool stream_raw_kind(int32_t kind);
+// The next token of a peripheral, port or analog stream into its value;
+// 1 a value, 0 the end, -1 a malformed file.
+int stream_take_value(sim_device& d, io_file* s, int counted);
+// One clock of the service for a timed or untimed input of these kinds.
+void stream_serve_timed_periph(sim_device& d, io_file* s);
+void stream_serve_untimed_periph(sim_device& d, io_file* s);
+// Writes the analog-pin output streams whose value changed.
+void stream_output_analog(sim_device& d, io_file* s, bool timed);
+
 // The next value of an untimed input stream (repeats, then the file).
 void stream_next_untimed(sim_device& d, io_file* s);
 // Whether a timed input's value is due in this clock; when it is, the value

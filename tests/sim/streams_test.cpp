@@ -170,10 +170,6 @@ TEST_F(SimStreams, PinInputsAndOutputs) {
   EXPECT_EQ(run("output pc0..pc3 pout"), "");
   EXPECT_EQ(run("output t pc0..pc3 tpout"), "");
   EXPECT_EQ(run("output pc1 term"), "");
-  ASSERT_EQ(dev_define(1, "81022"), 1);
-  dev_select(0);
-  EXPECT_EQ(run("input pc0 dv1:pc0 pullup"), "Command not available\n");
-  dev_free(1);  // a stopped device would end the run at once
   run("break cyc>=`8");
   std::string out = run_to_stop("go");
   // The pattern of the first clock held three clocks, then the next one;
