@@ -35,6 +35,7 @@
 #include "sim/dec_tables.h"
 #include "sim/flow.h"
 #include "sim/memory.h"
+#include "sim/prof.h"
 #include "sim/streams.h"
 
 namespace DSP_NS {
@@ -917,6 +918,7 @@ void core_clock(sim_device& d) {
     case PHASE_SECOND:
     case PHASE_WAIT:
       if (w[CS_PIPE_HOLD] && w[CS_PIPE_CYCLE] + 1 >= w[CS_PIPE_CYCLES] && hold(d)) break;
+      if (prof_live && (w[CS_PIPE_WAIT_COUNT] || w[CS_PIPE_CONTENTION])) prof_stall(d);
       if (w[CS_PIPE_WAIT_COUNT]) {
         w[CS_PIPE_WAIT_COUNT]--;
         *phase = PHASE_WAIT;

@@ -85,6 +85,11 @@ void prof_sample(sim_device& d) {
   a->st.sample_valid = 1;
 }
 
+void prof_stall(sim_device& d) {
+  auto a = static_cast<prof_area*>(d.st->profiler_area);
+  if (a && a->st.active) a->st.stalls++;
+}
+
 // Instruction fetches are not data references: program-memory reads go
 // unless the instruction moves data to or from program memory. A jump's
 // target lies in program memory too, but nothing is read there.

@@ -362,3 +362,21 @@ TEST_F(ProfRun, NoSideFileWithoutProfiling) {
   run("save s st -o");
   EXPECT_EQ(side_file_name(), "(null)");
 }
+
+TEST_F(ProfRun, WaitStatesAreStalls) {
+  // An external X access with the bus's wait states, then an internal one.
+  lines({"asm p:$40 move x:$8000,a", "asm p:$42 move x:$10,b", "asm p:$43 debug", "change bcr $ffff",
+         "change pc $40"});
+  run("log p prof -o");
+  run("go");
+  prof_instr* ext = at(0x40);
+  prof_instr* in = at(0x42);
+  ASSERT_NE(ext, nullptr);
+  ASSERT_NE(in, nullptr);
+  EXPECT_GT(ext->stalls + in->stalls, 0u);
+  EXPECT_EQ(counter(PC_STALLS), ext->stalls + in->stalls + at(0x43)->stalls);
+  prof_memref* x = prof_memref_find(1, 0x8000);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->reads, 1u);
+  EXPECT_EQ(counter(PC_DATA_REFS + 0 * 4 + 1), 1u);  // a read of external memory
+}
