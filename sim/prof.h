@@ -343,6 +343,8 @@ struct prof_frame {
 constexpr int PROF_FRAMES = 22;
 constexpr int PROF_STACK_SIZE = 20;  // reported size; pushes accepted up to this depth
 
+constexpr int PROF_INSTR_CACHE = 1024;
+
 struct prof_data {
   uint32_t first_address;
   prof_coll* memrefs;   // kind 0
@@ -377,6 +379,10 @@ struct prof_data {
   prof_instr* last_inline;
   prof_instr* prev_instr;
   int32_t session;          // PSS_*
+  // The record last found at each address (by its low bits), while no
+  // address has more than one record; a lookup only, rebuilt on demand.
+  int32_t shared_address;   // some address has several records: no shortcut
+  prof_instr* recent_instr[PROF_INSTR_CACHE];
 };
 
 struct prof_area {
@@ -438,7 +444,8 @@ struct prof_source_line {
 prof_instr* prof_instr_new(uint32_t address, uint32_t mem_class, uint32_t load_address,
                            const prof_source_line* source);
 // mode 0 the latest executed (or plain object-file) record; 1 the one whose
-// opcode words equal the decoded instruction's; 2 the last plain object-file one.
+// opcode words equal the decoded instruction's; 2 the last plain object-file
+// one; 3 any record at the address.
 prof_instr* prof_instr_find(uint32_t address, const isa_decoded* d, int mode);
 prof_memref* prof_memref_new(int32_t mem_class, uint32_t address);
 prof_memref* prof_memref_find(int32_t mem_class, uint32_t address);

@@ -429,9 +429,11 @@ prof_instr* prof_instr_find(uint32_t address, const isa_decoded* d, int mode) {
         if (!best || r->last_cycle > best->last_cycle) best = r;
         break;
       }
-      default:
+      case 2:
         if (plain) best = r;
         break;
+      default:  // any record
+        return r;
     }
   }
   return best;
@@ -444,6 +446,7 @@ prof_instr* prof_instr_new(uint32_t address, uint32_t mem_class, uint32_t load_a
   int space = mem_class == 3 ? 0 : mem_class == 1 ? 1 : 2;
   prof_decode(space, load_address, load_address, &d);
   if (d.mnemonic < 0) return nullptr;
+  if (prof_instr_find(address, nullptr, 3)) prof_cur->shared_address = 1;
   auto r = static_cast<prof_instr*>(prof_new(sizeof(prof_instr)));
   r->dec = d;
   r->moves = d.moves ? (d.moves->next ? 2 : 1) : 0;

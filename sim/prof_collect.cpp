@@ -166,11 +166,16 @@ int prof_count_instr(isa_decoded* d) {
     prof_data* p = prof_cur;
     if (p->flags & PF_NO_MEMORY) return 1;
     if (p->session == PSS_STARTED) p->session = PSS_FIRST;
-    prof_instr* r = prof_instr_find(d->address, d, 0);
+    // While every address has one record, the record found last at an
+    // address is the one to count.
+    prof_instr*& cached = p->recent_instr[d->address & (PROF_INSTR_CACHE - 1)];
+    prof_instr* r = cached;
+    if (p->shared_address || !r || r->dec.address != d->address) r = prof_instr_find(d->address, d, 0);
     if (!r || r->dec.opcode != d->opcode || ((d->flags & PI_TWO_WORDS) && r->dec.second != d->second))
       r = prof_instr_find(d->address, d, 1);
     if (!r) r = prof_instr_new(d->address, 3, d->address, nullptr);
     if (!r) return 0;
+    cached = r;
     if (!r->passes) {
       r->dec.sr = d->sr;
       r->dec.omr = d->omr;

@@ -664,6 +664,8 @@ void rebuild(const prof_side_device& d, prof_area& a) {
   p.last_inline = ins[w[D_LAST_INLINE]];
   p.prev_instr = ins[w[D_PREV_INSTR]];
   p.session = int32_t(w[D_SESSION]);
+  // Whether an address has several records is not kept: assume so.
+  p.shared_address = 1;
   memcpy(p.counters, d.counters.data(), sizeof p.counters);
   size_t sc = size_t(p.section_count) + 1;
   auto names = static_cast<const char**>(prof_new(sizeof(char*) * sc));
