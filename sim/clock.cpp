@@ -46,8 +46,10 @@ inline void copy_pin_history(sim_device& d) {
 }
 
 inline void sim_clock_phase3(sim_device& d, int n) {
+  if (d.ticks >= d.wake_tick) sim_step_nap_over(d);
   for (int i = 0; i < d.step_count; i++)
     if (!(d.asleep & (1u << sim_index(d, *d.steps[i].g)))) d.steps[i].fn(d, *d.steps[i].g);
+  d.ticks++;
   if (d.st->output_streams || d.st->output_streams_timed) stream_output_pins(d);
   copy_pin_history(d);
   device_inst* inst = d.inst;

@@ -137,6 +137,10 @@ struct alignas(64) sim_device {
   int number;
   uint32_t asleep;              // groups whose step provably changes nothing: not stepped
   uint32_t pin_sleepers;        // pin-state groups that a sleeping group watches
+  uint32_t nappers;             // groups asleep until wake_tick at the latest
+  uint32_t napped;              // groups with clocks slept that they have not taken
+  uint64_t ticks;               // the device's clocks, for naps (never reset)
+  uint64_t wake_tick;           // the earliest tick at which a napper wakes
   sim_step steps[SIM_MAX_GROUPS];
   // The core's pieces work through this context.
   core_ctx cc;
@@ -150,6 +154,8 @@ struct alignas(64) sim_device {
   // test per word: inputs in bits 0-15, outputs in bits 16-31.
   uint32_t periph_streams;
   void* allocation;             // what dsp_alloc gave for the record
+  uint64_t nap_from[SIM_MAX_GROUPS];  // tick of the last step a nap counts from
+  uint32_t nap_clock;           // per group: the half-rate phase of that step
 };
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
@@ -203,6 +209,56 @@ inline void sim_step_sleep(sim_device& d, const sim_group& g, int pins) {
 }
 inline void sim_step_wake(sim_device& d, const sim_group& g) {
   d.asleep &= ~(1u << sim_index(d, g));
+}
+
+// A model whose steps in the next `clocks` clocks would change nothing but
+// words that no row shows (a counter counting down to its event) sleeps
+// through them, or until woken as above when clocks is SIM_NAP_FOREVER. At
+// its next step, and before any operation that looks at those words, it
+// takes the clocks it slept (sim_step_nap_take) and applies them at once.
+// Called at the end of the model's step; off like the sleep.
+constexpr uint64_t SIM_NAP_FOREVER = ~uint64_t(0);
+inline void sim_step_nap(sim_device& d, const sim_group& g, uint64_t clocks, int pins) {
+  if (!sim_skip_idle || clocks == 0) return;
+  int i = sim_index(d, g);
+  uint32_t bit = 1u << i;
+  d.asleep |= bit;
+  d.napped |= bit;
+  d.nap_from[i] = d.ticks;
+  d.nap_clock = (d.nap_clock & ~bit) | (d.sig[SIG_CLOCK] ? bit : 0);
+  if (pins >= 0) d.pin_sleepers |= 1u << pins;
+  if (clocks == SIM_NAP_FOREVER) return;
+  d.nappers |= bit;
+  if (d.ticks + clocks + 1 < d.wake_tick) d.wake_tick = d.ticks + clocks + 1;
+}
+// The clocks slept since the nap began or was last taken, and how many of
+// them had the half-rate phase set; the nap goes on while the group sleeps.
+struct sim_nap_taken {
+  uint64_t clocks, counting;
+};
+inline sim_nap_taken sim_step_nap_take(sim_device& d, const sim_group& g) {
+  int i = sim_index(d, g);
+  uint32_t bit = 1u << i;
+  if (!(d.napped & bit)) return {0, 0};
+  // Between clocks and before the steps ticks already counts the clock
+  // being made; the last step the nap counts from was at nap_from.
+  uint64_t j = d.ticks - d.nap_from[i] - 1;
+  bool high = (d.nap_clock & bit) != 0;
+  uint64_t counting = high ? j / 2 : (j + 1) / 2;
+  if (d.asleep & bit) {
+    d.nap_from[i] = d.ticks - 1;
+    if (j & 1) d.nap_clock ^= bit;
+  } else {
+    d.napped &= ~bit;
+  }
+  return {j, counting};
+}
+// The clock wakes the nappers whose time has come (all of them: each naps
+// again for what remains).
+inline void sim_step_nap_over(sim_device& d) {
+  d.asleep &= ~d.nappers;
+  d.nappers = 0;
+  d.wake_tick = ~uint64_t(0);
 }
 
 // ---- the bus fan-out and the resets ----

@@ -78,6 +78,7 @@ int tgt_device_attach(int n) {
   d.pin_groups = inst->pins ? t->pin_group_count : 0;
   d.number = n;
   d.serial = ++definitions;
+  d.wake_tick = ~uint64_t(0);
   d.model = t->model_bits;
   d.core_flags = dev_core_flags(t);
   d.has_pctl = model_in(d.model, {MODEL_81022, MODEL_81044, MODEL_81044ROM, MODEL_81055,

@@ -212,10 +212,42 @@ bool pwm_clock(sim_device& d, sim_group& g) {
   return true;
 }
 
+// A channel that only a pin (its input) or an access can move on.
+bool channel_idle(const uint32_t* ch) {
+  return ch[PCH_STATE] == 0 || (ch[PCH_STATE] == 2 && ch[PCH_TRIGGERED] && ch[PCH_START] != 1);
+}
+
+// The clocks a nap skipped: only the prescalers counted, on the peripheral
+// clock or in every clock while the external clock pin is high.
+void catch_up(sim_device& d, sim_group& g) {
+  sim_nap_taken t = sim_step_nap_take(d, g);
+  if (!t.clocks) return;
+  uint32_t* w = g.regs;
+  static const int csr0[2] = {PWM_ACSR0, PWM_BCSR0};
+  for (int s = 0; s < 2; s++) {
+    uint32_t csr = w[csr0[s]];
+    uint64_t n = (csr & 8) ? t.counting : w[PWM_EXT_EVENT + s] == 1 ? t.clocks : 0;
+    uint32_t& count = w[PWM_PRESCALE + s];
+    if (n <= count) {
+      count -= uint32_t(n);
+      continue;
+    }
+    uint64_t period = uint64_t(1) << (csr & 7);
+    w[PWM_TICKED + s] = 1;
+    count = uint32_t(period - 1 - (n - count - 1) % period);
+  }
+}
+
 }  // namespace
+
+int pwm_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+  catch_up(d, g);
+  return per_get_reg(d, g, row, value);
+}
 
 int pwm_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= PWM_WORDS || row >= sim_words(g) || !value) return 0;
+  catch_up(d, g);
   sim_step_wake(d, g);
   if (row < sim_rows(g)) {
     write_reg(d, g, row, value[0]);
@@ -228,6 +260,7 @@ int pwm_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 void pwm_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
   uint32_t off = address - sim_group_info(d, g).reg_base;
   if (off >= 9) return;
+  catch_up(d, g);
   *value = g.regs[row_of_offset[off]];
   if (flag == 1) sim_note_read(d, g, row_of_offset[off]);
 }
@@ -236,6 +269,7 @@ int pwm_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
   const reg_group& info = sim_group_info(d, g);
   uint32_t off = address - info.reg_base;
   if (off < 9) {
+    catch_up(d, g);
     sim_step_wake(d, g);
     write_reg(d, g, row_of_offset[off], value);
   }
@@ -244,19 +278,18 @@ int pwm_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
 }
 
 void pwm_step(sim_device& d, sim_group& g) {
+  catch_up(d, g);
   if (sim_periph_held(d)) return;
-  // Every channel off and neither prescaler able to count: nothing moves
-  // until a register write or the clock pins.
-  if (pwm_clock(d, g)) return;
-  int p = sim_group_info(d, g).port_index;
-  uint32_t known = sim_pins(d, p)[PIN_DRIVEN];
-  if ((g.regs[PWM_ACSR0] & 8) || (g.regs[PWM_BCSR0] & 8) || g.regs[PWM_EXT_EVENT] == 1 ||
-      g.regs[PWM_EXT_EVENT + 1] == 1 || (known & (PWM_PIN_ACLK | PWM_PIN_BCLK)))
-    return;
-  sim_step_sleep(d, g, p);
+  // No channel counting or about to start: only the prescalers count until
+  // a register write or a pin (a clock or an input) moves something.
+  if (pwm_clock(d, g))
+    for (int c = 0; c < CHANNELS; c++)
+      if (!channel_idle(channel(g, c))) return;
+  sim_step_nap(d, g, SIM_NAP_FOREVER, sim_group_info(d, g).port_index);
 }
 
 void pwm_reset(sim_device& d, sim_group& g, int, int) {
+  catch_up(d, g);
   sim_step_wake(d, g);
   init_state(d, g);
 }

@@ -168,10 +168,42 @@ void timer_clock(sim_device& d, sim_group& g) {
   }
 }
 
+// The clocks a nap skipped: only the counter moved in them.
+void catch_up(sim_device& d, sim_group& g) {
+  sim_nap_taken t = sim_step_nap_take(d, g);
+  uint32_t* w = g.regs;
+  if (!t.counting || w[TIMER_RUN] != 2) return;
+  int m = mode_of(w[TIMER_LATCHED]);
+  if (m <= 2) w[TIMER_COUNTER] -= uint32_t(t.counting);
+  else if (m == 4 || m == 5) w[TIMER_COUNTER] = uint32_t(w[TIMER_COUNTER] + t.counting) & M24;
+}
+
+// The clocks after this one in which the step only counts: SIM_NAP_FOREVER
+// when nothing but a pin or an access can end it, 0 when the next clock
+// may do more.
+uint64_t idle_clocks(sim_device& d, const sim_group& g) {
+  const uint32_t* w = g.regs;
+  if (w[TIMER_EDGE] || w[TIMER_CAPTURE]) return 0;
+  if (w[TIMER_RUN] != 2) return SIM_NAP_FOREVER;
+  int m = mode_of(w[TIMER_LATCHED]);
+  if (m >= 3) return SIM_NAP_FOREVER;
+  // Mode 1 ends its pulse at the first count after the reload.
+  if (m == 1 && w[TIMER_COUNTER] == w[TIMER_TCR]) return 0;
+  // The event comes at the (counter + 1)th counting clock; they alternate
+  // with the others, starting with the next clock when this one was not one.
+  return 2 * uint64_t(w[TIMER_COUNTER]) + (d.sig[SIG_CLOCK] ? 1 : 0);
+}
+
 }  // namespace
+
+int timer_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+  catch_up(d, g);
+  return per_get_reg(d, g, row, value);
+}
 
 int timer_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= TIMER_WORDS || row >= sim_words(g) || !value) return 0;
+  catch_up(d, g);
   sim_step_wake(d, g);
   // The debugger's write of tcsr enables as the program's 0-to-1 of TE would.
   if (row == TIMER_TCR || row == TIMER_TCSR) {
@@ -185,6 +217,7 @@ int timer_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 
 void timer_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
   uint32_t base = sim_group_info(d, g).reg_base;
+  if (address == base || address == base + 1) catch_up(d, g);
   if (address == base) {
     *value = g.regs[TIMER_TCSR];
     if (flag != 1) return;
@@ -198,7 +231,10 @@ void timer_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* val
 
 int timer_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& info = sim_group_info(d, g);
-  if (address == info.reg_base || address == info.reg_base + 1) sim_step_wake(d, g);
+  if (address == info.reg_base || address == info.reg_base + 1) {
+    catch_up(d, g);
+    sim_step_wake(d, g);
+  }
   if (address == info.reg_base) write_reg(d, g, TIMER_TCSR, value, false);
   else if (address == info.reg_base + 1) write_reg(d, g, TIMER_TCR, value, false);
   else if (address == 0xffff) g.regs[TIMER_IPR_ON] = (value & info.priority_mask) ? 1 : 0;
@@ -206,16 +242,17 @@ int timer_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t valu
 }
 
 void timer_step(sim_device& d, sim_group& g) {
+  catch_up(d, g);
   if (sim_periph_held(d)) return;
   timer_clock(d, g);
-  // Stopped with nothing driving its pin: only a register write or the pin
-  // can change anything.
-  const reg_group& info = sim_group_info(d, g);
-  if (!g.regs[TIMER_RUN] && !(sim_pins(d, info.port_index)[PIN_DRIVEN] & info.port_mask))
-    sim_step_sleep(d, g, info.port_index);
+  // Stopped, or counting towards an event that is clocks away: until then
+  // only an access or the pin (an edge) can change more than the counter.
+  uint64_t idle = idle_clocks(d, g);
+  if (idle) sim_step_nap(d, g, idle, sim_group_info(d, g).port_index);
 }
 
 void timer_reset(sim_device& d, sim_group& g, int, int) {
+  catch_up(d, g);
   sim_step_wake(d, g);
   const reg_group& info = sim_group_info(d, g);
   sim_pin_release(d, info.port_index, info.port_mask);
@@ -232,6 +269,7 @@ int timer_pending_vector(sim_device& d, sim_group& g) {
 
 void timer_ack_vector(sim_device& d, sim_group& g, int vector) {
   if (vector != int(sim_group_info(d, g).vector_base)) return;
+  catch_up(d, g);
   put(d, g, TIMER_TCSR, g.regs[TIMER_TCSR] & ~TCSR_TS);
   g.regs[TIMER_REQUEST] = 0;
 }

@@ -128,6 +128,30 @@ TEST_F(SimPwm, RestartErrors) {
   EXPECT_EQ(m->regs[PWM_ERROR], 1u);
 }
 
+// A triggered B channel restarted by a rise of pwbc while it still counts
+// sets WBR0 and, with WBEI, requests the error interrupt; clearing WBE0
+// clears WBR0.
+TEST_F(SimPwm, RestartErrorOfSectionB) {
+  write(0xffff, 0xc0000);
+  write(BCSR0, 0x78);
+  write(BCR0, 0x7f00 << 8);  // the match 254 ticks after the start
+  write(BCSR1, 0x8005);      // WBEI, WBI0, B0 triggered and enabled
+  input(PWM_PIN_BC, true);
+  EXPECT_EQ(changes(PWM_PIN_B0, 10), "3L ");
+  input(PWM_PIN_BC, false);
+  changes(PWM_PIN_B0, 10);
+  EXPECT_EQ(read(BCSR0) & 0xc000, 0u);
+  EXPECT_EQ(m->ops->pending_vector(*d, *m), 0x36);  // the period start of B0
+  m->ops->ack_vector(*d, *m, 0x36);
+  EXPECT_EQ(m->ops->pending_vector(*d, *m), -1);
+  input(PWM_PIN_BC, true);
+  changes(PWM_PIN_B0, 4);
+  EXPECT_EQ(read(BCSR0) & 0xc000, 0x4000u);
+  EXPECT_EQ(m->ops->pending_vector(*d, *m), 0x3a);
+  write(BCSR1, 0x8004);
+  EXPECT_EQ(read(BCSR0) & 0x4000, 0u);
+}
+
 // B0 waits for a rise of pwbc: it starts low, goes high at the match and
 // stops until the next rise. A fall does nothing.
 TEST_F(SimPwm, TriggeredChannel) {

@@ -30,12 +30,18 @@ int group(sim_device& d, const char* name) {
   return -1;
 }
 
-// Every word the models keep, the pins, and what each group offers.
-std::vector<uint32_t> snapshot(sim_device& d) {
+// The rows, the pins and what each group offers; every `whole` clocks
+// also every word the models keep, read as the operations see them (a
+// napping model counts the clocks it slept in when its get is asked: the
+// state file asks it before saving the words). Between those reads the
+// naps run long, so both a long nap and one taken in pieces are compared.
+std::vector<uint32_t> snapshot(sim_device& d, bool whole) {
   std::vector<uint32_t> v;
   for (int g = 1; g < d.group_count; g++) {
     sim_group& gi = d.groups[g];
-    v.insert(v.end(), gi.regs, gi.regs + sim_words(gi));
+    uint32_t r[4] = {};
+    if (whole && gi.ops->get_reg) gi.ops->get_reg(d, gi, 0, r);
+    v.insert(v.end(), gi.regs, gi.regs + (whole ? sim_words(gi) : sim_rows(gi)));
     v.insert(v.end(), gi.attr, gi.attr + sim_rows(gi));
     v.push_back(d.st->group_marks_[g].attr);
     v.push_back(gi.ops->pending_vector ? uint32_t(gi.ops->pending_vector(d, gi)) : 0);
@@ -45,7 +51,7 @@ std::vector<uint32_t> snapshot(sim_device& d) {
 }
 
 std::vector<std::vector<uint32_t>> run(const char* model, bool skip, const std::vector<action>& script,
-                                       int clocks, int* slept) {
+                                       int clocks, int* slept, int whole) {
   sim_skip_idle = skip;
   EXPECT_EQ(dev_define(0, model), 1);
   dev_make_current(0);
@@ -57,18 +63,19 @@ std::vector<std::vector<uint32_t>> run(const char* model, bool skip, const std::
     while (next < script.size() && script[next].clock == k) script[next++].run(d);
     sim_clock_device(0);
     if (d.asleep) (*slept)++;
-    trace.push_back(snapshot(d));
+    trace.push_back(snapshot(d, (k + 1) % whole == 0));
   }
   dev_free(0);
   sim_skip_idle = true;
   return trace;
 }
 
-void same_with_and_without(const char* model, const std::vector<action>& script, int clocks) {
+void same_with_and_without(const char* model, const std::vector<action>& script, int clocks,
+                           int whole = 1) {
   SCOPED_TRACE(model);
   int slept_on = 0, slept_off = 0;
-  auto with = run(model, true, script, clocks, &slept_on);
-  auto without = run(model, false, script, clocks, &slept_off);
+  auto with = run(model, true, script, clocks, &slept_on, whole);
+  auto without = run(model, false, script, clocks, &slept_off, whole);
   ASSERT_EQ(with.size(), without.size());
   for (size_t k = 0; k < with.size(); k++) ASSERT_EQ(with[k], without[k]) << "clock " << k + 1;
   EXPECT_GT(slept_on, clocks / 4);
@@ -132,6 +139,97 @@ TEST_F(SimSkip, SameResultsWithAndWithoutTheSkip) {
       {30, [](sim_device& d) { xw(d, 0xffec, 0); }},
   };
   same_with_and_without("81111", s111, 80);
+}
+
+// Counting models nap until their next event and count the clocks they
+// slept in when asked: timers in their counting and measuring modes, the
+// watchdog with its prescaler, the PWM's prescalers on the peripheral clock
+// and on the external clock pin while no channel counts, then channels
+// started from the prescaler states the naps left.
+TEST_F(SimSkip, CountingModelsNapUntilTheirEvents) {
+  auto ack = [](const char* name) {
+    return [name](sim_device& d) {
+      sim_group& g = d.groups[group(d, name)];
+      int v = g.ops->pending_vector(d, g);
+      if (v >= 0) g.ops->ack_vector(d, g, v);
+    };
+  };
+  auto rd = [](uint32_t a) {
+    return [a](sim_device& d) {
+      uint32_t v = 0;
+      sim_bus_read(d, a, &v, 1);
+    };
+  };
+  auto xwr = [](uint32_t a, uint32_t v) { return [a, v](sim_device& d) { xw(d, a, v); }; };
+  auto pn = [](uint32_t mask, bool high) { return [mask, high](sim_device& d) { pin(d, 5, mask, high); }; };
+  std::vector<action> s55 = {
+      {3, xwr(0xffff, 0xfffff)},
+      {5, xwr(0xffdf, 37)},
+      {5, xwr(0xffde, 0x03)},       // timer: mode 0, an event every 76 clocks
+      {10, xwr(0xffe7, 6)},
+      {10, xwr(0xffe6, 0x32)},      // watchdog: WE, WIE, p = 2: every 112 clocks
+      {15, xwr(0xffd9, 0x5b)},      // PWM A: internal clock, P = 3, W = 5
+      {15, xwr(0xffd5, 0x01)},      // PWM B: external clock, P = 1
+      {30, pn(0x800, true)},
+      {95, pn(0x800, false)},
+      {100, ack("timer")},
+      {140, pn(0x800, true)},
+      {141, pn(0x800, false)},
+      {250, rd(0xffde)},
+      {300, pn(0x800, true)},
+      {333, ack("timer")},
+      {350, rd(0xffe6)},
+      {400, xwr(0xffe6, 0x72)},     // WLD reloads the running watchdog
+      {517, rd(0xffde)},
+      {520, xwr(0xffde, 0)},
+      {521, xwr(0xffde, 0x03)},     // enabled again in a clock of the other phase
+      {563, xwr(0xffe6, 0)},
+      {563, xwr(0xffe6, 0x32)},
+      {600, xwr(0xffda, 0x0c00 << 8)},
+      {600, xwr(0xffd8, 0x41)},     // A0 free-running from the napped prescaler
+      {700, xwr(0xffde, 0)},
+      {702, xwr(0xffde, 0x03)},
+      {800, xwr(0xffd6, 0x0100 << 8)},
+      {800, xwr(0xffd4, 0x1)},      // B0 waits for pwbc
+      {850, pn(0x1000, true)},
+      {900, ack("wdg")},
+      {1000, xwr(0xffde, 0)},
+      {1001, xwr(0xffdf, 20)},
+      {1001, xwr(0xffde, 0x09)},    // mode 1: pulses
+      {1300, xwr(0xffde, 0)},
+      {1301, xwr(0xffde, 0x21)},    // mode 4: width of the high level
+      {1320, pn(0x1, true)},
+      {1390, pn(0x1, false)},
+      {1500, pn(0x1, true)},
+      {1511, pn(0x1, false)},
+      {1600, xwr(0xffde, 0)},
+      {1601, xwr(0xffde, 0x29)},    // mode 5: period between rises
+      {1620, pn(0x1, true)},
+      {1640, pn(0x1, false)},
+      {1700, pn(0x1, true)},
+      {1750, rd(0xffdf)},
+      {1800, [](sim_device& d) { sim_reset_groups(d, RESET_INSTRUCTION, -1); }},
+      {1810, xwr(0xffdf, 3)},
+      {1810, xwr(0xffde, 0x11)},    // mode 2: toggles
+      {1820, xwr(0xffe7, 0)},
+      {1820, xwr(0xffe6, 0x27)},
+      {1900, [](sim_device& d) { sim_reset_groups(d, RESET_STOP, -1); }},
+      {1950, xwr(0xffe6, 0x20)},
+      {1960, xwr(0xffd9, 0x0f)},    // PWM A again, W = 0, P = 7
+  };
+  same_with_and_without("81055", s55, 2200, 97);
+  std::vector<action> s300 = {
+      {3, xwr(0xffff, 0xfffff)},
+      {4, xwr(0xffdf, 10)},
+      {4, xwr(0xffde, 0x03)},
+      {7, xwr(0xffdd, 25)},
+      {7, xwr(0xffdc, 0x13)},
+      {200, ack("timer0")},
+      {210, ack("timer1")},
+      {300, rd(0xffdc)},
+      {450, xwr(0xffdc, 0)},
+  };
+  same_with_and_without("81300", s300, 600, 41);
 }
 
 }  // namespace

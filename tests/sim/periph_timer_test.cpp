@@ -26,6 +26,13 @@ class SimTimer : public SimEngine {
     return nullptr;
   }
   uint32_t base() const { return sim_group_info(*d, *t).reg_base; }
+  // A word of the instance as its operations see it: a napping timer
+  // counts the clocks it slept in first.
+  uint32_t word(sim_group* g, int i) {
+    uint32_t v[4] = {};
+    g->ops->get_reg(*d, *g, 0, v);
+    return g->regs[i];
+  }
   void write(uint32_t a, uint32_t v) { sim_bus_write(*d, a, v, 1); }
   uint32_t read(uint32_t a, int flag) {
     uint32_t v = 0;
@@ -130,23 +137,23 @@ TEST_F(SimTimer, EnablesAndWritesWhileRunning) {
   write(base() + 1, 9);
   write(base(), 0x01);
   for (int k = 0; k < 6; k++) sim_clock_device(0);
-  EXPECT_EQ(t->regs[TIMER_COUNTER], 6u);
+  EXPECT_EQ(word(t, TIMER_COUNTER), 6u);
   // A new tcr waits for the next reload; a program write that keeps TE set
   // does not enable again.
   write(base() + 1, 2);
   write(base(), 0x01);
-  EXPECT_EQ(t->regs[TIMER_COUNTER], 6u);
+  EXPECT_EQ(word(t, TIMER_COUNTER), 6u);
   // A debugger write of tcsr enables: the count starts from tcr.
   uint32_t v[4] = {0x01, 0, 0, 0};
   int g = sim_index(*d, *t);
   ASSERT_EQ(d->groups[g].ops->set_reg(*d, *t, TIMER_TCSR, v), 1);
-  EXPECT_EQ(t->regs[TIMER_COUNTER], 2u);
+  EXPECT_EQ(word(t, TIMER_COUNTER), 2u);
   EXPECT_EQ(t->regs[TIMER_RUN], 2u);
   // TE written 0 stops it; written 1 again starts it from tcr.
   write(base(), 0x00);
   sim_clock_device(0);
   sim_clock_device(0);
-  EXPECT_EQ(t->regs[TIMER_COUNTER], 2u);
+  EXPECT_EQ(word(t, TIMER_COUNTER), 2u);
   write(base(), 0x01);
   EXPECT_EQ(t->regs[TIMER_RUN], 2u);
   // The latched mode rules: a mode change without a new enable counts on in
@@ -236,8 +243,8 @@ TEST_F(SimTimer, TwoTimersOf81300) {
   t1->ops->ack_vector(*d, *t1, 0x3a);
   EXPECT_EQ(t0->ops->pending_vector(*d, *t0), 0x3c);
   EXPECT_EQ(t1->ops->pending_vector(*d, *t1), -1);
-  EXPECT_EQ(t0->regs[TIMER_COUNTER], 0u);
-  EXPECT_EQ(t1->regs[TIMER_COUNTER], 1u);
+  EXPECT_EQ(word(t0, TIMER_COUNTER), 0u);
+  EXPECT_EQ(word(t1, TIMER_COUNTER), 1u);
 }
 
 }  // namespace

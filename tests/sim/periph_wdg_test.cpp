@@ -21,6 +21,13 @@ class SimWdg : public SimEngine {
     ASSERT_EQ(std::string(d->type->groups[7].name), "wdg");
   }
   void write(uint32_t a, uint32_t v) { sim_bus_write(*d, a, v, 1); }
+  // A word as the operations see it: a napping watchdog counts the clocks
+  // it slept in first.
+  uint32_t word(int i) {
+    uint32_t v[4] = {};
+    w->ops->get_reg(*d, *w, 0, v);
+    return w->regs[i];
+  }
   uint32_t read(uint32_t a, int flag) {
     uint32_t v = 0;
     sim_bus_read(*d, a, &v, flag);
@@ -93,21 +100,21 @@ TEST_F(SimWdg, LoadAndRestart) {
   write(WCR, 100);
   write(WCSR, WCSR_WE | 1);
   for (int k = 0; k < 40; k++) sim_clock_device(0);
-  uint32_t counted = w->regs[WDG_COUNTER];
+  uint32_t counted = word(WDG_COUNTER);
   EXPECT_EQ(counted, 95u);  // 20 counting clocks, a tick every 4
   // WE again does not reload; WLD does, and reads 0 from the next clock on.
   write(WCSR, WCSR_WE | 1);
-  EXPECT_EQ(w->regs[WDG_COUNTER], counted);
+  EXPECT_EQ(word(WDG_COUNTER), counted);
   write(WCSR, WCSR_WE | WCSR_WLD | 1);
-  EXPECT_EQ(w->regs[WDG_COUNTER], 100u);
+  EXPECT_EQ(word(WDG_COUNTER), 100u);
   EXPECT_EQ(read(WCSR, 0) & WCSR_WLD, WCSR_WLD);
   sim_clock_device(0);
   EXPECT_EQ(read(WCSR, 0) & WCSR_WLD, 0u);
   // WE written 0 stops it where it is.
   write(WCSR, 1);
-  uint32_t stopped = w->regs[WDG_COUNTER];
+  uint32_t stopped = word(WDG_COUNTER);
   for (int k = 0; k < 20; k++) sim_clock_device(0);
-  EXPECT_EQ(w->regs[WDG_COUNTER], stopped);
+  EXPECT_EQ(word(WDG_COUNTER), stopped);
   EXPECT_EQ(w->regs[WDG_RUNNING], 0u);
 }
 
