@@ -2,7 +2,11 @@
 // the device clocked with the model in its step list, as the reset left it
 // (its step asleep) or switched on with nothing to do, against the same
 // device with the model's step taken out. Types 81022, 81055 and 81111, one
-// model at a time; ports and GPIO have no step and cost nothing.
+// model at a time; ports and GPIO have no step and cost nothing. A model
+// switched on is also measured with every step in full (no skip), as it
+// cost before counting models slept until their events. Run with
+// --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so
+// that the cases alternate and share the machine's load.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -21,6 +25,7 @@ struct model_case {
   const char* type;
   const char* group;  // nullptr: every model of this bench absent
   bool on;            // switched on, else as the reset left it (asleep)
+  bool full = false;  // every step in full: no step sleeps
 };
 const model_case cases[] = {
     {"81022", nullptr, false}, {"81022", "timer", false}, {"81022", "timer", true},
@@ -29,6 +34,8 @@ const model_case cases[] = {
     {"81055", "host", true},   {"81055", "wdg", false},   {"81055", "wdg", true},
     {"81055", "pwm", false},   {"81055", "pwm", true},    {"81111", nullptr, false},
     {"81111", "host", false},  {"81111", "host", true},
+    {"81022", "timer", true, true}, {"81055", "timer", true, true},
+    {"81055", "wdg", true, true},   {"81055", "pwm", true, true},
 };
 const char* const measured[] = {"timer", "host", "wdg", "pwm"};
 
@@ -85,6 +92,7 @@ void switch_on(sim_device& d, const char* group) {
 
 void BM_PeriphIdle(benchmark::State& state) {
   const model_case& c = cases[state.range(0)];
+  sim_skip_idle = !c.full;
   dev_init_types();
   dev_define(0, c.type);
   load_fir(0);
@@ -107,10 +115,11 @@ void BM_PeriphIdle(benchmark::State& state) {
     if (!sim_run_slice()) state.SkipWithError("the run stopped");
   }
   state.SetLabel(std::string(c.type) + " " + (c.group ? c.group : "none") +
-                 (c.group ? (c.on ? " on" : " reset") : ""));
+                 (c.group ? (c.on ? " on" : " reset") : "") + (c.full ? " full" : ""));
   state.counters["clocks/s"] =
       benchmark::Counter(double(state.iterations()) * SIM_SLICE_CLOCKS, benchmark::Counter::kIsRate);
   for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+  sim_skip_idle = true;
 }
 BENCHMARK(BM_PeriphIdle)->DenseRange(0, int(std::size(cases)) - 1)->Unit(benchmark::kMicrosecond);
 
