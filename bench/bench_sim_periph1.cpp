@@ -6,7 +6,10 @@
 // switched on is also measured with every step in full (no skip), as it
 // cost before counting models slept until their events. Run with
 // --benchmark_repetitions=N --benchmark_enable_random_interleaving=true so
-// that the cases alternate and share the machine's load.
+// that the cases alternate and share the machine's load. On a loaded
+// machine the instructions per clock tell the cost apart from the noise:
+// run one case under valgrind --tool=callgrind and divide sim_run_slice's
+// inclusive count by its calls times SIM_SLICE_CLOCKS.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
