@@ -15,6 +15,7 @@
 #include "sim/core_regs.h"
 #include "sim/engine.h"
 #include "sim/memory.h"
+#include "sim/sim_break.h"
 
 using namespace sim;
 
@@ -89,6 +90,7 @@ void BM_SimBreak(benchmark::State& state) {
 // breakpoints (the memory ones watch X words the program does not touch,
 // the register ones registers it does not write).
 void BM_SimBreakFir(benchmark::State& state) {
+  sim_break_fast = state.range(1) != 0;
   setup(int(state.range(0)));
   sim_device& d = *device_inst_table[0]->engine;
   d.step_count--;  // no extra accesses: the program makes its own
@@ -116,11 +118,14 @@ void BM_SimBreakFir(benchmark::State& state) {
   if (quiet) fclose(quiet);
   state.counters["clocks/s"] = benchmark::Counter(clocks, benchmark::Counter::kIsRate);
   teardown();
+  sim_break_fast = true;
 }
 
 }  // namespace
 
-BENCHMARK(BM_SimBreakFir)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4);
+// The second argument: 1 the clock's summary of the list skips walks that
+// cannot hit, 0 every clock walks the list (what it cost before).
+BENCHMARK(BM_SimBreakFir)->ArgsProduct({{0, 1, 2, 3, 4}, {1, 0}});
 // 0 none, 1 ten memory reads, 2 ten register writes, 3 a parsed expression
 // over cyc, 4 a register comparison of cyc.
 BENCHMARK(BM_SimBreak)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4);

@@ -299,6 +299,7 @@ void free_record(break_rec* r) {
 
 void sbk_set(char* line) {
   if (refuse_running()) return;
+  sim_break_list_changed();
   break_rec* r = new_record();
   if (!r) return;
   if (!apply_tokens(r, line)) {
@@ -314,6 +315,7 @@ void sbk_set(char* line) {
 
 void sbk_modify(char* line) {
   if (refuse_running()) return;
+  sim_break_list_changed();
   int32_t n = int32_t(cmd_ps.val[2].lo);
   break_rec* b = cur_state->break_head;
   while (b && b->number != n) b = b->next;
@@ -349,6 +351,7 @@ void sbk_modify(char* line) {
 
 void sbk_off(char*) {
   if (refuse_running()) return;
+  sim_break_list_changed();
   if (!has_lists()) {
     sim_break_free_all();
     return;
@@ -359,6 +362,7 @@ void sbk_off(char*) {
 
 void sbk_enable(char*) {
   if (refuse_running()) return;
+  sim_break_list_changed();
   for (break_rec* b = cur_state->break_head; b; b = b->next)
     if (!has_lists() || in_lists(b->number)) b->enabled = 1;
   reset_ring_counts();
@@ -366,6 +370,7 @@ void sbk_enable(char*) {
 
 void sbk_disable(char*) {
   if (refuse_running()) return;
+  sim_break_list_changed();
   for (break_rec* b = cur_state->break_head; b; b = b->next)
     if (!has_lists() || in_lists(b->number)) b->enabled = 0;
 }
@@ -713,6 +718,154 @@ void boundary_reset(sim_device& d) {
   }
 }
 
+// ------------------------------------------------------- the summary
+
+// What the check of a clock needs of a device's list, worked out once per
+// change of the list: whether a clock off the boundary evaluates anything,
+// whether a boundary needs the whole walk anyway (expressions, comparisons,
+// program addresses), and else what the memory and register kinds watch,
+// so that a boundary at which none of them can hit costs a few tests.
+// Skipping the walk then changes nothing: a walk without hits has no effect.
+constexpr int PLAN_BLOCKS = 16, PLAN_REGS = 32;
+struct plan_block {
+  int32_t blk;
+  uint32_t read_lo, read_hi;    // union of the enabled read-watching ranges (lo > hi: none)
+  uint32_t write_lo, write_hi;
+};
+struct break_plan {
+  uint64_t serial;              // the device, list and edit the plan was made for
+  const break_rec* head;
+  block_display* marks;
+  uint64_t epoch;
+  bool exact;                   // false: too much to summarise, every clock walks
+  bool walk_at_boundary;        // an enabled kind that every boundary evaluates
+  bool every_clock;             // an enabled breakpoint over cyc
+  bool on_pc_write;             // an enabled breakpoint over pc
+  int blocks;                   // blocks of every memory kind, enabled or not
+  plan_block block[PLAN_BLOCKS];
+  int regs;                     // registers of every register kind
+  uint32_t* reg_attr[PLAN_REGS];
+  uint32_t reg_want[PLAN_REGS]; // marks that are a hit (0: only cleared)
+};
+break_plan plans[DEV_LIMIT];
+uint64_t list_epoch = 1;
+
+bool is_memory_kind(uint32_t k) { return k <= SBK_MEM_W || (k >= SBK_DMA_R && k <= SBK_DMA_W); }
+bool is_register_kind(uint32_t k) { return k >= SBK_REG_R && k <= SBK_REG_W; }
+
+plan_block* plan_block_of(break_plan& p, int32_t blk) {
+  for (int i = 0; i < p.blocks; i++)
+    if (p.block[i].blk == blk) return &p.block[i];
+  if (p.blocks == PLAN_BLOCKS) return nullptr;
+  plan_block& b = p.block[p.blocks++];
+  b = {blk, 1, 0, 1, 0};
+  return &b;
+}
+
+void widen(uint32_t* lo, uint32_t* hi, uint32_t from, uint32_t to) {
+  if (*lo > *hi) {
+    *lo = from;
+    *hi = to;
+    return;
+  }
+  if (from < *lo) *lo = from;
+  if (to > *hi) *hi = to;
+}
+
+void plan_build(break_plan& p, sim_device& d) {
+  dbg_state* st = d.st;
+  p = break_plan{};
+  p.serial = d.serial;
+  p.head = st->break_head;
+  p.marks = st->block_marks;
+  p.epoch = list_epoch;
+  p.exact = true;
+  for (const break_rec* b = st->break_head; b; b = b->next) {
+    uint32_t k = b->type;
+    if (b->enabled) {
+      if (b->flags & SBK_EVERY_CLOCK) p.every_clock = true;
+      if (b->flags & SBK_ON_PC_WRITE) p.on_pc_write = true;
+    }
+    int g = b->condition_token.blk, r = b->condition_token.row;
+    if (is_memory_kind(k)) {
+      if (!st->block_marks || g >= d.type->block_count) continue;
+      plan_block* pb = plan_block_of(p, g);
+      if (!pb) {
+        p.exact = false;
+        return;
+      }
+      // DMA kinds never match a ring entry: every model records attribute 0.
+      if (!b->enabled || k >= SBK_DMA_R) continue;
+      const dsp_value& o = b->condition_token;
+      if (o.lo > o.mid) continue;
+      if (k != SBK_MEM_W) widen(&pb->read_lo, &pb->read_hi, o.lo, o.mid);
+      if (k != SBK_MEM_R) widen(&pb->write_lo, &pb->write_hi, o.lo, o.mid);
+    } else if (is_register_kind(k)) {
+      if (g >= d.group_count || r >= sim_rows(d.groups[g])) continue;
+      if (p.regs == PLAN_REGS) {
+        p.exact = false;
+        return;
+      }
+      p.reg_attr[p.regs] = &d.groups[g].attr[r];
+      p.reg_want[p.regs++] = !b->enabled ? 0
+                             : k == SBK_REG_R ? ATTR_READ
+                             : k == SBK_REG_W ? ATTR_WRITTEN
+                                              : ATTR_READ | ATTR_WRITTEN;
+    } else if (b->enabled) {
+      p.walk_at_boundary = true;
+    }
+  }
+}
+
+// An entry of the ring since the boundary within lo..hi.
+bool ring_touches(const access_ring& ring, uint32_t lo, uint32_t hi) {
+  if (lo > hi) return false;
+  uint32_t n = ring.count2 < uint32_t(ACCESS_RING) ? ring.count2 : uint32_t(ACCESS_RING);
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t a = ring.address[(ring.pos + ACCESS_RING - i) % ACCESS_RING];
+    if (a >= lo && a <= hi) return true;
+  }
+  return false;
+}
+
+// false when no breakpoint can hit in this clock (the plan is exact).
+bool plan_needs_walk(const break_plan& p, const sim_device& d, bool boundary) {
+  if (p.every_clock) return true;
+  if (!boundary) return p.on_pc_write && (d.inst->flags & SIM_ST_PC);
+  if (p.walk_at_boundary) return true;
+  for (int i = 0; i < p.regs; i++)
+    if (*p.reg_attr[i] & p.reg_want[i]) return true;
+  for (int i = 0; i < p.blocks; i++) {
+    const plan_block& b = p.block[i];
+    const block_display& bd = p.marks[b.blk];
+    if (ring_touches(bd.reads, b.read_lo, b.read_hi) || ring_touches(bd.writes, b.write_lo, b.write_hi))
+      return true;
+  }
+  return false;
+}
+
+// boundary_reset by the plan.
+void plan_boundary_reset(const break_plan& p) {
+  for (int i = 0; i < p.regs; i++)
+    if (*p.reg_attr[i] & (ATTR_READ | ATTR_WRITTEN)) *p.reg_attr[i] &= ~(ATTR_READ | ATTR_WRITTEN);
+  for (int i = 0; i < p.blocks; i++) {
+    block_display& bd = p.marks[p.block[i].blk];
+    bd.reads.count2 = 0;
+    bd.writes.count2 = 0;
+  }
+}
+
+// The device's plan, made anew when its list may have changed; null when
+// the walk is to run as it is (no plan, or the plan could not summarise).
+const break_plan* plan_of(sim_device& d) {
+  if (!sim_break_fast || d.number < 0 || d.number >= DEV_LIMIT) return nullptr;
+  break_plan& p = plans[d.number];
+  if (p.serial != d.serial || p.head != d.st->break_head || p.epoch != list_epoch ||
+      p.marks != d.st->block_marks)
+    plan_build(p, d);
+  return p.exact ? &p : nullptr;
+}
+
 // A trace step shows only its own accesses and changes.
 void trace_step_reset(sim_device& d) {
   dbg_state* st = d.st;
@@ -743,7 +896,12 @@ void sim_break_line(const break_rec* b, bool by_number, char* out, size_t size) 
            b->enabled ? "" : " disabled");
 }
 
+bool sim_break_fast = true;
+
+void sim_break_list_changed() { list_epoch++; }
+
 void sim_break_free_all() {
+  sim_break_list_changed();
   if (cur_state) brk_free_list(cur_state);
 }
 
@@ -758,9 +916,11 @@ void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
     case BRK_ACT_X: {
       int n = d.number;
       uint64_t serial = d.serial;
-      // The command runs as typed on a stopped device.
+      // The command runs as typed on a stopped device; it may change any
+      // list.
       st->running = 0;
       brk_run_command(n, b->command);
+      sim_break_list_changed();
       if (!still_there(n, serial)) return;
       dev_make_current(n);
       st->running = 1;
@@ -807,13 +967,19 @@ int sim_break_check(sim_device& d) {
   if (inst->cyc % 1000 == 0 && (st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES))
     sim_status_line();
   if (st->break_head) {
-    int n = d.number;
-    uint64_t serial = d.serial;
-    walk(d, boundary, &stop, &show);
-    if (!still_there(n, serial)) return 0;
+    const break_plan* plan = plan_of(d);
+    if (!plan || plan_needs_walk(*plan, d, boundary)) {
+      int n = d.number;
+      uint64_t serial = d.serial;
+      walk(d, boundary, &stop, &show);
+      if (!still_there(n, serial)) return 0;
+      // What the walk may have changed is read again.
+      if (boundary && st->break_head) boundary_reset(d);
+    } else if (boundary) {
+      plan_boundary_reset(*plan);
+    }
   }
   if (boundary) {
-    if (st->break_head) boundary_reset(d);
     st->jump_taken = 0;
     st->input_eof = 0;
   }

@@ -24,6 +24,13 @@ enum : int32_t { SBK_EVERY_CLOCK = 1, SBK_ON_PC_WRITE = 2 };
 // Performs a hit of b on the current device: counts, notes, shows, runs the
 // command of x, and decides whether the run stops.
 void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show);
+// A list of some device changed (or may have, after a command of x): the
+// summary the clock keeps of each list is made again.
+void sim_break_list_changed();
+// The clock skips the walk over the breakpoints when its summary of the
+// list shows that none can hit (true); false walks in every clock, as a
+// reference to compare with.
+extern bool sim_break_fast;
 // Frees every breakpoint of the current device.
 void sim_break_free_all();
 // The listing line of one record, "Break #n ..." or "n. ..." (by_number).
