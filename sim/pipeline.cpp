@@ -876,6 +876,12 @@ inline uint32_t wait_states(const uint32_t* w, uint32_t bus) {
   }
 }
 
+// An event of the bus ("cont", "ws") for the extended history streams; the
+// lists are looked at only when the device has an output stream.
+inline void bus_event(sim_device& d, const char* name) {
+  if (d.st->output_streams || d.st->output_streams_timed) stream_output_event(d, name);
+}
+
 // A held second clock: WAIT until an interrupt would be taken, STOP until
 // IRQA goes low. 1 while the hold goes on.
 bool hold(sim_device& d) {
@@ -922,6 +928,7 @@ void core_clock(sim_device& d) {
       if (w[CS_PIPE_WAIT_COUNT]) {
         w[CS_PIPE_WAIT_COUNT]--;
         *phase = PHASE_WAIT;
+        bus_event(d, "ws");
         break;
       }
       *phase = PHASE_FIRST;
@@ -955,6 +962,8 @@ void core_clock(sim_device& d) {
       w[CS_PIPE_WAIT_COUNT] = bus ? wait_states(w, bus) : 0;
       w[CS_PIPE_CONTENTION] =
           (w[CS_PIPE_EXT_PEND_X] | w[CS_PIPE_EXT_PEND_Y] | w[CS_PIPE_EXT_PEND_P]) != 0;
+      // Another external access waits for the bus: a clock with contention.
+      if (w[CS_PIPE_CONTENTION]) bus_event(d, "cont");
       *phase = PHASE_SECOND;
       break;
     }
