@@ -12,21 +12,48 @@ namespace DSP_NS {
 
 namespace {
 
-// Parts of a composite row (a, b, x, y): the first part's row and the count.
-// The core's row numbers are the register indexes of the model tables.
-// Only a, b, x and y are composite: every other row skips the table.
-int parts_of(int row, int* first) {
-  if (row != CS_A && row != CS_B && row != CS_X && row != CS_Y) return 0;
-  return reg_core_parts(row, first);
+// What a mark of a core row reaches besides the row: the composite parent
+// of a part (a for a0-a2, b for b0-b2, x for x0-x1, y for y0-y1), or the
+// parts of a composite. The core's row numbers are the register indexes of
+// the model tables; a table here spares the marks, which follow nearly every
+// register the core touches, any lookup.
+struct row_links {
+  int8_t parent;  // -1: none
+  int8_t first;   // composite: the first part's row
+  int8_t parts;   // composite: the count of parts, else 0
+};
+constexpr row_links link_of(int row) {
+  switch (row) {
+    case CS_A: return {-1, CS_A0, 3};
+    case CS_B: return {-1, CS_B0, 3};
+    case CS_X: return {-1, CS_X0, 2};
+    case CS_Y: return {-1, CS_Y0, 2};
+    case CS_A0: case CS_A1: case CS_A2: return {CS_A, 0, 0};
+    case CS_B0: case CS_B1: case CS_B2: return {CS_B, 0, 0};
+    case CS_X0: case CS_X1: return {CS_X, 0, 0};
+    case CS_Y0: case CS_Y1: return {CS_Y, 0, 0};
+    default: return {-1, 0, 0};
+  }
+}
+struct link_table {
+  row_links row[CS_REG_ROWS];
+  constexpr link_table() : row() {
+    for (int r = 0; r < CS_REG_ROWS; r++) row[r] = link_of(r);
+  }
+};
+constexpr link_table links;
+inline const row_links& links_of(int row) {
+  static constexpr row_links none{-1, 0, 0};
+  return row < CS_REG_ROWS ? links.row[row] : none;
 }
 
-int parent_of(int row) {
-  if (row >= CS_A0 && row <= CS_A2) return CS_A;
-  if (row >= CS_B0 && row <= CS_B2) return CS_B;
-  if (row == CS_X0 || row == CS_X1) return CS_X;
-  if (row == CS_Y0 || row == CS_Y1) return CS_Y;
-  return -1;
+int parts_of(int row, int* first) {
+  const row_links& l = links_of(row);
+  *first = l.first;
+  return l.parts;
 }
+
+int parent_of(int row) { return links_of(row).parent; }
 
 const reg_row& row_of(const sim_device& d, int row) { return d.core_group->desc->rows[row]; }
 
@@ -60,11 +87,12 @@ void take_map_omr(sim_device& d, uint32_t omr) {
   omr_hook(d, omr);
 }
 
-void note_one(sim_device& d, int row, bool parent) {
-  sim_group& g = *d.core_group;
+// Rows whose change has a side effect in the core.
+constexpr uint64_t special_rows =
+    uint64_t(1) << CS_IPR | uint64_t(1) << CS_PC | uint64_t(1) << CS_SP | uint64_t(1) << CS_DSPACR;
+
+__attribute__((noinline)) void note_special(sim_device& d, int row) {
   uint32_t* w = d.core;
-  g.attr[row] |= ATTR_CHANGE;
-  w[row] &= row_of(d, row).mask;
   switch (row) {
     case CS_IPR:
       if (!(w[row] & 0x4)) w[CS_EDGE_A] = 0;
@@ -87,33 +115,43 @@ void note_one(sim_device& d, int row, bool parent) {
     default:
       break;
   }
+}
+
+inline void note_one(sim_device& d, int row, bool parent) {
+  sim_group& g = *d.core_group;
+  uint32_t* attr = g.attr;
+  const reg_row& rr = g.desc->rows[row];
+  attr[row] |= ATTR_CHANGE;
+  d.core[row] &= rr.mask;
+  if (row < 64 && ((special_rows >> row) & 1)) note_special(d, row);
   if (parent) {
     int p = parent_of(row);
     if (p >= 0) {
-      g.attr[p] |= ATTR_CHANGE;
-      if (g.attr[p] & ATTR_OUT) stream_output_reg(d, 0, p);
+      attr[p] |= ATTR_CHANGE;
+      if (attr[p] & ATTR_OUT) stream_output_reg(d, 0, p);
     }
   }
-  if (g.attr[row] & ATTR_OUT) stream_output_reg(d, 0, row);
-  uint32_t address = row_of(d, row).address;
-  if (address) sim_note_access(d, SP_XI, address, 0, 0);
+  if (attr[row] & ATTR_OUT) stream_output_reg(d, 0, row);
+  if (rr.address) sim_note_access(d, SP_XI, rr.address, 0, 0);
 }
 
-void read_one(sim_device& d, int row) {
-  sim_group& g = *d.core_group;
-  if (g.attr[row] & ATTR_IN) {
-    uint32_t v = 0;
-    if (stream_read_reg(d, 0, row, &v)) core_write_row(d, row, v);
-  }
-  g.attr[row] |= ATTR_TAKEN;
+// The next value of an input stream attached to the row, written first.
+__attribute__((noinline)) void read_stream(sim_device& d, int row) {
+  uint32_t v = 0;
+  if (stream_read_reg(d, 0, row, &v)) core_write_row(d, row, v);
+}
+
+inline void read_one(sim_device& d, uint32_t* attr, int row) {
+  if (attr[row] & ATTR_IN) read_stream(d, row);
+  attr[row] |= ATTR_TAKEN;
   int p = parent_of(row);
-  if (p >= 0) g.attr[p] |= ATTR_TAKEN;
+  if (p >= 0) attr[p] |= ATTR_TAKEN;
 }
 
 }  // namespace
 
 void core_mark_changed(sim_device& d, int row, bool parent) {
-  if (row < 0 || row >= sim_rows(*d.core_group)) return;
+  if (unsigned(row) >= unsigned(sim_rows(*d.core_group))) return;
   int first, n = parts_of(row, &first);
   if (!n) {
     note_one(d, row, parent);
@@ -122,14 +160,37 @@ void core_mark_changed(sim_device& d, int row, bool parent) {
   for (int i = 0; i < n; i++) note_one(d, first + i, i == n - 1);
 }
 
-void core_mark_read(sim_device& d, int row) {
-  if (row < 0 || row >= sim_rows(*d.core_group)) return;
+namespace {
+
+// core_mark_read of a row of which a part has an input stream.
+__attribute__((noinline)) void mark_read_streams(sim_device& d, uint32_t* attr, int row) {
   int first, n = parts_of(row, &first);
   if (!n) {
-    read_one(d, row);
+    read_one(d, attr, row);
     return;
   }
-  for (int i = 0; i < n; i++) read_one(d, first + i);
+  for (int i = 0; i < n; i++) read_one(d, attr, first + i);
+}
+
+}  // namespace
+
+void core_mark_read(sim_device& d, int row) {
+  sim_group& g = *d.core_group;
+  if (unsigned(row) >= unsigned(sim_rows(g))) return;
+  uint32_t* attr = g.attr;
+  const row_links& l = links_of(row);
+  if (!l.parts) {
+    if (attr[row] & ATTR_IN) return mark_read_streams(d, attr, row);
+    attr[row] |= ATTR_TAKEN;
+    if (l.parent >= 0) attr[l.parent] |= ATTR_TAKEN;
+    return;
+  }
+  // A composite: its parts, and itself as their parent.
+  uint32_t any = 0;
+  for (int i = 0; i < l.parts; i++) any |= attr[l.first + i];
+  if (any & ATTR_IN) return mark_read_streams(d, attr, row);
+  for (int i = 0; i < l.parts; i++) attr[l.first + i] |= ATTR_TAKEN;
+  attr[row] |= ATTR_TAKEN;
 }
 
 int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
