@@ -3,7 +3,9 @@
 #include "sim/core_regs.h"
 
 #include <string>
+#include <vector>
 
+#include "model/regs.h"
 #include "sim/engine_fixture.h"
 
 namespace DSP_NS {
@@ -165,6 +167,33 @@ TEST_F(CoreRegs, CompositesAndMasks) {
   // r registers load their address unit's latch.
   ASSERT_EQ(set(0, "r6", 0x4321), 1);
   EXPECT_EQ(d.core[CS_AGU_BASE + CS_AGU_STRIDE + CS_AGU_LATCH], 0x4321u);
+}
+
+// Read and change marks of every row reach its composite and its parts as
+// the model's table of composites says.
+TEST_F(CoreRegs, MarksFollowTheModelsComposites) {
+  sim_device& d = define(0, "81022");
+  int rows = sim_rows(*d.core_group);
+  uint32_t* attr = d.groups[0].attr;
+  for (int r = 0; r < rows; r++) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    std::vector<bool> want(size_t(rows), false);
+    want[size_t(r)] = true;
+    int first = 0, n = reg_core_parts(r, &first);
+    for (int i = 0; i < n; i++) want[size_t(first + i)] = true;
+    for (int c = 0; c < rows; c++) {
+      int f = 0, k = reg_core_parts(c, &f);
+      if (r >= f && r < f + k) want[size_t(c)] = true;
+    }
+    for (int i = 0; i < rows; i++) attr[i] &= ~(ATTR_TAKEN | ATTR_CHANGE);
+    core_mark_read(d, r);
+    for (int i = 0; i < rows; i++) EXPECT_EQ((attr[i] & ATTR_TAKEN) == ATTR_TAKEN, want[size_t(i)]) << i;
+    // pc's change restarts nothing here: only the marks are looked at.
+    for (int i = 0; i < rows; i++) attr[i] &= ~(ATTR_TAKEN | ATTR_CHANGE);
+    core_mark_changed(d, r);
+    for (int i = 0; i < rows; i++) EXPECT_EQ((attr[i] & ATTR_CHANGE) == ATTR_CHANGE, want[size_t(i)]) << i;
+  }
+  d.inst->flags = 0;
 }
 
 TEST_F(CoreRegs, TheStackThroughSshAndSsl) {
