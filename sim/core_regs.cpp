@@ -151,7 +151,20 @@ inline void read_one(sim_device& d, uint32_t* attr, int row) {
 }  // namespace
 
 void core_mark_changed(sim_device& d, int row, bool parent) {
-  if (unsigned(row) >= unsigned(sim_rows(*d.core_group))) return;
+  sim_group& g = *d.core_group;
+  if (unsigned(row) >= unsigned(sim_rows(g))) return;
+  const row_links& l = links_of(row);
+  const reg_row& rr = g.desc->rows[row];
+  uint32_t* attr = g.attr;
+  int up = parent ? l.parent : -1;
+  // The common case: a plain row without side effect, stream or address.
+  if (!l.parts && !rr.address && !(row < 64 && ((special_rows >> row) & 1)) &&
+      !((attr[row] | (up >= 0 ? attr[up] : 0)) & ATTR_OUT)) {
+    attr[row] |= ATTR_CHANGE;
+    d.core[row] &= rr.mask;
+    if (up >= 0) attr[up] |= ATTR_CHANGE;
+    return;
+  }
   int first, n = parts_of(row, &first);
   if (!n) {
     note_one(d, row, parent);

@@ -21,7 +21,19 @@ bool external_space(int space) {
 
 // Block of a concrete space that holds the address, -1 when none does.
 int holding(const sim_device& d, int space, uint32_t a) {
-  int b = dev_block_in(d.type, space, a);
+  const device_type* t = d.type;
+  if (space >= 0 && space < DEV_SPACE_MAP_SIZE) {
+    // The first block of the space answers most accesses (as dev_block_in
+    // would).
+    int first = t->space_map[space];
+    if (first >= 0 && first < t->block_count) {
+      const mem_block& mb = t->blocks[first];
+      uint32_t m = (d.core_flags & CF_ADDR16) ? 0xffffu : 0xffffffffu;
+      if ((a & m) >= (mb.low & m) && (a & m) <= (mb.high & m))
+        return mb.space == space && a >= mb.low && a <= mb.high ? first : -1;
+    }
+  }
+  int b = dev_block_in(t, space, a);
   if (b < 0) return -1;
   const mem_block& mb = d.type->blocks[b];
   return mb.space == space && a >= mb.low && a <= mb.high ? b : -1;
@@ -434,18 +446,24 @@ bool mem_streams(const sim_device& d, int b, int list) {
 
 // The blocks whose access history an access in block b enters: what decides
 // it besides the address depends only on the blocks, so it is worked out once
-// per device type (a type with more blocks than fit a mask takes the long way).
+// per device type with the bounds it compares with (a type with more blocks
+// than fit a mask takes the long way).
 struct history_targets {
   const device_type* type = nullptr;
+  bool a16;
   uint64_t mask[64];
+  uint32_t low[64], high[64];
 };
 history_targets history_cache[DEV_TYPE_SLOTS + 4];
+const history_targets* history_last = nullptr;
 
-const uint64_t* targets_of(const device_type* t) {
+const history_targets* targets_of(const device_type* t) {
+  if (history_last && history_last->type == t) return history_last;
   if (t->block_count > 64) return nullptr;
   for (history_targets& h : history_cache) {
-    if (h.type == t) return h.mask;
+    if (h.type == t) return history_last = &h;
     if (h.type) continue;
+    h.a16 = (dev_core_flags(t) & CF_ADDR16) != 0;
     for (int own = 0; own < t->block_count; own++) {
       uint32_t cls = t->blocks[own].class_flags;
       uint64_t m = 0;
@@ -454,9 +472,12 @@ const uint64_t* targets_of(const device_type* t) {
         if ((c & cls) == cls && (c & 0xff) == (cls & 0xff)) m |= uint64_t(1) << b;
       }
       h.mask[own] = m;
+      const mem_block& mb = t->blocks[own];
+      h.low[own] = h.a16 ? mb.low & 0xffff : mb.low;
+      h.high[own] = h.a16 ? mb.high & 0xffff : mb.high;
     }
     h.type = t;
-    return h.mask;
+    return history_last = &h;
   }
   return nullptr;
 }
@@ -465,19 +486,15 @@ const uint64_t* targets_of(const device_type* t) {
 void note_access(sim_device& d, int b, int space, uint32_t a, int write, uint32_t value) {
   dbg_state* st = d.st;
   if (!st->block_marks) return;
-  const uint64_t* targets = b >= 0 ? targets_of(d.type) : nullptr;
-  if (!targets) {
+  const history_targets* h = b >= 0 ? targets_of(d.type) : nullptr;
+  if (!h) {
     sim_note_access(d, space, a, write, value);
     return;
   }
-  const device_type* t = d.type;
-  bool a16 = (dev_core_flags(t) & CF_ADDR16) != 0;
-  uint32_t am = a16 ? a & 0xffff : a;
-  for (uint64_t m = targets[b]; m; m &= m - 1) {
+  uint32_t am = h->a16 ? a & 0xffff : a;
+  for (uint64_t m = h->mask[b]; m; m &= m - 1) {
     int k = __builtin_ctzll(m);
-    const mem_block& mb = t->blocks[k];
-    uint32_t lo = a16 ? mb.low & 0xffff : mb.low, hi = a16 ? mb.high & 0xffff : mb.high;
-    if (am < lo || am > hi) continue;
+    if (am < h->low[k] || am > h->high[k]) continue;
     access_ring_note(write ? st->block_marks[k].writes : st->block_marks[k].reads, a, value);
   }
 }
