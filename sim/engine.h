@@ -378,11 +378,12 @@ void stream_refresh_marks(sim_device& d);
 // value_printer). The parser gives a keyword of the group its value, marked
 // with DV_KEYWORD, and answers 1; 0 leaves the token to be read as a number.
 // It works on the instance of the stream's own device and group. The printer
-// writes a special value's keyword and answers 1; 0 lets the value be
-// printed as a number in the stream's radix.
+// gets the stream's radix code (0 b, 1 d, 2 f, 3 h, 4 u): it writes a special
+// value's text and answers 1; 0 lets the value be printed as a number in
+// that radix.
 constexpr uint32_t DV_KEYWORD = 0x8000;
 typedef int (*sim_io_parse_fn)(sim_device& d, int group, const char* text, int radix,
                                dsp_value* value);
-typedef int (*sim_io_print_fn)(const dsp_value* value, char* text, size_t size);
+typedef int (*sim_io_print_fn)(const dsp_value* value, int radix, char* text, size_t size);
 
 }  // namespace DSP_NS

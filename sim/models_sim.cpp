@@ -278,7 +278,8 @@ static const group_layout sl_81022[] = {CORE_LAYOUT,      PERIPH_LAYOUT(14), SSI
   {periph_layout_count(rows), periph_layout_cells, nullptr, nullptr, nullptr, help}
 #define SAI_LAYOUT                                                                    \
   {periph_layout_count(8), periph_layout_cells, reinterpret_cast<void*>(sai_io_parse), \
-   nullptr, reinterpret_cast<void*>(sai_load_input_pair), sai_io_help}
+   reinterpret_cast<void*>(sai_io_print), reinterpret_cast<void*>(sai_load_input_pair),  \
+   sai_io_help}
 #define SHI_LAYOUT PERIPH_LAYOUT_HELP(5, shi_io_help)
 #define EMI_LAYOUT PERIPH_LAYOUT_HELP(11, emi_io_help)
 static const group_layout sl_81044[] = {CORE_LAYOUT, SAI_LAYOUT,       SHI_LAYOUT,

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "core/io_file.h"
 #include "sim/pin_io.h"
@@ -705,6 +706,9 @@ const char* const sai_io_help[] = {
     "the word length gives them, in the file's radix.",
     nullptr};
 
+static_assert(std::is_same_v<decltype(&sai_io_parse), sim_io_parse_fn>);
+static_assert(std::is_same_v<decltype(&sai_io_print), sim_io_print_fn>);
+
 int sai_io_parse(sim_device&, int, const char* text, int radix, dsp_value* out) {
   // One 24-bit word per value.
   constexpr uint32_t format = VF_W24 | 1;
@@ -748,11 +752,14 @@ int sai_io_print(const dsp_value* v, int radix, char* out, size_t size) {
     }
     w[i] = int32_t(x);
   }
+  // The stream's radix codes: a decimal file gets signed words and a fraction
+  // file fractions; binary, which has no three-word form, prints as decimal.
   switch (radix) {
     case 0:
+    case 1:
       snprintf(out, size, "%ld:%ld:%ld", long(w[0]), long(w[1]), long(w[2]));
       return 1;
-    case 1: {
+    case 2: {
       // Fractions of the word: 24 bits, or all 32 of a wide word.
       double f[3];
       for (int i = 0; i < 3; i++)
@@ -761,7 +768,6 @@ int sai_io_print(const dsp_value* v, int radix, char* out, size_t size) {
       snprintf(out, size, "%f:%f:%f", f[0], f[1], f[2]);
       return 1;
     }
-    case 2:
     case 3:
       snprintf(out, size, "%lx:%lx:%lx", (unsigned long)uint32_t(w[0]),
                (unsigned long)uint32_t(w[1]), (unsigned long)uint32_t(w[2]));

@@ -73,8 +73,9 @@ int sai_io_parse(sim_device& d, int group, const char* text, int radix, dsp_valu
 void sai_load_input_pair(sim_device& d, sim_group& g, const dsp_value& v);
 // A transfer's output value: tx0, tx1 and tx2 in the low, middle and high
 // words, tcs in the address. Printed as "tx0:tx1:tx2" in the stream's radix
-// code (0 signed, 1 fractions, 2 and 3 hexadecimal, 4 unsigned), adjusted by
-// the transmitter's word length; 1, or 0 for a code that prints nothing.
+// code (a sim_io_print_fn: 0 binary and 1 decimal signed, 2 fractions, 3
+// hexadecimal, 4 unsigned), adjusted by the transmitter's word length; 1, or
+// 0 for a code that prints nothing.
 int sai_io_print(const dsp_value* v, int radix, char* out, size_t size);
 
 }  // namespace DSP_NS

@@ -596,7 +596,7 @@ int sci_io_parse(sim_device& d, int group, const char* text, int radix, dsp_valu
   return 1;
 }
 
-int sci_io_print(const dsp_value* value, char* text, size_t size) {
+int sci_io_print(const dsp_value* value, int, char* text, size_t size) {
   return ser_print_keyword(value, true, text, size);
 }
 

@@ -9,7 +9,7 @@ extern const sim_group_ops sci_ops;
 // "idle" and "break", else an 8-bit number in the stream's radix; the value
 // also waits in the instance as the next timed character.
 int sci_io_parse(sim_device& d, int group, const char* text, int radix, dsp_value* value);
-int sci_io_print(const dsp_value* value, char* text, size_t size);
+int sci_io_print(const dsp_value* value, int radix, char* text, size_t size);
 extern const char* const sci_io_help[];
 
 enum : int {

@@ -666,7 +666,7 @@ static_assert(std::is_same_v<decltype(&ssi_io_print), sim_io_print_fn>);
 int ssi_io_parse(sim_device&, int, const char* text, int, dsp_value* value) {
   return ser_parse_keyword(text, false, value);
 }
-int ssi_io_print(const dsp_value* value, char* text, size_t size) {
+int ssi_io_print(const dsp_value* value, int, char* text, size_t size) {
   return ser_print_keyword(value, false, text, size);
 }
 

@@ -12,7 +12,7 @@ extern const sim_group_ops ssi_ops;
 // take a short path; the tests compare it with the full clock.
 extern bool ssi_skip_quiet;
 int ssi_io_parse(sim_device& d, int group, const char* text, int radix, dsp_value* value);
-int ssi_io_print(const dsp_value* value, char* text, size_t size);
+int ssi_io_print(const dsp_value* value, int radix, char* text, size_t size);
 // The help lines of the group's data files, ended by a null.
 extern const char* const ssi_io_help[];
 

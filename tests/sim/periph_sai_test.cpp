@@ -316,10 +316,11 @@ TEST(SaiPrint, TransmittedWords) {
   struct { uint32_t tcs; int radix; const char* text; } cases[] = {
       {0x00, 3, "1234:ffff:1"},
       {0x00, 4, "4660:65535:1"},
-      {0x10, 0, "1192960:16776960:256"},
+      {0x10, 1, "1192960:16776960:256"},
+      {0x10, 0, "1192960:16776960:256"},  // binary has no three-word form
       {0x20, 3, "12340000:ffff0000:10000"},              // 32 bits: TDIR = TDWE
-      {0x20 | SAI_DIR, 0, "1192960:-256:256"},           // sign-extended from bit 23
-      {0x10, 1, "0.142212:-0.000031:0.000031"},
+      {0x20 | SAI_DIR, 1, "1192960:-256:256"},           // sign-extended from bit 23
+      {0x10, 2, "0.142212:-0.000031:0.000031"},
   };
   for (const auto& c : cases) {
     w.addr = c.tcs;
@@ -332,6 +333,29 @@ TEST(SaiPrint, TransmittedWords) {
   ASSERT_EQ(sai_io_print(&odd, 3, out, sizeof out), 1);
   EXPECT_STREQ(out, "1ff:0:0");  // the low byte repeats bit 0
   EXPECT_EQ(sai_io_print(&w, 7, out, sizeof out), 0);
+}
+
+// The data files reach the parser, printer and loader through the layouts.
+TEST_F(SimSai, DataFileServicesInTheLayouts) {
+  for (const char* model : {"81044", "81077", "81099", "81111", "81122"}) {
+    sim_device& d = define(0, model);
+    int g = sim_index(d, sai_group(d));
+    const group_layout& l = d.ext->layouts[g];
+    EXPECT_EQ(l.value_parser, reinterpret_cast<void*>(&sai_io_parse)) << model;
+    EXPECT_EQ(l.value_printer, reinterpret_cast<void*>(&sai_io_print)) << model;
+    EXPECT_EQ(l.extra_loader, reinterpret_cast<void*>(&sai_load_input_pair)) << model;
+    // Called as the streams call it: the stream's radix reaches the printer.
+    dsp_value w{};
+    w.lo = 0xfffffe;
+    w.mid = 2;
+    w.addr = 0x10;
+    char out[40];
+    ASSERT_EQ(reinterpret_cast<sim_io_print_fn>(l.value_printer)(&w, 1, out, sizeof out), 1);
+    EXPECT_STREQ(out, "16777214:2:0") << model;
+    ASSERT_EQ(reinterpret_cast<sim_io_print_fn>(l.value_printer)(&w, 3, out, sizeof out), 1);
+    EXPECT_STREQ(out, "fffffe:2:0") << model;
+    dev_free(0);
+  }
 }
 
 }  // namespace

@@ -308,10 +308,10 @@ TEST_F(Sci, TimedValues) {
   char text[8];
   dsp_value v{};
   v.lo = uint32_t(-3);
-  EXPECT_EQ(sci_io_print(&v, text, sizeof text), 1);
+  EXPECT_EQ(sci_io_print(&v, 3, text, sizeof text), 1);
   EXPECT_STREQ(text, "BREAK");
   v.lo = 0x41;
-  EXPECT_EQ(sci_io_print(&v, text, sizeof text), 0);
+  EXPECT_EQ(sci_io_print(&v, 3, text, sizeof text), 0);
   EXPECT_EQ(sci_io_parse(d, gi, "Idle", 3, &v), 0);
 }
 

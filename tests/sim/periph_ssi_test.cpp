@@ -339,10 +339,10 @@ TEST_F(Ssi, IdleKeyword) {
   EXPECT_EQ(v.flags & DV_KEYWORD, DV_KEYWORD);
   EXPECT_EQ(ssi_io_parse(sim_cur(), 2, "IDLE", 3, &v), 0);
   char text[8];
-  EXPECT_EQ(ssi_io_print(&v, text, sizeof text), 1);
+  EXPECT_EQ(ssi_io_print(&v, 3, text, sizeof text), 1);
   EXPECT_STREQ(text, "IDLE");
   v.lo = uint32_t(-3);
-  EXPECT_EQ(ssi_io_print(&v, text, sizeof text), 0);
+  EXPECT_EQ(ssi_io_print(&v, 3, text, sizeof text), 0);
   for (const char* model : {"81000", "81011", "81022", "81055", "74711", "81300"}) {
     sim_device& d = define(1, model);
     int g = sim_index(d, group(d, "ssi"));
