@@ -674,6 +674,7 @@ int emi::step(int st, uint32_t& W, periph_pins& p) {
 template <bool B>
 int emi_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || !value) return 0;
+  sim_step_wake(d, g);
   if (row < sim_rows(g) && (g.desc->rows[row].format & VF_WRITE)) emi(d, g, B).write_reg(row, *value);
   else if (row < sim_words(g)) g.regs[row] = *value;
   sim_note_change(d, g, row);
@@ -684,6 +685,7 @@ template <bool B>
 int emi_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   static constexpr int rows[8] = {EMI_EBAR0, EMI_EOR0, EMI_EDWR0, EMI_ECSR,
                                   EMI_EBAR1, EMI_EOR1, EMI_EDWR1, EMI_ERCR};
+  sim_step_wake(d, g);
   uint32_t off = address - d.type->groups[sim_index(d, g)].reg_base;
   if (off < 8) emi(d, g, B).write_reg(rows[off], value);
   else if (off == 0xe) emi(d, g, B).write_reg(EMI_EWOR, value);
@@ -693,6 +695,7 @@ int emi_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
 
 template <bool B>
 void emi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
+  sim_step_wake(d, g);
   uint32_t off = address - d.type->groups[sim_index(d, g)].reg_base;
   if (off < 8) emi(d, g, B).read_reg(int(off), value, flag);
   else if (off == 0xe) emi(d, g, B).read_reg(EMI_EWOR, value, flag);
@@ -726,15 +729,22 @@ bool emi_idle(const sim_device& d, const sim_group& g) {
   return (p[3] & high) == high && (p[2] & high) == high && !(p[3] & DATA);
 }
 
+// An idle interface sleeps until its registers, its pins, a reset or an
+// acknowledge reach it: the clock of a program in internal memory then pays
+// nothing for it.
 template <bool B>
 void emi_step(sim_device& d, sim_group& g) {
   if (d.sig[SIG_RESET] == 1) return;
-  if (emi_skip_idle && emi_idle<B>(d, g)) return;
+  if (emi_skip_idle && emi_idle<B>(d, g)) {
+    sim_step_sleep(d, g, d.type->groups[sim_index(d, g)].port_index);
+    return;
+  }
   emi(d, g, B).clock();
 }
 
 template <bool B>
 void emi_reset(sim_device& d, sim_group& g, int, int) {
+  sim_step_wake(d, g);
   emi(d, g, B).reset();
 }
 
@@ -752,6 +762,7 @@ int emi_pending_vector(sim_device& d, sim_group& g) {
 
 template <bool B>
 void emi_ack_vector(sim_device& d, sim_group& g, int vector) {
+  sim_step_wake(d, g);
   int off = vector - int(d.type->groups[sim_index(d, g)].vector_base);
   int word = off == 0 ? EMI_WE_PENDING
            : B && off == 4 ? EMIB_WRAP0_PENDING

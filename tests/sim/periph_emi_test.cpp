@@ -334,5 +334,50 @@ TEST_F(SimEmi, AccessGoesOnFromItsWords) {
   EXPECT_EQ(mem(1, SP_E0 + 0x25, 0x40), 0xfedcbau);
 }
 
+// An idle interface sleeps in the device's clock and wakes for what can
+// change it: register writes and reads, a debugger's change, pins written
+// from outside, a reset. Every clock of the device ends with the same words
+// and pins whether the step sleeps or runs in full, and it does sleep.
+TEST_F(SimEmi, SleepsWhileIdleWithTheSameResults) {
+  auto session = [](bool skip, int* slept) {
+    sim_skip_idle = skip;
+    emi_dev e(define(0, "81044"));
+    int gi = sim_index(e.d, e.g);
+    std::vector<std::vector<uint32_t>> trace;
+    *slept = 0;
+    for (int c = 0; c < 700; c++) {
+      switch (c) {
+        case 40: sim_bus_write(e.d, ERCR, EMI_EOSR, 1); break;  // one refresh, interface off
+        case 120: sim_bus_write(e.d, ECSR, EMI_EME | 0x08 | 5, 1); break;
+        case 130: sim_bus_write(e.d, EDWR0, 0x123456, 1); break;
+        case 200: sim_bus_write(e.d, EOR0, 0, 1); break;
+        case 260: { uint32_t v = 0; sim_bus_read(e.d, EDRR0, &v, 1); break; }
+        case 300: sim_bus_write(e.d, ECSR, 0x10, 1); break;        // off again
+        case 360: { uint32_t v = EMI_EREF | (1u << 18) | 3;   // a debugger's change:
+                    e.g.ops->set_reg(e.d, e.g, EMI_ERCR, &v); break; }  // periodic refresh
+        case 460: { uint32_t v = 0; e.g.ops->set_reg(e.d, e.g, EMI_ERCR, &v); break; }
+        case 520: sim_pins_write(e.d, 5)[3] &= ~MWR; break;  // a strobe let go
+        case 600: sim_reset_groups(e.d, RESET_HARDWARE, 0); break;
+        default: break;
+      }
+      sim_clock_device(0);
+      if (e.d.asleep & (1u << gi)) (*slept)++;
+      std::vector<uint32_t> v(e.g.regs, e.g.regs + sim_words(e.g));
+      v.insert(v.end(), e.d.pins, e.d.pins + PIN_STATE_WORDS * e.d.pin_groups);
+      trace.push_back(v);
+    }
+    dev_free(0);
+    sim_skip_idle = true;
+    return trace;
+  };
+  int slept_on = 0, slept_off = 0;
+  auto with = session(true, &slept_on);
+  auto without = session(false, &slept_off);
+  ASSERT_EQ(with.size(), without.size());
+  for (size_t c = 0; c < with.size(); c++) ASSERT_EQ(with[c], without[c]) << "clock " << c;
+  EXPECT_GT(slept_on, 300);
+  EXPECT_EQ(slept_off, 0);
+}
+
 }  // namespace
 }  // namespace DSP_NS
