@@ -147,14 +147,19 @@ BENCHMARK(BM_Emi)->Arg(ABSENT)->Arg(IDLE)->Arg(ACTIVE)->Arg(IDLE_FULL)->Unit(ben
 
 // The FIR kernel in internal memory of 81044, with the external memory
 // interface absent and present but idle: the kernel's rate is the goal.
+// IDLE_AWAKE keeps the idle interface from sleeping: its step runs every
+// clock and finds it idle.
+enum { IDLE_AWAKE = 4 };
 void BM_EmiFir(benchmark::State& state) {
   sim_device& d = setup("81044");
   load_fir(0);
   if (state.range(0) == ABSENT) drop_step(d, "emi");
+  sim_skip_idle = state.range(0) != IDLE_AWAKE;
   run(state);
+  sim_skip_idle = true;
   teardown();
 }
-BENCHMARK(BM_EmiFir)->Arg(ABSENT)->Arg(IDLE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EmiFir)->Arg(ABSENT)->Arg(IDLE)->Arg(IDLE_AWAKE)->Unit(benchmark::kMicrosecond);
 
 // The SHI as an SPI master whose divider runs at its fastest.
 void BM_Shi(benchmark::State& state) {

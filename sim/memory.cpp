@@ -3,6 +3,8 @@
 // memory-map omr, and the core's own bus cycles.
 #include "sim/memory.h"
 
+#include <vector>
+
 #include "core/alloc.h"
 #include "model/access.h"
 #include "sim/prof.h"
@@ -408,8 +410,60 @@ uint32_t core_ext_address(const sim_device& d, uint32_t a) {
   return ((d.core[CS_DSPBAR] >> 8) & 0xff) << 16 | (a & 0xffff);
 }
 
+namespace {
+
+// The access history of a type with more blocks than a mask holds (the
+// layout spaces of the external memory interface): the blocks that an
+// access of each block enters, as lists worked out once per type, so that an
+// access in internal memory does not look at every layout space.
+struct history_lists {
+  const device_type* type = nullptr;
+  std::vector<uint16_t> start;  // per block: its first entry in `list`; one more at the end
+  std::vector<uint16_t> list;
+};
+history_lists history_long[DEV_TYPE_SLOTS + 4];
+
+const history_lists* lists_of(const device_type* t) {
+  for (history_lists& h : history_long) {
+    if (h.type == t) return &h;
+    if (h.type) continue;
+    h.start.reserve(size_t(t->block_count) + 1);
+    for (int own = 0; own < t->block_count; own++) {
+      h.start.push_back(uint16_t(h.list.size()));
+      uint32_t cls = t->blocks[own].class_flags;
+      for (int b = 0; b < t->block_count; b++) {
+        uint32_t c = t->blocks[b].class_flags;
+        if ((c & cls) == cls && (c & 0xff) == (cls & 0xff)) h.list.push_back(uint16_t(b));
+      }
+    }
+    h.start.push_back(uint16_t(h.list.size()));
+    h.type = t;
+    return &h;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void sim_note_access(sim_device& d, int space, uint32_t address, int write, uint32_t value) {
-  dev_note_access_in(d.type, d.st, space, address, write, value);
+  const device_type* t = d.type;
+  dbg_state* st = d.st;
+  const history_lists* h = t && t->block_count <= 0xffff ? lists_of(t) : nullptr;
+  if (!h || !st || !st->block_marks) {
+    dev_note_access_in(t, st, space, address, write, value);
+    return;
+  }
+  int own = dev_block_in(t, space, address);
+  if (own < 0) return;
+  bool a16 = (dev_core_flags(t) & CF_ADDR16) != 0;
+  uint32_t a = a16 ? address & 0xffff : address;
+  for (int i = h->start[own]; i < h->start[own + 1]; i++) {
+    const mem_block& mb = t->blocks[h->list[i]];
+    uint32_t lo = a16 ? mb.low & 0xffff : mb.low, hi = a16 ? mb.high & 0xffff : mb.high;
+    if (a < lo || a > hi) continue;
+    access_ring& r = write ? st->block_marks[h->list[i]].writes : st->block_marks[h->list[i]].reads;
+    access_ring_note(r, address, value);
+  }
 }
 
 namespace {

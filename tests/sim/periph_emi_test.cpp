@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "model/access.h"
 #include "sim/engine_fixture.h"
 #include "sim/memory.h"
 #include "sim/periph_emi.h"
@@ -377,6 +378,44 @@ TEST_F(SimEmi, SleepsWhileIdleWithTheSameResults) {
   for (size_t c = 0; c < with.size(); c++) ASSERT_EQ(with[c], without[c]) << "clock " << c;
   EXPECT_GT(slept_on, 300);
   EXPECT_EQ(slept_off, 0);
+}
+
+// The access history of a model with the interface's layout spaces (more
+// blocks than a mask holds) enters the blocks that the generic recorder
+// enters, for an access at either end and inside every block.
+TEST_F(SimEmi, AccessHistoryAsTheGenericRecorder) {
+  for (const char* model : {"81044", "81077", "81022"}) {
+    SCOPED_TRACE(model);
+    sim_device& d0 = define(0, model);
+    sim_device& d1 = define(1, model);
+    ASSERT_NE(d0.st->block_marks, nullptr);
+    const device_type* t = d0.type;
+    uint32_t value = 1;
+    for (int b = 0; b < t->block_count; b++) {
+      const mem_block& mb = t->blocks[b];
+      for (uint32_t a : {mb.low, mb.high, mb.low + (mb.high - mb.low) / 3})
+        for (int write = 0; write < 2; write++, value++) {
+          sim_note_access(d0, mb.space, a, write, value);
+          dev_note_access_in(d1.type, d1.st, mb.space, a, write, value);
+        }
+    }
+    uint32_t notes = 0;
+    for (int b = 0; b < t->block_count; b++) {
+      for (auto ring : {&block_display::reads, &block_display::writes}) {
+        const access_ring& x = d0.st->block_marks[b].*ring;
+        const access_ring& y = d1.st->block_marks[b].*ring;
+        ASSERT_EQ(x.count, y.count) << "block " << b;
+        EXPECT_EQ(memcmp(&x, &y, sizeof x), 0) << "block " << b;
+        notes += x.count;
+      }
+    }
+    EXPECT_GT(notes, uint32_t(6 * t->block_count));  // generic blocks take their blocks' notes too
+    if (strcmp(model, "81022") != 0) {
+      EXPECT_GT(t->block_count, 64);
+    }
+    dev_free(0);
+    dev_free(1);
+  }
 }
 
 }  // namespace
