@@ -353,7 +353,7 @@ void stream_output_periph(sim_device& d, int group, const dsp_value* value, int 
     for (io_file* s = *stream_list(d.st, true, timed); s; s = s->next) {
       if (stream_kind(s) != STK_PERIPH || stream_unit(s) != group) continue;
       char text[RAW_MAX * 2];
-      if (!(print && print(value, text, sizeof text))) number_text(s, value, text, sizeof text);
+      if (!(print && print(value, s->radix, text, sizeof text))) number_text(s, value, text, sizeof text);
       write_value(d, s, text, repeat);
     }
 }

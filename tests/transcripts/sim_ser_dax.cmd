@@ -13,11 +13,15 @@ change pc $40
 go
 display x:$200..$201
 evaluate r3
-; a frame every 1024 clocks: 16 more frames
+; a frame every 1024 clocks (1024 changes of the peripheral clock): 16
+; more frames; the dax output stream (sub.tio) has each subframe word as it
+; is loaded, channel A (the frame's number) and channel B, by cycle
 change cyc 0
 change x:$14 $10
+output t dax sub
 change pc $45
 go
+output off
 evaluate cyc
 ; the program refills no more: the next frame sets XAUR (the old data again)
 change pc $50

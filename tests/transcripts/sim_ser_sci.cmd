@@ -5,7 +5,9 @@ display off
 ; sending 10-bit frames (WDS 2), CD 0: a bit every 64 clocks. The txd line
 ; (tx.tio, its changes by cycle) shows the idle frame from the enable, 'A'
 ; and 'B' from bit 0 up between start and stop bits, then the break (ten
-; zeros) while the program holds SBK, and the line up again after it
+; zeros) while the program holds SBK, and the line up again after it; the
+; sci output stream (txc.tio) has each frame as it is loaded: IDLE, the
+; characters, BREAK
 change x:$10 7
 change x:$11 $202
 change x:$12 0
@@ -15,6 +17,7 @@ change x:$100 $41
 change x:$101 $42
 change x:$102 0
 output t txd tx
+output t sci txc
 change pc $40
 change cyc 0
 go
@@ -33,4 +36,13 @@ input rxd rx
 change pc $60
 go
 display x:$200..$207
+input off
+; the characters from a stream on the SCI itself, one at the end of each
+; frame time: 'A', a break (FE with srx 0), 'D'
+input sci rxc
+change x:$17 3
+change x:$200 0
+change pc $60
+go
+display x:$200..$205
 input off

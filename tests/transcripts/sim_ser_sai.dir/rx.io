@@ -1,0 +1,3 @@
+; pairs rx0:rx1, one a receive transfer
+aa:dd
+11:22

@@ -1,0 +1,2 @@
+; characters for the receiver, one a frame
+41 break 44
