@@ -4,8 +4,13 @@
 // whatever instruction stage the engine has.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include <unistd.h>
+
+#include "core/cmd.h"
 #include "isa/asm.h"
 #include "model/access.h"
 #include "model/device.h"
@@ -94,14 +99,36 @@ void load_fir(int n) {
   uint32_t pc[4] = {0x40, 0, 0, 0};
   dev_reg_write(n, g, r, pc);
 }
+// WITH_STREAMS: the SSI at work takes each received word from an input
+// stream (a group of words repeated for ever) and writes each sent word to
+// an output stream.
+enum { WITH_STREAMS = 3 };
 void BM_SsiFir(benchmark::State& state) {
   sim_device& d = setup("81022");
   load_fir(0);
-  if (state.range(0) == ACTIVE) start_ssi(d);
+  char dir[] = "/tmp/bench_ssiXXXXXX";
+  bool streams = state.range(0) == WITH_STREAMS && mkdtemp(dir);
+  std::string in = std::string(dir) + "/in.io", out = std::string(dir) + "/out.io";
+  if (streams) {
+    if (FILE* f = fopen(in.c_str(), "w")) {
+      fputs("( 123456 abcdef 5a5a5a )\n", f);
+      fclose(f);
+    }
+    std::string open_in = "input ssi " + in, open_out = "output ssi " + out + " -o";
+    cmd_execute(0, open_in.data());
+    cmd_execute(0, open_out.data());
+    if (!d.st->input_streams || !d.st->output_streams) state.SkipWithError("no streams");
+  }
+  if (state.range(0) != IDLE) start_ssi(d);
   run(state);
   teardown();
+  if (streams) {
+    remove(in.c_str());
+    remove(out.c_str());
+    rmdir(dir);
+  }
 }
-BENCHMARK(BM_SsiFir)->Arg(IDLE)->Arg(ACTIVE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SsiFir)->Arg(IDLE)->Arg(ACTIVE)->Arg(WITH_STREAMS)->Unit(benchmark::kMicrosecond);
 
 // The SCI sending and receiving 10-bit frames at its fastest divider.
 void BM_Sci(benchmark::State& state) {
