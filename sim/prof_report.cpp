@@ -8,6 +8,7 @@
 #include <random>
 
 #include "model/devtype.h"
+#include "sim/prof.h"
 
 namespace DSP_NS {
 
@@ -368,6 +369,32 @@ void prof_report_on_fail(prof_report_fail_fn fail) { w.fail = fail; }
 
 bool prof_report_is_open() { return w.text != nullptr; }
 
+namespace {
+void fail_through_recovery() { prof_message(1, "%s", ""); }
+}  // namespace
+
+int prof_report_open(const char* object_path, const char* report_name, const char* mode) {
+  prof_report_close();
+  if (!object_path || !*object_path) prof_message(2, "No object file loaded");
+  FILE* text = prof_open_file(report_name, mode, nullptr, 1);
+  if (!text) return -1;
+  // The PostScript twin is always written whole, also when the text report appends.
+  FILE* ps = nullptr;
+  try {
+    ps = prof_open_file(report_name, "wb", ".ps", 1);
+  } catch (...) {
+    fclose(text);
+    throw;
+  }
+  if (!ps) {
+    fclose(text);
+    return -1;
+  }
+  prof_report_on_fail(fail_through_recovery);
+  prof_report_attach(text, ps, object_path);
+  return 0;
+}
+
 void prof_report_attach(FILE* text, FILE* ps, const char* object_path) {
   prof_report_close();
   time_t now = w.time_fixed ? w.fixed_when : time(nullptr);
@@ -424,7 +451,7 @@ void prof_title(const char* format, ...) {
   prof_font(PF_POP);
 }
 
-void prof_report_message(const char* line) {
+void prof_report_line(const char* line) {
   std::string s = line;
   s += "\r\n";
   write_out(s);

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "sim/prof.h"
+#include "sim/prof_report.h"
+
 namespace DSP_NS {
 
 namespace {
@@ -163,6 +166,216 @@ std::string prof_arrow_ends(int x1, int y1, int x2, int y2) {
   char out[96];
   snprintf(out, sizeof out, "%d %d %d %d %d %d ar ", ey - y1, ex - x1, ex, ey, x1, y1);
   return out;
+}
+
+// ---- drawn and written trees (needs sim/prof.h) ----
+
+namespace {
+
+constexpr int TREE_LEVELS = 16;  // the text tree stops at depth 10, the drawing at x 450
+constexpr int TEXT_TREE_DEPTH = 10;
+constexpr int CALL_TREE_X = 450;
+
+// The callees of a routine other than itself, in their collection's order.
+std::vector<prof_routine*> callees_of(const prof_routine* r) {
+  std::vector<prof_routine*> out;
+  prof_iter it;
+  if (!prof_iter_begin(&it, r->callees, nullptr, nullptr)) return out;
+  while (auto* e = static_cast<prof_edge*>(prof_iter_step(&it)))
+    if (e->routine != r) out.push_back(e->routine);
+  return out;
+}
+
+bool calls_itself(const prof_routine* r) { return (r->flags & PR_SELF_CALL) != 0; }
+
+std::vector<prof_routine*> routines_in_order() {
+  std::vector<prof_routine*> out;
+  prof_iter it;
+  if (!prof_iter_begin(&it, prof_cur->routines, nullptr, nullptr)) return out;
+  while (auto* r = static_cast<prof_routine*>(prof_iter_step(&it))) out.push_back(r);
+  return out;
+}
+
+struct text_tree {
+  int depth = 0;
+  bool more[TREE_LEVELS + 1] = {};
+
+  void node(prof_routine* r) {
+    ++depth;
+    for (int l = 1; l <= depth - 2; ++l) prof_printf(PROF_TEXT_ONLY "%s", more[l] ? "|       " : "        ");
+    if (depth > 1) prof_printf(PROF_TEXT_ONLY "%s", more[depth - 1] ? "|-------" : "`-------");
+    std::vector<prof_routine*> kids = callees_of(r);
+    bool expand = !(r->flags & PR_IN_DEPS) && !(depth >= TEXT_TREE_DEPTH && !kids.empty());
+    const char* name = prof_routine_label(r);
+    if (expand)
+      prof_printf(PROF_TEXT_ONLY "o %s%s\n", name, calls_itself(r) ? "<-->" : "");
+    else
+      prof_printf(PROF_TEXT_ONLY "o (%s)\n", name);
+    if (expand) {
+      r->flags |= PR_IN_DEPS;
+      size_t n = kids.size();
+      for (prof_routine* c : kids) {
+        --n;
+        more[std::min(depth, TREE_LEVELS)] = n > 0;
+        for (int l = 1; l <= depth; ++l)
+          prof_printf(PROF_TEXT_ONLY "%s", l == depth || more[std::min(l, TREE_LEVELS)] ? "|       " : "        ");
+        prof_printf(PROF_TEXT_ONLY "\n");
+        node(c);
+      }
+    }
+    --depth;
+  }
+};
+
+struct call_tree {
+  int depth = 0;
+  int y = 700;
+  int child_x[TREE_LEVELS + 2] = {};
+  int start_y[TREE_LEVELS + 2] = {};
+  bool more[TREE_LEVELS + 2] = {};
+
+  void page_break() {
+    for (int l = std::min(depth, TREE_LEVELS + 1); l >= 1; --l) {
+      if (!more[l]) continue;
+      int col = child_x[l] - 75;
+      prof_printf(PROF_PS_RAW "%d %d %d %d li \n", col, start_y[l] + 30, col, y);
+      start_y[l] = 700;
+    }
+    prof_printf(PROF_PS_ONLY "\f");
+    y = 700;
+  }
+
+  void node(prof_routine* r, int x) {
+    ++depth;
+    int lvl = std::min(depth, TREE_LEVELS + 1);
+    std::vector<prof_routine*> kids = callees_of(r);
+    bool expand = !(r->flags & PR_IN_TREE) && !(x >= CALL_TREE_X && !kids.empty());
+    if (depth > 1) prof_printf(PROF_PS_RAW "%d %d %d %d ia ", 30, 75, x, y);
+    prof_printf(PROF_PS_RAW "(%s) %d %d %d rc \n", prof_ps_string(prof_routine_label(r)).c_str(),
+                expand ? 1 : 0, x, y);
+    if (expand) {
+      r->flags |= PR_IN_TREE;
+      if (calls_itself(r)) prof_printf(PROF_PS_RAW "%d %d rv \n", x - 10, y - 10);
+    }
+    y -= 30;
+    if (y < 20) page_break();
+    if (expand) {
+      size_t n = kids.size();
+      for (prof_routine* c : kids) {
+        --n;
+        child_x[lvl] = x + 75;
+        start_y[lvl] = y;
+        more[lvl] = n > 0;
+        node(c, x + 75);
+        if (more[lvl]) prof_printf(PROF_PS_RAW "%d %d %d %d li \n", x, start_y[lvl] + 30, x, y);
+      }
+    }
+    --depth;
+  }
+};
+
+void graph_layout(prof_routine* r) {
+  if (r->visit != 0) return;
+  r->visit = 2;
+  int count = 0;
+  for (prof_routine* c : callees_of(r)) {
+    if (c->visit != 0) continue;
+    c->parent = r;
+    graph_layout(c);
+    ++count;
+  }
+  if (!count) {
+    r->width = r->height = 1;
+    return;
+  }
+  std::vector<prof_routine*> kids;
+  std::vector<prof_rect> rects;
+  for (prof_routine* c : callees_of(r)) {
+    if (c->parent != r || std::find(kids.begin(), kids.end(), c) != kids.end()) continue;
+    kids.push_back(c);
+    rects.push_back({c->width, c->height, 0, 0});
+  }
+  int w = 0, h = 0;
+  prof_pack(&rects, &w, &h);
+  for (size_t i = 0; i < kids.size(); ++i) {
+    kids[i]->x_off = rects[i].x;
+    kids[i]->y_off = rects[i].y;
+  }
+  r->width = w;
+  r->height = h + 1;
+}
+
+void graph_draw(prof_routine* r, int ox, int oy, int sx, int sy) {
+  if (r->flags & PR_IN_GRAPH) return;
+  r->flags |= PR_IN_GRAPH;
+  r->x = int((ox + r->width / 2.0) * sx) - sx / 3 + 50 + prof_report_random(sx / 3);
+  r->y = int((oy + r->height - 0.5) * sy) - sy / 3 + 50 + prof_report_random(sy / 3);
+  bool has_callees = false;
+  prof_iter it;
+  if (prof_iter_begin(&it, r->callees, nullptr, nullptr)) {
+    while (auto* e = static_cast<prof_edge*>(prof_iter_step(&it))) {
+      prof_routine* c = e->routine;
+      if (c == r) {
+        prof_printf(PROF_PS_RAW "%d %d ra\n", r->x, r->y);
+        continue;
+      }
+      has_callees = true;
+      graph_draw(c, ox + c->x_off, oy + c->y_off, sx, sy);
+      std::string arrow = prof_arrow_ends(r->x, r->y, c->x, c->y);
+      if (!arrow.empty()) prof_printf(PROF_PS_RAW "%s\n", arrow.c_str());
+    }
+  }
+  prof_printf(PROF_PS_RAW "(%s) %d %d %d cp\n", prof_ps_string(prof_routine_label(r)).c_str(),
+              has_callees ? 7 : -12, r->x, r->y);
+}
+
+}  // namespace
+
+void prof_dep_tree_text() {
+  prof_printf(PROF_TEXT_ONLY "\fSubroutine Dependency Graph\n");
+  text_tree t;
+  for (prof_routine* r : routines_in_order()) {
+    if (r->flags & PR_IN_DEPS) continue;
+    t.node(r);
+    prof_printf(PROF_TEXT_ONLY "\n\n");
+  }
+}
+
+void prof_ps_call_tree() {
+  prof_printf(PROF_PS_ONLY "\f");
+  prof_printf(PROF_PS_RAW "\n%%%% Subroutine call tree start\n");
+  prof_font(PF_PUSH, PF_HELVETICA_BOLD, 10);
+  prof_printf(PROF_PS_RAW "\n220 720 moveto \n(Subroutine Dependency Graph) sh \n");
+  prof_font(PF_PUSH, PF_HELVETICA, 9);
+  call_tree t;
+  for (prof_routine* r : routines_in_order()) {
+    if (r->flags & PR_IN_TREE) continue;
+    t.node(r, 40);
+  }
+  prof_font(PF_POP);
+  prof_font(PF_POP);
+  prof_printf(PROF_PS_RAW "\n%%%% Subroutine call tree end\n");
+}
+
+void prof_ps_call_graph() {
+  prof_printf(PROF_PS_ONLY "\f");
+  prof_printf(PROF_PS_RAW "\n%%%% Subroutine call graph\n");
+  prof_font(PF_PUSH, PF_HELVETICA_BOLD, 10);
+  prof_printf(PROF_PS_RAW "\n(Subroutine Dynamic Call Graph) sh \n0 setlinewidth \n");
+  prof_font(PF_POP);
+  prof_routine* first = prof_cur->first_routine;
+  if (first) {
+    graph_layout(first);
+    if (first->width > 100 || first->height > 100) {
+      prof_printf(PROF_PS_RAW "( : Sorry - Graph too Big) sh \n");
+    } else {
+      int sx = 550 / std::max(1, first->width), sy = 650 / std::max(1, first->height);
+      prof_font(PF_PUSH, PF_COURIER_BOLD, 7);
+      graph_draw(first, 0, 0, sx, sy);
+      prof_font(PF_POP);
+    }
+  }
+  prof_printf(PROF_PS_ONLY "\f");
 }
 
 }  // namespace DSP_NS

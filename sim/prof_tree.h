@@ -23,4 +23,10 @@ void prof_pack(std::vector<prof_rect>* rects, int* width, int* height);
 // (x2, y2), stopping on the node's circle; empty for an arrow of no length.
 std::string prof_arrow_ends(int x1, int y1, int x2, int y2);
 
+// The subroutine reports' trees, after the routines are sorted by callee
+// cycles: the text dependency tree, the drawn call tree and call graph.
+void prof_dep_tree_text();
+void prof_ps_call_tree();
+void prof_ps_call_graph();
+
 }  // namespace DSP_NS

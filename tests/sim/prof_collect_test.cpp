@@ -86,7 +86,8 @@ TEST_F(ProfRun, SessionLinesAndStateAroundARun) {
   EXPECT_STREQ(data().report_name, "./prof.log");
   std::string shown = run("log");
   EXPECT_NE(shown.find("\nProfiling to:./prof.log\n"), std::string::npos) << shown;
-  EXPECT_EQ(run("log off p"), "log off p\nGenerating profile. Please wait...\nDone.\n");
+  EXPECT_EQ(run("log off p"),
+            "log off p\nGenerating profile. Please wait...\nWarning: No object file loaded\nDone.\n");
   EXPECT_EQ(prof_live, 0);
   EXPECT_EQ(run("log").find("Profiling"), std::string::npos);
   // Not profiling: nothing at all.
