@@ -1,0 +1,255 @@
+// The profile of a small program with an object file and ";##" directives,
+// run through the simulator's commands: the session lines, every report in
+// order, with the counts worked out by hand from the program
+// (tests/sim/prof_program.h); nothing executed; the PostScript twin in
+// Ghostscript.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <string>
+
+#include "tests/sim/prof_program.h"
+
+namespace DSP_NS {
+namespace {
+
+using namespace prof_test;
+
+struct ProfGenerate : ProfSession {
+  std::string log;
+  void SetUp() override {
+    ProfSession::SetUp();
+    if (HasFatalFailure()) return;
+  }
+  void has(const std::string& block) {
+    EXPECT_NE(log.find(block), std::string::npos) << "missing:\n" << block << "\nin:\n" << log;
+  }
+};
+
+TEST_F(ProfGenerate, SessionLinesAndReportsInOrder) {
+  std::string s = profile_small();
+  log = read_file("prof.log");
+  EXPECT_EQ(s.find("Warning"), std::string::npos) << s;
+  EXPECT_NE(s.find("log p prof -o\nOutput profile:./prof.log\nInitializing profiler. Please wait...\n"
+                   "Done.\ngo\n"),
+            std::string::npos)
+      << s;
+  EXPECT_NE(s.find("log off p\nGenerating profile. Please wait...\nDone.\n"), std::string::npos);
+  const char* titles[] = {"\nBasic Profile\n",
+                          "\nData memory references\n",
+                          "\nSymbol memory references\n",
+                          "\nInstruction Occurrence Breakdown (sorted alphabetically)\n",
+                          "\nInstruction Occurrence Breakdown (sorted by percentage)\n",
+                          "\nDo-Loops Instruction Occurrence Breakdown (sorted alphabetically)\n",
+                          "\nDo-Loops Instruction Occurrence Breakdown (sorted by percentage)\n",
+                          "\nParallel move instruction dynamic breakdown\n",
+                          "\nInstruction moves breakdown\n",
+                          "\nDynamic addressing mode breakdown\n",
+                          "\nCode Coverage Report\n"};
+  size_t at = 0;
+  for (const char* t : titles) {
+    size_t p = log.find(t, at);
+    EXPECT_NE(p, std::string::npos) << t;
+    if (p != std::string::npos) at = p;
+  }
+  EXPECT_EQ(log.rfind("Tavrik Profiler Version 6.3.0 Tue Jan  2 03:04:05 2024 small.cld Page 1\n", 0),
+            0u);
+}
+
+TEST_F(ProfGenerate, CountsMatchTheProgram) {
+  profile_small();
+  log = read_file("prof.log");
+  // 13 instructions in 15 words (two DOs of two words); the debug that ends
+  // the run counts with the moves (the descriptor gives it no mnemonic).
+  has("Static\n"
+      "Initialized data size    :        3 words (X=3, Y=0, P=0)\n"
+      "Uninitialized data size  :        0 words\n"
+      "Code size                :       15 words\n"
+      "Instructions             :       13\n"
+      "Max loop nesting         :        1 levels\n");
+  // 27 instructions and the debug; move 2, do 6, jsr 4, rts 4 cycles, and
+  // the first move carries 4 more: the pipeline's fill after pc was set.
+  // 5 calls: sub1 twice, sub2 three times.
+  has("Dynamic\n"
+      "Total cycle count        :       92 cycles\n"
+      "Stall cycle count        :        0 cycles\n"
+      "Code size                :       31 words\n"
+      "Instructions             :       28\n"
+      "Function calls           :        5\n"
+      "Max loop nesting         :        2 levels\n");
+  has("          Internal                3         0\n"
+      "          External                0         0\n"
+      "          Internal ROM            0        --\n"
+      "          External ROM            0        --\n");
+  has("                   coef+0    |   1    0|    1    0|    1    0|\n");
+  EXPECT_EQ(log.find("unnamed memory references"), std::string::npos);
+  has("  do                   2     15.38         3     10.71\n"
+      "  jsr                  3     23.08         5     17.86\n"
+      "+ move                 6     46.15        15     53.57\n"
+      "  rts                  2     15.38         5     17.86\n"
+      "\n"
+      "  TOTAL               13    100.00        28    100.00\n");
+  has("+ move                 6     46.15        15     53.57\n"
+      "  jsr                  3     23.08         5     17.86\n"
+      "  rts                  2     15.38         5     17.86\n"
+      "  do                   2     15.38         3     10.71\n");
+  // In the text main's loop holds $43 and $44, sub1's $4a; at run time
+  // sub1's loop runs inside main's.
+  has("  do                   2         0         0         1         1         2\n"
+      "  jsr                  2         1         1         1         1         4\n"
+      "+ move                 4         1         2         3         2         6\n"
+      "  rts                  2         0         0         1         1         4\n"
+      "\n"
+      "  TOTAL               10                             6\n");
+  has("          unpaired                    14         0         0\n"
+      "          paired                       0         0         0\n");
+  has("move              1       5       0       5         1      14       0      14\n");
+  has("                         opcode label.................5\n");
+  has("                         opcode immediate,label.......3\n");
+  has("                         opcode s:indirect,dst.......11\n"
+      "                         opcode immediate,dst.........3\n");
+}
+
+TEST_F(ProfGenerate, CoverageListsTheSourceWithCosts) {
+  profile_small();
+  log = read_file("prof.log");
+  has("****** START file 'small.asm'\n"
+      "[0001]                                        ; profiler test program: two levels of "
+      "subroutines and nested loops\n"
+      "[0002]                                                org p:$40\n"
+      "[0003]  000040           6           1       main    move #$10,r0    ;## enter main\n"
+      "[0004]  000041           6           1               do #2,$45\n"
+      "[0005]  000043           8           2               jsr $47    ; sub1\n"
+      "[0006]  000044           4           2               move (r0)+\n"
+      "[0007]  000045           4           1               jsr $4d    ; sub2\n"
+      "[0008]  000046           2           1               debug\n"
+      "[0009]                                        \n"
+      "[0010]  000047           4           2       sub1    move #3,r1\n"
+      "[0011]  000048          12           2               do #3,$4b\n"
+      "[0012]  00004A          12           6               move (r1)+\n"
+      "[0013]  00004B           8           2               jsr $4d\n"
+      "[0014]  00004C           8           2               rts\n"
+      "[0015]                                        \n"
+      "[0016]  00004D           6           3       sub2    move x:(r0),a\n"
+      "[0017]  00004E          12           3               rts\n"
+      "****** END file 'small.asm'\n");
+}
+
+TEST_F(ProfGenerate, NothingExecutedGivesTheStaticReportOnly) {
+  std::string why;
+  ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
+  session({"load small.cld", "log p prof -o", "log off p"});
+  log = read_file("prof.log");
+  has("\nNo instructions executed - Static report only\n");
+  has("Max loop nesting         :        1 levels\n");
+  EXPECT_EQ(log.find("Dynamic"), std::string::npos);
+  EXPECT_EQ(log.find("d y n a m i c"), std::string::npos);
+  EXPECT_EQ(log.find("Data memory references"), std::string::npos);
+  EXPECT_EQ(log.find("Code Coverage Report"), std::string::npos);
+  has("  jsr                  3     23.08\n");
+  has("\nInstruction moves breakdown\n");
+  has("move              1       5       0       5\n");
+  EXPECT_EQ(log.find("Parallel move instruction dynamic breakdown"), std::string::npos);
+}
+
+TEST_F(ProfGenerate, InvalidAndMisplacedDirectives) {
+  std::vector<program_line> prog = small_program();
+  prog[4].comment = ";## call sub1, jointret";  // line 5: not the keyword of "call"
+  prog[3].comment = ";## call sub1";            // line 4: a DO may not carry a call
+  std::string why;
+  ASSERT_TRUE(write_program("small", prog, &why)) << why;
+  std::string s = session({"load small.cld", "log p prof -o"});
+  EXPECT_NE(s.find("Initializing profiler. Please wait...\n"
+                   "Warning: File small.asm, line 4: Directive 'call' not allowed here\n"
+                   "Warning: File small.asm, line 5: Invalid directive\n"
+                   "Done.\n"),
+            std::string::npos)
+      << s;
+  ASSERT_TRUE(prof_select(false));
+  EXPECT_EQ(prof_cur->flags & PF_DIRECTIVE, uint32_t(PF_DIRECTIVE));
+}
+
+TEST_F(ProfGenerate, JoinedAndNestedLinesOfAMacro) {
+  // sub1's five instructions all come from line 10, as a macro's would.
+  std::vector<program_line> prog = small_program();
+  for (size_t i = 10; i <= 13; ++i) prog[i].as_line = 10;
+  std::string why;
+  ASSERT_TRUE(write_program("small", prog, &why)) << why;
+  session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
+  log = read_file("prof.log");
+  // One line with the sums: 4 + 12 + 12 + 8 + 8 cycles, 2 + 2 + 6 + 2 + 2 passes.
+  has("[0010]  <join>          44          14       sub1    move #3,r1\n"
+      "[0011]                                                do #3,$4b\n");
+
+  prog[0].comment = ";## nested 3";
+  ASSERT_TRUE(write_program("small", prog, &why)) << why;
+  session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
+  log = read_file("prof.log");
+  has("[0010]                                        sub1    move #3,r1\n"
+      "        000047           4           2       //      move #$3,r1\n"
+      "        000048          12           2       //      do #<$3,$4b\n"
+      "        00004A          12           6       //      move (r1)+\n"
+      "        <....>  \n"
+      "[0011]                                                do #3,$4b\n");
+}
+
+TEST_F(ProfGenerate, UnusableSourcesAreReconstructed) {
+  std::string why;
+  // A source that ends after line 8: the rest comes from the listing.
+  ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
+  std::string text = read_file("small.asm");
+  size_t cut = 0;
+  for (int i = 0; i < 8; ++i) cut = text.find('\n', cut) + 1;
+  FILE* f = fopen("small.asm", "w");
+  fputs(text.substr(0, cut).c_str(), f);
+  fclose(f);
+  utime("small.cld", nullptr);  // the source must not look newer
+  session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
+  log = read_file("prof.log");
+  has("[0008]  000046           2           1               debug\n"
+      "Warning: Failed to read from file small.asm\r\n"
+      "        000047           4           2       //      move #$3,r1\n");
+
+  // A C source is never listed.
+  ASSERT_TRUE(write_program("small", small_program(), &why, "small.c")) << why;
+  session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
+  log = read_file("prof.log");
+  has("Warning: File small.c, C sources not supported. suggesting\r\n"
+      "****** RECONSTRUCT file 'small.c'\n"
+      "        000040           6           1       //      move #$10,r0\n");
+  has("****** END file 'small.c'\n");
+
+  // A source newer than the object file is not read, neither at the start
+  // nor for the listing.
+  ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
+  struct utimbuf old = {1000000000, 1000000000};
+  ASSERT_EQ(utime("small.cld", &old), 0);
+  std::string s = session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
+  EXPECT_NE(s.find("Warning: Source file small.asm more recent than executable\n"), std::string::npos)
+      << s;
+  log = read_file("prof.log");
+  has("Warning: Source file small.asm more recent than executable\r\n"
+      "****** RECONSTRUCT file 'small.asm'\n");
+}
+
+TEST_F(ProfGenerate, PostScriptRendersEveryPage) {
+  profile_small();
+  std::string ps = read_file("prof.ps");
+  EXPECT_EQ(ps.compare(0, 16, "%!PS-Adobe-1.0\r\n"), 0);
+  gs_result g = gs_render(dir + "/prof.ps", dir);
+  if (!g.present) {
+    if (gs_required()) FAIL() << "Ghostscript (gs) is missing: scripts/install-deps installs it";
+    GTEST_SKIP() << "Ghostscript is not installed";
+  }
+  EXPECT_EQ(g.status, 0) << g.log;
+  EXPECT_EQ(g.log.find("Error"), std::string::npos) << g.log;
+  int pages = count_of(ps, "%%Page:");
+  EXPECT_GE(pages, 8);
+  EXPECT_EQ(g.pngs, pages);
+  ASSERT_EQ(int(g.ink.size()), pages);
+  for (int i = 0; i < pages; ++i) EXPECT_GT(g.ink[size_t(i)], 0.0) << "page " << i + 1 << " is blank";
+}
+
+}  // namespace
+}  // namespace DSP_NS
