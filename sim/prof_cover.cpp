@@ -35,6 +35,16 @@ std::string listing(const prof_instr* r) {
   return t;
 }
 
+// "/" and a left-justified count, or blanks for none.
+void second_count(unsigned long v) {
+  if (!v) {
+    prof_printf("     ");
+    return;
+  }
+  prof_printf("/");
+  prof_num_u(4, true, v);
+}
+
 void cov_line(uint32_t address, bool single, const counts* c, bool reconstructed, int line,
               const std::string& text) {
   prof_column(20);
@@ -56,21 +66,11 @@ void cov_line(uint32_t address, bool single, const counts* c, bool reconstructed
     prof_printf(PROF_TEXT_ONLY "  ");
     prof_column(138);
     prof_num_u(4, false, c->cycles);
-    if (c->stalls) {
-      prof_printf("/");
-      prof_num_u(4, true, c->stalls);
-    } else {
-      prof_printf("     ");
-    }
+    second_count(c->stalls);
     prof_printf("   ");
     prof_column(200);
     prof_num_u(4, false, c->passes);
-    if (c->taken) {
-      prof_printf("/");
-      prof_num_u(4, true, c->taken);
-    } else {
-      prof_printf("     ");
-    }
+    second_count(c->taken);
     prof_printf("  ");
   } else {
     prof_printf(PROF_TEXT_ONLY "%38s", "");

@@ -202,32 +202,49 @@ void plus_note(bool any) {
   if (any) prof_printf("\ninstructions marked with '+' allow parallel moves\n");
 }
 
+// The classes of a table: those with static or dynamic occurrences, in the
+// table's order; plus tells whether one of them allows parallel moves.
+std::vector<int> listed_classes(const std::vector<int>& order, bool* plus) {
+  std::vector<int> out;
+  *plus = false;
+  if (!ctr(PC_STATIC_INSTRS) && !ctr(PC_EXEC_INSTRS)) return out;
+  for (int c : order) {
+    if (!ctr(PC_STATIC_OCC + c) && !ctr(PC_DYN_OCC + c)) continue;
+    *plus |= ctr(PC_ALLOWS_MOVES + c) != 0;
+    out.push_back(c);
+  }
+  return out;
+}
+
+char plus_mark(int c) { return ctr(PC_ALLOWS_MOVES + c) ? '+' : ' '; }
+
+// A table's page, title, headings in Courier-Bold and rules.
+void table_head(const char* title, const char* label, int rule, int dyn_rule,
+                std::initializer_list<const char*> head_lines) {
+  prof_printf("\f");
+  prof_title("%s (%s)", title, label);
+  prof_font(PF_PUSH_FONT, PF_COURIER_BOLD);
+  for (const char* l : head_lines) prof_printf("%s", l);
+  prof_font(PF_POP);
+  prof_rule(rule);
+  if (dynamic_part()) prof_rule(dyn_rule);
+  prof_printf("\n");
+}
+
 void occurrence_table(const std::vector<int>& order, const char* label) {
   bool dyn = dynamic_part();
-  prof_printf("\f");
-  prof_title("Instruction Occurrence Breakdown (%s)", label);
-  prof_font(PF_PUSH_FONT, PF_COURIER_BOLD);
-  prof_printf("%32s", "s t a t i c");
-  if (dyn) prof_printf("%20s", "d y n a m i c");
-  prof_printf("\n%2s%-12s%10s%10s", "", "mnemonic", "# occur", "% of 100");
-  if (dyn) prof_printf("%10s%10s", "# occur", "% of 100");
-  prof_printf("\n");
-  prof_font(PF_POP);
-  prof_rule(37);
-  if (dyn) prof_rule(20);
-  prof_printf("\n");
+  char h1[64], h2[96];
+  snprintf(h1, sizeof h1, "%32s%s\n", "s t a t i c", dyn ? "       d y n a m i c" : "");
+  snprintf(h2, sizeof h2, "%2s%-12s%10s%10s%s\n", "", "mnemonic", "# occur", "% of 100",
+           dyn ? "   # occur  % of 100" : "");
+  table_head("Instruction Occurrence Breakdown", label, 37, 20, {h1, h2});
   uint32_t st = ctr(PC_STATIC_INSTRS), dn = ctr(PC_EXEC_INSTRS);
-  bool plus = false;
-  if (st || dn) {
-    for (int c : order) {
-      uint32_t s = ctr(PC_STATIC_OCC + c), d = ctr(PC_DYN_OCC + c);
-      if (!s && !d) continue;
-      bool moves = ctr(PC_ALLOWS_MOVES + c) != 0;
-      plus |= moves;
-      prof_printf("%c %-12s%10u%10.2f", moves ? '+' : ' ', class_name(c), s, share(s, st));
-      if (dyn) prof_printf("%10u%10.2f", d, share(d, dn));
-      prof_printf("\n");
-    }
+  bool plus;
+  for (int c : listed_classes(order, &plus)) {
+    uint32_t s = ctr(PC_STATIC_OCC + c), d = ctr(PC_DYN_OCC + c);
+    prof_printf("%c %-12s%10u%10.2f", plus_mark(c), class_name(c), s, share(s, st));
+    if (dyn) prof_printf("%10u%10.2f", d, share(d, dn));
+    prof_printf("\n");
   }
   prof_printf("\n%2s%-12s%10u%10.2f", "", "TOTAL", st, 100.0);
   if (dyn) prof_printf("%10u%10.2f", dn, 100.0);
@@ -237,39 +254,24 @@ void occurrence_table(const std::vector<int>& order, const char* label) {
 
 void loop_table(const std::vector<int>& order, const char* label) {
   bool dyn = dynamic_part();
-  prof_printf("\f");
-  prof_title("Do-Loops Instruction Occurrence Breakdown (%s)", label);
-  prof_font(PF_PUSH_FONT, PF_COURIER_BOLD);
-  prof_printf("%35s", "s t a t i c");
-  if (dyn) prof_printf("%30s", "d y n a m i c");
-  prof_printf("\n%2s%-12s%10s%10s%10s", "", "mnemonic", "# occur", "nesting", "# occur");
-  if (dyn) prof_printf("%10s%10s%10s", "# occur", "nesting", "# occur");
-  prof_printf("\n%14s%10s%10s%10s", "", "no loop", "max", "");
-  if (dyn) prof_printf("%10s%10s", "no loop", "max");
-  prof_printf("\n");
-  prof_font(PF_POP);
-  prof_rule(47);
-  if (dyn) prof_rule(30);
-  prof_printf("\n");
-  uint32_t st = ctr(PC_STATIC_INSTRS), dn = ctr(PC_EXEC_INSTRS);
+  char h1[80], h2[96], h3[80];
+  snprintf(h1, sizeof h1, "%35s%s\n", "s t a t i c", dyn ? "                 d y n a m i c" : "");
+  snprintf(h2, sizeof h2, "%2s%-12s%10s%10s%10s%s\n", "", "mnemonic", "# occur", "nesting",
+           "# occur", dyn ? "   # occur   nesting   # occur" : "");
+  snprintf(h3, sizeof h3, "%14s%10s%10s%10s%s\n", "", "no loop", "max", "",
+           dyn ? "   no loop       max" : "");
+  table_head("Do-Loops Instruction Occurrence Breakdown", label, 47, 30, {h1, h2, h3});
   uint32_t st_out = 0, dn_out = 0;
-  bool plus = false;
-  if (st || dn) {
-    for (int c : order) {
-      uint32_t s = ctr(PC_STATIC_OCC + c), d = ctr(PC_DYN_OCC + c);
-      if (!s && !d) continue;
-      bool moves = ctr(PC_ALLOWS_MOVES + c) != 0;
-      plus |= moves;
-      st_out += ctr(PC_STATIC_OUTSIDE + c);
-      dn_out += ctr(PC_DYN_OUTSIDE + c);
-      prof_printf("%c %-12s%10u%10u%10u", moves ? '+' : ' ', class_name(c),
-                  ctr(PC_STATIC_OUTSIDE + c), ctr(PC_STATIC_MAX_NEST + c),
-                  ctr(PC_STATIC_AT_MAX + c));
-      if (dyn)
-        prof_printf("%10u%10u%10u", ctr(PC_DYN_OUTSIDE + c), ctr(PC_DYN_MAX_NEST + c),
-                    ctr(PC_DYN_AT_MAX + c));
-      prof_printf("\n");
-    }
+  bool plus;
+  for (int c : listed_classes(order, &plus)) {
+    st_out += ctr(PC_STATIC_OUTSIDE + c);
+    dn_out += ctr(PC_DYN_OUTSIDE + c);
+    prof_printf("%c %-12s%10u%10u%10u", plus_mark(c), class_name(c), ctr(PC_STATIC_OUTSIDE + c),
+                ctr(PC_STATIC_MAX_NEST + c), ctr(PC_STATIC_AT_MAX + c));
+    if (dyn)
+      prof_printf("%10u%10u%10u", ctr(PC_DYN_OUTSIDE + c), ctr(PC_DYN_MAX_NEST + c),
+                  ctr(PC_DYN_AT_MAX + c));
+    prof_printf("\n");
   }
   prof_printf("\n%2s%-12s%10u%20s", "", "TOTAL", st_out, "");
   if (dyn) prof_printf("%10u", dn_out);

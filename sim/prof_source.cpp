@@ -55,6 +55,18 @@ bool read_option(const char** cursor, const char* keyword, bool* given) {
   return true;
 }
 
+// "enter" and "call": a name, then optionally ',' and the option's keyword.
+// Returns where the directive's text ends.
+const char* named_directive(const char* p, uint32_t flag, const char* option, uint32_t option_flag,
+                            std::string* name, prof_directive* out) {
+  out->flags |= flag;
+  *name = read_name(&p);
+  bool given = false;
+  if (!read_option(&p, option, &given)) out->invalid = true;
+  if (given) out->flags |= option_flag;
+  return p;
+}
+
 }  // namespace
 
 const char* prof_keyword_after(const char* text, const char* keyword) {
@@ -69,23 +81,14 @@ void prof_parse_directives(const char* text, prof_directive* out) {
   for (const char* d = strstr(text, ";##"); d; d = strstr(d, ";##")) {
     d += 3;
     const char* p;
-    bool opt = false;
     if (prof_keyword_after(d, "ignore")) {
       out->flags |= PROF_SUB_IGNORE;
     } else if (prof_keyword_after(d, "return")) {
       out->flags |= PROF_SUB_RETURN;
     } else if ((p = prof_keyword_after(d, "enter"))) {
-      out->flags |= PROF_SUB_ENTER;
-      out->enter = read_name(&p);
-      if (!read_option(&p, "any", &opt)) out->invalid = true;
-      if (opt) out->flags |= PROF_SUB_ANY;
-      d = p;
+      d = named_directive(p, PROF_SUB_ENTER, "any", PROF_SUB_ANY, &out->enter, out);
     } else if ((p = prof_keyword_after(d, "call"))) {
-      out->flags |= PROF_SUB_CALL;
-      out->call = read_name(&p);
-      if (!read_option(&p, "joint_ret", &opt)) out->invalid = true;
-      if (opt) out->flags |= PROF_SUB_JOINT;
-      d = p;
+      d = named_directive(p, PROF_SUB_CALL, "joint_ret", PROF_SUB_JOINT, &out->call, out);
     }
   }
 }

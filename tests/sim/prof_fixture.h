@@ -43,17 +43,17 @@ inline std::string temp_dir() {
   return t;
 }
 
-inline void fix_clock() {
+inline void fix_clock(uint32_t seed = 1) {
   setenv("TZ", "UTC", 1);
   tzset();
-  prof_report_fix_time(true, fixed_time, 1);
+  prof_report_fix_time(true, fixed_time, seed);
 }
 
 struct report_files {
   std::string dir, text, ps;
   bool open = false;
-  explicit report_files(const char* object = "/work/prog/fir.cld") {
-    fix_clock();
+  explicit report_files(const char* object = "/work/prog/fir.cld", uint32_t seed = 1) {
+    fix_clock(seed);
     dir = temp_dir();
     FILE* t = fopen((dir + "/r.log").c_str(), "w");
     FILE* p = fopen((dir + "/r.ps").c_str(), "wb");

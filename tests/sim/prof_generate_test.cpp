@@ -84,7 +84,10 @@ TEST_F(ProfGenerate, CountsMatchTheProgram) {
       "          External ROM            0        --\n");
   has("                   coef+0    |   1    0|    1    0|    1    0|\n");
   EXPECT_EQ(log.find("unnamed memory references"), std::string::npos);
-  has("  do                   2     15.38         3     10.71\n"
+  has("                     s t a t i c       d y n a m i c\n"
+      "  mnemonic       # occur  % of 100   # occur  % of 100\n"
+      "---------------------------------------------------------\n"
+      "  do                   2     15.38         3     10.71\n"
       "  jsr                  3     23.08         5     17.86\n"
       "+ move                 6     46.15        15     53.57\n"
       "  rts                  2     15.38         5     17.86\n"
@@ -96,7 +99,11 @@ TEST_F(ProfGenerate, CountsMatchTheProgram) {
       "  do                   2     15.38         3     10.71\n");
   // In the text main's loop holds $43 and $44, sub1's $4a; at run time
   // sub1's loop runs inside main's.
-  has("  do                   2         0         0         1         1         2\n"
+  has("                        s t a t i c                 d y n a m i c\n"
+      "  mnemonic       # occur   nesting   # occur   # occur   nesting   # occur\n"
+      "                 no loop       max             no loop       max\n"
+      "-----------------------------------------------------------------------------\n"
+      "  do                   2         0         0         1         1         2\n"
       "  jsr                  2         1         1         1         1         4\n"
       "+ move                 4         1         2         3         2         6\n"
       "  rts                  2         0         0         1         1         4\n"

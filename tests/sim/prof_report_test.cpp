@@ -204,12 +204,11 @@ TEST(ProfReport, MessagesGoIntoBothReports) {
 }
 
 TEST(ProfReport, JitterFollowsTheFixedSeed) {
-  prof_report_fix_time(true, 1704164645, 42);
-  report_files a;
+  report_files a("/work/prog/fir.cld", 42);
   int x[4];
   for (int& v : x) v = prof_report_random(100);
   a.close();
-  report_files b;
+  report_files b("/work/prog/fir.cld", 42);
   for (int v : x) EXPECT_EQ(prof_report_random(100), v);
   EXPECT_EQ(prof_report_random(0), 0);
   b.close();

@@ -79,3 +79,109 @@ TEST(ProfArrow, EndsOnTheTargetCircle) {
 
 }  // namespace
 }  // namespace DSP_NS
+
+// ---- the trees of a hand-made call graph ----
+
+#include "sim/prof_report.h"
+#include "tests/sim/prof_program.h"
+
+namespace DSP_NS {
+namespace {
+
+using namespace prof_test;
+
+// main calls sub1 and sub2, sub1 calls sub2, sub2 calls itself.
+struct ProfTrees : ProfSession {
+  prof_routine *main_r = nullptr, *sub1 = nullptr, *sub2 = nullptr;
+  void SetUp() override {
+    ProfSession::SetUp();
+    if (HasFatalFailure()) return;
+    run("log p prof -o");
+    ASSERT_TRUE(prof_select(false));
+    main_r = prof_routine_new(nullptr, "main", PN_ROUTINE);
+    sub1 = prof_routine_new(nullptr, "sub1", PN_ROUTINE);
+    sub2 = prof_routine_new(nullptr, "sub2", PN_ROUTINE);
+    prof_cur->first_routine = main_r;
+    call(main_r, sub1);
+    call(main_r, sub2);
+    call(sub1, sub2);
+    call(sub2, sub2);
+    sub2->flags |= PR_SELF_CALL;
+    main_r->callee_cycles = 300;
+    sub1->callee_cycles = 100;
+    prof_coll_resort(prof_cur->routines, PK_ROUTINE_CALLEE, 1);
+  }
+  static void call(prof_routine* from, prof_routine* to) {
+    prof_edge_new(from->callees, to);
+    prof_edge_new(to->callers, from);
+  }
+};
+
+TEST_F(ProfTrees, TextTreeListsEachRoutineOnce) {
+  report_files r;
+  prof_printf("x\n");
+  prof_dep_tree_text();
+  r.close();
+  EXPECT_NE(r.text.find("Subroutine Dependency Graph\n"
+                        "o main(M)\n"
+                        "|       \n"
+                        "|-------o sub1\n"
+                        "|       |       \n"
+                        "|       `-------o sub2<-->\n"
+                        "|       \n"
+                        "`-------o (sub2)\n"
+                        "\n\n"),
+            std::string::npos)
+      << r.text;
+  EXPECT_EQ(r.ps.find("Dependency"), std::string::npos);  // text only
+}
+
+TEST_F(ProfTrees, CallTreeDrawsBoxesConnectorsAndLines) {
+  report_files r;
+  prof_printf("x\n");
+  prof_ps_call_tree();
+  r.close();
+  EXPECT_NE(r.ps.find("(main\\(M\\)) 1 40 700 rc \n"
+                      "30 75 115 670 ia (sub1) 1 115 670 rc \n"
+                      "30 75 190 640 ia (sub2) 1 190 640 rc \n"
+                      "180 630 rv \n"
+                      "40 700 40 610 li \n"
+                      "30 75 115 610 ia (sub2) 0 115 610 rc \n"),
+            std::string::npos)
+      << r.ps;
+  EXPECT_NE(r.ps.find("%%Page: 2 "), std::string::npos);  // a page of its own
+  EXPECT_EQ(r.text.find("rc"), std::string::npos);
+}
+
+TEST_F(ProfTrees, CallGraphIsLaidOutAndJitteredBySeed) {
+  auto draw = [](uint32_t seed) {
+    report_files r("/work/prog/small.cld", seed);
+    prof_printf("x\n");
+    prof_ps_call_graph();
+    r.close();
+    return r.ps.substr(r.ps.find("%% Subroutine call graph"));
+  };
+  std::string a = draw(7);
+  for (prof_routine* r : {main_r, sub1, sub2}) r->flags &= ~uint32_t(PR_IN_GRAPH);
+  std::string b = draw(7);
+  EXPECT_EQ(a, b);
+  // sub2 is laid out under sub1 (the first to reach it): a column of three
+  // rows, 550 by 216 points each.
+  EXPECT_EQ(main_r->width, 1);
+  EXPECT_EQ(main_r->height, 3);
+  EXPECT_EQ(sub1->height, 2);
+  EXPECT_GE(main_r->x, 142);
+  EXPECT_LT(main_r->x, 142 + 183);
+  EXPECT_GE(main_r->y, 518);
+  EXPECT_LT(main_r->y, 518 + 72);
+  EXPECT_EQ(count_of(a, " cp\n"), 3);
+  EXPECT_EQ(count_of(a, " ra\n"), 1);
+  EXPECT_EQ(count_of(a, " ar \n"), 3);
+  EXPECT_NE(a.find("(main\\(M\\)) 7 "), std::string::npos);
+  EXPECT_NE(a.find("(sub2) -12 "), std::string::npos);
+  for (prof_routine* r : {main_r, sub1, sub2}) r->flags &= ~uint32_t(PR_IN_GRAPH);
+  EXPECT_NE(draw(8), a);
+}
+
+}  // namespace
+}  // namespace DSP_NS
