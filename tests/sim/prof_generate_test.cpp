@@ -5,6 +5,7 @@
 // Ghostscript.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <cstdlib>
 #include <utime.h>
 
 #include <string>
@@ -256,6 +257,44 @@ TEST_F(ProfGenerate, PostScriptRendersEveryPage) {
   EXPECT_EQ(g.pngs, pages);
   ASSERT_EQ(int(g.ink.size()), pages);
   for (int i = 0; i < pages; ++i) EXPECT_GT(g.ink[size_t(i)], 0.0) << "page " << i + 1 << " is blank";
+}
+
+}  // namespace
+}  // namespace DSP_NS
+
+// ---- the transcripts' programs ----
+
+namespace DSP_NS {
+namespace {
+
+// The simulator-console transcripts of the profiler load the small program
+// from committed files: they must be what the writer makes of it. With
+// PROF_FIXTURE_REGEN set, the files are written there instead.
+TEST_F(ProfGenerate, TranscriptProgramsAreTheWritersOutput) {
+  std::vector<program_line> bad = small_program();
+  bad[4].comment = ";## call sub1, jointret";
+  bad[3].comment = ";## call sub1";
+  struct {
+    const char* dir;
+    std::vector<program_line> prog;
+  } sets[] = {{"sim_prof_small.dir", small_program()},
+              {"sim_prof_static.dir", small_program()},
+              {"sim_prof_directives.dir", bad}};
+  const char* regen = getenv("PROF_FIXTURE_REGEN");
+  for (auto& set : sets) {
+    std::string why;
+    ASSERT_TRUE(write_program("small", set.prog, &why)) << why;
+    std::string to = std::string(DSP_TEST_DATA) + "/transcripts/" + set.dir;
+    for (const char* f : {"small.asm", "small.cld"}) {
+      if (regen) {
+        mkdir(to.c_str(), 0755);
+        std::string cp = std::string("cp ") + f + " '" + to + "/'";
+        ASSERT_EQ(system(cp.c_str()), 0);
+      }
+      EXPECT_EQ(read_file(f), read_file(to + "/" + f))
+          << set.dir << "/" << f << " (PROF_FIXTURE_REGEN=1 rewrites it)";
+    }
+  }
 }
 
 }  // namespace
