@@ -123,12 +123,19 @@ void quietly(std::initializer_list<const char*> lines) {
   close(null);
 }
 
+char work_dir[] = "/tmp/bench_prof_XXXXXX";
+
+void remove_work_dir() {
+  std::string rm = std::string("rm -rf ") + work_dir;
+  if (system(rm.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", work_dir);
+}
+
 void setup() {
   static bool done = false;
   if (done) return;
   done = true;
-  char dir[] = "/tmp/bench_prof_XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) abort();
+  if (!mkdtemp(work_dir) || chdir(work_dir) != 0) abort();
+  atexit(remove_work_dir);
   dev_init_types();
   dev_define(0, "81022");
   dev_select(0);
