@@ -144,6 +144,28 @@ TEST_F(ProfGenerate, CoverageListsTheSourceWithCosts) {
       "****** END file 'small.asm'\n");
 }
 
+TEST_F(ProfGenerate, LongLabelsCollapseRepeatedRows) {
+  // A read of x:0, which no label names, and a label of 250 words: 99 of
+  // them listed, the rows between the first and the last alike.
+  std::vector<program_line> prog = {{"", "", "; reads x:0", 0},
+                                    {"main", "move x:(r0),a", "", 0x40},
+                                    {"", "debug", "", 0x41}};
+  program_data data;
+  data.address = 0x100;
+  data.words.assign(250, 0);
+  data.labels = {{"main", 0x40, 0}, {"buf", 0x100, 1}};
+  profile_small(prog, data);
+  log = read_file("prof.log");
+  std::string cell = "|   0    0|";
+  std::string row = cell;
+  for (int i = 0; i < 4; ++i) row += "    0    0|";
+  has("------------------------------------------------------------------------------------\n"
+      "                    buf+0    " + row + "\n"
+      "                    *\n"
+      "                    buf+95   " + row.substr(0, row.size() - 11) + "\n"
+      "unnamed memory references - 1 reads, 0 writes\n");
+}
+
 TEST_F(ProfGenerate, NothingExecutedGivesTheStaticReportOnly) {
   std::string why;
   ASSERT_TRUE(write_program("small", small_program(), &why)) << why;

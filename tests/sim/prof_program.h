@@ -70,10 +70,25 @@ inline std::vector<program_line> small_program(const char* main_directive = ";##
   };
 }
 
+// The data section and the labels of a program: code labels (space 0) are
+// typed as functions, data labels as integers.
+struct program_label {
+  const char* name;
+  uint32_t value;
+  int space;       // 0 P (the code section), 1 X (the data section)
+};
+struct program_data {
+  uint32_t address = 0x10;          // x: words of the data section
+  std::vector<uint32_t> words = {1, 2, 3};
+  std::vector<program_label> labels = {
+      {"main", 0x40, 0}, {"sub1", 0x47, 0}, {"sub2", 0x4d, 0}, {"coef", 0x10, 1}};
+};
+
 // Writes NAME.asm and NAME.cld into the current folder; the device must be
 // current (its assembler makes the words). False when something fails.
 inline bool write_program(const std::string& name, const std::vector<program_line>& prog,
-                          std::string* why, const std::string& source_name = "") {
+                          std::string* why, const std::string& source_name = "",
+                          const program_data& data = program_data()) {
   std::string src_name = source_name.empty() ? name + ".asm" : source_name;
   std::string src;
   cldw::section code{".txt", 0x40, 0, 0, 0x20, {}, {}};
@@ -107,28 +122,23 @@ inline bool write_program(const std::string& name, const std::vector<program_lin
   // The first section carries the line table: the reset vector jumps to main.
   w.add_section({".txt", 0x0000, 0, 0, 0x20, {0x0af080, 0x40}, {}});
   int sec_code = w.add_section(code);
-  int sec_data = w.add_section({".dat", 0x10, 1, 0, 0x40, {1, 2, 3}, {}});
+  int sec_data = w.add_section({".dat", data.address, 1, 0, 0x40, data.words, {}});
   cldw::symbol file;
   file.name = ".file";
   file.section = -2;
   file.sclass = 200;
   file.aux.push_back(w.file_aux(src_name));
   w.add_symbol(file);
-  auto label = [&](const char* n, uint32_t value, int space, int section, uint32_t type) {
+  for (const program_label& l : data.labels) {
     cldw::symbol s;
-    s.name = n;
-    s.value = value;
-    s.space = space;
-    s.section = section;
-    s.type = type;
+    s.name = l.name;
+    s.value = l.value;
+    s.space = l.space;
+    s.section = l.space ? sec_data : sec_code;
+    s.type = l.space ? 4 : 0x20;
     s.sclass = 2;
     w.add_symbol(s);
-  };
-  // Code labels are typed as functions, data labels as integers.
-  label("main", 0x40, 0, sec_code, 0x20);
-  label("sub1", 0x47, 0, sec_code, 0x20);
-  label("sub2", 0x4d, 0, sec_code, 0x20);
-  label("coef", 0x10, 1, sec_data, 4);
+  }
   cldw::image img = w.build();
   f = fopen((name + ".cld").c_str(), "wb");
   if (!f) return false;
@@ -189,9 +199,10 @@ struct ProfSession : ::testing::Test {
     return out;
   }
   // Loads the small program and profiles one run of it into prof.log.
-  std::string profile_small(const std::vector<program_line>& prog = small_program()) {
+  std::string profile_small(const std::vector<program_line>& prog = small_program(),
+                            const program_data& data = program_data()) {
     std::string why;
-    EXPECT_TRUE(write_program("small", prog, &why)) << why;
+    EXPECT_TRUE(write_program("small", prog, &why, "", data)) << why;
     return session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
   }
 };
