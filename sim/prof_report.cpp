@@ -352,6 +352,11 @@ void vformat(std::string* out, const char* format, va_list ap) {
   out->resize(size_t(n));
 }
 
+void vwrite(const char* format, va_list ap) {
+  vformat(&w.buf, format, ap);
+  write_out(w.buf);
+}
+
 }  // namespace
 
 void prof_report_fix_time(bool fixed, time_t when, uint32_t seed) {
@@ -434,9 +439,31 @@ void prof_report_close() {
 void prof_printf(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  vformat(&w.buf, format, ap);
+  vwrite(format, ap);
   va_end(ap);
-  write_out(w.buf);
+}
+
+// The forms the subroutine reports use: a formatted piece, a new page, a
+// title, a font chosen by name, a rule on a line of its own.
+void prof_report_printf(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  vwrite(format, ap);
+  va_end(ap);
+}
+
+void prof_report_new_page() { prof_printf("\f"); }
+
+void prof_report_title(const char* title) { prof_title("%s", title); }
+
+void prof_report_font(const char* font, int points) {
+  for (int i = 0; i < font_count; ++i)
+    if (strcmp(font, font_names[i]) == 0) prof_font(PF_SELECT, i, points);
+}
+
+void prof_report_rule(int dashes) {
+  prof_rule(dashes);
+  prof_printf("\n");
 }
 
 void prof_title(const char* format, ...) {

@@ -175,6 +175,7 @@ bool prof_source_reader::seek_line(int line, prof_src_line* out) {
 namespace {
 
 constexpr int LOOP_STACK_DEPTH = 49;
+constexpr uint32_t SECTION_WORDS_MAX = 0x1000000;
 
 struct load_section {
   uint32_t name[2];       // characters in file order
@@ -210,6 +211,7 @@ struct coff_read {
   prof_source_reader src;
   std::string src_file;
   bool started = false;
+  uint64_t size = 0;               // of the file: every table must lie inside it
   ~coff_read() {
     if (f) fclose(f);
   }
@@ -248,7 +250,7 @@ void read_header_and_sections(coff_read* c) {
   uint32_t magic = c->header[0];
   if (magic < 709 || magic > 716 || !(c->header[6] & 1)) coff_fail();
   int32_t count = int32_t(c->header[1]);
-  if (count < 0 || count > 65535) coff_fail();
+  if (count < 0 || 28ull + c->header[5] + 52ull * uint32_t(count) > c->size) coff_fail();
   prof_cur->section_count = count;
   if (fseek(c->f, long(28 + c->header[5]), SEEK_SET) != 0) coff_fail();
   c->sec.assign(size_t(count) + 1, load_section{});
@@ -268,6 +270,8 @@ void read_header_and_sections(coff_read* c) {
     s.line_count = int32_t(h[11]);
     s.flags = h[12];
     uint32_t words = (s.flags & 0x400) ? s.fill : s.size;
+    // No memory space holds more words than 24-bit addresses reach.
+    if (words > SECTION_WORDS_MAX) coff_fail();
     if (s.space == 3 || s.space == 9 || s.space == 10) words /= 2;
     s.end = s.address + words;
     s.run = i;
@@ -287,7 +291,7 @@ void read_strings(coff_read* c) {
   if (fread(&len, 1, 4, c->f) != 4) return;
   prof_swap32(&len, 4);
   if (len == 0) return;
-  if (len < 4) coff_fail();
+  if (len < 4 || at + len > c->size) coff_fail();
   c->strings.assign(len - 4, '\0');
   if (len > 4) read_exact(c, c->strings.data(), len - 4, false);
   c->strings.push_back('\0');
@@ -331,7 +335,7 @@ void name_from_symbol(coff_read* c, const coff_symbol& s, const std::string& nam
 void read_symbols(coff_read* c) {
   uint32_t off = c->header[3], count = c->header[4];
   if (!off || !count) return;
-  if (count > (1u << 24) || fseek(c->f, long(off), SEEK_SET) != 0) coff_fail();
+  if (uint64_t(off) + 32ull * count > c->size || fseek(c->f, long(off), SEEK_SET) != 0) coff_fail();
   c->sym.resize(count);
   read_exact(c, c->sym.data(), size_t(count) * 32, true);
   int macro = 0;
@@ -528,7 +532,8 @@ void read_lines(coff_read* c) {
   if (c->sec.size() < 2) return;
   const load_section& first = c->sec[1];
   if (first.line_count <= 0) return;
-  if (first.line_count > (1 << 24) || fseek(c->f, long(first.line_offset), SEEK_SET) != 0)
+  if (uint64_t(first.line_offset) + 12ull * uint32_t(first.line_count) > c->size ||
+      fseek(c->f, long(first.line_offset), SEEK_SET) != 0)
     coff_fail();
   c->lines.resize(size_t(first.line_count));
   read_exact(c, c->lines.data(), size_t(first.line_count) * 12, true);
@@ -594,6 +599,10 @@ void read_coff() {
   c.f = prof_open_file(prof_cur->object_path, "rb", nullptr, 1);
   if (!c.f) throw prof_abort();
   prof_cur->object_mtime = prof_last_file_time;
+  if (fseek(c.f, 0, SEEK_END) != 0) coff_fail();
+  long end = ftell(c.f);
+  if (end < 0 || fseek(c.f, 0, SEEK_SET) != 0) coff_fail();
+  c.size = uint64_t(end);
   read_header_and_sections(&c);
   read_strings(&c);
   read_symbols(&c);

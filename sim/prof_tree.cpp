@@ -378,4 +378,10 @@ void prof_ps_call_graph() {
   prof_printf(PROF_PS_ONLY "\f");
 }
 
+void prof_report_trees() {
+  prof_dep_tree_text();
+  prof_ps_call_tree();
+  prof_ps_call_graph();
+}
+
 }  // namespace DSP_NS

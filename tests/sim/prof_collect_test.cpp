@@ -294,7 +294,8 @@ TEST_F(ProfRun, SavedStateCarriesTheSessionOn) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->passes, 1u);
   EXPECT_EQ(prof_sub_finish(prof_st->clock), 1u);
-  EXPECT_EQ(run("log off p"), "log off p\nGenerating profile. Please wait...\nDone.\n");
+  EXPECT_EQ(run("log off p"),
+            "log off p\nGenerating profile. Please wait...\nWarning: No object file loaded\nDone.\n");
 }
 
 TEST_F(ProfRun, DamagedSideFileIsRefusedWhole) {

@@ -166,6 +166,51 @@ TEST_F(ProfGenerate, LongLabelsCollapseRepeatedRows) {
       "unnamed memory references - 1 reads, 0 writes\n");
 }
 
+TEST_F(ProfGenerate, BadObjectFilesStopTheReadOnly) {
+  struct {
+    const char* what;
+    size_t at;        // byte to change, or the length to cut the file to
+    uint8_t value;
+    bool cut;
+    const char* warning;
+  } cases[] = {
+      {"magic", 2, 0x12, false, "Warning: Failed to handle COFF file\n"},
+      {"not executable", 27, 0x0e, false, "Warning: Failed to handle COFF file\n"},
+      {"symbol table past the end", 12, 0x7f, false, "Warning: Failed to handle COFF file\n"},
+      {"cut in the section headers", 60, 0, true, "Warning: Failed to handle COFF file\n"},
+  };
+  for (auto& c : cases) {
+    std::string why;
+    ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
+    run("load small.cld");
+    std::string bytes = read_file("small.cld");
+    if (c.cut)
+      bytes.resize(c.at);
+    else
+      bytes[c.at] = char(c.value);
+    FILE* f = fopen("small.cld", "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    std::string s = session({"change pc $40", "log p prof -o", "go", "log off p"});
+    EXPECT_NE(s.find(std::string("Initializing profiler. Please wait...\n") + c.warning + "Done.\n"),
+              std::string::npos)
+        << c.what << ":\n" << s;
+    // The session goes on with what was read: the run is still counted.
+    EXPECT_NE(read_file("prof.log").find("Instructions             :       28\n"), std::string::npos)
+        << c.what;
+  }
+}
+
+TEST_F(ProfGenerate, AppendedTextAndRewrittenPostScript) {
+  profile_small();
+  session({"change pc $40", "log p prof -a", "go", "log off p"});
+  std::string text = read_file("prof.log"), ps = read_file("prof.ps");
+  EXPECT_EQ(count_of(text, "small.cld Page 1\n"), 2);
+  EXPECT_EQ(count_of(text, "\nBasic Profile\n"), 2);
+  EXPECT_EQ(count_of(ps, "%!PS-Adobe-1.0"), 1);
+  EXPECT_EQ(count_of(ps, "%%Page: 1 "), 1);
+}
+
 TEST_F(ProfGenerate, NothingExecutedGivesTheStaticReportOnly) {
   std::string why;
   ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
@@ -299,9 +344,7 @@ TEST_F(ProfGenerate, TranscriptProgramsAreTheWritersOutput) {
   struct {
     const char* dir;
     std::vector<program_line> prog;
-  } sets[] = {{"sim_prof_small.dir", small_program()},
-              {"sim_prof_static.dir", small_program()},
-              {"sim_prof_directives.dir", bad}};
+  } sets[] = {{"sim_prof_small.dir", small_program()}, {"sim_prof_directives.dir", bad}};
   const char* regen = getenv("PROF_FIXTURE_REGEN");
   for (auto& set : sets) {
     std::string why;

@@ -33,6 +33,7 @@
 #include "model/device.h"
 #include "sim/engine.h"
 #include "sim/prof.h"
+#include "tests/sim/engine_fixture.h"
 #include "tests/sim/prof_fixture.h"
 #include "tools/cld_writer.h"
 
@@ -148,30 +149,25 @@ inline bool write_program(const std::string& name, const std::vector<program_lin
 }
 
 // The simulator's commands on device 0 in a fresh folder, session text out.
-struct ProfSession : ::testing::Test {
+struct ProfSession : SimEngine {
   int keys[2] = {-1, -1};
   std::string dir;
   char old_dir[1024] = "";
 
   void SetUp() override {
+    SimEngine::SetUp();
     ASSERT_EQ(pipe(keys), 0);
     con_test_plain(keys[0]);
     dir = temp_dir();
     ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
     fix_clock();
-    dev_init_types();
     ASSERT_EQ(dev_define(0, "81022"), 1);
     dev_select(0);
     ses_last_printing_device = 0;
   }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
+    SimEngine::TearDown();
     con_plain = 0;
     close(keys[0]);
     close(keys[1]);
