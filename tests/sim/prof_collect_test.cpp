@@ -16,57 +16,14 @@
 #include "model/device.h"
 #include "sim/engine.h"
 #include "sim/prof.h"
+#include "tests/sim/prof_program.h"
 
 using namespace sim;
 
 namespace {
 
-struct ProfRun : ::testing::Test {
-  int keys[2] = {-1, -1};
-  char dir[64] = "/tmp/prof_collect_XXXXXX";
-  char old_dir[1024] = "";
-
-  void SetUp() override {
-    ASSERT_EQ(pipe(keys), 0);
-    con_test_plain(keys[0]);
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-    dev_init_types();
-    ASSERT_EQ(dev_define(0, "81022"), 1);
-    dev_select(0);
-    ses_last_printing_device = 0;
-  }
-  void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
-    con_plain = 0;
-    close(keys[0]);
-    close(keys[1]);
-    EXPECT_EQ(chdir(old_dir), 0);
-    std::string rm = std::string("rm -rf ") + dir;
-    EXPECT_EQ(system(rm.c_str()), 0);
-  }
-
-  // The session text of one line (echo first).
-  std::string run(const char* text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
-    testing::internal::CaptureStdout();
-    if (cmd_parse_line(line, 1)) {
-      cmd_execute(cur_device, line);
-      while (sim_run_slice()) {
-      }
-    } else {
-      printf("refused: %s\n", cmd_error_text);
-    }
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
-  }
+// The simulator's commands on device 0 in a fresh folder (tests/sim/prof_program.h).
+struct ProfRun : sim::prof_test::ProfSession {
   void lines(const std::vector<const char*>& text) {
     for (const char* l : text) run(l);
   }
