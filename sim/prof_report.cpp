@@ -479,8 +479,9 @@ void prof_title(const char* format, ...) {
 }
 
 void prof_report_line(const char* line) {
+  // The reports' lines end in a plain line end on this system.
   std::string s = line;
-  s += "\r\n";
+  s += "\n";
   write_out(s);
 }
 

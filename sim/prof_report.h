@@ -70,7 +70,7 @@ int prof_report_random(int below);
 void prof_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void prof_font(int operation, int a = 0, int b = 0);
 void prof_title(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// A severity-3 profiler message: the line goes into both reports.
+// A line of its own in both reports (severity-3 profiler messages too).
 void prof_report_line(const char* line);
 
 // Field commands for both files: n blanks; a rule of n dashes (drawn in

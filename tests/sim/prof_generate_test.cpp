@@ -47,6 +47,9 @@ TEST_F(ProfGenerate, SessionLinesAndReportsInOrder) {
                           "\nParallel move instruction dynamic breakdown\n",
                           "\nInstruction moves breakdown\n",
                           "\nDynamic addressing mode breakdown\n",
+                          "\nBasic Subroutine Profile\n",
+                          "\nSubroutine Call Graph report\n",
+                          "\nSubroutine Dependency Graph\n",
                           "\nCode Coverage Report\n"};
   size_t at = 0;
   for (const char* t : titles) {
@@ -117,6 +120,35 @@ TEST_F(ProfGenerate, CountsMatchTheProgram) {
   has("                         opcode immediate,label.......3\n");
   has("                         opcode s:indirect,dst.......11\n"
       "                         opcode immediate,dst.........3\n");
+}
+
+TEST_F(ProfGenerate, SubroutineProfileAndCallGraph) {
+  profile_small();
+  log = read_file("prof.log");
+  // Own cycles: sub1 per call move 2, do 6, 3 moves 6, jsr 4, rts 4 = 22;
+  // sub2 per call move 2, rts 4 = 6; main the rest, 92 - 44 - 18 = 30.
+  has("sub1                                      2        1          1      44     47.8          44\n"
+      "main(M)                                   0        0          1      30     32.6          74\n"
+      "sub2                                      3        2          1      18     19.6          92\n");
+  // Along the edges: main to sub1 2 x (22 + 6), main to sub2 6, sub1 to sub2 2 x 6.
+  has("                          main(M)                      calls - 1/3, cycles - 6\n"
+      "                          sub1                         calls - 2/3, cycles - 12\n"
+      "sub2                         calls - 3, cycles - 18/0\n");
+  has("main(M)                      calls - 0, cycles - 30/62\n"
+      "                          sub1                         calls - 2/2, cycles - 56\n"
+      "                          sub2                         calls - 1/3, cycles - 6\n");
+  has("Subroutine Dependency Graph\n"
+      "o main(M)\n"
+      "|       \n"
+      "|-------o sub1\n"
+      "|       |       \n"
+      "|       `-------o sub2\n"
+      "|       \n"
+      "`-------o (sub2)\n");
+  std::string ps = read_file("prof.ps");
+  EXPECT_NE(ps.find("(main\\(M\\)) 1 40 700 rc \n"), std::string::npos);
+  EXPECT_NE(ps.find("%% Subroutine call graph"), std::string::npos);
+  EXPECT_EQ(count_of(ps, " cp\n"), 3);
 }
 
 TEST_F(ProfGenerate, CoverageListsTheSourceWithCosts) {
@@ -283,14 +315,14 @@ TEST_F(ProfGenerate, UnusableSourcesAreReconstructed) {
   session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
   log = read_file("prof.log");
   has("[0008]  000046           2           1               debug\n"
-      "Warning: Failed to read from file small.asm\r\n"
+      "Warning: Failed to read from file small.asm\n"
       "        000047           4           2       //      move #$3,r1\n");
 
   // A C source is never listed.
   ASSERT_TRUE(write_program("small", small_program(), &why, "small.c")) << why;
   session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
   log = read_file("prof.log");
-  has("Warning: File small.c, C sources not supported. suggesting\r\n"
+  has("Warning: File small.c, C sources not supported. suggesting\n"
       "****** RECONSTRUCT file 'small.c'\n"
       "        000040           6           1       //      move #$10,r0\n");
   has("****** END file 'small.c'\n");
@@ -304,7 +336,7 @@ TEST_F(ProfGenerate, UnusableSourcesAreReconstructed) {
   EXPECT_NE(s.find("Warning: Source file small.asm more recent than executable\n"), std::string::npos)
       << s;
   log = read_file("prof.log");
-  has("Warning: Source file small.asm more recent than executable\r\n"
+  has("Warning: Source file small.asm more recent than executable\n"
       "****** RECONSTRUCT file 'small.asm'\n");
 }
 

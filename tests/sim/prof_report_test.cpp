@@ -198,8 +198,8 @@ TEST(ProfReport, MessagesGoIntoBothReports) {
   report_files r;
   prof_report_line("Warning: Failed to open file a(b).asm");
   r.close();
-  EXPECT_NE(r.text.find("Warning: Failed to open file a(b).asm\r\n"), std::string::npos);
-  EXPECT_NE(r.ps.find("(Warning: Failed to open file a\\(b\\).asm\r) sh \nnl "),
+  EXPECT_NE(r.text.find("Warning: Failed to open file a(b).asm\n"), std::string::npos);
+  EXPECT_NE(r.ps.find("(Warning: Failed to open file a\\(b\\).asm) sh \nnl "),
             std::string::npos);
 }
 
