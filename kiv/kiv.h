@@ -30,6 +30,15 @@ namespace kiv {
 // computes, or write a word that does not assemble:
 // - a conditional transfer (tcc) also reads its destinations, and norm
 //   reads the flags its step depends on (kiv_parse.cpp);
+// - every flag-setting data-ALU operation, norm and every move of an
+//   accumulator read mr (the scaling mode); operations that leave some
+//   condition bits unchanged (abs, neg, clr, tst, rnd, the multiplies, the
+//   logic operations and shifts, div, the bit operations) read ccr; lua
+//   writes no ccr; moves of accumulators use the sticky-bit resource that
+//   andi/ori on ccr and tlc/tls define; a10 and b10 name all three parts;
+//   an immediate beside a register move is written with the long-form
+//   prefix and no short immediate joins a register move (kiv_parse.cpp,
+//   kiv_sched.cpp);
 // - no word holds two operations that write one register or a part of one,
 //   whatever the pairing rules say (kiv_move_fits);
 // - a word holding a register-to-register move and an immediate move
@@ -70,7 +79,10 @@ enum { AM_IND = 8, AM_POSTINC = 9, AM_POSTDEC = 10, AM_PREDEC = 11, AM_POSTINC_N
 enum { REG_A0 = 0, REG_A1, REG_A2, REG_B0, REG_B1, REG_B2, REG_X0, REG_X1, REG_Y0, REG_Y1,
        REG_R0 = 10, REG_M7 = 33,
        REG_SR = 44, REG_OMR, REG_SP, REG_SSH, REG_SSL, REG_LA, REG_LC, REG_CCR, REG_ER,
-       REG_IER, REG_MR };
+       REG_IER, REG_MR,
+       // Not a register of the text: the sticky scaling and limit bits of
+       // ccr, which moves of accumulators set (never printed).
+       REG_STICKY };
 inline int kiv_reg_r(int k) { return 10 + 3 * k; }
 inline int kiv_reg_n(int k) { return 11 + 3 * k; }
 inline int kiv_reg_m(int k) { return 12 + 3 * k; }
@@ -180,6 +192,7 @@ kiv_block* kiv_block_new();
 void kiv_block_free(kiv_block* b);
 
 extern kiv_operand kiv_ccr_operand;           // the implicit condition-code register
+extern kiv_operand kiv_sticky_operand;        // the implicit sticky bits of ccr
 kiv_operand* kiv_ctrl_operand(int regno);     // static operand of a named control register
 kiv_operand* kiv_reg_operand(int regno, int cls);
 kiv_expr* kiv_expr_new(int type);
@@ -287,7 +300,10 @@ extern kiv_graph kiv_dd;
 // accumulator parts), any other register for itself.
 inline int kiv_reg_parts(const kiv_operand* o) {
   if (o->regno < REG_A0 || o->regno > REG_Y1) return 1;
-  return o->cls == RC_PAIR ? 2 : o->cls == RC_ACC ? 3 : (o->cls == RC_AB || o->cls == RC_BA) ? 6 : 1;
+  // a10 and b10 stand for the whole accumulator too: a load fills the
+  // extension with the sign, a store goes through the limiter, which reads it.
+  if (o->cls == RC_PAIR) return o->regno < REG_X0 ? 3 : 2;
+  return o->cls == RC_ACC ? 3 : (o->cls == RC_AB || o->cls == RC_BA) ? 6 : 1;
 }
 
 kiv_node* kiv_node_new(int word, int op, int kind);

@@ -256,7 +256,7 @@ void print_operation(const kiv_operation* op, std::string& out) {
       out += ',';
       kiv_print_operand(op->out[0], out);
       out += '\t';
-      if (op->n_out == 2) {
+      if (op->n_out >= 2 && op->out[1]->kind == KIND_REG && kiv_is_rreg(op->out[1]->regno)) {
         need(op, 2, 2);
         kiv_print_operand(op->in[1], out);
         out += ',';

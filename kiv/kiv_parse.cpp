@@ -377,6 +377,20 @@ bool append_op(kiv_instruction* ins, kiv_operation* op) {
   return true;
 }
 
+// An immediate beside a register move is a whole word of data; alone, or
+// beside a data-ALU operation, the assembler takes a small immediate for a
+// data register as the short form, whose 8 bits land at the top. Written
+// with the long-form prefix, the immediate means the same in any word kiv
+// puts it in.
+void mark_long_immediate(kiv_operation* m, const kiv_operation* other) {
+  if (!(other->cls & CL_R) || !(m->cls & (CL_X | CL_Y)) || m->in[0]->kind != KIND_EXPR) return;
+  kiv_expr* e = m->in[0]->expr;
+  if (e->type == EX_PFX_GT || e->type == EX_PFX_LT || e->type == EX_PFX_LTLT) return;
+  kiv_expr* p = kiv_expr_new(EX_PFX_GT);
+  p->left = e;
+  m->in[0]->expr = p;
+}
+
 // moves: one or two moves, or an address update alone; appended to ins.
 bool p_moves(parser& P, kiv_instruction* ins) {
   int save = P.pos;
@@ -394,6 +408,8 @@ bool p_moves(parser& P, kiv_instruction* ins) {
         append_op(&tmp, m1);
         append_op(&tmp, m2);
         kiv_classify_moves(&tmp);
+        mark_long_immediate(m1, m2);
+        mark_long_immediate(m2, m1);
         bool ok = append_op(ins, m1);
         return append_op(ins, m2) && ok;
       }
@@ -428,6 +444,25 @@ bool p_two_regs(parser& P, bool (*k1)(int), bool (*k2)(int), kiv_operand** a, ki
   return true;
 }
 
+// The flags an operation reads beside its operands. Every data-ALU
+// operation that sets flags computes E and U (and rounds) by the scaling
+// mode in mr; one that leaves some condition bits as they were (the carry,
+// or E and U) reads ccr, since what it leaves there is the old value.
+// Only add, adc, sub, sbc, their shifted forms, cmp, cmpm, asl, asr, inc and
+// dec set every bit.
+void add_flag_inputs(parser* P, kiv_operation* op) {
+  add_in(P, op, kiv_ctrl_operand(REG_MR));
+  switch (op->opcode) {
+    case OP_ABS: case OP_NEG: case OP_CLR: case OP_TST: case OP_RND: case OP_MPY: case OP_MPYR:
+    case OP_MAC: case OP_MACR: case OP_AND: case OP_OR: case OP_EOR: case OP_NOT: case OP_LSL:
+    case OP_LSR: case OP_DIV:
+      add_in(P, op, &kiv_ccr_operand);
+      break;
+    default:
+      break;
+  }
+}
+
 kiv_operation* p_alu(parser& P) {
   const kiv_token& t = tok(P);
   int cls = t.cls, opc = t.opcode, sub = t.subop;
@@ -444,6 +479,7 @@ kiv_operation* p_alu(parser& P) {
       add_in(&P, op, s);
       add_in(&P, op, d);
       if (sub == CC_AS_INPUT) add_in(&P, op, &kiv_ccr_operand);
+      add_in(&P, op, kiv_ctrl_operand(REG_MR));
       add_out(&P, op, kiv_operand_copy(d));
       add_out(&P, op, &kiv_ccr_operand);
       break;
@@ -463,6 +499,7 @@ kiv_operation* p_alu(parser& P) {
         if (sub == ROTATE) add_in(&P, op, &kiv_ccr_operand);
         add_out(&P, op, kiv_operand_copy(d));
       }
+      add_flag_inputs(&P, op);
       add_out(&P, op, &kiv_ccr_operand);
       break;
     }
@@ -470,6 +507,7 @@ kiv_operation* p_alu(parser& P) {
       if (!(d = p_reg(P, tok_acc))) break;
       op = new_op(opc, sub, CL_ALU);
       add_in(&P, op, d);
+      add_flag_inputs(&P, op);
       add_out(&P, op, &kiv_ccr_operand);
       break;
     case T_CMP_OP:
@@ -477,6 +515,7 @@ kiv_operation* p_alu(parser& P) {
       op = new_op(opc, sub, CL_ALU);
       add_in(&P, op, s);
       add_in(&P, op, d);
+      add_in(&P, op, kiv_ctrl_operand(REG_MR));
       add_out(&P, op, &kiv_ccr_operand);
       break;
     case T_DIV_OP:
@@ -484,6 +523,8 @@ kiv_operation* p_alu(parser& P) {
       op = new_op(opc, sub, CL_WHOLE);
       add_in(&P, op, s);
       add_in(&P, op, d);
+      // The quotient bit of the step before comes in through the carry.
+      add_flag_inputs(&P, op);
       add_out(&P, op, kiv_operand_copy(d));
       add_out(&P, op, &kiv_ccr_operand);
       break;
@@ -492,6 +533,7 @@ kiv_operation* p_alu(parser& P) {
       d->cls = RC_ACC;
       op = new_op(opc, sub, CL_ALU);
       add_in(&P, op, d);
+      add_flag_inputs(&P, op);
       add_out(&P, op, kiv_operand_copy(d));
       add_out(&P, op, &kiv_ccr_operand);
       break;
@@ -502,6 +544,7 @@ kiv_operation* p_alu(parser& P) {
       op = new_op(opc, sub, CL_ALU);
       add_in(&P, op, s);
       add_in(&P, op, d);
+      add_flag_inputs(&P, op);
       add_out(&P, op, kiv_operand_copy(d));
       add_out(&P, op, &kiv_ccr_operand);
       break;
@@ -532,6 +575,7 @@ kiv_operation* p_alu(parser& P) {
       } else {
         add_out(&P, op, d);
       }
+      add_flag_inputs(&P, op);
       add_out(&P, op, &kiv_ccr_operand);
       break;
     }
@@ -564,6 +608,15 @@ bool is_alu_tok(int c) {
 
 // ---------------------------------------------------------------- control operations
 
+// The sticky bits of ccr (scaling and limit) are set by every move that
+// reads an accumulator, in any order: such moves only use the resource that
+// stands for them, and an operation that reads those bits as they stand
+// (or clears them) defines it, which keeps each setter on its side.
+void add_sticky_reader(parser* P, kiv_operation* op) {
+  add_in(P, op, &kiv_sticky_operand);
+  add_out(P, op, &kiv_sticky_operand);
+}
+
 kiv_operation* p_control(parser& P) {
   const kiv_token& t = tok(P);
   int cls = t.cls, opc = t.opcode, sub = t.subop;
@@ -593,6 +646,8 @@ kiv_operation* p_control(parser& P) {
       op = new_op(opc, sub, CL_WHOLE);
       add_in(&P, op, a);
       add_in(&P, op, b);
+      // Only the carry takes the bit: the other flags stay as they were.
+      add_in(&P, op, &kiv_ccr_operand);
       if (cls == T_BITOP_OP) add_out(&P, op, kiv_operand_copy(b));
       add_out(&P, op, &kiv_ccr_operand);
       if (b->kind != KIND_REG) kiv_add_ea_registers(op, true);
@@ -614,7 +669,8 @@ kiv_operation* p_control(parser& P) {
       op = new_op(opc, sub, CL_WHOLE);
       add_in(&P, op, a);
       add_out(&P, op, b);
-      add_out(&P, op, &kiv_ccr_operand);
+      // No flag changes: listed as a write of ccr, lua would end a run of
+      // flag writes and free the writes before it to trade places.
       kiv_add_ea_registers(op, false);
       break;
     case T_IMMLOGIC_OP:
@@ -623,6 +679,7 @@ kiv_operation* p_control(parser& P) {
       add_in(&P, op, a);
       add_in(&P, op, b);
       add_out(&P, op, kiv_operand_copy(b));
+      if (b->regno == REG_CCR) add_sticky_reader(&P, op);
       break;
     case T_NORM_OP:
       if (!p_two_regs(P, tok_r_reg, tok_acc, &a, &b)) return fail();
@@ -632,6 +689,7 @@ kiv_operation* p_control(parser& P) {
       // The step it takes (shift and count, or none) is decided by the
       // flags the instruction before it left.
       add_in(&P, op, &kiv_ccr_operand);
+      add_in(&P, op, kiv_ctrl_operand(REG_MR));  // E and U by the scaling mode
       add_out(&P, op, kiv_operand_copy(a));
       add_out(&P, op, kiv_operand_copy(b));
       add_out(&P, op, &kiv_ccr_operand);
@@ -661,6 +719,7 @@ kiv_operation* p_control(parser& P) {
       if (rd) add_in(&P, op, kiv_operand_copy(rd));
       add_out(&P, op, b);
       if (rd) add_out(&P, op, rd);
+      if (sub == CC_LC || sub == CC_LS) add_sticky_reader(&P, op);
       break;
     }
     default:
@@ -791,6 +850,12 @@ void kiv_classify_moves(kiv_instruction* ins) {
     // registers, whatever its class; without them listed it could be
     // scheduled across a write of its address register.
     if (mem) kiv_add_ea_registers(op, true);
+    // An accumulator read onto the bus is scaled by the mode in mr, and may
+    // set the sticky scaling and limit bits.
+    if (s_reg && (s->regno == REG_A0 || s->regno == REG_B0) && s->cls != RC_SINGLE) {
+      add_in(nullptr, op, kiv_ctrl_operand(REG_MR));
+      add_in(nullptr, op, &kiv_sticky_operand);
+    }
   }
 }
 

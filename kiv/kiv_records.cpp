@@ -173,6 +173,7 @@ void kiv_instruction_release(kiv_instruction* i) {
 // ---------------------------------------------------------------- static operands
 
 kiv_operand kiv_ccr_operand = {1, KIND_REG, RC_SINGLE, REG_CCR, nullptr, 0};
+kiv_operand kiv_sticky_operand = {1, KIND_REG, RC_SINGLE, REG_STICKY, nullptr, 0};
 
 kiv_operand* kiv_ctrl_operand(int regno) {
   static kiv_operand ctrl[REG_MR - REG_SR + 1];

@@ -49,6 +49,9 @@ bool kiv_xr_pair_legal(const kiv_operation* rmove, const kiv_operation* m) {
   const kiv_operand* s = rmove->in[0];
   const kiv_operand* d = rmove->out[0];
   const kiv_operand* r = m->in[0]->kind == KIND_REG ? m->in[0] : m->out[0];
+  // Beside a register move an immediate is read as a whole word: one that
+  // may have been the short form (no long-form prefix) would change.
+  if (m->in[0]->kind == KIND_EXPR && m->in[0]->expr->type != EX_PFX_GT) return false;
   bool writes_mem = is_mem(m->out[0]) && m->in[0]->kind == KIND_REG;
   bool y = kind_of(m) == CL_Y;
   int d_lo = y ? REG_X0 : REG_Y0, d_hi = y ? REG_X1 : REG_Y1;

@@ -21,6 +21,7 @@ std::vector<int> classes(const std::string& line, bool* ok = nullptr) {
 }
 
 std::string reg_text(const kiv_operand* o) {
+  if (o->kind == KIND_REG && o->regno == REG_STICKY) return "sticky";  // no text of its own
   std::string s;
   kiv_print_operand(o, s);
   if (o->flags & OPF_MODIFIED) s += "'";
@@ -89,38 +90,38 @@ TEST(KivScan, NumberValues) {
 // The records each rule builds.
 TEST(KivGrammar, OperationRecords) {
   struct { const char* line; std::vector<std::string> ops; } cases[] = {
-    {"mpy x0,y0,a", {"mpy/NO_SUB_OPR/2 in:x0,y0 out:a,ccr"}},
-    {"mpy -x0,y0,a", {"mpy/NEGATE_MULT/2 in:x0,y0 out:a,ccr"}},
-    {"mpy x0,#3,a", {"mpy/NO_SUB_OPR/1 in:x0,#3 out:a,ccr"}},
-    {"mac x0,y0,b", {"mac/NO_SUB_OPR/2 in:x0,y0,b out:b,ccr"}},
+    {"mpy x0,y0,a", {"mpy/NO_SUB_OPR/2 in:x0,y0,mr,ccr out:a,ccr"}},
+    {"mpy -x0,y0,a", {"mpy/NEGATE_MULT/2 in:x0,y0,mr,ccr out:a,ccr"}},
+    {"mpy x0,#3,a", {"mpy/NO_SUB_OPR/1 in:x0,#3,mr,ccr out:a,ccr"}},
+    {"mac x0,y0,b", {"mac/NO_SUB_OPR/2 in:x0,y0,b,mr,ccr out:b,ccr"}},
     {"move x0,m2", {"move/NO_SUB_OPR/1 in:x0 out:m2,r2"}},
     {"move m2,x0", {"move/NO_SUB_OPR/1B in:m2 out:x0"}},
     {"move x0,omr", {"move/NO_SUB_OPR/1B in:x0 out:omr"}},
     {"move x:(r0)+,x0", {"move/NO_SUB_OPR/8 in:x:(r0)+,r0 out:x0,r0'"}},
     {"move (r1)+n5", {}},  // offset register of another index
     {"move (r1)+n1", {"update/NO_SUB_OPR/4 in:(r1)+n1,r1,n1 out:r1'"}},
-    {"inc a", {"inc/NO_SUB_OPR/1 in:a out:a,ccr"}},
-    {"dec b", {"dec/NO_SUB_OPR/1 in:b out:b,ccr"}},
-    {"rol a", {"rol/ROTATE/2 in:a1,ccr out:a1,ccr"}},
-    {"lsr b", {"lsr/LOGIC_SHIFT/2 in:b1 out:b1,ccr"}},
-    {"clr b", {"clr/NO_SUB_OPR/2 in: out:b,ccr"}},
-    {"adc x,a", {"adc/CC_AS_INPUT/2 in:x,a,ccr out:a,ccr"}},
-    {"tst b", {"tst/NO_SUB_OPR/2 in:b out:ccr"}},
+    {"inc a", {"inc/NO_SUB_OPR/1 in:a,mr out:a,ccr"}},
+    {"dec b", {"dec/NO_SUB_OPR/1 in:b,mr out:b,ccr"}},
+    {"rol a", {"rol/ROTATE/2 in:a1,ccr,mr out:a1,ccr"}},
+    {"lsr b", {"lsr/LOGIC_SHIFT/2 in:b1,mr,ccr out:b1,ccr"}},
+    {"clr b", {"clr/NO_SUB_OPR/2 in:mr,ccr out:b,ccr"}},
+    {"adc x,a", {"adc/CC_AS_INPUT/2 in:x,a,ccr,mr out:a,ccr"}},
+    {"tst b", {"tst/NO_SUB_OPR/2 in:b,mr,ccr out:ccr"}},
     {"tfr x0,a", {"tfr/NO_SUB_OPR/2 in:x0 out:a"}},
     // A conditional transfer may leave its destinations as they were, so it
     // reads them; norm steps by the flags.
     {"tgt x0,a r0,r1", {"t/gt/1 in:x0,r0,ccr,a,r1 out:a,r1"}},
     {"tlt y1,b", {"t/lt/1 in:y1,ccr,b out:b"}},
-    {"lua (r0)+n0,r1", {"lua/NO_SUB_OPR/1 in:(r0)+n0,r0,n0 out:r1,ccr"}},
-    {"norm r3,a", {"norm/NO_SUB_OPR/1 in:r3,a,ccr out:r3,a,ccr"}},
-    {"andi #$fe,ccr", {"andi/NO_SUB_OPR/1 in:#254,ccr out:ccr"}},
+    {"lua (r0)+n0,r1", {"lua/NO_SUB_OPR/1 in:(r0)+n0,r0,n0 out:r1"}},
+    {"norm r3,a", {"norm/NO_SUB_OPR/1 in:r3,a,ccr,mr out:r3,a,ccr"}},
+    {"andi #$fe,ccr", {"andi/NO_SUB_OPR/1 in:#254,ccr,sticky out:ccr,sticky"}},
     {"jhs exit", {"j/cc/1B in:exit,ccr out:"}},
     {"rep #4", {"rep/NO_SUB_OPR/1B in:#4 out:"}},
-    {"btst #1,x:(r2)+", {"btst/NO_SUB_OPR/1 in:#1,x:(r2)+,r2 out:ccr,r2'"}},
+    {"btst #1,x:(r2)+", {"btst/NO_SUB_OPR/1 in:#1,x:(r2)+,ccr,r2 out:ccr,r2'"}},
     {"add x0,a x:(r0)+,x0 y:(r4)+,y0",
-     {"add/NO_SUB_OPR/2 in:x0,a out:a,ccr", "move/NO_SUB_OPR/8 in:x:(r0)+,r0 out:x0,r0'",
+     {"add/NO_SUB_OPR/2 in:x0,a,mr out:a,ccr", "move/NO_SUB_OPR/8 in:x:(r0)+,r0 out:x0,r0'",
       "move/NO_SUB_OPR/16 in:y:(r4)+,r4 out:y0,r4'"}},
-    {"move a,x0 y:(r4)+,y1", {"move/NO_SUB_OPR/64 in:a out:x0", "move/NO_SUB_OPR/16 in:y:(r4)+,r4 out:y1,r4'"}},
+    {"move a,x0 y:(r4)+,y1", {"move/NO_SUB_OPR/64 in:a,mr,sticky out:x0", "move/NO_SUB_OPR/16 in:y:(r4)+,r4 out:y1,r4'"}},
     // Immediate to memory and memory to memory list their address registers
     // too, so they cannot move across a write of them.
     {"move #5,x:(r0)", {"move/NO_SUB_OPR/8 in:#5,r0 out:x:(r0)"}},
@@ -192,8 +193,8 @@ TEST(KivPrinter, SlotOrderAndForms) {
     {"tcc x0,a", "\ttcc\tx0,a\t\n"},
     {"tgt x0,b r0,r1", "\ttgt\tx0,b\tr0,r1\n"},
     // The assembler reads an immediate move only in the first field.
-    {"move b,y1 #22,x1", "\tmove\t#22,x1\tb,y1\n"},
-    {"add x0,a b,y0 #5,x1", "\tadd\tx0,a\t#5,x1\tb,y0\n"},
+    {"move b,y1 #22,x1", "\tmove\t#>22,x1\tb,y1\n"},
+    {"add x0,a b,y0 #5,x1", "\tadd\tx0,a\t#>5,x1\tb,y0\n"},
     {"norm r0,a", "\tnorm\tr0,a\n"},
     {"add a,b (r0)+", "\tadd\ta,b\t(r0)+\n"},
     {"move #(1+2)*-3,x0", "\tmove\t#((1+2)*(-3)),x0\n"},
