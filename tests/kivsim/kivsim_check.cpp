@@ -44,6 +44,36 @@ const char* const reg_names[NREGS] = {
     "r4", "r5", "r6", "r7", "n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "m0", "m1",
     "m2", "m3", "m4", "m5", "m6", "m7", "sr", "omr", "la", "lc", "sp", "ssh"};
 
+// The core's memory writes during a run, from the engine's access hook
+// (the one the chips behind the emulated hardware use); the checker
+// installs it only while it clocks.
+struct write_log {
+  uint32_t space[4096], addr[4096];
+  int n = 0;
+  bool overflow = false;
+} writes;
+void note_boundary(sim::sim_device&) {}
+void note_access(sim::sim_device&, int space, uint32_t address, int write) {
+  if (!write) return;
+  if (writes.n == 4096) {
+    writes.overflow = true;
+    return;
+  }
+  writes.space[writes.n] = uint32_t(space);
+  writes.addr[writes.n++] = address;
+}
+const sim::sim_chip_hook_record hooks = {note_boundary, note_access};
+
+// The data image's index of a space code, or -1.
+int data_index(uint32_t space) {
+  switch (int(space)) {
+    case sim::SP_X: case sim::SP_XI: return 0;
+    case sim::SP_Y: case sim::SP_YI: return 1;
+    case sim::SP_P: case sim::SP_PI: return 2;
+    default: return -1;
+  }
+}
+
 uint32_t word24(rng& r) {
   switch (r.below(6)) {
     case 0: return 0;
@@ -148,7 +178,6 @@ checker::checker() {
   memcpy(image_, img.mem, sizeof image_);
   static const int spaces[3] = {SP_X, SP_Y, SP_P};
   for (int sp = 0; sp < 3; ++sp) sim_mem_write(spaces[sp], 0, int(DATA_END), image_[sp]);
-  memcpy(shadow_, image_, sizeof image_);
 }
 
 checker::~checker() {
@@ -196,11 +225,15 @@ std::string checker::run(const program& p, const start_state& s, snapshot& out) 
   image.resize(std::max<size_t>(image.size() + 2, loaded_), 0);
   sim_mem_write(SP_P, PROG, int(image.size()), image.data());
   loaded_ = uint32_t(p.words.size()) + 2;
-  // The data back to the image where the last run changed them.
+  // The data back to the image where the last run wrote.
   static const int spaces[3] = {SP_X, SP_Y, SP_P};
-  for (int sp = 0; sp < 3; ++sp)
-    for (uint32_t a = 0; a < DATA_END; ++a)
-      if (shadow_[sp][a] != image_[sp][a]) sim_mem_write(spaces[sp], a, 1, &image_[sp][a]);
+  for (int i = 0; i < writes.n; ++i) {
+    int sp = data_index(writes.space[i]);
+    uint32_t a = writes.addr[i];
+    if (sp >= 0 && a < DATA_END) sim_mem_write(spaces[sp], a, 1, &image_[sp][a]);
+  }
+  writes.n = 0;
+  writes.overflow = false;
   auto set = [&](int i, uint32_t v0, uint32_t v1 = 0, uint32_t v2 = 0) {
     uint32_t v[4] = {v0, v1, v2, 0};
     dev_reg_write(DEV, group_[i], row_[i], v);
@@ -216,6 +249,10 @@ std::string checker::run(const program& p, const start_state& s, snapshot& out) 
   device_inst* inst = device_inst_table[DEV];
   uint32_t last = inst->ictr;
   long budget = 200 + 64 * long(p.words.size()) * 20;
+  sim_chip_hooks = &hooks;
+  struct unhook {
+    ~unhook() { sim_chip_hooks = nullptr; }
+  } unhook_at_return;
   for (long c = 0;; ++c) {
     if (c > budget) return "the run does not reach the end of the block";
     sim_clock_device(DEV);
@@ -231,8 +268,22 @@ std::string checker::run(const program& p, const start_state& s, snapshot& out) 
     dev_reg_read(DEV, group_[i], row_[i], v);
     out.regs[i] = v[0];
   }
-  for (int sp = 0; sp < 3; ++sp) sim_mem_read(spaces[sp], 0, int(DATA_END), out.mem[sp]);
-  memcpy(shadow_, out.mem, sizeof shadow_);
+  // The data: the image, and what the run wrote. A write outside the data
+  // could not be put back: the generator and the filter of kiv's own
+  // blocks keep every address inside.
+  memcpy(out.mem, image_, sizeof out.mem);
+  if (writes.overflow) return "the run writes too many words";
+  for (int i = 0; i < writes.n; ++i) {
+    int sp = data_index(writes.space[i]);
+    uint32_t a = writes.addr[i];
+    if (sp < 0 || a >= DATA_END) {
+      char b[64];
+      snprintf(b, sizeof b, "the run writes outside the data (space %u, $%04x)", writes.space[i], a);
+      writes.n = i;  // only those inside go back
+      return b;
+    }
+    sim_mem_read(spaces[sp], a, 1, &out.mem[sp][a]);
+  }
   return "";
 }
 
@@ -307,6 +358,10 @@ void each_block(const std::string& text, F f) {
   for (bool& w : kiv_written_aregs) w = false;
   FILE* in = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   if (!in) abort();
+  // A buffer of its own: the stream's allocated one would cost a page per
+  // block under the sanitizers.
+  static char buffer[512];
+  setvbuf(in, buffer, _IOFBF, sizeof buffer);
   kiv_reader r;
   kiv_reader_init(&r, in);
   while (kiv_block* b = kiv_read_block(&r)) {

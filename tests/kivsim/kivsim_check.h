@@ -61,7 +61,6 @@ class checker {
   int group_[40], row_[40], pc_group_ = 0, pc_row_ = 0;
   uint32_t loaded_ = 0;  // words of the program area written by the last run
   uint32_t image_[3][DATA_END];   // the data every run starts from
-  uint32_t shadow_[3][DATA_END];  // the data as the last run left them
 };
 
 // kiv's rewrite of a block, in process (the block loop of the kiv program
