@@ -828,12 +828,14 @@ void kiv_classify_moves(kiv_instruction* ins) {
                (d->kind >= KIND_XMEM && d->kind <= KIND_PMEM);
     if (d_reg && kiv_is_mreg(d->regno)) {
       // Loading a modifier register also changes how its r register
-      // addresses.
+      // addresses. The r register keeps its value: it is read too, or an
+      // earlier load of it could trade places with a later one.
       op->cls = CL_WHOLE;
       kiv_operand* r = kiv_operand_copy(d);
       if (r == d) r = kiv_reg_operand(d->regno, d->cls);
       r->regno = d->regno - 2;
       add_out(nullptr, op, r);
+      add_in(nullptr, op, kiv_operand_copy(r));
     } else if ((s_reg && (kiv_is_ctrl(s->regno) || kiv_is_mreg(s->regno))) ||
                (d_reg && kiv_is_ctrl(d->regno))) {
       op->cls = CL_BARRIER | CL_WHOLE;

@@ -94,7 +94,7 @@ TEST(KivGrammar, OperationRecords) {
     {"mpy -x0,y0,a", {"mpy/NEGATE_MULT/2 in:x0,y0,mr,ccr out:a,ccr"}},
     {"mpy x0,#3,a", {"mpy/NO_SUB_OPR/1 in:x0,#3,mr,ccr out:a,ccr"}},
     {"mac x0,y0,b", {"mac/NO_SUB_OPR/2 in:x0,y0,b,mr,ccr out:b,ccr"}},
-    {"move x0,m2", {"move/NO_SUB_OPR/1 in:x0 out:m2,r2"}},
+    {"move x0,m2", {"move/NO_SUB_OPR/1 in:x0,r2 out:m2,r2"}},
     {"move m2,x0", {"move/NO_SUB_OPR/1B in:m2 out:x0"}},
     {"move x0,omr", {"move/NO_SUB_OPR/1B in:x0 out:omr"}},
     {"move x:(r0)+,x0", {"move/NO_SUB_OPR/8 in:x:(r0)+,r0 out:x0,r0'"}},

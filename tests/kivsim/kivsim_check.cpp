@@ -159,8 +159,17 @@ void start_state::make(uint64_t seed) {
 }
 
 checker::checker() {
+  sim::dev_init_types();
+  // One image of the data for every check; each run starts from it.
+  start_state img;
+  img.make(1022);
+  memcpy(image_, img.mem, sizeof image_);
+  define();
+}
+
+void checker::define() {
   using namespace sim;
-  dev_init_types();
+  dev_free(DEV);
   cur_device = 0;
   if (dev_define(DEV, "81022") != 1) abort();
   cur_device = DEV;
@@ -172,12 +181,11 @@ checker::checker() {
   for (int i = 0; i < NREGS; ++i)
     if (dev_reg_find(DEV, reg_names[i], &group_[i], &row_[i]) != 1) abort();
   if (dev_reg_find(DEV, "pc", &pc_group_, &pc_row_) != 1) abort();
-  // One image of the data for every check; each run starts from it.
-  start_state img;
-  img.make(1022);
-  memcpy(image_, img.mem, sizeof image_);
   static const int spaces[3] = {SP_X, SP_Y, SP_P};
   for (int sp = 0; sp < 3; ++sp) sim_mem_write(spaces[sp], 0, int(DATA_END), image_[sp]);
+  loaded_ = 0;
+  writes.n = 0;
+  writes.overflow = false;
 }
 
 checker::~checker() {
@@ -220,6 +228,12 @@ std::string checker::assemble(const std::vector<std::string>& lines, program& p)
 
 std::string checker::run(const program& p, const start_state& s, snapshot& out) {
   using namespace sim;
+  // A run that wrote outside the data (or too much) left the device in a
+  // state the checker cannot put back: a fresh one.
+  if (writes.overflow || polluted_) {
+    define();
+    polluted_ = false;
+  }
   // The program, then nops (zero words) over whatever the last one left.
   std::vector<uint32_t> image(p.words);
   image.resize(std::max<size_t>(image.size() + 2, loaded_), 0);
@@ -279,7 +293,7 @@ std::string checker::run(const program& p, const start_state& s, snapshot& out) 
     if (sp < 0 || a >= DATA_END) {
       char b[64];
       snprintf(b, sizeof b, "the run writes outside the data (space %u, $%04x)", writes.space[i], a);
-      writes.n = i;  // only those inside go back
+      polluted_ = true;
       return b;
     }
     sim_mem_read(spaces[sp], a, 1, &out.mem[sp][a]);

@@ -56,11 +56,13 @@ class checker {
     uint32_t regs[40];
     uint32_t mem[3][DATA_END];
   };
+  void define();  // the device, fresh, with the data image
   std::string assemble(const std::vector<std::string>& lines, program& p);
   std::string run(const program& p, const start_state& s, snapshot& out);
   int group_[40], row_[40], pc_group_ = 0, pc_row_ = 0;
   uint32_t loaded_ = 0;  // words of the program area written by the last run
   uint32_t image_[3][DATA_END];   // the data every run starts from
+  bool polluted_ = false;          // the last run wrote outside the data
 };
 
 // kiv's rewrite of a block, in process (the block loop of the kiv program

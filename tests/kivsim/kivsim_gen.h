@@ -245,7 +245,7 @@ class block_gen {
         *areg = true;
         std::string k = k_of(-1);
         std::string mode = r_(2) ? (r_(2) ? "+" : "-") : (r_(2) ? "+n" : "-n") + k;
-        return "\tlua\t(r" + k + ")" + mode + "," + pick({"r", "n"}) + k_of(-1);
+        return "\tlua\t(r" + k + ")" + mode + ",r" + k_of(-1);  // an address: no offset
       }
       case 10: return "\t" + pick({"andi", "ori"}) + "\t#" + num(256) + ",ccr";
       case 11: return "\t" + pick({"ori\t#4", "ori\t#8", "andi\t#243", "andi\t#251", "ori\t#1", "andi\t#254"}) + ",mr";

@@ -46,3 +46,10 @@ L9
 	tfr	y1,b	#6,x0
 	move	#57,x1	a,y0
 	add	x0,a
+L10
+; a modifier load leaves its r register's value as it was
+	macr	-x1,y0,b	#153,r7
+	tfr	b,a
+	move	#100,r7
+	move	#65535,m7
+	inc	a
