@@ -138,10 +138,10 @@ void start_state::make(uint64_t seed) {
         n[i] = g.below(3);
         break;
       }
-      case 2:  // reverse carry
+      case 2:  // reverse carry (small steps: a later linear modifier keeps them)
         m[i] = 0;
-        r[i] = g.below(0x100);
-        n[i] = 1u << g.below(8);
+        r[i] = 0x40 + g.below(0x60);
+        n[i] = 1u << g.below(2);
         break;
       default:  // linear
         m[i] = 0xFFFF;

@@ -183,8 +183,15 @@ class block_gen {
       case 5: return dreg() + "," + into(dreg());
       case 6: return acc() + "," + into(pick({"x0", "x1"})) + " " +
                      (r_(2) ? "y:" + ea(-1, false) + "," + pick({"y0", "y1"}) : pick({"y0", "y1", "a", "b"}) + ",y:" + ea(-1, false));
-      case 7: return (r_(2) ? "x:" + ea(-1, false) + "," + pick({"x0", "x1"}) : pick({"x0", "x1", "a", "b"}) + ",x:" + ea(-1, false)) +
-                     " " + acc() + "," + into(pick({"y0", "y1"}));
+      case 7: {  // X memory or an immediate (a whole word here), and a register move
+        std::string x;
+        switch (r_(3)) {
+          case 0: x = "x:" + ea(-1, false) + "," + into(pick({"x0", "x1"})); break;
+          case 1: x = pick({"x0", "x1", "a", "b"}) + ",x:" + ea(-1, false); break;
+          default: x = "#" + num(300) + "," + into(pick({"x0", "x1"})); break;
+        }
+        return x + " " + acc() + "," + into(pick({"y0", "y1"}));
+      }
       case 8: return "l:" + ea(-1, false) + "," + into(pick({"a10", "b10", "x", "y", "a", "b", "ab", "ba"}));
       case 9: return pick({"a10", "b10", "x", "y", "a", "b", "ab", "ba"}) + ",l:" + ea(-1, false);
       case 10: {  // an address update alone
@@ -196,7 +203,7 @@ class block_gen {
           default: return "(r" + k + ")-n" + k;
         }
       }
-      case 11: return "#" + num(256) + "," + into(pick({"x0", "x1", "y0", "y1", "a", "b", "a1", "b1"}));
+      case 11: return std::string(r_(4) ? "#" : "#>") + num(256) + "," + into(pick({"x0", "x1", "y0", "y1", "a", "b", "a1", "b1"}));
       default: {  // an address register load (never right after another)
         if (prev_wrote_areg_) return dreg() + "," + into(dreg());
         *areg = true;
