@@ -13,27 +13,19 @@
 #include "core/dbg_state.h"
 #include "isa/asm.h"
 #include "kiv/kiv.h"
+#include "kiv/kiv_symbolic.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/regs.h"
 #include "sim/engine.h"
+#include "sim/core_words_fixture.h"
 #include "sim/memory.h"
 
 namespace kivsim {
 
 namespace {
 
-// The test rng of the engine's tests, so that seeds mean the same here.
-struct rng {
-  uint64_t s;
-  uint64_t next() {
-    uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  uint32_t below(uint32_t n) { return uint32_t(next() % n); }
-};
+using rng = sim::test_rng;
 
 constexpr int DEV = 0;
 constexpr int NREGS = 40;
@@ -344,17 +336,6 @@ std::string checker::check(const std::vector<std::string>& original, const std::
 
 // ---------------------------------------------------------------- kiv's side
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string l;
-  while (std::getline(in, l)) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    out.push_back(l);
-  }
-  return out;
-}
-
 namespace {
 
 std::string join(const std::vector<std::string>& lines) {
@@ -396,7 +377,7 @@ std::vector<std::string> kiv_rewrite(const std::vector<std::string>& lines) {
     kiv_format_block(o, out, false);
     if (o != b) kiv_block_free(o);
   });
-  return split_lines(out);
+  return kivsym::lines_of(out);
 }
 
 std::vector<std::vector<std::string>> kiv_rewrite_batch(const std::string& kiv_program,
@@ -416,7 +397,7 @@ std::vector<std::vector<std::string>> kiv_rewrite_batch(const std::string& kiv_p
   ss << f.rdbuf();
   std::vector<std::vector<std::string>> result;
   size_t next = 0;
-  for (const std::string& l : split_lines(ss.str())) {
+  for (const std::string& l : kivsym::lines_of(ss.str())) {
     if (l == "kivsim_" + std::to_string(next)) {
       if (next > 0 && next > result.size()) return {};
       ++next;

@@ -77,9 +77,6 @@ std::vector<std::vector<std::string>> kiv_rewrite_batch(const std::string& kiv_p
                                                         const std::vector<std::vector<std::string>>& blocks,
                                                         const std::string& scratch_dir);
 
-// The lines of a text; a CR before the LF is no part of a line.
-std::vector<std::string> split_lines(const std::string& text);
-
 // kiv's blocks of a text as pairs of instruction lines, before and after
 // kiv, ready for the checker: each symbol stands for a data address ($80),
 // a jump's or loop's target for END_LABEL, and a block's last instruction

@@ -20,18 +20,13 @@
 #include <vector>
 
 #include "kivsim_check.h"
+#include "sim/core_words_fixture.h"
 
 namespace kivsim {
 
-struct gen_rng {
-  uint64_t s;
-  uint64_t next() {
-    uint64_t z = (s += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  unsigned operator()(unsigned n) { return unsigned(next() % n); }
+struct gen_rng : sim::test_rng {
+  using test_rng::test_rng;
+  unsigned operator()(unsigned n) { return below(n); }
 };
 
 // The kinds of block, for the mix the tests count.
@@ -39,7 +34,7 @@ enum block_kind { BK_STRAIGHT, BK_LOOP, BK_REP, BK_COUNT };
 
 class block_gen {
  public:
-  explicit block_gen(uint64_t seed) : r_{seed} {}
+  explicit block_gen(uint64_t seed) : r_(seed) {}
 
   // One block: its lines (loop markers included) and its kind.
   std::vector<std::string> make(block_kind* kind = nullptr) {

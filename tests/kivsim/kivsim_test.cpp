@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kiv/kiv_symbolic.h"
 #include "kivsim_check.h"
 #include "kivsim_gen.h"
 
@@ -130,8 +131,8 @@ TEST(KivSim, KeptBlocksRunAlike) {
   int n = 0;
   for (const std::string& name : files(dir, ".asm")) {
     ++n;
-    std::vector<std::string> b = split_lines(read_file(dir + "/" + name + ".asm"));
-    std::vector<std::string> old = split_lines(read_file(dir + "/" + name + ".old"));
+    std::vector<std::string> b = kivsym::lines_of(read_file(dir + "/" + name + ".asm"));
+    std::vector<std::string> old = kivsym::lines_of(read_file(dir + "/" + name + ".old"));
     uint64_t seed = strtoull(read_file(dir + "/" + name + ".seed").c_str(), nullptr, 10);
     EXPECT_NE(c.check(b, old, seed), "") << name << ": the old rewrite runs alike";
     std::vector<std::string> now = kiv_rewrite(b);
