@@ -5,7 +5,7 @@
 
 #include "zelt/emu_cc_face.h"
 #include "sim/chip/sim_chip.h"
-#include "zelt/emu_exec.h"
+#include "zelt/debug_port.h"
 
 namespace hw {
 [[noreturn]] void console_main(int argc, char** argv);

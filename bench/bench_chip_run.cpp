@@ -13,7 +13,7 @@
 #include "sim/engine.h"
 #include "sim/memory.h"
 #include "zelt/emu_cc_face.h"
-#include "zelt/emu_exec.h"
+#include "zelt/debug_port.h"
 
 namespace {
 

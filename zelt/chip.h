@@ -36,15 +36,16 @@ class chip_port {
 class chip {
  public:
   virtual ~chip() = default;
-  // Becomes a chip of the named model with the given memory blocks (a null
-  // or empty list maps every address); memory contents are kept.
+  // Becomes a chip of the named model, with the model's memory blocks as the
+  // link lists them (a chip may take them from the model itself); a null
+  // model keeps the model. Memory contents are kept.
   virtual void attach(const char* model, const emu_region* map, int count) = 0;
-  // Power-on: memory cleared, every address mapped; then a reset.
+  // Power-on: memory cleared, then a reset.
   virtual void power_on() = 0;
   // The reset pin: registers and the hardware stack as at reset.
   virtual void reset() = 0;
   // Memory by space (EMU_SP_*) and 16-bit address; a word the chip does not
-  // hold reads as the chip answers it (0 on the interpreting chip).
+  // hold reads as the chip answers it.
   virtual uint32_t mem_read(int space, uint32_t address) = 0;
   virtual void mem_write(int space, uint32_t address, uint32_t word) = 0;
   // Core registers by debug-path index (EMU_REG_*). ssh and ssl are the
@@ -53,33 +54,17 @@ class chip {
   virtual void reg_write(int index, uint32_t value) = 0;
   // Runs from pc for at most budget clocks, reporting to port; returns the
   // clocks used. *halted becomes 1 when the chip stopped: the port asked
-  // for it, or the chip met an instruction it does not execute.
+  // for it, or the chip stopped on its own.
   virtual int run(int budget, chip_port& port, int* halted) = 0;
 };
 
-// The chip every emulated converter is made with: the interpreting chip,
-// unless the program installed another maker before the board powers on
-// (the simulator engine, sim/chip/).
+// The chip every emulated converter is made with. The emulated hardware
+// has no chip of its own: the program installs the maker before the board
+// first powers on (the simulator engine, sim/chip/), so that this library
+// does not depend on what stands behind the interface. chip_make gives null
+// while no maker is installed.
 typedef chip* (*chip_maker)();
 void chip_set_maker(chip_maker make);
 chip* chip_make();
-
-// The chip that executes with the instruction-set tables (chip_interp.cpp).
-chip* chip_interp_create();
-// Its storage, for tests that look into it: false for another chip. A
-// space's memory is null until written, a space without a map is mapped
-// whole.
-struct chip_interp_view {
-  uint32_t** mem;
-  uint8_t** mapped;
-  uint32_t* core;
-  uint32_t* stack_hi;
-  uint32_t* stack_lo;
-};
-bool chip_interp_storage(chip* c, chip_interp_view* view);
-// The words of one space, brought into being (all 0); null for another chip.
-uint32_t* chip_interp_words(chip* c, int space);
-// Power-off of the memories: they read 0 again.
-void chip_interp_clear_memory(chip* c);
 
 }  // namespace plat

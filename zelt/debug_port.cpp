@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "zelt/emu_chip.h"
-#include "zelt/emu_exec.h"
+#include "zelt/debug_port.h"
 
 namespace plat {
 
@@ -89,8 +89,7 @@ class run_port final : public chip_port {
     return stop != 0;
   }
 
-  // The status bits of the stop; 0 when the chip stopped on its own (an
-  // instruction it does not execute).
+  // The status bits of the stop; 0 when the chip stopped on its own.
   uint32_t bits() const { return bits_; }
 
  private:

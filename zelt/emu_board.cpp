@@ -1,6 +1,7 @@
 #include "zelt/emu_board.h"
-#include "zelt/emu_exec.h"
+#include "zelt/debug_port.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -151,7 +152,12 @@ emu_board_state* get() {
   if (board) return board;
   board = new emu_board_state();
   if (!emu_system_lock_instance.is_shared()) board_unshared = board;
-  for (auto& c : board->conv) emu_chip_init(&c.chip);
+  for (auto& c : board->conv)
+    if (!emu_chip_init(&c.chip)) {
+      // The program installs the chips' maker before it reaches the board.
+      fputs("The emulated converters have no chip\n", stderr);
+      abort();
+    }
   emu_board_power_on();
   return board;
 }
@@ -687,10 +693,6 @@ static emu_conv* touched(int dev) {
 
 void emu_board_attach_chip(int dev, const char* model, const emu_region* regions, int count) {
   emu_chip_attach(&touched(dev)->chip, model, regions, count);
-}
-
-void emu_board_map_chip(int dev, const emu_region* regions, int count) {
-  emu_board_attach_chip(dev, nullptr, regions, count);
 }
 
 void emu_board_set_mute(int dev, int mute) { touched(dev)->mute = mute ? 1 : 0; }

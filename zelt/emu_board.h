@@ -73,8 +73,6 @@ emu_chip* emu_board_chip(int dev);
 // Attaches a chip of the named model, with the model's memory blocks, to
 // converter dev: the link does it when it connects a device.
 void emu_board_attach_chip(int dev, const char* model, const emu_region* regions, int count);
-// The same without a model name: only the memory blocks (tests).
-void emu_board_map_chip(int dev, const emu_region* regions, int count);
 
 // Test settings: a converter that never answers; a converter with its
 // monitor in ROM (no download, register scale factors 6 and 3).

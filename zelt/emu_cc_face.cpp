@@ -1,5 +1,5 @@
 #include "zelt/emu_cc_face.h"
-#include "zelt/emu_exec.h"
+#include "zelt/debug_port.h"
 
 #include <cstring>
 #include <mutex>

@@ -12,7 +12,7 @@ constexpr int EMU_CC_VERSION_MAJOR = 2;
 constexpr int EMU_CC_VERSION_MINOR = 5;
 constexpr uint32_t EMU_TRACE_BIT = 0x10;  // oscr trace mode of the built-in cores
 
-// Run control of the chip. A running chip executes its program (emu_exec)
+// Run control of the chip. A running chip executes its program (debug_port.h)
 // a slice at a time, on each poll of its state, until it stops or is stopped;
 // then it raises its service request.
 void emu_cc_chip_go(emu_chip* chip, uint32_t opilr, uint32_t opdbr);

@@ -1,5 +1,5 @@
 #include "zelt/emu_cc_face.h"
-#include "zelt/emu_exec.h"
+#include "zelt/debug_port.h"
 
 namespace plat {
 

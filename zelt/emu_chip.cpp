@@ -11,23 +11,15 @@ int emu_tesk_is_16bit(int index) {
   return index >= 0 && index < EMU_TESK_REGS && tesk_16bit[index];
 }
 
-static chip_maker maker = chip_interp_create;
+static chip_maker maker = nullptr;
 
-void chip_set_maker(chip_maker make) { maker = make ? make : chip_interp_create; }
-chip* chip_make() { return maker(); }
+void chip_set_maker(chip_maker make) { maker = make; }
+chip* chip_make() { return maker ? maker() : nullptr; }
 
 int emu_chip_init(emu_chip* c) {
   memset(c, 0, sizeof *c);
   c->impl = chip_make();
   if (!c->impl) return 0;
-  chip_interp_view view{};
-  if (chip_interp_storage(c->impl, &view)) {
-    c->mem = view.mem;
-    c->mapped = view.mapped;
-    c->core = view.core;
-    c->stack_hi = view.stack_hi;
-    c->stack_lo = view.stack_lo;
-  }
   emu_chip_reset(c, 1);
   return 1;
 }
@@ -41,18 +33,10 @@ void emu_chip_attach(emu_chip* c, const char* model, const emu_region* regions, 
   c->impl->attach(model, regions, count);
 }
 
-void emu_chip_set_map(emu_chip* c, const emu_region* regions, int count) {
-  c->impl->attach(nullptr, regions, count);
-}
-
 void emu_chip_power_on(emu_chip* c) {
   c->impl->power_on();
   emu_chip_reset(c, 1);
 }
-
-void emu_chip_clear_memory(emu_chip* c) { chip_interp_clear_memory(c->impl); }
-
-uint32_t* emu_chip_words(emu_chip* c, int space) { return chip_interp_words(c->impl, space); }
 
 void emu_chip_reset(emu_chip* c, int debug_mode) {
   c->impl->reset();

@@ -56,32 +56,17 @@ struct emu_chip {
   int exec_fresh;                // first fetch of a run: not compared
   uint32_t exec_trace_left;      // instructions of a trace still to run
   uint64_t exec_poll_end_ns;     // real time the chip's previous poll ended
-  // The interpreting chip's storage, for tests that look into the chip
-  // directly (mem[s] and mapped[s] null until written or mapped in part);
-  // null behind any other chip. The faces never use these.
-  uint32_t** mem;
-  uint8_t** mapped;
-  uint32_t* core;
-  uint32_t* stack_hi;
-  uint32_t* stack_lo;
 };
 
-// A port with the interpreting chip behind it, every address mapped; 1 / 0.
+// A port with a chip of the installed maker behind it (chip.h); 0 when
+// there is none.
 int emu_chip_init(emu_chip* chip);
 void emu_chip_free(emu_chip* chip);
-// The chip becomes one of the named model with the given memory blocks;
-// addresses outside them read 0 and ignore writes. Contents are kept. A
-// null or empty list maps everything.
+// The chip becomes one of the named model with the given memory blocks
+// (chip::attach). Contents are kept.
 void emu_chip_attach(emu_chip* chip, const char* model, const emu_region* regions, int count);
-void emu_chip_set_map(emu_chip* chip, const emu_region* regions, int count);
-// Power-on: memory given back (it reads 0), every address mapped, then a
-// reset into debug mode.
+// Power-on: memory cleared, then a reset into debug mode.
 void emu_chip_power_on(emu_chip* chip);
-// Power-off of the memories: they read 0 again.
-void emu_chip_clear_memory(emu_chip* chip);
-// The words of one space of the interpreting chip, brought into being (all
-// 0) when it has none yet (tests).
-uint32_t* emu_chip_words(emu_chip* chip, int space);
 // Power-on or reset pin: registers and stack cleared; mode 1 halts the chip
 // in debug mode, mode 0 lets it run.
 void emu_chip_reset(emu_chip* chip, int debug_mode);

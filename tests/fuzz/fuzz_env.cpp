@@ -8,8 +8,10 @@
 #include "core/lod.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
+#include "hw/chip_view.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "sim/chip/sim_chip.h"
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
 
@@ -28,13 +30,19 @@ void init() {
   if (done) return;
   done = true;
   init_scratch();
+  sim::sim_chip_install();
   board_test::emu_ready(&clock_now);
   hw::dev_init_types();
   hw::ses_shared_ring = hw::ses_ring_create();
   fresh_device();
 }
 
-uint32_t* chip_words(int space) { return plat::emu_chip_words(chip(), space); }
+uint32_t chip_word(int space, uint32_t address) {
+  return plat::emu_chip_mem_read(chip(), space, address);
+}
+void set_chip_word(int space, uint32_t address, uint32_t word) {
+  plat::emu_chip_mem_write(chip(), space, address, word);
+}
 
 void fresh_device() {
   using namespace hw;
@@ -49,9 +57,9 @@ void fresh_device() {
     for (int sp = 0; sp < plat::EMU_SPACES; sp++)
       for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++)
         pattern.push_back((0x5a0000u | a) ^ (uint32_t(sp) << 20));
-  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-    memcpy(plat::emu_chip_words(c, sp), &pattern[size_t(sp) * plat::EMU_MEM_WORDS],
-           plat::EMU_MEM_WORDS * sizeof(uint32_t));
+  static target_state now;
+  now.mem = pattern;
+  restore_memory(now);
   plat::emu_chip_reset(c, 1);
   cur_device = 0;
   if (dev_define(0, "81022") != 1) fail("cannot define device 0");
@@ -72,12 +80,14 @@ void snapshot(target_state* s) {
   plat::emu_chip* c = chip();
   s->mem.resize(size_t(plat::EMU_SPACES) * plat::EMU_MEM_WORDS);
   for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-    memcpy(&s->mem[size_t(sp) * plat::EMU_MEM_WORDS], plat::emu_chip_words(c, sp),
-           plat::EMU_MEM_WORDS * sizeof(uint32_t));
+    for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++)
+      s->mem[size_t(sp) * plat::EMU_MEM_WORDS + a] = plat::emu_chip_mem_read(c, sp, a);
   s->regs.clear();
-  s->regs.insert(s->regs.end(), c->core, c->core + plat::EMU_CORE_REGS);
-  s->regs.insert(s->regs.end(), c->stack_hi, c->stack_hi + plat::EMU_STACK_DEPTH);
-  s->regs.insert(s->regs.end(), c->stack_lo, c->stack_lo + plat::EMU_STACK_DEPTH);
+  for (int r = 0; r < plat::EMU_CORE_REGS; r++) s->regs.push_back(board_test::chip_reg(c, r));
+  for (int level = 0; level < plat::EMU_STACK_DEPTH; level++) {
+    s->regs.push_back(board_test::chip_ssh(c, level));
+    s->regs.push_back(board_test::chip_ssl(c, level));
+  }
   s->regs.insert(s->regs.end(), c->tesk, c->tesk + plat::EMU_TESK_REGS);
   s->regs.push_back(uint32_t(c->debug_mode));
   const device_inst* inst = device_inst_table[0];
@@ -89,10 +99,14 @@ void snapshot(target_state* s) {
   }
 }
 
+// Only the words that differ are written: most inputs change a few.
 void restore_memory(const target_state& s) {
+  plat::emu_chip* c = chip();
   for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-    memcpy(plat::emu_chip_words(chip(), sp), &s.mem[size_t(sp) * plat::EMU_MEM_WORDS],
-           plat::EMU_MEM_WORDS * sizeof(uint32_t));
+    for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++) {
+      uint32_t w = s.mem[size_t(sp) * plat::EMU_MEM_WORDS + a];
+      if (plat::emu_chip_mem_read(c, sp, a) != w) plat::emu_chip_mem_write(c, sp, a, w);
+    }
 }
 
 std::string describe_difference(const target_state& a, const target_state& b) {

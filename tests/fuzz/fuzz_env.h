@@ -40,8 +40,9 @@ std::string describe_difference(const target_state& a, const target_state& b);
 // between the two states, one range per space ("" when none differs).
 std::string changed_blocks(const target_state& a, const target_state& b);
 
-// Chip memory of one board space (0 P, 1 X, 2 Y), 64K words.
-uint32_t* chip_words(int space);
+// A word of the chip's memory by board space (0 P, 1 X, 2 Y).
+uint32_t chip_word(int space, uint32_t address);
+void set_chip_word(int space, uint32_t address, uint32_t word);
 
 // Runs one command line on device 0.
 void run(const std::string& line);

@@ -88,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             hw::cur_state->input_streams->next->next,
         "the streams are not attached");
   for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-    for (int i = 0; i < count; i++)
-      fuzz::chip_words(sp)[BUF_ONE + i] = fuzz::chip_words(sp)[BUF_EACH + i] = UNTOUCHED;
+    for (int i = 0; i < count; i++) {
+      fuzz::set_chip_word(sp, BUF_ONE + i, UNTOUCHED);
+      fuzz::set_chip_word(sp, BUF_EACH + i, UNTOUCHED);
+    }
 
   prepare(0x40, 1, count, BUF_ONE, space);
   fuzz::snapshot(&before);
@@ -113,9 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(!each_failed, "one value at a time fails where the whole request did not");
     check(each_eof == one_eof, "one value at a time meets the end of the file elsewhere");
     for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-      check(memcmp(fuzz::chip_words(sp) + BUF_ONE, fuzz::chip_words(sp) + BUF_EACH,
-                   sizeof(uint32_t) * size_t(count)) == 0,
-            "one value at a time reads other values");
+      for (int i = 0; i < count; i++)
+        check(fuzz::chip_word(sp, BUF_ONE + i) == fuzz::chip_word(sp, BUF_EACH + i),
+              "one value at a time reads other values");
   } else {
     check(each_failed, "one value at a time reads what the whole request refused");
   }

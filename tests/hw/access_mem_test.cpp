@@ -6,6 +6,7 @@
 
 #include "core/session.h"
 #include "hw/board_ready.h"
+#include "hw/chip_view.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
@@ -61,11 +62,11 @@ TEST_F(AccessMem, WordsAndRangesInPXAndY) {
     uint32_t back[5] = {};
     ASSERT_EQ(tgt_read(0, c.space, c.address + 1, 5, back), 1);
     EXPECT_EQ(0, memcmp(back, range, sizeof range));
-    EXPECT_EQ(plat::emu_chip_words(chip(0), c.chip_space)[c.address + 5], 42u);
+    EXPECT_EQ(plat::emu_chip_mem_read(chip(0), c.chip_space, c.address + 5), 42u);
     const uint32_t v = 0x5a5a5a;
     ASSERT_EQ(tgt_fill(0, c.space, c.address, 3, &v), 1);
-    EXPECT_EQ(plat::emu_chip_words(chip(0), c.chip_space)[c.address + 2], 0x5a5a5au);
-    EXPECT_EQ(plat::emu_chip_words(chip(0), c.chip_space)[c.address + 3], 0x7fffffu);
+    EXPECT_EQ(plat::emu_chip_mem_read(chip(0), c.chip_space, c.address + 2), 0x5a5a5au);
+    EXPECT_EQ(plat::emu_chip_mem_read(chip(0), c.chip_space, c.address + 3), 0x7fffffu);
   }
   // a device that is not defined is not touched
   uint32_t r;
@@ -78,8 +79,8 @@ TEST_F(AccessMem, LongSpaceTravelsYFirst) {
                          0x333333, 0xcccccc, 0x444444, 0xdddddd};  // Y, X per address
   ASSERT_EQ(tgt_write(0, SP_L, 0x20, 4, w), 1);
   EXPECT_EQ(commands(), (std::vector<int>{28, 27}));
-  EXPECT_EQ(plat::emu_chip_words(chip(0), plat::EMU_SP_Y)[0x21], 0x222222u);
-  EXPECT_EQ(plat::emu_chip_words(chip(0), plat::EMU_SP_X)[0x21], 0xbbbbbbu);
+  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_Y, 0x21), 0x222222u);
+  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_X, 0x21), 0xbbbbbbu);
   plat::emu_trace_clear();
   uint32_t r[8] = {};
   ASSERT_EQ(tgt_read(0, SP_L, 0x20, 4, r), 1);
@@ -87,8 +88,8 @@ TEST_F(AccessMem, LongSpaceTravelsYFirst) {
   EXPECT_EQ(0, memcmp(r, w, sizeof w));
   const uint32_t pair[2] = {0x0000f0, 0x00000f};
   ASSERT_EQ(tgt_fill(0, SP_LI, 0x30, 2, pair), 1);
-  EXPECT_EQ(plat::emu_chip_words(chip(0), plat::EMU_SP_Y)[0x31], 0xf0u);
-  EXPECT_EQ(plat::emu_chip_words(chip(0), plat::EMU_SP_X)[0x31], 0x0fu);
+  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_Y, 0x31), 0xf0u);
+  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_X, 0x31), 0x0fu);
 }
 
 // omr mode 3 hides internal memory; an access to it switches the mode for
@@ -101,9 +102,11 @@ TEST_F(AccessMem, OperatingModeSwitchAroundAnAccess) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.model);
     define(0, c.model);
+    // the word goes into internal memory while the mode shows it
+    set_reg(0, "omr", c.want);
+    plat::emu_chip_mem_write(chip(0), plat::EMU_SP_X, 0x10, 0x777);
     set_reg(0, "omr", 3);
-    EXPECT_EQ(chip(0)->core[plat::EMU_REG_OMR], 3u);
-    plat::emu_chip_words(chip(0), plat::EMU_SP_X)[0x10] = 0x777;
+    EXPECT_EQ(board_test::chip_reg(chip(0), plat::EMU_REG_OMR), 3u);
     plat::emu_trace_clear();
     uint32_t r = 0;
     ASSERT_EQ(tgt_read_word(0, SP_XI, 0x10, &r), 1);
@@ -113,7 +116,7 @@ TEST_F(AccessMem, OperatingModeSwitchAroundAnAccess) {
     EXPECT_EQ(plat::emu_trace_at(0)->address, uint32_t(28 * hib_core_scale));
     EXPECT_EQ(plat::emu_trace_at(0)->word0, c.want);
     EXPECT_EQ(plat::emu_trace_at(3)->word0, 3u);
-    EXPECT_EQ(chip(0)->core[plat::EMU_REG_OMR], 3u);
+    EXPECT_EQ(board_test::chip_reg(chip(0), plat::EMU_REG_OMR), 3u);
     // a space the mode already shows needs no switch
     plat::emu_trace_clear();
     ASSERT_EQ(tgt_read_word(0, SP_XE, 0x10, &r), 1);
@@ -139,9 +142,9 @@ TEST_F(AccessMem, ByteWideAccess) {
   define(0, "81022");
   const uint32_t w = 0x123456;
   ASSERT_EQ(dev_mem_write_bytewide(SP_X, 0x40, &w, 1), 3);
-  EXPECT_EQ(plat::emu_chip_words(chip(0), plat::EMU_SP_X)[0x40], 0x56u);
-  EXPECT_EQ(plat::emu_chip_words(chip(0), plat::EMU_SP_X)[0x41], 0x34u);
-  EXPECT_EQ(plat::emu_chip_words(chip(0), plat::EMU_SP_X)[0x42], 0x12u);
+  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_X, 0x40), 0x56u);
+  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_X, 0x41), 0x34u);
+  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_X, 0x42), 0x12u);
   uint32_t r = 0;
   ASSERT_EQ(dev_mem_read_bytewide(SP_X, 0x40, &r, 1), 3);
   EXPECT_EQ(r, 0x123456u);
@@ -184,15 +187,15 @@ TEST_F(AccessMem, BlocksNamesAndTexts) {
   char t[40];
   dev_format_address(0x1234, t, sizeof t);
   EXPECT_STREQ(t, "1234");
-  plat::emu_chip_words(chip(0), plat::EMU_SP_X)[5] = 0xfffffe;
+  plat::emu_chip_mem_write(chip(0), plat::EMU_SP_X, 5, 0xfffffe);
   ASSERT_EQ(dev_format_memory_value(SP_X, 5, 3, t, sizeof t), 1);
   EXPECT_STREQ(t, "$fffffe");
   ASSERT_EQ(dev_format_memory_value(SP_X, 5, 1, t, sizeof t), 1);
   EXPECT_STREQ(t, "-000002");
   ASSERT_EQ(dev_format_memory_value(SP_X, 5, 2, t, sizeof t), 1);
   EXPECT_STREQ(t, "-0.0000002");
-  plat::emu_chip_words(chip(0), plat::EMU_SP_Y)[6] = 0x000001;
-  plat::emu_chip_words(chip(0), plat::EMU_SP_X)[6] = 0xabcdef;
+  plat::emu_chip_mem_write(chip(0), plat::EMU_SP_Y, 6, 0x000001);
+  plat::emu_chip_mem_write(chip(0), plat::EMU_SP_X, 6, 0xabcdef);
   ASSERT_EQ(dev_format_memory_value(SP_L, 6, 3, t, sizeof t), 1);
   EXPECT_STREQ(t, "$abcdef000001");
 }
@@ -209,7 +212,7 @@ TEST_F(AccessMem, FailedTransferStillRestoresTheOperatingMode) {
   uint32_t r;
   EXPECT_EQ(tgt_read_word(0, SP_XI, 0x10, &r), 0);
   EXPECT_EQ(commands(), (std::vector<int>{25, 24, 25, 24}));
-  EXPECT_EQ(chip(0)->core[plat::EMU_REG_OMR], 3u);
+  EXPECT_EQ(board_test::chip_reg(chip(0), plat::EMU_REG_OMR), 3u);
 }
 
 }  // namespace
@@ -230,8 +233,8 @@ TEST_F(AccessMem, DataFileValueTexts) {
     EXPECT_STREQ(t, r.text) << r.radix;
   }
   // a long block reads its value from the target
-  plat::emu_chip_words(chip(0), plat::EMU_SP_Y)[0x10] = 0x2;
-  plat::emu_chip_words(chip(0), plat::EMU_SP_X)[0x10] = 0x1;
+  plat::emu_chip_mem_write(chip(0), plat::EMU_SP_Y, 0x10, 0x2);
+  plat::emu_chip_mem_write(chip(0), plat::EMU_SP_X, 0x10, 0x1);
   int lb = dev_block_for(SP_L, 0x10);
   char t[64];
   dev_format_io_value(lb, 0x10, 3, t, sizeof t, 0);

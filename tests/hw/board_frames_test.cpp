@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "hw/chip_view.h"
 
 using namespace hw;
 using board_test::board_fixture;
@@ -46,7 +47,7 @@ TEST_F(BoardStart, RomMonitorConverterAnswersWithTheOldScaleFactors) {
   EXPECT_EQ(hib_tesk_scale, 3);
   const uint32_t r0 = 0x1234;
   ASSERT_EQ(hib_write_core_regs(3, 30, 1, &r0), 0);
-  EXPECT_EQ(plat::emu_board_chip(3)->core[30], 0x1234u);
+  EXPECT_EQ(board_test::chip_reg(plat::emu_board_chip(3), 30), 0x1234u);
   const uint32_t otc = 0x55;
   ASSERT_EQ(hib_write_tesk_regs(3, 2, 1, &otc), 0);
   EXPECT_EQ(plat::emu_board_chip(3)->tesk[2], 0x55u);
@@ -152,7 +153,7 @@ TEST_F(BoardStart, KernelDriverPathRunsTheSameFrames) {
   ASSERT_EQ(hib_write_mem(2, HIB_Y, 0x20, 3, in), 0);
   ASSERT_EQ(hib_read_mem(2, HIB_Y, 0x20, 3, out), 0);
   EXPECT_EQ(out[2], 0x333333u);
-  EXPECT_EQ(plat::emu_chip_words(plat::emu_board_chip(2), plat::EMU_SP_Y)[0x21], 0x222222u);
+  EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(2), plat::EMU_SP_Y, 0x21), 0x222222u);
   // the driver keeps its own base: a base the board is not at reaches nothing
   ASSERT_EQ(hib_set_base(0x300), 0);
   EXPECT_EQ(hib_read_mem(2, HIB_Y, 0x20, 1, out), -1);
@@ -192,10 +193,10 @@ TEST_F(BoardFrames, MemoryWriteReadAndFillInEverySpace) {
     ASSERT_EQ(hib_write_mem(0, s.space, 0x1ffe, 4, in), 0);
     ASSERT_EQ(hib_read_mem(0, s.space, 0x1ffe, 4, out), 0);
     for (int i = 0; i < 4; i++) EXPECT_EQ(out[i], in[i]);
-    EXPECT_EQ(plat::emu_chip_words(chip(), s.chip_space)[0x2001], 0x123456u);
+    EXPECT_EQ(plat::emu_chip_mem_read(chip(), s.chip_space, 0x2001), 0x123456u);
     ASSERT_EQ(hib_fill_mem(0, s.space, 0x10, 5, 0x777777), 0);
-    EXPECT_EQ(plat::emu_chip_words(chip(), s.chip_space)[0x14], 0x777777u);
-    EXPECT_EQ(plat::emu_chip_words(chip(), s.chip_space)[0x15], 0u);
+    EXPECT_EQ(plat::emu_chip_mem_read(chip(), s.chip_space, 0x14), 0x777777u);
+    EXPECT_EQ(plat::emu_chip_mem_read(chip(), s.chip_space, 0x15), 0u);
     EXPECT_EQ(commands(), (std::vector<int>{s.wr, s.rd, s.fl}));
     EXPECT_EQ(plat::emu_trace_at(0)->address, 0x1ffeu);
     EXPECT_EQ(plat::emu_trace_at(0)->word0, 0xabcdefu);
@@ -224,7 +225,7 @@ TEST_F(BoardFrames, StackGuardWithEmptyStack) {
   EXPECT_EQ(out[0], 0u);
   EXPECT_EQ(out[2], 0xffffu);
   EXPECT_EQ(out[3], 0xffffu);
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 0u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 0u);
   // sp raised to 1 around the read, then put back
   EXPECT_EQ(commands(), (std::vector<int>{24, 25, 24, 25}));
   plat::emu_trace_clear();
@@ -235,7 +236,7 @@ TEST_F(BoardFrames, StackGuardWithEmptyStack) {
   uint32_t ssl;
   ASSERT_EQ(hib_read_core_regs(0, 41, 1, &ssl), 0);
   EXPECT_EQ(ssl, 0xffffu);
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 0u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 0u);
 }
 
 TEST_F(BoardFrames, StackGuardWithEntriesKeepsTheStack) {
@@ -248,12 +249,12 @@ TEST_F(BoardFrames, StackGuardWithEntriesKeepsTheStack) {
   EXPECT_EQ(out[38 - 1], 2u);
   EXPECT_EQ(out[40 - 1], 0x200u);
   EXPECT_EQ(out[41 - 1], 0x201u);
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 2u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
   // writing ssh pushes on the chip
   const uint32_t v = 0x300;
   ASSERT_EQ(hib_write_core_regs(0, 40, 1, &v), 0);
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 3u);
-  EXPECT_EQ(chip()->stack_hi[3], 0x300u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 3u);
+  EXPECT_EQ(board_test::chip_ssh(chip(), 3), 0x300u);
 }
 
 TEST_F(BoardFrames, DebugPortRegistersComeHighestFirstAndShifted) {
@@ -374,7 +375,7 @@ TEST_F(BoardFrames, ConvertersAreSeparate) {
   uint32_t r;
   ASSERT_EQ(hib_read_mem(0, HIB_X, 7, 1, &r), 0);
   EXPECT_EQ(r, a);
-  EXPECT_EQ(plat::emu_chip_words(plat::emu_board_chip(5), plat::EMU_SP_X)[7], b);
+  EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(5), plat::EMU_SP_X, 7), b);
   // a converter that was never started does not answer
   EXPECT_EQ(hib_read_mem(6, HIB_X, 7, 1, &r), -1);
 }
@@ -450,7 +451,7 @@ TEST_F(BoardFrames, StackGuardRestoresSpWhenTheReadFails) {
   plat::emu_board_refuse_frame(0, 3);  // sp read, sp = 1, then the block read
   uint32_t out[4];
   EXPECT_EQ(hib_read_core_regs(0, 38, 4, out), -1);
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 0u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 0u);
   EXPECT_EQ(commands(), (std::vector<int>{24, 25, 25}));
 
   plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x100);
@@ -458,7 +459,7 @@ TEST_F(BoardFrames, StackGuardRestoresSpWhenTheReadFails) {
   plat::emu_trace_clear();
   plat::emu_board_refuse_frame(0, 2);  // sp read, then the block read (pops)
   EXPECT_EQ(hib_read_core_regs(0, 38, 4, out), -1);
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 2u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
 }
 
 }  // namespace

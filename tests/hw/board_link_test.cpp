@@ -7,6 +7,7 @@
 
 #include "core/session.h"
 #include "hw/board_fixture.h"
+#include "hw/chip_view.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/target.h"
@@ -54,7 +55,7 @@ TEST_F(BoardLink, StartUpOnBothPaths) {
     plat::emu_board_power_on();
     if (p.emu) setenv("ZELT_EMU", p.emu, 1);
     else unsetenv("ZELT_EMU");
-    plat::emu_board_chip(0)->core[30] = 0x1234;  // r0
+    board_test::set_chip_reg(plat::emu_board_chip(0), 30, 0x1234);  // r0
     ASSERT_EQ(tgt_open_link("100"), 1);
     EXPECT_EQ(hib_nt, p.nt);
     EXPECT_EQ(hib_base, 0x100u);
@@ -64,7 +65,7 @@ TEST_F(BoardLink, StartUpOnBothPaths) {
     // put back), the instruction at the stop for pc
     EXPECT_EQ(commands(), (std::vector<int>{plat::EMU_EV_BOOTSTRAP, plat::EMU_EV_MONITOR, 37, 38,
                                             34, 29, 24, 25, 24, 25, 18}));
-    EXPECT_EQ(plat::emu_board_chip(0)->core[plat::EMU_REG_SP], 0u);
+    EXPECT_EQ(board_test::chip_reg(plat::emu_board_chip(0), plat::EMU_REG_SP), 0u);
     int g, r;
     ASSERT_EQ(dev_reg_find(0, "r0", &g, &r), 1);
     uint32_t v = 0;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "hw/chip_view.h"
 #include "platform/dl.h"
 #include "zelt/emu_board.h"
 #include "zelt/emu_cc_face.h"
@@ -51,7 +52,7 @@ void run_control_reaches_chip(plat::emu_chip* chip) {
   EXPECT_EQ(stopped, 1);
 
   ASSERT_EQ(cc_go_from(0, 0x40), CC_OK);
-  EXPECT_EQ(chip->core[plat::EMU_REG_PC], 0x40u);
+  EXPECT_EQ(board_test::chip_reg(chip, plat::EMU_REG_PC), 0x40u);
   EXPECT_EQ(chip->debug_mode, 0);
   ASSERT_EQ(cc_reset_debug(0), CC_OK);
   EXPECT_EQ(chip->debug_mode, 1);

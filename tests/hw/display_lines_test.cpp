@@ -186,7 +186,7 @@ TEST_F(DisplayCmd, CopyKeepsOverlappingDataAndConvertsSpaces) {
   uint32_t top = 0x654321;
   ASSERT_EQ(tgt_write_word(0, SP_X, 0xffff, &top), 1);
   run({"copy x:0..$ffff y:0"});
-  EXPECT_EQ(peek(SP_Y, 0xffff), 0x654321u);
+  EXPECT_EQ(peek(SP_Y, 0xffff), 0x654321u & 0x3fc3f);  // X:$ffff is ipr, of $3fc3f
   EXPECT_EQ(peek(SP_Y, 0x30), 0x111111u);
 }
 

@@ -129,9 +129,9 @@ TEST_F(FmtDevice, DisassemblyLines) {
   EXPECT_EQ(disasm(SP_P, 3, &n), "p:$0003 000000        = nop");
   EXPECT_EQ(n, 1);
   // The look-ahead past the block's end wraps to its start.
-  poke(SP_X, 0xffff, 0x0af080);
-  poke(SP_X, 0, 0x000042);
-  EXPECT_EQ(disasm(SP_X, 0xffff, &n), "x:$ffff 0af080 000042 = jmp >$42");
+  poke(SP_Y, 0xffff, 0x0af080);
+  poke(SP_Y, 0, 0x000042);
+  EXPECT_EQ(disasm(SP_Y, 0xffff, &n), "y:$ffff 0af080 000042 = jmp >$42");
   EXPECT_EQ(n, 2);
 }
 

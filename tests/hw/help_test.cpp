@@ -14,6 +14,7 @@
 #include "core/session.h"
 #include "help_examples.h"
 #include "hw/board_ready.h"
+#include "hw/chip_view.h"
 #include "model/device.h"
 #include "model/regs.h"
 
@@ -154,7 +155,7 @@ TEST_F(HelpTest, StackListing) {
   EXPECT_EQ(s[15], "{  >00000200 00000201 level 02}");  // the sp level
   EXPECT_EQ(s[16], "{   00000100 00000101 level 01}");
   EXPECT_EQ(s[17], "{   00000000 00000000 level 00}");
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 2u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
 }
 
 TEST_F(HelpTest, StackListingPutsSpBackAfterAFailure) {
@@ -166,7 +167,7 @@ TEST_F(HelpTest, StackListingPutsSpBackAfterAFailure) {
   auto s = run("help stack");
   ASSERT_FALSE(s.empty());
   EXPECT_EQ(s.back(), "{Error reading stack}");
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 3u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 3u);
 }
 
 TEST_F(HelpTest, RunningDevice) {

@@ -14,6 +14,7 @@
 #include "core/lod.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
+#include "hw/chip_view.h"
 #include "zelt/emu_chip.h"
 #include "model/access.h"
 #include "model/device.h"
@@ -123,17 +124,17 @@ class LodTest : public ::testing::Test {
 
   static plat::emu_chip* chip() { return plat::emu_board_chip(0); }
   static uint32_t mem(int emu_space, uint32_t a) {
-    return plat::emu_chip_words(chip(), emu_space)[a];
+    return plat::emu_chip_mem_read(chip(), emu_space, a);
   }
   static void set_mem(int emu_space, uint32_t a, uint32_t v) {
-    plat::emu_chip_words(chip(), emu_space)[a] = v;
+    plat::emu_chip_mem_write(chip(), emu_space, a, v);
   }
   // Every word of P, X and Y, to show that a refused file changed nothing.
   static std::vector<uint32_t> snapshot() {
     std::vector<uint32_t> s;
     for (int sp = 0; sp < plat::EMU_SPACES; sp++) {
-      const uint32_t* w = plat::emu_chip_words(chip(), sp);
-      s.insert(s.end(), w, w + plat::EMU_MEM_WORDS);
+      std::vector<uint32_t> w = board_test::chip_words(chip(), sp);
+      s.insert(s.end(), w.begin(), w.end());
     }
     return s;
   }

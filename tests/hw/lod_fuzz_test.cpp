@@ -29,28 +29,53 @@ class LodFuzz : public LodTest {
     LodTest::SetUp();
     for (int sp = 0; sp < plat::EMU_SPACES; sp++) {
       for (uint32_t a = 0; a < 0x400; a++) set_mem(sp, a, 0x5000 + a);
-      const uint32_t* w = plat::emu_chip_words(chip(), sp);
-      base[sp].assign(w, w + plat::EMU_MEM_WORDS);
+      base[sp] = board_test::chip_words(chip(), sp);
     }
   }
   bool memory_as_before() {
     for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-      if (memcmp(plat::emu_chip_words(chip(), sp), base[sp].data(), plat::EMU_MEM_WORDS * 4) != 0)
-        return false;
+      if (board_test::chip_words(chip(), sp) != base[sp]) return false;
     return true;
   }
+  void TearDown() override {
+    EXPECT_TRUE(memory_as_before()) << "the loads wrote where their frames do not tell";
+    LodTest::TearDown();
+  }
+  // The chip does not run here: its memory changes only through the board's
+  // write and fill frames, which tell what a load wrote.
+  static int written_space(int cmd) {
+    switch (cmd) {
+      case 19: case 26: return plat::EMU_SP_P;
+      case 21: case 27: return plat::EMU_SP_X;
+      case 23: case 28: return plat::EMU_SP_Y;
+      default: return -1;
+    }
+  }
+  static bool wrote_memory() {
+    for (int i = 0; i < plat::emu_trace_count(); i++)
+      if (written_space(plat::emu_trace_at(i)->cmd) >= 0) return true;
+    return false;
+  }
   void restore() {
-    for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-      memcpy(plat::emu_chip_words(chip(), sp), base[sp].data(), plat::EMU_MEM_WORDS * 4);
+    for (int i = 0; i < plat::emu_trace_count(); i++) {
+      const plat::emu_frame* f = plat::emu_trace_at(i);
+      int sp = written_space(f->cmd);
+      for (uint32_t k = 0; sp >= 0 && k < f->count; k++) {
+        uint32_t a = (f->address + k) & 0xffff;
+        set_mem(sp, a, base[sp][a]);
+      }
+    }
   }
   // Loads the bytes; a refusal must leave memory untouched.
   void feed(const std::string& bytes, const char* name) {
     put_file(name, bytes);
+    plat::emu_trace_clear();
     int r = lod_load_memory(0, path(name).c_str());
     ASSERT_TRUE(r == 0 || r == 1) << "result " << r;
+    ASSERT_LT(plat::emu_trace_count(), 4096) << "frames of the load lost";  // the trace keeps 4096
     if (r == 0) {
       refused++;
-      ASSERT_TRUE(memory_as_before()) << "a refused file changed memory";
+      ASSERT_FALSE(wrote_memory()) << "a refused file changed memory";
     } else {
       loaded++;
       restore();

@@ -5,6 +5,7 @@
 
 #include "core/session.h"
 #include "hw/board_ready.h"
+#include "hw/chip_view.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
@@ -72,12 +73,12 @@ TEST_F(RegsAccess, CoreRegistersRoundTripThroughTheBoard) {
     plat::emu_trace_clear();
     ASSERT_EQ(put(r.name, r.in), 1);
     EXPECT_EQ(commands(), (std::vector<int>{25, 24}));  // written and read back
-    EXPECT_EQ(chip()->core[r.index], r.out);
+    EXPECT_EQ(board_test::chip_reg(chip(), r.index), r.out);
     EXPECT_EQ(get(r.name), r.out);
     EXPECT_TRUE(flags(r.name) & RF_CHANGED);
   }
   // the chip changes them behind the debugger's back: a bulk read sees it
-  chip()->core[30] = 0x4321;
+  board_test::set_chip_reg(chip(), 30, 0x4321);
   ASSERT_EQ(dev_read_core_regs(0, 1), 0);
   EXPECT_EQ(get("r0"), 0x4321u);
 }
@@ -87,9 +88,9 @@ TEST_F(RegsAccess, AccumulatorAsThreeParts) {
   find("a", &g, &r);
   uint32_t a[3] = {0x111111, 0x222222, 0x1ff};
   ASSERT_EQ(dev_reg_write(0, g, r, a), 1);
-  EXPECT_EQ(chip()->core[1], 0x111111u);
-  EXPECT_EQ(chip()->core[2], 0x222222u);
-  EXPECT_EQ(chip()->core[3], 0xffu);
+  EXPECT_EQ(board_test::chip_reg(chip(), 1), 0x111111u);
+  EXPECT_EQ(board_test::chip_reg(chip(), 2), 0x222222u);
+  EXPECT_EQ(board_test::chip_reg(chip(), 3), 0xffu);
   uint32_t back[3] = {};
   ASSERT_EQ(dev_reg_read(0, g, r, back), 1);
   EXPECT_EQ(back[0], 0x111111u);
@@ -102,7 +103,7 @@ TEST_F(RegsAccess, AccumulatorAsThreeParts) {
   uint32_t x[2] = {0xa, 0xb};
   find("x", &g, &r);
   ASSERT_EQ(dev_reg_write(0, g, r, x), 1);
-  EXPECT_EQ(chip()->core[44], 0xbu);
+  EXPECT_EQ(board_test::chip_reg(chip(), 44), 0xbu);
 }
 
 TEST_F(RegsAccess, StackRegistersWithEmptyStack) {
@@ -110,12 +111,12 @@ TEST_F(RegsAccess, StackRegistersWithEmptyStack) {
   EXPECT_EQ(get("sp"), 0u);
   EXPECT_EQ(get("ssh"), 0xffffu);
   EXPECT_EQ(get("ssl"), 0xffffu);
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 0u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 0u);
   // writing ssh with sp 0 changes nothing
   plat::emu_trace_clear();
   ASSERT_EQ(put("ssh", 0x1234), 1);
   EXPECT_EQ(commands(), (std::vector<int>{24}));  // sp read only
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 0u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 0u);
 }
 
 TEST_F(RegsAccess, StackRegistersWithEntries) {
@@ -127,11 +128,11 @@ TEST_F(RegsAccess, StackRegistersWithEntries) {
   EXPECT_EQ(get("sp"), 2u);
   EXPECT_EQ(get("ssh"), 0x200u);
   EXPECT_EQ(get("ssl"), 0x201u);
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 2u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
   // ssh replaces the top entry
   ASSERT_EQ(put("ssh", 0x2aa), 1);
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 2u);
-  EXPECT_EQ(chip()->stack_hi[2], 0x2aau);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
+  EXPECT_EQ(board_test::chip_ssh(chip(), 2), 0x2aau);
   EXPECT_EQ(get("ssh"), 0x2aau);
   // sp written: ssh and ssl follow it
   ASSERT_EQ(put("sp", 1), 1);
@@ -175,8 +176,8 @@ TEST_F(RegsAccess, DebugPortRegisters) {
 
 TEST_F(RegsAccess, PcRecoveryFromTheDebugPort) {
   // a jump at opabf0: pc is its target
-  plat::emu_chip_words(chip(), plat::EMU_SP_P)[0x40] = 0x0af080;
-  plat::emu_chip_words(chip(), plat::EMU_SP_P)[0x41] = 0x300;
+  plat::emu_chip_mem_write(chip(), plat::EMU_SP_P, 0x40, 0x0af080);
+  plat::emu_chip_mem_write(chip(), plat::EMU_SP_P, 0x41, 0x300);
   chip()->tesk[plat::EMU_TESK_OPABF0] = 0x40;
   chip()->tesk[plat::EMU_TESK_OPABDR] = 0x300;
   chip()->tesk[plat::EMU_TESK_OPABFR] = 0x42;
@@ -185,7 +186,7 @@ TEST_F(RegsAccess, PcRecoveryFromTheDebugPort) {
   EXPECT_EQ(get("pc"), 0x300u);
   EXPECT_EQ(cur_inst->pc, 0x300u);
   // a plain instruction where the fetch and decode addresses agree: pc is opabf0
-  plat::emu_chip_words(chip(), plat::EMU_SP_P)[0x50] = 0;  // nop
+  plat::emu_chip_mem_write(chip(), plat::EMU_SP_P, 0x50, 0);  // nop
   chip()->tesk[plat::EMU_TESK_OPABF0] = 0x50;
   chip()->tesk[plat::EMU_TESK_OPABDR] = 0x51;
   chip()->tesk[plat::EMU_TESK_OPABFR] = 0x51;
@@ -211,16 +212,20 @@ TEST_F(RegsAccess, ConditionCodes) {
 
 TEST_F(RegsAccess, MemoryMappedAndPeripheralRegisters) {
   ASSERT_EQ(put("bcr", 0x1234), 1);
-  EXPECT_EQ(plat::emu_chip_words(chip(), plat::EMU_SP_X)[0xfffe], 0x1234u);
-  plat::emu_chip_words(chip(), plat::EMU_SP_X)[0xffff] = 0xffffff;  // ipr keeps $3fc3f
+  EXPECT_EQ(plat::emu_chip_mem_read(chip(), plat::EMU_SP_X, 0xfffe), 0x1234u);
+  plat::emu_chip_mem_write(chip(), plat::EMU_SP_X, 0xffff, 0xffffff);  // ipr keeps $3fc3f
   EXPECT_EQ(get("ipr"), 0x3fc3fu);
-  // host interface control register at X:$ffe8
+  // host interface control register at X:$ffe8: sent as given, the chip
+  // keeps its five bits
   ASSERT_EQ(put("hcr", 0xff), 1);
-  EXPECT_EQ(plat::emu_chip_words(chip(), plat::EMU_SP_X)[0xffe8], 0xffu);  // sent as given
-  plat::emu_chip_words(chip(), plat::EMU_SP_X)[0xffe9] = 0x83;
-  EXPECT_EQ(get("hsr"), 0x83u);
+  EXPECT_EQ(plat::emu_chip_mem_read(chip(), plat::EMU_SP_X, 0xffe8), 0x1fu);
+  // hsr at X:$ffe9 (HTDE after reset) changes behind the debugger's back: a
+  // write of htx at X:$ffeb clears HTDE
+  EXPECT_EQ(get("hsr"), 0x02u);
+  plat::emu_chip_mem_write(chip(), plat::EMU_SP_X, 0xffeb, 0x123456);
+  EXPECT_EQ(get("hsr"), 0u);
   EXPECT_TRUE(flags("hsr") & RF_CHANGED);
-  EXPECT_EQ(get("hsr"), 0x83u);
+  EXPECT_EQ(get("hsr"), 0u);
   EXPECT_FALSE(flags("hsr") & RF_CHANGED);
 }
 
@@ -269,8 +274,8 @@ TEST_F(RegsAccess, FailedSshWritePutsSpBack) {
   plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x200);
   plat::emu_board_refuse_frame(0, 3);  // sp read, sp = 1, then the ssh write
   EXPECT_EQ(put("ssh", 0x2aa), 0);
-  EXPECT_EQ(chip()->core[plat::EMU_REG_SP], 2u);
-  EXPECT_EQ(chip()->stack_hi[2], 0x200u);
+  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
+  EXPECT_EQ(board_test::chip_ssh(chip(), 2), 0x200u);
 }
 
 }  // namespace

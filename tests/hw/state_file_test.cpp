@@ -22,6 +22,7 @@
 #include "core/state_file.h"
 #include "core/watch.h"
 #include "hw/board_ready.h"
+#include "hw/chip_view.h"
 #include "zelt/emu_chip.h"
 #include "model/access.h"
 #include "model/device.h"
@@ -140,7 +141,7 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
     reg_put(0, "ssh", 0x100 + level);
     reg_put(0, "ssl", 0x200 + level);
   }
-  ASSERT_EQ(chip(0)->core[CI_SP], 3u);
+  ASSERT_EQ(board_test::chip_reg(chip(0), CI_SP), 3u);
   uint32_t words[10] = {0x0af080, 0x001234, 1, 2, 3, 4, 5, 6, 7, 8};
   ASSERT_EQ(tgt_write(0, SP_P, 0, 10, words), 1);
   uint32_t xv = 0xabcdef;
@@ -225,6 +226,9 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
   int gt, rt;
   ASSERT_EQ(dev_reg_find(0, "omulr", &gt, &rt), 1);
   reg_put(0, "omulr", 0x1111);
+  // Reading the file back writes htx, which clears HTDE in the chips' hsr:
+  // cleared before the save, the second save finds the same hsr.
+  for (int n : {0, 2}) reg_put(n, "htx", 0);
 
   const break_rec hw_copy = *hwb, eof_copy = *eofb;
   std::string path = file("s.borv");
@@ -240,7 +244,7 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
   ASSERT_EQ(tgt_write(0, SP_P, 0, 10, zeros), 1);
   ASSERT_EQ(tgt_write_word(0, SP_X, 0x10, zeros), 1);
   ASSERT_EQ(tgt_write_word(2, SP_Y, 0x20, zeros), 1);
-  chip(0)->stack_hi[2] = 0;
+  board_test::set_chip_ssh(chip(0), 2, 0);
   ASSERT_EQ(dev_define(1, "81044"), 1);
   ASSERT_EQ(dev_define(2, "81055"), 1);
   ASSERT_EQ(dev_define(0, "81022"), 1);
@@ -257,12 +261,12 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
   EXPECT_STREQ(device_type_table[device_inst_table[2]->type_index]->name, "81022");
 
   // Target state.
-  EXPECT_EQ(chip(0)->core[43], 0x123456u);  // x0
-  EXPECT_EQ(chip(0)->core[31], 0x1001u);    // r1
-  EXPECT_EQ(chip(0)->core[CI_SP], 3u);
+  EXPECT_EQ(board_test::chip_reg(chip(0), 43), 0x123456u);  // x0
+  EXPECT_EQ(board_test::chip_reg(chip(0), 31), 0x1001u);    // r1
+  EXPECT_EQ(board_test::chip_reg(chip(0), CI_SP), 3u);
   for (int level = 1; level <= 3; level++) {
-    EXPECT_EQ(chip(0)->stack_hi[level], 0x100u + level) << level;
-    EXPECT_EQ(chip(0)->stack_lo[level], 0x200u + level) << level;
+    EXPECT_EQ(board_test::chip_ssh(chip(0), level), 0x100u + level) << level;
+    EXPECT_EQ(board_test::chip_ssl(chip(0), level), 0x200u + level) << level;
   }
   EXPECT_EQ(device_inst_table[0]->pc, 0x40u);
   for (int i = 0; i < 10; i++) EXPECT_EQ(mem(0, SP_P, i), words[i]) << i;
@@ -359,7 +363,7 @@ snapshot take_snapshot() {
   s.breaks = dbg_state_table[0]->break_head;
   s.p0 = plat::emu_chip_mem_read(plat::emu_board_chip(0), SP_P, 0);
   s.x10 = plat::emu_chip_mem_read(plat::emu_board_chip(0), SP_X, 0x10);
-  s.x0 = plat::emu_board_chip(0)->core[43];
+  s.x0 = board_test::chip_reg(plat::emu_board_chip(0), 43);
   s.ring7 = ses_shared_ring->lines[7];
   return s;
 }

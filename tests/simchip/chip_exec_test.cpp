@@ -1,16 +1,14 @@
-// A chip behind the debug port running programs: flow control, loops,
-// moves and the hardware stack, with the debug port's stop causes as the
-// host sees them, on the interpreting chip and on the simulator engine's
-// (whose cases wait until the engine executes instructions).
+// The engine's chip behind the debug port running programs: flow control,
+// loops, moves, arithmetic and the hardware stack, with the debug port's
+// stop causes as the host sees them.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <initializer_list>
 
-#include "simchip/engine_runs.h"
-
+#include "hw/chip_view.h"
+#include "sim/chip/sim_chip.h"
 #include "zelt/emu_cc_face.h"
-#include "zelt/emu_exec.h"
+#include "zelt/debug_port.h"
 
 namespace {
 
@@ -23,16 +21,13 @@ uint32_t jsr_short(uint32_t a) { return 0x0d0000 | a; }
 uint32_t jcc_short(uint32_t cc, uint32_t a) { return 0x0e0000 | cc << 12 | a; }
 uint32_t debugcc(uint32_t cc) { return 0x000300 | cc; }
 // Board indexes of registers the cases look at.
-constexpr int A1 = 2, LC = 11, M0 = 12, R0 = 30, R1 = 31, R2 = 32, X0 = 43;
+constexpr int A0 = 1, A1 = 2, A2 = 3, B0 = 5, B1 = 6, B2 = 7, LC = 11, M0 = 12, R0 = 30, R1 = 31,
+              R2 = 32, X0 = 43;
 
-struct ExecTest : ::testing::TestWithParam<const char*> {
+struct ExecTest : ::testing::Test {
   emu_chip chip{};
-  bool engine = false;
   void SetUp() override {
-    engine = strcmp(GetParam(), "engine") == 0;
-    if (engine && !engine_executes()) GTEST_SKIP() << "the engine executes no instruction yet";
-    chip_set_maker(nullptr);
-    if (engine) sim::sim_chip_install();
+    sim::sim_chip_install();
     ASSERT_EQ(emu_chip_init(&chip), 1);
   }
   void TearDown() override {
@@ -49,22 +44,14 @@ struct ExecTest : ::testing::TestWithParam<const char*> {
     emu_exec_run(&chip, 100000);
   }
   // Registers and stack slots through the chip interface, as they are.
-  uint32_t reg(int index) { return chip.impl->reg_read(index); }
-  void set(int index, uint32_t value) { chip.impl->reg_write(index, value); }
-  uint32_t stack_hi(int slot) {
-    uint32_t sp = reg(EMU_REG_SP);
-    set(EMU_REG_SP, uint32_t(slot));
-    uint32_t v = reg(EMU_REG_SSH);
-    set(EMU_REG_SP, sp);
-    return v;
-  }
+  uint32_t reg(int index) { return board_test::chip_reg(&chip, index); }
+  void set(int index, uint32_t value) { board_test::set_chip_reg(&chip, index, value); }
+  uint32_t stack_hi(int slot) { return board_test::chip_ssh(&chip, slot); }
   uint32_t pc() { return reg(EMU_REG_PC); }
   uint32_t oscr() const { return chip.tesk[EMU_TESK_OSCR]; }
 };
 
-INSTANTIATE_TEST_SUITE_P(Chips, ExecTest, ::testing::Values("interp", "engine"));
-
-TEST_P(ExecTest, TraceCounterStopsAfterItsCountAndLatchesThePipeline) {
+TEST_F(ExecTest, TraceCounterStopsAfterItsCountAndLatchesThePipeline) {
   emu_cc_chip_step(&chip, 3);
   EXPECT_EQ(chip.debug_mode, 1);
   EXPECT_EQ(chip.service_request, 1);
@@ -82,19 +69,7 @@ TEST_P(ExecTest, TraceCounterStopsAfterItsCountAndLatchesThePipeline) {
   EXPECT_EQ(oscr() & EMU_OSCR_TRACE_DONE, EMU_OSCR_TRACE_DONE);
 }
 
-TEST_P(ExecTest, FreeRunGoesOnOnlyAtPolls) {
-  if (engine) GTEST_SKIP() << "the interpreting chip's clock is an instruction";
-  emu_cc_chip_go(&chip, JMP_ABS, 0x40);
-  EXPECT_EQ(pc(), 0x40u);
-  EXPECT_EQ(chip.debug_mode, 0);
-  EXPECT_EQ(emu_exec_run(&chip, 10), 10);
-  EXPECT_EQ(pc(), 0x4au);
-  emu_cc_chip_stop(&chip);
-  EXPECT_EQ(chip.tesk[EMU_TESK_OPABDR], 0x4au);
-  EXPECT_EQ(emu_exec_run(&chip, 10), 0);
-}
-
-TEST_P(ExecTest, SubroutinesAndReturnsUseTheHardwareStack) {
+TEST_F(ExecTest, SubroutinesAndReturnsUseTheHardwareStack) {
   program(0, {JSR_ABS, 0x10, DEBUG});
   program(0x10, {jsr_short(0x20), RTS});
   program(0x20, {NOP, RTI});
@@ -116,7 +91,7 @@ TEST_P(ExecTest, SubroutinesAndReturnsUseTheHardwareStack) {
   EXPECT_EQ(stack_hi(2), 0x11u);
 }
 
-TEST_P(ExecTest, ConditionalJumpsAndConditionalDebugFollowTheStatusRegister) {
+TEST_F(ExecTest, ConditionalJumpsAndConditionalDebugFollowTheStatusRegister) {
   struct {
     uint32_t sr, cc;
     bool taken;
@@ -142,7 +117,7 @@ TEST_P(ExecTest, ConditionalJumpsAndConditionalDebugFollowTheStatusRegister) {
   }
 }
 
-TEST_P(ExecTest, BitTestJumps) {
+TEST_F(ExecTest, BitTestJumps) {
   emu_chip_mem_write(&chip, EMU_SP_X, 3, 0x000005);
   // jset #2,x:<3,$20 (taken), jclr #0,x:<3,$30 (not taken), debug
   program(0, {0x0a03a2, 0x20, DEBUG});
@@ -159,7 +134,7 @@ TEST_P(ExecTest, BitTestJumps) {
   EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 0x42u);
 }
 
-TEST_P(ExecTest, MovesWithAddressRegisterUpdates) {
+TEST_F(ExecTest, MovesWithAddressRegisterUpdates) {
   program(0, {
                  0x300400,  // move #4,r0
                  0x310800,  // move #8,r1
@@ -188,7 +163,7 @@ TEST_P(ExecTest, MovesWithAddressRegisterUpdates) {
   EXPECT_EQ(reg(R0), 4u);  // 5 + 1 wraps in the buffer 4..7
 }
 
-TEST_P(ExecTest, RepAndDoLoops) {
+TEST_F(ExecTest, RepAndDoLoops) {
   program(0, {
                  0x300000,  // move #0,r0
                  0x0603a0,  // rep #3
@@ -206,17 +181,21 @@ TEST_P(ExecTest, RepAndDoLoops) {
   EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 6u);
 }
 
-TEST_P(ExecTest, UnexecutedInstructionStopsWithoutAStatusBit) {
-  if (engine) GTEST_SKIP() << "the engine executes every instruction";
-  program(0, {NOP, 0x200010});  // add a,b: no data-ALU operations here
+// Data-ALU work runs like any other instruction: the chip goes on to the
+// debug instruction behind it.
+TEST_F(ExecTest, ArithmeticExecutes) {
+  program(0, {NOP, 0x200010, DEBUG});  // add b,a
+  for (int r : {A2, A0, B2, B0}) set(r, 0);
+  set(A1, 0x100000);
+  set(B1, 0x234567);
   go();
-  EXPECT_EQ(chip.debug_mode, 1);
-  EXPECT_EQ(chip.service_request, 1);
-  EXPECT_EQ(oscr() & EMU_OSCR_STOP_BITS, 0u);
-  EXPECT_EQ(pc(), 1u);  // stopped before it
+  EXPECT_EQ(oscr() & EMU_OSCR_STOP_BITS, EMU_OSCR_DEBUG_STOP);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 2u);
+  EXPECT_EQ(reg(A1), 0x334567u);
+  EXPECT_EQ(reg(B1), 0x234567u);
 }
 
-TEST_P(ExecTest, HardwareBreakpointComparators) {
+TEST_F(ExecTest, HardwareBreakpointComparators) {
   // Program fetch in $3..$4 on its second occurrence.
   program(0, {NOP, NOP, NOP, NOP, jmp_short(0)});
   chip.tesk[EMU_TESK_OSCR] = 0x01;

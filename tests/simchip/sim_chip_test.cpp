@@ -11,10 +11,9 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
-#include "simchip/engine_runs.h"
 #include "sim/engine.h"
 #include "zelt/emu_cc_face.h"
-#include "zelt/emu_exec.h"
+#include "zelt/debug_port.h"
 
 namespace {
 
@@ -239,7 +238,6 @@ TEST_F(SimChip, TheProgramComparatorStopsBeforeTheInstructionAfterItsCount) {
 }
 
 TEST_F(SimChip, ADebugInstructionStopsAfterItself) {
-  if (!engine_executes()) GTEST_SKIP() << "the engine executes no instruction yet";
   emu_chip_mem_write(&chip, EMU_SP_P, 0x20, DEBUG);
   emu_cc_chip_go(&chip, JMP_ABS, 0x1e);  // two nops first
   emu_exec_run(&chip, 1000);
@@ -251,7 +249,6 @@ TEST_F(SimChip, ADebugInstructionStopsAfterItself) {
 }
 
 TEST_F(SimChip, TheDataComparatorStopsAfterTheInstructionThatReadsItsAddress) {
-  if (!engine_executes()) GTEST_SKIP() << "the engine executes no instruction yet";
   // jset #2,x:<3,$30 reads X:$0003; nops around it.
   emu_chip_mem_write(&chip, EMU_SP_P, 0x11, 0x0a03a2);
   emu_chip_mem_write(&chip, EMU_SP_P, 0x12, 0x30);

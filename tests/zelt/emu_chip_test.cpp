@@ -1,8 +1,7 @@
-// The chip model and the raw ports of the emulated board.
+// The debug port in front of a chip and the raw ports of the emulated board.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <initializer_list>
 
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
@@ -33,12 +32,14 @@ TEST(EmuChip, StackPopsOnSshReadAndPushesOnSshWrite) {
   EXPECT_EQ(plat::emu_chip_reg_read(c, plat::EMU_REG_SP), 0x3fu);
 }
 
+// The widths are the 81022's, the model a chip is before the link names one.
 TEST(EmuChip, RegistersKeepOnlyTheirBits) {
   chip_holder h;
   struct {
     int index;
     uint32_t expect;
-  } rows[] = {{1, 0xffffff}, {3, 0xff}, {30, 0xffff}, {28, 0xff}, {38, 0x3f}, {43, 0xffffff}};
+  } rows[] = {{1, 0xffffff}, {3, 0xff},   {30, 0xffff}, {28, 0x5f},
+              {38, 0x3f},    {39, 0xefff}, {43, 0xffffff}};
   for (auto r : rows) {
     plat::emu_chip_reg_write(&h.chip, r.index, 0xffffffff);
     EXPECT_EQ(plat::emu_chip_reg_read(&h.chip, r.index), r.expect) << r.index;
@@ -49,77 +50,39 @@ TEST(EmuChip, RegistersKeepOnlyTheirBits) {
   EXPECT_EQ(plat::emu_chip_tesk_read(&h.chip, plat::EMU_TESK_OPABDR), 0u);
 }
 
-TEST(EmuChip, MemoryMapFromTheTargetSide) {
+// The model the link names decides what the chip holds: memory words of 24
+// bits, and at X:$FFC0 up the peripherals' registers with their own widths.
+TEST(EmuChip, MemoryOfTheModel) {
   chip_holder h;
   plat::emu_chip* c = &h.chip;
   constexpr int P = plat::EMU_SP_P, X = plat::EMU_SP_X, Y = plat::EMU_SP_Y;
   struct cell {
+    const char* model;
     int space;
     uint32_t address, write, read;
+  } cells[] = {
+      {"81022", X, 0x8000, 0x1234567, 0x234567}, {"81022", P, 0xffff, 2, 2},
+      {"81022", Y, 0x10, 3, 3},                  {"81022", X, 0xfffe, 0x123456, 0x3456},  // bcr
+      {"81044", X, 0xffff, 0xffffff, 0xfc3f},                                             // ipr
   };
-  // Every word is written, then read back: an unmapped word reads 0.
-  auto check = [c](std::initializer_list<cell> cells) {
-    for (const cell& w : cells) plat::emu_chip_mem_write(c, w.space, w.address, w.write);
-    for (const cell& w : cells)
-      EXPECT_EQ(plat::emu_chip_mem_read(c, w.space, w.address), w.read)
-          << w.space << ":" << w.address;
-  };
-  check({{X, 0x8000, 0x1234567, 0x234567}});  // all mapped, 24 bits kept
-  const plat::emu_region map[] = {{P, 0, 0x1ff}, {X, 0xffc0, 0xffff}};
-  plat::emu_chip_set_map(c, map, 2);
-  check({{P, 0x1ff, 5, 5}, {P, 0x200, 6, 0}, {X, 0xfffe, 7, 7}, {X, 0x8000, 8, 0}, {Y, 0, 9, 0}});
-  // a space covered whole by overlapping pieces needs no map of its own
-  const plat::emu_region whole[] = {{X, 0x8000, 0xffff}, {X, 0, 0x80ff}, {P, 0, 0xf}};
-  plat::emu_chip_set_map(c, whole, 3);
-  EXPECT_EQ(c->mapped[X], nullptr);
-  check({{X, 0x8000, 3, 3}, {P, 0xf, 4, 4}, {P, 0x10, 4, 0}, {Y, 0x10, 5, 0}});
-  EXPECT_EQ(plat::emu_chip_mem_read(c, X, 0xfffe), 7u);  // contents outlive a new map
+  for (const cell& w : cells) {
+    plat::emu_chip_attach(c, w.model, nullptr, 0);
+    plat::emu_chip_mem_write(c, w.space, w.address, w.write);
+    EXPECT_EQ(plat::emu_chip_mem_read(c, w.space, w.address), w.read)
+        << w.model << " " << w.space << ":" << w.address;
+  }
 }
 
-// A space holds no memory until it is written, and reads 0 until then; a
-// clear gives the memory back and the words read 0 again.
-TEST(EmuChip, MemoryComesWithTheFirstWriteAndGoesWithAClear) {
-  chip_holder h;
-  plat::emu_chip* c = &h.chip;
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0xffff), 0u);
-  for (int s = 0; s < plat::EMU_SPACES; s++) EXPECT_EQ(c->mem[s], nullptr) << s;
-  plat::emu_chip_mem_write(c, plat::EMU_SP_Y, 0x10, 0xabcdef);
-  EXPECT_NE(c->mem[plat::EMU_SP_Y], nullptr);
-  EXPECT_EQ(c->mem[plat::EMU_SP_X], nullptr);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0x10), 0xabcdefu);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0x11), 0u);
-  // a map set before any write still keeps writes out of unmapped words
-  const plat::emu_region map[] = {{plat::EMU_SP_X, 0, 0xff}};
-  plat::emu_chip_set_map(c, map, 1);
-  plat::emu_chip_mem_write(c, plat::EMU_SP_X, 0x100, 9);
-  plat::emu_chip_mem_write(c, plat::EMU_SP_X, 0xff, 8);
-  EXPECT_EQ(plat::emu_chip_words(c, plat::EMU_SP_X)[0x100], 0u);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0xff), 8u);
-  plat::emu_chip_clear_memory(c);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_Y, 0x10), 0u);
-  EXPECT_EQ(plat::emu_chip_mem_read(c, plat::EMU_SP_X, 0xff), 0u);
-}
-
-// Power-on gives the chips' memories and maps back rather than clearing
-// them: what was written reads 0, and nothing is held until written again.
-TEST(EmuBoard, PowerOnGivesTheChipsMemoryBack) {
+// Power-on clears the chips' memories and registers.
+TEST(EmuBoard, PowerOnClearsTheChips) {
   plat::emu_board_power_on();
-  const plat::emu_region map[] = {{plat::EMU_SP_P, 0, 0xfff}};
-  plat::emu_board_map_chip(3, map, 1);
   plat::emu_chip_mem_write(plat::emu_board_chip(3), plat::EMU_SP_P, 0x40, 0x0af080);
   plat::emu_chip_mem_write(plat::emu_board_chip(6), plat::EMU_SP_X, 0x8000, 1);
+  plat::emu_chip_reg_write(plat::emu_board_chip(6), 30, 0x1234);  // r0
   plat::emu_board_power_on();
-  for (int n = 0; n < plat::EMU_CONVERTERS; n++) {
-    for (int s = 0; s < plat::EMU_SPACES; s++) {
-      EXPECT_EQ(plat::emu_board_chip(n)->mem[s], nullptr) << n << " " << s;
-      EXPECT_EQ(plat::emu_board_chip(n)->mapped[s], nullptr) << n << " " << s;
-    }
-  }
   EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(3), plat::EMU_SP_P, 0x40), 0u);
   EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(6), plat::EMU_SP_X, 0x8000), 0u);
-  // and every address is mapped again
-  plat::emu_chip_mem_write(plat::emu_board_chip(3), plat::EMU_SP_P, 0x2000, 4);
-  EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(3), plat::EMU_SP_P, 0x2000), 4u);
+  EXPECT_EQ(plat::emu_chip_reg_read(plat::emu_board_chip(6), 30), 0u);
 }
 
 TEST(EmuPorts, BoardDecodesOnlyItsBaseAndTheEnvironmentPicksThePath) {

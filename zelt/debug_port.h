@@ -14,8 +14,7 @@ constexpr uint32_t EMU_OSCR_HW_BREAK = 0x200;    // the hardware breakpoint fire
 constexpr uint32_t EMU_OSCR_TRACE_DONE = 0x400;  // the trace counter ran out
 constexpr uint32_t EMU_OSCR_STOP_BITS = 0x700;
 
-// Clocks a running chip runs per poll of the host at the fixed rate (an
-// instruction is a clock of the interpreting chip).
+// Clocks a running chip runs per poll of the host at the fixed rate.
 constexpr int EMU_EXEC_SLICE = 512;
 // Instructions of a trace executed when the run starts; longer ones go on
 // at the polls.
@@ -41,8 +40,7 @@ int emu_exec_poll(emu_chip* chip);
 // (jmp to the opdbr address) is executed when the host loaded one; the
 // first fetch is not compared, so a run can leave a breakpoint address.
 void emu_exec_start(emu_chip* chip);
-// Runs the chip for up to budget clocks (instructions of the interpreting
-// chip) while it runs; the number done.
+// Runs the chip for up to budget clocks while it runs; the clocks done.
 int emu_exec_run(emu_chip* chip, int budget);
 // The chip entered debug mode: latch the pipeline registers as the host
 // reads them (opabdr the next address, opilr/opdbr the words there).
