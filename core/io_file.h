@@ -58,6 +58,12 @@ int iof_parse_value(const char* token, int radix, uint32_t format, dsp_value* v)
 // repeats in rec->repeat. 1 a value, 0 the end of the file (repeat -1),
 // -1 a malformed file.
 int iof_stream_next(io_file* rec, uint32_t format, char* raw, size_t raw_size, int counted);
+// A token of the letter t alone ("t", "tt", ...) asks the user.
+int iof_token_is_prompt(const char* token);
+// Asks for one value text at the terminal after the prompt (Enter takes a
+// nonempty line, Ctrl-N and Ctrl-U scroll); 1 with the trimmed text, 0 when
+// the user ended the input with Esc (the record is then no longer enabled).
+int iof_ask_text(io_file* rec, const char* prompt, char* text, size_t size);
 // Lines typed at the terminal into a new "termNNNN.io" of the working
 // directory; 1 with its path, 0 after the error is reported.
 int iof_term_input_file(char* path);

@@ -157,34 +157,54 @@ bool all_t(const char* s) {
   return true;
 }
 
+}  // namespace
+
+int iof_token_is_prompt(const char* token) { return all_t(token); }
+
+int iof_ask_text(io_file* rec, const char* prompt, char* text, size_t size) {
+  int first = int(strlen(prompt));
+  fe_refresh();
+  for (;;) {
+    ses_set_help_line("{CR}=change   {^U}=ln-up    {^N}=ln-dn   {ESC}=exit  <{space}>=more");
+    char line[LINE_MAX_CHARS];
+    snprintf(line, sizeof line, "%s", prompt);
+    int key = ses_edit_field(line, first, first, "tio2");
+    if (key == 27) {
+      ses_set_error_line(nullptr);
+      rec->enabled = 0;
+      return 0;
+    }
+    if (key == 14 || key == 21) {
+      fe_scroll(key == 14 ? 1 : -1);
+      continue;
+    }
+    char* v = line + (int(strlen(line)) >= first ? first : int(strlen(line)));
+    while (*v == ' ' || *v == '\t') v++;
+    size_t n = strlen(v);
+    while (n && (v[n - 1] == ' ' || v[n - 1] == '\t')) v[--n] = 0;
+    if (n && n < size) {
+      memcpy(text, v, n + 1);
+      return 1;
+    }
+    ses_set_error_line("Invalid parameter");
+  }
+}
+
+namespace {
+
 // A value typed at the terminal: RD_VALUE, or RD_EOF when the user ends the
 // file with Esc.
 int ask_value(io_file* rec, uint32_t format) {
   char prompt[LINE_MAX_CHARS];
   int radix = rec->radix >= 0 && rec->radix < 5 ? rec->radix : 3;
   snprintf(prompt, sizeof prompt, "Enter %s value for %s:", radix_names[radix], rec->name);
-  int first = int(strlen(prompt));
-  fe_refresh();
   for (;;) {
-    ses_set_help_line("{CR}=change   {^U}=ln-up    {^N}=ln-dn   {ESC}=exit  <{space}>=more");
     char text[LINE_MAX_CHARS];
-    snprintf(text, sizeof text, "%s", prompt);
-    int key = ses_edit_field(text, first, first, "tio2");
-    if (key == 27) {
-      ses_set_error_line(nullptr);
-      rec->enabled = 0;
+    if (!iof_ask_text(rec, prompt, text, sizeof text)) {
       at_end(rec);
       return RD_EOF;
     }
-    if (key == 14 || key == 21) {
-      fe_scroll(key == 14 ? 1 : -1);
-      continue;
-    }
-    char* v = text + (int(strlen(text)) >= first ? first : int(strlen(text)));
-    while (*v == ' ' || *v == '\t') v++;
-    size_t n = strlen(v);
-    while (n && (v[n - 1] == ' ' || v[n - 1] == '\t')) v[--n] = 0;
-    if (n && iof_parse_value(v, rec->radix, format, &rec->value)) {
+    if (iof_parse_value(text, rec->radix, format, &rec->value)) {
       ses_set_error_line(nullptr);
       return RD_VALUE;
     }

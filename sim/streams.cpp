@@ -236,9 +236,7 @@ bool stream_is_timed_output(const sim_device& d, const io_file* s) {
 }
 
 int stream_ask_if_prompt(io_file* s, char* token, size_t size) {
-  const char* c = token;
-  while (*c == 't' || *c == 'T') c++;
-  if (c == token || *c) return 1;
+  if (!iof_token_is_prompt(token)) return 1;
   static const char* const radix_names[5] = {"binary", "decimal", "float", "hexadecimal", "unsigned"};
   char prompt[LINE_MAX_CHARS];
   if (pin_kind(stream_kind(s)))
@@ -246,32 +244,8 @@ int stream_ask_if_prompt(io_file* s, char* token, size_t size) {
   else
     snprintf(prompt, sizeof prompt, "Enter %s value for %s:",
              radix_names[s->radix >= 0 && s->radix < 5 ? s->radix : 3], s->name);
-  int first = int(strlen(prompt));
-  fe_refresh();
-  for (;;) {
-    ses_set_help_line("{CR}=change   {^U}=ln-up    {^N}=ln-dn   {ESC}=exit  <{space}>=more");
-    char text[LINE_MAX_CHARS];
-    snprintf(text, sizeof text, "%s", prompt);
-    int key = ses_edit_field(text, first, first, "tio2");
-    if (key == 27) {
-      // Esc ends the input as its end of file would.
-      s->enabled = 0;
-      return 0;
-    }
-    if (key == 14 || key == 21) {
-      fe_scroll(key == 14 ? 1 : -1);
-      continue;
-    }
-    char* v = text + (int(strlen(text)) >= first ? first : int(strlen(text)));
-    while (*v == ' ' || *v == '\t') v++;
-    size_t n = strlen(v);
-    while (n && (v[n - 1] == ' ' || v[n - 1] == '\t')) v[--n] = 0;
-    if (n && n < size) {
-      memcpy(token, v, n + 1);
-      return 1;
-    }
-    ses_set_error_line("Invalid parameter");
-  }
+  // Esc ends the input as its end of file would.
+  return iof_ask_text(s, prompt, token, size);
 }
 
 // ------------------------------------------------------------ timing rules
@@ -745,7 +719,8 @@ const cmd_action* sim_io_recognise(bool output) {
     ln.source_kind = 'N';
   }
   i++;
-  if (ln.source_kind != 'L' && !ln.history) {
+  // A pin link takes -rf too: the pin follows the other pin's analog value.
+  if ((ln.source_kind != 'L' || ln.target_kind == 'S') && !ln.history) {
     const kw_table& radixes = output && address_kind(ln.target_kind) ? kw_file_radix_rs : kw_file_radix;
     int k = index_in(i, radixes);
     if (k >= 0) {

@@ -1,9 +1,12 @@
 // Streams on whole peripherals, bus ports, analog pins and pin links to
 // another device, driven through the commands and the models' own calls.
+#include <fcntl.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/term.h"
 #include "sim/periph_port.h"
 #include "sim/streams.h"
 #include "sim/svc_fixture.h"
@@ -212,6 +215,16 @@ TEST_F(SimPeriphStreams, PinLinksFollowAnotherDevice) {
   own[0] &= ~p1.mask;
   stream_service_inputs(d);
   EXPECT_FALSE(pin_bit(d, pc1, 0));
+  // An analog link (-rf) takes the other pin's analog value.
+  int pc3 = pin_named(d, "pc3");
+  EXPECT_EQ(run("input pc3 dv1:pc3 -rf"), "");
+  const pin_row& p3 = o.type->pins[pc3];
+  float f = 2.5f;
+  int bit = 0;
+  while (!(p3.mask & (1u << bit))) bit++;
+  memcpy(sim_pins_write(o, p3.group) + 5 + bit, &f, sizeof f);
+  stream_service_inputs(d);
+  EXPECT_EQ(pin_analog(d, pc3), 2.5f);
   // The other device gone: the links do nothing.
   dev_free(1);
   dev_select(0);
@@ -270,6 +283,47 @@ TEST_F(SimPeriphStreams, DataBusPortAndRegisterTargets) {
   EXPECT_EQ(run("output omr o"), "");
   EXPECT_EQ(run("input omr i"), "refused: Invalid parameter\n");
   EXPECT_TRUE(d.core_group->attr[CS_OMR] & ATTR_OUT_UNTIMED);
+}
+
+// A "t" token of a pin or peripheral stream is asked at the terminal; Esc
+// ends the stream.
+TEST_F(SimPeriphStreams, PinAndValueTokensTypedAtTheTerminal) {
+  sim_device& d = dev();
+  int pc0 = pin_named(d, "pc0"), pc1 = pin_named(d, "pc1");
+  write_file("p.io", "t t\n");
+  write_file("v.io", "tt\n");
+  EXPECT_EQ(run("input pc0..pc1 p"), "");
+  EXPECT_EQ(run("input portb v -rd"), "");
+  int typed_keys[2];
+  ASSERT_EQ(pipe(typed_keys), 0);
+  const char typed[] = "10\r`12\r\x1b";
+  ASSERT_EQ(write(typed_keys[1], typed, sizeof typed - 1), ssize_t(sizeof typed - 1));
+  close(typed_keys[1]);
+  FILE* screen = tmpfile();
+  ASSERT_NE(screen, nullptr);
+  con_test_terminal(typed_keys[0], fileno(screen), 24, 80);
+  // One clock: the pins' token and then the port's.
+  stream_service_inputs(d);
+  bool high0 = pin_bit(d, pc0, 0), high1 = pin_bit(d, pc1, 0);
+  uint32_t v = 0;
+  sim_bus_read(d, port_address(d, group_named(d, "portb"), PORT_DATA), &v, 1);
+  // The next clock: Esc ends the pin stream, its pattern stays.
+  stream_service_inputs(d);
+  plat::term_flush();
+  static int quiet = open("/dev/null", O_WRONLY);
+  plat::term_set_fds(0, quiet);
+  close(typed_keys[0]);
+  std::string sent;
+  rewind(screen);
+  for (int c; (c = getc(screen)) != EOF;) sent += char(c);
+  fclose(screen);
+  EXPECT_TRUE(high0);
+  EXPECT_FALSE(high1);
+  EXPECT_EQ(v, 12u);
+  EXPECT_NE(sent.find("Enter pin data for pc0..pc1:"), std::string::npos);
+  EXPECT_NE(sent.find("Enter decimal value for portb:"), std::string::npos);
+  EXPECT_EQ(st()->input_streams->repeat, -1);
+  EXPECT_TRUE(pin_bit(d, pc0, 0));
 }
 
 }  // namespace

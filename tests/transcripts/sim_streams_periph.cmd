@@ -39,6 +39,11 @@ step 6
 evaluate h x0
 evaluate h x1
 evaluate h pcd
+; omr of this model is the one register an output file may record; no
+; register takes an input file
+output omr om
+change omr 2
+input omr x
 ; closing, then the errors
 input #1 off
 input
