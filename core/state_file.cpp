@@ -723,7 +723,9 @@ void sx_session_words(sf_io* io, dbg_state* st, device_inst* inst) {
   sx_head(io, "counters and history");
   for (int i = 0; i < 4; i++) sx_hex(io, &st->cnt[i], " ");
   sx_hex(io, &st->history_size, " ");
-  if (io->reading && (st->history_size < 0 || st->history_size > HIST_SIZE)) io->bad = 1;
+  // The count of instructions since the pipeline restarted, not the ring's
+  // fill: any run longer than the ring saves a count above its size.
+  if (io->reading && st->history_size < 0) io->bad = 1;
   sx_dec(io, &st->history_index, 0, HIST_SIZE - 1, " ");
   sx_dec(io, &st->view_mode, 0, 2);
 

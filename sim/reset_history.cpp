@@ -2,6 +2,7 @@
 // ring that the core's decode stage fills: RESET d resets the hardware of
 // the device, RESET s everything of it; HISTORY disassembles the newest
 // instructions of the ring, oldest first.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -100,7 +101,9 @@ void sim_history_note(sim_device& d, uint32_t pc, const uint32_t* words, int cou
   if (!st->history) return;
   if (st->history_size > 0) stream_output_history(d, st->history_index);
   st->history_index = (st->history_index + 1) % HIST_SIZE;
-  st->history_size++;
+  // A count of instructions since the pipeline restarted: it stops at the
+  // largest value instead of wrapping negative on a long run.
+  if (st->history_size < INT32_MAX) st->history_size++;
   uint32_t* e = st->history + st->history_index * HIST_ENTRY_WORDS;
   memset(e, 0, sizeof(uint32_t) * HIST_ENTRY_WORDS);
   e[0] = pc;

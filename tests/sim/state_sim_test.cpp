@@ -57,7 +57,7 @@ TEST_F(SimState, SessionRoundTripsWithTheSimulatorSections) {
   uint32_t v[4] = {0x77};
   ASSERT_EQ(dev_reg_write(0, g, r, v), 1);
   dev_make_current(0);
-  cur_state->history_size = 2;
+  cur_state->history_size = 70;  // more instructions than the ring holds
   cur_state->history[HIST_ENTRY_WORDS + 3] = 0xabc;
   rmap_set(&cur_state->block_marks[0].access_map[1], 4, 9, 0xffff, 1);
   ses_ring* ring = cur_state->ring;
@@ -92,7 +92,7 @@ TEST_F(SimState, SessionRoundTripsWithTheSimulatorSections) {
   ASSERT_EQ(dev_reg_read(0, g, r, back), 1);
   EXPECT_EQ(back[0], 0x77u);
   dbg_state* st = dbg_state_table[0];
-  EXPECT_EQ(st->history_size, 2);
+  EXPECT_EQ(st->history_size, 70);
   EXPECT_EQ(st->history[HIST_ENTRY_WORDS + 3], 0xabcu);
   EXPECT_EQ(rmap_get(st->block_marks[0].access_map[1], 5), 1u);
   EXPECT_STREQ(st->ring->lines[3], "device 0 line");
