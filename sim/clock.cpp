@@ -18,11 +18,11 @@ inline void sim_clock_phase0(sim_device& d) {
   cur_ext = d.ext;
   cur_state = d.st;
   d.st->running = 1;
-  if (d.st->input_streams || d.st->input_streams_timed) {
-    // Streams feed the models values and pins: no step sleeps past them.
-    d.asleep = d.pin_sleepers = 0;
-    stream_service_inputs(d);
-  }
+  // A model with an input stream of its own takes its values in its step:
+  // it does not sleep. Pins the streams write wake their watchers as they
+  // are written, and the register and bus writes wake their models.
+  d.asleep &= ~(d.periph_streams & 0xffffu);
+  if (d.clock_inputs) stream_service_inputs(d);
   if (prof_live) prof_sample(d);
   d.core_step(d, *d.core_group);
 }
@@ -50,7 +50,7 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   for (int i = 0; i < d.step_count; i++)
     if (!(d.asleep & (1u << sim_index(d, *d.steps[i].g)))) d.steps[i].fn(d, *d.steps[i].g);
   d.ticks++;
-  if (d.st->output_streams || d.st->output_streams_timed) stream_output_pins(d);
+  if (d.pin_outputs) stream_output_pins(d);
   copy_pin_history(d);
   device_inst* inst = d.inst;
   dbg_state* st = d.st;

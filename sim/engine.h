@@ -153,6 +153,11 @@ struct alignas(64) sim_device {
   // Groups with peripheral streams, so that a model without one pays a bit
   // test per word: inputs in bits 0-15, outputs in bits 16-31.
   uint32_t periph_streams;
+  // The streams need a turn in every clock: inputs that are not taken by
+  // their accesses or models (pins, ports, links, timed values), and pin or
+  // analog outputs. Made with periph_streams.
+  bool clock_inputs;
+  bool pin_outputs;
   void* allocation;             // what dsp_alloc gave for the record
   uint64_t nap_from[SIM_MAX_GROUPS];  // tick of the last step a nap counts from
   uint32_t nap_clock;           // per group: the half-rate phase of that step
@@ -370,8 +375,9 @@ int stream_read_periph_timed(sim_device& d, int group, dsp_value* value);
 // group's output streams; repeat -1 asks for the cycles since the stream's
 // previous value as its repeat count, 0 for none.
 void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
-// Makes periph_streams again from the device's stream lists (after anything
-// that may have replaced them, such as a loaded state).
+// Makes periph_streams, clock_inputs and pin_outputs again from the device's
+// stream lists (after anything that may have replaced them, such as a loaded
+// state).
 void stream_refresh_marks(sim_device& d);
 
 // A group's data-file services (group_layout's value_parser and

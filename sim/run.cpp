@@ -6,6 +6,7 @@
 #include "cdb/cdb.h"
 #include "core/run.h"
 #include "sim/engine.h"
+#include "sim/streams.h"
 
 namespace DSP_NS {
 
@@ -30,6 +31,7 @@ void take_devices(clock_list& l) {
 // did, the current device) is current. A call of a target function that did
 // not reach its own return by now is given up, on its own device.
 void end_run(int stopped) {
+  stream_flush_outputs();
   int current = stopped >= 0 && dev_defined(stopped) ? stopped : cur_device;
   for (int n = 0; n < DEV_LIMIT; n++)
     if (dbg_state_table[n]) dbg_state_table[n]->running = 0;
@@ -84,6 +86,7 @@ int sim_run_slice() {
         return 0;
       }
   }
+  stream_flush_outputs();
   dev_make_current(cur_device);
   return 1;
 }
@@ -100,6 +103,7 @@ int sim_run_alone(int n, int budget) {
     done++;
     if (generation != sim_device_generation || !st->running) break;
   }
+  stream_flush_outputs();
   return done;
 }
 

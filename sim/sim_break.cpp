@@ -21,6 +21,7 @@
 #include "core/step.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "sim/streams.h"
 #include "simgui/prof.h"
 
 namespace DSP_NS {
@@ -919,8 +920,12 @@ void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
       // The command runs as typed on a stopped device; it may change any
       // list.
       st->running = 0;
+      stream_flush_outputs();
       brk_run_command(n, b->command);
       sim_break_list_changed();
+      // The command may have opened or closed streams of any device.
+      for (int k = 0; k < DEV_LIMIT; k++)
+        if (sim_device* e = sim_dev(k)) stream_refresh_marks(*e);
       if (!still_there(n, serial)) return;
       dev_make_current(n);
       st->running = 1;

@@ -427,10 +427,30 @@ int stream_read_reg(sim_device& d, int group, int row, uint32_t* value) {
 
 // ------------------------------------------------------------ writers
 
+namespace {
+// Some stream file holds text not yet flushed.
+bool outputs_pending = false;
+}  // namespace
+
+void stream_flush_outputs() {
+  if (!outputs_pending) return;
+  outputs_pending = false;
+  for (int n = 0; n < DEV_LIMIT; n++) {
+    dbg_state* st = dbg_state_table[n];
+    if (!st) continue;
+    for (int timed = 0; timed < 2; timed++)
+      for (io_file* s = *lists_of(st, true, timed); s; s = s->next)
+        if (s->file) fflush(s->file);
+  }
+}
+
 void stream_write_line(sim_device& d, io_file* s, const char* text) {
   if (s->file) {
+    // Flushed by the run driver after each batch of clocks, when the run
+    // stops and before a breakpoint's command: a write per word would cost
+    // a fast serial stream more than its model does.
     fputs(text, s->file);
-    fflush(s->file);
+    outputs_pending = true;
     return;
   }
   if (text[0] == '#') return;

@@ -64,8 +64,11 @@ int stream_timed_due(sim_device& d, io_file* s);
 void stream_apply_pin_data(sim_device& d, io_file* s, const char* text);
 // Reads the time of a timed input: "+n" relative, "n" absolute.
 void stream_read_time(sim_device& d, io_file* s);
-// One piece of text to a stream: its file (flushed), else the session.
+// One piece of text to a stream: its file, else the session.
 void stream_write_line(sim_device& d, io_file* s, const char* text);
+// Flushes the files of every device's output streams that were written
+// since the last flush: the run drivers call it between batches of clocks.
+void stream_flush_outputs();
 // The history streams: the entry of the instruction that just went through.
 void stream_output_history(sim_device& d, int index);
 // A pipeline event ("cont", "ws") to the extended-history streams; with a

@@ -320,11 +320,25 @@ void stream_output_analog(sim_device& d, io_file* s, bool timed) {
 
 void stream_refresh_marks(sim_device& d) {
   uint32_t marks = 0;
+  bool inputs = d.st->input_streams_timed != nullptr, pins_out = false;
   for (int k = 0; k < 4; k++)
-    for (io_file* s = *stream_list(d.st, k >= 2, k & 1); s; s = s->next)
-      if (stream_kind(s) == STK_PERIPH && stream_unit(s) >= 0 && stream_unit(s) < SIM_MAX_GROUPS)
-        marks |= 1u << (stream_unit(s) + (k >= 2 ? 16 : 0));
+    for (io_file* s = *stream_list(d.st, k >= 2, k & 1); s; s = s->next) {
+      int32_t kind = stream_kind(s);
+      bool periph = kind == STK_PERIPH && stream_unit(s) >= 0 && stream_unit(s) < SIM_MAX_GROUPS;
+      if (periph) marks |= 1u << (stream_unit(s) + (k >= 2 ? 16 : 0));
+      if (k >= 2) {
+        pins_out |= kind == STK_PIN || kind == STK_PIN_GROUP || kind == STK_ANALOG;
+      } else if (kind == STK_PERIPH) {
+        // A model that takes its untimed values itself needs nothing per clock.
+        inputs |= !(periph && group_ok(d, stream_unit(s)) && (group_flags(d, stream_unit(s)) & 0x20));
+      } else {
+        inputs |= kind == STK_PIN || kind == STK_PIN_GROUP || kind == STK_PORT ||
+                  kind == STK_ANALOG || kind == STK_PIN_LINK || kind == STK_PIN_PULLUP;
+      }
+    }
   d.periph_streams = marks;
+  d.clock_inputs = inputs;
+  d.pin_outputs = pins_out;
 }
 
 int stream_read_periph(sim_device& d, int group, dsp_value* value) {

@@ -182,6 +182,28 @@ TEST_F(SimStreams, PinInputsAndOutputs) {
   EXPECT_EQ(st()->input_streams->repeat, -1);
 }
 
+// The stream files are written out after every batch of clocks of the run
+// driver and when the run stops, not only when the stream closes.
+TEST_F(SimStreams, FilesWrittenOutBetweenBatchesAndAtTheStop) {
+  write_file("pins.io", "01xh#3 0000\n");
+  EXPECT_EQ(run("input pc0..pc3 pins"), "");
+  EXPECT_EQ(run("output t pc0..pc3 tpout"), "");
+  EXPECT_EQ(run("output x:$20 words"), "");
+  run("break cyc>=`2500");
+  run("go");
+  EXPECT_EQ(sim_run_slice(), 1);  // one batch: the device runs on
+  EXPECT_EQ(file_as_is("tpout.tio"), "0 01x1\n3 0000\n");
+  core_mem_write(dev(), sim_space_of(dev(), SP_X, 0x20), 0x20, 0x42);
+  EXPECT_EQ(sim_run_slice(), 1);
+  EXPECT_EQ(file_as_is("words.io"), "000042\n");
+  core_mem_write(dev(), sim_space_of(dev(), SP_X, 0x20), 0x20, 0x43);
+  int guard = 0;
+  while (sim_run_slice() && ++guard < 10) {
+  }
+  EXPECT_EQ(st()->running, 0);
+  EXPECT_EQ(file_as_is("words.io"), "000042\n000043\n");
+}
+
 std::vector<uint32_t> words_at(int n) {
   std::vector<uint32_t> w(n);
   for (int k = 0; k < n; k++) EXPECT_EQ(tgt_read_word(0, SP_P, uint32_t(k), &w[k]), 1);

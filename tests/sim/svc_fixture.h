@@ -20,6 +20,7 @@
 #include "sim/engine.h"
 #include "sim/engine_fixture.h"
 #include "sim/memory.h"
+#include "sim/streams.h"
 
 namespace sim {
 
@@ -92,7 +93,13 @@ class SimService : public SimEngine {
     sim_device& d = dev();
     d.steps[d.step_count++] = {fn, d.core_group};
   }
+  // A file as the run driver leaves it between its batches of clocks: the
+  // streams' files flushed.
   static std::string file(const char* path) {
+    stream_flush_outputs();
+    return file_as_is(path);
+  }
+  static std::string file_as_is(const char* path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
