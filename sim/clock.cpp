@@ -18,10 +18,10 @@ inline void sim_clock_phase0(sim_device& d) {
   cur_ext = d.ext;
   cur_state = d.st;
   d.st->running = 1;
-  // A model with an input stream of its own takes its values in its step:
-  // it does not sleep. Pins the streams write wake their watchers as they
-  // are written, and the register and bus writes wake their models.
-  d.asleep &= ~(d.periph_streams & 0xffffu);
+  // A model given values by its input streams in this clock does not sleep
+  // through it. Pins the streams write wake their watchers as they are
+  // written, and the register and bus writes wake their models.
+  d.asleep &= ~d.stream_wakers;
   if (d.clock_inputs) stream_service_inputs(d);
   if (prof_live) prof_sample(d);
   d.core_step(d, *d.core_group);

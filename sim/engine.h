@@ -158,9 +158,12 @@ struct alignas(64) sim_device {
   // analog outputs. Made with periph_streams.
   bool clock_inputs;
   bool pin_outputs;
+  // Groups whose input streams need them awake in every clock.
+  uint32_t stream_wakers;
   void* allocation;             // what dsp_alloc gave for the record
   uint64_t nap_from[SIM_MAX_GROUPS];  // tick of the last step a nap counts from
   uint32_t nap_clock;           // per group: the half-rate phase of that step
+  uint32_t pin_watchers[32];    // per pin-state group: the sleeping groups that watch it
 };
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
@@ -188,8 +191,12 @@ void sim_note_read(sim_device& d, sim_group& g, int r);
 // into its previous half at the end of the clock.
 inline uint32_t* sim_pins_write(sim_device& d, int p) {
   d.pins_dirty |= 1u << p;
-  // A sleeping model that watches these pins steps again.
-  if (d.pin_sleepers & (1u << p)) d.asleep = d.pin_sleepers = 0;
+  // The sleeping models that watch these pins step again.
+  if (d.pin_sleepers & (1u << p)) {
+    d.asleep &= ~d.pin_watchers[p];
+    d.pin_watchers[p] = 0;
+    d.pin_sleepers &= ~(1u << p);
+  }
   return d.pins + p * PIN_STATE_WORDS;
 }
 inline const uint32_t* sim_pins(const sim_device& d, int p) { return d.pins + p * PIN_STATE_WORDS; }
@@ -207,10 +214,16 @@ inline void sim_pins_touch_all(sim_device& d) {
 // to sleep; each of those wakes it first. pins is the pin-state group it
 // watches, or -1. Off (every step runs) when sim_skip_idle is false.
 extern bool sim_skip_idle;
+// The sleeping group watches pin-state group `pins` (none when negative).
+inline void sim_step_watch(sim_device& d, const sim_group& g, int pins) {
+  if (pins < 0 || pins >= 32) return;
+  d.pin_sleepers |= 1u << pins;
+  d.pin_watchers[pins] |= 1u << sim_index(d, g);
+}
 inline void sim_step_sleep(sim_device& d, const sim_group& g, int pins) {
   if (!sim_skip_idle) return;
   d.asleep |= 1u << sim_index(d, g);
-  if (pins >= 0) d.pin_sleepers |= 1u << pins;
+  sim_step_watch(d, g, pins);
 }
 inline void sim_step_wake(sim_device& d, const sim_group& g) {
   d.asleep &= ~(1u << sim_index(d, g));
@@ -231,7 +244,7 @@ inline void sim_step_nap(sim_device& d, const sim_group& g, uint64_t clocks, int
   d.napped |= bit;
   d.nap_from[i] = d.ticks;
   d.nap_clock = (d.nap_clock & ~bit) | (d.sig[SIG_CLOCK] ? bit : 0);
-  if (pins >= 0) d.pin_sleepers |= 1u << pins;
+  sim_step_watch(d, g, pins);
   if (clocks == SIM_NAP_FOREVER) return;
   d.nappers |= bit;
   if (d.ticks + clocks + 1 < d.wake_tick) d.wake_tick = d.ticks + clocks + 1;
@@ -375,9 +388,9 @@ int stream_read_periph_timed(sim_device& d, int group, dsp_value* value);
 // group's output streams; repeat -1 asks for the cycles since the stream's
 // previous value as its repeat count, 0 for none.
 void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
-// Makes periph_streams, clock_inputs and pin_outputs again from the device's
-// stream lists (after anything that may have replaced them, such as a loaded
-// state).
+// Makes periph_streams, stream_wakers, clock_inputs and pin_outputs again
+// from the device's stream lists (after anything that may have replaced
+// them, such as a loaded state).
 void stream_refresh_marks(sim_device& d);
 
 // A group's data-file services (group_layout's value_parser and

@@ -96,7 +96,7 @@ enum : int { PIN_IN = 0, PIN_DRIVEN = 1, PIN_OUT = 2, PIN_OE = 3 };
 // Drives the pins of `bits` to `level`, or releases them when level < 0. The
 // pin-state group is marked written only when a word changes, so that an
 // idle model costs its group no copy at the end of the clock.
-inline void ser_pin(sim_device& d, int p, uint32_t bits, int level) {
+[[gnu::always_inline]] inline void ser_pin(sim_device& d, int p, uint32_t bits, int level) {
   const uint32_t* cur = sim_pins(d, p);
   uint32_t oe = level < 0 ? cur[PIN_OE] & ~bits : cur[PIN_OE] | bits;
   uint32_t out = level < 0 ? cur[PIN_OUT] : level ? cur[PIN_OUT] | bits : cur[PIN_OUT] & ~bits;

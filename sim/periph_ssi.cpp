@@ -126,7 +126,8 @@ uint32_t read_reg(sim_group& g, int row, int flag) {
 struct fs_words {
   int level, prev, bit, seen, start;  // start: -1 when the section has none
 };
-void detect(uint32_t* w, const fs_words& f, bool bit_length, bool falling, bool may_start) {
+[[gnu::always_inline]] inline void detect(uint32_t* w, const fs_words& f, bool bit_length,
+                                          bool falling, bool may_start) {
   bool start = may_start && f.start >= 0;
   if (w[f.level] == 1 && !bit_length && w[f.prev] == 0) {
     w[f.seen] = 1;
@@ -183,6 +184,89 @@ bool ssi_skip_quiet = true;
 
 namespace {
 
+// What the clock derives from the control registers and the pin selection:
+// the section modes, the frame-sync lengths and the lowest pin of the
+// group. A pure function of its key, kept for the next clocks.
+struct ssi_config {
+  const reg_group* grp;
+  uint32_t cra, crb, sel;  // the key
+  uint32_t dc, wl, low;
+  int tmode, rmode;
+  bool gck, mod, syn, sckd, tx_bit_fs, rx_bit_fs;
+};
+
+const ssi_config& config_of(const reg_group& grp, uint32_t cra, uint32_t crb, uint32_t sel) {
+  // The engine runs its devices on one thread.
+  static ssi_config memo[4];
+  ssi_config& c = memo[(crb ^ (crb >> 9) ^ (sel >> 3)) & 3];
+  if (c.grp == &grp && c.cra == cra && c.crb == crb && c.sel == sel) return c;
+  c.grp = &grp;
+  c.cra = cra;
+  c.crb = crb;
+  c.sel = sel;
+  c.gck = crb & CRB_GCK;
+  c.mod = crb & CRB_MOD;
+  c.syn = crb & CRB_SYN;
+  c.sckd = crb & CRB_SCKD;
+  c.dc = dc_of(cra);
+  c.wl = wl_of(cra);
+  if (c.mod && c.dc == 0 && ((c.gck && c.sckd) || (!c.gck && (crb & CRB_SCD2))))
+    c.tmode = 7;
+  else if (!c.gck)
+    c.tmode = (crb & CRB_SCD2) ? (c.mod ? 2 : 1) : (c.mod ? 4 : 3);
+  else
+    c.tmode = !c.sckd ? 5 : (c.mod ? 62 : 61);
+  if (!c.gck)
+    c.rmode = ((crb & CRB_SCD1) && !c.syn) ? (c.mod ? 2 : 1) : (c.mod ? 4 : 3);
+  else
+    c.rmode = (!(crb & CRB_SCD0) || c.syn) ? 5 : (c.mod ? 62 : 61);
+  c.tx_bit_fs = bool(crb & CRB_FSL1) != bool(crb & CRB_FSL0);
+  c.rx_bit_fs = crb & CRB_FSL1;
+  c.low = grp.port_mask & (0u - grp.port_mask);
+  return c;
+}
+
+// Whether a clock changes nothing but the no-edge marks, the pins and the
+// requests: neither section's clock has an edge in it and no frame sync is
+// caught. `internal` is the bit clock's level in that clock, `tsync` the
+// transmit section's sync step; the pins are those of port group p now.
+inline bool quiet_clock(const sim_device& d, int p, const uint32_t* w, const ssi_config& cf,
+                 uint32_t internal, uint32_t tsync) {
+  if (tsync != 0 || w[SSI_RX_SYNC] != 0 || w[SSI_TX_HOLD] || w[SSI_RX_HOLD] ||
+      w[SSI_TX_START_NOW])
+    return false;
+  const uint32_t in = sim_pins(d, p)[PIN_IN] & cf.sel;
+  auto level = [&](int k) -> uint32_t { return (in & (cf.low << k)) ? 1 : 0; };
+  const uint32_t tclock = cf.sckd ? internal : level(SCK);
+  if (tclock != w[SSI_TX_PREV_CLOCK]) return false;
+  // The receive clock as the full clock would find it after driving sck.
+  uint32_t rclock;
+  if (!cf.syn) rclock = (cf.crb & CRB_SCD0) ? internal : level(PC3);
+  else if (!cf.sckd) rclock = tclock;
+  else if (cf.sel & (cf.low << SCK)) rclock = internal && w[SSI_TX_CLOCK_GATE];
+  else rclock = (sim_pins(d, p)[PIN_OUT] & (cf.low << SCK)) ? 1 : 0;
+  const uint32_t tfs = ext_fs(cf.tmode) ? level(PC5) : w[SSI_TX_FS_INTERNAL];
+  if (rclock != w[SSI_RX_PREV_CLOCK] || (w[SSI_TX_STATE] == 4 && w[SSI_TX_FS_INTERNAL]) ||
+      w[SSI_TX_FS_LEVEL] != tfs || !(cf.tx_bit_fs || !tfs || w[SSI_TX_FS_PREV]))
+    return false;
+  if (!cf.syn) {
+    const uint32_t rfs = ext_fs(cf.rmode) ? level(PC4) : w[SSI_RX_FS_INTERNAL];
+    return w[SSI_RX_FS_LEVEL] == rfs && (cf.rx_bit_fs || !rfs || w[SSI_RX_FS_PREV]);
+  }
+  return w[SSI_RX_FS_LEVEL] == w[SSI_TX_FS_LEVEL] && w[SSI_RX_FS_PREV] == w[SSI_TX_FS_PREV] &&
+         (cf.rx_bit_fs ? w[SSI_RX_FS_BIT] == w[SSI_TX_FS_BIT]
+                       : w[SSI_RX_FS_SEEN] == w[SSI_TX_FS_SEEN]);
+}
+
+// The clocks after this one in which the bit clock keeps its level: it
+// toggles at the counting clock (every other clock) that finds both of its
+// counters at 0.
+uint64_t clocks_before_toggle(const sim_device& d, const uint32_t* w, const ssi_config& cf) {
+  const uint64_t per_divider = (cf.cra & CRA_PSR) ? 8 : 1;
+  uint64_t counting = uint64_t(w[SSI_PRESCALE_COUNT]) + 1 + w[SSI_DIVIDER_COUNT] * per_divider;
+  return 2 * counting - (d.sig[SIG_CLOCK] ? 0 : 1) - 1;
+}
+
 void ssi_clock(sim_device& d, sim_group& g, int tick) {
   uint32_t* w = g.regs;
   const reg_group& grp = ser_group(d, g);
@@ -212,34 +296,32 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
     return;
   }
   flags |= 1;
-  const uint32_t cra = w[SSI_CRA], crb = w[SSI_CRB];
+  const ssi_config& cf = config_of(grp, w[SSI_CRA], w[SSI_CRB], w[SSI_PIN_SELECT]);
+  const uint32_t crb = cf.crb;
   uint32_t sr = w[SSI_SSISR];
   const uint32_t internal = w[SSI_BIT_CLOCK] & 1;
   const bool internal_rising = w[SSI_BIT_CLOCK] == 1;
-  const bool gck = crb & CRB_GCK, mod = crb & CRB_MOD, syn = crb & CRB_SYN;
-  const bool sckd = crb & CRB_SCKD;
-  const uint32_t dc = dc_of(cra), wl = wl_of(cra);
-  int tmode, rmode;
-  if (mod && dc == 0 && ((gck && sckd) || (!gck && (crb & CRB_SCD2))))
-    tmode = 7;
-  else if (!gck)
-    tmode = (crb & CRB_SCD2) ? (mod ? 2 : 1) : (mod ? 4 : 3);
-  else
-    tmode = !sckd ? 5 : (mod ? 62 : 61);
-  if (!gck)
-    rmode = ((crb & CRB_SCD1) && !syn) ? (mod ? 2 : 1) : (mod ? 4 : 3);
-  else
-    rmode = (!(crb & CRB_SCD0) || syn) ? 5 : (mod ? 62 : 61);
-  const bool tx_bit_fs = bool(crb & CRB_FSL1) != bool(crb & CRB_FSL0);
-  const bool rx_bit_fs = crb & CRB_FSL1;
+  const bool gck = cf.gck, mod = cf.mod, syn = cf.syn, sckd = cf.sckd;
+  const uint32_t dc = cf.dc, wl = cf.wl;
+  const int tmode = cf.tmode, rmode = cf.rmode;
+  const bool tx_bit_fs = cf.tx_bit_fs, rx_bit_fs = cf.rx_bit_fs;
 
   const int p = grp.port_index;
-  const uint32_t low = grp.port_mask & (0u - grp.port_mask);
+  const uint32_t low = cf.low;
   auto pin = [&](int k) { return low << k; };
-  const uint32_t sel = w[SSI_PIN_SELECT];
+  const uint32_t sel = cf.sel;
   const uint32_t in = sim_pins(d, p)[PIN_IN] & sel;
   auto level = [&](int k) -> uint32_t { return (in & pin(k)) ? 1 : 0; };
   auto selected = [&](int k) { return (sel & pin(k)) != 0; };
+  // Until the bit clock's next edge only its counters move, unless the pins
+  // change (a write of them wakes the step) or something reaches the model.
+  // `quiet` says whether the clocks without a toggle are quiet.
+  auto nap = [&](bool quiet) {
+    if (!tick || !ssi_skip_quiet) return;
+    uint64_t clocks = clocks_before_toggle(d, w, cf);
+    if (clocks && (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC])))
+      sim_step_nap(d, g, clocks, p);
+  };
 
   // ---- transmit section ----
   uint32_t& tsync = w[SSI_TX_SYNC];
@@ -250,19 +332,19 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
 
   // What every clock ends with: the pins the sections keep driving and the
   // interrupt requests from the status.
-  auto drive_sck = [&] {
+  auto drive_sck = [&]() __attribute__((always_inline)) {
     if (selected(SCK))
       ser_pin(d, p, pin(SCK), sckd ? int(internal && w[SSI_TX_CLOCK_GATE]) : -1);
   };
-  auto tx_requests = [&] {
+  auto tx_requests = [&]() __attribute__((always_inline)) {
     w[SSI_TX_EXC_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && (sr & SR_TUE);
     w[SSI_TX_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
   };
-  auto rx_requests = [&] {
+  auto rx_requests = [&]() __attribute__((always_inline)) {
     w[SSI_RX_EXC_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && (sr & SR_ROE);
     w[SSI_RX_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
   };
-  auto drive_fs_pins = [&] {
+  auto drive_fs_pins = [&]() __attribute__((always_inline)) {
     if (selected(PC5)) ser_pin(d, p, pin(PC5), (crb & CRB_SCD2) ? int(w[SSI_TX_FS_LEVEL]) : -1);
     if (!syn) {
       if (selected(PC3))
@@ -272,38 +354,96 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
     }
   };
 
+  // std: let go, or the current bit at a rising edge of the pair (the word
+  // goes to the output streams as its first bit does).
+  auto drive_std = [&]() __attribute__((always_inline)) {
+    if (!selected(STD)) return;
+    if (!w[SSI_TX_DRIVING]) {
+      ser_pin(d, p, pin(STD), -1);
+      return;
+    }
+    const uint32_t tev = w[SSI_TX_EVENT];
+    if (tev != 0 && tev != 2 && !w[SSI_TX_START_NOW]) return;
+    if (w[SSI_TX_MSB_MASK] == FIRST_BIT) {
+      const word_length& l = wl_table[w[SSI_TX_WL_USED] & 3];
+      w[SSI_TX_OUT_WORD] = (w[SSI_TX_SHIFT] & l.tx_mask) >> l.shift;
+      w[SSI_TX_LSB_MASK] = l.lsb_start;
+      dsp_value v = ser_value(int32_t(w[SSI_TX_OUT_WORD]));
+      stream_output_periph(d, sim_index(d, g), &v, 0);
+    }
+    uint32_t m = (crb & CRB_SHFD) ? w[SSI_TX_LSB_MASK] : w[SSI_TX_MSB_MASK];
+    ser_pin(d, p, pin(STD), (w[SSI_TX_SHIFT] & m) != 0);
+  };
+
   // A clock in which neither section's clock has an edge and no frame sync
   // is caught leaves the sections' words as they are: only the no-edge
   // marks, the pins and the requests follow, as the full clock would.
-  if (ssi_skip_quiet && tsync == 0 && w[SSI_RX_SYNC] == 0 && !w[SSI_TX_HOLD] &&
-      !w[SSI_RX_HOLD] && !w[SSI_TX_START_NOW] && tclock == w[SSI_TX_PREV_CLOCK]) {
-    // The receive clock as the full clock would find it after driving sck.
+  if (ssi_skip_quiet && tclock == w[SSI_TX_PREV_CLOCK] &&
+      quiet_clock(d, p, w, cf, internal, tsync)) {
+    w[SSI_TX_EVENT] |= NO_EDGE;
+    w[SSI_RX_EVENT] |= NO_EDGE;
+    if (selected(STD) && !w[SSI_TX_DRIVING]) ser_pin(d, p, pin(STD), -1);
+    drive_sck();
+    tx_requests();
+    rx_requests();
+    drive_fs_pins();
+    w[SSI_RESET_MARK] = 0;
+    nap(false);
+    return;
+  }
+  // Within a word of synchronous sections with an internal frame sync, a
+  // clock only moves the pair counters and shifts a bit out and in; the
+  // clock that ends a word's last pair takes the full path.
+  if (ssi_skip_quiet && syn && !ext_fs(tmode) && tsync == 0 && w[SSI_RX_SYNC] == 0 &&
+      !w[SSI_TX_HOLD] && !w[SSI_RX_HOLD] && !w[SSI_TX_START_NOW] && w[SSI_TX_STATE] == 2 &&
+      w[SSI_RX_STATE] == 2) {
+    const uint32_t tprev = w[SSI_TX_PREV_CLOCK];
+    const bool trise = tclock && !tprev, tfall = !tclock && tprev;
+    uint32_t tev = w[SSI_TX_EVENT] | NO_EDGE;
+    if (trise) tev = w[SSI_TX_TOGGLE] ? 0 : 2;
+    if (tfall) tev = (tev & 2) ? 4 : 1;
+    // The receive clock as the full clock finds it once sck is driven.
     uint32_t rclock;
-    if (!syn) rclock = (crb & CRB_SCD0) ? internal : level(PC3);
-    else if (!sckd) rclock = tclock;
+    if (!sckd) rclock = tclock;
     else if (selected(SCK)) rclock = internal && w[SSI_TX_CLOCK_GATE];
     else rclock = (sim_pins(d, p)[PIN_OUT] & pin(SCK)) ? 1 : 0;
-    const uint32_t tfs = ext_fs(tmode) ? level(PC5) : w[SSI_TX_FS_INTERNAL];
-    bool quiet = rclock == w[SSI_RX_PREV_CLOCK] &&
-                 !(w[SSI_TX_STATE] == 4 && w[SSI_TX_FS_INTERNAL]) && w[SSI_TX_FS_LEVEL] == tfs &&
-                 (tx_bit_fs || !tfs || w[SSI_TX_FS_PREV]);
-    if (quiet && !syn) {
-      const uint32_t rfs = ext_fs(rmode) ? level(PC4) : w[SSI_RX_FS_INTERNAL];
-      quiet = w[SSI_RX_FS_LEVEL] == rfs && (rx_bit_fs || !rfs || w[SSI_RX_FS_PREV]);
-    } else if (quiet) {
-      quiet = w[SSI_RX_FS_LEVEL] == w[SSI_TX_FS_LEVEL] && w[SSI_RX_FS_PREV] == w[SSI_TX_FS_PREV] &&
-              (rx_bit_fs ? w[SSI_RX_FS_BIT] == w[SSI_TX_FS_BIT]
-                         : w[SSI_RX_FS_SEEN] == w[SSI_TX_FS_SEEN]);
-    }
-    if (quiet) {
-      w[SSI_TX_EVENT] |= NO_EDGE;
-      w[SSI_RX_EVENT] |= NO_EDGE;
-      if (selected(STD) && !w[SSI_TX_DRIVING]) ser_pin(d, p, pin(STD), -1);
+    const uint32_t rprev = w[SSI_RX_PREV_CLOCK];
+    const bool rrise = rclock && !rprev, rfall = !rclock && rprev;
+    uint32_t rev = w[SSI_RX_EVENT] | NO_EDGE;
+    if (rrise) rev = w[SSI_RX_TOGGLE] ? 0 : 2;
+    if (rfall) rev = (rev & 2) ? 4 : 1;
+    if (!(tev == 0 && !w[SSI_TX_PAIRS]) && !(rev == 0 && !w[SSI_RX_PAIRS])) {
+      w[SSI_TX_PREV_CLOCK] = tclock;
+      if (trise && tx_bit_fs) w[SSI_TX_FS_SEEN] = w[SSI_TX_FS_BIT];
+      if (tfall) w[SSI_TX_TOGGLE] = w[SSI_TX_TOGGLE] == 0 ? 1 : 0;
+      w[SSI_TX_EVENT] = tev;
+      w[SSI_TX_FS_LEVEL] = w[SSI_TX_FS_INTERNAL];
+      detect(w, tx_fs, tx_bit_fs, tfall, false);
+      if (!tfall) forget_fs(w, tx_fs, tev);
+      if (tev == 4) w[SSI_TX_PAIRS]--;
+      drive_std();
+      if (tev == 1 || tev == 4) {
+        w[SSI_TX_LSB_MASK] = (w[SSI_TX_LSB_MASK] << 1) & 0xffffffu;
+        w[SSI_TX_MSB_MASK] >>= 1;
+      }
       drive_sck();
       tx_requests();
+      w[SSI_RX_PREV_CLOCK] = rclock;
+      if (rrise && rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_RX_FS_BIT];
+      w[SSI_RX_FS_LEVEL] = w[SSI_TX_FS_LEVEL];
+      w[SSI_RX_FS_PREV] = w[SSI_TX_FS_PREV];
+      if (!rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_TX_FS_SEEN];
+      else w[SSI_RX_FS_BIT] = w[SSI_TX_FS_BIT];
+      if (rfall) w[SSI_RX_TOGGLE] = w[SSI_RX_TOGGLE] == 0 ? 1 : 0;
+      w[SSI_RX_EVENT] = rev;
+      if (rev == 4) w[SSI_RX_PAIRS]--;
+      if (rfall) w[SSI_RX_SHIFT] = (w[SSI_RX_SHIFT] << 1) + level(SRD);
       rx_requests();
       drive_fs_pins();
       w[SSI_RESET_MARK] = 0;
+      // What a quiet clock asks that this clock did not settle already: that
+      // a word-length frame sync seen high was seen before.
+      nap(tx_bit_fs || !w[SSI_TX_FS_INTERNAL] || w[SSI_TX_FS_PREV]);
       return;
     }
   }
@@ -423,21 +563,7 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
     }
   }
   // std, also while the section is held.
-  if (selected(STD)) {
-    if (!w[SSI_TX_DRIVING]) {
-      ser_pin(d, p, pin(STD), -1);
-    } else if (tev == 0 || tev == 2 || w[SSI_TX_START_NOW]) {
-      if (w[SSI_TX_MSB_MASK] == FIRST_BIT) {
-        const word_length& l = wl_table[w[SSI_TX_WL_USED] & 3];
-        w[SSI_TX_OUT_WORD] = (w[SSI_TX_SHIFT] & l.tx_mask) >> l.shift;
-        w[SSI_TX_LSB_MASK] = l.lsb_start;
-        dsp_value v = ser_value(int32_t(w[SSI_TX_OUT_WORD]));
-        stream_output_periph(d, sim_index(d, g), &v, 0);
-      }
-      uint32_t m = (crb & CRB_SHFD) ? w[SSI_TX_LSB_MASK] : w[SSI_TX_MSB_MASK];
-      ser_pin(d, p, pin(STD), (w[SSI_TX_SHIFT] & m) != 0);
-    }
-  }
+  drive_std();
   if (!w[SSI_TX_HOLD]) {
     if ((tev == 1 && (tstate == 1 || tstate == 2)) || tev == 4) {
       w[SSI_TX_LSB_MASK] = (w[SSI_TX_LSB_MASK] << 1) & 0xffffffu;
@@ -584,11 +710,51 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
   w[SSI_TX_START_NOW] = 0;
   if (tsync == 0 && tclock == 0) w[SSI_TX_HOLD] = 0;
   if (rsync == 0 && rclock == 0) w[SSI_RX_HOLD] = 0;
+  nap(false);
+}
+
+// ---- sleeping through quiet clocks ----
+
+// The quiet clocks a nap skipped: the counters of the bit clock moved
+// without reaching a toggle, and the marks of clocks without an edge were
+// set; the pins and requests stayed as they were.
+void catch_up(sim_device& d, sim_group& g) {
+  sim_nap_taken t = sim_step_nap_take(d, g);
+  if (!t.clocks) return;
+  uint32_t* w = g.regs;
+  w[SSI_BIT_CLOCK] |= 2;
+  w[SSI_TX_EVENT] |= NO_EDGE;
+  w[SSI_RX_EVENT] |= NO_EDGE;
+  w[SSI_RESET_MARK] = 0;
+  uint64_t c = t.counting;
+  const uint64_t a = w[SSI_PRESCALE_COUNT];
+  if (c <= a) {
+    w[SSI_PRESCALE_COUNT] = uint32_t(a - c);
+    return;
+  }
+  // The count that finds the prescaler at 0 reloads it and steps the
+  // divider; so does every further full prescaler period.
+  const uint64_t per_divider = (w[SSI_CRA] & CRA_PSR) ? 8 : 1;
+  c -= a + 1;
+  w[SSI_DIVIDER_COUNT] -= uint32_t(1 + c / per_divider);
+  w[SSI_PRESCALE_COUNT] = uint32_t(per_divider - 1 - c % per_divider);
+}
+
+// Anything from outside that reaches the model's words ends a nap first.
+void wake(sim_device& d, sim_group& g) {
+  catch_up(d, g);
+  sim_step_wake(d, g);
 }
 
 // ---- slots ----
 
+int ssi_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+  catch_up(d, g);
+  return per_get_reg(d, g, row, value);
+}
+
 int ssi_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+  wake(d, g);
   return ser_set_reg(d, g, row, value, write_reg);
 }
 
@@ -596,6 +762,7 @@ int ssi_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
   const reg_group& grp = ser_group(d, g);
   uint32_t* w = g.regs;
   uint32_t off = address - grp.reg_base;
+  if (off < 4 || address == 0xffff || address == grp.port_ctl_address) wake(d, g);
   if (off < 4) {
     write_reg(d, g, rows_by_offset_write[off], value);
     return 0;
@@ -619,6 +786,7 @@ void ssi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
   uint32_t* w = g.regs;
   uint32_t off = address - grp.reg_base;
   if (off < 4) {
+    wake(d, g);
     int row = rows_by_offset_read[off];
     *value = read_reg(g, row, flag);
     sim_note_read(d, g, row);
@@ -628,10 +796,12 @@ void ssi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
 }
 
 void ssi_step(sim_device& d, sim_group& g) {
+  catch_up(d, g);
   if (ser_running(d)) ssi_clock(d, g, 1);
 }
 
 void ssi_reset(sim_device& d, sim_group& g, int kind, int) {
+  wake(d, g);
   init_state(d, g);
   if (kind != RESET_STOP) hard_reset(d, g);
 }
@@ -642,12 +812,15 @@ constexpr ser_source ssi_sources[] = {{SSI_RX_EXC_PENDING, 2}, {SSI_RX_PENDING, 
 int ssi_pending_vector(sim_device& d, sim_group& g) {
   return ser_pending(d, g, SSI_IPR_FIELD, ssi_sources);
 }
-void ssi_ack_vector(sim_device& d, sim_group& g, int vector) { ser_ack(d, g, vector, ssi_sources); }
+void ssi_ack_vector(sim_device& d, sim_group& g, int vector) {
+  wake(d, g);
+  ser_ack(d, g, vector, ssi_sources);
+}
 
 }  // namespace
 
-const sim_group_ops ssi_ops = {per_get_reg,   ssi_set_reg, ssi_bus_read,       ssi_bus_write,
-                               ssi_step,      ssi_reset,   ssi_pending_vector, ssi_ack_vector};
+const sim_group_ops ssi_ops = {ssi_get_reg, ssi_set_reg, ssi_bus_read,       ssi_bus_write,
+                               ssi_step,    ssi_reset,   ssi_pending_vector, ssi_ack_vector};
 
 const char* const ssi_io_help[] = {
     "I/O file format for ssi peripheral",

@@ -8,8 +8,10 @@
 namespace DSP_NS {
 
 extern const sim_group_ops ssi_ops;
-// Clocks in which the SSI provably changes nothing but its no-edge marks
-// take a short path; the tests compare it with the full clock.
+// Clocks in which the SSI provably changes nothing but its no-edge marks,
+// and clocks within a word that only shift, take short paths, and the SSI
+// sleeps through quiet clocks; off, every clock takes the full path (the
+// tests compare the two).
 extern bool ssi_skip_quiet;
 int ssi_io_parse(sim_device& d, int group, const char* text, int radix, dsp_value* value);
 int ssi_io_print(const dsp_value* value, int radix, char* text, size_t size);

@@ -319,7 +319,7 @@ void stream_output_analog(sim_device& d, io_file* s, bool timed) {
 }
 
 void stream_refresh_marks(sim_device& d) {
-  uint32_t marks = 0;
+  uint32_t marks = 0, wakers = 0;
   bool inputs = d.st->input_streams_timed != nullptr, pins_out = false;
   for (int k = 0; k < 4; k++)
     for (io_file* s = *stream_list(d.st, k >= 2, k & 1); s; s = s->next) {
@@ -329,14 +329,20 @@ void stream_refresh_marks(sim_device& d) {
       if (k >= 2) {
         pins_out |= kind == STK_PIN || kind == STK_PIN_GROUP || kind == STK_ANALOG;
       } else if (kind == STK_PERIPH) {
-        // A model that takes its untimed values itself needs nothing per clock.
-        inputs |= !(periph && group_ok(d, stream_unit(s)) && (group_flags(d, stream_unit(s)) & 0x20));
+        // A model that takes its untimed values itself needs nothing per
+        // clock and may sleep until it wants one; the others are given
+        // their values (and told of timed ones) in every clock.
+        bool own = periph && !(k & 1) && group_ok(d, stream_unit(s)) &&
+                   (group_flags(d, stream_unit(s)) & 0x20);
+        inputs |= !own;
+        if (periph && !own) wakers |= 1u << stream_unit(s);
       } else {
         inputs |= kind == STK_PIN || kind == STK_PIN_GROUP || kind == STK_PORT ||
                   kind == STK_ANALOG || kind == STK_PIN_LINK || kind == STK_PIN_PULLUP;
       }
     }
   d.periph_streams = marks;
+  d.stream_wakers = wakers;
   d.clock_inputs = inputs;
   d.pin_outputs = pins_out;
 }

@@ -352,10 +352,11 @@ TEST_F(Ssi, IdleKeyword) {
   }
 }
 
-// The short path of quiet clocks changes nothing that the full clock would
-// not: two pairs of devices run the same configurations and programs, one
-// pair with the short path and one without, and every word of their SSIs
-// and pins agrees after every clock.
+// The short paths (quiet clocks, clocks within a word) and the sleep through
+// quiet clocks change nothing that the full clock would not: two pairs of
+// devices run the same configurations and programs, one pair with the short
+// paths and the sleep and one without, and every word of their SSIs (the
+// sleeping one's words read as the debugger reads them) and pins agrees.
 TEST_F(Ssi, QuietClocksSkipNothing) {
   struct config {
     uint32_t cra, crb_a, crb_b;
@@ -391,12 +392,14 @@ TEST_F(Ssi, QuietClocksSkipNothing) {
     for (int k = 0; k < 2; k++) {
       sim_device& a = *dev[2 * k];
       sim_device& b = *dev[2 * k + 1];
-      pair_setup(a, b, c.cra, c.crb_a, c.crb_b);
+      // With the interrupts enabled, the requests follow the status.
+      pair_setup(a, b, c.cra, c.crb_a | TIE | RIE, c.crb_b | TIE | RIE);
       wr(a, IPR, 0x3000);
       wr(b, IPR, 0x3000);
     }
     uint32_t word = 0x123456;
     int no_edge = 0;  // clocks in which the short path may run
+    int slept = 0;    // clocks the SSI of device 0 or 1 slept through
     for (int clk = 0; clk < 3000; clk++) {
       for (int k = 0; k < 2; k++) {
         ssi_skip_quiet = k == 0;
@@ -413,10 +416,21 @@ TEST_F(Ssi, QuietClocksSkipNothing) {
         if (clk % 300 == 0) wr(a, TX, word + uint32_t(clk));
         if (clk % 450 == 0) rd(b, SSISR);
         if (clk % 170 == 0) rd(b, RX);
+        // Interrupts of both switched off and on again between edges.
+        if (clk % 230 == 1) {
+          uint32_t ipr = (clk / 230) % 2 ? 0 : 0x3000;
+          wr(a, IPR, ipr);
+          wr(b, IPR, ipr);
+        }
       }
+      // Later on, every fourth clock: the naps then also end at the steps.
+      if (clk >= 1500 && clk % 4 != 0) continue;
       for (int k = 0; k < 2; k++) {
         sim_group& x = group(*dev[k], "ssi");
         sim_group& y = group(*dev[k + 2], "ssi");
+        if (dev[k]->asleep & (1u << sim_index(*dev[k], x))) slept++;
+        uint32_t v = 0;
+        ASSERT_EQ(x.ops->get_reg(*dev[k], x, SSI_CRA, &v), 1);  // takes the clocks slept
         for (int i = 0; i < SSI_WORDS; i++)
           ASSERT_EQ(x.regs[i], y.regs[i]) << "clock " << clk << " device " << k << " word " << i;
         for (int i = 0; i < 4; i++)
@@ -424,6 +438,7 @@ TEST_F(Ssi, QuietClocksSkipNothing) {
       }
     }
     EXPECT_GT(no_edge, 0);
+    EXPECT_GT(slept, 0);
     ssi_skip_quiet = true;
     for (int n = 3; n >= 0; n--) dev_free(n);
   }

@@ -33,19 +33,27 @@ class SerialEngine : public SimEngine {
     return (w[2] & bit) ? 1 : 0;
   }
   // Pin `to_bit` of `to` follows pin `from_bit` of `from`: driven with its
-  // level while `from` drives it, let go while it does not.
+  // level while `from` drives it, let go while it does not. As a pin link
+  // does, it writes the pins only when they change.
   static void link(sim_device& from, uint32_t from_bit, sim_device& to, uint32_t to_bit,
                    int p = 3) {
     int level = driven(from, p, from_bit);
-    uint32_t* dst = sim_pins_write(to, p);
-    dst[1] = level < 0 ? dst[1] & ~to_bit : dst[1] | to_bit;
-    dst[0] = level > 0 ? dst[0] | to_bit : dst[0] & ~to_bit;
+    const uint32_t* now = sim_pins(to, p);
+    put(to, p, level > 0 ? now[0] | to_bit : now[0] & ~to_bit,
+        level < 0 ? now[1] & ~to_bit : now[1] | to_bit);
   }
   // Sets input levels of pins of one device from outside.
   static void input(sim_device& d, int p, uint32_t bits, bool high) {
+    const uint32_t* now = sim_pins(d, p);
+    put(d, p, high ? now[0] | bits : now[0] & ~bits, now[1] | bits);
+  }
+  // The input levels and driven-input marks of pin-state group p.
+  static void put(sim_device& d, int p, uint32_t in, uint32_t driven_in) {
+    const uint32_t* now = sim_pins(d, p);
+    if (now[0] == in && now[1] == driven_in) return;
     uint32_t* w = sim_pins_write(d, p);
-    w[1] |= bits;
-    w[0] = high ? w[0] | bits : w[0] & ~bits;
+    w[0] = in;
+    w[1] = driven_in;
   }
   static void clock(sim_device& d) { sim_clock_device(d.number); }
 };
