@@ -158,6 +158,7 @@ struct alignas(64) sim_device {
   // analog outputs. Made with periph_streams.
   bool clock_inputs;
   bool pin_outputs;
+  bool history_outputs;  // history streams, written at every instruction
   // Groups whose input streams need them awake in every clock.
   uint32_t stream_wakers;
   void* allocation;             // what dsp_alloc gave for the record
@@ -388,9 +389,9 @@ int stream_read_periph_timed(sim_device& d, int group, dsp_value* value);
 // group's output streams; repeat -1 asks for the cycles since the stream's
 // previous value as its repeat count, 0 for none.
 void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
-// Makes periph_streams, stream_wakers, clock_inputs and pin_outputs again
-// from the device's stream lists (after anything that may have replaced
-// them, such as a loaded state).
+// Makes periph_streams, stream_wakers, clock_inputs, pin_outputs and
+// history_outputs again from the device's stream lists (after anything that
+// may have replaced them, such as a loaded state).
 void stream_refresh_marks(sim_device& d);
 
 // A group's data-file services (group_layout's value_parser and

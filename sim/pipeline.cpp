@@ -877,9 +877,9 @@ inline uint32_t wait_states(const uint32_t* w, uint32_t bus) {
 }
 
 // An event of the bus ("cont", "ws") for the extended history streams; the
-// lists are looked at only when the device has an output stream.
+// lists are looked at only when the device has a history stream.
 inline void bus_event(sim_device& d, const char* name) {
-  if (d.st->output_streams || d.st->output_streams_timed) stream_output_event(d, name);
+  if (d.history_outputs) stream_output_event(d, name);
 }
 
 // A held second clock: WAIT until an interrupt would be taken, STOP until

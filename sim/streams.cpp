@@ -489,7 +489,7 @@ void stream_output_reg(sim_device& d, int group, int row) {
 }
 
 void stream_output_history(sim_device& d, int index) {
-  if (!d.st->output_streams && !d.st->output_streams_timed) return;
+  if (!d.history_outputs) return;
   if (!d.st->history || index < 0 || index >= HIST_SIZE) return;
   char text[256], line[300];
   bool made = false;

@@ -320,7 +320,7 @@ void stream_output_analog(sim_device& d, io_file* s, bool timed) {
 
 void stream_refresh_marks(sim_device& d) {
   uint32_t marks = 0, wakers = 0;
-  bool inputs = d.st->input_streams_timed != nullptr, pins_out = false;
+  bool inputs = d.st->input_streams_timed != nullptr, pins_out = false, history = false;
   for (int k = 0; k < 4; k++)
     for (io_file* s = *stream_list(d.st, k >= 2, k & 1); s; s = s->next) {
       int32_t kind = stream_kind(s);
@@ -328,6 +328,7 @@ void stream_refresh_marks(sim_device& d) {
       if (periph) marks |= 1u << (stream_unit(s) + (k >= 2 ? 16 : 0));
       if (k >= 2) {
         pins_out |= kind == STK_PIN || kind == STK_PIN_GROUP || kind == STK_ANALOG;
+        history |= kind == STK_HISTORY;
       } else if (kind == STK_PERIPH) {
         // A model that takes its untimed values itself needs nothing per
         // clock and may sleep until it wants one; the others are given
@@ -345,6 +346,7 @@ void stream_refresh_marks(sim_device& d) {
   d.stream_wakers = wakers;
   d.clock_inputs = inputs;
   d.pin_outputs = pins_out;
+  d.history_outputs = history;
 }
 
 int stream_read_periph(sim_device& d, int group, dsp_value* value) {
