@@ -231,7 +231,7 @@ const ssi_config& config_of(const reg_group& grp, uint32_t cra, uint32_t crb, ui
 // caught. `internal` is the bit clock's level in that clock, `tsync` the
 // transmit section's sync step; the pins are those of port group p now.
 inline bool quiet_clock(const sim_device& d, int p, const uint32_t* w, const ssi_config& cf,
-                 uint32_t internal, uint32_t tsync) {
+                        uint32_t internal, uint32_t tsync) {
   if (tsync != 0 || w[SSI_RX_SYNC] != 0 || w[SSI_TX_HOLD] || w[SSI_RX_HOLD] ||
       w[SSI_TX_START_NOW])
     return false;
