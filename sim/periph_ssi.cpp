@@ -796,7 +796,7 @@ void ssi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
 }
 
 void ssi_step(sim_device& d, sim_group& g) {
-  catch_up(d, g);
+  if (d.napped & (1u << sim_index(d, g))) catch_up(d, g);
   if (ser_running(d)) ssi_clock(d, g, 1);
 }
 
