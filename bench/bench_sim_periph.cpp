@@ -101,7 +101,9 @@ void load_fir(int n) {
 }
 // WITH_STREAMS: the SSI at work takes each received word from an input
 // stream (a group of words repeated for ever) and writes each sent word to
-// an output stream.
+// an output stream. The SSI at work, with its streams, should cost the
+// kernel at most 30 % of its rate: /3 at least 0.7 times /1 (on a shared
+// machine, compare runs of the two taken in turn).
 enum { WITH_STREAMS = 3 };
 void BM_SsiFir(benchmark::State& state) {
   sim_device& d = setup("81022");
