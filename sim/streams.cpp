@@ -430,7 +430,45 @@ int stream_read_reg(sim_device& d, int group, int row, uint32_t* value) {
 namespace {
 // Some stream file holds text not yet flushed.
 bool outputs_pending = false;
+
+// Files that two open output streams write to (of any devices): these are
+// written out at every line, so that the lines of the streams keep the
+// order in which they came. Found again after the lists changed.
+constexpr int SHARED_MAX = 16;
+FILE* shared_files[SHARED_MAX];
+int shared_count = 0;
+bool shared_stale = true;
+
+void find_shared() {
+  shared_stale = false;
+  shared_count = 0;
+  io_file* open[64];
+  int n = 0;
+  for (int d = 0; d < DEV_LIMIT; d++) {
+    dbg_state* st = dbg_state_table[d];
+    if (!st) continue;
+    for (int timed = 0; timed < 2; timed++)
+      for (io_file* s = *lists_of(st, true, timed); s; s = s->next) {
+        if (!s->file) continue;
+        for (int k = 0; k < n; k++)
+          if (strcmp(open[k]->path, s->path) == 0) {
+            for (FILE* f : {open[k]->file, s->file})
+              if (shared_count < SHARED_MAX) shared_files[shared_count++] = f;
+          }
+        if (n < 64) open[n++] = s;
+      }
+  }
+}
+
+bool shared(FILE* f) {
+  if (shared_stale) find_shared();
+  for (int k = 0; k < shared_count; k++)
+    if (shared_files[k] == f) return true;
+  return false;
+}
 }  // namespace
+
+void stream_outputs_changed() { shared_stale = true; }
 
 void stream_flush_outputs() {
   if (!outputs_pending) return;
@@ -450,7 +488,8 @@ void stream_write_line(sim_device& d, io_file* s, const char* text) {
     // stops and before a breakpoint's command: a write per word would cost
     // a fast serial stream more than its model does.
     fputs(text, s->file);
-    outputs_pending = true;
+    if (shared(s->file)) fflush(s->file);
+    else outputs_pending = true;
     return;
   }
   if (text[0] == '#') return;

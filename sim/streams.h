@@ -68,7 +68,10 @@ void stream_read_time(sim_device& d, io_file* s);
 void stream_write_line(sim_device& d, io_file* s, const char* text);
 // Flushes the files of every device's output streams that were written
 // since the last flush: the run drivers call it between batches of clocks.
+// A file that two open streams write to is written out at every line.
 void stream_flush_outputs();
+// Some device's stream lists changed (stream_refresh_marks says so).
+void stream_outputs_changed();
 // The history streams: the entry of the instruction that just went through.
 void stream_output_history(sim_device& d, int index);
 // A pipeline event ("cont", "ws") to the extended-history streams; with a

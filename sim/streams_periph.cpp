@@ -347,6 +347,7 @@ void stream_refresh_marks(sim_device& d) {
   d.clock_inputs = inputs;
   d.pin_outputs = pins_out;
   d.history_outputs = history;
+  stream_outputs_changed();
 }
 
 int stream_read_periph(sim_device& d, int group, dsp_value* value) {

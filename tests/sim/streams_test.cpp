@@ -204,6 +204,19 @@ TEST_F(SimStreams, FilesWrittenOutBetweenBatchesAndAtTheStop) {
   EXPECT_EQ(file_as_is("words.io"), "000042\n000043\n");
 }
 
+// Two streams appending to one file: their lines stay in the order of the
+// clocks that wrote them, batch or no batch.
+TEST_F(SimStreams, StreamsSharingAFileKeepTheOrderOfTheirLines) {
+  write_file("pins.io", "00#3 10#2 11\n");
+  write_file("log.tio", "");
+  EXPECT_EQ(run("input pc0..pc1 pins"), "");
+  EXPECT_EQ(run("output t pc0 log -a"), "");
+  EXPECT_EQ(run("output t pc1 log -a"), "");
+  run("break cyc>=`20");
+  run_to_stop("go");
+  EXPECT_EQ(file_as_is("log.tio"), "0 0\n0 0\n3 1\n5 1\n");
+}
+
 std::vector<uint32_t> words_at(int n) {
   std::vector<uint32_t> w(n);
   for (int k = 0; k < n; k++) EXPECT_EQ(tgt_read_word(0, SP_P, uint32_t(k), &w[k]), 1);
