@@ -153,7 +153,7 @@ void print_hit(int dev, const break_rec* rec) {
   int a = rec->action >= 0 && rec->action < 8 ? rec->action : 0;
   snprintf(text, sizeof text, "Break #%d %s %s %s;dev:%d", int(rec->number), rec->condition,
            action_names[a], rec->command, dev);
-  fe_print_raw(text, 0);
+  fe_print_raw(text, 1);
 }
 
 // The device is still the one the service started on.

@@ -309,7 +309,7 @@ void cmd_break_list(char*) {
   for (const break_rec* b = cur_state->break_head; b; b = b->next) {
     if (n && b->number != n) continue;
     brk_list_line(b, text, sizeof text);
-    fe_print_raw(text, 0);
+    fe_print_raw(text, 1);
   }
 }
 

@@ -18,6 +18,9 @@ extern const int fe_owns_alloc;
 // Rows of a source or assembly view handed to fe_show_view.
 typedef char fe_view_row[257];
 
+// One session line. The command log replays as a command file, so only a
+// command line (the echo of a typed line, or a line of the interactive
+// change and asm modes) may reach it: every other line passes no_cmd_log 1.
 void fe_print(const char* text, int no_cmd_log);
 void fe_print_raw(const char* text, int no_cmd_log);
 void fe_report_error(const char* text);

@@ -45,7 +45,7 @@ int fail(int dev, dbg_state* st, const char* text, bool stop) {
 void print_trace_count(int dev, dbg_state* st) {
   char text[64];
   snprintf(text, sizeof text, "Trace Count = %ld; dev:%d", long(st->run_count), dev);
-  fe_print_raw(text, 0);
+  fe_print_raw(text, 1);
 }
 
 // C library stops: 1 served, 0 not one, -1 failure.

@@ -54,14 +54,14 @@ void reset_run(char*) {
 void print_split(const char* line) {
   size_t n = strlen(line);
   if (n <= size_t(SESSION_COLUMNS)) {
-    fe_print(line, 0);
+    fe_print(line, 1);
     return;
   }
   char head[SESSION_COLUMNS + 1];
   memcpy(head, line, SESSION_COLUMNS);
   head[SESSION_COLUMNS] = 0;
-  fe_print(head, 0);
-  fe_print(line + SESSION_COLUMNS, 0);
+  fe_print(head, 1);
+  fe_print(line + SESSION_COLUMNS, 1);
 }
 
 void history_run(char*) {

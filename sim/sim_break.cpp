@@ -384,7 +384,7 @@ void sbk_list(char*) {
   for (const break_rec* b = cur_state->break_head; b; b = b->next) {
     if (one && b->number != n) continue;
     sim_break_line(b, one, text, sizeof text);
-    fe_print_raw(text, 0);
+    fe_print_raw(text, 1);
   }
 }
 
@@ -886,7 +886,7 @@ void report(sim_device& d, const break_rec* b) {
   snprintf(text, sizeof text, "Break #%d %s%s %s %s;dev:%d pc:%04lx cyc:%ld", int(b->number),
            kind_text(b->type), b->condition, action_text(b->action), b->command, d.number,
            static_cast<unsigned long>(d.core[CS_PC]), static_cast<long>(d.inst->cyc));
-  fe_print_raw(text, 0);
+  fe_print_raw(text, 1);
 }
 
 }  // namespace

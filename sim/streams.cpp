@@ -647,7 +647,7 @@ void list_streams(bool output, int only) {
     else
       snprintf(text, sizeof text, is_timed ? "%d. Timed   reads of %s from %s" : "%d. Untimed reads of %s from %s",
                n, s->name, s->path);
-    fe_print_raw(text, 0);
+    fe_print_raw(text, 1);
   }
 }
 
