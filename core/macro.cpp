@@ -8,7 +8,6 @@
 #include "core/cmd.h"
 #include "core/editor.h"
 #include "core/fe.h"
-#include "core/fmt.h"
 #include "core/session.h"
 #include "model/device.h"
 
@@ -104,16 +103,16 @@ void cmd_line_cut::put(int c) {
     if (isspace(c)) return;
     started = true;
   }
-  if ((isprint(c) || c == '\t') && n + 1 < size) {
+  if (!isprint(c) && c != '\t') return;
+  if (n + 1 < size) {
     line[n++] = char(c);
     line[n] = 0;
+  } else {
+    too_long = true;
   }
 }
 
-size_t cmd_line_room() {
-  char prompt[16];
-  return size_t(LINE_MAX_CHARS) - size_t(fmt_prompt(prompt, cur_device) - prompt);
-}
+const char* const cmd_line_too_long_text = "Line too long: a command line has at most 255 characters";
 
 int cmd_macro_run(int dev, char* line) {
   dev_make_current(dev);
@@ -122,16 +121,26 @@ int cmd_macro_run(int dev, char* line) {
     if (!DSP_SIM) fe_report_error("MACRO ABORTED");
     return 0;
   }
-  size_t room = cmd_line_room();
-  if (room > size_t(LINE_MAX_CHARS) - 1) room = size_t(LINE_MAX_CHARS) - 1;
   while (macro_file) {
-    cmd_line_cut cut(line, room + 1);
+    cmd_line_cut cut(line, LINE_MAX_CHARS);
     int c;
-    while ((c = getc(macro_file)) != EOF && c != '\n') cut.put(c);
-    if (c == EOF) {
-      // A last line without a newline is not run.
+    bool any = false;
+    while ((c = getc(macro_file)) != EOF && c != '\n') {
+      cut.put(c);
+      any = true;
+    }
+    if (c == EOF && !any) {
+      // A last line without a newline was taken on the pass before.
       cmd_macro_pop();
       continue;
+    }
+    if (cut.too_long) {
+      char echo[LINE_MAX_CHARS];
+      snprintf(echo, sizeof echo, "%s", line);
+      fe_report_error(cmd_line_too_long_text);
+      fe_print_raw(echo, 1);
+      cmd_macro_abort_all();
+      return 0;
     }
     if (cut.n == 0) continue;  // a blank line
     const cmd_action* act = cmd_parse_line(line, 1);

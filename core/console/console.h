@@ -33,10 +33,10 @@ int con_wait_key();
 
 // Plain mode: reads one whole line as fe_read_key does (running devices are
 // serviced meanwhile) and returns its key, with the line's text, cut as a
-// command file's line is, in text; 0 (and no text) when every running
-// device stopped before the line was whole. The line read so far is kept
-// for the next call.
-int con_read_line(char* text, size_t size);
+// command file's line is, in text (too_long, when given, tells whether it
+// was cut); 0 (and no text) when every running device stopped before the
+// line was whole. The line read so far is kept for the next call.
+int con_read_line(char* text, size_t size, bool* too_long = nullptr);
 
 // Redraws the newest screenful of the current device's session (or its
 // view) without changing the current device.

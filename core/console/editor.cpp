@@ -306,25 +306,27 @@ namespace {
 // that does not parse is shown with its error and the next one is read.
 void plain_command_line(char* line) {
   con_plain_text(prompt);
-  size_t room = cmd_line_room();
   for (;;) {
     char text[LINE_MAX_CHARS];
-    if (con_read_line(text, sizeof text) == 0) {
+    bool too_long = false;
+    if (con_read_line(text, sizeof text, &too_long) == 0) {
       // every running device stopped while the line was awaited
       clear_interrupt();
       continue;
     }
-    if (strlen(text) > room) text[room] = 0;
     if (!text[0]) continue;
     snprintf(line, LINE_MAX_CHARS, "%s", text);
-    if (cmd_parse_line(line, 1)) {
+    if (!too_long && cmd_parse_line(line, 1)) {
       cmd_history_push();
       clear_interrupt();
       return;
     }
     con_plain_text(text);
     con_plain_text("\n");
-    cmd_show_parse_error(text);
+    if (too_long)
+      ses_set_error_line(cmd_line_too_long_text);
+    else
+      cmd_show_parse_error(text);
     ses_show_prompt();
     con_plain_text(prompt);
   }

@@ -271,12 +271,16 @@ void plain_reset() {
 }
 
 // Reads on with the current line; 1 once it is whole. The end of input
-// ends the session; a last line without a newline is not taken.
+// ends a last line that has no newline, and then the session.
 int plain_read_line(int timeout_ms) {
   if (plain_in.complete) plain_reset();
   for (;;) {
     int b = plat::term_read_byte(timeout_ms);
-    if (b == plat::TERM_KEY_EOF) input_ended();
+    if (b == plat::TERM_KEY_EOF) {
+      if (plain_in.head_len == 0) input_ended();
+      plain_in.complete = true;
+      return 1;
+    }
     if (b < 0) return 0;
     if (b == '\n') {
       plain_in.complete = true;
@@ -532,9 +536,10 @@ int con_wait_key() {
 
 void fe_wait_key() { con_wait_key(); }
 
-int con_read_line(char* text, size_t size) {
+int con_read_line(char* text, size_t size, bool* too_long) {
   int k = fe_read_key();
   if (text && size) snprintf(text, size, "%s", k > 0 ? plain_in.text : "");
+  if (too_long) *too_long = k > 0 && plain_in.cut.too_long;
   return k;
 }
 

@@ -1,2 +1,2 @@
 ; from demo.cmd
-; last line without a newline is not run
+; the last line runs, though it has no newline

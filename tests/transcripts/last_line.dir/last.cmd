@@ -1,0 +1,2 @@
+change x:0 $7
+change x:1 $8
