@@ -52,6 +52,10 @@ void cmd_macro_abort_all();
 // Paths.
 void path_make(const char* dir, const char* name, const char* ext, char* out);
 int path_find_file(const char* name, const char* ext, char* out);
+// 1 when path names a folder; the second reports it ("Is a folder, not a
+// file:") for a command that was to read a file there.
+int path_is_folder(const char* path);
+int path_refuse_folder(const char* path);
 // The alternate source path list (comma-separated), owned by the path command.
 extern char* path_alt_list;
 

@@ -49,7 +49,13 @@ int cmd_macro_push(const char* path) {
   macro_frame* f = nullptr;
   if (macro_depth < MACRO_MAX_DEPTH)
     f = static_cast<macro_frame*>(dsp_alloc(sizeof(macro_frame), 1));
-  FILE* file = f ? fopen(path, "rb") : nullptr;
+  FILE* file = nullptr;
+  if (f && path_refuse_folder(path)) {
+    dsp_free(f);
+    cmd_macro_abort_all();
+    return 0;
+  }
+  if (f) file = fopen(path, "rb");
   if (!file) {
     fe_report_error("Error opening macro file");
     dsp_free(f);

@@ -2,6 +2,7 @@
 // alternate source paths, and what to do with an output file that exists.
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/editor.h"
@@ -69,6 +70,21 @@ int path_find_file(const char* name, const char* ext, char* out) {
     if (*p == '/' || *p == '\\') slash = p;
   if (slash && slash[1]) return find_in_dirs(slash + 1, ext, out);
   return 0;
+}
+
+int path_is_folder(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A folder opens for reading like a file and then reads as an error, which
+// the readers would take for an empty or a bad file.
+int path_refuse_folder(const char* path) {
+  if (!path_is_folder(path)) return 0;
+  char text[LINE_MAX_CHARS + 32];
+  snprintf(text, sizeof text, "Is a folder, not a file:%s", path);
+  fe_report_error(text);
+  return 1;
 }
 
 // An output file that exists already: the command's own choice, or the

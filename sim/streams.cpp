@@ -952,6 +952,10 @@ void io_open(char*) {
     }
   } else {
     path_find_file(cmd_tok_typed(ln.source), ext, s->path);
+    if (path_refuse_folder(s->path)) {
+      dsp_free(s);
+      return;
+    }
     s->file = fopen(s->path, "rb");
     if (!s->file) {
       char text[LINE_MAX_CHARS + 16];
