@@ -31,7 +31,22 @@ void con_plain_text(const char* text);
 // Enter (13) for an empty line.
 int con_wait_key();
 
-// Plain mode: reads one whole line as fe_read_key does (running devices are
+// The console's own key read (fe_read_key on a terminal): waits for a key
+// while running devices are serviced; 0 when every running device stopped
+// before a key came. In plain mode it takes one whole line, as
+// con_wait_key does. The core's key reads (fe_read_key, fe_wait_key) are
+// prompts to go on: in plain mode they take only an empty line (below).
+int con_read_key();
+
+// Plain mode: a question whose answers are the keys in answers takes the
+// next line only when it is one of them (the line's one character; an
+// empty line when answers holds 13) and returns it. Any other line stays
+// for the command line: the session says that the question was not
+// answered, and the result is -1. 0 when every running device stopped
+// before a line was whole.
+int con_plain_answer(const char* answers);
+
+// Plain mode: reads one whole line as con_read_key does (running devices are
 // serviced meanwhile) and returns its key, with the line's text, cut as a
 // command file's line is, in text (too_long, when given, tells whether it
 // was cut); 0 (and no text) when every running device stopped before the

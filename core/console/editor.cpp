@@ -397,7 +397,7 @@ void ses_edit_command_line(int dev, char* line) {
       fe_screen_release();
     }
     if (!replay) eb_draw(e);
-    int k = replay ? static_cast<unsigned char>(*replay++) : fe_read_key();
+    int k = replay ? static_cast<unsigned char>(*replay++) : con_read_key();
     if (scroll_key(k)) continue;
     switch (k) {
       case 1:
@@ -555,7 +555,7 @@ int ses_edit_field(char* text, int cursor, int first_column, const char* topic) 
   };
   for (;;) {
     eb_draw(e);
-    int k = fe_read_key();
+    int k = con_read_key();
     switch (k) {
       case 13:
       case 14:
@@ -628,9 +628,17 @@ int fe_ask_overwrite() {
   ses_set_help_line("{a = append, o = overwrite, c = cancel command :}");
   if (con_plain) plain_markup_line("{a = append, o = overwrite, c = cancel command :}");
   int answer;
-  do {
-    answer = fe_read_key();
-  } while (answer != 'a' && answer != 'o' && answer != 'c');
+  if (con_plain) {
+    // A line that is no answer cancels: a script that did not expect the
+    // question loses none of its lines.
+    while ((answer = con_plain_answer("aoc")) == 0) {
+    }
+    if (answer < 0) answer = 'c';
+  } else {
+    do {
+      answer = con_read_key();
+    } while (answer != 'a' && answer != 'o' && answer != 'c');
+  }
   char echo[2] = {char(answer), 0};
   if (con_plain) {
     plain_markup_line(echo);

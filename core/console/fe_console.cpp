@@ -261,34 +261,65 @@ struct plain_input {
   char text[LINE_MAX_CHARS];
   cmd_line_cut cut{text, sizeof text};
   bool complete = false;
+  bool kept = false;  // a question did not take it: it is read again
 };
 plain_input plain_in;
+unsigned plain_lines_taken = 0;  // whole lines handed out, kept ones again
 
 void plain_reset() {
   plain_in.head_len = 0;
   plain_in.cut = cmd_line_cut(plain_in.text, sizeof plain_in.text);
   plain_in.complete = false;
+  plain_in.kept = false;
 }
 
 // Reads on with the current line; 1 once it is whole. The end of input
 // ends a last line that has no newline, and then the session.
 int plain_read_line(int timeout_ms) {
+  if (plain_in.complete && plain_in.kept) {
+    plain_in.kept = false;
+    plain_lines_taken++;
+    return 1;
+  }
   if (plain_in.complete) plain_reset();
   for (;;) {
     int b = plat::term_read_byte(timeout_ms);
-    if (b == plat::TERM_KEY_EOF) {
-      if (plain_in.head_len == 0) input_ended();
+    if (b == plat::TERM_KEY_EOF && plain_in.head_len == 0) input_ended();
+    if (b == plat::TERM_KEY_EOF || b == '\n') {
       plain_in.complete = true;
+      plain_lines_taken++;
       return 1;
     }
     if (b < 0) return 0;
-    if (b == '\n') {
-      plain_in.complete = true;
-      return 1;
-    }
     if (plain_in.head_len < int(sizeof plain_in.head)) plain_in.head[plain_in.head_len++] = (unsigned char)b;
     plain_in.cut.put(b);
   }
+}
+
+// The answer a whole line can be: Enter for an empty line, its character
+// for a line of one, else none (-1). Blanks around it do not count.
+int plain_line_answer() {
+  size_t n = plain_in.cut.n;
+  while (n > 0 && (plain_in.text[n - 1] == ' ' || plain_in.text[n - 1] == '\t')) n--;
+  if (plain_in.cut.too_long || n > 1) return -1;
+  return n == 0 ? 13 : static_cast<unsigned char>(plain_in.text[0]);
+}
+
+// The line just read was no answer: it stays for the command line.
+void plain_not_answered(const char* outcome) {
+  plain_in.kept = true;
+  char text[96];
+  snprintf(text, sizeof text, "Not an answer: %s; the line runs as the next command", outcome);
+  fe_print(text, 1);
+}
+
+// Plain mode: the core's prompts to go on take an empty line; any other
+// line goes on as the key would and stays for the command line. taken:
+// the count of lines handed out before the key was read.
+int plain_go_on(int key, unsigned taken) {
+  if (key <= 0 || plain_lines_taken == taken) return key;
+  if (plain_line_answer() != 13) plain_not_answered("going on");
+  return 13;
 }
 
 // The key of a whole line: its first key, Enter for an empty line.
@@ -534,16 +565,36 @@ int con_wait_key() {
   }
 }
 
-void fe_wait_key() { con_wait_key(); }
+void fe_wait_key() {
+  unsigned taken = plain_lines_taken;
+  int k = con_wait_key();
+  if (con_plain) plain_go_on(k, taken);
+}
 
 int con_read_line(char* text, size_t size, bool* too_long) {
-  int k = fe_read_key();
+  int k = con_read_key();
   if (text && size) snprintf(text, size, "%s", k > 0 ? plain_in.text : "");
   if (too_long) *too_long = k > 0 && plain_in.cut.too_long;
   return k;
 }
 
 int fe_read_key() {
+  unsigned taken = plain_lines_taken;
+  int k = con_read_key();
+  return con_plain ? plain_go_on(k, taken) : k;
+}
+
+int con_plain_answer(const char* answers) {
+  unsigned taken = plain_lines_taken;
+  int k = con_read_key();
+  if (k <= 0 || plain_lines_taken == taken) return k;
+  int a = plain_line_answer();
+  if (a > 0 && strchr(answers, a)) return a;
+  plain_not_answered("cancelled");
+  return -1;
+}
+
+int con_read_key() {
   int any = 0;
   for (int i = 0; i < DEV_LIMIT; i++)
     if (dbg_state_table[i] && dbg_state_table[i]->running) any = 1;
