@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cdb/cdb.h"
+#include "core/brk.h"
 #include "core/cmd.h"
 #include "core/help.h"
 #include "core/session.h"
@@ -286,6 +287,34 @@ TEST_F(HelpTest, EveryExampleOfEveryPageIsAccepted) {
   EXPECT_GT(checked, 150u);
   EXPECT_TRUE(need_debug_info.empty()) << "no longer shown: " << *need_debug_info.begin();
   cur_state->frames = cur_state->frames_last = cur_state->frame_selected = nullptr;
+}
+
+// Where the break page calls an example's breakpoint software or hardware,
+// the example sets that kind.
+TEST_F(HelpTest, BreakExamplesSetTheKindTheirTextNames) {
+  const char* const* page = nullptr;
+  for (int i = 0; i < cmd_table_count; i++)
+    if (strcmp(cmd_table[i]->name, "break") == 0) page = cmd_table[i]->help;
+  ASSERT_NE(page, nullptr);
+  int checked[2] = {0, 0};
+  for (const char* const* l = page; *l; l++) {
+    std::vector<std::string> runs = help_test::bright_runs(*l);
+    if (runs.size() != 1 || runs[0].rfind("break ", 0) != 0) continue;
+    std::string text;  // the example's explanation, up to the blank line
+    for (const char* const* d = l + 1; *d && **d; d++) text += std::string(*d) + " ";
+    bool sw = text.find("software breakpoint") != std::string::npos;
+    bool hw = text.find("hardware breakpoint") != std::string::npos;
+    if (!sw && !hw) continue;
+    run("break off");
+    run(runs[0].c_str());
+    ASSERT_NE(cur_state->break_head, nullptr) << runs[0];
+    EXPECT_EQ(brk_is_sw(cur_state->break_head), sw) << runs[0] << ": " << text;
+    EXPECT_EQ(brk_is_hw(cur_state->break_head), hw) << runs[0] << ": " << text;
+    checked[sw ? 0 : 1]++;
+  }
+  run("break off");
+  EXPECT_GT(checked[0], 0);
+  EXPECT_GT(checked[1], 0);
 }
 
 }  // namespace
