@@ -52,6 +52,13 @@ int kiv_getopt(int argc, char** argv, const char* opts) {
   }
   const char* word = argv[kiv_optind];
   char c = word[kiv_optpos];
+  if (kiv_optpos == 1 && c == '-') {
+    // A long option ("--help") is unknown as a whole.
+    fprintf(stderr, "%s: unknown option %s\n", argv[0], word);
+    ++kiv_optind;
+    kiv_optpos = 0;
+    return '?';
+  }
   const char* p = c == ':' ? nullptr : strchr(opts, c);
   auto advance = [&]() {
     if (word[++kiv_optpos] == 0) {
@@ -276,6 +283,23 @@ void finish_output() {
   }
 }
 
+const char usage_text[] =
+    "usage: kiv [-v] [-d c|d] [-e errfile] [-F optfile] [-i infile] [-o outfile]\n"
+    "  Repacks DSP assembly into fewer instruction words: reads standard input\n"
+    "  (or -i infile) and writes standard output (or -o outfile); -i without -o\n"
+    "  rewrites infile in place.\n"
+    "  -d c|d      dump the def-use chains (c) or the dependence graph (d)\n"
+    "  -e errfile  error stream to errfile\n"
+    "  -F optfile  the words of optfile stand in its place on the command line\n"
+    "  -v          print the version\n";
+
+// A command line kiv cannot follow: nothing is read or written.
+[[noreturn]] void usage_error() {
+  fputs(usage_text, stderr);
+  fflush(stderr);
+  exit(2);
+}
+
 bool same_file(FILE* in, const char* path) {
   struct stat a, b;
   if (fstat(fileno(in), &a) != 0 || stat(path, &b) != 0) return false;
@@ -322,8 +346,14 @@ bool same_file(FILE* in, const char* path) {
         fprintf(stderr, "kiv version %s -- %s\n", kiv_version, kiv_date);
         break;
       default:
-        kiv_fatal("unknown option.", nullptr);
+        usage_error();
     }
+  }
+  if (kiv_optind < argc) {
+    // Without this, a file named alone would be passed over for standard
+    // input.
+    fprintf(stderr, "kiv: unexpected argument: %s (the input file is named with -i)\n", argv[kiv_optind]);
+    usage_error();
   }
   if (D.in_named && (!D.out_named || same_file(D.in, D.out_path.c_str()))) {
     D.in_place = true;
