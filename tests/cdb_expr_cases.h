@@ -185,6 +185,38 @@ TEST_F(CExprTest, ConstantsTakeTheirTypeFromTheFamilyWordWidth) {
   EXPECT_EQ(refusal("{1e300f}"), "Float constant exceeds range");
 }
 
+TEST_F(CExprTest, FloatingConstantsMayStartWithAPoint) {
+  struct row {
+    const char* text;
+    uint32_t type, exponent, mantissa;
+  };
+  // The value is mantissa / 2^22 * 2^(exponent - 0x2000): 0.5 is 0x400000
+  // at 0x1fff, 5 = 1.25 * 4 is 0x500000 at 0x2002, 100 = 1.5625 * 64 is
+  // 0x640000 at 0x2006.
+  const row rows[] = {
+      {".5", T_DOUBLE, 0x1fff, 0x400000},   {".25", T_DOUBLE, 0x1ffe, 0x400000},
+      {".5e1", T_DOUBLE, 0x2002, 0x500000}, {".5E+1", T_DOUBLE, 0x2002, 0x500000},
+      {".75L", T_DOUBLE, 0x1fff, 0x600000}, {".5f", T_FLOAT, 0x1fff, 0x400000},
+      {"5.", T_DOUBLE, 0x2002, 0x500000},   {"1e2", T_DOUBLE, 0x2006, 0x640000},
+      {"2.5", T_DOUBLE, 0x2001, 0x500000},  {"0.5", T_DOUBLE, 0x1fff, 0x400000},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    cdb_node* n = cdb_parse_expression((std::string("{") + r.text + "}").c_str());
+    ASSERT_NE(n, nullptr) << cmd_error_text;
+    EXPECT_EQ(n->value->type, r.type);
+    EXPECT_EQ(n->value->words[0], r.exponent);
+    EXPECT_EQ(n->value->words[1], r.mantissa);
+    cdb_free_tree(n);
+  }
+  EXPECT_EQ(value(".5"), "5.000000000000000e-01");
+  EXPECT_EQ(value("guard * .5"), "3.500000000000000e+00");
+  EXPECT_EQ(value("guard + .5e1"), "1.200000000000000e+01");
+  EXPECT_EQ(value("(int)(.25 * 16.0)"), "4");
+  // A point followed by a name is still a member access.
+  EXPECT_EQ(value("origin.y"), "-4");
+}
+
 TEST_F(CExprTest, TheTextMustBeBracedAndNotEmpty) {
   EXPECT_EQ(refusal("{}"), "Empty C expression");
   EXPECT_EQ(refusal("{   }"), "Empty C expression");
