@@ -122,33 +122,6 @@ TEST_F(CEvalTest, TwoWordFloatingArithmeticMatchesTheHost) {
   EXPECT_EQ(value("-1.0 < -1.5"), "0");
 }
 
-TEST_F(CEvalTest, CastsOfLargeFloatingValuesSaturateTheMagnitude) {
-  struct row {
-    const char* text;
-    int radix;
-    const char* want;
-  };
-  // The magnitude is shifted into place and saturates at the largest
-  // positive value of the width; a signed target then takes the sign back.
-  // 9e6 and 2^23 need bit 23 of a 24-bit word, 8388607 does not; 1e15 needs
-  // bit 47 of a 48-bit pair, 9e6 does not.
-  const row rows[] = {
-      {"(int)-9000000.0", -1, "-8388607"},
-      {"(int)9000000.0", -1, "8388607"},
-      {"(int)-8388608.0", -1, "-8388607"},
-      {"(int)-8388607.0", -1, "-8388607"},
-      {"(int)-1e30", 3, "0x800001"},
-      {"(short)-9000000.0", -1, "-8388607"},
-      {"(char)-9000000.0", 3, "0x800001"},
-      {"(long)-9000000.0", -1, "-9000000"},
-      {"(long)-1e15", -1, "-140737488355327"},
-      {"(long)1e15", -1, "140737488355327"},
-      {"(unsigned long)1e15", 3, "0xffffffffffff"},
-      {"(int)-4096.5", -1, "-4096"},
-  };
-  for (const row& r : rows) EXPECT_EQ(value(r.text, r.radix), r.want) << r.text;
-}
-
 TEST_F(CEvalTest, OtherFamiliesUseTheirOwnWidths) {
   {
     family_scope f(711);

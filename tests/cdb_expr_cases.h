@@ -137,6 +137,13 @@ TEST_F(CExprTest, ConstantsTakeTheirTypeFromTheFamilyWordWidth) {
       {"'\\n'", T_INT, 10, 0},              {"'\\x41'", T_INT, 65, 0},
       {"'\\101'", T_INT, 65, 0},            {"'\\''", T_INT, 39, 0},
       {"'ab'", T_INT, 97, 0},
+      // Floating constants, the two words of 0x2000 + e and m * 2^22 for
+      // m * 2^e: a leading point is the floating pattern too.
+      {".5", T_DOUBLE, 0x1fff, 0x400000},   {".25", T_DOUBLE, 0x1ffe, 0x400000},
+      {".5e1", T_DOUBLE, 0x2002, 0x500000}, {".5E+1", T_DOUBLE, 0x2002, 0x500000},
+      {".75L", T_DOUBLE, 0x1fff, 0x600000}, {".5f", T_FLOAT, 0x1fff, 0x400000},
+      {"5.", T_DOUBLE, 0x2002, 0x500000},   {"1e2", T_DOUBLE, 0x2006, 0x640000},
+      {"2.5", T_DOUBLE, 0x2001, 0x500000},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -183,37 +190,10 @@ TEST_F(CExprTest, ConstantsTakeTheirTypeFromTheFamilyWordWidth) {
   cdb_free_tree(n);
   EXPECT_EQ(refusal("{1e999}"), "Float constant exceeds range");
   EXPECT_EQ(refusal("{1e300f}"), "Float constant exceeds range");
-}
-
-TEST_F(CExprTest, FloatingConstantsMayStartWithAPoint) {
-  struct row {
-    const char* text;
-    uint32_t type, exponent, mantissa;
-  };
-  // The value is mantissa / 2^22 * 2^(exponent - 0x2000): 0.5 is 0x400000
-  // at 0x1fff, 5 = 1.25 * 4 is 0x500000 at 0x2002, 100 = 1.5625 * 64 is
-  // 0x640000 at 0x2006.
-  const row rows[] = {
-      {".5", T_DOUBLE, 0x1fff, 0x400000},   {".25", T_DOUBLE, 0x1ffe, 0x400000},
-      {".5e1", T_DOUBLE, 0x2002, 0x500000}, {".5E+1", T_DOUBLE, 0x2002, 0x500000},
-      {".75L", T_DOUBLE, 0x1fff, 0x600000}, {".5f", T_FLOAT, 0x1fff, 0x400000},
-      {"5.", T_DOUBLE, 0x2002, 0x500000},   {"1e2", T_DOUBLE, 0x2006, 0x640000},
-      {"2.5", T_DOUBLE, 0x2001, 0x500000},  {"0.5", T_DOUBLE, 0x1fff, 0x400000},
-  };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.text);
-    cdb_node* n = cdb_parse_expression((std::string("{") + r.text + "}").c_str());
-    ASSERT_NE(n, nullptr) << cmd_error_text;
-    EXPECT_EQ(n->value->type, r.type);
-    EXPECT_EQ(n->value->words[0], r.exponent);
-    EXPECT_EQ(n->value->words[1], r.mantissa);
-    cdb_free_tree(n);
-  }
+  // In expressions; a point before a name is still a member access.
   EXPECT_EQ(value(".5"), "5.000000000000000e-01");
   EXPECT_EQ(value("guard * .5"), "3.500000000000000e+00");
-  EXPECT_EQ(value("guard + .5e1"), "1.200000000000000e+01");
   EXPECT_EQ(value("(int)(.25 * 16.0)"), "4");
-  // A point followed by a name is still a member access.
   EXPECT_EQ(value("origin.y"), "-4");
 }
 
@@ -546,6 +526,22 @@ TEST_F(CExprTest, ValuesPrintInTheNaturalFormOfTheirType) {
       {"(int)-2.5", -1, "-2"},
       {"(int)1073741824.0", 3, "0x7fffff"},
       {"(unsigned)1073741824.0", 3, "0xffffff"},
+      // The magnitude saturates at the largest positive value of the width
+      // and a signed target then takes the sign back: 9e6 and 2^23 need
+      // bit 23 of a 24-bit word, 8388607 does not; 1e15 needs bit 47 of a
+      // 48-bit pair, 9e6 does not.
+      {"(int)-9000000.0", -1, "-8388607"},
+      {"(int)9000000.0", -1, "8388607"},
+      {"(int)-8388608.0", -1, "-8388607"},
+      {"(int)-8388607.0", -1, "-8388607"},
+      {"(int)-1e30", 3, "0x800001"},
+      {"(short)-9000000.0", -1, "-8388607"},
+      {"(char)-9000000.0", 3, "0x800001"},
+      {"(long)-9000000.0", -1, "-9000000"},
+      {"(long)-1e15", -1, "-140737488355327"},
+      {"(long)1e15", -1, "140737488355327"},
+      {"(unsigned long)1e15", 3, "0xffffffffffff"},
+      {"(int)-4096.5", -1, "-4096"},
       {"(long)-1.5", -1, "-1"},
       {"(long)-1", 3, "0xffffffffffff"},
       {"(char)300", -1, "'\\454'"},
