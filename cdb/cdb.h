@@ -103,6 +103,8 @@ cdb_frame* cdb_frame_last();
 cdb_frame* cdb_frame_selected();
 void cdb_frame_refresh_args(cdb_frame* frame);
 void cdb_frames_free();
+// The frames of every defined device: each may have moved.
+void cdb_frames_free_all();
 void cdb_frame_select(cdb_frame* frame);
 // Frees what the C layer hangs from a device state that is released: its
 // frames and a pending call.

@@ -184,7 +184,9 @@ uint64_t dspfloat_to_integer(const cdb_value* v, int width, bool is_signed) {
       x = (x << 1) & all;
     }
   }
-  if (is_signed && (x & top)) return top - 1;
+  // The magnitude saturates; the sign comes back afterwards, so a large
+  // negative value gives the negated maximum.
+  if (is_signed && (x & top)) x = top - 1;
   if (!is_signed && early) return all;
   if (negative && is_signed) x = (0 - x) & all;
   return x;

@@ -597,6 +597,11 @@ void cdb_frames_free() {
   if (cur_state) free_frames(cur_state);
 }
 
+void cdb_frames_free_all() {
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (dev_defined(n)) free_frames(dbg_state_table[n]);
+}
+
 void cdb_frames_release(dbg_state* st) {
   if (st) free_frames(st);
 }

@@ -2,6 +2,8 @@
 // text for the current device, the walk over a compiled tree (iterative,
 // over the evaluation stack, so that a target call can suspend it), the
 // zero test and the sizes of C types per family.
+#include <algorithm>
+
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
@@ -99,6 +101,17 @@ int walk() {
   }
 }
 
+// A finished walk whose value is an aggregate that no memory could hold
+// (only an object file's dimensions make one) fails: its text or copy
+// would never end.
+int result_fits(int r) {
+  if (r != 1) return r;
+  cdb_node* top = cdb_stack_pop();
+  if (!top) return 0;
+  cdb_stack_push(top);
+  return cdb_aggregate_fits(top->value) ? 1 : 0;
+}
+
 }  // namespace
 
 int cdb_eval(cdb_node* root) {
@@ -107,18 +120,18 @@ int cdb_eval(cdb_node* root) {
   mark(root);
   cdb_stack_reset();
   if (!cdb_stack_push(root)) return 0;
-  if (root->token == 0) return 1;
+  if (root->token == 0) return result_fits(1);
   int r = walk();
   // A call runs on the target: the call record keeps the tree and the walk.
   if (r == 2) cdb_call_suspend(root);
-  return r;
+  return result_fits(r);
 }
 
 int cdb_eval_resume() {
   cdb_set_family();
   int r = walk();
   if (r == 2) cdb_call_suspend(nullptr);
-  return r;
+  return result_fits(r);
 }
 
 // ----------------------------------------------------------- zero test
@@ -148,18 +161,22 @@ int cdb_value_is_zero(cdb_node* node) { return node ? cdb_value_zero(node->value
 
 // ---------------------------------------------------------------- sizes
 
-int cdb_type_size(uint32_t type, int tag, const uint32_t* dims, uint32_t* size) {
+namespace {
+
+// An object file may declare any dimensions: the count is held at 2^32
+// (already too large for any memory) so that the products cannot wrap.
+constexpr uint64_t SIZE_CAP = uint64_t{1} << 32;
+
+// Size in target words of a type with its tag and dimensions, at most
+// SIZE_CAP times the element's size; false when the type has no size.
+bool type_words(uint32_t type, int tag, const uint32_t* dims, uint64_t* size) {
   uint64_t count = 1;
   int k = 0;
   // Array levels multiply their dimensions into the element's size.
   while (cdb_is_ary(type)) {
-    count *= k < 4 ? dims[k] : 1;
+    count = std::min(count * (k < 4 ? dims[k] : 1), SIZE_CAP);
     k++;
     type = cdb_decref(type);
-    if (count > 0xffffffffu) {
-      CDB_INTERNAL();
-      return 0;
-    }
   }
   uint32_t f = cdb_fam.family;
   bool big = f == 709 || f == 712 || f == 714, mid = f == 711 || f == 713 || f == 716;
@@ -182,16 +199,39 @@ int cdb_type_size(uint32_t type, int tag, const uint32_t* dims, uint32_t* size) 
       case T_STRUCT: case T_UNION: one = f == 715 ? 0 : cdb_struct_size(tag); break;
       default:
         CDB_INTERNAL();
-        return 0;
+        return false;
     }
   }
-  uint64_t total = count * one;
+  *size = count * one;
+  return true;
+}
+
+void too_large(uint32_t type) {
+  const char* kind = cdb_is_ary(type) ? "array" : type == T_UNION ? "union" : "structure";
+  cdb_errorf("%s larger than its memory space", kind);
+}
+
+}  // namespace
+
+int cdb_type_size(uint32_t type, int tag, const uint32_t* dims, uint32_t* size) {
+  uint64_t total;
+  if (!type_words(type, tag, dims, &total)) return 0;
   if (total > 0xffffffffu) {
-    CDB_INTERNAL();
+    too_large(type);
     return 0;
   }
   *size = uint32_t(total);
   return 1;
+}
+
+int cdb_aggregate_fits(const cdb_value* v) {
+  uint32_t t = v->type;
+  if (!cdb_is_ary(t) && !cdb_is_aggregate(t)) return 1;
+  uint64_t total;
+  if (!type_words(t, int(v->tag), v->dims, &total)) return 0;
+  if (total <= uint64_t{cdb_fam.addr_mask} + 1) return 1;
+  too_large(t);
+  return 0;
 }
 
 int cdb_sizeof(const cdb_value* v, cdb_value* result) {

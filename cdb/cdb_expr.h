@@ -157,6 +157,9 @@ const char* cdb_space_name(int space, uint32_t address);
 int cdb_sizeof(const cdb_value* v, cdb_value* result);
 // Size in target words of a type with its tag and dimensions; 0 when it has none.
 int cdb_type_size(uint32_t type, int tag, const uint32_t* dims, uint32_t* size);
+// 1 when a value is no array, structure or union, or one that its memory
+// space can hold; else 0 after a C error.
+int cdb_aggregate_fits(const cdb_value* v);
 int cdb_value_zero(cdb_value* v);
 // The number an integral or pointer value's words stand for.
 int64_t cdb_integral_value(const cdb_value* v);

@@ -242,7 +242,8 @@ int cdb_lex() {
     else
       while (is_digit(at(j))) j++;
     size_t s = int_suffix(j, &l, &u);
-    if (flen > j + s - i) {
+    // A leading point can only start a floating constant.
+    if (c == '.' || flen > j + s - i) {
       sc.node = float_constant(i, flen);
       return take(flen, TK_FCON);
     }

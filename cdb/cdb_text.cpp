@@ -286,6 +286,8 @@ void pointer_text(const cdb_value* v, int radix, bool function) {
 }
 
 bool array_text(cdb_value* v, int radix) {
+  // A member array can be larger than any memory too.
+  if (!cdb_aggregate_fits(v)) return false;
   uint32_t space, base;
   if (v->location == L_AUTO || v->location == L_ARG) {
     cdb_frame_address(v->address, v->space, &space, &base);

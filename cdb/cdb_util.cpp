@@ -878,6 +878,7 @@ int store_memory(cdb_value* v) {
     }
     case T_STRUCT: case T_UNION: {
       // From the source place in words 3 and 4 to the record's place.
+      if (!cdb_aggregate_fits(v)) return 0;
       uint32_t size = f715 ? 0 : cdb_struct_size(int(v->tag));
       for (uint32_t k = 0; k < size; k++) {
         uint32_t w[2];

@@ -46,16 +46,12 @@ int32_t line_count() {
 void run_prepare(int dev) {
   // A new run gives up a call of a target function that has not returned.
   if (cdb_call_pending(dev)) cdb_call_abandon(dev, 0);
+  // Frames are rebuilt on demand from where each device stops.
+  cdb_frames_free_all();
   if (DSP_SIM) {
     cur_state->running = 1;
     return;
   }
-  for (int n = 0; n < DEV_LIMIT; n++) {
-    if (!dev_defined(n) || (device_inst_table[n]->flags & DEV_SWITCHED_OFF)) continue;
-    dev_make_current(n);
-    cdb_frames_free();
-  }
-  dev_make_current(dev);
   dev_clear_change_marks();
   cur_state->running = 1;
   if (cur_state->view_mode != 0) src_refresh_view(0x7fff);

@@ -35,6 +35,7 @@ void end_run(int stopped) {
   int current = stopped >= 0 && dev_defined(stopped) ? stopped : cur_device;
   for (int n = 0; n < DEV_LIMIT; n++)
     if (dbg_state_table[n]) dbg_state_table[n]->running = 0;
+  cdb_frames_free_all();
   for (int n = 0; n < DEV_LIMIT; n++)
     if (dev_defined(n) && cdb_call_pending(n)) {
       dev_select(n);

@@ -921,6 +921,8 @@ void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
       // list.
       st->running = 0;
       stream_flush_outputs();
+      // A stop like any other: the frames are those of where it stands.
+      cdb_frames_free_all();
       brk_run_command(n, b->command);
       sim_break_list_changed();
       // The command may have opened or closed streams of any device.
@@ -1024,6 +1026,9 @@ int sim_break_check(sim_device& d) {
       break;
   }
   if (show) {
+    // What is shown is where the devices stand now, not where their
+    // frames were built.
+    cdb_frames_free_all();
     run_show_stop(d.number, 0);
     if (!stop) trace_step_reset(d);
   }

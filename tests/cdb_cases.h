@@ -497,6 +497,8 @@ TEST_F(CdbTest, MalformedFilesAreRefusedOrLoadSafely) {
       {"section slice past the table", field(sec1 + 52 * 3 + 44, 5000), 0, nullptr},
       {"section entry of no section", sym_field(".txt", 4, 999), 0, nullptr},
       {"tag index out of range", aux_field("Fspan", 0, 0x7fffffff), 0, nullptr},
+      // A dimension is a number like any other: the file holds it.
+      {"array of 2^31 elements", aux_field("Ftable", 3, 0x80000000u), 0, nullptr},
       {"source file named as a folder",
        [&](std::string& b) { b.replace(entry_at(good, find_entry(good, ".file") + 1), 6, "/\0\0\0\0\0", 6); }, 0,
        nullptr},

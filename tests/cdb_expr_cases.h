@@ -137,6 +137,13 @@ TEST_F(CExprTest, ConstantsTakeTheirTypeFromTheFamilyWordWidth) {
       {"'\\n'", T_INT, 10, 0},              {"'\\x41'", T_INT, 65, 0},
       {"'\\101'", T_INT, 65, 0},            {"'\\''", T_INT, 39, 0},
       {"'ab'", T_INT, 97, 0},
+      // Floating constants, the two words of 0x2000 + e and m * 2^22 for
+      // m * 2^e: a leading point is the floating pattern too.
+      {".5", T_DOUBLE, 0x1fff, 0x400000},   {".25", T_DOUBLE, 0x1ffe, 0x400000},
+      {".5e1", T_DOUBLE, 0x2002, 0x500000}, {".5E+1", T_DOUBLE, 0x2002, 0x500000},
+      {".75L", T_DOUBLE, 0x1fff, 0x600000}, {".5f", T_FLOAT, 0x1fff, 0x400000},
+      {"5.", T_DOUBLE, 0x2002, 0x500000},   {"1e2", T_DOUBLE, 0x2006, 0x640000},
+      {"2.5", T_DOUBLE, 0x2001, 0x500000},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -183,6 +190,11 @@ TEST_F(CExprTest, ConstantsTakeTheirTypeFromTheFamilyWordWidth) {
   cdb_free_tree(n);
   EXPECT_EQ(refusal("{1e999}"), "Float constant exceeds range");
   EXPECT_EQ(refusal("{1e300f}"), "Float constant exceeds range");
+  // In expressions; a point before a name is still a member access.
+  EXPECT_EQ(value(".5"), "5.000000000000000e-01");
+  EXPECT_EQ(value("guard * .5"), "3.500000000000000e+00");
+  EXPECT_EQ(value("(int)(.25 * 16.0)"), "4");
+  EXPECT_EQ(value("origin.y"), "-4");
 }
 
 TEST_F(CExprTest, TheTextMustBeBracedAndNotEmpty) {
@@ -514,6 +526,22 @@ TEST_F(CExprTest, ValuesPrintInTheNaturalFormOfTheirType) {
       {"(int)-2.5", -1, "-2"},
       {"(int)1073741824.0", 3, "0x7fffff"},
       {"(unsigned)1073741824.0", 3, "0xffffff"},
+      // The magnitude saturates at the largest positive value of the width
+      // and a signed target then takes the sign back: 9e6 and 2^23 need
+      // bit 23 of a 24-bit word, 8388607 does not; 1e15 needs bit 47 of a
+      // 48-bit pair, 9e6 does not.
+      {"(int)-9000000.0", -1, "-8388607"},
+      {"(int)9000000.0", -1, "8388607"},
+      {"(int)-8388608.0", -1, "-8388607"},
+      {"(int)-8388607.0", -1, "-8388607"},
+      {"(int)-1e30", 3, "0x800001"},
+      {"(short)-9000000.0", -1, "-8388607"},
+      {"(char)-9000000.0", 3, "0x800001"},
+      {"(long)-9000000.0", -1, "-9000000"},
+      {"(long)-1e15", -1, "-140737488355327"},
+      {"(long)1e15", -1, "140737488355327"},
+      {"(unsigned long)1e15", 3, "0xffffffffffff"},
+      {"(int)-4096.5", -1, "-4096"},
       {"(long)-1.5", -1, "-1"},
       {"(long)-1", 3, "0xffffffffffff"},
       {"(char)300", -1, "'\\454'"},
@@ -822,6 +850,85 @@ TEST_F(CExprTest, AStructureThatContainsItselfPrintsToTheLimit) {
   std::string t = value("l");
   EXPECT_EQ(t.substr(0, 8), "{in={in=");
   EXPECT_EQ(t.back(), '=');
+}
+
+// Dimensions and sizes come from the object file: an aggregate that no
+// memory of the family holds (the 24-bit family addresses 65536 words) is
+// refused when its value is wanted, instead of a text or a copy without
+// end; its elements and its address stay usable.
+TEST_F(CExprTest, AggregatesLargerThanTheirMemoryAreRefused) {
+  constexpr uint32_t ARY1 = uint32_t(D_ARY) << 4, ARY2 = uint32_t(D_ARY) << 6;
+  auto with = [](std::initializer_list<std::pair<int, uint32_t>> set) {
+    cldw::aux_entry a;
+    for (auto& p : set) a.w[p.first] = p.second;
+    return a;
+  };
+  cldw::writer w(709);
+  w.add_section({".txt", 0x0, SP_P, 0, 0x20, {}, {}});
+  w.add_section({".dat", 0x10, SP_X, 0, 0x40, {1, 2, 3, 4, 5, 6, 7, 8}, {}});
+  w.add_symbol({".file", 0, 0, -2, 0, 103, {w.file_aux("big.c", 2)}, false});
+  int huge = w.add_symbol({"Fhuge", 0, 0, -2, T_STRUCT, C_STRTAG, {with({{2, 0x80000000u}})}, false});
+  w.add_symbol({"Fhead", 0, 0, -2, T_INT, 8, {}, false});
+  w.add_symbol({".eos", 0x80000000u, 0, -2, 0, C_EOS, {with({{0, uint32_t(huge)}, {2, 0x80000000u}})}, false});
+  int box = w.add_symbol({"Fbox", 0, 0, -2, T_STRUCT, C_STRTAG, {with({{2, 2}})}, false});
+  w.add_symbol({"Fcells", 0, 0, -2, T_INT | ARY1, 8, {with({{2, 0}, {3, 0x80000000u}})}, false});
+  w.add_symbol({".eos", 2, 0, -2, 0, C_EOS, {with({{0, uint32_t(box)}, {2, 2}})}, false});
+  w.add_symbol({"Fgrid", 0x10, SP_X, 2, T_INT | ARY1, C_EXT, {with({{2, 0}, {3, 0x80000000u}})}, false});
+  w.add_symbol({"Fplane", 0x10, SP_X, 2, T_INT | ARY1 | ARY2, C_EXT,
+                {with({{2, 0}, {3, 0x10000}, {4, 0x10000}})}, false});
+  w.add_symbol({"Fover", 0x10, SP_X, 2, T_INT | ARY1, C_EXT, {with({{2, 0x10001}, {3, 0x10001}})}, false});
+  w.add_symbol({"Fh", 0x10, SP_X, 2, T_STRUCT, C_EXT, {with({{0, uint32_t(huge)}, {2, 0x80000000u}})}, false});
+  w.add_symbol({"Fb", 0x12, SP_X, 2, T_STRUCT, C_EXT, {with({{0, uint32_t(box)}, {2, 2}})}, false});
+  put("big.cld", w.build().bytes);
+  ASSERT_EQ(coff_load_debug_info(0, path("big.cld").c_str()), 0);
+  lod_load_memory(0, path("big.cld").c_str());
+  dev_make_current(0);
+  const std::string array = "!C C error: array larger than its memory space";
+  const std::string structure = "!C C error: structure larger than its memory space";
+  struct row {
+    const char *text, *want;
+  };
+  const row rows[] = {
+      {"grid", array.c_str()},
+      {"plane", array.c_str()},
+      {"over", array.c_str()},
+      {"((int *)0x10) # 65537", array.c_str()},
+      {"h", structure.c_str()},
+      {"h = h", structure.c_str()},
+      // What is not the whole aggregate is as usual.
+      {"grid[3]", "4"},
+      {"plane[0][1]", "2"},
+      {"&grid[2]", "xi:0x12"},
+      {"h.head", "1"},
+      {"((int *)0x10) # 3", "{1, 2, 3}"},
+  };
+  for (const row& r : rows) {
+    ses_last_error[0] = 0;
+    EXPECT_EQ(value(r.text), r.want) << r.text;
+  }
+  // The copy was refused before a word moved.
+  EXPECT_EQ(peek(SP_X, 0x10), 1u);
+  // A member array too large for memory ends its structure's text.
+  ses_last_error[0] = 0;
+  EXPECT_EQ(value("b"), "{cells=}");
+  EXPECT_STREQ(ses_last_error, "C error: array larger than its memory space");
+  // 65536 words fill the memory exactly.
+  cdb_value v{};
+  v.type = T_INT | ARY1;
+  v.dims[0] = 0x10000;
+  v.dims[1] = v.dims[2] = v.dims[3] = 1;
+  EXPECT_EQ(cdb_aggregate_fits(&v), 1);
+  v.type = T_LONG | ARY1;
+  v.dims[0] = 0x8000;
+  EXPECT_EQ(cdb_aggregate_fits(&v), 1);
+  v.dims[0] = 0x8001;
+  EXPECT_EQ(cdb_aggregate_fits(&v), 0);
+  // A size beyond 32 bits is the same refusal, not an internal error.
+  ses_last_error[0] = 0;
+  uint32_t size = 0;
+  const uint32_t dims[4] = {0x10000, 0x10000, 1, 1};
+  EXPECT_EQ(cdb_type_size(T_INT | ARY1 | ARY2, 0, dims, &size), 0);
+  EXPECT_STREQ(ses_last_error, "C error: array larger than its memory space");
 }
 
 // ------------------------------------------------------ hostile texts
