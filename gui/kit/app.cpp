@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPixmap>
 #include <QScreen>
 #include <QSettings>
@@ -59,6 +60,10 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
   if (!qApp) {
     a.argc = &argc;
     a.qapp = new QApplication(argc, argv);
+    // A plain mark instead of the toolkit's logo on every window.
+    QPixmap mark(32, 32);
+    mark.fill(QColor(40, 70, 120));
+    QApplication::setWindowIcon(QIcon(mark));
   }
   // Numbers are read and written in the C locale whatever Qt set.
   std::setlocale(LC_NUMERIC, "C");

@@ -941,6 +941,17 @@ void kit_internal::attach(dialog* d, QWidget* w, const std::string& resource) {
   register_window(d);
 }
 
+// Whether a node holds an item that takes the room a window grows by.
+static bool grows(const resources::node& n) {
+  for (const auto& c : n.children) {
+    const std::string& e = c->element;
+    if (e == "listview" || e == "canvas" || e == "docarea" || e == "list" ||
+        (e == "textview" && c->number("lines", 10) > 1) || grows(*c))
+      return true;
+  }
+  return false;
+}
+
 void dialog_builder::build_children(const resources::node& n, item* parent, QBoxLayout* lay,
                                     group* scope) {
   auto* mw = qobject_cast<QMainWindow*>(d->widget_);
@@ -951,7 +962,7 @@ void dialog_builder::build_children(const resources::node& n, item* parent, QBox
       QBoxLayout* sub = e == "column" ? static_cast<QBoxLayout*>(new QVBoxLayout)
                                       : static_cast<QBoxLayout*>(new QHBoxLayout);
       if (e == "buttons") sub->addStretch(1);
-      lay->addLayout(sub);
+      lay->addLayout(sub, grows(c) ? 1 : 0);
       build_children(c, parent, sub, scope);
       continue;
     }
@@ -997,7 +1008,8 @@ void dialog_builder::build_children(const resources::node& n, item* parent, QBox
       bg->addButton(static_cast<QAbstractButton*>(w));
     }
     int stretch = (k == kind::list_view || k == kind::canvas || k == kind::doc_area ||
-                   k == kind::text_view || k == kind::list)
+                   (k == kind::text_view && c.number("lines", 10) > 1) ||
+                   k == kind::list || k == kind::multi_list || grows(c))
                       ? 1
                       : 0;
     if (c.attr("label")) {
@@ -1005,7 +1017,8 @@ void dialog_builder::build_children(const resources::node& n, item* parent, QBox
       auto* l = new QLabel(qs(c.text("label")));
       l->setBuddy(w);
       row->addWidget(l);
-      row->addWidget(w, 1);
+      row->addWidget(w, k == kind::int_field ? 0 : 1);
+      if (k == kind::int_field) row->addStretch(1);
       lay->addLayout(row, stretch);
     } else {
       lay->addWidget(w, stretch);
@@ -1078,7 +1091,10 @@ item* dialog_builder::build_item(const resources::node& c, kind k, item* parent,
         e->setText(qs(c.text("value", "0")));
         e->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]*"), e));
       }
-      e->setMinimumWidth(c.number("chars", k == kind::field ? 20 : 6) * cw + 12);
+      if (k == kind::field)
+        e->setMinimumWidth(c.number("chars", 20) * cw + 12);
+      else
+        e->setFixedWidth(c.number("chars", 8) * cw + 12);  // numbers need no room to grow
       it = f;
       w = e;
       break;
