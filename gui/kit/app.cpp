@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <clocale>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 
@@ -166,8 +167,10 @@ void shutdown() {
 const std::string& program_name() { return app().program; }
 
 std::string program_dir() {
-  if (qApp) return ss(QCoreApplication::applicationDirPath());
-  return ".";
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return exe.parent_path().string();
+  return qApp ? ss(QCoreApplication::applicationDirPath()) : ".";
 }
 
 std::string current_dir() { return ss(QDir::currentPath()); }
