@@ -822,21 +822,20 @@ std::vector<item*> menu::entries() const {
     if (it->parent_item() == this) v.push_back(it);
   return v;
 }
-menu* menu::submenu(const std::string& name) const {
-  for (item* it : dialog_->items()) {
-    if (it->name() != name || it->kind() != kit::kind::menu) continue;
+// The item of that name and kind somewhere below the menu, or null.
+static item* below(const menu* m, const std::string& name, kind k) {
+  for (item* it : m->owner_dialog()->items()) {
+    if (it->name() != name || it->kind() != k) continue;
     for (item* a = it->parent_item(); a; a = a->parent_item())
-      if (a == this) return static_cast<menu*>(it);
+      if (a == m) return it;
   }
   return nullptr;
 }
+menu* menu::submenu(const std::string& name) const {
+  return static_cast<menu*>(below(this, name, kit::kind::menu));
+}
 menu_item* menu::entry(const std::string& name) const {
-  for (item* it : dialog_->items()) {
-    if (it->name() != name || it->kind() != kit::kind::menu_item) continue;
-    for (item* a = it->parent_item(); a; a = a->parent_item())
-      if (a == this) return static_cast<menu_item*>(it);
-  }
-  return nullptr;
+  return static_cast<menu_item*>(below(this, name, kit::kind::menu_item));
 }
 void menu::remove(const std::string& name) {
   item* victim = entry(name);
