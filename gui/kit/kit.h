@@ -65,8 +65,8 @@ const std::string& program_name();
 std::string program_dir();  // folder of the running program
 std::string current_dir();  // the process's working folder
 
-// Platform flag word. platform_mdi: the view windows live in a document
-// area of the main window that can tile and cascade them.
+// Platform flag word. platform_mdi (set by default here): the view windows
+// live in a document area of the main window that can tile and cascade.
 constexpr unsigned platform_mdi = 0x10000;
 unsigned platform_flags();
 void set_platform_flags(unsigned flags);  // tests: pretend another platform
@@ -532,6 +532,7 @@ class list_view : public item {
   int rows() const;
   void set_columns(int n);
   int columns() const;
+  // A row past the end adds rows up to it; a column past the end is ignored.
   void set_cell(int row, int col, const std::string& t);
   const std::string& cell(int row, int col) const;  // "" out of range
   void clear();  // 0 rows
