@@ -1,0 +1,367 @@
+// Application start, the event queue with timed posts, the window list,
+// commands, kit memory and the test support (responder, screenshots).
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QSettings>
+#include <QTimer>
+#include <clocale>
+#include <filesystem>
+#include <cstdlib>
+#include <cstring>
+
+#include "gui/kit/kit_p.h"
+
+namespace kit {
+
+app_state& app() {
+  static app_state s;
+  return s;
+}
+
+QColor qc(color c) { return QColor(c.r, c.g, c.b); }
+
+// ---------------------------------------------------------------- objects
+
+object::object() : life_(std::make_shared<bool>(true)) {}
+object::~object() { kill(); }
+void object::kill() {
+  if (life_) *life_ = false;
+}
+
+// ------------------------------------------------------------ application
+
+namespace {
+
+std::string config_home() {
+  const char* x = std::getenv("XDG_CONFIG_HOME");
+  if (x && *x) return x;
+  const char* h = std::getenv("HOME");
+  return std::string(h && *h ? h : ".") + "/.config";
+}
+
+void prefs_open(const std::string& path) {
+  app_state& a = app();
+  QDir().mkpath(QFileInfo(qs(path)).absolutePath());
+  a.prefs_file = path;
+  a.settings = new QSettings(qs(path), QSettings::IniFormat);
+  a.root_pref = std::make_unique<pref_record>("");
+}
+
+}  // namespace
+
+void start(int& argc, char** argv, const char* program, const start_options& opt) {
+  app_state& a = app();
+  if (a.res) throw KIT_ERROR("the kit is already started");
+  if (!qApp) {
+    a.argc = &argc;
+    a.qapp = new QApplication(argc, argv);
+    // A plain mark instead of the toolkit's logo on every window.
+    QPixmap mark(32, 32);
+    mark.fill(QColor(40, 70, 120));
+    QApplication::setWindowIcon(QIcon(mark));
+  }
+  // Numbers are read and written in the C locale whatever Qt set.
+  std::setlocale(LC_NUMERIC, "C");
+  a.program = program;
+  std::string res = opt.resource_path ? opt.resource_path
+                                      : program_dir() + "/" + program + ".vr";
+  a.res = resources::load(res);
+  prefs_open(opt.prefs_path ? opt.prefs_path : config_home() + "/zelt/" + program + ".ini");
+  a.clock = new QElapsedTimer;
+  a.clock->start();
+  a.driver = new QTimer;
+  a.driver->setSingleShot(true);
+  a.driver->setTimerType(Qt::PreciseTimer);
+  QObject::connect(a.driver, &QTimer::timeout, [] {
+    app_state& s = app();
+    int64_t now = s.clock->nsecsElapsed() / 1000;
+    uint64_t limit = s.seq;  // events posted while dispatching wait a turn
+    while (!s.queue.empty()) {
+      auto it = s.queue.begin();
+      if (it->first.first > now || it->first.second >= limit) break;
+      event_rec* e = it->second;
+      s.queue.erase(it);
+      e->queued = false;
+      if (e->has_owner && e->owner.expired()) {
+        delete e;
+        continue;
+      }
+      if (e->has_owner) {
+        auto life = e->owner.lock();
+        if (!life || !*life) {
+          delete e;
+          continue;
+        }
+      }
+      e->running = true;
+      if (e->fn)
+        e->fn();
+      else if (e->handler)
+        e->handler(e);
+      e->running = false;
+      if (e->cancelled || !e->queued) {
+        if (e->queued) s.queue.erase(e->key);
+        delete e;
+      }
+      if (!s.driver) return;  // shut down from a handler
+    }
+    schedule_events();
+  });
+  struct root_dialog : dialog {};
+  a.root = new root_dialog;
+  kit_internal::name(a.root) = "root";
+  kit_internal::register_window(a.root);
+}
+
+bool started() { return app().res != nullptr; }
+
+int run() {
+  app().quit_status = 0;
+  return QApplication::exec();
+}
+
+void quit(int status) {
+  app().quit_status = status;
+  QCoreApplication::exit(status);
+}
+
+void shutdown() {
+  app_state& a = app();
+  a.resp = nullptr;
+  auto wins = a.windows;
+  for (dialog* d : wins) {
+    if (d == a.root) continue;
+    d->destroy();
+  }
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::sendPostedEvents();
+  kit_internal::unregister_window(a.root);
+  delete a.root;
+  a.root = nullptr;
+  a.windows.clear();
+  for (auto& [k, e] : a.queue) delete e;
+  a.queue.clear();
+  delete a.driver;
+  a.driver = nullptr;
+  delete a.clock;
+  a.clock = nullptr;
+  if (a.settings) {
+    a.settings->sync();
+    delete a.settings;
+    a.settings = nullptr;
+  }
+  a.root_pref.reset();
+  a.res.reset();
+  a.commands.clear();
+  a.log.clear();
+  a.time_scale = 1.0;
+  a.platform = platform_mdi;
+}
+
+const std::string& program_name() { return app().program; }
+
+std::string program_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return exe.parent_path().string();
+  return qApp ? ss(QCoreApplication::applicationDirPath()) : ".";
+}
+
+std::string current_dir() { return ss(QDir::currentPath()); }
+
+unsigned platform_flags() { return app().platform; }
+void set_platform_flags(unsigned f) { app().platform = f; }
+
+void* mem_alloc(size_t size, bool zero) {
+  void* p = zero ? std::calloc(1, size ? size : 1) : std::malloc(size ? size : 1);
+  if (!p) throw KIT_ERROR("out of memory: " + std::to_string(size) + " bytes");
+  return p;
+}
+void* mem_realloc(void* block, size_t size) {
+  void* p = std::realloc(block, size ? size : 1);
+  if (!p) throw KIT_ERROR("out of memory: " + std::to_string(size) + " bytes");
+  return p;
+}
+void mem_free(void* block) { std::free(block); }
+
+void process_events() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+// --------------------------------------------------------- posted events
+
+void schedule_events() {
+  app_state& a = app();
+  if (!a.driver) return;
+  if (a.queue.empty()) {
+    a.driver->stop();
+    return;
+  }
+  // Due times are in microseconds; the timer rounds a partial millisecond up.
+  int64_t due = a.queue.begin()->first.first;
+  int64_t wait = due - a.clock->nsecsElapsed() / 1000;
+  a.driver->start(wait > 0 ? (int)std::min<int64_t>((wait + 999) / 1000, 1 << 30) : 0);
+}
+
+event* event_new(int (*handler)(event*), void* data, unsigned flags, object* owner) {
+  auto* e = new event_rec;
+  e->handler = handler;
+  e->data = data;
+  e->flags = flags;
+  if (owner) {
+    e->owner = owner->life();
+    e->has_owner = true;
+  }
+  return e;
+}
+
+void event_post(event* ev, int seconds, int ticks) {
+  app_state& a = app();
+  if (!a.driver) throw KIT_ERROR("event posted before the kit started");
+  auto* e = static_cast<event_rec*>(ev);
+  if (e->queued) a.queue.erase(e->key);
+  int64_t delay = 0;  // microseconds
+  if (seconds > 0 || ticks > 1)
+    delay = (int64_t)((seconds * 1e6 + ticks * 1e6 / 60.0) * a.time_scale);
+  e->key = {a.clock->nsecsElapsed() / 1000 + delay, a.seq++};
+  e->queued = true;
+  e->cancelled = false;
+  a.queue[e->key] = e;
+  schedule_events();
+}
+
+void event_cancel(event* ev) {
+  app_state& a = app();
+  auto* e = static_cast<event_rec*>(ev);
+  if (e->queued) {
+    a.queue.erase(e->key);
+    e->queued = false;
+  }
+  if (e->running)
+    e->cancelled = true;  // freed when its handler returns
+  else
+    delete e;
+  schedule_events();
+}
+
+void post(std::function<void()> fn, int seconds, int ticks, object* owner) {
+  auto* e = static_cast<event_rec*>(event_new(nullptr, nullptr, 0, owner));
+  e->fn = std::move(fn);
+  event_post(e, seconds, ticks);
+}
+
+int events_pending() { return (int)app().queue.size(); }
+
+void set_time_scale(double scale) { app().time_scale = scale; }
+
+bool run_until(const std::function<bool()>& pred, int limit_ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > limit_ms) return false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    guard.start(5);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- windows
+
+void kit_internal::register_window(dialog* d) { app().windows.push_back(d); }
+void kit_internal::unregister_window(dialog* d) {
+  auto& w = app().windows;
+  for (size_t i = 0; i < w.size(); i++)
+    if (w[i] == d) {
+      w.erase(w.begin() + i);
+      return;
+    }
+}
+
+std::vector<dialog*> windows() { return app().windows; }
+dialog* root_window() { return app().root; }
+bool dialog_exists(const dialog* d) {
+  for (dialog* w : app().windows)
+    if (w == d) return true;
+  return false;
+}
+dialog* active_window() {
+  QWidget* w = QApplication::activeWindow();
+  for (dialog* d : app().windows)
+    if (d->frame() && (d->frame() == w || d->frame()->window() == w)) return d;
+  return nullptr;
+}
+
+void register_dialog_class(const std::string& name, dialog_factory f) {
+  app().classes[name] = std::move(f);
+}
+bool dialog_class_registered(const std::string& name) { return app().classes.count(name) > 0; }
+
+const resources& app_resources() {
+  if (!app().res) throw KIT_ERROR("the kit is not started");
+  return *app().res;
+}
+
+// -------------------------------------------------------------- commands
+
+void command_add(const std::string& name, int number, std::function<int(command*)> issue) {
+  auto c = std::make_unique<command>();
+  c->name = name;
+  c->number = number;
+  c->issue = std::move(issue);
+  app().commands[name] = std::move(c);
+}
+command* command_find(const std::string& name) {
+  auto it = app().commands.find(name);
+  return it == app().commands.end() ? nullptr : it->second.get();
+}
+void commands_clear() { app().commands.clear(); }
+int command_issue(const std::string& name) {
+  command* c = command_find(name);
+  if (!c || !c->issue) return -1;
+  auto fn = c->issue;
+  return fn(c);
+}
+
+// ------------------------------------------------------------ test support
+
+void set_responder(responder r) { app().resp = std::move(r); }
+const std::vector<modal_record>& modal_log() { return app().log; }
+void modal_log_clear() { app().log.clear(); }
+
+void screenshot(const dialog* d, const std::string& png_path) {
+  QWidget* f = d && d->alive() ? d->frame() : nullptr;
+  if (!f) throw KIT_ERROR("screenshot of a window that is not on the screen");
+  QPixmap pm = f->grab();
+  if (pm.isNull() || !pm.save(qs(png_path), "PNG"))
+    throw KIT_ERROR("cannot write the screenshot " + png_path);
+}
+
+void screenshot_screen(const dialog* d, const std::string& png_path) {
+  QWidget* f = d && d->alive() ? d->frame() : nullptr;
+  if (!f) throw KIT_ERROR("screenshot of a window that is not on the screen");
+  QWidget* top = f->window();
+  QScreen* s = top->screen();
+  QPixmap pm = s ? s->grabWindow(top->winId()) : QPixmap();
+  if (pm.isNull() || !pm.save(qs(png_path), "PNG"))
+    throw KIT_ERROR("cannot write the screenshot " + png_path);
+}
+
+int char_unit_width() {
+  static int w = 0;
+  if (!w) w = std::max(1, QFontMetrics(QApplication::font()).averageCharWidth());
+  return w;
+}
+int char_unit_height() {
+  static int h = 0;
+  if (!h) h = std::max(1, QFontMetrics(QApplication::font()).height());
+  return h;
+}
+
+}  // namespace kit

@@ -1,0 +1,1321 @@
+// Dialogs and windows built from their resource, their items, menus and
+// the document area.
+#include <QApplication>
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "gui/kit/kit_p.h"
+#include "gui/kit/widgets_p.h"
+
+namespace kit {
+
+// ------------------------------------------------------------ frame notes
+
+frame_filter::frame_filter(dialog* d, QObject* parent) : QObject(parent), d_(d) {
+  setObjectName("kit_frame_filter");
+}
+
+// Takes the note watcher off a frame (when the dialog moves between the
+// document area and the desktop).
+static void drop_frame_filter(QWidget* frame) {
+  if (QObject* f = frame->findChild<QObject*>("kit_frame_filter", Qt::FindDirectChildrenOnly)) {
+    frame->removeEventFilter(f);
+    delete f;
+  }
+}
+
+bool frame_filter::eventFilter(QObject* o, QEvent* e) {
+  if (!d_->alive() || o != d_->frame()) return false;
+  switch (e->type()) {
+    case QEvent::Close:
+      e->ignore();
+      if (d_->on_note)
+        kit_internal::note(d_, dialog_note::close_request);
+      else
+        kit_internal::close_protocol(d_, nullptr);
+      return true;
+    case QEvent::Show:
+      kit_internal::note(d_, dialog_note::shown_first);
+      break;
+    case QEvent::Resize:
+      kit_internal::note(d_, dialog_note::resized);
+      break;
+    case QEvent::Move:
+      kit_internal::note(d_, dialog_note::moved);
+      break;
+    case QEvent::WindowActivate:
+      kit_internal::note(d_, dialog_note::activated);
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void kit_internal::note(dialog* d, dialog_note n) {
+  if (n == dialog_note::shown_first) {
+    if (d->shown_once_) return;
+    d->shown_once_ = true;
+  }
+  call_hook(d->on_note, d, n);
+}
+
+void kit_internal::set_frame_filter(dialog* d, QWidget* frame) {
+  auto* f = new frame_filter(d, frame);
+  frame->installEventFilter(f);
+}
+
+QWidget*& kit_internal::sub(dialog* d) { return d->sub_; }
+bool& kit_internal::modal_active(dialog* d) { return d->modal_active_; }
+
+void kit_internal::add_item(dialog* d, item* it) { d->items_.push_back(it); }
+
+void kit_internal::drop_item(dialog* d, item* it) {
+  auto& v = d->items_;
+  for (size_t i = 0; i < v.size(); i++)
+    if (v[i] == it) {
+      v.erase(v.begin() + i);
+      break;
+    }
+  d->dropped_.push_back(it);
+  it->kill();
+}
+
+button* kit_internal::default_button(dialog* d) {
+  button* first_ok = nullptr;
+  for (item* it : d->items_)
+    if (auto* b = dynamic_cast<button*>(it)) {
+      auto* pb = qobject_cast<QPushButton*>(b->widget());
+      if (pb && pb->isDefault()) return b;
+      if (!first_ok && b->role() == role::ok) first_ok = b;
+    }
+  return first_ok;
+}
+
+void kit_internal::end_modal(dialog* d, button* b) {
+  if (!d->modal_active_) return;
+  d->modal_result_ = b;
+  d->modal_active_ = false;
+  if (d->modal_loop_) d->modal_loop_->quit();
+}
+
+bool kit_internal::close_protocol(dialog* d, button* b) {
+  if (d->on_close) {
+    auto fn = d->on_close;
+    if (fn(d)) return false;  // refused
+  }
+  if (d->frame()) d->frame()->hide();
+  end_modal(d, b);
+  return true;
+}
+
+// ---------------------------------------------------------------- dialogs
+
+dialog::dialog() = default;
+
+dialog::~dialog() {
+  kill();
+  kit_internal::unregister_window(this);
+  for (item* it : items_) delete it;
+  for (item* it : dropped_) delete it;
+}
+
+QWidget* dialog::frame() const { return sub_ ? sub_ : widget_; }
+
+item* dialog::find(const std::string& path) const {
+  const item* scope = nullptr;
+  size_t p = 0;
+  while (true) {
+    size_t q = path.find('/', p);
+    std::string seg = path.substr(p, q == std::string::npos ? std::string::npos : q - p);
+    item* best = nullptr;
+    int best_depth = 1 << 30;
+    for (item* it : items_) {
+      if (it->name() != seg) continue;
+      int depth = 0;
+      bool inside = scope == nullptr;
+      for (item* a = it->parent_; a; a = a->parent_) {
+        if (a == scope) inside = true;
+        if (!inside) depth++;
+      }
+      if (!inside) continue;
+      if (scope) {
+        depth = 0;
+        for (item* a = it->parent_; a && a != scope; a = a->parent_) depth++;
+      }
+      if (depth < best_depth) {
+        best = it;
+        best_depth = depth;
+      }
+    }
+    if (!best || q == std::string::npos) return best;
+    scope = best;
+    p = q + 1;
+  }
+}
+
+item* dialog::item_at(const std::string& path) const {
+  if (item* it = find(path)) return it;
+  size_t slash = path.rfind('/');
+  std::string where = slash == std::string::npos
+                          ? std::string("")
+                          : " in group \"" + path.substr(0, slash) + "\"";
+  throw KIT_ERROR("resource " + resource_ + ": dialog \"" + name_ + "\" has no item \"" +
+                  path.substr(slash == std::string::npos ? 0 : slash + 1) + "\"" + where);
+}
+
+void dialog::set_title(const std::string& t) {
+  if (widget_) widget_->setWindowTitle(qs(t));
+}
+std::string dialog::title() const { return widget_ ? ss(widget_->windowTitle()) : ""; }
+
+void dialog::open() {
+  QWidget* f = frame();
+  if (!f || !alive()) return;
+  if (!sub_) f->setWindowModality(input_modal_ || modal_active_ ? Qt::ApplicationModal
+                                                                : Qt::NonModal);
+  if (sub_) widget_->show();
+  f->show();
+}
+
+void dialog::close() {
+  if (frame()) frame()->hide();
+  kit_internal::end_modal(this, nullptr);
+}
+
+bool dialog::is_open() const { return frame() && frame()->isVisible(); }
+
+void dialog::raise() {
+  QWidget* f = frame();
+  if (!f) return;
+  f->show();
+  f->raise();
+  if (sub_) {
+    if (area_) static_cast<QMdiArea*>(area_->widget())->setActiveSubWindow(
+        static_cast<QMdiSubWindow*>(sub_));
+  } else {
+    f->activateWindow();
+  }
+}
+
+void dialog::destroy() {
+  if (!alive()) return;
+  kill();
+  for (item* it : items_) it->kill();
+  kit_internal::unregister_window(this);
+  kit_internal::end_modal(this, nullptr);
+  QWidget* f = frame();
+  if (f) {
+    f->hide();
+    f->deleteLater();
+  } else {
+    delete this;  // the root window has no screen window
+  }
+}
+
+void dialog::set_sensitive(bool on) {
+  if (widget_) widget_->setEnabled(on);
+}
+bool dialog::sensitive() const { return widget_ && widget_->isEnabled(); }
+
+void dialog::set_input_modal(bool on) {
+  input_modal_ = on;
+  if (frame() && !sub_ && !frame()->isVisible())
+    frame()->setWindowModality(on ? Qt::ApplicationModal : Qt::NonModal);
+}
+
+void dialog::place(place_at h, place_at v, const dialog* ref) {
+  QWidget* f = frame();
+  if (!f) return;
+  if (!f->isVisible() && !shown_once_) f->adjustSize();
+  QRect r;
+  if (ref && ref->frame()) {
+    r = ref->frame()->geometry();
+    if (!sub_ && ref->sub_) r.moveTopLeft(ref->frame()->mapToGlobal(QPoint(0, 0)));
+  } else if (sub_ && area_) {
+    r = static_cast<QMdiArea*>(area_->widget())->viewport()->rect();
+  } else {
+    QScreen* s = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+    r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+  }
+  QSize sz = f->frameGeometry().size();
+  if (!f->isVisible()) sz = f->size();
+  const int step = 24;
+  auto pos = [&](place_at p, int start, int len, int size, int cur) {
+    switch (p) {
+      case place_at::start: return start;
+      case place_at::centre: return start + (len - size) / 2;
+      case place_at::end: return start + len - size;
+      case place_at::offset: return start + step;
+      case place_at::keep: break;
+    }
+    return cur;
+  };
+  int x = pos(h, r.x(), r.width(), sz.width(), f->x());
+  int y = pos(v, r.y(), r.height(), sz.height(), f->y());
+  f->move(std::max(x, sub_ ? 0 : r.x()), std::max(y, sub_ ? 0 : r.y()));
+}
+
+placement dialog::get_placement() const {
+  placement p;
+  QWidget* f = frame();
+  if (!f) return p;
+  p.x = f->x();
+  p.y = f->y();
+  p.w = f->width();
+  p.h = f->height();
+  p.maximised = f->isMaximized();
+  return p;
+}
+
+void dialog::set_placement(const placement& p) {
+  QWidget* f = frame();
+  if (!f) return;
+  if (p.w > 0 && p.h > 0) f->resize(p.w, p.h);
+  f->move(p.x, p.y);
+  if (p.maximised) f->showMaximized();
+}
+
+void dialog::resize(int w, int h) {
+  if (frame()) frame()->resize(std::max(1, w), std::max(1, h));
+}
+void dialog::set_min_size(int w, int h) {
+  if (widget_) widget_->setMinimumSize(w, h);
+}
+void dialog::fit() {
+  if (widget_) widget_->adjustSize();
+  if (sub_) sub_->adjustSize();
+}
+int dialog::width() const { return frame() ? frame()->width() : 0; }
+int dialog::height() const { return frame() ? frame()->height() : 0; }
+
+void dialog::press(button* b) {
+  if (!b || !alive()) return;
+  switch (b->role()) {
+    case role::none:
+      break;
+    case role::ok: {
+      bool ok = true;
+      if (on_apply) {
+        auto fn = on_apply;
+        ok = fn(this);
+      }
+      if (ok && alive()) kit_internal::close_protocol(this, b);
+      break;
+    }
+    case role::apply:
+      if (on_apply) {
+        auto fn = on_apply;
+        fn(this);
+      }
+      break;
+    case role::cancel:
+    case role::close:
+    case role::alternative:
+      kit_internal::close_protocol(this, b);
+      break;
+  }
+}
+
+dialog* dialog_load(const std::string& name, const std::string& cls) {
+  const resources& r = app_resources();
+  const resources::node* n = r.find(name);
+  if (!n) throw KIT_ERROR("resource " + r.path() + ": no dialog \"" + name + "\"");
+  std::string c = cls.empty() ? n->text("class") : cls;
+  dialog* d = nullptr;
+  auto it = app().classes.find(c);
+  if (!c.empty() && it != app().classes.end()) d = it->second();
+  if (!d) d = new dialog_plain;
+  kit_internal::name(d) = name;
+  dialog_builder b{d, n->file};
+  b.build(*n);
+  return d;
+}
+
+// ------------------------------------------------------------------ items
+
+item::~item() = default;
+
+std::string item::path() const {
+  std::string p = name_;
+  for (item* a = parent_; a; a = a->parent_)
+    if (a->kind_ == kit::kind::group) p = a->name_ + "/" + p;
+  return p;
+}
+
+void item::set_enabled(bool on) {
+  if (kind_ == kit::kind::menu_item) {
+    if (QAction* a = menu_item_action(static_cast<menu_item*>(this))) a->setEnabled(on);
+  } else if (kind_ == kit::kind::menu) {
+    static_cast<QMenu*>(w_)->menuAction()->setEnabled(on);
+  } else if (w_) {
+    w_->setEnabled(on);
+  }
+}
+
+bool item::enabled() const {
+  if (kind_ == kit::kind::menu_item) {
+    QAction* a = menu_item_action(const_cast<menu_item*>(static_cast<const menu_item*>(this)));
+    return a && a->isEnabled();
+  }
+  if (kind_ == kit::kind::menu) return static_cast<QMenu*>(w_)->menuAction()->isEnabled();
+  return w_ && w_->isEnabled();
+}
+
+void item::set_visible(bool on) {
+  if (kind_ == kit::kind::menu_item) {
+    if (QAction* a = menu_item_action(static_cast<menu_item*>(this))) a->setVisible(on);
+  } else if (w_) {
+    w_->setVisible(on);
+  }
+}
+bool item::visible() const { return w_ ? !w_->isHidden() : true; }
+void item::focus() {
+  if (w_) w_->setFocus(Qt::OtherFocusReason);
+}
+font item::get_font() const {
+  if (font_) return font_;
+  return w_ ? font_of(w_->font()) : font::system();
+}
+void item::set_font(const font& f) {
+  font_ = f;
+  if (!w_) return;
+  w_->setFont(f ? qfont_of(f) : QFont());
+  if (kind_ == kit::kind::list_view) static_cast<list_view*>(this)->set_row_height(
+      static_cast<list_view*>(this)->row_height());
+}
+int item::width() const { return w_ ? w_->width() : 0; }
+int item::height() const { return w_ ? w_->height() : 0; }
+void item::set_preferred_size(int w, int h) {
+  if (!w_) return;
+  w_->setProperty("kit_hint", QSize(w, h));
+  w_->updateGeometry();
+}
+void item::repaint() {
+  if (w_) w_->update();
+}
+
+QSize hinted(const QWidget* w, QSize base) {
+  QVariant v = w->property("kit_hint");
+  if (!v.isValid()) return base;
+  QSize h = v.toSize();
+  return QSize(h.width() > 0 ? h.width() : base.width(), h.height() > 0 ? h.height() : base.height());
+}
+
+// label
+void label::set_text(const std::string& t) { static_cast<QLabel*>(w_)->setText(qs(t)); }
+std::string label::text() const { return ss(static_cast<QLabel*>(w_)->text()); }
+
+// field
+field_edit::field_edit(field* f, QWidget* parent) : QLineEdit(parent), f_(f) {}
+
+void field_edit::keyPressEvent(QKeyEvent* e) {
+  if (!f_->alive()) return QLineEdit::keyPressEvent(e);
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    if (f_->on_apply) {
+      call_hook(f_->on_apply, f_);
+    } else if (dialog* d = f_->owner_dialog()) {
+      if (button* b = kit_internal::default_button(d)) b->activate();
+    }
+    return;
+  }
+  if (e->key() == Qt::Key_Escape) {
+    call_hook(f_->on_cancel, f_);
+    return;
+  }
+  QLineEdit::keyPressEvent(e);
+  if (!f_->on_key) return;
+  int k = key_other;
+  if (e->key() == Qt::Key_Backspace)
+    k = key_backspace;
+  else if (e->key() == Qt::Key_Delete)
+    k = key_delete;
+  else if (e->key() == Qt::Key_Left)
+    k = key_left;
+  else if (e->key() == Qt::Key_Right)
+    k = key_right;
+  else if (!e->text().isEmpty() && e->text()[0].unicode() >= 32)
+    k = e->text()[0].unicode();
+  call_hook(f_->on_key, f_, k);
+}
+
+static QLineEdit* le(const item* i) { return static_cast<QLineEdit*>(i->widget()); }
+std::string field::text() const { return ss(le(this)->text()); }
+void field::set_text(const std::string& t) { le(this)->setText(qs(t)); }
+int field::int_value() const {
+  bool ok = false;
+  int v = le(this)->text().trimmed().toInt(&ok);
+  return ok ? v : 0;
+}
+void field::set_int(int v) { le(this)->setText(QString::number(v)); }
+int field::max_length() const { return le(this)->maxLength(); }
+void field::set_read_only(bool on) { le(this)->setReadOnly(on); }
+int field::cursor() const { return le(this)->cursorPosition(); }
+void field::set_cursor(int pos) { le(this)->setCursorPosition(pos); }
+int field::selection_start() const { return le(this)->selectionStart(); }
+int field::selection_end() const {
+  QLineEdit* l = le(this);
+  return l->hasSelectedText() ? l->selectionEnd() : l->cursorPosition();
+}
+void field::select_all() { le(this)->selectAll(); }
+
+static void send_key(QWidget* w, int key, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(w, &release);
+}
+void field::type(const std::string& text) {
+  const QString t = qs(text);
+  for (QChar c : t) {
+    int key = c == ' ' ? (int)Qt::Key_Space : (int)c.toUpper().unicode();
+    send_key(w_, key, QString(c));
+  }
+}
+void field::key_return() { send_key(w_, Qt::Key_Return, "\r"); }
+void field::key_escape() { send_key(w_, Qt::Key_Escape, QString(QChar(27))); }
+
+// toggle
+static QAbstractButton* ab(const item* i) { return static_cast<QAbstractButton*>(i->widget()); }
+bool toggle::on() const { return ab(this)->isChecked(); }
+void toggle::set_on(bool on) { ab(this)->setChecked(on); }
+std::string toggle::text() const { return ss(ab(this)->text()); }
+choice* toggle::group_of() const { return dynamic_cast<choice*>(parent_); }
+
+// choice
+int choice::index() const {
+  for (size_t i = 0; i < toggles_.size(); i++)
+    if (toggles_[i]->on()) return (int)i;
+  return -1;
+}
+void choice::set_index(int i) {
+  if (i >= 0 && i < (int)toggles_.size()) {
+    toggles_[i]->set_on(true);
+    return;
+  }
+  for (toggle* t : toggles_) {
+    auto* b = ab(t);
+    if (b->group()) b->group()->setExclusive(false);
+    b->setChecked(false);
+    if (b->group()) b->group()->setExclusive(true);
+  }
+}
+toggle* choice::toggle_named(const std::string& name) const {
+  for (toggle* t : toggles_)
+    if (t->name() == name) return t;
+  return nullptr;
+}
+
+// button
+std::string button::text() const { return ss(ab(this)->text()); }
+void button::set_text(const std::string& t) { ab(this)->setText(qs(t)); }
+bool button::activate() {
+  if (!alive() || !enabled()) return false;
+  call_hook(on_activate, this);
+  if (alive() && dynamic_cast<palette*>(parent_)) command_issue(name_);
+  if (alive() && dialog_ && dialog_->alive()) dialog_->press(this);
+  return true;
+}
+
+// text view
+static QPlainTextEdit* te(const item* i) { return static_cast<QPlainTextEdit*>(i->widget()); }
+void text_view::clear() { te(this)->clear(); }
+void text_view::insert(const std::string& t, const style& s) {
+  QTextCharFormat fmt;
+  fmt.setForeground(qc(s.fg));
+  fmt.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+  QTextCursor c = te(this)->textCursor();
+  c.insertText(qs(t), fmt);
+  te(this)->setTextCursor(c);
+}
+void text_view::append(const std::string& t) {
+  QTextCursor c(te(this)->document());
+  c.movePosition(QTextCursor::End);
+  c.insertText(qs(t), QTextCharFormat());
+}
+std::string text_view::text() const { return ss(te(this)->toPlainText()); }
+style text_view::style_at(int pos) const {
+  QTextCursor c(te(this)->document());
+  c.setPosition(std::min(pos + 1, te(this)->document()->characterCount() - 1));
+  QTextCharFormat f = c.charFormat();
+  style s;
+  QColor col = f.foreground().color();
+  s.fg = color{(uint8_t)col.red(), (uint8_t)col.green(), (uint8_t)col.blue()};
+  s.bold = f.fontWeight() >= QFont::Bold;
+  return s;
+}
+int text_view::length() const { return te(this)->document()->characterCount() - 1; }
+void text_view::set_cursor_end() {
+  QTextCursor c = te(this)->textCursor();
+  c.movePosition(QTextCursor::End);
+  te(this)->setTextCursor(c);
+}
+void text_view::scroll_to_top() {
+  QTextCursor c = te(this)->textCursor();
+  c.movePosition(QTextCursor::Start);
+  te(this)->setTextCursor(c);
+  te(this)->verticalScrollBar()->setValue(0);
+}
+void text_view::set_read_only(bool on) { te(this)->setReadOnly(on); }
+int text_view::line_count() const { return te(this)->document()->blockCount(); }
+
+// scroll bar
+static QScrollBar* sb(const item* i) { return static_cast<QScrollBar*>(i->widget()); }
+void scroll_bar::set_range(int mn, int mx) {
+  QSignalBlocker b(sb(this));
+  sb(this)->setRange(mn, std::max(mn, mx));
+}
+int scroll_bar::minimum() const { return sb(this)->minimum(); }
+int scroll_bar::maximum() const { return sb(this)->maximum(); }
+void scroll_bar::set_value(int v) {
+  QSignalBlocker b(sb(this));
+  sb(this)->setValue(v);
+}
+int scroll_bar::value() const { return sb(this)->value(); }
+void scroll_bar::set_page_step(int n) { sb(this)->setPageStep(std::max(1, n)); }
+void scroll_bar::set_line_step(int n) { sb(this)->setSingleStep(std::max(1, n)); }
+void scroll_bar::user_move(int v) { sb(this)->setValue(v); }
+
+// status bar
+void status_bar::set_text(const std::string& t) { static_cast<QLabel*>(w_)->setText(qs(t)); }
+std::string status_bar::text() const { return ss(static_cast<QLabel*>(w_)->text()); }
+
+// selection list
+list_widget::list_widget(list* l, QWidget* parent) : QListWidget(parent), l_(l) {
+  setItemDelegate(new row_delegate(this));
+  setUniformItemSizes(true);
+}
+QSize list_widget::sizeHint() const { return hinted(this, QListWidget::sizeHint()); }
+QSize row_delegate::sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const {
+  QSize s = QStyledItemDelegate::sizeHint(o, i);
+  if (h_ > 0) s.setHeight(h_);
+  return s;
+}
+
+static list_widget* lw(const item* i) { return static_cast<list_widget*>(i->widget()); }
+void list::clear() { lw(this)->clear(); }
+void list::append(const std::string& t) { lw(this)->addItem(qs(t)); }
+void list::remove(int row) {
+  if (row >= 0 && row < count()) delete lw(this)->takeItem(row);
+}
+int list::count() const { return lw(this)->count(); }
+std::string list::text(int row) const {
+  QListWidgetItem* i = lw(this)->item(row);
+  return i ? ss(i->text()) : "";
+}
+void list::set_text(int row, const std::string& t) {
+  if (QListWidgetItem* i = lw(this)->item(row)) i->setText(qs(t));
+}
+int list::selected() const {
+  auto r = selected_rows();
+  return r.empty() ? -1 : r.front();
+}
+std::vector<int> list::selected_rows() const {
+  std::vector<int> v;
+  for (int i = 0; i < count(); i++)
+    if (lw(this)->item(i)->isSelected()) v.push_back(i);
+  return v;
+}
+std::string list::selected_text() const {
+  int r = selected();
+  return r < 0 ? "" : text(r);
+}
+void list::select(int row, bool on) {
+  QListWidgetItem* i = lw(this)->item(row);
+  if (!i) return;
+  if (!multiple() && on) lw(this)->setCurrentItem(i);
+  i->setSelected(on);
+}
+bool list::select_text(const std::string& t) {
+  for (int i = 0; i < count(); i++)
+    if (text(i) == t) {
+      select(i);
+      return true;
+    }
+  return false;
+}
+void list::clear_selection() { lw(this)->clearSelection(); }
+void list::set_row_height(int h) {
+  static_cast<row_delegate*>(lw(this)->itemDelegate())->h_ = std::max(1, h);
+  lw(this)->doItemsLayout();
+}
+int list::row_height() const {
+  int h = static_cast<row_delegate*>(lw(this)->itemDelegate())->h_;
+  if (h > 0) return h;
+  return lw(this)->count() ? lw(this)->sizeHintForRow(0) : QFontMetrics(lw(this)->font()).height();
+}
+void list::user_click(int row) {
+  QListWidgetItem* i = lw(this)->item(row);
+  if (!i) return;
+  QRect r = lw(this)->visualItemRect(i);
+  QPoint p = r.center();
+  QMouseEvent press(QEvent::MouseButtonPress, p, lw(this)->viewport()->mapToGlobal(p),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(lw(this)->viewport(), &press);
+  QMouseEvent rel(QEvent::MouseButtonRelease, p, lw(this)->viewport()->mapToGlobal(p),
+                  Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(lw(this)->viewport(), &rel);
+}
+
+// canvas
+class canvas_painter : public painter {
+ public:
+  canvas_painter(QPainter& p, const font& f) : p_(p), f_(f) {}
+  void fill(int x, int y, int w, int h, color c) override { p_.fillRect(x, y, w, h, qc(c)); }
+  void text(int x, int y, const char* s, size_t n, color c) override {
+    p_.setPen(qc(c));
+    p_.drawText(QPoint(x, y + f_.ascent()), QString::fromLatin1(s, (int)n));
+  }
+  const font& get_font() const override { return f_; }
+
+ private:
+  QPainter& p_;
+  font f_;
+};
+
+void painter::cells(int row, int col, const char* s, size_t n, color fg, color bg) {
+  const font& f = get_font();
+  int x = col * f.char_width(), y = row * f.line_height();
+  fill(x, y, (int)n * f.char_width(), f.line_height(), bg);
+  text(x, y, s, n, fg);
+}
+
+canvas_widget::canvas_widget(canvas* c, QWidget* parent) : QWidget(parent), c_(c) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setFocusPolicy(Qt::StrongFocus);
+}
+QSize canvas_widget::sizeHint() const { return hinted(this, QSize(200, 100)); }
+void canvas_widget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), qc(bg_));
+  if (!c_->alive() || !c_->on_draw) return;
+  p.setFont(font());
+  canvas_painter cp(p, font_of(font()));
+  c_->on_draw(c_, cp);
+}
+void canvas_widget::mouse(QMouseEvent* e, mouse_kind t) {
+  if (!c_->alive() || !c_->on_mouse) return;
+  mouse_event m{t, (int)e->position().x(), (int)e->position().y(),
+                e->button() == Qt::RightButton ? 2 : e->button() == Qt::MiddleButton ? 3 : 1,
+                t == mouse_kind::double_click ? 2 : 1};
+  call_hook(c_->on_mouse, c_, m);
+}
+void canvas_widget::mousePressEvent(QMouseEvent* e) { mouse(e, mouse_kind::press); }
+void canvas_widget::mouseReleaseEvent(QMouseEvent* e) { mouse(e, mouse_kind::release); }
+void canvas_widget::mouseDoubleClickEvent(QMouseEvent* e) { mouse(e, mouse_kind::double_click); }
+
+color canvas::foreground() const { return static_cast<canvas_widget*>(w_)->fg_; }
+color canvas::background() const { return static_cast<canvas_widget*>(w_)->bg_; }
+int canvas::cols() const { return std::max(1, w_->width() / get_font().char_width()); }
+int canvas::rows() const { return std::max(1, w_->height() / get_font().line_height()); }
+void canvas::user_click(int x, int y, int clicks) {
+  QPoint p(x, y);
+  QMouseEvent press(QEvent::MouseButtonPress, p, w_->mapToGlobal(p), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w_, &press);
+  QMouseEvent rel(QEvent::MouseButtonRelease, p, w_->mapToGlobal(p), Qt::LeftButton,
+                  Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w_, &rel);
+  if (clicks == 2) {
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, p, w_->mapToGlobal(p), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w_, &dbl);
+    QCoreApplication::sendEvent(w_, &rel);
+  }
+}
+
+// document area
+static QMdiArea* mdi(const item* i) { return static_cast<QMdiArea*>(i->widget()); }
+void doc_area::adopt(dialog* d) {
+  if (!d || d->area_ == this || !d->widget_) return;
+  if (d->area_) d->area_->release(d);
+  bool shown = d->widget_->isVisible();
+  drop_frame_filter(d->widget_);
+  QMdiSubWindow* s = mdi(this)->addSubWindow(d->widget_);
+  s->setAttribute(Qt::WA_DeleteOnClose, false);
+  d->sub_ = s;
+  d->area_ = this;
+  kit_internal::set_frame_filter(d, s);
+  if (shown) s->show();
+}
+void doc_area::release(dialog* d) {
+  if (!d || d->area_ != this) return;
+  QWidget* s = d->sub_;
+  drop_frame_filter(s);
+  mdi(this)->removeSubWindow(d->widget_);
+  d->widget_->setParent(nullptr, Qt::Window);
+  d->sub_ = nullptr;
+  d->area_ = nullptr;
+  s->deleteLater();
+  kit_internal::set_frame_filter(d, d->widget_);
+}
+void doc_area::tile() { mdi(this)->tileSubWindows(); }
+void doc_area::cascade() { mdi(this)->cascadeSubWindows(); }
+void doc_area::layout() { mdi(this)->update(); }
+std::vector<dialog*> doc_area::adopted() const {
+  std::vector<dialog*> v;
+  for (dialog* d : app().windows)
+    if (d->area_ == this) v.push_back(d);
+  return v;
+}
+
+// ------------------------------------------------------------------ menus
+
+QAction* menu_item_action(menu_item* mi) { return kit_internal::action(mi); }
+
+static QString with_key(const std::string& title, char key) {
+  QString t = qs(title);
+  t.replace("&", "&&");
+  if (!key) return t;
+  int i = t.indexOf(QChar(key), 0, Qt::CaseInsensitive);
+  if (i >= 0) t.insert(i, '&');
+  return t;
+}
+
+std::string menu_item::title() const {
+  QString t = act_->text();
+  t.remove(QRegularExpression("&(?!&)"));
+  t.replace("&&", "&");
+  return ss(t);
+}
+void menu_item::set_title(const std::string& t, char key) { act_->setText(with_key(t, key)); }
+bool menu_item::activate() {
+  if (!alive() || !act_->isEnabled() || !act_->isVisible()) return false;
+  for (item* m = parent_; m; m = m->parent_item())
+    if (!m->enabled()) return false;  // a user cannot reach it
+  if (!command_find(name_)) return false;
+  act_->trigger();
+  return true;
+}
+menu* menu_item::parent_menu() const { return dynamic_cast<menu*>(parent_); }
+
+std::string menu::title() const {
+  QString t = static_cast<QMenu*>(w_)->title();
+  t.remove(QRegularExpression("&(?!&)"));
+  return ss(t);
+}
+std::vector<item*> menu::entries() const {
+  std::vector<item*> v;
+  for (item* it : dialog_->items())
+    if (it->parent_item() == this) v.push_back(it);
+  return v;
+}
+// The item of that name and kind somewhere below the menu, or null.
+static item* below(const menu* m, const std::string& name, kind k) {
+  for (item* it : m->owner_dialog()->items()) {
+    if (it->name() != name || it->kind() != k) continue;
+    for (item* a = it->parent_item(); a; a = a->parent_item())
+      if (a == m) return it;
+  }
+  return nullptr;
+}
+menu* menu::submenu(const std::string& name) const {
+  return static_cast<menu*>(below(this, name, kit::kind::menu));
+}
+menu_item* menu::entry(const std::string& name) const {
+  return static_cast<menu_item*>(below(this, name, kit::kind::menu_item));
+}
+void menu::remove(const std::string& name) {
+  item* victim = entry(name);
+  if (!victim) victim = submenu(name);
+  if (!victim)
+    throw KIT_ERROR("resource " + kit_internal::resource(dialog_) + ": menu \"" + name_ +
+                    "\" has no entry \"" + name + "\"");
+  auto* pm = static_cast<QMenu*>(victim->parent_item()->widget());
+  if (victim->kind() == kit::kind::menu_item) {
+    QAction* a = menu_item_action(static_cast<menu_item*>(victim));
+    pm->removeAction(a);
+  } else {
+    pm->removeAction(static_cast<QMenu*>(victim->widget())->menuAction());
+  }
+  // The entry and everything below it leave the dialog.
+  std::vector<item*> gone;
+  for (item* it : dialog_->items())
+    for (item* a = it; a; a = a->parent_item())
+      if (a == victim) {
+        gone.push_back(it);
+        break;
+      }
+  for (item* it : gone) kit_internal::drop_item(dialog_, it);
+}
+void menu::set_default(const std::string& name) {
+  menu_item* mi = entry(name);
+  if (!mi) return;
+  if (auto* pm = dynamic_cast<menu*>(mi->parent_item()))
+    static_cast<QMenu*>(pm->widget())->setDefaultAction(menu_item_action(mi));
+}
+
+std::vector<menu*> menu_bar::menus() const {
+  std::vector<menu*> v;
+  for (item* it : dialog_->items())
+    if (it->parent_item() == this && it->kind() == kit::kind::menu) v.push_back(static_cast<menu*>(it));
+  return v;
+}
+menu* menu_bar::get_menu(const std::string& name) const {
+  for (item* it : dialog_->items())
+    if (it->name() == name && it->kind() == kit::kind::menu) return static_cast<menu*>(it);
+  throw KIT_ERROR("resource " + kit_internal::resource(dialog_) + ": menu bar \"" + name_ +
+                  "\" has no menu \"" + name + "\"");
+}
+menu_item* menu_bar::get_entry(const std::string& name) const {
+  for (item* it : dialog_->items())
+    if (it->name() == name && it->kind() == kit::kind::menu_item)
+      return static_cast<menu_item*>(it);
+  throw KIT_ERROR("resource " + kit_internal::resource(dialog_) + ": menu bar \"" + name_ +
+                  "\" has no item \"" + name + "\"");
+}
+void menu_bar::redraw() { w_->update(); }
+
+button* palette::get_button(const std::string& name) const {
+  for (button* b : buttons_)
+    if (b->name() == name) return b;
+  throw KIT_ERROR("resource " + kit_internal::resource(dialog_) + ": palette \"" + name_ +
+                  "\" has no button \"" + name + "\"");
+}
+
+// ---------------------------------------------------------------- builder
+
+void dialog_builder::build(const resources::node& n) {
+  kit_internal::resource(d) = file;
+  d->class_ = n.text("class");
+  QBoxLayout* lay = nullptr;
+  if (n.element == "window") {
+    auto* mw = new QMainWindow;
+    d->widget_ = mw;
+    auto* central = new QWidget;
+    lay = new QVBoxLayout(central);
+    lay->setContentsMargins(2, 2, 2, 2);
+    mw->setCentralWidget(central);
+  } else {
+    d->widget_ = new QWidget(nullptr, Qt::Window);
+    lay = new QVBoxLayout(d->widget_);
+  }
+  d->widget_->setWindowTitle(qs(n.text("title")));
+  build_children(n, nullptr, lay, nullptr);
+  if (n.attr("width") || n.attr("height")) {
+    d->widget_->adjustSize();
+    d->widget_->resize(n.number("width", d->widget_->width()),
+                       n.number("height", d->widget_->height()));
+  }
+  kit_internal::attach(d, d->widget_, file);
+}
+
+void kit_internal::attach(dialog* d, QWidget* w, const std::string& resource) {
+  d->widget_ = w;
+  d->resource_ = resource;
+  w->setAttribute(Qt::WA_DeleteOnClose, false);
+  // The kit's objects outlive the widgets by one turn of the loop, dead,
+  // so that signals from widgets being torn down find nothing to call.
+  QObject::connect(w, &QObject::destroyed, [d] {
+    d->widget_ = nullptr;
+    d->sub_ = nullptr;
+    d->kill();
+    for (item* it : d->items_) it->kill();
+    unregister_window(d);
+    QMetaObject::invokeMethod(qApp, [d] { delete d; }, Qt::QueuedConnection);
+  });
+  set_frame_filter(d, w);
+  register_window(d);
+}
+
+// Whether a node holds an item that takes the room a window grows by.
+static bool grows(const resources::node& n) {
+  for (const auto& c : n.children) {
+    const std::string& e = c->element;
+    if (e == "listview" || e == "canvas" || e == "docarea" || e == "list" ||
+        (e == "textview" && c->number("lines", 10) > 1) || grows(*c))
+      return true;
+  }
+  return false;
+}
+
+void dialog_builder::build_children(const resources::node& n, item* parent, QBoxLayout* lay,
+                                    group* scope) {
+  auto* mw = qobject_cast<QMainWindow*>(d->widget_);
+  for (const auto& cp : n.children) {
+    const resources::node& c = *cp;
+    const std::string& e = c.element;
+    if (e == "row" || e == "column" || e == "buttons") {
+      QBoxLayout* sub = e == "column" ? static_cast<QBoxLayout*>(new QVBoxLayout)
+                                      : static_cast<QBoxLayout*>(new QHBoxLayout);
+      if (e == "buttons") sub->addStretch(1);
+      lay->addLayout(sub, grows(c) ? 1 : 0);
+      build_children(c, parent, sub, scope);
+      continue;
+    }
+    if (e == "stretch") {
+      lay->addStretch(1);
+      continue;
+    }
+    if (e == "space") {
+      lay->addSpacing(c.number("size", 8));
+      continue;
+    }
+    if (e == "separator") {
+      auto* line = new QFrame;
+      line->setFrameShape(lay->direction() == QBoxLayout::LeftToRight ? QFrame::VLine
+                                                                       : QFrame::HLine);
+      line->setFrameShadow(QFrame::Sunken);
+      lay->addWidget(line);
+      continue;
+    }
+    if (e == "ruler") continue;  // made with its list view
+    kind k;
+    if (!element_kind(e, c, &k)) continue;
+    item* it = build_item(c, k, parent, nullptr);
+    QWidget* w = it->widget();
+    if (k == kind::menu_bar && mw) {
+      mw->setMenuBar(static_cast<QMenuBar*>(w));
+      continue;
+    }
+    if (k == kind::palette && mw) {
+      mw->addToolBar(static_cast<QToolBar*>(w));
+      continue;
+    }
+    if (k == kind::status_bar) {
+      if (mw)
+        mw->setStatusBar(static_cast<QStatusBar*>(w->parentWidget()));
+      else
+        lay->addWidget(w->parentWidget());
+      continue;
+    }
+    if (k == kind::toggle && parent && parent->kind() == kind::choice) {
+      auto* ch = static_cast<choice*>(parent);
+      auto* bg = ch->widget()->findChild<QButtonGroup*>();
+      bg->addButton(static_cast<QAbstractButton*>(w));
+    }
+    int stretch = (k == kind::list_view || k == kind::canvas || k == kind::doc_area ||
+                   (k == kind::text_view && c.number("lines", 10) > 1) ||
+                   k == kind::list || k == kind::multi_list || grows(c))
+                      ? 1
+                      : 0;
+    if (c.attr("label")) {
+      auto* row = new QHBoxLayout;
+      auto* l = new QLabel(qs(c.text("label")));
+      l->setBuddy(w);
+      row->addWidget(l);
+      row->addWidget(w, k == kind::int_field ? 0 : 1);
+      if (k == kind::int_field) row->addStretch(1);
+      lay->addLayout(row, stretch);
+    } else {
+      lay->addWidget(w, stretch);
+    }
+  }
+  (void)scope;
+}
+
+item* dialog_builder::build_item(const resources::node& c, kind k, item* parent, QWidget*) {
+  item* it = nullptr;
+  QWidget* w = nullptr;
+  int cw = char_unit_width(), chh = char_unit_height();
+  switch (k) {
+    case kind::group: {
+      auto* g = new group;
+      QWidget* gw;
+      if (c.attr("title")) {
+        gw = new QGroupBox(qs(c.text("title")));
+      } else {
+        gw = new QWidget;
+      }
+      QBoxLayout* gl = c.text("layout") == "row" ? static_cast<QBoxLayout*>(new QHBoxLayout(gw))
+                                                  : static_cast<QBoxLayout*>(new QVBoxLayout(gw));
+      if (!c.attr("title")) gl->setContentsMargins(0, 0, 0, 0);
+      it = g;
+      w = gw;
+      finish_item(it, c, k, parent, w);
+      build_children(c, g, gl, g);
+      for (item* x : d->items_)
+        if (x->parent_ == g) g->children_.push_back(x);
+      return it;
+    }
+    case kind::choice: {
+      auto* ch = new choice;
+      auto* box = new QGroupBox(qs(c.text("title")));
+      auto* bg = new QButtonGroup(box);
+      bg->setExclusive(true);
+      QBoxLayout* gl = c.text("layout") == "row" ? static_cast<QBoxLayout*>(new QHBoxLayout(box))
+                                                  : static_cast<QBoxLayout*>(new QVBoxLayout(box));
+      (void)gl;
+      it = ch;
+      w = box;
+      finish_item(it, c, k, parent, w);
+      build_children(c, ch, gl, nullptr);
+      for (item* x : d->items_)
+        if (x->parent_ == ch && x->kind() == kind::toggle)
+          ch->toggles_.push_back(static_cast<toggle*>(x));
+      return it;
+    }
+    case kind::label: {
+      auto* l = new QLabel(qs(c.text("text")));
+      std::string al = c.text("align", "left");
+      l->setAlignment((al == "centre" ? Qt::AlignHCenter : al == "right" ? Qt::AlignRight
+                                                                          : Qt::AlignLeft) |
+                      Qt::AlignVCenter);
+      if (c.attr("chars")) l->setMinimumWidth(c.number("chars", 10) * cw);
+      it = new label;
+      w = l;
+      break;
+    }
+    case kind::field:
+    case kind::int_field: {
+      auto* f = new field;
+      auto* e = new field_edit(f, nullptr);
+      if (k == kind::field) {
+        e->setText(qs(c.text("text")));
+        if (c.attr("max")) e->setMaxLength(std::max(1, c.number("max", 32767)));
+        e->setReadOnly(c.flag("readonly", false));
+      } else {
+        e->setText(qs(c.text("value", "0")));
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression("-?[0-9]*"), e));
+      }
+      if (k == kind::field)
+        e->setMinimumWidth(c.number("chars", 20) * cw + 12);
+      else
+        e->setFixedWidth(c.number("chars", 8) * cw + 12);  // numbers need no room to grow
+      it = f;
+      w = e;
+      break;
+    }
+    case kind::toggle: {
+      auto* t = new toggle;
+      QAbstractButton* b;
+      if (parent && parent->kind() == kind::choice)
+        b = new QRadioButton(qs(c.text("text")));
+      else
+        b = new QCheckBox(qs(c.text("text")));
+      b->setChecked(c.flag("on", false));
+      QObject::connect(b, &QAbstractButton::toggled, [t](bool) {
+        if (t->alive()) call_hook(t->on_change, t);
+      });
+      it = t;
+      w = b;
+      break;
+    }
+    case kind::button: {
+      auto* b = new button;
+      static const std::pair<const char*, role> roles[] = {
+          {"ok", role::ok}, {"apply", role::apply}, {"cancel", role::cancel},
+          {"close", role::close}, {"alternative", role::alternative}};
+      for (const auto& r : roles)
+        if (c.text("role") == r.first) b->role_ = r.second;
+      QAbstractButton* qb;
+      if (parent && parent->kind() == kind::palette) {
+        auto* tb = new QToolButton;
+        tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tb->setText(qs(c.text("text")));
+        qb = tb;
+      } else {
+        auto* pb = new QPushButton(qs(c.text("text")));
+        pb->setDefault(c.flag("default", false));
+        pb->setAutoDefault(false);
+        qb = pb;
+      }
+      QObject::connect(qb, &QAbstractButton::clicked, [b] {
+        if (b->alive()) b->activate();
+      });
+      it = b;
+      w = qb;
+      break;
+    }
+    case kind::text_view: {
+      auto* t = new text_edit;
+      int lines = c.number("lines", 10);
+      t->setReadOnly(c.flag("readonly", false));
+      t->setLineWrapMode(c.flag("wrap", false) ? QPlainTextEdit::WidgetWidth
+                                              : QPlainTextEdit::NoWrap);
+      if (lines == 1) {
+        t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        t->setFixedHeight(chh + 2 * t->frameWidth() + 8);
+        t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+      }
+      t->setProperty("kit_hint", QSize(c.number("chars", 40) * cw, lines * chh + 12));
+      it = new text_view;
+      w = t;
+      break;
+    }
+    case kind::scroll_bar: {
+      auto* s = new QScrollBar(c.text("orient", "vertical") == "horizontal" ? Qt::Horizontal
+                                                                           : Qt::Vertical);
+      s->setRange(c.number("min", 0), c.number("max", 100));
+      s->setValue(c.number("value", 0));
+      auto* sbi = new scroll_bar;
+      QObject::connect(s, &QScrollBar::valueChanged, [sbi](int v) {
+        if (sbi->alive()) call_hook(sbi->on_change, sbi, v);
+      });
+      it = sbi;
+      w = s;
+      break;
+    }
+    case kind::status_bar: {
+      auto* bar = new QStatusBar;
+      auto* l = new QLabel(qs(c.text("text")));
+      bar->addWidget(l, 1);
+      bar->setSizeGripEnabled(false);
+      it = new status_bar;
+      w = l;
+      break;
+    }
+    case kind::palette: {
+      auto* p = new palette;
+      auto* tb = new QToolBar(qs(c.name()));
+      tb->setMovable(false);
+      tb->setFloatable(false);
+      it = p;
+      w = tb;
+      finish_item(it, c, k, parent, w);
+      for (const auto& bc : c.children) {
+        if (bc->element == "separator") {
+          tb->addSeparator();
+          continue;
+        }
+        item* b = build_item(*bc, kind::button, p, nullptr);
+        tb->addWidget(b->widget());
+        p->buttons_.push_back(static_cast<button*>(b));
+      }
+      return it;
+    }
+    case kind::menu_bar: {
+      auto* mb = new menu_bar;
+      auto* q = new QMenuBar;
+      it = mb;
+      w = q;
+      finish_item(it, c, k, parent, w);
+      for (const auto& mc : c.children) {
+        auto* m = new menu;
+        auto* qm = new QMenu(with_key(mc->text("title"), mc->text("key")[0]), q);
+        finish_item(m, *mc, kind::menu, mb, qm);
+        q->addMenu(qm);
+        build_menu(m, *mc);
+      }
+      return it;
+    }
+    case kind::list:
+    case kind::multi_list: {
+      auto* l = new list;
+      l->kind_ = k;
+      auto* q = new list_widget(l, nullptr);
+      q->setSelectionMode(k == kind::multi_list ? QAbstractItemView::MultiSelection
+                                                : QAbstractItemView::SingleSelection);
+      q->setProperty("kit_hint", QSize(c.number("chars", 24) * cw, c.number("rows", 6) * chh + 8));
+      QObject::connect(q, &QListWidget::itemSelectionChanged, [l] {
+        if (l->alive()) call_hook(l->on_select, l);
+      });
+      QObject::connect(q, &QListWidget::itemDoubleClicked, [l, q](QListWidgetItem* i) {
+        if (l->alive()) call_hook(l->on_double_click, l, q->row(i));
+      });
+      it = l;
+      w = q;
+      break;
+    }
+    case kind::list_view:
+      return build_list_view(c, parent);
+    case kind::canvas: {
+      auto* cv = new canvas;
+      auto* q = new canvas_widget(cv, nullptr);
+      if (c.attr("fg")) {
+        QColor f(qs(c.text("fg")));
+        q->fg_ = color{(uint8_t)f.red(), (uint8_t)f.green(), (uint8_t)f.blue()};
+      }
+      if (c.attr("bg")) {
+        QColor b(qs(c.text("bg")));
+        q->bg_ = color{(uint8_t)b.red(), (uint8_t)b.green(), (uint8_t)b.blue()};
+      }
+      font f = c.attr("font") ? font::from(c.text("font")) : font::fixed();
+      q->setFont(qfont_of(f));
+      cv->font_ = f;
+      int pw = c.attr("width") ? c.number("width", 200) : c.number("chars", 40) * f.char_width();
+      int ph = c.attr("height") ? c.number("height", 100) : c.number("lines", 10) * f.line_height();
+      q->setProperty("kit_hint", QSize(pw, ph));
+      it = cv;
+      w = q;
+      break;
+    }
+    case kind::doc_area: {
+      auto* a = new QMdiArea;
+      a->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      a->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+      it = new doc_area;
+      w = a;
+      break;
+    }
+    case kind::menu:
+    case kind::menu_item:
+    case kind::ruler:
+      throw KIT_ERROR("resource " + file + ": <" + c.element + "> out of place");
+  }
+  finish_item(it, c, k, parent, w);
+  return it;
+}
+
+void dialog_builder::finish_item(item* it, const resources::node& c, kind k, item* parent,
+                                 QWidget* w) {
+  it->name_ = c.name();
+  if (it->kind_ != kind::multi_list) it->kind_ = k;
+  it->dialog_ = d;
+  it->parent_ = parent;
+  it->w_ = w;
+  kit_internal::add_item(d, it);
+  if (c.attr("font") && k != kind::canvas) it->set_font(font::from(c.text("font")));
+  if (!c.flag("enabled", true)) it->set_enabled(false);
+  if (!c.flag("visible", true) && w) w->setVisible(false);
+}
+
+void dialog_builder::build_menu(menu* m, const resources::node& n) {
+  auto* qm = static_cast<QMenu*>(m->widget());
+  for (const auto& cp : n.children) {
+    const resources::node& c = *cp;
+    if (c.element == "separator") {
+      qm->addSeparator();
+    } else if (c.element == "menu") {
+      auto* sm = new menu;
+      auto* q = new QMenu(with_key(c.text("title"), c.text("key")[0]), qm);
+      finish_item(sm, c, kind::menu, m, q);
+      qm->addMenu(q);
+      build_menu(sm, c);
+    } else if (c.element == "menuitem") {
+      make_menu_item(d, m, c);
+    }
+  }
+}
+
+menu_item* dialog_builder::make_menu_item(dialog* d, menu* parent, const resources::node& c) {
+  auto* mi = new menu_item;
+  auto* qm = static_cast<QMenu*>(parent->widget());
+  QAction* a = qm->addAction(with_key(c.text("title"), c.text("key")[0]));
+  mi->act_ = a;
+  mi->name_ = c.name();
+  mi->kind_ = kind::menu_item;
+  mi->dialog_ = d;
+  mi->parent_ = parent;
+  kit_internal::add_item(d, mi);
+  if (!c.flag("enabled", true)) a->setEnabled(false);
+  QObject::connect(a, &QAction::triggered, [mi] {
+    if (mi->alive()) command_issue(mi->name());
+  });
+  return mi;
+}
+
+}  // namespace kit

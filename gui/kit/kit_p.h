@@ -1,0 +1,134 @@
+// The kit's own parts behind kit.h: the resource tree, the application
+// state and the Qt classes the items are made of. Only gui/kit includes it.
+#pragma once
+#include "gui/kit/kit.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QString>
+#include <QWidget>
+#include <map>
+
+class QAction;
+class QApplication;
+class QSettings;
+class QTimer;
+class QElapsedTimer;
+
+namespace kit {
+
+inline QString qs(const std::string& s) { return QString::fromUtf8(s.data(), (int)s.size()); }
+inline std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
+QColor qc(color c);
+
+// One element of a resource file, after includes and fragments.
+struct resources::node {
+  std::string element;
+  std::vector<std::pair<std::string, std::string>> attrs;
+  std::vector<std::unique_ptr<node>> children;
+  std::string file;
+  int line = 0;
+
+  const std::string* attr(const std::string& key) const;
+  std::string text(const std::string& key, const std::string& def = "") const;
+  int number(const std::string& key, int def) const;
+  bool flag(const std::string& key, bool def) const;
+  const std::string& name() const;  // "" for unnamed containers
+};
+
+// Element name -> item kind; false for containers and non-items.
+bool element_kind(const std::string& element, const resources::node& n, kind* out);
+// Finds an item node as dialog::find does; null when missing.
+const resources::node* res_find_item(const resources::node& dlg, const std::string& path);
+
+struct font::impl {
+  QFont qfont;
+  int cw = 1, lh = 1, asc = 1;
+  explicit impl(const QFont& f);
+};
+QFont qfont_of(const font& f);
+font font_of(const QFont& f);
+
+struct event_rec : event {
+  std::weak_ptr<bool> owner;
+  bool has_owner = false;
+  bool queued = false;
+  bool running = false;
+  bool cancelled = false;
+  std::pair<int64_t, uint64_t> key{0, 0};
+  std::function<void()> fn;
+};
+
+struct app_state {
+  QApplication* qapp = nullptr;
+  int* argc = nullptr;
+  std::string program;
+  std::unique_ptr<resources> res;
+  QSettings* settings = nullptr;
+  std::unique_ptr<pref_record> root_pref;
+  std::string prefs_file;
+  unsigned platform = platform_mdi;
+  int quit_status = 0;
+  double time_scale = 1.0;
+  QElapsedTimer* clock = nullptr;
+  QTimer* driver = nullptr;
+  std::map<std::pair<int64_t, uint64_t>, event_rec*> queue;
+  uint64_t seq = 0;
+  std::vector<dialog*> windows;  // creation order, not destroyed
+  dialog* root = nullptr;
+  std::map<std::string, dialog_factory> classes;
+  std::map<std::string, std::unique_ptr<command>> commands;
+  responder resp;
+  std::vector<modal_record> log;
+};
+app_state& app();
+void schedule_events();
+
+// Internal access to the classes' private parts.
+struct kit_internal {
+  static void register_window(dialog* d);
+  static void unregister_window(dialog* d);
+  static void end_modal(dialog* d, button* b);
+  static bool close_protocol(dialog* d, button* b);
+  static void note(dialog* d, dialog_note n);
+  static void set_frame_filter(dialog* d, QWidget* frame);
+  static QWidget*& sub(dialog* d);
+  static std::string& resource(dialog* d) { return d->resource_; }
+  static std::string& name(dialog* d) { return d->name_; }
+  static void add_item(dialog* d, item* it);
+  static void drop_item(dialog* d, item* it);
+  static button* default_button(dialog* d);
+  static bool& modal_active(dialog* d);
+  static QAction* action(menu_item* mi) { return mi->act_; }
+  // Makes w the dialog's widget: a window of the list, deleted with it.
+  static void attach(dialog* d, QWidget* w, const std::string& resource);
+};
+
+// Builds a dialog's widgets and items from its resource node.
+struct dialog_builder {
+  dialog* d;
+  std::string file;
+  void build(const resources::node& n);
+  void build_children(const resources::node& n, item* parent, class QBoxLayout* lay,
+                      group* scope_group);
+  item* build_item(const resources::node& n, kind k, item* parent, QWidget* parent_w);
+  void finish_item(item* it, const resources::node& n, kind k, item* parent, QWidget* w);
+  void build_menu(menu* m, const resources::node& n);
+  item* build_list_view(const resources::node& c, item* parent);
+  static menu_item* make_menu_item(dialog* d, menu* parent, const resources::node& n);
+};
+
+// Command dispatch from menu actions.
+QAction* menu_item_action(menu_item* mi);
+
+// Helper: call a hook by copy, so that it may replace itself.
+template <class F, class... A> void call_hook(const F& f, A&&... a) {
+  if (!f) return;
+  F copy = f;
+  copy(std::forward<A>(a)...);
+}
+
+int char_unit_width();   // average character width of the default font
+int char_unit_height();  // line height of the default font
+
+}  // namespace kit

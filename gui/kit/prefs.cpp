@@ -1,0 +1,144 @@
+// The preference store over an INI file. A record is a key prefix; an
+// array "A" keeps its length in "A/size" and record i under "A/<i+1>/".
+#include <QSettings>
+
+#include "gui/kit/kit_p.h"
+
+namespace kit {
+
+namespace {
+
+QSettings& store() {
+  QSettings* s = app().settings;
+  if (!s) throw KIT_ERROR("the preference store is not open");
+  return *s;
+}
+
+bool has_group(const std::string& prefix) {
+  QSettings& s = store();
+  s.beginGroup(qs(prefix));
+  bool any = !s.allKeys().isEmpty();
+  s.endGroup();
+  return any;
+}
+
+void remove_key(const std::string& key) { store().remove(qs(key)); }
+
+}  // namespace
+
+bool pref_record::has(const std::string& key) const {
+  return store().contains(qs(prefix_ + key)) || has_group(prefix_ + key);
+}
+
+bool pref_record::get_int(const std::string& key, int* out) const {
+  QVariant v = store().value(qs(prefix_ + key));
+  if (!v.isValid()) return false;
+  bool ok = false;
+  int n = v.toString().trimmed().toInt(&ok);
+  if (!ok) return false;
+  *out = n;
+  return true;
+}
+
+bool pref_record::get_text(const std::string& key, std::string* out) const {
+  QVariant v = store().value(qs(prefix_ + key));
+  if (!v.isValid()) return false;
+  *out = ss(v.toString());
+  return true;
+}
+
+void pref_record::set_int(const std::string& key, int v) { store().setValue(qs(prefix_ + key), v); }
+
+void pref_record::set_text(const std::string& key, const std::string& v) {
+  store().setValue(qs(prefix_ + key), qs(v));
+}
+
+void pref_record::remove(const std::string& key) { remove_key(prefix_ + key); }
+
+pref_record* pref_record::record(const std::string& key, bool create) {
+  std::string p = prefix_ + key + "/";
+  for (auto& r : records_)
+    if (r->prefix() == p) return r.get();
+  if (!create && !has_group(prefix_ + key)) return nullptr;
+  records_.push_back(std::make_unique<pref_record>(p));
+  return records_.back().get();
+}
+
+pref_array* pref_record::array(const std::string& key, bool create) {
+  std::string p = prefix_ + key;
+  if (!create && !store().contains(qs(p + "/size"))) return nullptr;
+  for (auto& a : arrays_)
+    if (a->prefix() == p) return a.get();
+  arrays_.push_back(std::make_unique<pref_array>(p));
+  if (!store().contains(qs(p + "/size"))) arrays_.back()->set_length(0);
+  return arrays_.back().get();
+}
+
+void pref_record::set_placement(const placement& pl) {
+  pref_record* r = record(placement_key, true);
+  r->set_int("X", pl.x);
+  r->set_int("Y", pl.y);
+  r->set_int("Width", pl.w);
+  r->set_int("Height", pl.h);
+  r->set_int("Maximised", pl.maximised ? 1 : 0);
+}
+
+bool pref_record::get_placement(placement* out) const {
+  std::string p = prefix_ + placement_key + "/";
+  pref_record r(p);
+  placement pl;
+  int m = 0;
+  if (!r.get_int("X", &pl.x) || !r.get_int("Y", &pl.y) || !r.get_int("Width", &pl.w) ||
+      !r.get_int("Height", &pl.h))
+    return false;
+  r.get_int("Maximised", &m);
+  pl.maximised = m != 0;
+  *out = pl;
+  return true;
+}
+
+int pref_array::length() const {
+  bool ok = false;
+  int n = store().value(qs(prefix_ + "/size")).toString().toInt(&ok);
+  return ok && n > 0 ? n : 0;
+}
+
+void pref_array::set_length(int n) {
+  if (n < 0) n = 0;
+  QSettings& s = store();
+  // Records past the new end go, so an old longer array never shows through.
+  s.beginGroup(qs(prefix_));
+  const QStringList groups = s.childGroups();
+  s.endGroup();
+  for (const QString& g : groups) {
+    bool ok = false;
+    int i = g.toInt(&ok);
+    if (ok && i > n) s.remove(qs(prefix_) + "/" + g);
+  }
+  s.setValue(qs(prefix_ + "/size"), n);
+  if ((int)recs_.size() > n) recs_.resize(n);
+}
+
+pref_record* pref_array::at(int i) {
+  if (i < 0 || i >= length())
+    throw KIT_ERROR("preference array " + prefix_ + " has no record " + std::to_string(i));
+  if ((int)recs_.size() <= i) recs_.resize(i + 1);
+  if (!recs_[i]) recs_[i] = std::make_unique<pref_record>(prefix_ + "/" + std::to_string(i + 1) + "/");
+  return recs_[i].get();
+}
+
+pref_record* prefs_root() {
+  if (!app().root_pref) throw KIT_ERROR("the preference store is not open");
+  return app().root_pref.get();
+}
+
+void prefs_flush() {
+  QSettings& s = store();
+  s.sync();
+  if (s.status() != QSettings::NoError)
+    throw KIT_ERROR("cannot write the preferences " + app().prefs_file);
+}
+
+std::string prefs_path() { return app().prefs_file; }
+
+}  // namespace kit

@@ -1,0 +1,118 @@
+// The Qt widgets the kit's items are made of.
+#pragma once
+#include <QAbstractTableModel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "gui/kit/kit_p.h"
+
+namespace kit {
+
+QSize hinted(const QWidget* w, QSize base);
+
+// A dialog of no registered class.
+struct dialog_plain : dialog {};
+
+// Watches a dialog's frame for close requests, first shows, resizes,
+// moves and activation.
+class frame_filter : public QObject {
+ public:
+  frame_filter(dialog* d, QObject* parent);
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  dialog* d_;
+};
+
+class field_edit : public QLineEdit {
+ public:
+  field_edit(field* f, QWidget* parent);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+
+ private:
+  field* f_;
+};
+
+class row_delegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override;
+  int h_ = 0;
+};
+
+class list_widget : public QListWidget {
+ public:
+  list_widget(list* l, QWidget* parent);
+  QSize sizeHint() const override;
+
+ private:
+  list* l_;
+};
+
+class text_edit : public QPlainTextEdit {
+ public:
+  QSize sizeHint() const override { return hinted(this, QPlainTextEdit::sizeHint()); }
+};
+
+class canvas_widget : public QWidget {
+ public:
+  canvas_widget(canvas* c, QWidget* parent);
+  QSize sizeHint() const override;
+  color fg_ = black, bg_ = white;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+ private:
+  void mouse(QMouseEvent* e, mouse_kind t);
+  canvas* c_;
+};
+
+// The cells of a list view, row-major. Painting asks only for the cells
+// on screen; changes are announced once per turn of the loop.
+struct list_view::model : QAbstractTableModel {
+  list_view* lv;
+  int nrows = 0, ncols = 1;
+  std::vector<std::string> cells;
+  int dirty_top = -1, dirty_bottom = -1;
+  bool flush_posted = false;
+
+  explicit model(list_view* v) : lv(v) {}
+  int rowCount(const QModelIndex& p) const override { return p.isValid() ? 0 : nrows; }
+  int columnCount(const QModelIndex& p) const override { return p.isValid() ? 0 : ncols; }
+  QVariant data(const QModelIndex& i, int role) const override;
+  QVariant headerData(int section, Qt::Orientation o, int role) const override;
+  void mark(int row);
+  void flush();
+  void resize_rows(int n);
+  void resize_cols(int n);
+  std::vector<QString> titles;
+};
+
+class table_view : public QTableView {
+ public:
+  explicit table_view(list_view* lv);
+  QSize sizeHint() const override { return hinted(this, QTableView::sizeHint()); }
+  void place_editor();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  bool mouse(QMouseEvent* e, mouse_kind t);
+  list_view* lv_;
+};
+
+}  // namespace kit

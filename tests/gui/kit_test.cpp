@@ -1,0 +1,677 @@
+// The kit's behaviour as the GUI code relies on it, headless.
+#include <QAbstractItemModel>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QTableView>
+#include <QTest>
+#include <QWindow>
+#include <fstream>
+#include <sstream>
+
+#include "kit_env.h"
+
+using kit_test::env;
+
+namespace {
+
+struct twins_dialog : kit::dialog {
+  int made = 1;
+};
+
+std::string what_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const kit::error& e) {
+    return e.what();
+  }
+  return "(no error)";
+}
+
+bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
+
+}  // namespace
+
+// ------------------------------------------------------------ dialogs, items
+
+TEST_F(env, Lookup_repeated_names_by_group) {
+  kit::register_dialog_class<twins_dialog>("TwinsDialog");
+  kit::dialog* d = kit::dialog_load("Twins");
+  ASSERT_NE(dynamic_cast<twins_dialog*>(d), nullptr);
+  auto* to = d->get<kit::list>("To/Space");
+  auto* from = d->get<kit::list>("From/Space");
+  EXPECT_NE(to, from);
+  to->append("x:$0");
+  EXPECT_EQ(from->count(), 0);
+  EXPECT_EQ(d->get<kit::field>("From/Addr")->path(), "From/Addr");
+  // The shallowest item wins an unqualified name: the group, not its list.
+  EXPECT_EQ(d->item_at("File")->kind(), kit::kind::group);
+  EXPECT_EQ(d->item_at("File/File")->kind(), kit::kind::multi_list);
+  // Two of one depth: the first in the file.
+  EXPECT_EQ(d->item_at("Space"), to);
+  EXPECT_EQ(d->get<kit::field>("Number")->int_value(), 7);
+  // The resource look-up answers the same without building anything.
+  const kit::resources& r = kit::app_resources();
+  EXPECT_STREQ(r.item_kind("Twins", "From/Space"), "list");
+  EXPECT_STREQ(r.item_kind("Twins", "File"), "group");
+  EXPECT_STREQ(r.item_kind("Twins", "File/File"), "multilist");
+  EXPECT_STREQ(r.item_kind("Grid", "Ruler"), "ruler");
+  EXPECT_EQ(r.item_kind("Twins", "To/Dev"), nullptr);
+}
+
+TEST_F(env, Missing_resource_and_item_are_named) {
+  kit::dialog* d = kit::dialog_load("Twins");
+  std::string e = what_of([&] { d->item_at("From/Nothing"); });
+  EXPECT_TRUE(has(e, "kit_test.vr") && has(e, "\"Twins\"") && has(e, "\"Nothing\"") &&
+              has(e, "\"From\""))
+      << e;
+  e = what_of([&] { d->get<kit::list>("Number"); });
+  EXPECT_TRUE(has(e, "\"Number\"") && has(e, "intfield")) << e;
+  e = what_of([] { kit::dialog_load("Load_Nothing"); });
+  EXPECT_TRUE(has(e, "kit_test.vr") && has(e, "\"Load_Nothing\"")) << e;
+  // Kit errors carry where they were raised.
+  try {
+    d->item_at("Nowhere/Nothing");
+    FAIL();
+  } catch (const kit::error& x) {
+    EXPECT_TRUE(has(x.file(), "dialog.cpp"));
+    EXPECT_GT(x.line(), 0);
+  }
+}
+
+TEST_F(env, Choice_index_is_the_order_in_the_file) {
+  kit::dialog* d = kit::dialog_load("Twins");
+  auto* radix = d->get<kit::choice>("Radix");
+  EXPECT_EQ(radix->index(), 0);
+  std::vector<std::string> names;
+  for (kit::toggle* t : radix->toggles()) names.push_back(t->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Decimal", "Hexadecimal", "Unsigned", "Binary"}));
+  d->get<kit::toggle>("Binary")->set_on(true);
+  EXPECT_EQ(radix->index(), 3);
+  EXPECT_FALSE(d->get<kit::toggle>("Decimal")->on());
+  std::vector<std::string> changes;
+  for (kit::toggle* t : radix->toggles())
+    t->on_change = [&](kit::toggle* x) { changes.push_back(x->name() + (x->on() ? "+" : "-")); };
+  radix->set_index(2);
+  EXPECT_EQ(radix->index(), 2);
+  EXPECT_EQ(changes, (std::vector<std::string>{"Binary-", "Unsigned+"}));
+  radix->set_index(-1);
+  EXPECT_EQ(radix->index(), -1);
+  EXPECT_EQ(d->get<kit::toggle>("Unsigned")->group_of(), radix);
+  EXPECT_EQ(d->get<kit::toggle>("Forever")->group_of(), nullptr);
+}
+
+TEST_F(env, Input_modal_dialog_leaves_the_loop_running) {
+  kit::dialog* d = kit::dialog_load("Twins");
+  d->set_input_modal(true);
+  d->open();  // returns at once
+  EXPECT_TRUE(d->is_open());
+  EXPECT_FALSE(d->in_modal_run());
+  int fired = 0;
+  kit::post([&] { fired++; });
+  kit::post([&] { fired++; }, 1, 0);
+  ASSERT_TRUE(kit::run_until([&] { return fired == 2; }));
+  EXPECT_TRUE(d->is_open());
+  // User input goes to it alone.
+  EXPECT_EQ(QGuiApplication::modalWindow(), d->frame()->windowHandle());
+}
+
+TEST_F(env, Modal_run_returns_the_closing_button) {
+  kit::dialog* d = kit::dialog_load("Twins");
+  int applied = 0, closes = 0;
+  d->on_apply = [&](kit::dialog*) { return ++applied >= 2; };  // the first OK is refused
+  d->on_close = [&](kit::dialog*) { return ++closes == 1; };   // the first close too
+  std::vector<int> seen;
+  auto* ok = d->get<kit::button>("Ok");
+  kit::post([&] {
+    seen.push_back(d->in_modal_run());
+    ok->activate();  // apply refused: stays
+  });
+  kit::post([&] { ok->activate(); }, 0, 30);  // applied, close refused: stays
+  kit::post([&] {
+    seen.push_back(d->is_open());
+    ok->activate();  // closes
+  }, 1, 0);
+  kit::button* b = d->run_modal();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->name(), "Ok");
+  EXPECT_EQ(applied, 3);
+  EXPECT_EQ(closes, 2);
+  EXPECT_EQ(seen, (std::vector<int>{1, 1}));
+  EXPECT_FALSE(d->is_open());
+  EXPECT_FALSE(d->in_modal_run());
+  ASSERT_EQ(kit::modal_log().size(), 1u);
+  EXPECT_EQ(kit::modal_log()[0].kind, "dialog");
+  EXPECT_EQ(kit::modal_log()[0].name, "Twins");
+  EXPECT_EQ(kit::modal_log()[0].answer, "Ok");
+  // The close box and close() end a run without a button.
+  kit::post([&] { d->frame()->close(); });
+  EXPECT_EQ(d->run_modal(), nullptr);
+  // Return in a field presses the default button.
+  kit::post([&] { d->get<kit::field>("To/Addr")->key_return(); });
+  b = d->run_modal();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->name(), "Ok");
+}
+
+// ---------------------------------------------------------------- events
+
+namespace {
+std::vector<std::string>* order_log;
+int first_handler(kit::event* e);
+int second_handler(kit::event* e) {
+  order_log->push_back("second:" + std::to_string(e->flags));
+  return 1;
+}
+int first_handler(kit::event* e) {
+  order_log->push_back("first");
+  e->handler = second_handler;  // the same event goes on with another handler
+  e->flags = 7;
+  kit::event_post(e, 0, 1);
+  return 1;
+}
+}  // namespace
+
+TEST_F(env, Timed_events_fire_in_order_of_due_time) {
+  std::vector<std::string> order;
+  order_log = &order;
+  auto note = [&](const char* s) { return [&order, s] { order.push_back(s); }; };
+  kit::post(note("5s"), 5, 0);
+  kit::post(note("1s-a"), 1, 0);
+  kit::post(note("30t"), 0, 30);
+  kit::post(note("idle-a"));
+  kit::post(note("idle-b"), 0, 0);
+  kit::post(note("1s-b"), 1, 0);
+  kit::event_post(kit::event_new(first_handler, nullptr), 0, 1);
+  kit::event* gone = kit::event_new(second_handler, nullptr);
+  kit::event_post(gone, 0, 10);
+  kit::event_cancel(gone);
+  ASSERT_TRUE(kit::run_until([&] { return order.size() == 8; }));
+  // A re-posted event waits a turn of the loop; where that falls among the
+  // timed ones depends on the machine's speed, so it is checked alone.
+  auto again = std::find(order.begin(), order.end(), "second:7");
+  ASSERT_NE(again, order.end());
+  EXPECT_GT(again - order.begin(), std::find(order.begin(), order.end(), "first") - order.begin());
+  order.erase(again);
+  EXPECT_EQ(order, (std::vector<std::string>{"idle-a", "idle-b", "first", "30t", "1s-a", "1s-b",
+                                             "5s"}));
+  EXPECT_EQ(kit::events_pending(), 0);
+}
+
+TEST_F(env, Events_die_with_their_owner) {
+  kit::dialog* grid = kit::dialog_load("Grid");
+  kit::dialog* twins = kit::dialog_load("Twins");
+  int fired = 0;
+  bool done = false;
+  kit::event_post(kit::event_new([](kit::event* e) { return ++*static_cast<int*>(e->data); }, &fired,
+                                 0, grid),
+                  1, 0);
+  kit::post([&] { fired += 100; }, 0, 2, twins->item_at("To/Space"));
+  kit::post([&] { fired += 1000; }, 0, 2, twins);
+  grid->destroy();
+  twins->destroy();
+  EXPECT_FALSE(kit::dialog_exists(grid));
+  auto wins = kit::windows();
+  EXPECT_EQ(std::count(wins.begin(), wins.end(), twins), 0);
+  kit::post([&] { done = true; }, 2, 0);
+  ASSERT_TRUE(kit::run_until([&] { return done; }));
+  EXPECT_EQ(fired, 0);
+}
+
+// --------------------------------------------------- notices and choosers
+
+TEST_F(env, Responder_answers_and_records_notices) {
+  std::vector<std::string> answers{"Alternative", "", "Ok"};
+  size_t next = 0;
+  kit::set_responder([&](const kit::modal_record&, kit::dialog*) { return answers[next++]; });
+  kit::notice_spec s;
+  s.title = "ZELT81000";
+  s.ok = "Append";
+  s.cancel = true;
+  s.alternative = "Overwrite";
+  kit::dialog* n = kit::notice_new("A file with that name currently exists", s);
+  EXPECT_EQ(n->get<kit::button>("Ok")->text(), "Append");
+  kit::button* b = n->run_modal();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->role(), kit::role::alternative);
+  EXPECT_EQ(n->run_modal(), nullptr);  // the close box
+  EXPECT_EQ(n->run_modal()->role(), kit::role::ok);
+  n->destroy();
+  ASSERT_EQ(kit::modal_log().size(), 3u);
+  const kit::modal_record& r = kit::modal_log()[0];
+  EXPECT_EQ(r.kind, "notice");
+  EXPECT_EQ(r.title, "ZELT81000");
+  EXPECT_EQ(r.text, "A file with that name currently exists");
+  EXPECT_EQ(r.answer, "Alternative");
+  // A Cancel-only box; an answer it has no button for is an error.
+  kit::notice_spec w;
+  w.ok_button = false;
+  kit::dialog* box = kit::notice_new("Wait command: Press Cancel to continue", w);
+  EXPECT_EQ(box->find("Ok"), nullptr);
+  answers = {"Ok"};
+  next = 0;
+  std::string e = what_of([&] { box->run_modal(); });
+  EXPECT_TRUE(has(e, "\"Ok\"")) << e;
+}
+
+TEST_F(env, File_chooser_refusal_keeps_it_open) {
+  std::string dir = kit_test::temp_dir();
+  std::string file = kit_test::test_path(".cld");
+  std::ofstream(file) << "x";
+  kit::file_chooser* fc = kit::file_chooser_new(kit::file_chooser::mode::directory);
+  std::vector<std::string> offered;
+  fc->on_choose = [&](kit::file_chooser*, const std::string& p) {
+    offered.push_back(p);
+    return std::filesystem::is_directory(p);
+  };
+  std::vector<std::string> answers{file, dir};
+  size_t next = 0;
+  kit::set_responder([&](const kit::modal_record& r, kit::dialog*) {
+    EXPECT_EQ(r.kind, "file");
+    return answers[next++];
+  });
+  fc->set_title("Select Directory");
+  fc->run_modal();
+  EXPECT_EQ(offered, answers);
+  EXPECT_FALSE(fc->is_open());
+  ASSERT_EQ(kit::modal_log().size(), 2u);
+  EXPECT_EQ(kit::modal_log()[1].title, "Select Directory");
+  // Filters come from the dictionary by name.
+  kit::file_chooser* op = kit::file_chooser_new(kit::file_chooser::mode::open);
+  op->add_filter("Default");
+  op->add_filter("COFF");
+  EXPECT_EQ(static_cast<QFileDialog*>(op->widget())->nameFilters(),
+            (QStringList{"All Files (*)", "COFF Object Files (*.cld)"}));
+  std::string e = what_of([&] { op->add_filter("Nonesuch"); });
+  EXPECT_TRUE(has(e, "Filter Types") && has(e, "Nonesuch")) << e;
+  // Without a responder the real dialog runs; its own accept offers the file.
+  kit::set_responder(nullptr);
+  op->set_dir(dir);
+  op->on_choose = [&](kit::file_chooser*, const std::string& p) {
+    offered.push_back(p);
+    return true;
+  };
+  kit::post([&] {
+    auto* w = static_cast<QFileDialog*>(op->widget());
+    w->selectFile(QString::fromStdString(file));
+    QMetaObject::invokeMethod(w, "accept");
+  });
+  op->run_modal();
+  EXPECT_EQ(offered.back(), file);
+}
+
+// ------------------------------------------------------------- list views
+
+TEST_F(env, List_view_ruler_drag_and_double_click) {
+  kit::dialog* d = kit::dialog_load("Grid");
+  d->open();
+  kit::process_events();
+  auto* lv = d->get<kit::list_view>("Grid_List");
+  auto* r = d->get<kit::ruler>("Ruler");
+  EXPECT_EQ(lv->get_ruler(), r);
+  EXPECT_EQ(r->columns(), 4);
+  EXPECT_EQ(r->title(2), "Expression");
+  EXPECT_EQ(r->column_width(2), 160);
+  lv->set_rows(6);
+  for (int i = 0; i < 6; i++) lv->set_cell(i, 0, "#" + std::to_string(i + 1));
+  lv->set_cell(7, 2, "grows");  // past the end: the rows follow
+  EXPECT_EQ(lv->rows(), 8);
+  EXPECT_EQ(lv->cell(7, 2), "grows");
+  EXPECT_EQ(lv->cell(9, 9), "");
+
+  std::vector<std::pair<int, int>> drags;
+  r->on_drag = [&](kit::ruler*, int col, int w) { drags.push_back({col, w}); };
+  lv->set_column_width(1, 70);  // the program's own change is not a drag
+  EXPECT_TRUE(drags.empty());
+  r->user_drag(2, 200);
+  ASSERT_EQ(drags.size(), 1u);
+  EXPECT_EQ(drags[0].first, 2);
+  EXPECT_EQ(drags[0].second, lv->column_width(2));
+  EXPECT_NEAR(drags[0].second, 200, 2);
+
+  std::vector<std::pair<int, int>> clicks;
+  lv->on_double_click = [&](kit::list_view*, int row, int col) { clicks.push_back({row, col}); };
+  lv->user_double_click(3, 2);
+  // The same through the platform's own input simulation.
+  auto* view = static_cast<QTableView*>(lv->widget());
+  QRect cell = view->visualRect(view->model()->index(4, 1));
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());  // the first click
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(clicks, (std::vector<std::pair<int, int>>{{3, 2}, {4, 1}}));
+}
+
+TEST_F(env, List_view_selection_hook_colours_and_editing) {
+  kit::dialog* d = kit::dialog_load("Grid");
+  d->open();
+  kit::process_events();
+  auto* lv = d->get<kit::list_view>("Grid_List");
+  lv->set_rows(4);
+  for (int i = 0; i < 4; i++)
+    for (int c = 0; c < 4; c++) lv->set_cell(i, c, std::to_string(i) + ":" + std::to_string(c));
+  lv->on_select = [](kit::list_view*, int, int col) { return col != 0; };
+  lv->user_click(1, 0);
+  EXPECT_FALSE(lv->cell_selected(1, 0));
+  lv->user_click(2, 3);
+  EXPECT_TRUE(lv->cell_selected(2, 3));
+  EXPECT_EQ(lv->current_row(), 2);
+  EXPECT_EQ(lv->current_col(), 3);
+
+  lv->on_cell_color = [](kit::list_view*, int row, int) {
+    return kit::list_view::cell_color{kit::red, row == 1};
+  };
+  auto* m = static_cast<QAbstractItemModel*>(lv->widget()->findChild<QAbstractItemModel*>());
+  EXPECT_EQ(m->data(m->index(1, 2), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+  EXPECT_FALSE(m->data(m->index(2, 2), Qt::ForegroundRole).isValid());
+  EXPECT_EQ(m->data(m->index(2, 2), Qt::DisplayRole).toString(), "2:2");
+
+  std::vector<std::string> applied;
+  int cancels = 0;
+  lv->on_edit_apply = [&](kit::list_view* v) {
+    applied.push_back(std::to_string(v->edit_row()) + "," + std::to_string(v->edit_col()) + "=" +
+                      v->edit_field()->text());
+    v->end_edit();
+  };
+  lv->on_edit_cancel = [&](kit::list_view* v) {
+    cancels++;
+    v->end_edit();
+  };
+  lv->begin_edit(2, 3);
+  EXPECT_TRUE(lv->editing());
+  EXPECT_EQ(lv->edit_field()->text(), "2:3");
+  int x, y, w, h;
+  ASSERT_TRUE(lv->cell_rect(2, 3, &x, &y, &w, &h));
+  EXPECT_EQ(lv->edit_field()->widget()->geometry(), QRect(x, y, w, h));
+  lv->edit_field()->type("x:$42");  // replaces the selected text
+  lv->edit_field()->key_return();
+  EXPECT_EQ(applied, (std::vector<std::string>{"2,3=x:$42"}));
+  EXPECT_FALSE(lv->editing());
+  lv->begin_edit(0, 1);
+  lv->edit_field()->key_escape();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(lv->cell(0, 1), "0:1");  // editing alone changes no cell
+
+  // Mouse events reach the hook with their cell first; a consumed press
+  // selects nothing.
+  std::vector<std::string> mouse;
+  lv->on_mouse = [&](kit::list_view*, const kit::mouse_event& e) {
+    mouse.push_back(std::to_string((int)e.type) + "@" + std::to_string(e.row) + "," +
+                    std::to_string(e.col));
+    return e.col == 1;
+  };
+  lv->clear_selection();
+  lv->user_click(3, 1);
+  EXPECT_FALSE(lv->cell_selected(3, 1));
+  EXPECT_EQ(mouse, (std::vector<std::string>{"0@3,1", "1@3,1"}));
+}
+
+// ---------------------------------------------------------- other items
+
+TEST_F(env, Fields_report_keys_apply_and_cancel) {
+  kit::dialog* d = kit::dialog_load("Grid");
+  auto* f = d->get<kit::field>("Scroll_To");
+  std::string keys;
+  int applies = 0, cancels = 0;
+  f->on_key = [&](kit::field* x, int k) { keys += (char)k + std::string("|") + x->text() + " "; };
+  f->on_apply = [&](kit::field*) { applies++; };
+  f->on_cancel = [&](kit::field*) { cancels++; };
+  f->type("p:1?");
+  EXPECT_EQ(keys, "p|p :|p: 1|p:1 ?|p:1? ");
+  f->key_return();
+  f->key_escape();
+  EXPECT_EQ(applies, 1);
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(f->cursor(), 4);
+  f->set_cursor(0);
+  EXPECT_EQ(f->selection_end(), 0);
+}
+
+TEST_F(env, Canvas_draws_cells_and_reports_clicks) {
+  kit::dialog* d = kit::dialog_load("Board");
+  auto* c = d->get<kit::canvas>("Board_Text");
+  const kit::font& f = c->get_font();
+  ASSERT_GT(f.char_width(), 0);
+  c->on_draw = [](kit::canvas* cv, kit::painter& p) {
+    p.cells(1, 2, "AB", 2, kit::white, kit::red);
+    p.cells(0, 0, "x", 1, cv->foreground(), cv->background());
+  };
+  std::vector<std::string> clicks;
+  c->on_mouse = [&](kit::canvas*, const kit::mouse_event& e) {
+    if (e.type != kit::mouse_kind::release)
+      clicks.push_back(std::to_string(e.clicks) + "@" + std::to_string(e.x / f.char_width()) +
+                       "," + std::to_string(e.y / f.line_height()));
+  };
+  d->open();
+  kit::process_events();
+  EXPECT_GE(c->cols(), 40);
+  EXPECT_GE(c->rows(), 8);
+  std::string png = kit_test::test_path(".png");
+  kit::screenshot(d, png);
+  QImage img(QString::fromStdString(png));
+  ASSERT_FALSE(img.isNull());
+  QPoint at = c->widget()->mapTo(d->frame(), QPoint(2 * f.char_width() + 1, f.line_height() + 1));
+  EXPECT_EQ(img.pixelColor(at), QColor(255, 0, 0));
+  QPoint bg = c->widget()->mapTo(d->frame(), QPoint(20 * f.char_width(), 5 * f.line_height()));
+  EXPECT_EQ(img.pixelColor(bg), QColor(255, 255, 255));
+  c->user_click(3 * f.char_width() + 1, 2 * f.line_height() + 1, 2);
+  EXPECT_EQ(clicks, (std::vector<std::string>{"1@3,2", "2@3,2"}));
+  // Styled runs and the status bar.
+  auto* t = d->get<kit::text_view>("Board_Line");
+  t->insert("ab");
+  t->insert("cd", kit::style{kit::red, true});
+  t->insert("e");
+  EXPECT_EQ(t->text(), "abcde");
+  EXPECT_EQ(t->style_at(1), (kit::style{kit::black, false}));
+  EXPECT_EQ(t->style_at(2), (kit::style{kit::red, true}));
+  EXPECT_EQ(t->style_at(4), (kit::style{kit::black, false}));
+  EXPECT_EQ(d->get<kit::status_bar>("Board_Status")->text(), "ready");
+  auto* sb = d->get<kit::scroll_bar>("Board_Scroll");
+  std::vector<int> moves;
+  sb->on_change = [&](kit::scroll_bar*, int v) { moves.push_back(v); };
+  sb->set_range(10, 100);
+  sb->set_value(50);  // the program's own: not notified
+  sb->user_move(60);
+  EXPECT_EQ(moves, std::vector<int>{60});
+}
+
+TEST_F(env, Fonts_from_descriptions) {
+  kit::font fixed = kit::font::from("family:fixedsys-size:6");
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(fixed.family(), kit::font::fixed().family());
+  EXPECT_GE(fixed.size(), 9);  // the stand-in stays readable
+  EXPECT_GT(fixed.char_width(), 0);
+  EXPECT_GT(fixed.line_height(), 0);
+  EXPECT_EQ(fixed.text_width("abcd"), 4 * fixed.char_width());
+  kit::font mono = kit::font::from("family:DejaVu Sans Mono-face:Bold-size:12");
+  EXPECT_EQ(mono.family(), "DejaVu Sans Mono");
+  EXPECT_EQ(mono.face(), "Bold");
+  EXPECT_EQ(mono.size(), 12);
+  EXPECT_EQ(mono.description(), "family:DejaVu Sans Mono-face:Bold-size:12");
+  kit::font again = kit::font::from(mono.description());
+  EXPECT_EQ(again.description(), mono.description());
+  EXPECT_FALSE(kit::font::from(""));
+  // No font on an item means the default; metrics never 0 either way.
+  EXPECT_GT(kit::font().char_width(), 0);
+  EXPECT_GT(kit::font().line_height(), 0);
+}
+
+// ----------------------------------------------------- menus and palette
+
+TEST_F(env, Menus_and_palette_issue_commands_by_name) {
+  kit::dialog* m = kit::dialog_load("Main");
+  auto* bar = m->get<kit::menu_bar>("Main_Menu_Bar");
+  int issued = -1;
+  int n = 0;
+  for (const char* name : {"M_File_About", "M_Win_Tile", "M_Disp_Mem", "Palette_Stop", "M_File_Quit"})
+    kit::command_add(name, n++, [&](kit::command* c) { return issued = c->number, 1; });
+  EXPECT_TRUE(bar->get_entry("M_File_About")->activate());
+  EXPECT_EQ(issued, 0);
+  bar->get_menu("WinMenu")->remove("M_Win_Tile");
+  EXPECT_EQ(m->find("M_Win_Tile"), nullptr);
+  EXPECT_TRUE(has(what_of([&] { bar->get_entry("M_Win_Tile"); }), "M_Win_Tile"));
+  bar->get_menu("FileMenu")->remove("M_File_Log");  // a submenu with its items
+  EXPECT_EQ(m->find("M_File_Log_Cmd"), nullptr);
+  bar->get_entry("M_File_Quit")->set_title("Exit", 'x');
+  EXPECT_EQ(bar->get_entry("M_File_Quit")->title(), "Exit");
+  // A disabled menu keeps its items from being chosen.
+  bar->get_menu("DisplayMenu")->set_enabled(false);
+  issued = -1;
+  EXPECT_FALSE(bar->get_entry("M_Disp_Mem")->activate());
+  EXPECT_EQ(issued, -1);
+  bar->get_menu("DisplayMenu")->set_enabled(true);
+  EXPECT_TRUE(bar->get_entry("M_Disp_Mem")->activate());
+  EXPECT_EQ(issued, 2);
+  auto* pal = m->get<kit::palette>("Win_Palette");
+  EXPECT_EQ(pal->buttons().size(), 8u);
+  EXPECT_TRUE(pal->get_button("Palette_Stop")->activate());
+  EXPECT_EQ(issued, 3);
+  pal->get_button("Palette_Stop")->set_enabled(false);
+  issued = -1;
+  EXPECT_FALSE(pal->get_button("Palette_Stop")->activate());
+  EXPECT_EQ(issued, -1);
+  EXPECT_EQ(kit::command_issue("No_Such"), -1);
+}
+
+TEST_F(env, Windows_live_in_the_document_area) {
+  kit::dialog* m = kit::dialog_load("Main");
+  auto* area = m->get<kit::doc_area>("Main_View");
+  m->open();
+  kit::dialog* g1 = kit::dialog_load("Grid");
+  kit::dialog* g2 = kit::dialog_load("Grid");
+  area->adopt(g1);
+  g1->set_owner(m);
+  g1->open();
+  area->adopt(g2);
+  g2->place(kit::place_at::offset, kit::place_at::offset, g1);
+  g2->open();
+  kit::process_events();
+  EXPECT_EQ(g1->area(), area);
+  EXPECT_EQ(area->adopted(), (std::vector<kit::dialog*>{g1, g2}));
+  kit::placement p1 = g1->get_placement(), p2 = g2->get_placement();
+  EXPECT_GT(p2.x, p1.x);
+  EXPECT_GT(p2.y, p1.y);
+  kit::placement want{5, 6, 300, 200, false};
+  g2->set_placement(want);
+  kit::placement got = g2->get_placement();
+  EXPECT_EQ(got.x, 5);
+  EXPECT_EQ(got.w, 300);
+  area->release(g2);
+  EXPECT_EQ(g2->area(), nullptr);
+  EXPECT_EQ(area->adopted(), std::vector<kit::dialog*>{g1});
+  // The root window comes first in the window list, then creation order.
+  auto w = kit::windows();
+  ASSERT_EQ(w.size(), 4u);
+  EXPECT_EQ(w[0], kit::root_window());
+  EXPECT_EQ(w[1], m);
+}
+
+// --------------------------------------------------------------- schema
+
+TEST_F(env, Schema_faults_name_file_and_line) {
+  struct fault {
+    const char* body;
+    const char* expect;
+  };
+  const fault faults[] = {
+      {"<dialog name='A'><group name='G'><field name='X'/><list name='X'/></group></dialog>",
+       ":3: the name \"X\" is used twice in one group"},
+      {"<dialog name='A'><field name='X' colour='red'/></dialog>",
+       ":3: <field> has no attribute \"colour\""},
+      {"<dialog name='A'><wibble name='X'/></dialog>", ":3: unknown element <wibble>"},
+      {"<dialog name='A'><button name='B' role='maybe'/></dialog>", "\"role\" of <button>"},
+      {"<dialog name='A'><field/></dialog>", ":3: <field> without a name"},
+      {"<dialog name='A'/>\n<dialog name='A'/>", ":4: \"A\" is defined twice"},
+      {"<dialog name='A'><insert fragment='F'/></dialog>", ":3: no fragment \"F\""},
+      {"<include file='missing.vr'/>", "missing.vr:0: cannot be read"},
+      {"<dialog name='A'><menuitem name='M'/></dialog>", "<menuitem> cannot stand in <dialog>"},
+      {"<dialog name='A'><intfield name='N' value='x1'/></dialog>", "must be a number"},
+  };
+  for (const fault& f : faults) {
+    std::string path = kit_test::test_path(".vr");
+    std::ofstream(path) << "<?xml version='1.0'?>\n<resources>\n" << f.body << "\n</resources>\n";
+    std::string e = what_of([&] { kit::resources::load(path); });
+    EXPECT_TRUE(has(e, f.expect)) << f.body << " gave: " << e;
+  }
+  // Item names may repeat in different groups, and a group may hold an
+  // item of its own name.
+  std::string ok = kit_test::test_path("_ok.vr");
+  std::ofstream(ok) << "<resources><dialog name='A'><group name='G'><field name='G'/></group>"
+                       "<group name='H'><field name='G'/></group></dialog></resources>";
+  EXPECT_EQ(what_of([&] { kit::resources::load(ok); }), "(no error)");
+}
+
+// ----------------------------------------------------------- preferences
+
+TEST_F(env, Preference_arrays_survive_a_restart_with_their_length) {
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* a = root->array("WinPos", true);
+  a->set_length(3);
+  for (int i = 0; i < 3; i++) {
+    a->at(i)->set_int("WinType", 10 + i);
+    a->at(i)->set_text("WinFont", i == 1 ? "" : "family:x-size:" + std::to_string(i));
+    a->at(i)->set_placement({i, 2 * i, 300 + i, 200, i == 2});
+  }
+  root->record("MainWin", true)->set_placement({10, 20, 640, 480, false});
+  kit::shutdown();  // the program ends ...
+  kit_test::start_kit(prefs);  // ... and starts again
+  root = kit::prefs_root();
+  int v = 0;
+  ASSERT_TRUE(root->get_int("SavePos", &v));
+  EXPECT_EQ(v, 1);
+  a = root->array("WinPos", false);
+  ASSERT_NE(a, nullptr);
+  ASSERT_EQ(a->length(), 3);
+  std::string t;
+  for (int i = 0; i < 3; i++) {
+    ASSERT_TRUE(a->at(i)->get_int("WinType", &v));
+    EXPECT_EQ(v, 10 + i);
+    ASSERT_TRUE(a->at(i)->get_text("WinFont", &t));
+    EXPECT_EQ(t, i == 1 ? "" : "family:x-size:" + std::to_string(i));
+    kit::placement p;
+    ASSERT_TRUE(a->at(i)->get_placement(&p));
+    EXPECT_EQ(p.w, 300 + i);
+    EXPECT_EQ(p.maximised, i == 2);
+  }
+  EXPECT_FALSE(a->at(0)->get_int("MemNum", &v));
+  EXPECT_FALSE(a->at(0)->get_int("WinFont", &v));  // a text is no number
+  kit::placement mp;
+  ASSERT_TRUE(root->record("MainWin", false)->get_placement(&mp));
+  EXPECT_EQ(mp.h, 480);
+  EXPECT_EQ(root->record("NoSuch", false), nullptr);
+  EXPECT_EQ(root->array("Devices", false), nullptr);
+  // A shorter array drops the records past its end; 0 is a length too.
+  a->set_length(1);
+  kit::pref_array* dev = root->array("Devices", true);
+  dev->set_length(0);
+  kit::shutdown();
+  kit_test::start_kit(prefs);
+  root = kit::prefs_root();
+  a = root->array("WinPos", false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->length(), 1);
+  EXPECT_TRUE(has(what_of([&] { a->at(1); }), "WinPos"));
+  a->set_length(3);  // old records never come back
+  EXPECT_FALSE(a->at(2)->has("WinType"));
+  ASSERT_NE(root->array("Devices", false), nullptr);
+  EXPECT_EQ(root->array("Devices", false)->length(), 0);
+  kit::prefs_flush();
+  std::ifstream in(prefs);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_FALSE(has(text.str(), "3\\WinType")) << text.str();
+}
+
+TEST_F(env, Screenshot_writes_a_png_of_the_window) {
+  kit::dialog* m = kit::dialog_load("Main");
+  m->open();
+  kit::process_events();
+  std::string png = kit_test::test_path(".png");
+  kit::screenshot(m, png);
+  QImage img(QString::fromStdString(png));
+  ASSERT_FALSE(img.isNull());
+  EXPECT_EQ(img.size(), m->frame()->size());
+  kit::dialog* hidden = kit::dialog_load("About");
+  hidden->destroy();
+  EXPECT_TRUE(has(what_of([&] { kit::screenshot(hidden, png); }), "not on the screen"));
+}
