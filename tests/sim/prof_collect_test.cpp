@@ -339,3 +339,51 @@ TEST_F(ProfRun, WaitStatesAreStalls) {
   EXPECT_EQ(x->reads, 1u);
   EXPECT_EQ(counter(PC_DATA_REFS + 0 * 4 + 1), 1u);  // a read of external memory
 }
+
+// An interrupt's vector words run in the program's flow: each is charged
+// its own pass, and the interrupted instruction none more.
+TEST_F(ProfRun, FastInterruptVectorWordsAreCharged) {
+  lines({"asm p:$6 move (r1)+", "asm p:$7 move (r2)+", "asm p:$40 swi", "asm p:$41 move (r3)+",
+         "asm p:$42 debug", "change pc $40"});
+  run("log p prof -o");
+  run("go");
+  for (uint32_t a : {0x6u, 0x7u, 0x40u, 0x41u}) {
+    ASSERT_NE(at(a), nullptr) << a;
+    EXPECT_EQ(at(a)->passes, 1u) << a;
+  }
+  EXPECT_EQ(counter(PC_EXEC_INSTRS), 5u);  // swi, the two vector words, move, debug
+  uint32_t sum = 0;
+  prof_iter it;
+  ASSERT_TRUE(prof_iter_begin(&it, data().instrs, nullptr, nullptr));
+  while (auto r = static_cast<prof_instr*>(prof_iter_step(&it))) sum += r->cycles;
+  EXPECT_EQ(sum, prof_st->clock);
+}
+
+// A call at the vector is the long interrupt: the handler is a routine
+// called from the vector, and its rti returns into the interrupted one.
+TEST_F(ProfRun, LongInterruptIsACallFromItsVector) {
+  lines({"asm p:$6 jsr $80", "asm p:$80 move (r2)+", "asm p:$81 rti", "asm p:$40 jsr $50",
+         "asm p:$41 jsr $50", "asm p:$42 debug", "asm p:$50 swi", "asm p:$51 rts", "change pc $40"});
+  run("log p prof -o");
+  run("go");
+  ASSERT_NE(at(0x6), nullptr);
+  EXPECT_EQ(at(0x6)->passes, 2u);
+  EXPECT_EQ(at(0x51)->passes, 2u);
+  EXPECT_EQ(at(0x42)->passes, 1u);
+  EXPECT_EQ(data().flags & PF_DIRECTIVE, 0u);
+  prof_routine* handler = at(0x80)->entered_routine;
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->calls, 2u);
+  prof_iter it;
+  ASSERT_TRUE(prof_iter_begin(&it, handler->call_points, nullptr, nullptr));
+  EXPECT_EQ(static_cast<prof_instr*>(prof_iter_step(&it))->dec.address, 0x6u);
+  uint32_t own = at(0x80)->cycles + at(0x81)->cycles;
+  // The subroutine reports are written: the handler called twice from the
+  // vector, with the cycles of its two instructions.
+  run("log off p");
+  std::string report = sim::prof_test::read_file("prof.log");
+  EXPECT_EQ(report.find("underflow"), std::string::npos) << report;
+  char line[120];
+  snprintf(line, sizeof line, "_???_p:$80                   calls - 2, cycles - %u/0", own);
+  EXPECT_NE(report.find(line), std::string::npos) << report;
+}
