@@ -151,6 +151,42 @@ TEST_F(ProfGenerate, SubroutineProfileAndCallGraph) {
   EXPECT_EQ(count_of(ps, " cp\n"), 3);
 }
 
+// Routines found from calls take their place by name, among each other and
+// among the routines the directives name: in the call graph report, in each
+// routine's callees, and in the trees.
+TEST_F(ProfGenerate, RoutinesFoundFromCallsAreSortedByName) {
+  // Called first $60, then $50, then $70 (the order the routines are made in).
+  session({"asm p:$40 jsr $60", "asm p:$41 jsr $50", "asm p:$42 jsr $70", "asm p:$43 jsr $50",
+           "asm p:$44 debug", "asm p:$50 rts", "asm p:$60 rts", "asm p:$70 rts", "change pc $40",
+           "log p prof -o", "go", "log off p"});
+  log = read_file("prof.log");
+  size_t from = log.find("Subroutine Call Graph report");
+  size_t to = log.find("Subroutine Dependency Graph");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string graph = log.substr(from, to - from);
+  // The routines' own lines and their callers' and callees' lines (marked
+  // c), in the order written.
+  std::string order;
+  for (size_t at = 0; (at = graph.find("_???_p:$", at)) != std::string::npos; at += 8)
+    order += graph.substr(at + 8, 2) + (at > 0 && graph[at - 1] == ' ' ? "c " : " ");
+  EXPECT_EQ(order, "40 50c 60c 70c 40c 50 40c 60 40c 70 ") << graph;
+  has("o _???_p:$40(M)\n"
+      "|       \n"
+      "|-------o _???_p:$50\n"
+      "|       \n"
+      "|-------o _???_p:$60\n"
+      "|       \n"
+      "`-------o _???_p:$70\n");
+  // Among named routines: main's directive name, sub1 and sub2 their labels.
+  profile_small();
+  log = read_file("prof.log");
+  from = log.find("Subroutine Call Graph report");
+  size_t m = log.find("\nmain(M) ", from), s1 = log.find("\nsub1 ", from), s2 = log.find("\nsub2 ", from);
+  EXPECT_LT(m, s1);
+  EXPECT_LT(s1, s2);
+}
+
 TEST_F(ProfGenerate, CoverageListsTheSourceWithCosts) {
   profile_small();
   log = read_file("prof.log");
