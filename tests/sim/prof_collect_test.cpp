@@ -278,6 +278,7 @@ TEST_F(ProfRun, DamagedSideFileIsRefusedWhole) {
       word_at(0, 0x12345678),                                // magic
       word_at(4, 2),                                         // version
       word_at(8 + 4, 99),                                    // device number
+      word_at(8 + 8, 0),  // the record marked inactive, its state words active
       word_at(8 + 12 + 4 * 196, 0xffffffff),                 // count of the string table
       std::vector<uint8_t>(good.begin(), good.end() - 4),    // cut short
       std::vector<uint8_t>(good.begin(), good.begin() + 40),
