@@ -445,9 +445,21 @@ void prof_restore_state(const char* file, int, int continuing) {
     side_loaded = nullptr;
     side_path = file;
     std::vector<uint8_t> bytes;
-    FILE* f = fopen(file, "rb");
-    bool ok = f != nullptr;
-    if (f) {
+    // Only a regular file is read: a pipe would wait for a writer and a
+    // device never ends. Opened without waiting, then looked at.
+    FILE* f = nullptr;
+    int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat sb;
+      if (fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) f = fdopen(fd, "rb");
+      if (!f) close(fd);
+    }
+    if (!f) {
+      say("Warning: Failed to open file %s", file);
+      return;
+    }
+    bool ok = true;
+    {
       uint8_t buf[65536];
       size_t n;
       while ((n = fread(buf, 1, sizeof buf, f)) > 0) {

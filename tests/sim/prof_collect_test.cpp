@@ -2,6 +2,7 @@
 // the engine, driven through the simulator's commands; the counts are worked
 // out by hand from the programs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -316,6 +317,38 @@ TEST_F(ProfRun, DamagedSideFileIsRefusedWhole) {
   fclose(f);
   run("load s st");
   EXPECT_EQ(prof_live, 1);
+}
+
+// A side file that is missing, or is not a regular file (a folder, a pipe
+// that nobody writes, a device), is not read: the load says so and goes on
+// without the saved sessions.
+TEST_F(ProfRun, SideFileThatCannotBeOpened) {
+  lines({"asm p:$40 move #$10,r0", "asm p:$41 debug", "change pc $40"});
+  run("log p prof -o");
+  run("go");
+  run("save s st -o");
+  std::string side = side_file_name();
+  ASSERT_FALSE(side.empty());
+  struct {
+    const char* what;
+    int (*make)(const char* path);
+  } cases[] = {
+      {"missing", [](const char*) { return 0; }},
+      {"folder", [](const char* p) { return mkdir(p, 0700); }},
+      {"pipe", [](const char* p) { return mkfifo(p, 0600); }},
+      {"device", [](const char* p) { return symlink("/dev/zero", p); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("log p prof -o");
+    ASSERT_EQ(prof_live, 1);
+    ASSERT_EQ(system(("rm -rf '" + side + "'").c_str()), 0);
+    ASSERT_EQ(c.make(side.c_str()), 0);
+    std::string out = run("load s st");
+    EXPECT_NE(out.find("Warning: Failed to open file ./" + side + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Failed to read"), std::string::npos) << out;
+    EXPECT_EQ(prof_live, 0);
+  }
 }
 
 TEST_F(ProfRun, NoSideFileWithoutProfiling) {
