@@ -4,7 +4,11 @@
 // (tests/sim/prof_program.h); nothing executed; the PostScript twin in
 // Ghostscript.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <utime.h>
 
@@ -267,6 +271,58 @@ TEST_F(ProfGenerate, BadObjectFilesStopTheReadOnly) {
     EXPECT_NE(read_file("prof.log").find("Instructions             :       28\n"), std::string::npos)
         << c.what;
   }
+}
+
+// A report that cannot be written whole ends with the file and the system's
+// reason in place of "Done.": either report on a full device.
+TEST_F(ProfGenerate, ReportOnAFullDiskIsAFailure) {
+  for (const char* name : {"prof.log", "prof.ps"}) {
+    SCOPED_TRACE(name);
+    std::string why;
+    ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
+    unlink(name);
+    ASSERT_EQ(symlink("/dev/full", name), 0);
+    std::string s = session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
+    EXPECT_NE(s.find(std::string("log off p\nGenerating profile. Please wait...\n"
+                                 "Error writing file:./") +
+                     name + ": No space left on device\n"),
+              std::string::npos)
+        << s;
+    EXPECT_EQ(s.find("Done.", s.find("Generating profile")), std::string::npos) << s;
+    // Reported once, and the next profile is written as before.
+    EXPECT_EQ(count_of(s, "Error writing file"), 1) << s;
+    unlink(name);
+    s = session({"change pc $40", "log p prof -o", "go", "log off p"});
+    EXPECT_NE(s.find("Generating profile. Please wait...\nDone.\n"), std::string::npos) << s;
+  }
+}
+
+// Over a file-size limit (in a child process, which the limit is set for)
+// a report is cut: that is a failure too.
+TEST_F(ProfGenerate, ReportOverAFileSizeLimitIsAFailure) {
+  std::string why;
+  ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
+  session({"load small.cld", "change pc $40", "log p prof -o", "go"});
+  fflush(nullptr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit limit = {4000, 4000};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    std::string s = run("log off p");
+    // The PostScript twin, the larger, reaches the limit first.
+    bool failed = s.find("Generating profile. Please wait...\n"
+                         "Error writing file:./prof.ps: File too large\n") != std::string::npos;
+    _exit(failed && s.find("Done.") == std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  struct stat sb;
+  ASSERT_EQ(stat("prof.ps", &sb), 0);
+  EXPECT_EQ(sb.st_size, 4000);  // cut at the limit
 }
 
 TEST_F(ProfGenerate, AppendedTextAndRewrittenPostScript) {
