@@ -325,6 +325,67 @@ TEST_F(ProfGenerate, ReportOverAFileSizeLimitIsAFailure) {
   EXPECT_EQ(sb.st_size, 4000);  // cut at the limit
 }
 
+// An object file of a reset vector and data sections of X memory: fills of
+// the given number of words at the given addresses.
+std::string with_data_sections(const std::vector<std::pair<uint32_t, uint32_t>>& fills) {
+  cldw::writer w(709);
+  w.set_entry(0x40, 0);
+  w.add_section({".txt", 0x0000, 0, 0, 0x20, {0x0af080, 0x40}, {}});
+  for (auto [address, words] : fills) w.add_section({".dat", address, 1, words, 0x440, {7}, {}});
+  cldw::symbol file;
+  file.name = ".file";
+  file.section = -2;
+  file.sclass = 200;
+  file.aux.push_back(w.file_aux("big.asm"));
+  w.add_symbol(file);
+  return w.build().bytes;
+}
+
+// A section is read only within the device's memory, as the loader reads
+// it: one that reaches past the end refuses the file; words that several
+// sections give are one record each.
+TEST_F(ProfGenerate, ObjectSectionsAreBoundByTheDevicesMemory) {
+  auto profile_file = [&](const std::string& bytes) {
+    FILE* f = fopen("big.cld", "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    snprintf(cur_state->object_path, sizeof cur_state->object_path, "%s", "./big.cld");
+    return run("log p prof -o");
+  };
+  // Past the end of X memory ($ffff): by one word, and by a fill count
+  // that no memory holds.
+  for (auto [address, words] : {std::pair<uint32_t, uint32_t>{0xff00, 0x101}, {0, 0xffffff}}) {
+    std::string s = profile_file(with_data_sections({{address, words}}));
+    EXPECT_NE(s.find("Initializing profiler. Please wait...\nWarning: Failed to handle COFF file\nDone.\n"),
+              std::string::npos)
+        << s;
+    ASSERT_TRUE(prof_select(false));
+    EXPECT_EQ(prof_coll_count(prof_cur->memrefs), 0);
+    run("log off p");
+  }
+  // Up to the end it is read; four sections over all of X memory give one
+  // record per word.
+  std::string s = profile_file(with_data_sections({{0xff00, 0x100}, {0, 0x10000}, {0, 0x10000}, {0x8000, 0x8000}}));
+  EXPECT_EQ(s.find("Warning"), std::string::npos) << s;
+  ASSERT_TRUE(prof_select(false));
+  EXPECT_EQ(prof_coll_count(prof_cur->memrefs), 0x10000);
+  EXPECT_NE(prof_memref_find(1, 0xffff), nullptr);
+  run("log off p");
+}
+
+// A file the debugger refused to read symbols from is no object file of
+// the device's: the profiler does not read it.
+TEST_F(ProfGenerate, ObjectFileTheLoaderRefusedIsNotRead) {
+  FILE* f = fopen("short.cld", "wb");
+  fputs("\xc5\x02\0\0", f);  // shorter than a file header
+  fclose(f);
+  std::string s = session({"load d short.cld", "log p prof -o", "log off p"});
+  EXPECT_NE(s.find("Error reading symbols"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Failed to"), std::string::npos) << s;
+  EXPECT_NE(s.find("Generating profile. Please wait...\nWarning: No object file loaded\n"), std::string::npos) << s;
+  EXPECT_STREQ(cur_state->object_path, "");
+}
+
 TEST_F(ProfGenerate, AppendedTextAndRewrittenPostScript) {
   profile_small();
   session({"change pc $40", "log p prof -a", "go", "log off p"});
