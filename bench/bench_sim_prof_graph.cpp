@@ -1,7 +1,8 @@
 // The call graph drawing of a subroutine profile: its layout packs the
 // rectangles of each routine's callees. Measured over one routine that
 // calls N routines which call nothing, and over one that calls N routines
-// which call one to four routines each (rectangles of several sizes).
+// which call one to four routines each (rectangles of several sizes); and
+// with the call graph report and the trees that go with it.
 // The goal: 6,000 routines in well under two seconds.
 #include <benchmark/benchmark.h>
 
@@ -53,18 +54,26 @@ struct graph {
     prof_edge_new(from->callees, to);
     prof_edge_new(to->callers, from);
   }
-  // Laid out and drawn afresh.
-  void draw() {
+  // Laid out and drawn afresh; with all set, the call graph report and the
+  // trees too, as the end of a profile writes them.
+  void draw(bool all_reports) {
     for (prof_routine* r : all) {
       r->visit = 0;
       r->parent = nullptr;
-      r->flags &= ~uint32_t(PR_IN_GRAPH);
+      r->flags &= ~uint32_t(PR_IN_GRAPH | PR_IN_DEPS | PR_IN_TREE);
     }
     FILE* text = fopen("/dev/null", "w");
     FILE* ps = fopen("/dev/null", "w");
     if (!text || !ps) abort();
     prof_report_attach(text, ps, "graph.cld");
-    prof_ps_call_graph();
+    if (all_reports) {
+      prof_coll_resort(area.data.routines, PK_ROUTINE_NAME, 1);
+      prof_report_call_graph();
+      prof_coll_resort(area.data.routines, PK_ROUTINE_CALLEE, 1);
+      prof_report_trees();
+    } else {
+      prof_ps_call_graph();
+    }
     prof_report_close();
   }
 };
@@ -72,7 +81,14 @@ struct graph {
 void BM_ProfCallGraph(benchmark::State& state) {
   prof_report_fix_time(true, 0, 1);
   graph g(int(state.range(0)), state.range(1) != 0);
-  for (auto _ : state) g.draw();
+  for (auto _ : state) g.draw(false);
+  state.counters["routines"] = double(g.all.size());
+}
+
+void BM_ProfCallReports(benchmark::State& state) {
+  prof_report_fix_time(true, 0, 1);
+  graph g(int(state.range(0)), false);
+  for (auto _ : state) g.draw(true);
   state.counters["routines"] = double(g.all.size());
 }
 
@@ -85,5 +101,6 @@ BENCHMARK(BM_ProfCallGraph)
     ->Args({6000, 0})
     ->Args({1200, 1})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProfCallReports)->ArgName("callees")->Arg(6000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
