@@ -175,6 +175,7 @@ bool prof_source_reader::seek_line(int line, prof_src_line* out) {
 namespace {
 
 constexpr int LOOP_STACK_DEPTH = 49;
+constexpr uint32_t SECTION_WORDS_MAX = 0x1000000;
 
 struct load_section {
   uint32_t name[2];       // characters in file order
@@ -276,6 +277,8 @@ void read_header_and_sections(coff_read* c) {
     s.line_count = int32_t(h[11]);
     s.flags = h[12];
     uint32_t words = (s.flags & 0x400) ? s.fill : s.size;
+    // No memory space holds more words than 24-bit addresses reach.
+    if (words > SECTION_WORDS_MAX) coff_fail();
     if (s.space == 3 || s.space == 9 || s.space == 10) words /= 2;
     s.end = s.address + words;
     s.run = i;
