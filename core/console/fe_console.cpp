@@ -211,13 +211,6 @@ void plain_view(const fe_view_row* rows, int count) {
   plain_line_open = 0;
 }
 
-void log_line(FILE* f, const char* text) {
-  if (!f) return;
-  fputs(text, f);
-  fputc('\n', f);
-  fflush(f);
-}
-
 void page_pause() {
   ses_paging_count = 0;
   fe_put_text_at(con_help_row(), 0, "{More: Type any key to continue.}\t", 3);
@@ -241,8 +234,8 @@ void print_line(const char* text, int no_cmd_log, int raw) {
     fe_scroll(cur_state->ring->below);
     if (ses_paging && ++ses_paging_count >= ses_rows()) page_pause();
   }
-  if (!no_cmd_log) log_line(ses_cmd_log, text);
-  log_line(cur_state->session_log, text);
+  if (!no_cmd_log) ses_log_line(&ses_cmd_log, ses_cmd_log_path, text);
+  ses_log_line(&cur_state->session_log, cur_state->session_log_path, text);
 }
 
 void input_ended() {
