@@ -1,14 +1,14 @@
 ; An output stream the disk refuses is reported once, with its name and the
 ; reason, and written no more; the stream beside it keeps every line. The
-; timer program of sim_per1_timer_out writes x:$20 every 20 clocks.
-system ln -s /dev/full full.tio
+; program writes r0 to x:(r0) and counts r0 up.
+system ln -s /dev/full full.io
 
-device dv0 81022
-load timer_out
-change pc $40
+change r0 0
+asm p:0 move r0,x:(r0)+
+asm p:1 jmp 0
 display off
-output t x:$20 full -o
-output t x:$20 r2t
+output x:0..$ff full -o
+output x:0..$ff good
 step 20
 step 20
 output
