@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/rewrite.h"
+
 namespace plat {
 
 namespace {
@@ -87,6 +89,9 @@ void restore_now() {
 
 void on_fatal(int sig) {
   restore_now();
+  // Ended on request in the middle of a save: the old file stays whole, and
+  // no half-written temporary file stays beside it.
+  if (sig == SIGTERM || sig == SIGHUP) rewrite_remove_pending();
   for (int i = 0; i < FATAL_COUNT; i++)
     if (fatal_signals[i] == sig) sigaction(sig, &fatal_old[i], nullptr);
   // Faults come back when the instruction runs again, now to the previous
