@@ -79,6 +79,12 @@ void on_resize(int) {
   wake();
 }
 
+// Caught rather than ignored, so that a program the system command starts
+// gets the default action back. Caught, a write to a pipe nobody reads any
+// more fails with EPIPE where the writer can end in order, instead of
+// ending the process where it stands.
+void on_pipe(int) {}
+
 // Only async-signal-safe calls here.
 void restore_now() {
   if (!term_opened) return;
@@ -208,6 +214,8 @@ void term_install_signals(std::atomic<int>* interrupt) {
   sigaction(SIGINT, &sa, nullptr);
   sa.sa_handler = on_resize;
   sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = on_pipe;
+  sigaction(SIGPIPE, &sa, nullptr);
   sa.sa_handler = on_fatal;
   sa.sa_flags = SA_NODEFER;
   for (int i = 0; i < FATAL_COUNT; i++) sigaction(fatal_signals[i], &sa, &fatal_old[i]);
