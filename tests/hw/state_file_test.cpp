@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 
 #include <cstdio>
@@ -27,7 +25,7 @@
 #include "core/watch.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
-#include "platform/term.h"
+#include "signal_child.h"
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
 #include "model/access.h"
@@ -578,9 +576,6 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
   EXPECT_STREQ(ses_last_error, "Error opening file.");
 }
 
-// The write end of the pipe a forked save tells its parent on.
-int held_save_fd = -1;
-
 // The debugger ended by TERM or HUP in the middle of a save (held at a frame
 // of the transfer, its temporary file open): the signal handlers of the
 // console remove the temporary file, and the old file stays as it was.
@@ -590,29 +585,10 @@ TEST_F(StateFile, EndingSignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
   std::string good = slurp(path);
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(ready[0]);
-      held_save_fd = ready[1];
-      static std::atomic<int> interrupt{0};
-      plat::term_install_signals(&interrupt);
-      plat::emu_board_hold_frame(0, 40, [] {
-        if (write(held_save_fd, "h", 1) != 1) _exit(2);
-        for (;;) pause();
-      });
+    int status = signal_child::end_with(sig, [&] {
+      plat::emu_board_hold_frame(0, 40, signal_child::hold_here);
       state_save(path.c_str());
-      _exit(3);  // the save ended without reaching the frame
-    }
-    close(ready[1]);
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the save did not reach the frame";
-    close(ready[0]);
-    kill(pid, sig);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     EXPECT_TRUE(slurp(path) == good);
     std::vector<std::string> names;

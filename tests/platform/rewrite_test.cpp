@@ -1,18 +1,17 @@
 #include "platform/rewrite.h"
-#include "platform/term.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "signal_child.h"
 
 namespace {
 
@@ -93,31 +92,15 @@ TEST_F(Rewrite, EndingSignalsRemoveTheTemporaryFile) {
     std::string done = dir + "/done.txt", open = dir + "/open.txt";
     std::ofstream(done) << "old\n";
     std::ofstream(open) << "old\n";
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(ready[0]);
-      static std::atomic<int> interrupt{0};
-      plat::term_install_signals(&interrupt);
+    int status = signal_child::end_with(sig, [&] {
       plat::rewrite a, b;
-      if (!plat::rewrite_open(&a, done.c_str())) _exit(2);
+      if (!plat::rewrite_open(&a, done.c_str())) return;
       fputs("new\n", a.file);
-      if (!plat::rewrite_commit(&a) || !plat::rewrite_open(&b, open.c_str())) _exit(2);
+      if (!plat::rewrite_commit(&a) || !plat::rewrite_open(&b, open.c_str())) return;
       fputs("half", b.file);
       fflush(b.file);
-      if (write(ready[1], "r", 1) != 1) _exit(2);
-      for (;;) pause();
-    }
-    close(ready[1]);
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child did not get to its save";
-    close(ready[0]);
-    EXPECT_EQ(entries(), 3);  // the temporary file is there
-    kill(pid, sig);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      signal_child::hold_here();
+    });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     EXPECT_EQ(slurp(open), "old\n");
     EXPECT_EQ(slurp(done), "new\n");
