@@ -40,14 +40,14 @@ io_file** lists_of(dbg_state* st, bool output, bool timed) { return stream_list(
 
 bool memory_kind(int32_t k) { return k == STK_MEMORY || k == STK_OTHER_MEMORY; }
 
-void free_stream(io_file* s) {
+void free_stream(io_file* s, bool output) {
   while (iof_group* g = s->groups) {
     s->groups = g->next;
     dsp_free(g);
   }
-  // The close writes what is still buffered.
+  // An output's close writes what is still buffered.
   errno = 0;
-  if (s->file && fclose(s->file) != 0 && !s->write_error) ses_report_write_error(s->path, errno);
+  if (s->file && fclose(s->file) != 0 && output && !s->write_error) ses_report_write_error(s->path, errno);
   dsp_free(s);
 }
 
@@ -601,7 +601,7 @@ void stream_close(dbg_state* st, io_file** list, io_file* s) {
   } else if (stream_kind(s) == STK_REGISTER) {
     refresh_register_bit(st, *list, s, output, timed);
   }
-  free_stream(s);
+  free_stream(s, output);
   if (sim_device* d = engine_of(st)) stream_refresh_marks(*d);
 }
 
