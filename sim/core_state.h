@@ -243,7 +243,8 @@ enum core_word : int {
   CS_PIPE_CYCLES = 245,       // instruction cycles of the instruction in flight
   CS_PIPE_CYCLE = 246,        // the cycle it is in
   CS_PIPE_FETCHES = 247,      // bit i: cycle i fetches a program word
-  CS_PIPE_DATA_EXT = 248,     // its data accesses on an external bus: bits 0 P, 1 X, 2 Y
+  CS_PIPE_DATA_EXT = 248,     // its data accesses on an external bus: bits 0 P, 1 X, 2 Y,
+                              // 3 the Y one in the I/O range $FFC0-$FFFF
   CS_PIPE_PC_EXT = 249,       // its program words lie in external memory
   CS_PIPE_HOLD = 250,         // 1 WAIT, 2 STOP: the second clock holds
   CS_PIPE_INSTR_PC = 251,     // its address

@@ -46,6 +46,10 @@ constexpr uint32_t M24 = 0xFFFFFF;
 constexpr uint32_t SR_LF = 0x8000;
 constexpr uint32_t SR_T = 0x2000;
 constexpr uint32_t EXT_P = 1, EXT_X = 2, EXT_Y = 4;
+// The external Y access lies in the I/O range $FFC0-$FFFF, which has wait
+// states of its own in bcr.
+constexpr uint32_t EXT_Y_IO = 8;
+constexpr uint32_t Y_IO_FIRST = 0xFFC0;
 
 // One memo serves every device: its answers depend on the opcode and core.
 sim_dec_memo dec_memo;
@@ -159,7 +163,7 @@ inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {
   a &= 0xFFFF;
   int s = sim_space_of(x.d, space, a);
   if (s == SP_XE) x.ext_bus |= EXT_X;
-  else if (s == SP_YE) x.ext_bus |= EXT_Y;
+  else if (s == SP_YE) x.ext_bus |= a >= Y_IO_FIRST ? EXT_Y | EXT_Y_IO : EXT_Y;
   else if (s == SP_PE) x.ext_bus |= EXT_P;
   return core_mem_read(x.d, s, a) & M24;
 }
@@ -168,7 +172,7 @@ inline void mem_write(exec_ctx& x, int space, uint32_t a, uint32_t v) {
   a &= 0xFFFF;
   int s = sim_space_of(x.d, space, a);
   if (s == SP_XE) x.ext_bus |= EXT_X;
-  else if (s == SP_YE) x.ext_bus |= EXT_Y;
+  else if (s == SP_YE) x.ext_bus |= a >= Y_IO_FIRST ? EXT_Y | EXT_Y_IO : EXT_Y;
   else if (s == SP_PE) x.ext_bus |= EXT_P;
   core_mem_write(x.d, s, a, v & M24);
 }
@@ -866,12 +870,13 @@ void complete_instruction(sim_device& d) {
   }
 }
 
-// The wait states of one bus access, from bcr.
+// The wait states of one bus access, from bcr: X bits 12-15, Y bits 8-11
+// (the Y I/O range bits 0-3), P bits 4-7.
 inline uint32_t wait_states(const uint32_t* w, uint32_t bus) {
   uint32_t bcr = w[CS_BCR];
   switch (bus) {
     case EXT_X: return (bcr >> 12) & 15;
-    case EXT_Y: return (bcr >> 8) & 15;
+    case EXT_Y: return (w[CS_PIPE_DATA_EXT] & EXT_Y_IO) ? bcr & 15 : (bcr >> 8) & 15;
     default: return (bcr >> 4) & 15;
   }
 }
