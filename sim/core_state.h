@@ -254,9 +254,11 @@ enum core_word : int {
   CS_PIN_LAST_LEVELS = 255,   // the interrupt lines as last seen: levels,
   CS_PIN_LAST_DRIVEN = 256,   // driven mask,
   CS_PIN_SEEN = 257,          // and whether they were seen since the reset
+  CS_PIPE_ARBITRATED = 258,   // the boundary made the interrupt decision for the
+                              // next instruction: 1, or 2 when the run stopped there
 
   // ---- spare: free for later pieces, saved and restored like the rest ------
-  CS_SPARE = 258,             // 258-296
+  CS_SPARE = 259,             // 259-296
 };
 // The blocks follow each other without a gap or an overlap.
 static_assert(CS_STACK_LO == CS_STACK_HI + 16 && CS_AGU_BASE == CS_STACK_LO + 16);
@@ -265,7 +267,8 @@ static_assert(CS_PIPE_OPCODE == CS_ALU_SR_WB + 1 && CS_PIPE_MOVE_REC == CS_PIPE_
               CS_PIPE_CLASS_VALUE == CS_PIPE_MOVE_REC + 3);
 static_assert(CS_IRQ_NMI == CS_PIPE_BIT_PENDING + 1 && CS_REP_ACTIVE == CS_NMI_ARMED + 1 &&
               CS_TRACE_T == CS_NEXT_PC_SOURCE + 1 && CS_WIN_LATCH == CS_TRACE_REQUEST + 1 &&
-              CS_PIPE_CYCLES == CS_WIN_LATCH + 1 && CS_SPARE == CS_PIN_SEEN + 1);
+              CS_PIPE_CYCLES == CS_WIN_LATCH + 1 && CS_PIPE_ARBITRATED == CS_PIN_SEEN + 1 &&
+              CS_SPARE == CS_PIPE_ARBITRATED + 1);
 static_assert(CS_SPARE < CORE_STATE_WORDS);
 
 // Register codes of the data ALU's operand descriptor beyond the word numbers

@@ -719,6 +719,37 @@ void history_note(sim_device& d, uint32_t pc, uint32_t op, uint32_t ext, uint32_
   sim_history_note(d, pc, words, len > 1 ? 2 : 1);
 }
 
+// The interrupt recorded by the arbitration is taken before the instruction
+// at pc: the vector's words run in place of the program's, and pc shows the
+// first of them.
+void start_service(sim_device& d, uint32_t pc) {
+  uint32_t* w = d.core;
+  w[CS_SVC_ACTIVE] = 1;
+  w[CS_SVC_STATE] = 1;
+  w[CS_SVC_BOUNDARIES] = 0;
+  w[CS_SVC_RETURN] = pc;
+  w[CS_PIPE_VECTOR] = 1;
+  uint32_t vector = w[CS_ARB_VECTOR] & 0xFFFF;
+  w[CS_PIPE_FETCH] = vector;
+  if (w[CS_PC] != vector) {
+    w[CS_PC] = vector;
+    d.inst->pc = vector;
+  }
+  core_irq_ack_periph(d);
+}
+
+// Whether an interrupt may come before the next instruction: not inside a
+// REP or a service.
+inline bool interruptible(const uint32_t* w) {
+  return !w[CS_PIPE_REPEAT] && !w[CS_SVC_ACTIVE] && !w[CS_REP_ACTIVE];
+}
+
+// The trace request of a boundary: T set now and in the cycle before.
+inline void trace_boundary(uint32_t* w) {
+  if ((w[CS_SR] & SR_T) && w[CS_TRACE_T_PREV]) w[CS_TRACE_REQUEST] = 1;
+  w[CS_TRACE_T_PREV] = (w[CS_SR] & SR_T) != 0;
+}
+
 // Starts the instruction at the fetch latch (or from an interrupt vector):
 // decodes it, runs its effect, and lays out its cycles.
 void begin_instruction(sim_device& d) {
@@ -737,21 +768,15 @@ void begin_instruction(sim_device& d) {
   // A program write of omr changes the memory map from the next instruction on.
   if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED]) core_take_map_omr(d, w[CS_OMR]);
   bool repeat = w[CS_PIPE_REPEAT] != 0;
-  uint32_t pc = w[CS_PIPE_FETCH] & 0xFFFF;
-  if (!repeat && !w[CS_SVC_ACTIVE] && !w[CS_REP_ACTIVE]) {
-    if ((w[CS_SR] & SR_T) && w[CS_TRACE_T_PREV]) w[CS_TRACE_REQUEST] = 1;
-    w[CS_TRACE_T_PREV] = (w[CS_SR] & SR_T) != 0;
-    if (core_irq_arbitrate(d)) {
-      // the service starts: the vector's words run in place of the program's
-      w[CS_SVC_ACTIVE] = 1;
-      w[CS_SVC_STATE] = 1;
-      w[CS_SVC_BOUNDARIES] = 0;
-      w[CS_SVC_RETURN] = pc;
-      w[CS_PIPE_VECTOR] = 1;
-      pc = w[CS_ARB_VECTOR] & 0xFFFF;
-      core_irq_ack_periph(d);
-    }
+  // Decided at the boundary before (core_boundary) unless the run stopped
+  // there, or there was no such boundary (after a restart or a hold).
+  uint32_t decided = w[CS_PIPE_ARBITRATED];
+  w[CS_PIPE_ARBITRATED] = 0;
+  if (decided != 1 && interruptible(w)) {
+    if (!decided) trace_boundary(w);
+    if (core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
   }
+  uint32_t pc = w[CS_PIPE_FETCH] & 0xFFFF;
   const uint32_t model = d.model;
   bool pext = false;
   uint32_t op, ext;
@@ -976,6 +1001,18 @@ void core_clock(sim_device& d) {
   core_end_cycle_pins(d);
 }
 
+void core_boundary(sim_device& d) {
+  uint32_t* w = d.core;
+  if (!w[CS_PIPE_NEW_INSTR] || w[CS_PIPE_SWALLOW] || !interruptible(w)) return;
+  trace_boundary(w);
+  if (core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
+  w[CS_PIPE_ARBITRATED] = 1;
+}
+
+void core_run_stopped(sim_device& d) {
+  if (d.core[CS_PIPE_ARBITRATED] == 1) d.core[CS_PIPE_ARBITRATED] = 2;
+}
+
 // After a reset or a write of pc: nothing in flight, fetch from pc on, two
 // refill cycles that complete nothing; the counters and the history count
 // start again.
@@ -989,6 +1026,7 @@ void core_restart_pipeline(sim_device& d) {
   w[CS_REP_ACTIVE] = 0;
   w[CS_PIPE_REPEAT] = 0;
   w[CS_PIPE_HOLD] = 0;
+  w[CS_PIPE_ARBITRATED] = 0;
   w[CS_PIN_SEEN] = 0;
   d.sig[SIG_STOP] = 0;
   w[CS_PIPE_FETCH] = w[CS_PC] & 0xffff;
