@@ -849,5 +849,9 @@ const int core_layout_count = int(std::size(core_layout_cells));
 // Peripheral groups: their rows in order, four to a line.
 #define LP4(i) {i, 16, 7}, {i + 1, 16, 7}, {i + 2, 16, 7}, {i + 3, 16, 7}, LC_END
 const reg_layout_cell periph_layout_cells[] = {LP4(0), LP4(4), LP4(8), LP4(12)};
+// The same one column wider, for groups with names of seven letters (pwm):
+// a blank still parts a value from the next name.
+#define LPW4(i) {i, 17, 8}, {i + 1, 17, 8}, {i + 2, 17, 8}, {i + 3, 17, 8}, LC_END
+const reg_layout_cell periph_wide_layout_cells[] = {LPW4(0), LPW4(4), LPW4(8)};
 
 }  // namespace DSP_NS

@@ -40,6 +40,9 @@ constexpr int periph_layout_count(int rows) { return rows + rows / 4; }
 #define CORE_LAYOUT {core_layout_count, core_layout_cells, nullptr, nullptr, nullptr, nullptr}
 #define PERIPH_LAYOUT(rows) \
   {periph_layout_count(rows), periph_layout_cells, nullptr, nullptr, nullptr, nullptr}
+extern const reg_layout_cell periph_wide_layout_cells[];
+#define PERIPH_WIDE_LAYOUT(rows) \
+  {periph_layout_count(rows), periph_wide_layout_cells, nullptr, nullptr, nullptr, nullptr}
 
 extern const mem_ops dev_mem_ops_hw[4];
 

@@ -16,3 +16,5 @@ change pwacr0 $800000
 step 150
 evaluate h pwacsr0
 output off
+; the group display keeps a blank between its fields
+display pwm
