@@ -50,6 +50,7 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   for (int i = 0; i < d.step_count; i++)
     if (!(d.asleep & (1u << sim_index(d, *d.steps[i].g)))) d.steps[i].fn(d, *d.steps[i].g);
   d.ticks++;
+  if (d.inst->flags & SIM_ST_DONE) core_boundary(d);
   if (d.pin_outputs) stream_output_pins(d);
   copy_pin_history(d);
   device_inst* inst = d.inst;

@@ -369,6 +369,13 @@ extern const sim_chip_hook_record* sim_chip_hooks;
 // instruction stage of the core, the breakpoints' evaluation, the streams.
 void core_clock(sim_device& d);
 void core_restart_pipeline(sim_device& d);
+// An instruction completed in this clock, and the peripherals have stepped:
+// the interrupt decision for the next instruction is made here, so that pc
+// already shows a taken interrupt's vector at this boundary.
+void core_boundary(sim_device& d);
+// The run stopped: commands may change what the boundary's decision rested
+// on, so it is made again when the device goes on.
+void core_run_stopped(sim_device& d);
 int sim_break_check(sim_device& d);
 void stream_service_inputs(sim_device& d);
 void stream_output_pins(sim_device& d);
