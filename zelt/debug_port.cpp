@@ -82,6 +82,8 @@ class run_port final : public chip_port {
 
   int done(uint32_t pc, int debug_stop) override {
     c_->tesk[EMU_TESK_OPABF0] = pc;
+    // The fetch after a completed instruction is never a run's first.
+    c_->exec_fresh = 0;
     uint32_t stop = pending_ | (debug_stop ? EMU_OSCR_DEBUG_STOP : 0);
     pending_ = 0;
     if (trace_count(c_)) stop |= EMU_OSCR_TRACE_DONE;

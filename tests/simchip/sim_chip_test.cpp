@@ -248,6 +248,25 @@ TEST_F(SimChip, ADebugInstructionStopsAfterItself) {
   EXPECT_EQ(engine().inst->ictr, 3u);
 }
 
+// After a resume, the fetch of the instruction at the stop is the run's
+// first, not compared; the next one is.
+TEST_F(SimChip, AResumedRunComparesTheFetchesBehindItsFirstInstruction) {
+  sim::sim_device& d = engine();
+  chip.tesk[EMU_TESK_OSCR] = 0x2;  // program fetch, every address
+  chip.tesk[EMU_TESK_OMLLR] = 0;
+  chip.tesk[EMU_TESK_OMULR] = 0xffff;
+  emu_cc_chip_go(&chip, JMP_ABS, 0x10);
+  emu_exec_run(&chip, 1000);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_HW_BREAK);
+  EXPECT_EQ(d.inst->pc, 0x11u);
+  for (uint32_t pc : {0x12u, 0x13u}) {
+    emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
+    emu_exec_run(&chip, 1000);
+    EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_HW_BREAK);
+    EXPECT_EQ(d.inst->pc, pc);
+  }
+}
+
 TEST_F(SimChip, TheDataComparatorStopsAfterTheInstructionThatReadsItsAddress) {
   // jset #2,x:<3,$30 reads X:$0003; nops around it.
   emu_chip_mem_write(&chip, EMU_SP_P, 0x11, 0x0a03a2);
