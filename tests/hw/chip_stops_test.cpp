@@ -257,14 +257,7 @@ class ChipStops : public ::testing::Test {
   chip_state want;
   std::map<std::string, int> failures;  // by method
 
-  void SetUp() override {
-    board_test::emu_ready(&clk);
-    dev_init_types();
-    if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
-    cur_device = 0;
-    ASSERT_EQ(dev_define(0, "81022"), 1);
-    dev_select(0);
-  }
+  void SetUp() override { ASSERT_TRUE(board_test::device_ready(&clk, "81022")); }
   void TearDown() override { board_test::devices_release(); }
 
   plat::emu_chip* board_chip() { return plat::emu_board_chip(0); }
