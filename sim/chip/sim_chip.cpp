@@ -126,10 +126,10 @@ class engine_chip final : public plat::chip {
     return v[0];
   }
 
-  // Between two instructions the core has fetched nothing yet: what the
-  // host writes is what the next instruction sees. A write of the pc the
-  // core is about to run from keeps the pipeline; another pc restarts it
-  // there.
+  // Between two instructions the core has fetched nothing yet (but the
+  // instruction a rep repeats, which stays in its latch): what the host
+  // writes is what the next instruction sees. A write of the pc the core is
+  // about to run from keeps the pipeline; another pc restarts it there.
   void reg_write(int index, uint32_t value) override {
     sim_device& d = device();
     if (index < 0 || index >= sim_rows(*d.core_group)) return;
