@@ -750,9 +750,41 @@ inline void trace_boundary(uint32_t* w) {
   w[CS_TRACE_T_PREV] = (w[CS_SR] & SR_T) != 0;
 }
 
+// A chip's debug instruction whose stop is due halts the core before it
+// runs (sim_device::debug_halts): the core stays at the boundary before it,
+// keeping an interrupt that this begin took, and the clock is not made. 1
+// when it halts. The one the host resumed the chip at runs as an
+// instruction (the chip withdraws the stop it asks for).
+__attribute__((noinline)) bool debug_halt(sim_device& d, uint32_t cls, uint32_t op, uint32_t pc) {
+  uint32_t* w = d.core;
+  if (int32_t(pc) == d.debug_pass_pc) {
+    d.debug_pass_pc = -1;
+    return false;
+  }
+  if (cls == 93 && !core_test_cc(op & 15, w[CS_SR])) return false;
+  // This begin updated the trace bits, unless it repeats an instruction,
+  // runs a vector's word or took an interrupt (whose start stays). The next
+  // begin updates them again, which must change no more than this one did:
+  // with T set, a trace request that this one did not raise (none is
+  // pending) must not be raised then.
+  bool again = !w[CS_PIPE_REPEAT] && !w[CS_SVC_ACTIVE] && !w[CS_REP_ACTIVE];
+  if (again && (w[CS_SR] & SR_T) && !w[CS_IRQ_TRACE]) w[CS_TRACE_T_PREV] = 0;
+  w[CS_PIPE_NEW_INSTR] = 1;
+  w[CS_PIPE_FETCH] = pc;
+  if (w[CS_PC] != pc) {
+    w[CS_PC] = pc;
+    d.inst->pc = pc;
+  }
+  d.inst->flags |= SIM_ST_HALT;
+  // The clock notices it where it looks for nappers to wake.
+  d.wake_tick = 0;
+  return true;
+}
+
 // Starts the instruction at the fetch latch (or from an interrupt vector):
-// decodes it, runs its effect, and lays out its cycles.
-void begin_instruction(sim_device& d) {
+// decodes it, runs its effect, and lays out its cycles. 0 when a chip's
+// debug instruction halted the core instead.
+bool begin_instruction(sim_device& d) {
   uint32_t* w = d.core;
   w[CS_PIPE_NEW_INSTR] = 0;
   w[CS_PIPE_CYCLE] = 0;
@@ -763,7 +795,7 @@ void begin_instruction(sim_device& d) {
     w[CS_PIPE_FETCHES] = 0;
     w[CS_PIPE_PC_EXT] = 0;
     w[CS_PIPE_SEQUENTIAL] = 0;
-    return;
+    return true;
   }
   // A program write of omr changes the memory map from the next instruction on.
   if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED]) core_take_map_omr(d, w[CS_OMR]);
@@ -789,6 +821,9 @@ void begin_instruction(sim_device& d) {
     op = fetch_word(d, pc, &pext);
   }
   const sim_dec_entry* e = &sim_dec_lookup(dec_memo, op, model);
+  if (__builtin_expect(d.debug_halts, 0) && (e->cls == 93 || e->cls == 94) &&
+      debug_halt(d, e->cls, op, pc))
+    return false;
   uint32_t len = e->words;
   if (!repeat) {
     bool x2 = false;
@@ -845,6 +880,7 @@ void begin_instruction(sim_device& d) {
     }
   }
   w[CS_PIPE_NEXT_PC] = next;
+  return true;
 }
 
 // The end of an instruction's last cycle: completion, REP, the loop end.
@@ -967,7 +1003,7 @@ void core_clock(sim_device& d) {
       break;
     default: {
       if (!w[CS_PIPE_CONTENTION]) {
-        if (w[CS_PIPE_NEW_INSTR]) begin_instruction(d);
+        if (w[CS_PIPE_NEW_INSTR] && !begin_instruction(d)) return;
         uint32_t i = w[CS_PIPE_CYCLE];
         w[CS_PIPE_EXT_PEND_P] = ((w[CS_PIPE_FETCHES] >> i) & 1) && w[CS_PIPE_PC_EXT];
         bool last = i + 1 >= w[CS_PIPE_CYCLES];
