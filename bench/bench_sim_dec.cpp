@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "sim/dec_tables.h"
+#include "sim/core/dec_tables.h"
 
 using namespace sim;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/prof.h"
-#include "sim/prof_report.h"
-#include "sim/prof_tree.h"
+#include "sim/prof/prof.h"
+#include "sim/prof/prof_report.h"
+#include "sim/prof/prof_tree.h"
 
 using namespace sim;
 

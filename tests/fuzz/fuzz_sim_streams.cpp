@@ -13,7 +13,7 @@
 #include "fuzz/fuzz_util.h"
 #include "model/access.h"
 #include "model/device.h"
-#include "sim/engine.h"
+#include "sim/engine/engine.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <set>
 #include <vector>
 
-#include "sim/dec_legal.h"
-#include "sim/dec_tables.h"
-#include "model/devtype.h"
 #include "isa/isa_tables.h"
+#include "model/devtype.h"
+#include "sim/core/dec_legal.h"
+#include "sim/core/dec_tables.h"
 
 using namespace sim;
 

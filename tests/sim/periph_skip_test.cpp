@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/engine_fixture.h"
-#include "sim/periph_pins.h"
+#include "sim/periph/periph_pins.h"
 
 namespace DSP_NS {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/prof.h"
+#include "sim/prof/prof.h"
 
 namespace DSP_NS {
 namespace {

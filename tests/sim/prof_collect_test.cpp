@@ -15,8 +15,8 @@
 #include "core/dbg_state.h"
 #include "core/session.h"
 #include "model/device.h"
-#include "sim/engine.h"
-#include "sim/prof.h"
+#include "sim/engine/engine.h"
+#include "sim/prof/prof.h"
 #include "tests/sim/prof_program.h"
 
 using namespace sim;

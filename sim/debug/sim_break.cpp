@@ -1,0 +1,1039 @@
+// The simulator's breakpoints and the stop evaluation of every clock: the
+// break command with the simulator's kinds, the walk over the enabled
+// breakpoints (memory accesses through the regions' access rings, register
+// marks, comparisons, expressions, program addresses, C expressions), their
+// actions, and the run request of the run commands turned into a stop.
+#include "sim/debug/sim_break.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cdb/cdb.h"
+#include "core/cmd.h"
+#include "core/cmd_args.h"
+#include "core/expr.h"
+#include "core/fe.h"
+#include "core/fmt.h"
+#include "core/run.h"
+#include "core/session.h"
+#include "core/step.h"
+#include "model/device.h"
+#include "model/regs.h"
+#include "sim/debug/streams.h"
+#include "simgui/prof.h"
+
+namespace DSP_NS {
+
+namespace {
+
+const char* const kind_texts[13] = {"r ", "rw ", "w ", "r ", "rw ", "w ", "", "", "",
+                                    "dr ", "drw ", "dw ", ""};
+const char* const action_texts[8] = {"h", "i1", "i2", "i3", "i4", "n", "s", "x "};
+constexpr uint32_t ATTR_DMA = 0x80000;  // an access ring entry made by DMA
+
+const char* kind_text(uint32_t k) { return k < 13 ? kind_texts[k] : ""; }
+const char* action_text(int32_t a) { return a >= 0 && a < 8 ? action_texts[a] : ""; }
+
+// ---------------------------------------------------------------- the command
+
+void sbk_set(char* line);
+void sbk_modify(char* line);
+void sbk_off(char* line);
+void sbk_list(char* line);
+void sbk_enable(char* line);
+void sbk_disable(char* line);
+const cmd_action actions[6] = {{sbk_set, 0},  {sbk_modify, 0}, {sbk_off, 0},
+                               {sbk_list, 0}, {sbk_enable, 0}, {sbk_disable, 0}};
+enum { A_SET, A_MODIFY, A_OFF, A_LIST, A_ENABLE, A_DISABLE };
+
+bool present(int i) { return cmd_arg_present(i); }
+bool is_word(int i, const char* w) { return cmd_arg_is(i, w); }
+int index_in(int i, const kw_table& t) { return cmd_arg_index(i, t); }
+int on_off(int i) {
+  static const char* const words[3] = {"off", "e", "d"};
+  for (int k = 0; k < 3; k++)
+    if (is_word(i, words[k])) return k;
+  return -1;
+}
+const int on_off_action[3] = {A_OFF, A_ENABLE, A_DISABLE};
+
+// An action at q (h, i1-i4, n, s, or x with the rest of the line), then the
+// end of the line.
+bool action_tail(int q) {
+  if (!present(q)) return cmd_arg_end(q);
+  int a = cmd_arg_keyword_table(q, kw_break_action);
+  if (a < 0) return false;
+  cmd_ps.kind[q] = 'A';
+  cmd_ps.val[q].lo = uint32_t(a);
+  if (a == BRK_ACT_X) {
+    if (!cmd_arg_need(q + 1)) return false;
+    cmd_ps.kind[q + 1] = 'x';
+    return true;
+  }
+  return cmd_arg_end(q + 1);
+}
+
+// The location of a definition: an access keyword with a register or an
+// address block, a C expression in braces, or an expression.
+bool definition(int q) {
+  int k;
+  if ((k = index_in(q, kw_access)) >= 0 || (k = index_in(q, kw_data_access)) >= 0) {
+    char kind = index_in(q, kw_access) >= 0 ? 'M' : 'N';
+    cmd_ps.kind[q] = kind;
+    cmd_ps.val[q].lo = uint32_t(k);
+    q++;
+    if (!cmd_arg_need(q)) return false;
+    // DMA accesses name memory only.
+    if (kind == 'M' && cmd_arg_register(q)) {
+      cmd_ps.kind[q] = 'g';
+    } else if (cmd_arg_address_block(q)) {
+      // A single address is the range of one word.
+      if (cmd_ps.kind[q] == 'p') cmd_ps.val[q].mid = cmd_ps.val[q].lo;
+      cmd_ps.kind[q] = 'Q';
+    } else {
+      return false;
+    }
+    return action_tail(q + 1);
+  }
+  if (!cmd_arg_need(q)) return false;
+  if (cmd_tok_typed(q)[0] == '{') {
+    if (!cmd_arg_break_cexpr(q)) return false;
+    cmd_ps.kind[q] = 'C';
+    return action_tail(q + 1);
+  }
+  if (cmd_arg_compare(q)) {
+    // 'Y' register compare; an address of a program memory block is a
+    // program address; anything else an expression.
+    if (cmd_ps.kind[q] != 'Y') {
+      dsp_value keep = cmd_ps.val[q];
+      expr_block_info b{};
+      if (cmd_arg_address(q) && expr_env->block_get(cmd_ps.val[q].blk, &b) && b.space == SP_P) {
+        cmd_ps.kind[q] = 'E';
+      } else {
+        cmd_ps.val[q] = keep;
+        cmd_ps.kind[q] = 'Z';
+      }
+    }
+  } else {
+    // The comparison's refusal stands when the text is no expression either.
+    static char error[LINE_MAX_CHARS];
+    snprintf(error, sizeof error, "%s", cmd_error_text);
+    int col = cmd_ps.err_col;
+    if (!cmd_arg_expression(q)) {
+      cmd_set_error(error);
+      cmd_ps.err_col = col;
+      // A source line reference says what is wrong with it.
+      if (strchr(cmd_tok(q), '@')) cmd_arg_address(q);
+      return false;
+    }
+    cmd_ps.kind[q] = 'Z';
+  }
+  return action_tail(q + 1);
+}
+
+}  // namespace
+
+const cmd_action* sim_cmd_break() {
+  if (!present(2)) {
+    cmd_arg_end(2);
+    return &actions[A_LIST];
+  }
+  int k = on_off(2);
+  if (k >= 0) {
+    cmd_ps.kind[2] = 'o';
+    return cmd_arg_end(3) ? &actions[on_off_action[k]] : nullptr;
+  }
+  if (cmd_tok(2)[0] == '#') {
+    // A number list: single numbers, ranges and comma lists, then off, e or d.
+    if (strchr(cmd_tok(2), ',') || strstr(cmd_tok(2), "..")) {
+      k = on_off(3);
+      if (k < 0 || present(4)) {
+        cmd_set_error(k >= 0 ? ERR_TOO_MANY : present(3) ? ERR_INVALID : ERR_NEED_MORE);
+        cmd_ps.err_col = cmd_ps.start[k >= 0 ? 4 : present(3) ? 3 : 2];
+        return nullptr;
+      }
+      if (!cmd_arg_hash_list(2)) return nullptr;
+      return &actions[on_off_action[k]];
+    }
+    if (!cmd_arg_hash_number(2)) return nullptr;
+    if (!present(3)) {
+      cmd_arg_end(3);
+      return &actions[A_LIST];
+    }
+    k = on_off(3);
+    if (k >= 0) {
+      cmd_ps.kind[3] = 'o';
+      return cmd_arg_end(4) ? &actions[on_off_action[k]] : nullptr;
+    }
+    if (index_in(3, kw_break_action) >= 0) return action_tail(3) ? &actions[A_MODIFY] : nullptr;
+    return definition(3) ? &actions[A_MODIFY] : nullptr;
+  }
+  return definition(2) ? &actions[A_SET] : nullptr;
+}
+
+namespace {
+
+bool refuse_running() { return brk_refuse_running(); }
+
+// The number lists of off, enable and disable: ranges at positions 2 up.
+bool in_lists(int32_t n) {
+  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == '#'; i++)
+    if (n >= int32_t(cmd_ps.val[i].lo) && n <= int32_t(cmd_ps.val[i].mid)) return true;
+  return false;
+}
+bool has_lists() { return cmd_ps.kind[2] == '#'; }
+
+void clear_reg_marks(const break_rec* b) {
+  if (!cur_inst || !cur_inst->engine) return;
+  sim_device& d = *cur_inst->engine;
+  int g = b->condition_token.blk, r = b->condition_token.row;
+  if (g < d.group_count && r < sim_rows(d.groups[g])) d.groups[g].attr[r] &= ~(ATTR_READ | ATTR_WRITTEN);
+}
+
+// Accesses made before a memory breakpoint existed are none of its business.
+void reset_ring_counts() {
+  if (!cur_state || !cur_state->block_marks || !cur_type) return;
+  for (int b = 0; b < cur_type->block_count; b++) {
+    cur_state->block_marks[b].reads.count2 = 0;
+    cur_state->block_marks[b].writes.count2 = 0;
+  }
+}
+
+void eval_flags(break_rec* r) {
+  char low[sizeof r->condition];
+  size_t n = 0;
+  for (; r->condition[n] && n + 1 < sizeof low; n++)
+    low[n] = char(tolower(static_cast<unsigned char>(r->condition[n])));
+  low[n] = 0;
+  r->flags = (strstr(low, "cyc") ? SBK_EVERY_CLOCK : 0) | (strstr(low, "pc") ? SBK_ON_PC_WRITE : 0);
+}
+
+// Copies a text into a record's fixed field; an over-long one is refused.
+bool copy_text(char* to, size_t size, const char* from) {
+  size_t n = strlen(from);
+  if (n >= size) {
+    fe_report_error(ERR_INVALID);
+    return false;
+  }
+  memcpy(to, from, n + 1);
+  return true;
+}
+
+// Applies the tokens of the line from position 2 to the record: number,
+// action, command, location with its kind and operand. false when a text
+// does not fit (nothing of the record is then to be kept).
+bool apply_tokens(break_rec* r, char* line) {
+  int access = -1;
+  char access_kind = 0;
+  for (int i = 2; i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; i++) {
+    const dsp_value& v = cmd_ps.val[i];
+    switch (cmd_ps.kind[i]) {
+      case '#': r->number = int32_t(v.lo); break;
+      case 'A':
+        r->action = int32_t(v.lo);
+        if (r->action != BRK_ACT_X) r->command[0] = 0;
+        break;
+      case 'x':
+        if (!copy_text(r->command, sizeof r->command, line + cmd_ps.start[i])) return false;
+        i = CMD_MAX_TOKENS;
+        break;
+      case 'M': case 'N':
+        access = int(v.lo);
+        access_kind = cmd_ps.kind[i];
+        break;
+      case 'g': case 'Q': case 'C': case 'Y': case 'E': case 'Z': {
+        char kind = cmd_ps.kind[i];
+        if (!copy_text(r->condition, sizeof r->condition, cmd_tok_typed(i))) return false;
+        eval_flags(r);
+        free(r->parsed);
+        r->parsed = nullptr;
+        if (r->c_condition) {
+          cdb_free_tree(r->c_condition);
+          r->c_condition = nullptr;
+        }
+        r->scope_function = r->scope_block = -1;
+        r->condition_token = v;
+        if (kind == 'g' || kind == 'Q') {
+          uint32_t base = access_kind == 'N' ? SBK_DMA_R : SBK_MEM_R;
+          r->type = base + uint32_t(access) + (kind == 'g' ? 3 : 0);
+        } else if (kind == 'C') {
+          r->type = SBK_C;
+          r->c_condition = cdb_parse_expression(r->condition);
+          r->scope_function = cdb_last_scope_function;
+          r->scope_block = cdb_last_scope_block;
+        } else {
+          r->type = kind == 'Y' ? SBK_REG_CMP : kind == 'E' ? SBK_PC : SBK_EXPR;
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  return true;
+}
+
+void fix_single_address(break_rec* r) {
+  if (r->type <= SBK_MEM_W || (r->type >= SBK_DMA_R && r->type <= SBK_DMA_W)) {
+    dsp_value& o = r->condition_token;
+    if (o.mid < o.lo) o.mid = o.lo;
+  }
+}
+
+break_rec* new_record() {
+  auto* r = static_cast<break_rec*>(calloc(1, sizeof(break_rec)));
+  if (!r) return nullptr;
+  r->enabled = 1;
+  r->action = BRK_ACT_H;
+  r->type = SBK_EXPR;
+  r->scope_function = r->scope_block = -1;
+  r->count = r->reload = 1;
+  return r;
+}
+
+void free_record(break_rec* r) {
+  if (r->c_condition) cdb_free_tree(r->c_condition);
+  free(r->parsed);
+  free(r);
+}
+
+void sbk_set(char* line) {
+  if (refuse_running()) return;
+  sim_break_list_changed();
+  break_rec* r = new_record();
+  if (!r) return;
+  if (!apply_tokens(r, line)) {
+    free_record(r);
+    return;
+  }
+  fix_single_address(r);
+  if (r->type >= SBK_REG_R && r->type <= SBK_REG_W) clear_reg_marks(r);
+  if (r->number == 0) r->number = brk_lowest_free(cur_state->break_head);
+  brk_insert(cur_state, r);
+  reset_ring_counts();
+}
+
+void sbk_modify(char* line) {
+  if (refuse_running()) return;
+  sim_break_list_changed();
+  int32_t n = int32_t(cmd_ps.val[2].lo);
+  break_rec* b = cur_state->break_head;
+  while (b && b->number != n) b = b->next;
+  if (!b) {
+    // Only an action for a breakpoint that does not exist: nothing.
+    if (cmd_ps.kind[3] == 'A') return;
+    sbk_set(line);
+    return;
+  }
+  // Applied to a copy, so that a refused text leaves the record as it was.
+  break_rec work = *b;
+  work.c_condition = nullptr;
+  work.parsed = nullptr;
+  if (!apply_tokens(&work, line)) {
+    if (work.c_condition) cdb_free_tree(work.c_condition);
+    free(work.parsed);
+    return;
+  }
+  fix_single_address(&work);
+  bool relocated = cmd_ps.kind[3] != 'A';
+  if (relocated) {
+    if (b->c_condition) cdb_free_tree(b->c_condition);
+    free(b->parsed);
+  } else {
+    work.c_condition = b->c_condition;
+    work.parsed = b->parsed;
+  }
+  work.next = b->next;
+  *b = work;
+  if (relocated && b->type >= SBK_REG_R && b->type <= SBK_REG_W) clear_reg_marks(b);
+  reset_ring_counts();
+}
+
+void sbk_off(char*) {
+  if (refuse_running()) return;
+  sim_break_list_changed();
+  if (!has_lists()) {
+    sim_break_free_all();
+    return;
+  }
+  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == '#'; i++)
+    brk_remove_numbers(cur_state, int32_t(cmd_ps.val[i].lo), int32_t(cmd_ps.val[i].mid));
+}
+
+void sbk_enable(char*) {
+  if (refuse_running()) return;
+  sim_break_list_changed();
+  for (break_rec* b = cur_state->break_head; b; b = b->next)
+    if (!has_lists() || in_lists(b->number)) b->enabled = 1;
+  reset_ring_counts();
+}
+
+void sbk_disable(char*) {
+  if (refuse_running()) return;
+  sim_break_list_changed();
+  for (break_rec* b = cur_state->break_head; b; b = b->next)
+    if (!has_lists() || in_lists(b->number)) b->enabled = 0;
+}
+
+void sbk_list(char*) {
+  cur_state->view_mode = 0;
+  bool one = cmd_ps.kind[2] == '#';
+  int32_t n = one ? int32_t(cmd_ps.val[2].lo) : 0;
+  char text[700];
+  for (const break_rec* b = cur_state->break_head; b; b = b->next) {
+    if (one && b->number != n) continue;
+    sim_break_line(b, one, text, sizeof text);
+    fe_print_raw(text, 1);
+  }
+}
+
+// ------------------------------------------------- parsed expression forms
+
+// An expression of registers and numbers joined by comparisons, && and ||
+// (with parentheses) is kept as a little program, so that one evaluated in
+// every clock reads its registers without the evaluator. Anything else goes
+// through the evaluator from its text.
+enum op_code : uint8_t { OP_CONST, OP_REG, OP_CMP, OP_AND, OP_OR };
+struct op {
+  op_code code;
+  uint8_t rel;    // OP_CMP: relation code
+  uint16_t group;
+  uint32_t value; // OP_CONST: the number; OP_REG: the row
+};
+constexpr int PROG_MAX = 24;
+struct parsed_expr {
+  uint64_t serial;     // the device definition it was made for
+  int32_t radix;       // the default radix it read its numbers in
+  int32_t symbols;     // symbols loaded then (a label may shadow a register)
+  int32_t usable;      // 0: the text needs the evaluator
+  int32_t count;
+  op ops[PROG_MAX];
+};
+
+struct expr_parser {
+  const char* p;
+  sim_device* d;
+  int32_t radix;
+  parsed_expr* out;
+  bool ok = true;
+
+  void emit(op o) {
+    if (out->count >= PROG_MAX) {
+      ok = false;
+      return;
+    }
+    out->ops[out->count++] = o;
+  }
+  void blanks() {
+    while (*p == ' ' || *p == '\t') p++;
+  }
+  static int digit(char c, int base) {
+    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
+    return v < base ? v : -1;
+  }
+  bool number(int base) {
+    uint64_t n = 0;
+    const char* start = p;
+    while (digit(*p, base) >= 0) {
+      n = n * uint64_t(base) + uint64_t(digit(*p, base));
+      if (n > 0xffffffffu) return false;
+      p++;
+    }
+    if (p == start || isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '.') return false;
+    emit({OP_CONST, 0, 0, uint32_t(n)});
+    return true;
+  }
+  bool operand() {
+    blanks();
+    if (*p == '(') {
+      p++;
+      if (!disjunction()) return false;
+      blanks();
+      if (*p != ')') return false;
+      p++;
+      return true;
+    }
+    if (*p == '$') return p++, number(16);
+    if (*p == '`') return p++, number(10);
+    if (*p == '%') return p++, number(2);
+    int base = radix == 3 ? 16 : radix == 0 ? 2 : 10;
+    if (isdigit(static_cast<unsigned char>(*p))) return number(base);
+    if (!isalpha(static_cast<unsigned char>(*p)) && *p != '_') return false;
+    char name[32];
+    int n = 0;
+    bool all_digits = true;
+    while (isalnum(static_cast<unsigned char>(*p)) || *p == '_') {
+      if (n == int(sizeof name) - 1) return false;
+      if (digit(*p, base) < 0) all_digits = false;
+      name[n++] = *p++;
+    }
+    name[n] = 0;
+    // A name that also reads as a number of the radix: the evaluator decides.
+    if (all_digits) return false;
+    int g, r;
+    if (!dev_reg_find(d->number, name, &g, &r) || g >= d->group_count) return false;
+    if ((d->type->groups[g].desc->rows[r].format & VF_WORDS_MASK) != 1) return false;
+    emit({OP_REG, 0, uint16_t(g), uint32_t(r)});
+    return true;
+  }
+  bool comparison() {
+    if (!operand()) return false;
+    blanks();
+    int code = -1, len = 0;
+    if (p[0] == '!' && p[1] == '=') code = 0, len = 2;
+    else if (p[0] == '<' && p[1] == '=') code = 1, len = 2;
+    else if (p[0] == '<' && p[1] != '<') code = 2, len = 1;
+    else if (p[0] == '>' && p[1] == '=') code = 3, len = 2;
+    else if (p[0] == '>' && p[1] != '>') code = 4, len = 1;
+    else if (p[0] == '=' && p[1] == '=') code = 5, len = 2;
+    if (code < 0) return true;
+    p += len;
+    if (!operand()) return false;
+    emit({OP_CMP, uint8_t(code), 0, 0});
+    return true;
+  }
+  bool conjunction() {
+    if (!comparison()) return false;
+    for (;;) {
+      blanks();
+      if (p[0] != '&' || p[1] != '&') return true;
+      p += 2;
+      if (!comparison()) return false;
+      emit({OP_AND, 0, 0, 0});
+    }
+  }
+  bool disjunction() {
+    if (!conjunction()) return false;
+    for (;;) {
+      blanks();
+      if (p[0] != '|' || p[1] != '|') return true;
+      p += 2;
+      if (!conjunction()) return false;
+      emit({OP_OR, 0, 0, 0});
+    }
+  }
+};
+
+parsed_expr* parse_expression(sim_device& d, break_rec* b) {
+  auto* pe = static_cast<parsed_expr*>(b->parsed);
+  int32_t symbols = expr_env->symbol_count();
+  if (pe && pe->serial == d.serial && pe->radix == d.st->default_radix && pe->symbols == symbols)
+    return pe;
+  if (!pe) {
+    pe = static_cast<parsed_expr*>(calloc(1, sizeof(parsed_expr)));
+    if (!pe) return nullptr;
+    b->parsed = pe;
+  }
+  pe->serial = d.serial;
+  pe->radix = d.st->default_radix;
+  pe->symbols = symbols;
+  pe->count = 0;
+  char low[sizeof b->condition];
+  size_t n = 0;
+  for (; b->condition[n] && n + 1 < sizeof low; n++)
+    low[n] = char(tolower(static_cast<unsigned char>(b->condition[n])));
+  low[n] = 0;
+  expr_parser ps{low, &d, pe->radix, pe};
+  bool ok = symbols == 0 && ps.disjunction();
+  ps.blanks();
+  pe->usable = ok && ps.ok && *ps.p == 0;
+  return pe;
+}
+
+bool read_reg(sim_device& d, int g, int r, uint32_t* out) {
+  if (g >= d.group_count) return false;
+  sim_group& grp = d.groups[g];
+  if (!grp.ops->get_reg) return false;
+  uint32_t v[4] = {0, 0, 0, 0};
+  if (!grp.ops->get_reg(d, grp, r, v)) return false;
+  *out = v[0];
+  return true;
+}
+
+bool relation(int code, int64_t a, int64_t b) {
+  switch (code) {
+    case 0: return a != b;
+    case 1: return a <= b;
+    case 2: return a < b;
+    case 3: return a >= b;
+    case 4: return a > b;
+    default: return a == b;
+  }
+}
+
+// 1 hit, 0 none, -1 the program cannot run (a register read failed).
+int run_parsed(sim_device& d, const parsed_expr& pe) {
+  int64_t stack[PROG_MAX];
+  int sp = 0;
+  for (int i = 0; i < pe.count; i++) {
+    const op& o = pe.ops[i];
+    switch (o.code) {
+      case OP_CONST: stack[sp++] = int32_t(o.value); break;
+      case OP_REG: {
+        uint32_t v;
+        if (!read_reg(d, o.group, int(o.value), &v)) return -1;
+        stack[sp++] = int32_t(v);
+        break;
+      }
+      case OP_CMP: sp--; stack[sp - 1] = relation(o.rel, stack[sp - 1], stack[sp]); break;
+      case OP_AND: sp--; stack[sp - 1] = stack[sp - 1] && stack[sp]; break;
+      case OP_OR: sp--; stack[sp - 1] = stack[sp - 1] || stack[sp]; break;
+    }
+  }
+  return sp == 1 && stack[0] != 0;
+}
+
+bool expression_hit(sim_device& d, break_rec* b) {
+  parsed_expr* pe = parse_expression(d, b);
+  if (pe && pe->usable) {
+    int r = run_parsed(d, *pe);
+    if (r >= 0) return r == 1;
+  }
+  expr_cursor = b->condition;
+  dsp_value* v = expr_parse(d.core_flags);
+  if (!v) return false;
+  if (v->flags & DV_FLOAT) expr_to_word(d.core_flags, v);
+  bool hit = (v->flags & DV_INT) || !(v->flags & DV_FLOAT) ? v->lo != 0 : (v->lo | v->mid) != 0;
+  expr_free(v);
+  return hit;
+}
+
+bool c_expression_hit(sim_device& d, break_rec* b) {
+  if (!b->c_condition) return false;
+  uint32_t pc = d.core[CS_PC];
+  if (!cdb_is_line_start(pc) || !cdb_pc_in_scope(b->scope_function, b->scope_block)) return false;
+  cdb_set_quiet(1);
+  int r = cdb_eval(b->c_condition);
+  cdb_set_quiet(0);
+  if (r != 1) return false;
+  cdb_node* v = cdb_stack_pop();
+  return v && !cdb_value_is_zero(v);
+}
+
+// ---------------------------------------------------------------- the check
+
+// The device is still the one that was clocked (an x command may have
+// freed or redefined it).
+bool still_there(int n, uint64_t serial) {
+  sim_device* now = sim_dev(n);
+  return now && now->serial == serial;
+}
+
+// Hits of a memory kind in one ring: every entry since the last boundary,
+// newest first, at most the ring's entries. false when the device is gone.
+bool ring_hits(sim_device& d, break_rec* b, const access_ring& ring, bool dma, int* stop,
+               int* show) {
+  const dsp_value& o = b->condition_token;
+  uint32_t n = ring.count2 < uint32_t(ACCESS_RING) ? ring.count2 : uint32_t(ACCESS_RING);
+  uint32_t pos = ring.pos;
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t a = ring.address[(pos + ACCESS_RING - i) % ACCESS_RING];
+    // Every built-in model records its accesses with attribute 0.
+    uint32_t attr = 0;
+    if (a < o.lo || a > o.mid || (dma && attr != ATTR_DMA)) continue;
+    bool x = b->action == BRK_ACT_X;
+    sim_break_hit(d, b, stop, show);
+    if (x) return false;  // its command may have changed anything: on with the next breakpoint
+  }
+  return true;
+}
+
+void walk(sim_device& d, bool boundary, int* stop, int* show) {
+  dbg_state* st = d.st;
+  int n = d.number;
+  uint64_t serial = d.serial;
+  bool pc_written = (d.inst->flags & SIM_ST_PC) != 0;
+  brk_walk_begin();
+  break_rec* b = st->break_head;
+  while (b) {
+    int32_t number = b->number;
+    if (b->enabled && (boundary || (b->flags & SBK_EVERY_CLOCK) ||
+                       ((b->flags & SBK_ON_PC_WRITE) && pc_written))) {
+      uint32_t k = b->type;
+      bool hit = false;
+      bool rings = false;
+      switch (k) {
+        case SBK_MEM_R: case SBK_MEM_RW: case SBK_MEM_W:
+        case SBK_DMA_R: case SBK_DMA_RW: case SBK_DMA_W: {
+          int blk = b->condition_token.blk;
+          if (!st->block_marks || blk >= d.type->block_count) break;
+          rings = true;
+          bool dma = k >= SBK_DMA_R;
+          const block_display& bd = st->block_marks[blk];
+          bool reads = k == SBK_MEM_R || k == SBK_MEM_RW || k == SBK_DMA_R || k == SBK_DMA_RW;
+          bool writes = k != SBK_MEM_R && k != SBK_DMA_R;
+          if (reads && !ring_hits(d, b, bd.reads, dma, stop, show)) writes = false;
+          if (writes && still_there(n, serial)) ring_hits(d, b, bd.writes, dma, stop, show);
+          break;
+        }
+        case SBK_REG_R: case SBK_REG_RW: case SBK_REG_W: {
+          int g = b->condition_token.blk, r = b->condition_token.row;
+          if (g >= d.group_count || r >= sim_rows(d.groups[g])) break;
+          uint32_t a = d.groups[g].attr[r];
+          uint32_t want = k == SBK_REG_R ? ATTR_READ : k == SBK_REG_W ? ATTR_WRITTEN : ATTR_READ | ATTR_WRITTEN;
+          hit = (a & want) != 0;
+          break;
+        }
+        case SBK_EXPR: hit = expression_hit(d, b); break;
+        case SBK_REG_CMP: {
+          uint32_t v;
+          const dsp_value& o = b->condition_token;
+          hit = read_reg(d, o.blk, o.row, &v) && relation(o.op, int64_t(v), int64_t(o.lo));
+          break;
+        }
+        case SBK_PC: hit = d.core[CS_PC] == b->condition_token.lo; break;
+        case SBK_C: hit = c_expression_hit(d, b); break;
+        default: break;
+      }
+      bool command = (hit || rings) && b->action == BRK_ACT_X;
+      if (hit && !rings) sim_break_hit(d, b, stop, show);
+      if ((hit || (rings && command)) && !still_there(n, serial)) break;
+      if (command) {
+        // The successor by number: the command may have changed the list.
+        break_rec* next = st->break_head;
+        while (next && next->number <= number) next = next->next;
+        b = next;
+        continue;
+      }
+    }
+    b = b->next;
+  }
+  brk_walk_end();
+}
+
+// At a boundary: the marks and rings that the breakpoints read start anew.
+// Only the rings that memory breakpoints read matter: the others start anew
+// when a breakpoint comes to read them (set, modify, enable).
+void boundary_reset(sim_device& d) {
+  dbg_state* st = d.st;
+  for (const break_rec* b = st->break_head; b; b = b->next) {
+    int g = b->condition_token.blk, r = b->condition_token.row;
+    if (b->type >= SBK_REG_R && b->type <= SBK_REG_W) {
+      if (g < d.group_count && r < sim_rows(d.groups[g])) d.groups[g].attr[r] &= ~(ATTR_READ | ATTR_WRITTEN);
+    } else if ((b->type <= SBK_MEM_W || (b->type >= SBK_DMA_R && b->type <= SBK_DMA_W)) &&
+               st->block_marks && g < d.type->block_count) {
+      st->block_marks[g].reads.count2 = 0;
+      st->block_marks[g].writes.count2 = 0;
+    }
+  }
+}
+
+// ------------------------------------------------------- the summary
+
+// What the check of a clock needs of a device's list, worked out once per
+// change of the list: whether a clock off the boundary evaluates anything,
+// whether a boundary needs the whole walk anyway (expressions, comparisons,
+// program addresses), and else what the memory and register kinds watch,
+// so that a boundary at which none of them can hit costs a few tests.
+// Skipping the walk then changes nothing: a walk without hits has no effect.
+constexpr int PLAN_BLOCKS = 16, PLAN_REGS = 32;
+struct plan_block {
+  int32_t blk;
+  uint32_t read_lo, read_hi;    // union of the enabled read-watching ranges (lo > hi: none)
+  uint32_t write_lo, write_hi;
+};
+struct break_plan {
+  uint64_t serial;              // the device, list and edit the plan was made for
+  const break_rec* head;
+  block_display* marks;
+  uint64_t epoch;
+  bool exact;                   // false: too much to summarise, every clock walks
+  bool walk_at_boundary;        // an enabled kind that every boundary evaluates
+  bool every_clock;             // an enabled breakpoint over cyc
+  bool on_pc_write;             // an enabled breakpoint over pc
+  int blocks;                   // blocks of every memory kind, enabled or not
+  plan_block block[PLAN_BLOCKS];
+  int regs;                     // registers of every register kind
+  uint32_t* reg_attr[PLAN_REGS];
+  uint32_t reg_want[PLAN_REGS]; // marks that are a hit (0: only cleared)
+};
+break_plan plans[DEV_LIMIT];
+uint64_t list_epoch = 1;
+
+bool is_memory_kind(uint32_t k) { return k <= SBK_MEM_W || (k >= SBK_DMA_R && k <= SBK_DMA_W); }
+bool is_register_kind(uint32_t k) { return k >= SBK_REG_R && k <= SBK_REG_W; }
+
+plan_block* plan_block_of(break_plan& p, int32_t blk) {
+  for (int i = 0; i < p.blocks; i++)
+    if (p.block[i].blk == blk) return &p.block[i];
+  if (p.blocks == PLAN_BLOCKS) return nullptr;
+  plan_block& b = p.block[p.blocks++];
+  b = {blk, 1, 0, 1, 0};
+  return &b;
+}
+
+void widen(uint32_t* lo, uint32_t* hi, uint32_t from, uint32_t to) {
+  if (*lo > *hi) {
+    *lo = from;
+    *hi = to;
+    return;
+  }
+  if (from < *lo) *lo = from;
+  if (to > *hi) *hi = to;
+}
+
+void plan_build(break_plan& p, sim_device& d) {
+  dbg_state* st = d.st;
+  p = break_plan{};
+  p.serial = d.serial;
+  p.head = st->break_head;
+  p.marks = st->block_marks;
+  p.epoch = list_epoch;
+  p.exact = true;
+  for (const break_rec* b = st->break_head; b; b = b->next) {
+    uint32_t k = b->type;
+    if (b->enabled) {
+      if (b->flags & SBK_EVERY_CLOCK) p.every_clock = true;
+      if (b->flags & SBK_ON_PC_WRITE) p.on_pc_write = true;
+    }
+    int g = b->condition_token.blk, r = b->condition_token.row;
+    if (is_memory_kind(k)) {
+      if (!st->block_marks || g >= d.type->block_count) continue;
+      plan_block* pb = plan_block_of(p, g);
+      if (!pb) {
+        p.exact = false;
+        return;
+      }
+      // DMA kinds never match a ring entry: every model records attribute 0.
+      if (!b->enabled || k >= SBK_DMA_R) continue;
+      const dsp_value& o = b->condition_token;
+      if (o.lo > o.mid) continue;
+      if (k != SBK_MEM_W) widen(&pb->read_lo, &pb->read_hi, o.lo, o.mid);
+      if (k != SBK_MEM_R) widen(&pb->write_lo, &pb->write_hi, o.lo, o.mid);
+    } else if (is_register_kind(k)) {
+      if (g >= d.group_count || r >= sim_rows(d.groups[g])) continue;
+      if (p.regs == PLAN_REGS) {
+        p.exact = false;
+        return;
+      }
+      p.reg_attr[p.regs] = &d.groups[g].attr[r];
+      p.reg_want[p.regs++] = !b->enabled ? 0
+                             : k == SBK_REG_R ? ATTR_READ
+                             : k == SBK_REG_W ? ATTR_WRITTEN
+                                              : ATTR_READ | ATTR_WRITTEN;
+    } else if (b->enabled) {
+      p.walk_at_boundary = true;
+    }
+  }
+}
+
+// An entry of the ring since the boundary within lo..hi.
+bool ring_touches(const access_ring& ring, uint32_t lo, uint32_t hi) {
+  if (lo > hi) return false;
+  uint32_t n = ring.count2 < uint32_t(ACCESS_RING) ? ring.count2 : uint32_t(ACCESS_RING);
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t a = ring.address[(ring.pos + ACCESS_RING - i) % ACCESS_RING];
+    if (a >= lo && a <= hi) return true;
+  }
+  return false;
+}
+
+// false when no breakpoint can hit in this clock (the plan is exact).
+bool plan_needs_walk(const break_plan& p, const sim_device& d, bool boundary) {
+  if (p.every_clock) return true;
+  if (!boundary) return p.on_pc_write && (d.inst->flags & SIM_ST_PC);
+  if (p.walk_at_boundary) return true;
+  for (int i = 0; i < p.regs; i++)
+    if (*p.reg_attr[i] & p.reg_want[i]) return true;
+  for (int i = 0; i < p.blocks; i++) {
+    const plan_block& b = p.block[i];
+    const block_display& bd = p.marks[b.blk];
+    if (ring_touches(bd.reads, b.read_lo, b.read_hi) || ring_touches(bd.writes, b.write_lo, b.write_hi))
+      return true;
+  }
+  return false;
+}
+
+// boundary_reset by the plan.
+void plan_boundary_reset(const break_plan& p) {
+  for (int i = 0; i < p.regs; i++)
+    if (*p.reg_attr[i] & (ATTR_READ | ATTR_WRITTEN)) *p.reg_attr[i] &= ~(ATTR_READ | ATTR_WRITTEN);
+  for (int i = 0; i < p.blocks; i++) {
+    block_display& bd = p.marks[p.block[i].blk];
+    bd.reads.count2 = 0;
+    bd.writes.count2 = 0;
+  }
+}
+
+// The device's plan, made anew when its list may have changed; null when
+// the walk is to run as it is (no plan, or the plan could not summarise).
+const break_plan* plan_of(sim_device& d) {
+  if (!sim_break_fast || d.number < 0 || d.number >= DEV_LIMIT) return nullptr;
+  break_plan& p = plans[d.number];
+  if (p.serial != d.serial || p.head != d.st->break_head || p.epoch != list_epoch ||
+      p.marks != d.st->block_marks)
+    plan_build(p, d);
+  return p.exact ? &p : nullptr;
+}
+
+// A trace step shows only its own accesses and changes.
+void trace_step_reset(sim_device& d) {
+  dbg_state* st = d.st;
+  if (st->block_marks)
+    for (int k = 0; k < d.type->block_count; k++) {
+      st->block_marks[k].reads.count = 0;
+      st->block_marks[k].writes.count = 0;
+    }
+  for (int g = 0; g < d.group_count; g++) {
+    sim_group& grp = d.groups[g];
+    for (int r = 0; r < sim_rows(grp); r++) grp.attr[r] &= ~(ATTR_SHOWN_READ | ATTR_SHOWN_CHANGED);
+  }
+}
+
+void report(sim_device& d, const break_rec* b) {
+  char text[700];
+  snprintf(text, sizeof text, "Break #%d %s%s %s %s;dev:%d pc:%04lx cyc:%ld", int(b->number),
+           kind_text(b->type), b->condition, action_text(b->action), b->command, d.number,
+           static_cast<unsigned long>(d.core[CS_PC]), static_cast<long>(d.inst->cyc));
+  fe_print_raw(text, 1);
+}
+
+}  // namespace
+
+void sim_break_line(const break_rec* b, bool by_number, char* out, size_t size) {
+  snprintf(out, size, by_number ? "%d. %s%s %s%s%s" : "Break #%d %s%s %s%s%s", int(b->number),
+           kind_text(b->type), b->condition, action_text(b->action), b->command,
+           b->enabled ? "" : " disabled");
+}
+
+bool sim_break_fast = true;
+
+void sim_break_list_changed() { list_epoch++; }
+
+void sim_break_free_all() {
+  sim_break_list_changed();
+  if (cur_state) brk_free_list(cur_state);
+}
+
+void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
+  dbg_state* st = d.st;
+  bool awaited = b->number == st->run_stop_break || (b->action == BRK_ACT_H && st->run_stop_break == 0);
+  bool tell = false;
+  switch (b->action) {
+    case BRK_ACT_H: break;
+    case BRK_ACT_N: tell = true; break;
+    case BRK_ACT_S: *show = 1; tell = true; break;
+    case BRK_ACT_X: {
+      int n = d.number;
+      uint64_t serial = d.serial;
+      // The command runs as typed on a stopped device; it may change any
+      // list.
+      st->running = 0;
+      stream_flush_outputs();
+      // A stop like any other: the frames are those of where it stands.
+      cdb_frames_free_all();
+      brk_run_command(n, b->command);
+      sim_break_list_changed();
+      // The command may have opened or closed streams of any device.
+      for (int k = 0; k < DEV_LIMIT; k++)
+        if (sim_device* e = sim_dev(k)) stream_refresh_marks(*e);
+      if (!still_there(n, serial)) return;
+      dev_make_current(n);
+      st->running = 1;
+      awaited = true;
+      break;
+    }
+    default:
+      if (b->action >= BRK_ACT_I1 && b->action <= BRK_ACT_I4) st->cnt[b->action - BRK_ACT_I1]++;
+      break;
+  }
+  if (st->run_mode == RUN_GO && awaited && st->run_count != 0) {
+    if (st->run_count-- == 1) {
+      *stop = 1;
+      tell = true;
+    }
+  }
+  if (awaited && st->h_option) {
+    *stop = 1;
+    tell = true;
+  }
+  if (tell) report(d, b);
+}
+
+int sim_break_check(sim_device& d) {
+  device_inst* inst = d.inst;
+  dbg_state* st = d.st;
+  // The request of Ctrl-C becomes the abort of the device in its clock.
+  if (ses_interrupt_request.load(std::memory_order_relaxed)) fe_check_interrupt();
+  uint32_t status = inst->flags;
+  bool boundary = (status & SIM_ST_BOUNDARY) != 0;
+  int stop = 0, show = 0;
+  if (boundary) {
+    if (inst->abort) {
+      inst->abort = 0;
+      fe_print("{SIMULATION ABORTED}", 1);
+      stop = show = 1;
+    }
+    if (status & SIM_ST_ILLEGAL) {
+      fe_print("{Illegal Op-Code Encountered}", 1);
+      stop = show = 1;
+    }
+    if (status & SIM_ST_STOP) stop = show = 1;
+  }
+  if (inst->cyc % 1000 == 0 && (st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES))
+    sim_status_line();
+  if (st->break_head) {
+    const break_plan* plan = plan_of(d);
+    if (!plan || plan_needs_walk(*plan, d, boundary)) {
+      int n = d.number;
+      uint64_t serial = d.serial;
+      walk(d, boundary, &stop, &show);
+      if (!still_there(n, serial)) return 0;
+      // What the walk may have changed is read again.
+      if (boundary && st->break_head) boundary_reset(d);
+    } else if (boundary) {
+      plan_boundary_reset(*plan);
+    }
+  }
+  if (boundary) {
+    st->jump_taken = 0;
+    st->input_eof = 0;
+  }
+  inst->flags &= ~SIM_ST_PC;
+  switch (st->run_mode) {
+    case RUN_GO:
+      if (boundary && st->run_count == 0) stop = show = 1;
+      break;
+    case RUN_TRACE:
+      if (!boundary) break;
+      show = 1;
+      if (--st->run_count <= 0) stop = 1;
+      break;
+    case RUN_TRACE_CYCLES: {
+      show = 1;
+      if (st->run_count > 0) st->run_count--;
+      if (boundary && st->run_count == 0) stop = 1;
+      char text[48];
+      snprintf(text, sizeof text, "{Trace cycle count=%lu}", static_cast<unsigned long>(st->run_count));
+      fe_print(text, 1);
+      break;
+    }
+    case RUN_STEP:
+      if (boundary && --st->run_count <= 0) stop = show = 1;
+      break;
+    case RUN_STEP_CYCLES:
+      if (st->run_count > 0) st->run_count--;
+      if (boundary && st->run_count == 0) stop = show = 1;
+      break;
+    default:
+      if (boundary && st->run_mode > RUN_STEP_CYCLES) {
+        int s = 0, h = 0;
+        run_step_decide(&s, &h);
+        show |= s;
+        stop |= h;
+      }
+      break;
+  }
+  if (show) {
+    // What is shown is where the devices stand now, not where their
+    // frames were built.
+    cdb_frames_free_all();
+    run_show_stop(d.number, 0);
+    if (!stop) trace_step_reset(d);
+  }
+  if (boundary && st->cio_enabled) cio_service();
+  return stop;
+}
+
+}  // namespace DSP_NS
