@@ -16,13 +16,13 @@
 #include "core/expr.h"
 #include "core/fe.h"
 #include "core/fmt.h"
+#include "core/prof_hooks.h"
 #include "core/run.h"
 #include "core/session.h"
 #include "core/step.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "sim/debug/streams.h"
-#include "simgui/prof.h"
 
 namespace DSP_NS {
 
@@ -971,8 +971,9 @@ int sim_break_check(sim_device& d) {
     }
     if (status & SIM_ST_STOP) stop = show = 1;
   }
-  if (inst->cyc % 1000 == 0 && (st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES))
-    sim_status_line();
+  if (inst->cyc % 1000 == 0 && (st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES) &&
+      prof_hooks.status_line)
+    prof_hooks.status_line();
   if (st->break_head) {
     const break_plan* plan = plan_of(d);
     if (!plan || plan_needs_walk(*plan, d, boundary)) {

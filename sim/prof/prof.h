@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/prof_hooks.h"
 #include "sim/core/isa_desc.h"
-#include "simgui/prof.h"
 
 namespace DSP_NS {
 
@@ -428,11 +428,22 @@ int prof_ident_matches(const char** cursor, const char* keyword);
 int prof_strncasecmp(const char* a, const char* b, size_t n);
 void prof_save_state(const char* file, int dev, int continuing);
 void prof_restore_state(const char* file, int dev, int continuing);
-extern const prof_hook_record prof_hook_table;
+
+// The entries of the hook record (core/prof_hooks.h).
+void cmd_log_profile_on(const char* file, int open_mode);
+void cmd_log_profile_off();
+void prof_show_log();
+int prof_device_active(int dev);
+void prof_release(dbg_state* st);
 
 // Devices whose profiler is active: the clock and memory paths test this
 // one word, so that profiling off costs nothing.
 extern int32_t prof_live;
+// The engine's calls: the instruction that completed at a boundary of
+// device dev, and a memory reference of the current instruction (space
+// code, address, value, kind 1 write, 0 read).
+void prof_collect(int dev);
+void prof_note_mem_ref(int space, uint32_t address, uint32_t value, int kind);
 
 // ---------------------------------------------------------------------------
 // Records: constructors and lookups (on the current area).

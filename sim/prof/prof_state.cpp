@@ -29,8 +29,11 @@ prof_data* prof_cur = nullptr;
 int32_t prof_live = 0;
 int64_t prof_last_file_time = 0;
 
-const prof_hook_record prof_hook_table = {0, prof_save_state, prof_restore_state};
-const prof_hook_record* prof_hooks = &prof_hook_table;
+// The simulator shows no run status line of its own: a front end that has
+// one sets it.
+prof_hook_record prof_hooks = {cmd_log_profile_on, cmd_log_profile_off, prof_show_log,
+                               prof_device_active, prof_release,    prof_save_state,
+                               prof_restore_state, nullptr};
 
 namespace {
 
@@ -211,10 +214,6 @@ void prof_start(const char* object_path, const char* report_name, const char* mo
 }
 
 void cmd_log_profile_on(const char* file, int open_mode) {
-  if (!prof_hooks) {
-    fe_report_error("Profiler not available in this simulator");
-    return;
-  }
   if (!cur_inst || !cur_state || !file) return;
   const char* dir = cur_inst->workdir;
   // A path that does not fit is refused, never cut into another file's name.
@@ -256,7 +255,7 @@ void cmd_log_profile_on(const char* file, int open_mode) {
 }
 
 void cmd_log_profile_off() {
-  if (!prof_hooks || !prof_select(false) || !prof_st->active) return;
+  if (!prof_select(false) || !prof_st->active) return;
   fe_print("Generating profile. Please wait...", 1);
   fe_refresh();
   prof_generate(prof_st->clock);

@@ -13,7 +13,6 @@
 #include "model/device.h"
 #include "sim/prof/prof.h"
 #include "sim/prof/prof_report.h"
-#include "simgui/prof.h"
 
 namespace {
 
