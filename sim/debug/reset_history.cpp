@@ -1,8 +1,6 @@
-// The simulator's reset and history commands, and the execution history
-// ring that the core's decode stage fills: RESET d resets the hardware of
-// the device, RESET s everything of it; HISTORY disassembles the newest
-// instructions of the ring, oldest first.
-#include <cstdint>
+// The simulator's reset and history commands: RESET d resets the hardware
+// of the device, RESET s everything of it; HISTORY disassembles the newest
+// instructions of the execution history ring (history.cpp), oldest first.
 #include <cstdio>
 #include <cstring>
 
@@ -10,7 +8,6 @@
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
 #include "core/fe.h"
-#include "isa/dis.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "sim/debug/sim_break.h"
@@ -79,36 +76,6 @@ void history_run(char*) {
 }
 
 }  // namespace
-
-int sim_history_line(sim_device& d, const uint32_t* entry, char* text, size_t size) {
-  uint32_t words[HIST_ENTRY_WORDS - 1];
-  memcpy(words, entry + 1, sizeof words);
-  char dis[160] = "";
-  dis_snapshot snap{};
-  int used = d.ext && d.ext->dis_line ? d.ext->dis_line(words, dis, d.core[CS_SR], d.core[CS_OMR], &snap) : 1;
-  if (used < 1) used = 1;
-  if (used > HIST_ENTRY_WORDS - 1) used = HIST_ENTRY_WORDS - 1;
-  int n = snprintf(text, size, "P:$%04lx %06lx ", static_cast<unsigned long>(entry[0]),
-                   static_cast<unsigned long>(words[0]));
-  for (int k = 1; k < used && n > 0 && size_t(n) < size; k++)
-    n += snprintf(text + n, size - size_t(n), "%06lx ", static_cast<unsigned long>(words[k]));
-  if (n > 0 && size_t(n) < size) snprintf(text + n, size - size_t(n), "= %s", dis);
-  return used;
-}
-
-void sim_history_note(sim_device& d, uint32_t pc, const uint32_t* words, int count) {
-  dbg_state* st = d.st;
-  if (!st->history) return;
-  if (st->history_size > 0) stream_output_history(d, st->history_index);
-  st->history_index = (st->history_index + 1) % HIST_SIZE;
-  // A count of instructions since the pipeline restarted: it stops at the
-  // largest value instead of wrapping negative on a long run.
-  if (st->history_size < INT32_MAX) st->history_size++;
-  uint32_t* e = st->history + st->history_index * HIST_ENTRY_WORDS;
-  memset(e, 0, sizeof(uint32_t) * HIST_ENTRY_WORDS);
-  e[0] = pc;
-  for (int k = 0; k < count && k < HIST_ENTRY_WORDS - 1; k++) e[k + 1] = words[k];
-}
 
 const cmd_action* cmd_reset_recognise() {
   static const char* const what[2] = {"d", "s"};

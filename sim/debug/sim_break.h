@@ -1,6 +1,7 @@
 // The simulator's breakpoints: memory and register accesses of every clock,
 // register comparisons, DSP and C expressions, program addresses; their
-// evaluation in the clock, which also turns the run request into a stop.
+// command (sim_break_cmd.cpp) and their evaluation in the clock, which also
+// turns the run request into a stop (sim_break.cpp).
 #pragma once
 #include <cstdint>
 
@@ -35,5 +36,8 @@ extern bool sim_break_fast;
 void sim_break_free_all();
 // The listing line of one record, "Break #n ..." or "n. ..." (by_number).
 void sim_break_line(const break_rec* b, bool by_number, char* out, size_t size);
+// The texts of a record's kind and action in its lines.
+const char* sim_break_kind_text(uint32_t kind);
+const char* sim_break_action_text(int32_t action);
 
 }  // namespace DSP_NS

@@ -77,11 +77,18 @@ void stream_output_history(sim_device& d, int index);
 // A pipeline event ("cont", "ws") to the extended-history streams; with a
 // null name only whether one exists. Nonzero when it wrote or would write.
 int stream_output_event(sim_device& d, const char* name);
+// The attribute bit that marks a register with a stream of this list.
+inline uint32_t stream_register_bit(bool output, bool timed) {
+  return output ? (timed ? ATTR_OUT_TIMED : ATTR_OUT_UNTIMED) : (timed ? ATTR_IN_TIMED : ATTR_IN_UNTIMED);
+}
+// Adds a new stream to the end of its list of the device, with what serves
+// it (memory ranges, register marks, the first time of a timed input).
+void stream_attach(sim_device& d, io_file* s, bool output, bool timed);
 // Closes one stream of a list: its ranges, register marks and file go.
 void stream_close(dbg_state* st, io_file** list, io_file* s);
 // Closes every stream of the device (RESET s).
 void stream_close_all(dbg_state* st);
-// The lists ("%d. Untimed writes of ..."), in number order.
+// The lists ("%d. Untimed writes of ..."), in number order (streams_cmd.cpp).
 void stream_list_outputs();
 void stream_list_inputs();
 // n when a stream numbered n exists in the list; else the next greater
