@@ -84,8 +84,17 @@ enum : uint32_t {
 struct sim_device;
 struct sim_group;
 
+// The clocks a napping group slept since its nap began or was last taken,
+// and how many of them had the half-rate phase set (sim_step_nap).
+struct sim_nap_taken {
+  uint64_t clocks, counting;
+};
+
 // A model's operations on a device and group instance, slot for slot the
-// eight of reg_group_desc (Part of the descriptor through engine_ops).
+// eight of reg_group_desc (Part of the descriptor through engine_ops), and
+// for a model that naps the catch-up that applies the clocks it slept: the
+// engine calls it before any other operation of a napping group
+// (sim_nap_dispatch), so that a model never catches up by itself.
 struct sim_group_ops {
   int (*get_reg)(sim_device& d, sim_group& g, int row, uint32_t* value);
   int (*set_reg)(sim_device& d, sim_group& g, int row, uint32_t* value);
@@ -95,6 +104,7 @@ struct sim_group_ops {
   void (*group_reset)(sim_device& d, sim_group& g, int kind, int mode);
   int (*pending_vector)(sim_device& d, sim_group& g);
   void (*ack_vector)(sim_device& d, sim_group& g, int vector);
+  void (*catch_up)(sim_device& d, sim_group& g, sim_nap_taken slept) = nullptr;
 };
 
 // One register group of one device: half a cache line, so that the
@@ -243,10 +253,11 @@ inline void sim_step_wake(sim_device& d, const sim_group& g) {
 
 // A model whose steps in the next `clocks` clocks would change nothing but
 // words that no row shows (a counter counting down to its event) sleeps
-// through them, or until woken as above when clocks is SIM_NAP_FOREVER. At
-// its next step, and before any operation that looks at those words, it
-// takes the clocks it slept (sim_step_nap_take) and applies them at once.
-// Called at the end of the model's step; off like the sleep.
+// through them, or until woken as above when clocks is SIM_NAP_FOREVER.
+// Before its next step and before any other operation of the group, the
+// engine takes the clocks it slept (sim_step_nap_take) and hands them to
+// the model's catch_up, which applies them at once. Called at the end of
+// the model's step; off like the sleep.
 constexpr uint64_t SIM_NAP_FOREVER = ~uint64_t(0);
 inline void sim_step_nap(sim_device& d, const sim_group& g, uint64_t clocks, int pins) {
   if (!sim_skip_idle || clocks == 0) return;
@@ -261,11 +272,8 @@ inline void sim_step_nap(sim_device& d, const sim_group& g, uint64_t clocks, int
   d.nappers |= bit;
   if (d.ticks + clocks + 1 < d.wake_tick) d.wake_tick = d.ticks + clocks + 1;
 }
-// The clocks slept since the nap began or was last taken, and how many of
-// them had the half-rate phase set; the nap goes on while the group sleeps.
-struct sim_nap_taken {
-  uint64_t clocks, counting;
-};
+// The clocks slept since the nap began or was last taken; the nap goes on
+// while the group sleeps.
 inline sim_nap_taken sim_step_nap_take(sim_device& d, const sim_group& g) {
   int i = sim_index(d, g);
   uint32_t bit = 1u << i;
@@ -289,6 +297,25 @@ inline void sim_step_nap_over(sim_device& d) {
   d.asleep &= ~d.nappers;
   d.nappers = 0;
   d.wake_tick = ~uint64_t(0);
+}
+
+// ---- naps: the engine's dispatch of a napping model ----
+
+// The group's operations as the engine installs them (sim_group::ops): a
+// model with a catch_up gets this dispatch in place of its own record, which
+// brings the group up to date before each of its operations (the slots, the
+// bus fan-out, the resets, the interrupt acknowledge and the clock's steps
+// all reach the group through it) and then calls the model's. A model
+// without naps is called directly and pays nothing.
+extern const sim_group_ops sim_nap_dispatch;
+// The model's own operations of a group (its descriptor's).
+inline const sim_group_ops& sim_model_ops(const sim_group& g) {
+  return *static_cast<const sim_group_ops*>(g.desc->engine_ops);
+}
+// A group that napped: the clocks it slept applied by its model.
+void sim_group_catch_up(sim_device& d, sim_group& g);
+inline void sim_group_settle(sim_device& d, sim_group& g) {
+  if (__builtin_expect((d.napped >> sim_index(d, g)) & 1, 0)) sim_group_catch_up(d, g);
 }
 
 // ---- the bus fan-out and the resets ----

@@ -217,10 +217,11 @@ bool channel_idle(const uint32_t* ch) {
   return ch[PCH_STATE] == 0 || (ch[PCH_STATE] == 2 && ch[PCH_TRIGGERED] && ch[PCH_START] != 1);
 }
 
+}  // namespace
+
 // The clocks a nap skipped: only the prescalers counted, on the peripheral
 // clock or in every clock while the external clock pin is high.
-void catch_up(sim_device& d, sim_group& g) {
-  sim_nap_taken t = sim_step_nap_take(d, g);
+void pwm_catch_up(sim_device&, sim_group& g, sim_nap_taken t) {
   if (!t.clocks) return;
   uint32_t* w = g.regs;
   static const int csr0[2] = {PWM_ACSR0, PWM_BCSR0};
@@ -238,16 +239,8 @@ void catch_up(sim_device& d, sim_group& g) {
   }
 }
 
-}  // namespace
-
-int pwm_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  catch_up(d, g);
-  return per_get_reg(d, g, row, value);
-}
-
 int pwm_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= PWM_WORDS || row >= sim_words(g) || !value) return 0;
-  catch_up(d, g);
   sim_step_wake(d, g);
   if (row < sim_rows(g)) {
     write_reg(d, g, row, value[0]);
@@ -260,7 +253,6 @@ int pwm_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 void pwm_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
   uint32_t off = address - sim_group_info(d, g).reg_base;
   if (off >= 9) return;
-  catch_up(d, g);
   *value = g.regs[row_of_offset[off]];
   if (flag == 1) sim_note_read(d, g, row_of_offset[off]);
 }
@@ -269,7 +261,6 @@ int pwm_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
   const reg_group& info = sim_group_info(d, g);
   uint32_t off = address - info.reg_base;
   if (off < 9) {
-    catch_up(d, g);
     sim_step_wake(d, g);
     write_reg(d, g, row_of_offset[off], value);
   }
@@ -278,7 +269,6 @@ int pwm_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
 }
 
 void pwm_step(sim_device& d, sim_group& g) {
-  catch_up(d, g);
   if (sim_periph_held(d)) return;
   // No channel counting or about to start: only the prescalers count until
   // a register write or a pin (a clock or an input) moves something.
@@ -289,7 +279,6 @@ void pwm_step(sim_device& d, sim_group& g) {
 }
 
 void pwm_reset(sim_device& d, sim_group& g, int, int) {
-  catch_up(d, g);
   sim_step_wake(d, g);
   init_state(d, g);
 }

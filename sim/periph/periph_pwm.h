@@ -24,8 +24,6 @@ enum : uint32_t {
   PWM_PIN_BCLK = 0x800, PWM_PIN_BC = 0x1000, PWM_PIN_B0 = 0x2000, PWM_PIN_OUTPUTS = 0x67e0,
 };
 
-// get: the words as they are, once the clocks of a nap are counted in.
-int pwm_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 int pwm_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 void pwm_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
 int pwm_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
@@ -33,9 +31,11 @@ void pwm_step(sim_device& d, sim_group& g);
 void pwm_reset(sim_device& d, sim_group& g, int kind, int mode);
 int pwm_pending_vector(sim_device& d, sim_group& g);
 void pwm_ack_vector(sim_device& d, sim_group& g, int vector);
+// The clocks of a nap counted in.
+void pwm_catch_up(sim_device& d, sim_group& g, sim_nap_taken slept);
 
-inline constexpr sim_group_ops ops_pwm = {pwm_get_reg, pwm_set_reg, pwm_bus_read,
-                                          pwm_bus_write, pwm_step, pwm_reset,
-                                          pwm_pending_vector, pwm_ack_vector};
+inline constexpr sim_group_ops ops_pwm = {per_get_reg,        pwm_set_reg,    pwm_bus_read,
+                                          pwm_bus_write,      pwm_step,       pwm_reset,
+                                          pwm_pending_vector, pwm_ack_vector, pwm_catch_up};
 
 }  // namespace DSP_NS

@@ -718,8 +718,7 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
 // The quiet clocks a nap skipped: the counters of the bit clock moved
 // without reaching a toggle, and the marks of clocks without an edge were
 // set; the pins and requests stayed as they were.
-void catch_up(sim_device& d, sim_group& g) {
-  sim_nap_taken t = sim_step_nap_take(d, g);
+void ssi_catch_up(sim_device&, sim_group& g, sim_nap_taken t) {
   if (!t.clocks) return;
   uint32_t* w = g.regs;
   w[SSI_BIT_CLOCK] |= 2;
@@ -740,21 +739,12 @@ void catch_up(sim_device& d, sim_group& g) {
   w[SSI_PRESCALE_COUNT] = uint32_t(per_divider - 1 - c % per_divider);
 }
 
-// Anything from outside that reaches the model's words ends a nap first.
-void wake(sim_device& d, sim_group& g) {
-  catch_up(d, g);
-  sim_step_wake(d, g);
-}
-
 // ---- slots ----
-
-int ssi_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  catch_up(d, g);
-  return per_get_reg(d, g, row, value);
-}
+// Anything from outside that reaches the model's words ends a nap (the
+// engine has brought the words up to date).
 
 int ssi_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  wake(d, g);
+  sim_step_wake(d, g);
   return ser_set_reg(d, g, row, value, write_reg);
 }
 
@@ -762,7 +752,7 @@ int ssi_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
   const reg_group& grp = ser_group(d, g);
   uint32_t* w = g.regs;
   uint32_t off = address - grp.reg_base;
-  if (off < 4 || address == 0xffff || address == grp.port_ctl_address) wake(d, g);
+  if (off < 4 || address == 0xffff || address == grp.port_ctl_address) sim_step_wake(d, g);
   if (off < 4) {
     write_reg(d, g, rows_by_offset_write[off], value);
     return 0;
@@ -786,7 +776,7 @@ void ssi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
   uint32_t* w = g.regs;
   uint32_t off = address - grp.reg_base;
   if (off < 4) {
-    wake(d, g);
+    sim_step_wake(d, g);
     int row = rows_by_offset_read[off];
     *value = read_reg(g, row, flag);
     sim_note_read(d, g, row);
@@ -796,12 +786,11 @@ void ssi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
 }
 
 void ssi_step(sim_device& d, sim_group& g) {
-  if (d.napped & (1u << sim_index(d, g))) catch_up(d, g);
   if (ser_running(d)) ssi_clock(d, g, 1);
 }
 
 void ssi_reset(sim_device& d, sim_group& g, int kind, int) {
-  wake(d, g);
+  sim_step_wake(d, g);
   init_state(d, g);
   if (kind != RESET_STOP) hard_reset(d, g);
 }
@@ -813,14 +802,15 @@ int ssi_pending_vector(sim_device& d, sim_group& g) {
   return ser_pending(d, g, SSI_IPR_FIELD, ssi_sources);
 }
 void ssi_ack_vector(sim_device& d, sim_group& g, int vector) {
-  wake(d, g);
+  sim_step_wake(d, g);
   ser_ack(d, g, vector, ssi_sources);
 }
 
 }  // namespace
 
-const sim_group_ops ssi_ops = {ssi_get_reg, ssi_set_reg, ssi_bus_read,       ssi_bus_write,
-                               ssi_step,    ssi_reset,   ssi_pending_vector, ssi_ack_vector};
+const sim_group_ops ssi_ops = {per_get_reg, ssi_set_reg, ssi_bus_read,       ssi_bus_write,
+                               ssi_step,    ssi_reset,   ssi_pending_vector, ssi_ack_vector,
+                               ssi_catch_up};
 
 const char* const ssi_io_help[] = {
     "I/O file format for ssi peripheral",

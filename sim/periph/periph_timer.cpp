@@ -168,16 +168,6 @@ void timer_clock(sim_device& d, sim_group& g) {
   }
 }
 
-// The clocks a nap skipped: only the counter moved in them.
-void catch_up(sim_device& d, sim_group& g) {
-  sim_nap_taken t = sim_step_nap_take(d, g);
-  uint32_t* w = g.regs;
-  if (!t.counting || w[TIMER_RUN] != 2) return;
-  int m = mode_of(w[TIMER_LATCHED]);
-  if (m <= 2) w[TIMER_COUNTER] -= uint32_t(t.counting);
-  else if (m == 4 || m == 5) w[TIMER_COUNTER] = uint32_t(w[TIMER_COUNTER] + t.counting) & M24;
-}
-
 // The clocks after this one in which the step only counts: SIM_NAP_FOREVER
 // when nothing but a pin or an access can end it, 0 when the next clock
 // may do more.
@@ -196,14 +186,17 @@ uint64_t idle_clocks(sim_device& d, const sim_group& g) {
 
 }  // namespace
 
-int timer_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  catch_up(d, g);
-  return per_get_reg(d, g, row, value);
+// The clocks a nap skipped: only the counter moved in them.
+void timer_catch_up(sim_device&, sim_group& g, sim_nap_taken slept) {
+  uint32_t* w = g.regs;
+  if (!slept.counting || w[TIMER_RUN] != 2) return;
+  int m = mode_of(w[TIMER_LATCHED]);
+  if (m <= 2) w[TIMER_COUNTER] -= uint32_t(slept.counting);
+  else if (m == 4 || m == 5) w[TIMER_COUNTER] = uint32_t(w[TIMER_COUNTER] + slept.counting) & M24;
 }
 
 int timer_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= TIMER_WORDS || row >= sim_words(g) || !value) return 0;
-  catch_up(d, g);
   sim_step_wake(d, g);
   // The debugger's write of tcsr enables as the program's 0-to-1 of TE would.
   if (row == TIMER_TCR || row == TIMER_TCSR) {
@@ -217,7 +210,6 @@ int timer_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 
 void timer_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
   uint32_t base = sim_group_info(d, g).reg_base;
-  if (address == base || address == base + 1) catch_up(d, g);
   if (address == base) {
     *value = g.regs[TIMER_TCSR];
     if (flag != 1) return;
@@ -231,10 +223,7 @@ void timer_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* val
 
 int timer_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& info = sim_group_info(d, g);
-  if (address == info.reg_base || address == info.reg_base + 1) {
-    catch_up(d, g);
-    sim_step_wake(d, g);
-  }
+  if (address == info.reg_base || address == info.reg_base + 1) sim_step_wake(d, g);
   if (address == info.reg_base) write_reg(d, g, TIMER_TCSR, value, false);
   else if (address == info.reg_base + 1) write_reg(d, g, TIMER_TCR, value, false);
   else if (address == 0xffff) g.regs[TIMER_IPR_ON] = (value & info.priority_mask) ? 1 : 0;
@@ -242,7 +231,6 @@ int timer_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t valu
 }
 
 void timer_step(sim_device& d, sim_group& g) {
-  catch_up(d, g);
   if (sim_periph_held(d)) return;
   timer_clock(d, g);
   // Stopped, or counting towards an event that is clocks away: until then
@@ -252,7 +240,6 @@ void timer_step(sim_device& d, sim_group& g) {
 }
 
 void timer_reset(sim_device& d, sim_group& g, int, int) {
-  catch_up(d, g);
   sim_step_wake(d, g);
   const reg_group& info = sim_group_info(d, g);
   sim_pin_release(d, info.port_index, info.port_mask);
@@ -269,7 +256,6 @@ int timer_pending_vector(sim_device& d, sim_group& g) {
 
 void timer_ack_vector(sim_device& d, sim_group& g, int vector) {
   if (vector != int(sim_group_info(d, g).vector_base)) return;
-  catch_up(d, g);
   put(d, g, TIMER_TCSR, g.regs[TIMER_TCSR] & ~TCSR_TS);
   g.regs[TIMER_REQUEST] = 0;
 }

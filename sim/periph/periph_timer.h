@@ -17,8 +17,6 @@ enum : uint32_t {
   TCSR_TS = 0x80, TCSR_DIR = 0x100, TCSR_DI = 0x200, TCSR_DO = 0x400,
 };
 
-// get: the words as they are, once the clocks of a nap are counted in.
-int timer_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 int timer_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 void timer_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
 int timer_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
@@ -26,9 +24,11 @@ void timer_step(sim_device& d, sim_group& g);
 void timer_reset(sim_device& d, sim_group& g, int kind, int mode);
 int timer_pending_vector(sim_device& d, sim_group& g);
 void timer_ack_vector(sim_device& d, sim_group& g, int vector);
+// The clocks of a nap counted in.
+void timer_catch_up(sim_device& d, sim_group& g, sim_nap_taken slept);
 
-inline constexpr sim_group_ops ops_timer = {timer_get_reg, timer_set_reg,       timer_bus_read,
-                                            timer_bus_write, timer_step,       timer_reset,
-                                            timer_pending_vector, timer_ack_vector};
+inline constexpr sim_group_ops ops_timer = {per_get_reg,          timer_set_reg,    timer_bus_read,
+                                            timer_bus_write,      timer_step,       timer_reset,
+                                            timer_pending_vector, timer_ack_vector, timer_catch_up};
 
 }  // namespace DSP_NS

@@ -64,22 +64,6 @@ void wdg_clock(sim_device& d, sim_group& g) {
   put(d, g, WDG_WCSR, w[WDG_WCSR] | WCSR_WS);
 }
 
-// The counting clocks a nap skipped, all before the run-out: the
-// prescaler counts down to 0, then each of its periods takes one from the
-// counter.
-void catch_up(sim_device& d, sim_group& g) {
-  uint64_t n = sim_step_nap_take(d, g).counting;
-  uint32_t* w = g.regs;
-  if (!n || !w[WDG_RUNNING]) return;
-  if (n <= w[WDG_PRESCALE]) {
-    w[WDG_PRESCALE] -= uint32_t(n);
-    return;
-  }
-  uint64_t rest = n - w[WDG_PRESCALE] - 1, period = uint64_t(w[WDG_RELOAD]) + 1;
-  w[WDG_COUNTER] -= uint32_t(1 + rest / period);
-  w[WDG_PRESCALE] = w[WDG_RELOAD] - uint32_t(rest % period);
-}
-
 // The clocks after this one before the run-out, which comes at the
 // (prescaler + 1 + counter * (reload + 1))th counting clock; 0 while a
 // load is to be cleared.
@@ -93,14 +77,24 @@ uint64_t idle_clocks(sim_device& d, const sim_group& g) {
 
 }  // namespace
 
-int wdg_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  catch_up(d, g);
-  return per_get_reg(d, g, row, value);
+// The counting clocks a nap skipped, all before the run-out: the
+// prescaler counts down to 0, then each of its periods takes one from the
+// counter.
+void wdg_catch_up(sim_device&, sim_group& g, sim_nap_taken slept) {
+  uint64_t n = slept.counting;
+  uint32_t* w = g.regs;
+  if (!n || !w[WDG_RUNNING]) return;
+  if (n <= w[WDG_PRESCALE]) {
+    w[WDG_PRESCALE] -= uint32_t(n);
+    return;
+  }
+  uint64_t rest = n - w[WDG_PRESCALE] - 1, period = uint64_t(w[WDG_RELOAD]) + 1;
+  w[WDG_COUNTER] -= uint32_t(1 + rest / period);
+  w[WDG_PRESCALE] = w[WDG_RELOAD] - uint32_t(rest % period);
 }
 
 int wdg_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= WDG_WORDS || row >= sim_words(g) || !value) return 0;
-  catch_up(d, g);
   sim_step_wake(d, g);
   uint32_t v = value[0] & 0xffffff;
   if (row < sim_rows(g)) {
@@ -114,7 +108,6 @@ int wdg_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 void wdg_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
   uint32_t base = sim_group_info(d, g).reg_base;
   if (address != base && address != base + 1) return;
-  catch_up(d, g);
   int r = address == base ? WDG_WCSR : WDG_WCR;
   *value = g.regs[r];
   if (flag != 1) return;
@@ -124,10 +117,7 @@ void wdg_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
 
 int wdg_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& info = sim_group_info(d, g);
-  if (address == info.reg_base || address == info.reg_base + 1) {
-    catch_up(d, g);
-    sim_step_wake(d, g);
-  }
+  if (address == info.reg_base || address == info.reg_base + 1) sim_step_wake(d, g);
   if (address == info.reg_base) write_reg(d, g, WDG_WCSR, value);
   else if (address == info.reg_base + 1) write_reg(d, g, WDG_WCR, value);
   else if (address == 0xffff) g.regs[WDG_IPR] = value & info.priority_mask;
@@ -135,7 +125,6 @@ int wdg_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
 }
 
 void wdg_step(sim_device& d, sim_group& g) {
-  catch_up(d, g);
   if (sim_periph_held(d)) return;
   wdg_clock(d, g);
   // Stopped, or counting towards a run-out that is clocks away.
@@ -145,7 +134,6 @@ void wdg_step(sim_device& d, sim_group& g) {
 
 void wdg_reset(sim_device& d, sim_group& g, int kind, int) {
   // Every kind stops the count; STOP keeps the registers.
-  catch_up(d, g);
   sim_step_wake(d, g);
   stop(d, g);
   if (!kind) return;

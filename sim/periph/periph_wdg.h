@@ -14,8 +14,6 @@ enum : uint32_t {
   WCSR_WDB = 0x80,
 };
 
-// get: the words as they are, once the clocks of a nap are counted in.
-int wdg_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 int wdg_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 void wdg_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
 int wdg_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
@@ -23,9 +21,11 @@ void wdg_step(sim_device& d, sim_group& g);
 void wdg_reset(sim_device& d, sim_group& g, int kind, int mode);
 int wdg_pending_vector(sim_device& d, sim_group& g);
 void wdg_ack_vector(sim_device& d, sim_group& g, int vector);
+// The clocks of a nap counted in.
+void wdg_catch_up(sim_device& d, sim_group& g, sim_nap_taken slept);
 
-inline constexpr sim_group_ops ops_wdg = {wdg_get_reg, wdg_set_reg, wdg_bus_read,
-                                          wdg_bus_write, wdg_step, wdg_reset,
-                                          wdg_pending_vector, wdg_ack_vector};
+inline constexpr sim_group_ops ops_wdg = {per_get_reg,        wdg_set_reg,    wdg_bus_read,
+                                          wdg_bus_write,      wdg_step,       wdg_reset,
+                                          wdg_pending_vector, wdg_ack_vector, wdg_catch_up};
 
 }  // namespace DSP_NS
