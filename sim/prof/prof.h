@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 
 #include "core/config.h"
 #include "core/prof_hooks.h"
@@ -20,85 +21,115 @@ struct prof_routine;
 struct prof_name;
 
 // ---------------------------------------------------------------------------
-// Ordered collections: height-balanced trees whose order is a kind (0-12).
+// Ordered collections: height-balanced trees of records of one type, whose
+// order is a kind (0-12) of that type's orders.
 
 enum : int32_t {
-  PK_MEMREF = 0,        // memory class (signed), address (unsigned)
-  PK_INSTR = 1,         // address
-  PK_INSTR_SOURCE = 2,  // no source file first; file, line, address
-  PK_INSTR_SEQ = 3,     // sequence number, address
-  PK_NAME = 4,          // text; kind, storage class, section larger first
-  PK_NAME_ADDR = 5,     // non-labels in kind-4 order, then labels by class, address
-  PK_ROUTINE = 6,       // routine number
-  PK_ROUTINE_CALLEE = 7,  // callee cycles, larger first
-  PK_ROUTINE_SELF = 8,  // self cycles, larger first
-  PK_ROUTINE_NAME = 9,  // name, case-insensitive
-  PK_EDGE = 10,         // routine number of the edge's routine
-  PK_EDGE_NAME = 11,    // name of the edge's routine, case-insensitive
-  PK_RELOC = 12,        // location chunk, location offset
+  PK_MEMREF = 0,        // prof_memref: memory class (signed), address (unsigned)
+  PK_INSTR = 1,         // prof_instr: address
+  PK_INSTR_SOURCE = 2,  // prof_instr: no source file first; file, line, address
+  PK_INSTR_SEQ = 3,     // prof_instr: sequence number, address
+  PK_NAME = 4,          // prof_name: text; kind, storage class, section larger first
+  PK_NAME_ADDR = 5,     // prof_name: non-labels in kind-4 order, then labels by class, address
+  PK_ROUTINE = 6,       // prof_routine: routine number
+  PK_ROUTINE_CALLEE = 7,  // prof_routine: callee cycles, larger first
+  PK_ROUTINE_SELF = 8,  // prof_routine: self cycles, larger first
+  PK_ROUTINE_NAME = 9,  // prof_routine: name, case-insensitive
+  PK_EDGE = 10,         // prof_edge: routine number of the edge's routine
+  PK_EDGE_NAME = 11,    // prof_edge: name of the edge's routine, case-insensitive
+  PK_RELOC = 12,        // prof_reloc: location chunk, location offset
   PK_KINDS = 13,
 };
 
+template <class T>
 struct prof_node {
   int32_t height;  // a leaf has 1
   prof_node* left;
-  void* item;
+  T* item;
   prof_node* right;
 };
 
+template <class T>
 struct prof_coll {
-  prof_node* root;
+  prof_node<T>* root;
   int32_t count;
   int32_t kind;
-  prof_node* spare;  // a node left over by a removal, reused by the next insertion
-  int32_t heap;      // nodes (and the record) came from the heap, not the arena
+  prof_node<T>* spare;  // a node left over by a removal, reused by the next insertion
+  int32_t heap;         // nodes (and the record) came from the heap, not the arena
 };
 
-// Comparison of two items in a kind's order: 0 the first orders after the
-// second, 2 before it, 1 equal.
-int prof_compare(int32_t kind, const void* a, const void* b);
+// The collections' item types, with their orders (prof_coll.cpp).
+struct prof_memref;
+struct prof_instr;
+struct prof_edge;
+struct prof_reloc;
 
-prof_coll* prof_coll_new(int32_t kind);
+// A key of a lookup: an item of the collection's type, or null (the type
+// comes from the collection).
+template <class T>
+using prof_key = std::type_identity_t<const T*>;
+
+// Comparison of two items in a kind's order of their type: 0 the first
+// orders after the second, 2 before it, 1 equal.
+template <class T>
+int prof_compare(int32_t kind, const T* a, const T* b);
+
+template <class T>
+prof_coll<T>* prof_coll_new(int32_t kind);
 // mode 1 frees nodes and items, 2 nodes only, 0 nothing but the record
 // (arena memory goes with the arena).
-void prof_coll_free(prof_coll* c, int mode);
+template <class T>
+void prof_coll_free(prof_coll<T>* c, int mode);
 // Returns the item now in the tree: the given one, or with duplicates 0 the
 // equal one already present (the given one is then not inserted). Null on
 // a missing collection.
-void* prof_coll_insert(prof_coll* c, void* item, int duplicates);
+template <class T>
+T* prof_coll_insert(prof_coll<T>* c, T* item, int duplicates);
 // mode 0 returns the removed item and keeps the node for the next insertion;
 // 1 frees item and node, 2 the node. Null when nothing equals the key.
-void* prof_coll_remove(prof_coll* c, const void* key, int mode);
+template <class T>
+T* prof_coll_remove(prof_coll<T>* c, prof_key<T> key, int mode);
 // mode 1 the equal item; 0 the greatest at or before the key; 2 the
 // smallest at or after it.
-void* prof_coll_find(const prof_coll* c, const void* key, int mode);
-typedef int (*prof_walk_fn)(void* item, void* ctx);
+template <class T>
+T* prof_coll_find(const prof_coll<T>* c, prof_key<T> key, int mode);
+template <class T>
+using prof_walk_fn = std::type_identity_t<int (*)(T* item, void* ctx)>;
 // order 0/1 in-order ascending/descending, 2/3 pre-order, 4/5 post-order;
 // ends 1 calls fn(nullptr) before, 2 after (its result is the walk's), 3 both.
-int prof_coll_walk(const prof_coll* c, prof_walk_fn fn, void* ctx, int order, int ends);
+template <class T>
+int prof_coll_walk(const prof_coll<T>* c, prof_walk_fn<T> fn, void* ctx, int order, int ends);
 // in_place 1: the same collection now in the new kind (nodes reused);
 // 0: a new collection of the kind holding the same items.
-prof_coll* prof_coll_resort(prof_coll* c, int32_t kind, int in_place);
-int32_t prof_coll_count(const prof_coll* c);
+template <class T>
+prof_coll<T>* prof_coll_resort(prof_coll<T>* c, int32_t kind, int in_place);
+template <class T>
+int32_t prof_coll_count(const prof_coll<T>* c);
 
 // Ascending iteration; the iterator may live on the stack.
 constexpr int PROF_ITER_DEPTH = 48;  // above the height of any balanced tree of 2^32 items
+template <class T>
 struct prof_iter {
-  prof_node* node[PROF_ITER_DEPTH];
+  prof_node<T>* node[PROF_ITER_DEPTH];
   int32_t top;
-  const prof_coll* coll;
-  const void* to;
+  const prof_coll<T>* coll;
+  const T* to;
 };
 // False when no item is at or after the from key (null from: the first item).
-bool prof_iter_begin(prof_iter* it, const prof_coll* c, const void* from, const void* to);
+template <class T>
+bool prof_iter_begin(prof_iter<T>* it, const prof_coll<T>* c, prof_key<T> from, prof_key<T> to);
 // The next item, or null at the end (or past the to key).
-void* prof_iter_step(prof_iter* it);
+template <class T>
+T* prof_iter_step(prof_iter<T>* it);
 // The same with a heap iterator: the start returns none when nothing is at or
 // after the from key; the step frees the iterator at the end. An iteration
 // abandoned before its end is freed with prof_iter_free.
-prof_iter* prof_iter_next(const prof_coll* c, const void* from, const void* to);
-void* prof_iter_next(prof_iter* it);
-void prof_iter_free(prof_iter* it);
+template <class T>
+prof_iter<T>* prof_iter_next(const prof_coll<T>* c, prof_key<T> from, prof_key<T> to);
+template <class T>
+T* prof_iter_next(prof_iter<T>* it);
+template <class T>
+void prof_iter_free(prof_iter<T>* it);
 
 // ---------------------------------------------------------------------------
 // Records.
@@ -192,10 +223,10 @@ enum : uint32_t {
 struct prof_routine {
   int32_t number;           // 1, 2, ... in order of creation
   const char* name;
-  prof_coll* entries;       // kind 2 of instruction records
-  prof_coll* call_points;   // kind 2
-  prof_coll* callees;       // kind 10 of edges
-  prof_coll* callers;       // kind 10
+  prof_coll<prof_instr>* entries;      // kind 2 of instruction records
+  prof_coll<prof_instr>* call_points;  // kind 2
+  prof_coll<prof_edge>* callees;       // kind 10 of edges
+  prof_coll<prof_edge>* callers;       // kind 10
   uint32_t flags;           // PR_*
   uint32_t self_cycles;
   uint32_t rec_cycles;
@@ -348,9 +379,9 @@ constexpr int PROF_INSTR_CACHE = 1024;
 
 struct prof_data {
   uint32_t first_address;
-  prof_coll* memrefs;   // kind 0
-  prof_coll* instrs;    // kind 1 (re-sorted by the coverage report)
-  prof_coll* names;     // kind 4
+  prof_coll<prof_memref>* memrefs;  // kind 0
+  prof_coll<prof_instr>* instrs;    // kind 1 (re-sorted by the coverage report)
+  prof_coll<prof_name>* names;      // kind 4
   uint32_t recent[8][2];  // ring of recent data reads: class, address
   int32_t recent_next;
   const char* first_source;
@@ -369,7 +400,7 @@ struct prof_data {
   int32_t section_count;
   const char** section_names;  // section_count + 1 entries
   const char** section_files;
-  prof_coll* routines;      // kind 6
+  prof_coll<prof_routine>* routines;  // kind 6
   prof_routine* first_routine;
   int32_t last_routine_number;
   prof_frame stack[PROF_FRAMES];
@@ -466,9 +497,9 @@ prof_memref* prof_memref_find(int32_t mem_class, uint32_t address);
 prof_name* prof_name_new(const char* text, int32_t kind);
 prof_name* prof_name_find(const char* text, int32_t kind);
 prof_routine* prof_routine_new(prof_instr* entry, const char* name, int32_t kind);
-prof_edge* prof_edge_new(prof_coll* edges, prof_routine* r);
-prof_edge* prof_edge_find(prof_coll* edges, prof_routine* r);
-void prof_edge_remove(prof_coll* edges, prof_routine* r);
+prof_edge* prof_edge_new(prof_coll<prof_edge>* edges, prof_routine* r);
+prof_edge* prof_edge_find(prof_coll<prof_edge>* edges, prof_routine* r);
+void prof_edge_remove(prof_coll<prof_edge>* edges, prof_routine* r);
 
 // ---------------------------------------------------------------------------
 // Collection at instruction boundaries.

@@ -43,92 +43,85 @@ int name_cmp(const prof_name* a, const prof_name* b) {
   return three(b->section, a->section);
 }
 
-// Three-way order of two items: < 0 a before b.
-int order(int32_t kind, const void* x, const void* y) {
+// Three-way order of two items of a kind of their type: < 0 a before b. A
+// kind of another type does not order them.
+int order(int32_t kind, const prof_memref* a, const prof_memref* b) {
+  if (kind != PK_MEMREF) return 0;
+  if (int c = three(a->mem_class, b->mem_class)) return c;
+  return three(a->address, b->address);
+}
+
+int order(int32_t kind, const prof_instr* a, const prof_instr* b) {
   switch (kind) {
-    case PK_MEMREF: {
-      auto a = static_cast<const prof_memref*>(x);
-      auto b = static_cast<const prof_memref*>(y);
-      if (int c = three(a->mem_class, b->mem_class)) return c;
-      return three(a->address, b->address);
-    }
-    case PK_INSTR: {
-      auto a = static_cast<const prof_instr*>(x);
-      auto b = static_cast<const prof_instr*>(y);
+    case PK_INSTR:
       return three(a->dec.address, b->dec.address);
-    }
-    case PK_INSTR_SOURCE: {
-      auto a = static_cast<const prof_instr*>(x);
-      auto b = static_cast<const prof_instr*>(y);
+    case PK_INSTR_SOURCE:
       if (!a->file != !b->file) return a->file ? 1 : -1;
       if (int c = text_cmp(a->file, b->file)) return c;
       if (int c = three(uint32_t(a->line), uint32_t(b->line))) return c;
       return three(a->dec.address, b->dec.address);
-    }
-    case PK_INSTR_SEQ: {
-      auto a = static_cast<const prof_instr*>(x);
-      auto b = static_cast<const prof_instr*>(y);
+    case PK_INSTR_SEQ:
       if (int c = three(a->seq, b->seq)) return c;
       return three(a->dec.address, b->dec.address);
-    }
+    default:
+      return 0;
+  }
+}
+
+int order(int32_t kind, const prof_name* a, const prof_name* b) {
+  switch (kind) {
     case PK_NAME:
-      return name_cmp(static_cast<const prof_name*>(x), static_cast<const prof_name*>(y));
+      return name_cmp(a, b);
     case PK_NAME_ADDR: {
-      auto a = static_cast<const prof_name*>(x);
-      auto b = static_cast<const prof_name*>(y);
       bool la = a->kind == PN_LABEL, lb = b->kind == PN_LABEL;
       if (la != lb) return la ? 1 : -1;
       if (!la) return name_cmp(a, b);
       if (int c = three(a->mem_class, b->mem_class)) return c;
       return three(a->address, b->address);
     }
-    case PK_ROUTINE: {
-      auto a = static_cast<const prof_routine*>(x);
-      auto b = static_cast<const prof_routine*>(y);
-      return three(a->number, b->number);
-    }
-    case PK_ROUTINE_CALLEE: {
-      auto a = static_cast<const prof_routine*>(x);
-      auto b = static_cast<const prof_routine*>(y);
-      return three(b->callee_cycles, a->callee_cycles);
-    }
-    case PK_ROUTINE_SELF: {
-      auto a = static_cast<const prof_routine*>(x);
-      auto b = static_cast<const prof_routine*>(y);
-      return three(b->self_cycles, a->self_cycles);
-    }
-    case PK_ROUTINE_NAME: {
-      auto a = static_cast<const prof_routine*>(x);
-      auto b = static_cast<const prof_routine*>(y);
-      return text_case_cmp(routine_sort_name(a), routine_sort_name(b));
-    }
-    case PK_EDGE: {
-      auto a = static_cast<const prof_edge*>(x);
-      auto b = static_cast<const prof_edge*>(y);
-      return three(a->routine->number, b->routine->number);
-    }
-    case PK_EDGE_NAME: {
-      auto a = static_cast<const prof_edge*>(x);
-      auto b = static_cast<const prof_edge*>(y);
-      return text_case_cmp(routine_sort_name(a->routine), routine_sort_name(b->routine));
-    }
-    case PK_RELOC: {
-      auto a = static_cast<const prof_reloc*>(x);
-      auto b = static_cast<const prof_reloc*>(y);
-      if (int c = three(a->loc_chunk, b->loc_chunk)) return c;
-      return three(a->loc_offset, b->loc_offset);
-    }
     default:
       return 0;
   }
 }
 
-int height(const prof_node* n) { return n ? n->height : 0; }
+int order(int32_t kind, const prof_routine* a, const prof_routine* b) {
+  switch (kind) {
+    case PK_ROUTINE: return three(a->number, b->number);
+    case PK_ROUTINE_CALLEE: return three(b->callee_cycles, a->callee_cycles);
+    case PK_ROUTINE_SELF: return three(b->self_cycles, a->self_cycles);
+    case PK_ROUTINE_NAME: return text_case_cmp(routine_sort_name(a), routine_sort_name(b));
+    default: return 0;
+  }
+}
 
-void fix_height(prof_node* n) { n->height = 1 + std::max(height(n->left), height(n->right)); }
+int order(int32_t kind, const prof_edge* a, const prof_edge* b) {
+  switch (kind) {
+    case PK_EDGE: return three(a->routine->number, b->routine->number);
+    case PK_EDGE_NAME:
+      return text_case_cmp(routine_sort_name(a->routine), routine_sort_name(b->routine));
+    default: return 0;
+  }
+}
 
-prof_node* rotate_right(prof_node* p) {
-  prof_node* q = p->left;
+int order(int32_t kind, const prof_reloc* a, const prof_reloc* b) {
+  if (kind != PK_RELOC) return 0;
+  if (int c = three(a->loc_chunk, b->loc_chunk)) return c;
+  return three(a->loc_offset, b->loc_offset);
+}
+
+template <class T>
+int height(const prof_node<T>* n) {
+  return n ? n->height : 0;
+}
+
+template <class T>
+void fix_height(prof_node<T>* n) {
+  n->height = 1 + std::max(height(n->left), height(n->right));
+}
+
+template <class T>
+prof_node<T>* rotate_right(prof_node<T>* p) {
+  prof_node<T>* q = p->left;
   p->left = q->right;
   q->right = p;
   fix_height(p);
@@ -136,8 +129,9 @@ prof_node* rotate_right(prof_node* p) {
   return q;
 }
 
-prof_node* rotate_left(prof_node* p) {
-  prof_node* q = p->right;
+template <class T>
+prof_node<T>* rotate_left(prof_node<T>* p) {
+  prof_node<T>* q = p->right;
   p->right = q->left;
   q->left = p;
   fix_height(p);
@@ -145,7 +139,8 @@ prof_node* rotate_left(prof_node* p) {
   return q;
 }
 
-prof_node* balance(prof_node* n) {
+template <class T>
+prof_node<T>* balance(prof_node<T>* n) {
   fix_height(n);
   int b = height(n->left) - height(n->right);
   if (b > 1) {
@@ -159,23 +154,26 @@ prof_node* balance(prof_node* n) {
   return n;
 }
 
-prof_node* new_node(prof_coll* c) {
-  prof_node* n = c->spare;
+template <class T>
+prof_node<T>* new_node(prof_coll<T>* c) {
+  prof_node<T>* n = c->spare;
   if (n) {
     c->spare = nullptr;
   } else {
-    n = static_cast<prof_node*>(c->heap ? prof_alloc(sizeof *n) : prof_new(sizeof *n));
+    n = static_cast<prof_node<T>*>(c->heap ? prof_alloc(sizeof *n) : prof_new(sizeof *n));
   }
-  *n = prof_node{1, nullptr, nullptr, nullptr};
+  *n = prof_node<T>{1, nullptr, nullptr, nullptr};
   return n;
 }
 
-void free_node(prof_coll* c, prof_node* n) {
+template <class T>
+void free_node(prof_coll<T>* c, prof_node<T>* n) {
   if (c->heap) dsp_free(n);
 }
 
 // Inserts node fresh (item set) below n; returns the new subtree root.
-prof_node* insert_node(prof_node* n, prof_node* fresh, int32_t kind) {
+template <class T>
+prof_node<T>* insert_node(prof_node<T>* n, prof_node<T>* fresh, int32_t kind) {
   if (!n) return fresh;
   if (order(kind, fresh->item, n->item) <= 0) {
     n->left = insert_node(n->left, fresh, kind);
@@ -185,7 +183,8 @@ prof_node* insert_node(prof_node* n, prof_node* fresh, int32_t kind) {
   return balance(n);
 }
 
-prof_node* find_node(prof_node* n, const void* key, int32_t kind) {
+template <class T>
+prof_node<T>* find_node(prof_node<T>* n, const T* key, int32_t kind) {
   while (n) {
     int c = order(kind, key, n->item);
     if (c == 0) return n;
@@ -195,7 +194,8 @@ prof_node* find_node(prof_node* n, const void* key, int32_t kind) {
 }
 
 // Detaches the leftmost node of the subtree into *out.
-prof_node* take_min(prof_node* n, prof_node** out) {
+template <class T>
+prof_node<T>* take_min(prof_node<T>* n, prof_node<T>** out) {
   if (!n->left) {
     *out = n;
     return n->right;
@@ -205,7 +205,8 @@ prof_node* take_min(prof_node* n, prof_node** out) {
 }
 
 // Removes one node equal to the key; *gone is the detached node.
-prof_node* remove_node(prof_node* n, const void* key, int32_t kind, prof_node** gone) {
+template <class T>
+prof_node<T>* remove_node(prof_node<T>* n, const T* key, int32_t kind, prof_node<T>** gone) {
   if (!n) return nullptr;
   int c = order(kind, key, n->item);
   if (c < 0) {
@@ -216,8 +217,8 @@ prof_node* remove_node(prof_node* n, const void* key, int32_t kind, prof_node** 
     *gone = n;
     if (!n->left) return n->right;
     if (!n->right) return n->left;
-    prof_node* m;
-    prof_node* rest = take_min(n->right, &m);
+    prof_node<T>* m;
+    prof_node<T>* rest = take_min(n->right, &m);
     m->right = rest;
     m->left = n->left;
     return balance(m);
@@ -225,7 +226,8 @@ prof_node* remove_node(prof_node* n, const void* key, int32_t kind, prof_node** 
   return balance(n);
 }
 
-void free_tree(prof_coll* c, prof_node* n, bool items) {
+template <class T>
+void free_tree(prof_coll<T>* c, prof_node<T>* n, bool items) {
   if (!n) return;
   free_tree(c, n->left, items);
   free_tree(c, n->right, items);
@@ -233,11 +235,12 @@ void free_tree(prof_coll* c, prof_node* n, bool items) {
   free_node(c, n);
 }
 
-int walk(const prof_node* n, prof_walk_fn fn, void* ctx, int order_) {
+template <class T>
+int walk(const prof_node<T>* n, int (*fn)(T*, void*), void* ctx, int order_) {
   if (!n) return 0;
   bool desc = order_ & 1;
-  const prof_node* first = desc ? n->right : n->left;
-  const prof_node* second = desc ? n->left : n->right;
+  const prof_node<T>* first = desc ? n->right : n->left;
+  const prof_node<T>* second = desc ? n->left : n->right;
   int r = 0;
   if (order_ >= 2 && order_ <= 3) r = fn(n->item, ctx);
   r = walk(first, fn, ctx, order_);
@@ -249,10 +252,11 @@ int walk(const prof_node* n, prof_walk_fn fn, void* ctx, int order_) {
 
 // Moves every node of the old tree into the collection (post-order, so
 // that each node's children are saved before it is reused).
-void move_nodes(prof_coll* c, prof_node* n) {
+template <class T>
+void move_nodes(prof_coll<T>* c, prof_node<T>* n) {
   if (!n) return;
-  prof_node* l = n->left;
-  prof_node* r = n->right;
+  prof_node<T>* l = n->left;
+  prof_node<T>* r = n->right;
   move_nodes(c, l);
   move_nodes(c, r);
   n->left = n->right = nullptr;
@@ -261,26 +265,30 @@ void move_nodes(prof_coll* c, prof_node* n) {
   c->count++;
 }
 
-int copy_item(void* item, void* ctx) {
-  prof_coll_insert(static_cast<prof_coll*>(ctx), item, 1);
+template <class T>
+int copy_item(T* item, void* ctx) {
+  prof_coll_insert(static_cast<prof_coll<T>*>(ctx), item, 1);
   return 0;
 }
 
 }  // namespace
 
-int prof_compare(int32_t kind, const void* a, const void* b) {
+template <class T>
+int prof_compare(int32_t kind, const T* a, const T* b) {
   int c = order(kind, a, b);
   return c > 0 ? 0 : c < 0 ? 2 : 1;
 }
 
-prof_coll* prof_coll_new(int32_t kind) {
+template <class T>
+prof_coll<T>* prof_coll_new(int32_t kind) {
   bool heap = prof_cur && prof_cur->plain_alloc;
-  auto c = static_cast<prof_coll*>(heap ? prof_alloc(sizeof(prof_coll)) : prof_new(sizeof(prof_coll)));
-  *c = prof_coll{nullptr, 0, kind, nullptr, heap ? 1 : 0};
+  auto c = static_cast<prof_coll<T>*>(heap ? prof_alloc(sizeof(prof_coll<T>)) : prof_new(sizeof(prof_coll<T>)));
+  *c = prof_coll<T>{nullptr, 0, kind, nullptr, heap ? 1 : 0};
   return c;
 }
 
-void prof_coll_free(prof_coll* c, int mode) {
+template <class T>
+void prof_coll_free(prof_coll<T>* c, int mode) {
   if (!c) return;
   if (mode == 1 || mode == 2) free_tree(c, c->root, mode == 1);
   if (c->heap) {
@@ -289,24 +297,26 @@ void prof_coll_free(prof_coll* c, int mode) {
   }
 }
 
-void* prof_coll_insert(prof_coll* c, void* item, int duplicates) {
+template <class T>
+T* prof_coll_insert(prof_coll<T>* c, T* item, int duplicates) {
   if (!c) return nullptr;
   if (!duplicates)
-    if (prof_node* n = find_node(c->root, item, c->kind)) return n->item;
-  prof_node* fresh = new_node(c);
+    if (prof_node<T>* n = find_node(c->root, static_cast<const T*>(item), c->kind)) return n->item;
+  prof_node<T>* fresh = new_node(c);
   fresh->item = item;
   c->root = insert_node(c->root, fresh, c->kind);
   c->count++;
   return item;
 }
 
-void* prof_coll_remove(prof_coll* c, const void* key, int mode) {
+template <class T>
+T* prof_coll_remove(prof_coll<T>* c, prof_key<T> key, int mode) {
   if (!c) return nullptr;
-  prof_node* gone = nullptr;
+  prof_node<T>* gone = nullptr;
   c->root = remove_node(c->root, key, c->kind, &gone);
   if (!gone) return nullptr;
   c->count--;
-  void* item = gone->item;
+  T* item = gone->item;
   if (mode == 0) {
     if (c->spare) free_node(c, c->spare);
     c->spare = gone;
@@ -317,10 +327,11 @@ void* prof_coll_remove(prof_coll* c, const void* key, int mode) {
   return item;
 }
 
-void* prof_coll_find(const prof_coll* c, const void* key, int mode) {
+template <class T>
+T* prof_coll_find(const prof_coll<T>* c, prof_key<T> key, int mode) {
   if (!c) return nullptr;
-  void* best = nullptr;
-  for (prof_node* n = c->root; n;) {
+  T* best = nullptr;
+  for (prof_node<T>* n = c->root; n;) {
     int o = order(c->kind, key, n->item);
     if (o == 0) return n->item;
     if (o > 0) {
@@ -335,7 +346,8 @@ void* prof_coll_find(const prof_coll* c, const void* key, int mode) {
   return best;
 }
 
-int prof_coll_walk(const prof_coll* c, prof_walk_fn fn, void* ctx, int order_, int ends) {
+template <class T>
+int prof_coll_walk(const prof_coll<T>* c, prof_walk_fn<T> fn, void* ctx, int order_, int ends) {
   if (!c || !fn) return 0;
   int r = 0;
   if (ends & 1) r = fn(nullptr, ctx);
@@ -344,31 +356,36 @@ int prof_coll_walk(const prof_coll* c, prof_walk_fn fn, void* ctx, int order_, i
   return r;
 }
 
-prof_coll* prof_coll_resort(prof_coll* c, int32_t kind, int in_place) {
+template <class T>
+prof_coll<T>* prof_coll_resort(prof_coll<T>* c, int32_t kind, int in_place) {
   if (!c) return nullptr;
   if (in_place) {
-    prof_node* old = c->root;
+    prof_node<T>* old = c->root;
     c->root = nullptr;
     c->count = 0;
     c->kind = kind;
     move_nodes(c, old);
     return c;
   }
-  prof_coll* n = prof_coll_new(kind);
-  walk(c->root, copy_item, n, 0);
+  prof_coll<T>* n = prof_coll_new<T>(kind);
+  walk(c->root, copy_item<T>, n, 0);
   return n;
 }
 
-int32_t prof_coll_count(const prof_coll* c) { return c ? c->count : -1; }
+template <class T>
+int32_t prof_coll_count(const prof_coll<T>* c) {
+  return c ? c->count : -1;
+}
 
-bool prof_iter_begin(prof_iter* it, const prof_coll* c, const void* from, const void* to) {
+template <class T>
+bool prof_iter_begin(prof_iter<T>* it, const prof_coll<T>* c, prof_key<T> from, prof_key<T> to) {
   it->top = 0;
   it->coll = c;
   it->to = to;
   if (!c) return false;
   // Push the path to the first item at or after the from key: every node
   // whose item is not before the key, going left below it.
-  for (prof_node* n = c->root; n;) {
+  for (prof_node<T>* n = c->root; n;) {
     if (from && order(c->kind, n->item, from) < 0) {
       n = n->right;
     } else {
@@ -381,20 +398,22 @@ bool prof_iter_begin(prof_iter* it, const prof_coll* c, const void* from, const 
   return true;
 }
 
-void* prof_iter_step(prof_iter* it) {
+template <class T>
+T* prof_iter_step(prof_iter<T>* it) {
   if (it->top == 0) return nullptr;
-  prof_node* n = it->node[--it->top];
+  prof_node<T>* n = it->node[--it->top];
   if (it->to && order(it->coll->kind, n->item, it->to) > 0) {
     it->top = 0;
     return nullptr;
   }
-  for (prof_node* m = n->right; m; m = m->left)
+  for (prof_node<T>* m = n->right; m; m = m->left)
     if (it->top < PROF_ITER_DEPTH) it->node[it->top++] = m;
   return n->item;
 }
 
-prof_iter* prof_iter_next(const prof_coll* c, const void* from, const void* to) {
-  auto it = static_cast<prof_iter*>(prof_alloc(sizeof(prof_iter)));
+template <class T>
+prof_iter<T>* prof_iter_next(const prof_coll<T>* c, prof_key<T> from, prof_key<T> to) {
+  auto it = static_cast<prof_iter<T>*>(prof_alloc(sizeof(prof_iter<T>)));
   if (!prof_iter_begin(it, c, from, to)) {
     dsp_free(it);
     return nullptr;
@@ -402,14 +421,42 @@ prof_iter* prof_iter_next(const prof_coll* c, const void* from, const void* to) 
   return it;
 }
 
-void* prof_iter_next(prof_iter* it) {
+template <class T>
+T* prof_iter_next(prof_iter<T>* it) {
   if (!it) return nullptr;
-  void* item = prof_iter_step(it);
+  T* item = prof_iter_step(it);
   if (!item) dsp_free(it);
   return item;
 }
 
-void prof_iter_free(prof_iter* it) { dsp_free(it); }
+template <class T>
+void prof_iter_free(prof_iter<T>* it) {
+  dsp_free(it);
+}
+
+// The collections of every record type.
+#define PROF_COLL_OF(T)                                                                   \
+  template int prof_compare(int32_t, const T*, const T*);                                 \
+  template prof_coll<T>* prof_coll_new<T>(int32_t);                                       \
+  template void prof_coll_free(prof_coll<T>*, int);                                       \
+  template T* prof_coll_insert(prof_coll<T>*, T*, int);                                   \
+  template T* prof_coll_remove(prof_coll<T>*, prof_key<T>, int);                          \
+  template T* prof_coll_find(const prof_coll<T>*, prof_key<T>, int);                      \
+  template int prof_coll_walk(const prof_coll<T>*, prof_walk_fn<T>, void*, int, int);      \
+  template prof_coll<T>* prof_coll_resort(prof_coll<T>*, int32_t, int);                  \
+  template int32_t prof_coll_count(const prof_coll<T>*);                                  \
+  template bool prof_iter_begin(prof_iter<T>*, const prof_coll<T>*, prof_key<T>, prof_key<T>);\
+  template T* prof_iter_step(prof_iter<T>*);                                              \
+  template prof_iter<T>* prof_iter_next(const prof_coll<T>*, prof_key<T>, prof_key<T>);  \
+  template T* prof_iter_next(prof_iter<T>*);                                              \
+  template void prof_iter_free(prof_iter<T>*);
+PROF_COLL_OF(prof_memref)
+PROF_COLL_OF(prof_instr)
+PROF_COLL_OF(prof_name)
+PROF_COLL_OF(prof_routine)
+PROF_COLL_OF(prof_edge)
+PROF_COLL_OF(prof_reloc)
+#undef PROF_COLL_OF
 
 // ---------------------------------------------------------------------------
 // Records
@@ -418,10 +465,10 @@ prof_instr* prof_instr_find(uint32_t address, const isa_decoded* d, int mode) {
   if (!prof_cur) return nullptr;
   prof_instr key{};
   key.dec.address = address;
-  prof_iter it;
+  prof_iter<prof_instr> it;
   if (!prof_iter_begin(&it, prof_cur->instrs, &key, &key)) return nullptr;
   prof_instr* best = nullptr;
-  while (auto r = static_cast<prof_instr*>(prof_iter_step(&it))) {
+  while (auto r = prof_iter_step(&it)) {
     bool plain = r->load_class == 0 && !(r->dec.flags & PI_CREATED);
     switch (mode) {
       case 0:
@@ -491,7 +538,7 @@ prof_memref* prof_memref_new(int32_t mem_class, uint32_t address) {
 prof_memref* prof_memref_find(int32_t mem_class, uint32_t address) {
   if (!prof_cur) return nullptr;
   prof_memref key{mem_class, address, 0, 0, 0, 0};
-  return static_cast<prof_memref*>(prof_coll_find(prof_cur->memrefs, &key, 1));
+  return prof_coll_find(prof_cur->memrefs, &key, 1);
 }
 
 prof_name* prof_name_new(const char* text, int32_t kind) {
@@ -511,17 +558,17 @@ prof_name* prof_name_find(const char* text, int32_t kind) {
   key.kind = kind;
   key.section = -1;
   key.storage = -1;
-  return static_cast<prof_name*>(prof_coll_find(prof_cur->names, &key, 1));
+  return prof_coll_find(prof_cur->names, &key, 1);
 }
 
 prof_routine* prof_routine_new(prof_instr* entry, const char* name, int32_t kind) {
   if (!prof_cur) return nullptr;
   auto r = static_cast<prof_routine*>(prof_new(sizeof(prof_routine)));
   r->number = ++prof_cur->last_routine_number;
-  r->entries = prof_coll_new(PK_INSTR_SOURCE);
-  r->call_points = prof_coll_new(PK_INSTR_SOURCE);
-  r->callees = prof_coll_new(PK_EDGE);
-  r->callers = prof_coll_new(PK_EDGE);
+  r->entries = prof_coll_new<prof_instr>(PK_INSTR_SOURCE);
+  r->call_points = prof_coll_new<prof_instr>(PK_INSTR_SOURCE);
+  r->callees = prof_coll_new<prof_edge>(PK_EDGE);
+  r->callers = prof_coll_new<prof_edge>(PK_EDGE);
   if (kind == PN_INLINE) r->flags |= PR_INLINE;
   prof_coll_insert(prof_cur->routines, r, 0);
   if (entry) {
@@ -536,18 +583,18 @@ prof_routine* prof_routine_new(prof_instr* entry, const char* name, int32_t kind
   return r;
 }
 
-prof_edge* prof_edge_new(prof_coll* edges, prof_routine* r) {
+prof_edge* prof_edge_new(prof_coll<prof_edge>* edges, prof_routine* r) {
   auto e = static_cast<prof_edge*>(prof_new(sizeof(prof_edge)));
   e->routine = r;
-  return static_cast<prof_edge*>(prof_coll_insert(edges, e, 0));
+  return prof_coll_insert(edges, e, 0);
 }
 
-prof_edge* prof_edge_find(prof_coll* edges, prof_routine* r) {
+prof_edge* prof_edge_find(prof_coll<prof_edge>* edges, prof_routine* r) {
   prof_edge key{r, 0, 0};
-  return static_cast<prof_edge*>(prof_coll_find(edges, &key, 1));
+  return prof_coll_find(edges, &key, 1);
 }
 
-void prof_edge_remove(prof_coll* edges, prof_routine* r) {
+void prof_edge_remove(prof_coll<prof_edge>* edges, prof_routine* r) {
   prof_edge key{r, 0, 0};
   prof_coll_remove(edges, &key, 2);
 }

@@ -145,9 +145,9 @@ void prof_count_mem(isa_decoded* d) {
         for (int n = 1; n <= 8 && !done; n++) {
           const uint32_t* rd = prof_cur->recent[(prof_cur->recent_next - n) & 7];
           if (!rd[0]) continue;
-          prof_iter it;
+          prof_iter<prof_instr> it;
           if (!prof_iter_begin(&it, prof_cur->instrs, &key, &key)) break;
-          while (auto r = static_cast<prof_instr*>(prof_iter_step(&it))) {
+          while (auto r = prof_iter_step(&it)) {
             if (r->load_class == rd[0] && r->load_address == rd[1]) {
               r->last_cycle = prof_cur->start_cycle;
               done = true;

@@ -179,9 +179,9 @@ struct record_list {
 
 record_list collect_records() {
   record_list out;
-  prof_iter it;
+  prof_iter<prof_instr> it;
   if (!prof_iter_begin(&it, prof_cur->instrs, nullptr, nullptr)) return out;
-  while (auto* r = static_cast<prof_instr*>(prof_iter_step(&it)))
+  while (auto* r = prof_iter_step(&it))
     (created(r) ? out.made : out.from_object).push_back(r);
   return out;
 }

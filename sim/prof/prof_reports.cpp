@@ -167,9 +167,9 @@ void report_symbols() {
     tot.reads += data_refs(0, r);
     tot.writes += data_refs(1, r);
   }
-  prof_iter it;
+  prof_iter<prof_name> it;
   if (prof_iter_begin(&it, prof_cur->names, nullptr, nullptr)) {
-    while (auto* n = static_cast<prof_name*>(prof_iter_step(&it)))
+    while (auto* n = prof_iter_step(&it))
       if (is_data_label(n)) symbol_rows(n, &tot);
   }
   if (!tot.started) return;

@@ -160,18 +160,19 @@ struct tables {
     pending[k].push_back(p);
     return index[k][p] = uint32_t(pending[k].size());
   }
-  std::vector<uint32_t> items(ref_kind k, const prof_coll* c) {
+  template <class T>
+  std::vector<uint32_t> items(ref_kind k, const prof_coll<T>* c) {
     std::vector<uint32_t> v;
-    prof_iter it;
+    prof_iter<T> it;
     if (prof_iter_begin(&it, c, nullptr, nullptr))
-      while (void* p = prof_iter_step(&it)) v.push_back(ref(k, p));
+      while (T* p = prof_iter_step(&it)) v.push_back(ref(k, p));
     return v;
   }
-  std::vector<edge_words> edges(const prof_coll* c) {
+  std::vector<edge_words> edges(const prof_coll<prof_edge>* c) {
     std::vector<edge_words> v;
-    prof_iter it;
+    prof_iter<prof_edge> it;
     if (prof_iter_begin(&it, c, nullptr, nullptr))
-      while (auto e = static_cast<prof_edge*>(prof_iter_step(&it)))
+      while (prof_edge* e = prof_iter_step(&it))
         v.push_back({ref(R_ROUTINE, e->routine), e->calls, e->cycles});
     return v;
   }
@@ -213,9 +214,10 @@ void routine_record(tables& t, const prof_routine* r) {
                              uint32_t(r->x_off), uint32_t(r->y_off), t.ref(R_ROUTINE, r->parent), uint32_t(r->x),
                              uint32_t(r->y)};
   routine_lists l;
-  const prof_coll* cs[4] = {r->entries, r->call_points, r->callees, r->callers};
-  for (int i = 0; i < 4; i++)
-    if (cs[i]) l.kinds[i] = uint32_t(cs[i]->kind);
+  if (r->entries) l.kinds[0] = uint32_t(r->entries->kind);
+  if (r->call_points) l.kinds[1] = uint32_t(r->call_points->kind);
+  if (r->callees) l.kinds[2] = uint32_t(r->callees->kind);
+  if (r->callers) l.kinds[3] = uint32_t(r->callers->kind);
   l.entries = t.items(R_INSTR, r->entries);
   l.points = t.items(R_INSTR, r->call_points);
   l.callees = t.edges(r->callees);
@@ -276,9 +278,9 @@ void capture(prof_side_device& out, prof_area& a) {
                        t.ref(R_ROUTINE, f.caller_edge ? f.caller_edge->routine : nullptr),
                        t.ref(R_INSTR, f.saved_inline), uint32_t(f.joint)});
   }
-  prof_iter it;
+  prof_iter<prof_memref> it;
   if (prof_iter_begin(&it, p.memrefs, nullptr, nullptr))
-    while (auto m = static_cast<prof_memref*>(prof_iter_step(&it)))
+    while (auto m = prof_iter_step(&it))
       out.memrefs.push_back({uint32_t(m->mem_class), m->address, m->reserved, m->flags, m->reads, m->writes});
   out.instr_items = t.items(R_INSTR, p.instrs);
   out.name_items = t.items(R_NAME, p.names);
@@ -605,16 +607,16 @@ void rebuild(const prof_side_device& d, prof_area& a) {
     r->y = int32_t(w[16]);
   }
   // Items go in from the last to the first, so that equal items keep their order.
-  auto fill = [](prof_coll* c, const std::vector<uint32_t>& items, auto& table) {
+  auto fill = [](auto* c, const std::vector<uint32_t>& items, auto& table) {
     for (size_t k = items.size(); k-- > 0;) prof_coll_insert(c, table[items[k]], 1);
   };
   for (size_t k = 0; k < d.routines.size(); k++) {
     const routine_lists& l = d.lists[k];
     prof_routine* r = rts[k + 1];
-    r->entries = prof_coll_new(int32_t(l.kinds[0]));
-    r->call_points = prof_coll_new(int32_t(l.kinds[1]));
-    r->callees = prof_coll_new(int32_t(l.kinds[2]));
-    r->callers = prof_coll_new(int32_t(l.kinds[3]));
+    r->entries = prof_coll_new<prof_instr>(int32_t(l.kinds[0]));
+    r->call_points = prof_coll_new<prof_instr>(int32_t(l.kinds[1]));
+    r->callees = prof_coll_new<prof_edge>(int32_t(l.kinds[2]));
+    r->callers = prof_coll_new<prof_edge>(int32_t(l.kinds[3]));
     fill(r->entries, l.entries, ins);
     fill(r->call_points, l.points, ins);
     for (auto [coll, list] : {std::pair{r->callees, &l.callees}, std::pair{r->callers, &l.callers}})
@@ -624,18 +626,18 @@ void rebuild(const prof_side_device& d, prof_area& a) {
         prof_coll_insert(coll, edge, 1);
       }
   }
-  p.memrefs = prof_coll_new(PK_MEMREF);
+  p.memrefs = prof_coll_new<prof_memref>(PK_MEMREF);
   for (size_t k = d.memrefs.size(); k-- > 0;) {
     const std::vector<uint32_t>& w = d.memrefs[k];
     auto m = static_cast<prof_memref*>(prof_new(sizeof(prof_memref)));
     *m = prof_memref{int32_t(w[0]), w[1], w[2], w[3], w[4], w[5]};
     prof_coll_insert(p.memrefs, m, 1);
   }
-  p.instrs = prof_coll_new(int32_t(d.data[D_INSTR_KIND]));
+  p.instrs = prof_coll_new<prof_instr>(int32_t(d.data[D_INSTR_KIND]));
   fill(p.instrs, d.instr_items, ins);
-  p.names = prof_coll_new(int32_t(d.data[D_NAME_KIND]));
+  p.names = prof_coll_new<prof_name>(int32_t(d.data[D_NAME_KIND]));
   fill(p.names, d.name_items, nms);
-  p.routines = prof_coll_new(int32_t(d.data[D_ROUTINE_KIND]));
+  p.routines = prof_coll_new<prof_routine>(int32_t(d.data[D_ROUTINE_KIND]));
   fill(p.routines, d.routine_items, rts);
   const std::vector<uint32_t>& w = d.data;
   p.first_address = w[D_FIRST_ADDRESS];

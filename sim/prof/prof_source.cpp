@@ -578,12 +578,12 @@ void code_and_data(coff_read* c) {
 void label_extents(coff_read* c) {
   int32_t plain = prof_cur->plain_alloc;
   prof_cur->plain_alloc = 1;
-  prof_coll* by_addr = prof_coll_resort(prof_cur->names, PK_NAME_ADDR, 0);
+  prof_coll<prof_name>* by_addr = prof_coll_resort(prof_cur->names, PK_NAME_ADDR, 0);
   prof_cur->plain_alloc = plain;
   std::vector<prof_name*> names;
-  prof_iter it;
+  prof_iter<prof_name> it;
   if (prof_iter_begin(&it, by_addr, nullptr, nullptr))
-    while (auto* n = static_cast<prof_name*>(prof_iter_step(&it))) names.push_back(n);
+    while (auto* n = prof_iter_step(&it)) names.push_back(n);
   prof_coll_free(by_addr, 2);
   auto run_of = [&](const prof_name* n) {
     return n->section > 0 && size_t(n->section) < c->sec.size() ? c->sec[size_t(n->section)].run
@@ -593,11 +593,11 @@ void label_extents(coff_read* c) {
   for (auto i = names.rbegin(); i != names.rend(); ++i) {
     prof_name* n = *i;
     if (n->kind == PN_LABEL) {
-      prof_iter ri;
+      prof_iter<prof_instr> ri;
       prof_instr key{};
       key.dec.address = n->address;
       if (prof_iter_begin(&ri, prof_cur->instrs, &key, &key)) {
-        while (auto* r = static_cast<prof_instr*>(prof_iter_step(&ri))) {
+        while (auto* r = prof_iter_step(&ri)) {
           if (r->section > 0 && size_t(r->section) < c->sec.size() &&
               c->sec[size_t(r->section)].run == run_of(n)) {
             r->label = n;
@@ -635,9 +635,9 @@ void static_nesting() {
   uint32_t stack[LOOP_STACK_DEPTH];
   int depth = 0;
   bool warned = false;
-  prof_iter it;
+  prof_iter<prof_instr> it;
   if (!prof_iter_begin(&it, prof_cur->instrs, nullptr, nullptr)) return;
-  while (auto* r = static_cast<prof_instr*>(prof_iter_step(&it))) {
+  while (auto* r = prof_iter_step(&it)) {
     if (r->load_class != 0) continue;
     if (depth > 0 && r->dec.address == stack[depth - 1]) --depth;
     int c = isa_count_class(&r->dec);
@@ -667,10 +667,10 @@ void static_nesting() {
 }  // namespace
 
 void prof_load_object() {
-  if (!prof_cur->instrs) prof_cur->instrs = prof_coll_new(PK_INSTR);
-  if (!prof_cur->memrefs) prof_cur->memrefs = prof_coll_new(PK_MEMREF);
-  if (!prof_cur->names) prof_cur->names = prof_coll_new(PK_NAME);
-  if (!prof_cur->routines) prof_cur->routines = prof_coll_new(PK_ROUTINE);
+  if (!prof_cur->instrs) prof_cur->instrs = prof_coll_new<prof_instr>(PK_INSTR);
+  if (!prof_cur->memrefs) prof_cur->memrefs = prof_coll_new<prof_memref>(PK_MEMREF);
+  if (!prof_cur->names) prof_cur->names = prof_coll_new<prof_name>(PK_NAME);
+  if (!prof_cur->routines) prof_cur->routines = prof_coll_new<prof_routine>(PK_ROUTINE);
   try {
     if (prof_cur->object_path) read_coff();
   } catch (const prof_abort&) {

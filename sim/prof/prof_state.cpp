@@ -200,10 +200,10 @@ void prof_start(const char* object_path, const char* report_name, const char* mo
     prof_pool_init(&prof_cur->pool, PROF_CHUNK_SIZE);
     prof_cur->session = PSS_STARTED;
     prof_cur->cover_nesting = -1;
-    prof_cur->memrefs = prof_coll_new(PK_MEMREF);
-    prof_cur->instrs = prof_coll_new(PK_INSTR);
-    prof_cur->names = prof_coll_new(PK_NAME);
-    prof_cur->routines = prof_coll_new(PK_ROUTINE);
+    prof_cur->memrefs = prof_coll_new<prof_memref>(PK_MEMREF);
+    prof_cur->instrs = prof_coll_new<prof_instr>(PK_INSTR);
+    prof_cur->names = prof_coll_new<prof_name>(PK_NAME);
+    prof_cur->routines = prof_coll_new<prof_routine>(PK_ROUTINE);
     prof_cur->open_mode = prof_strdup(mode);
     prof_cur->object_path = prof_strdup(object_path);
     prof_cur->report_name = report_name ? prof_strdup(report_name) : "metrics.log";

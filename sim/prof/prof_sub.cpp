@@ -27,23 +27,23 @@ void note_error(uint32_t kind, const prof_instr* i) {
   prof_cur->error_line = i ? i->line : 0;
 }
 
-prof_edge* edge_of(prof_coll* edges, prof_routine* r) {
+prof_edge* edge_of(prof_coll<prof_edge>* edges, prof_routine* r) {
   prof_edge* e = prof_edge_find(edges, r);
   return e ? e : prof_edge_new(edges, r);
 }
 
-void add_edge(prof_coll* edges, prof_routine* r, uint32_t calls, uint32_t cycles) {
+void add_edge(prof_coll<prof_edge>* edges, prof_routine* r, uint32_t calls, uint32_t cycles) {
   prof_edge* e = edge_of(edges, r);
   e->calls += calls;
   e->cycles += cycles;
 }
 
 template <typename T>
-std::vector<T*> items(const prof_coll* c) {
+std::vector<T*> items(const prof_coll<T>* c) {
   std::vector<T*> out;
-  prof_iter it;
+  prof_iter<T> it;
   if (prof_iter_begin(&it, c, nullptr, nullptr))
-    while (void* p = prof_iter_step(&it)) out.push_back(static_cast<T*>(p));
+    while (T* p = prof_iter_step(&it)) out.push_back(p);
   return out;
 }
 

@@ -270,9 +270,9 @@ constexpr int CALL_TREE_X = 450;
 // The callees of a routine other than itself, in their collection's order.
 std::vector<prof_routine*> callees_of(const prof_routine* r) {
   std::vector<prof_routine*> out;
-  prof_iter it;
+  prof_iter<prof_edge> it;
   if (!prof_iter_begin(&it, r->callees, nullptr, nullptr)) return out;
-  while (auto* e = static_cast<prof_edge*>(prof_iter_step(&it)))
+  while (auto* e = prof_iter_step(&it))
     if (e->routine != r) out.push_back(e->routine);
   return out;
 }
@@ -281,9 +281,9 @@ bool calls_itself(const prof_routine* r) { return (r->flags & PR_SELF_CALL) != 0
 
 std::vector<prof_routine*> routines_in_order() {
   std::vector<prof_routine*> out;
-  prof_iter it;
+  prof_iter<prof_routine> it;
   if (!prof_iter_begin(&it, prof_cur->routines, nullptr, nullptr)) return out;
-  while (auto* r = static_cast<prof_routine*>(prof_iter_step(&it))) out.push_back(r);
+  while (auto* r = prof_iter_step(&it)) out.push_back(r);
   return out;
 }
 
@@ -404,9 +404,9 @@ void graph_draw(prof_routine* r, int ox, int oy, int sx, int sy) {
   r->x = int((ox + r->width / 2.0) * sx) - sx / 3 + 50 + prof_report_random(sx / 3);
   r->y = int((oy + r->height - 0.5) * sy) - sy / 3 + 50 + prof_report_random(sy / 3);
   bool has_callees = false;
-  prof_iter it;
+  prof_iter<prof_edge> it;
   if (prof_iter_begin(&it, r->callees, nullptr, nullptr)) {
-    while (auto* e = static_cast<prof_edge*>(prof_iter_step(&it))) {
+    while (auto* e = prof_iter_step(&it)) {
       prof_routine* c = e->routine;
       if (c == r) {
         prof_printf(PROF_PS_RAW "%d %d ra\n", r->x, r->y);
