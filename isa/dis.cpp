@@ -171,6 +171,7 @@ void alu_text(dis_out& o, uint32_t w) {
 // ---- handlers --------------------------------------------------------------
 typedef void (*dis_handler)(dis_out& o, uint32_t w);
 
+template <isa_class>
 void h_xy(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
@@ -204,6 +205,7 @@ void h_xy(dis_out& o, uint32_t w) {
 }
 
 // X or Y memory with a DDDDD register (rows 1-8).
+template <isa_class>
 void h_xymem(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
@@ -227,6 +229,7 @@ void h_xymem(dis_out& o, uint32_t w) {
   }
 }
 
+template <isa_class>
 void h_lmem(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
@@ -249,6 +252,7 @@ void h_lmem(dis_out& o, uint32_t w) {
   }
 }
 
+template <isa_class>
 void h_imm(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
@@ -260,6 +264,7 @@ void h_imm(dis_out& o, uint32_t w) {
   put(o, d6(code));
 }
 
+template <isa_class>
 void h_regreg(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
@@ -270,17 +275,20 @@ void h_regreg(dis_out& o, uint32_t w) {
   put(o, d6(d));
 }
 
+template <isa_class>
 void h_update(dis_out& o, uint32_t w) {
   alu_text(o, w);
   put(o, isa_ea_text[bits(w, 12, 8)]);
 }
 
+template <isa_class>
 void h_nomove(dis_out& o, uint32_t w) {
   if (bits(w, 13, 8) != 0 || (w & 0xFF) == 0) o.undef = true;
   alu_text(o, w);
   // The data-ALU part ends with its blank; nothing follows.
 }
 
+template <isa_class>
 void h_regy(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
@@ -302,6 +310,7 @@ void h_regy(dis_out& o, uint32_t w) {
   }
 }
 
+template <isa_class>
 void h_xreg(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
@@ -323,6 +332,7 @@ void h_xreg(dis_out& o, uint32_t w) {
   put(o, d2 ? "y1" : "y0");
 }
 
+template <isa_class>
 void h_exchange(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
@@ -353,6 +363,7 @@ void cc_mnemonic(dis_out& o, const char* family, uint32_t cc) {
   putc(o, ' ');
 }
 
+template <isa_class>
 void h_jump_short(dis_out& o, uint32_t w) {
   uint32_t op = bits(w, 19, 16);
   if (op == 0xF) cc_mnemonic(o, "js", bits(w, 15, 12));
@@ -363,6 +374,7 @@ void h_jump_short(dis_out& o, uint32_t w) {
   note(DIS_OP_P, KIND_VALUE, bits(w, 11, 0));
 }
 
+template <isa_class>
 void h_jump_ea(dis_out& o, uint32_t w) {
   bool sub = bits(w, 16, 16);
   if (bits(w, 5, 5)) cc_mnemonic(o, sub ? "js" : "j", bits(w, 3, 0));
@@ -371,6 +383,7 @@ void h_jump_ea(dis_out& o, uint32_t w) {
 }
 
 // Bit manipulation: tests and changes, and the bit jumps.
+template <isa_class>
 void h_bit(dis_out& o, uint32_t w) {
   bool g = bits(w, 16, 16);
   uint32_t form = bits(w, 15, 14);
@@ -405,6 +418,7 @@ void h_bit(dis_out& o, uint32_t w) {
   }
 }
 
+template <isa_class>
 void h_movep(dis_out& o, uint32_t w) {
   put(o, "movep ");
   int io_y = bits(w, 16, 16);
@@ -433,6 +447,7 @@ void h_movep(dis_out& o, uint32_t w) {
   }
 }
 
+template <isa_class>
 void h_movem(dis_out& o, uint32_t w) {
   put(o, "move ");
   bool rd = bits(w, 15, 15);
@@ -453,6 +468,7 @@ void h_movem(dis_out& o, uint32_t w) {
 }
 
 // do and rep: register, effective address, immediate count, short address.
+template <isa_class>
 void h_loop(dis_out& o, uint32_t w) {
   bool rep = bits(w, 5, 5);
   put(o, rep ? "rep " : "do ");
@@ -479,6 +495,7 @@ void h_loop(dis_out& o, uint32_t w) {
 }
 
 // Program-controller register moves with memory, immediates and registers.
+template <isa_class>
 void h_movec(dis_out& o, uint32_t w) {
   put(o, "move ");
   const char* dc = d6(bits(w, 5, 0));
@@ -525,6 +542,7 @@ void h_movec(dis_out& o, uint32_t w) {
   }
 }
 
+template <isa_class>
 void h_lua(dis_out& o, uint32_t w) {
   put(o, "lua ");
   uint32_t ea = bits(w, 12, 8);
@@ -534,6 +552,7 @@ void h_lua(dis_out& o, uint32_t w) {
   note(DIS_OP_X, KIND_LUA + ea);
 }
 
+template <isa_class>
 void h_tcc(dis_out& o, uint32_t w) {
   cc_mnemonic(o, "t", bits(w, 15, 12));
   uint32_t jjj = bits(w, 6, 4), d = bits(w, 3, 3);
@@ -549,18 +568,21 @@ void h_tcc(dis_out& o, uint32_t w) {
   }
 }
 
+template <isa_class>
 void h_norm(dis_out& o, uint32_t w) {
   put(o, "norm ");
   put(o, d6(16 + bits(w, 10, 8)));
   put(o, bits(w, 3, 3) ? ",b" : ",a");
 }
 
+template <isa_class>
 void h_div(dis_out& o, uint32_t w) {
   put(o, "div ");
   put(o, isa_jj_name[bits(w, 5, 4)]);
   put(o, bits(w, 3, 3) ? ",b" : ",a");
 }
 
+template <isa_class>
 void h_mul_shift(dis_out& o, uint32_t w) {
   static const char* const names[4] = {"mpy ", "mpyr ", "mac ", "macr "};
   put(o, names[bits(w, 1, 0)]);
@@ -571,10 +593,13 @@ void h_mul_shift(dis_out& o, uint32_t w) {
   put(o, bits(w, 3, 3) ? ",b" : ",a");
 }
 
+template <isa_class>
 void h_debugcc(dis_out& o, uint32_t w) { cc_mnemonic(o, "debug", bits(w, 3, 0)); }
+template <isa_class>
 void h_debug(dis_out& o, uint32_t) { put(o, "debug "); }
 
-void h_andi(dis_out& o, uint32_t w) {
+template <isa_class>
+void h_ccr(dis_out& o, uint32_t w) {
   put(o, bits(w, 6, 6) ? "or #" : "and #");
   hex(o, bits(w, 15, 8));
   putc(o, ',');
@@ -582,80 +607,42 @@ void h_andi(dis_out& o, uint32_t w) {
   if (bits(w, 1, 0) == 3) o.undef = true;
 }
 
+template <isa_class>
 void h_incdec(dis_out& o, uint32_t w) {
   put(o, bits(w, 1, 1) ? "dec " : "inc ");
   put(o, bits(w, 0, 0) ? "b" : "a");
 }
 
-template <const char* const* NAME>
-void h_plain(dis_out& o, uint32_t) {
-  put(o, *NAME);
+// The classes that are their mnemonic alone.
+constexpr const char* plain_name(isa_class c) {
+  switch (c) {
+    case IC_ENDDO: return "enddo";
+    case IC_STOP: return "stop";
+    case IC_WAIT: return "wait";
+    case IC_RESET: return "reset";
+    case IC_RTS: return "rts";
+    case IC_SWI: return "swi";
+    case IC_ILLEGAL: return "illegal";
+    case IC_RTI: return "rti";
+    case IC_NOP: return "nop";
+    default: return nullptr;
+  }
 }
-constexpr const char* n_enddo = "enddo";
-constexpr const char* n_stop = "stop";
-constexpr const char* n_wait = "wait";
-constexpr const char* n_reset = "reset";
-constexpr const char* n_rts = "rts";
-constexpr const char* n_swi = "swi";
-constexpr const char* n_illegal = "illegal";
-constexpr const char* n_rti = "rti";
-constexpr const char* n_nop = "nop";
+template <isa_class C>
+void h_plain(dis_out& o, uint32_t) {
+  static_assert(plain_name(C), "a class of its mnemonic alone");
+  put(o, plain_name(C));
+}
 
+template <isa_class>
 void h_none(dis_out& o, uint32_t) { o.undef = true; }
 
-dis_handler handler_of(uint32_t cls) {
-  switch (isa_class_group_of(cls)) {
-    case ICG_XY: return h_xy;
-    case ICG_XYMEM: return h_xymem;
-    case ICG_LMEM: return h_lmem;
-    case ICG_IMM: return h_imm;
-    case ICG_REGREG: return h_regreg;
-    case ICG_UPDATE: return h_update;
-    case ICG_NOMOVE: return h_nomove;
-    case ICG_REGY: return h_regy;
-    case ICG_XREG: return h_xreg;
-    case ICG_JUMP_SHORT: return h_jump_short;
-    case ICG_JUMP_EA: return h_jump_ea;
-    case ICG_BIT: return h_bit;
-    case ICG_EXCHANGE: return h_exchange;
-    case ICG_MOVEP: return h_movep;
-    case ICG_MOVEM: return h_movem;
-    case ICG_LOOP: return h_loop;
-    case ICG_MOVEC: return h_movec;
-    case ICG_LUA: return h_lua;
-    case ICG_TCC: return h_tcc;
-    case ICG_NORM: return h_norm;
-    case ICG_DIV: return h_div;
-    case ICG_SINGLE: break;
-  }
-  switch (cls) {
-    case 93: return h_debugcc;
-    case 94: return h_debug;
-    case 95:
-    case 96: return h_andi;
-    case 97: return h_plain<&n_enddo>;
-    case 98: return h_plain<&n_stop>;
-    case 99: return h_plain<&n_wait>;
-    case 100: return h_plain<&n_reset>;
-    case 101: return h_plain<&n_rts>;
-    case 102:
-    case 103: return h_incdec;
-    case 104: return h_plain<&n_swi>;
-    case 105: return h_plain<&n_illegal>;
-    case 106: return h_plain<&n_rti>;
-    case 107: return h_plain<&n_nop>;
-    case 109: return h_mul_shift;
-    default: return h_none;
-  }
-}
-
-struct handler_table {
-  dis_handler h[ISA_CLASS_COUNT];
-  handler_table() {
-    for (uint32_t c = 0; c < ISA_CLASS_COUNT; ++c) h[c] = handler_of(c);
-  }
+// The handler of every class, as the class list binds them.
+const dis_handler handlers[ISA_CLASS_COUNT] = {
+#define ISA_CLASS_DIS(name, pattern, ext, what, dis, ...) h_##dis<IC_##name>,
+    ISA_CLASSES(ISA_CLASS_DIS)
+#undef ISA_CLASS_DIS
 };
-const handler_table handlers;
 
 // ---- class lookup ----------------------------------------------------------
 // The rows are in descending order of value; a word can only match rows
@@ -715,7 +702,7 @@ int dis_decode(const uint32_t* words, char* text, dis_snapshot* snap) {
   o.undef = false;
   o.ext_used = false;
   o.ext = words[1];
-  handlers.h[cls](o, w);
+  handlers[cls](o, w);
   int len = o.ext_used ? 2 : 1;
   if (o.undef) {
     o.n = 0;
@@ -833,8 +820,8 @@ inline bool ea_imm(uint32_t w) { return ea_of(w) == ISA_EA_IMM; }
 inline bool ea_abs(uint32_t w) { return ea_of(w) == ISA_EA_ABS; }
 inline bool rd(uint32_t w) { return bits(w, 15, 15); }
 
-int p0(uint32_t) { return 2; }
-int p1(uint32_t w) {
+int legal_no_form(uint32_t) { return 2; }
+int legal_alu_xy(uint32_t w) {
   alu_part a = alu_info(w);
   int xa = rd(w) ? xx_acc(bits(w, 19, 18)) : -1;
   int ya = bits(w, 22, 22) ? xx_acc(bits(w, 17, 16)) : -1;
@@ -845,9 +832,9 @@ int p1(uint32_t w) {
 // A register-based or extension-word effective address: mode 110 names only
 // the absolute address and the immediate.
 inline bool ea_ok(uint32_t w) { return !ea_bad(ea_of(w)); }
-int p2(uint32_t w) { return (rd(w) || !ea_imm(w)) && ea_ok(w) && op_defined(w); }
-int p3(uint32_t w) { return op_defined(w); }
-int p4(uint32_t w) {
+int legal_alu_mem(uint32_t w) { return (rd(w) || !ea_imm(w)) && ea_ok(w) && op_defined(w); }
+int legal_alu_only(uint32_t w) { return op_defined(w); }
+int legal_alu_mem_part(uint32_t w) {
   alu_part a = alu_info(w);
   uint32_t code = bits(w, 21, 20) << 3 | bits(w, 18, 16);
   if (a.writes && rd(w) && part_conflict(code, a.d, a.logic)) return 0;
@@ -855,75 +842,71 @@ int p4(uint32_t w) {
   if (bits(w, 14, 14) && !ea_ok(w)) return 0;
   return a.defined;
 }
-int p5(uint32_t w) {
+int legal_alu_lmem(uint32_t w) {
   alu_part a = alu_info(w);
   uint32_t l = bits(w, 19, 19) << 2 | bits(w, 17, 16);
   if (a.writes && rd(w) && lll_conflict(l, a.d)) return 0;
   if (bits(w, 14, 14) && (ea_imm(w) || !ea_ok(w))) return 0;
   return a.defined;
 }
-int p6(uint32_t w) {
+int legal_alu_imm_part(uint32_t w) {
   alu_part a = alu_info(w);
   if (a.writes && part_conflict(bits(w, 20, 16), a.d, a.logic)) return 0;
   return a.defined;
 }
-int p7(uint32_t w) {
+int legal_alu_regreg(uint32_t w) {
   alu_part a = alu_info(w);
   uint32_t s = bits(w, 17, 13), d = bits(w, 12, 8);
   if (a.writes && part_conflict(d, a.d, a.logic)) return 0;
   return d > 3 && s >= 4 && a.defined;
 }
-int p8(uint32_t w) { return bits(w, 23, 8) == 0x2000 && (w & 0xFF) != 0 && op_defined(w); }
-int p9(uint32_t w) {
+int legal_alu_no_move(uint32_t w) { return bits(w, 23, 8) == 0x2000 && (w & 0xFF) != 0 && op_defined(w); }
+int legal_alu_reg_y(uint32_t w) {
   alu_part a = alu_info(w);
   if (a.writes && rd(w) && xx_acc(bits(w, 17, 16)) == int(a.d)) return 0;
   if (!rd(w) && ea_imm(w)) return 0;
   return ea_ok(w) && a.defined;
 }
-int p10(uint32_t w) {
+int legal_alu_x_reg(uint32_t w) {
   alu_part a = alu_info(w);
   if (a.writes && rd(w) && xx_acc(bits(w, 19, 18)) == int(a.d)) return 0;
   if (!rd(w) && ea_imm(w)) return 0;
   return ea_ok(w) && a.defined;
 }
-int p11(uint32_t) { return 1; }
-int p12(uint32_t w) { return !ea_imm(w) && ea_ok(w); }
-int p13(uint32_t w) { return bits(w, 4, 0) < 24; }
-int p14(uint32_t w) { return !ea_imm(w) && !ea_abs(w) && ea_ok(w) && bits(w, 4, 0) < 24; }
-int p15(uint32_t w) { return !ea_imm(w) && ea_ok(w) && bits(w, 4, 0) < 24; }
-int p16(uint32_t w) { return (rd(w) || !ea_imm(w)) && ea_ok(w); }
-int p17(uint32_t w) { return good_code(bits(w, 13, 8)); }
-int p18(uint32_t w) { return good_code(bits(w, 5, 0)) && !ea_imm(w) && ea_ok(w); }
-int p19(uint32_t w) { return good_code(bits(w, 5, 0)); }
-int p20(uint32_t w) { return !ea_imm(w) && !ea_abs(w) && ea_ok(w); }
-int p21(uint32_t w) { return good_code(bits(w, 13, 8)) && bits(w, 13, 8) != 60; }
-int p22(uint32_t w) { return good_code(bits(w, 13, 8)) && !(bits(w, 13, 8) == 60 && bits(w, 5, 0) == 60); }
-int p23(uint32_t w) {
+int legal_any(uint32_t) { return 1; }
+int legal_ea_no_imm(uint32_t w) { return !ea_imm(w) && ea_ok(w); }
+int legal_bit_number(uint32_t w) { return bits(w, 4, 0) < 24; }
+int legal_bit_ea_no_ext(uint32_t w) { return !ea_imm(w) && !ea_abs(w) && ea_ok(w) && bits(w, 4, 0) < 24; }
+int legal_bit_ea(uint32_t w) { return !ea_imm(w) && ea_ok(w) && bits(w, 4, 0) < 24; }
+int legal_ea_read_imm(uint32_t w) { return (rd(w) || !ea_imm(w)) && ea_ok(w); }
+int legal_reg_high(uint32_t w) { return good_code(bits(w, 13, 8)); }
+int legal_movem_ea(uint32_t w) { return good_code(bits(w, 5, 0)) && !ea_imm(w) && ea_ok(w); }
+int legal_reg_low(uint32_t w) { return good_code(bits(w, 5, 0)); }
+int legal_ea_no_ext(uint32_t w) { return !ea_imm(w) && !ea_abs(w) && ea_ok(w); }
+int legal_do_reg(uint32_t w) { return good_code(bits(w, 13, 8)) && bits(w, 13, 8) != 60; }
+int legal_movec_reg(uint32_t w) { return good_code(bits(w, 13, 8)) && !(bits(w, 13, 8) == 60 && bits(w, 5, 0) == 60); }
+int legal_tcc(uint32_t w) {
   uint32_t j = bits(w, 6, 4);
   return j == 0 || j >= 4;
 }
-int p24(uint32_t w) { return bits(w, 1, 0) != 3; }
-int p25(uint32_t w) {
+int legal_ccr_field(uint32_t w) { return bits(w, 1, 0) != 3; }
+int legal_alu_exchange(uint32_t w) {
   alu_part a = alu_info(w);
   if (ea_imm(w) || !ea_ok(w)) return 0;
   if (a.writes && a.d == bits(w, 16, 16)) return 0;
   return a.defined;
 }
-int p26(uint32_t w) { return good_code(bits(w, 13, 8)) && bits(w, 4, 0) < 24; }
-int p27(uint32_t w) {
+int legal_bit_reg(uint32_t w) { return good_code(bits(w, 13, 8)) && bits(w, 4, 0) < 24; }
+int legal_shift_count(uint32_t w) {
   uint32_t n = bits(w, 12, 8);
   return n >= 1 && n <= 23;
 }
 }  // namespace
 
-const dis_legal_fn dis_legal_table[110] = {
-    p1,  p2,  p3,  p2,  p3,  p4,  p4,  p2,  p3,  p5,  p5,  p3,  p3,  p6,  p3,  p7,  p7,  p7,
-    p3,  p8,  p9,  p10, p11, p11, p11, p11, p12, p12, p26, p26, p26, p26, p13, p13, p13, p13,
-    p14, p14, p15, p15, p13, p13, p13, p13, p12, p12, p26, p26, p26, p26, p13, p13, p13, p13,
-    p14, p14, p15, p15, p13, p13, p13, p13, p25, p25, p25, p16, p16, p17, p25, p18, p19, p17,
-    p21, p20, p20, p11, p11, p11, p11, p16, p16, p11, p11, p11, p11, p22, p17, p11, p11, p23,
-    p23, p11, p3,  p11, p11, p24, p24, p11, p11, p11, p11, p11, p11, p11, p11, p11, p11, p11,
-    p0,  p27,
+const dis_legal_fn dis_legal_table[ISA_CLASS_COUNT] = {
+#define ISA_CLASS_LEGAL(name, pattern, ext, what, dis, legal, ...) legal_##legal,
+    ISA_CLASSES(ISA_CLASS_LEGAL)
+#undef ISA_CLASS_LEGAL
 };
 
 }  // namespace DSP_NS

@@ -195,11 +195,13 @@ void alu_byte(uint32_t op) {
 }
 
 // ---- class handlers ------------------------------------------------------------
-typedef void (*class_handler)(uint32_t op, uint32_t cls);
+typedef void (*class_handler)(uint32_t op);
 
-void h_none(uint32_t, uint32_t) {}
+template <isa_class>
+void h_none(uint32_t) {}
 
-void h_xy(uint32_t op, uint32_t) {
+template <isa_class>
+void h_xy(uint32_t op) {
   alu_byte(op);
   uint32_t xreg = bits(op, 10, 8), yreg = ((xreg >> 2) ^ 1) << 2 | bits(op, 14, 13);
   put(4, int32_t(isa_xy_mode[bits(op, 12, 11)]) + 1, R_R0 + int32_t(xreg), 0, ISA_SP_X);
@@ -210,13 +212,15 @@ void h_xy(uint32_t op, uint32_t) {
   if (!bits(op, 22, 22)) exchange(6, 7);
 }
 // X or Y memory with a register (classes 1-8): ea or a short address.
-void h_mem(uint32_t op, uint32_t) {
+template <isa_class>
+void h_mem(uint32_t op) {
   alu_byte(op);
   put_ea(4, bits(op, 13, 8), space_bit(bits(op, 19, 19)));
   put_reg(5, d6_reg(bits(op, 21, 20) << 3 | bits(op, 18, 16)));
   if (!bits(op, 15, 15)) exchange(4, 5);
 }
-void h_mem_short(uint32_t op, uint32_t) {
+template <isa_class>
+void h_mem_short(uint32_t op) {
   alu_byte(op);
   put_abs(4, bits(op, 13, 8), space_bit(bits(op, 19, 19)));
   put_reg(5, d6_reg(bits(op, 21, 20) << 3 | bits(op, 18, 16)));
@@ -232,13 +236,15 @@ void l_halves(uint32_t op) {
     exchange(6, 7);
   }
 }
-void h_lmem(uint32_t op, uint32_t) {
+template <isa_class>
+void h_lmem(uint32_t op) {
   alu_byte(op);
   put_ea(4, bits(op, 13, 8), ISA_SP_X);
   put_ea(6, bits(op, 13, 8), ISA_SP_Y);
   l_halves(op);
 }
-void h_lmem_short(uint32_t op, uint32_t) {
+template <isa_class>
+void h_lmem_short(uint32_t op) {
   alu_byte(op);
   put_abs(4, bits(op, 13, 8), ISA_SP_X);
   put_abs(6, bits(op, 13, 8), ISA_SP_Y);
@@ -246,24 +252,29 @@ void h_lmem_short(uint32_t op, uint32_t) {
 }
 // Immediate short: an integer for the registers that take one, a fraction's
 // top byte (the opcode's bits 8-15 in place) for the others.
-void h_imm(uint32_t op, uint32_t) {
+template <isa_class>
+void h_imm(uint32_t op) {
   alu_byte(op);
   uint32_t code = bits(op, 20, 16);
   bool integer = (code >= 8 && code <= 13) || code >= 16;
   put_imm(4, integer ? bits(op, 15, 8) : (op & 0xFF00));
   put_reg(5, d6_reg(code));
 }
-void h_regreg(uint32_t op, uint32_t) {
+template <isa_class>
+void h_regreg(uint32_t op) {
   alu_byte(op);
   put_reg(4, d6_reg(bits(op, 17, 13)));
   put_reg(5, d6_reg(bits(op, 12, 8)));
 }
-void h_update(uint32_t op, uint32_t) {
+template <isa_class>
+void h_update(uint32_t op) {
   alu_byte(op);
   put_ea(4, bits(op, 13, 8), ISA_SP_NONE);
 }
-void h_nomove(uint32_t op, uint32_t) { alu_byte(op); }
-void h_regy(uint32_t op, uint32_t) {
+template <isa_class>
+void h_nomove(uint32_t op) { alu_byte(op); }
+template <isa_class>
+void h_regy(uint32_t op) {
   alu_byte(op);
   put_reg(4, acc_reg(bits(op, 19, 19)));
   put_reg(5, bits(op, 18, 18) ? R_X1 : R_X0);
@@ -271,7 +282,8 @@ void h_regy(uint32_t op, uint32_t) {
   put_reg(7, yy_regs[bits(op, 17, 16)]);
   if (!bits(op, 15, 15)) exchange(6, 7);
 }
-void h_xreg(uint32_t op, uint32_t) {
+template <isa_class>
+void h_xreg(uint32_t op) {
   alu_byte(op);
   put_ea(4, bits(op, 13, 8), ISA_SP_X);
   put_reg(5, xx_regs[bits(op, 19, 18)]);
@@ -279,7 +291,8 @@ void h_xreg(uint32_t op, uint32_t) {
   put_reg(6, acc_reg(bits(op, 17, 17)));
   put_reg(7, bits(op, 16, 16) ? R_Y1 : R_Y0);
 }
-void h_y_exchange(uint32_t op, uint32_t) {
+template <isa_class>
+void h_y_exchange(uint32_t op) {
   alu_byte(op);
   int32_t a = acc_reg(bits(op, 16, 16));
   put_reg(4, R_Y0);
@@ -287,7 +300,8 @@ void h_y_exchange(uint32_t op, uint32_t) {
   put_reg(6, a);
   put_ea(7, bits(op, 13, 8), ISA_SP_Y);
 }
-void h_x_exchange(uint32_t op, uint32_t) {
+template <isa_class>
+void h_x_exchange(uint32_t op) {
   alu_byte(op);
   int32_t a = acc_reg(bits(op, 16, 16));
   put_reg(4, a);
@@ -295,113 +309,145 @@ void h_x_exchange(uint32_t op, uint32_t) {
   put_reg(6, R_X0);
   put_reg(7, a);
 }
-void h_jump_short(uint32_t op, uint32_t) {
+template <isa_class>
+void h_jump_short(uint32_t op) {
   dec.w.mnemonic = bits(op, 16, 16) ? M_JSR : M_JMP;
   if (bits(op, 17, 17)) dec.w.condition = int32_t(bits(op, 15, 12));
   put_abs(6, bits(op, 11, 0), ISA_SP_P);
 }
-void h_jump_ea(uint32_t op, uint32_t) {
+template <isa_class>
+void h_jump_ea(uint32_t op) {
   dec.w.mnemonic = bits(op, 16, 16) ? M_JSR : M_JMP;
   if (bits(op, 5, 5)) dec.w.condition = int32_t(bits(op, 3, 0));
   put_ea(6, bits(op, 13, 8), ISA_SP_P);
 }
 
-// Bit operations and bit jumps (classes 28-43, and 46-61 for bset, bclr,
-// jset, jclr): four forms of four classes each (register, I/O short, ea,
-// short); the register form lists the two operations first, the others the
-// two jumps first. The jumps take their target from the second word.
-void h_bit(uint32_t op, uint32_t cls) {
-  bool set_clear = cls >= 46;
-  uint32_t base = set_clear ? cls - 46 : cls - 28, form = base >> 2, pos = base & 3;
-  bool jump = form == 0 ? pos >= 2 : pos < 2;
-  static const int32_t ops[2][2] = {{M_BTST, M_BCHG}, {M_BSET, M_BCLR}};
-  static const int32_t jumps[2][2] = {{M_JSSET, M_JSCLR}, {M_JSET, M_JCLR}};
-  dec.w.mnemonic = (jump ? jumps : ops)[set_clear][pos & 1];
-  put_imm(4, bits(op, 4, 0));
-  switch (form) {
-    case 0: put_reg(5, d6_reg(bits(op, 13, 8))); break;
-    case 1: put_abs(5, bits(op, 13, 8) | 0xFFC0, space_bit(bits(op, 6, 6))); break;
-    case 2: put_ea(5, bits(op, 13, 8), space_bit(bits(op, 6, 6))); break;
-    default: put_abs(5, bits(op, 13, 8), space_bit(bits(op, 6, 6))); break;
+// Bit operations and bit jumps: the operand by the form of the class
+// (register, I/O short, ea, short); the jumps take their target from the
+// second word.
+constexpr int32_t bit_mnemonic(isa_class c) {
+  switch (c) {
+    case IC_BTST_REG: case IC_BTST_IO: case IC_BTST_EA: case IC_BTST_SHORT: return M_BTST;
+    case IC_BCHG_REG: case IC_BCHG_IO: case IC_BCHG_EA: case IC_BCHG_SHORT: return M_BCHG;
+    case IC_BSET_REG: case IC_BSET_IO: case IC_BSET_EA: case IC_BSET_SHORT: return M_BSET;
+    case IC_BCLR_REG: case IC_BCLR_IO: case IC_BCLR_EA: case IC_BCLR_SHORT: return M_BCLR;
+    case IC_JSSET_REG: case IC_JSSET_IO: case IC_JSSET_EA: case IC_JSSET_SHORT: return M_JSSET;
+    case IC_JSCLR_REG: case IC_JSCLR_IO: case IC_JSCLR_EA: case IC_JSCLR_SHORT: return M_JSCLR;
+    case IC_JSET_REG: case IC_JSET_IO: case IC_JSET_EA: case IC_JSET_SHORT: return M_JSET;
+    case IC_JCLR_REG: case IC_JCLR_IO: case IC_JCLR_EA: case IC_JCLR_SHORT: return M_JCLR;
+    default: return ISA_MN_NONE;
   }
-  if (jump) put_second(6, ISA_SP_P);
+}
+template <isa_class C>
+void h_bit(uint32_t op) {
+  constexpr int32_t mnemonic = bit_mnemonic(C);
+  static_assert(mnemonic != ISA_MN_NONE, "a bit class");
+  dec.w.mnemonic = mnemonic;
+  put_imm(4, isa_field<C, 'b'>(op));
+  if constexpr (isa_has_field<C, 'd'>) {
+    put_reg(5, d6_reg(isa_field<C, 'd'>(op)));
+  } else if constexpr (isa_has_field<C, 'p'>) {
+    put_abs(5, isa_field<C, 'p'>(op) | 0xFFC0, space_bit(isa_field<C, 'S'>(op)));
+  } else if constexpr (isa_has_field<C, 'M'>) {
+    put_ea(5, isa_field<C, 'M', 'R'>(op), space_bit(isa_field<C, 'S'>(op)));
+  } else {
+    put_abs(5, isa_field<C, 'a'>(op), space_bit(isa_field<C, 'S'>(op)));
+  }
+  if constexpr (mnemonic == M_JSSET || mnemonic == M_JSCLR || mnemonic == M_JSET || mnemonic == M_JCLR)
+    put_second(6, ISA_SP_P);
 }
 
 void movep_peripheral(uint32_t op) {
   put_abs(4, bits(op, 5, 0) | 0xFFC0, space_bit(bits(op, 16, 16)));
 }
-void h_movep_mem(uint32_t op, uint32_t) {
+template <isa_class>
+void h_movep_mem(uint32_t op) {
   movep_peripheral(op);
   put_ea(5, bits(op, 13, 8), space_bit(bits(op, 6, 6)));
   if (bits(op, 15, 15)) exchange(4, 5);
 }
-void h_movep_p(uint32_t op, uint32_t) {
+template <isa_class>
+void h_movep_p(uint32_t op) {
   movep_peripheral(op);
   put_ea(5, bits(op, 13, 8), ISA_SP_P);
   if (bits(op, 15, 15)) exchange(4, 5);
 }
-void h_movep_reg(uint32_t op, uint32_t) {
+template <isa_class>
+void h_movep_reg(uint32_t op) {
   movep_peripheral(op);
   put_reg(5, d6_reg(bits(op, 13, 8)));
   if (bits(op, 15, 15)) exchange(4, 5);
 }
-void h_movem(uint32_t op, uint32_t) {
+template <isa_class>
+void h_movem(uint32_t op) {
   put_ea(4, bits(op, 13, 8), ISA_SP_P);
   put_reg(5, d6_reg(bits(op, 5, 0)));
   if (!bits(op, 15, 15)) exchange(4, 5);
 }
-void h_movem_short(uint32_t op, uint32_t) {
+template <isa_class>
+void h_movem_short(uint32_t op) {
   put_abs(4, bits(op, 13, 8), ISA_SP_P);
   put_reg(5, d6_reg(bits(op, 5, 0)));
   if (!bits(op, 15, 15)) exchange(4, 5);
 }
 
-// rep and do: the count by form; do also the loop end in the second word.
-void loop_count(uint32_t op, uint32_t form) {
-  switch (form) {
-    case 0: put_reg(4, d6_reg(bits(op, 13, 8))); break;
-    case 1: put_ea(4, bits(op, 13, 8), space_bit(bits(op, 6, 6))); break;
-    case 2: put_imm(4, bits(op, 15, 8) | bits(op, 3, 0) << 8); break;
-    default: put_abs(4, bits(op, 13, 8), space_bit(bits(op, 6, 6))); break;
+// rep and do: the count by the form of the class; do also the loop end in
+// the second word.
+template <isa_class C>
+void loop_count(uint32_t op) {
+  if constexpr (isa_has_field<C, 'd'>) {
+    put_reg(4, d6_reg(isa_field<C, 'd'>(op)));
+  } else if constexpr (isa_has_field<C, 'M'>) {
+    put_ea(4, isa_field<C, 'M', 'R'>(op), space_bit(isa_field<C, 'S'>(op)));
+  } else if constexpr (isa_has_field<C, 'i'>) {
+    put_imm(4, isa_field<C, 'h'>(op) << 8 | isa_field<C, 'i'>(op));
+  } else {
+    put_abs(4, isa_field<C, 'a'>(op), space_bit(isa_field<C, 'S'>(op)));
   }
 }
-template <uint32_t FORM>
-void h_rep(uint32_t op, uint32_t) {
+template <isa_class C>
+void h_rep(uint32_t op) {
   dec.w.mnemonic = M_REP;
-  loop_count(op, FORM);
+  loop_count<C>(op);
 }
-template <uint32_t FORM>
-void h_do(uint32_t op, uint32_t) {
+template <isa_class C>
+void h_do_loop(uint32_t op) {
   dec.w.mnemonic = M_DO;
-  loop_count(op, FORM);
+  loop_count<C>(op);
   put_second(5, ISA_SP_P);
 }
 
-void h_movec_mem(uint32_t op, uint32_t) {
+template <isa_class>
+void h_movec_mem(uint32_t op) {
   put_ea(4, bits(op, 13, 8), space_bit(bits(op, 6, 6)));
   put_reg(5, d6_reg(bits(op, 5, 0)));
   if (!bits(op, 15, 15)) exchange(4, 5);
 }
-void h_movec_imm(uint32_t op, uint32_t) {
+template <isa_class>
+void h_movec_imm(uint32_t op) {
   put_imm(4, bits(op, 15, 8));
   put_reg(5, d6_reg(bits(op, 5, 0)));
 }
-void h_movec_short(uint32_t op, uint32_t) {
+template <isa_class>
+void h_movec_short(uint32_t op) {
   put_abs(4, bits(op, 13, 8), space_bit(bits(op, 6, 6)));
   put_reg(5, d6_reg(bits(op, 5, 0)));
   if (!bits(op, 15, 15)) exchange(4, 5);
 }
-void h_movec_reg(uint32_t op, uint32_t) {
+template <isa_class>
+void h_movec_reg(uint32_t op) {
   put_reg(4, d6_reg(bits(op, 13, 8)));
   put_reg(5, d6_reg(bits(op, 5, 0)));
   if (!bits(op, 15, 15)) exchange(4, 5);
 }
-void h_lua(uint32_t op, uint32_t) {
+template <isa_class>
+void h_lua(uint32_t op) {
   dec.w.mnemonic = M_LUA;
   put_ea(4, bits(op, 13, 8), ISA_SP_NONE);
   put_reg(5, d6_reg(bits(op, 5, 0)));
 }
-void h_tcc(uint32_t op, uint32_t) {
+template <isa_class>
+void h_tcc(uint32_t op) {
   dec.w.mnemonic = M_TCC;
   dec.w.flags |= W_ALU_OP;
   dec.w.condition = int32_t(bits(op, 15, 12));
@@ -409,87 +455,60 @@ void h_tcc(uint32_t op, uint32_t) {
   put_reg(0, s ? s : acc_reg(!bits(op, 3, 3)));
   put_reg(1, acc_reg(bits(op, 3, 3)));
 }
-void h_tcc_r(uint32_t op, uint32_t cls) {
-  h_tcc(op, cls);
+template <isa_class C>
+void h_tcc_r(uint32_t op) {
+  h_tcc<C>(op);
   put_reg(4, R_R0 + int32_t(bits(op, 10, 8)));
   put_reg(5, R_R0 + int32_t(bits(op, 2, 0)));
 }
-void h_norm(uint32_t op, uint32_t) {
+template <isa_class>
+void h_norm(uint32_t op) {
   dec.w.mnemonic = M_NORM;
   dec.w.flags |= W_ALU_OP;
   put_reg(0, R_R0 + int32_t(bits(op, 10, 8)));
   put_reg(1, acc_reg(bits(op, 3, 3)));
 }
-void h_div(uint32_t op, uint32_t) {
+template <isa_class>
+void h_div(uint32_t op) {
   dec.w.mnemonic = M_DIV;
   dec.w.flags |= W_ALU_OP;
   put_reg(0, jj_regs[bits(op, 5, 4)]);
   put_reg(1, acc_reg(bits(op, 3, 3)));
 }
-template <int32_t MN>
-void h_ccr(uint32_t op, uint32_t) {
-  dec.w.mnemonic = MN;
-  put_imm(4, bits(op, 15, 8));
-  put_reg(5, ee_regs[bits(op, 1, 0)]);
+template <isa_class C>
+void h_ccr(uint32_t op) {
+  dec.w.mnemonic = C == IC_ORI ? M_ORI : M_ANDI;
+  put_imm(4, isa_field<C, 'i'>(op));
+  put_reg(5, ee_regs[isa_field<C, 'E'>(op)]);
 }
-template <int32_t MN>
-void h_plain(uint32_t, uint32_t) {
-  dec.w.mnemonic = MN;
-}
-
-constexpr class_handler loop_handlers[8] = {h_rep<0>, h_do<0>, h_rep<1>, h_do<1>,
-                                            h_rep<2>, h_do<2>, h_rep<3>, h_do<3>};  // 71-78
-constexpr class_handler movec_handlers[4] = {h_movec_mem, h_movec_imm, h_movec_short, h_movec_reg};  // 79-86
-
-constexpr class_handler handler_of(uint32_t cls) {
-  switch (isa_class_group_of(cls)) {
-    case ICG_XY: return h_xy;
-    case ICG_XYMEM: return (cls & 1) ? h_mem : h_mem_short;
-    case ICG_LMEM: return cls == 9 ? h_lmem : h_lmem_short;
-    case ICG_IMM: return h_imm;
-    case ICG_REGREG: return h_regreg;
-    case ICG_UPDATE: return h_update;
-    case ICG_NOMOVE: return h_nomove;
-    case ICG_REGY: return h_regy;
-    case ICG_XREG: return h_xreg;
-    case ICG_JUMP_SHORT: return h_jump_short;
-    case ICG_JUMP_EA: return h_jump_ea;
-    case ICG_BIT: return h_bit;
-    case ICG_EXCHANGE: return cls == 63 || cls == 68 ? h_x_exchange : h_y_exchange;
-    case ICG_MOVEP: return cls == 65 ? h_movep_mem : cls == 66 ? h_movep_p : h_movep_reg;
-    case ICG_MOVEM: return cls == 69 ? h_movem : h_movem_short;
-    case ICG_LOOP: return loop_handlers[cls - 71];
-    case ICG_MOVEC: return movec_handlers[(cls - 79) / 2];
-    case ICG_LUA: return h_lua;
-    case ICG_TCC: return cls == 89 ? h_tcc_r : h_tcc;
-    case ICG_NORM: return h_norm;
-    case ICG_DIV: return h_div;
-    case ICG_SINGLE: break;
-  }
-  switch (cls) {
-    case 95: return h_ccr<M_ORI>;
-    case 96: return h_ccr<M_ANDI>;
-    case 97: return h_plain<M_ENDDO>;
-    case 98: return h_plain<M_STOP>;
-    case 99: return h_plain<M_WAIT>;
-    case 100: return h_plain<M_RESET>;
-    case 101: return h_plain<M_RTS>;
-    case 104: return h_plain<M_TRAP>;
-    case 105: return h_plain<M_ILLEGAL>;
-    case 106: return h_plain<M_RTI>;
-    case 107: return h_plain<M_NOP>;
-    default: return h_none;  // 108, and the extended-core classes the base rule never picks
+// The classes that are their mnemonic alone.
+constexpr int32_t plain_mnemonic(isa_class c) {
+  switch (c) {
+    case IC_ENDDO: return M_ENDDO;
+    case IC_STOP: return M_STOP;
+    case IC_WAIT: return M_WAIT;
+    case IC_RESET: return M_RESET;
+    case IC_RTS: return M_RTS;
+    case IC_SWI: return M_TRAP;
+    case IC_ILLEGAL: return M_ILLEGAL;
+    case IC_RTI: return M_RTI;
+    case IC_NOP: return M_NOP;
+    default: return ISA_MN_NONE;
   }
 }
+template <isa_class C>
+void h_plain(uint32_t) {
+  static_assert(plain_mnemonic(C) != ISA_MN_NONE, "a class of its mnemonic alone");
+  dec.w.mnemonic = plain_mnemonic(C);
+}
 
-struct handler_table {
-  class_handler h[ISA_CLASS_COUNT];
+// The handler of every class, as the class list binds them. The extended
+// core's classes have none: the analysis takes words by the base rule.
+constexpr class_handler class_handlers[ISA_CLASS_COUNT] = {
+#define ISA_CLASS_ANALYSIS(name, pattern, ext, what, dis, legal, analysis, ...) h_##analysis<IC_##name>,
+    ISA_CLASSES(ISA_CLASS_ANALYSIS)
+#undef ISA_CLASS_ANALYSIS
 };
-constexpr handler_table class_handlers = [] {
-  handler_table t{};
-  for (uint32_t c = 0; c < ISA_CLASS_COUNT; ++c) t.h[c] = handler_of(c);
-  return t;
-}();
 
 // ---- decoding one word ---------------------------------------------------------
 bool sim_decode_word(uint32_t opcode, uint32_t second, uint32_t model_bits) {
@@ -505,7 +524,7 @@ bool sim_decode_word(uint32_t opcode, uint32_t second, uint32_t model_bits) {
     dec.w.mnemonic = M_NOP;
     return false;
   }
-  class_handlers.h[cls](opcode, cls);
+  class_handlers[cls](opcode);
   if ((dec.w.flags & W_ALU_OP) || dec.w.mnemonic == 0) dec.w.flags |= W_ALU_FORMAT;
   if (dec.second_used) dec.w.flags |= W_SECOND;
   return true;

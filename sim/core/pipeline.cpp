@@ -28,6 +28,7 @@
 //   count and the fetching cycles); a record no kind reaches plays no part.
 #include <cstring>
 
+#include "isa/isa_classes.h"
 #include "sim/core/agu.h"
 #include "sim/core/alu.h"
 #include "sim/core/cond.h"
@@ -154,6 +155,7 @@ struct exec_ctx {
   sim_device& d;
   uint32_t* w;
   uint32_t op, ext, pc, len;
+  uint32_t attr;     // the class attribute flags that apply (A, or B in a vector)
   uint32_t next;     // address of the next instruction
   bool jumped;       // a change of flow was taken
   uint32_t ext_bus;  // data accesses that went to an external space
@@ -274,11 +276,11 @@ void apply(sim_device& d, const pending& p) {
   }
 }
 
-constexpr uint8_t xx_code[4] = {4, 5, 14, 15};  // x0 x1 a b
-constexpr uint8_t yy_code[4] = {6, 7, 14, 15};  // y0 y1 a b
+constexpr uint8_t xx_code[4] = {D6_X0, D6_X1, D6_A, D6_B};
+constexpr uint8_t yy_code[4] = {D6_Y0, D6_Y1, D6_A, D6_B};
 constexpr uint8_t xy_mode[4] = {AGU_NO_UPDATE, AGU_POST_INC_N, AGU_POST_DEC, AGU_POST_INC};
 
-// An X or Y memory move of a register (W: memory into the register).
+// An X or Y memory move of a register (to_reg: memory into the register).
 void mem_move(exec_ctx& x, pending& p, int space, uint32_t addr_or_field, bool is_field,
               bool to_reg, uint32_t code) {
   if (to_reg) {
@@ -291,90 +293,132 @@ void mem_move(exec_ctx& x, pending& p, int space, uint32_t addr_or_field, bool i
   }
 }
 
-// The parallel move of classes 0-21 and the exchanges.
-void parallel_move(exec_ctx& x, uint32_t cls, pending& p) {
-  uint32_t op = x.op;
-  bool w_bit = (op >> 15) & 1;
-  switch (cls) {
-    case 0: {  // XY memory
-      uint32_t xf = uint32_t(xy_mode[(op >> 11) & 3]) << 3 | ((op >> 8) & 7);
-      uint32_t yreg = ((op >> 13) & 3) | ((((op >> 10) & 1) ^ 1) << 2);
-      uint32_t yf = uint32_t(xy_mode[(op >> 20) & 3]) << 3 | yreg;
-      uint32_t xa = ea_of(x, xf), ya = ea_of(x, yf);
-      uint32_t xc = xx_code[(op >> 18) & 3], yc = yy_code[(op >> 16) & 3];
-      bool yr = (op >> 22) & 1;
-      uint32_t xs = w_bit ? 0 : reg_read(x.d, xc), ys = yr ? 0 : reg_read(x.d, yc);
-      if (w_bit) p.add(xc, mem_read(x, SP_X, xa)); else mem_write(x, SP_X, xa, xs);
-      if (yr) p.add(yc, mem_read(x, SP_Y, ya)); else mem_write(x, SP_Y, ya, ys);
-      break;
-    }
-    case 1: case 3: case 5: case 7:
-    case 2: case 4: case 6: case 8: {  // X or Y memory
-      uint32_t code = ((op >> 17) & 0x18) | ((op >> 16) & 7);
-      int space = (op >> 19) & 1 ? SP_Y : SP_X;
-      bool ea = (op >> 14) & 1;
-      mem_move(x, p, space, ea ? (op >> 8) & 63 : (op >> 8) & 63, ea, w_bit, code);
-      break;
-    }
-    case 9: case 10: {  // L memory
-      uint32_t lll = ((op >> 17) & 4) | ((op >> 16) & 3);
-      bool ea = (op >> 14) & 1;
-      uint32_t a = ea ? ea_of(x, (op >> 8) & 63) : (op >> 8) & 63;
-      if (w_bit) {
-        uint32_t xv = mem_read(x, SP_X, a), yv = mem_read(x, SP_Y, a);
-        p.add(PEND_L + lll, xv, yv);
-      } else {
-        uint32_t xv, yv;
-        l_read(x.d, lll, &xv, &yv);
-        mem_write(x, SP_X, a, xv);
-        mem_write(x, SP_Y, a, yv);
-      }
-      break;
-    }
-    case 11: case 12: case 13: case 14: {  // immediate short
-      uint32_t code = (op >> 16) & 31, imm = (op >> 8) & 0xFF;
-      bool high = cls == 14 || code == 14 || code == 15;
-      p.add(code, high ? imm << 16 : imm);
-      break;
-    }
-    case 15: case 16: case 17:  // register to register
-      p.add((op >> 8) & 31, reg_read(x.d, (op >> 13) & 31));
-      break;
-    case 18:  // address register update
-      ea_of(x, (((op >> 11) & 3) << 3) | ((op >> 8) & 7));
-      break;
-    case 20: {  // register and Y memory: S1,D1 y:ea,D2 / S1,D1 S2,y:ea
-      uint32_t s1 = (op >> 19) & 1 ? 15 : 14, d1 = (op >> 18) & 1 ? 5 : 4;
-      uint32_t yc = yy_code[(op >> 16) & 3];
-      uint32_t v1 = reg_read(x.d, s1);
-      mem_move(x, p, SP_Y, (op >> 8) & 63, true, w_bit, yc);
-      p.add(d1, v1);
-      break;
-    }
-    case 21: {  // X memory and register: x:ea,D1 S2,D2 / S1,x:ea S2,D2
-      uint32_t xc = xx_code[(op >> 18) & 3];
-      uint32_t s2 = (op >> 17) & 1 ? 15 : 14, d2 = (op >> 16) & 1 ? 7 : 6;
-      uint32_t v2 = reg_read(x.d, s2);
-      mem_move(x, p, SP_X, (op >> 8) & 63, true, w_bit, xc);
-      p.add(d2, v2);
-      break;
-    }
-    case 62: case 64: {  // Y side: y0,D D,y:ea
-      uint32_t acc = (op >> 16) & 1 ? 15 : 14;
-      uint32_t v = reg_read(x.d, acc), y0 = reg_read(x.d, 6);
-      mem_write(x, SP_Y, ea_of(x, (op >> 8) & 63), v);
-      p.add(acc, y0);
-      break;
-    }
-    case 63: case 68: {  // X side: D,x:ea x0,D
-      uint32_t acc = (op >> 16) & 1 ? 15 : 14;
-      uint32_t v = reg_read(x.d, acc), x0 = reg_read(x.d, 4);
-      mem_write(x, SP_X, ea_of(x, (op >> 8) & 63), v);
-      p.add(acc, x0);
-      break;
-    }
-    default: break;
+// A field of the instruction's class from its opcode (the letters of the
+// class's pattern, isa/isa_classes.h).
+template <isa_class C, char... L>
+inline uint32_t field(const exec_ctx& x) {
+  return isa_field<C, L...>(x.op);
+}
+inline int space_of(uint32_t y) { return y ? SP_Y : SP_X; }
+
+// ---- the parallel moves ---------------------------------------------------------------
+// Each reads its sources and leaves the writes of registers pending.
+
+template <isa_class C>
+void move_xy(exec_ctx& x, pending& p) {
+  uint32_t xreg = field<C, 'R'>(x);
+  uint32_t yreg = field<C, 'r'>(x) | ((xreg >> 2) ^ 1) << 2;
+  uint32_t xa = ea_of(x, uint32_t(xy_mode[field<C, 'M'>(x)]) << 3 | xreg);
+  uint32_t ya = ea_of(x, uint32_t(xy_mode[field<C, 'm'>(x)]) << 3 | yreg);
+  uint32_t xc = xx_code[field<C, 'e'>(x)], yc = yy_code[field<C, 'f'>(x)];
+  bool xr = field<C, 'W'>(x), yr = field<C, 'w'>(x);
+  uint32_t xs = xr ? 0 : reg_read(x.d, xc), ys = yr ? 0 : reg_read(x.d, yc);
+  if (xr) p.add(xc, mem_read(x, SP_X, xa)); else mem_write(x, SP_X, xa, xs);
+  if (yr) p.add(yc, mem_read(x, SP_Y, ya)); else mem_write(x, SP_Y, ya, ys);
+}
+
+// X or Y memory and a register whose code counts from the class's base.
+template <isa_class C>
+void move_mem(exec_ctx& x, pending& p) {
+  uint32_t code = isa_register_base(C) + field<C, 'd'>(x);
+  int space = space_of(field<C, 's'>(x));
+  if constexpr (isa_has_field<C, 'M'>)
+    mem_move(x, p, space, field<C, 'M', 'R'>(x), true, field<C, 'W'>(x), code);
+  else
+    mem_move(x, p, space, field<C, 'a'>(x), false, field<C, 'W'>(x), code);
+}
+
+template <isa_class C>
+void move_l(exec_ctx& x, pending& p) {
+  uint32_t lll = field<C, 'L'>(x);
+  uint32_t a;
+  if constexpr (isa_has_field<C, 'M'>)
+    a = ea_of(x, field<C, 'M', 'R'>(x));
+  else
+    a = field<C, 'a'>(x);
+  if (field<C, 'W'>(x)) {
+    uint32_t xv = mem_read(x, SP_X, a), yv = mem_read(x, SP_Y, a);
+    p.add(PEND_L + lll, xv, yv);
+  } else {
+    uint32_t xv, yv;
+    l_read(x.d, lll, &xv, &yv);
+    mem_write(x, SP_X, a, xv);
+    mem_write(x, SP_Y, a, yv);
   }
+}
+
+// An immediate short: the byte as bits 16-23 for x0-y1, a and b, else as an
+// integer.
+template <isa_class C>
+void move_imm(exec_ctx& x, pending& p) {
+  uint32_t code = isa_register_base(C) + field<C, 'd'>(x), imm = field<C, 'i'>(x);
+  bool high = C == IC_IMM_X0Y1 || code == D6_A || code == D6_B;
+  p.add(code, high ? imm << 16 : imm);
+}
+
+template <isa_class C>
+void move_reg(exec_ctx& x, pending& p) {
+  p.add(field<C, 'd'>(x), reg_read(x.d, isa_register_base(C) + field<C, 'e'>(x)));
+}
+
+template <isa_class C>
+void move_update(exec_ctx& x, pending&) {
+  ea_of(x, field<C, 'M', 'R'>(x));
+}
+
+template <isa_class>
+void move_none(exec_ctx&, pending&) {}
+
+// S1,D1 y:ea,D2 / S1,D1 S2,y:ea
+template <isa_class C>
+void move_reg_y(exec_ctx& x, pending& p) {
+  uint32_t s1 = field<C, 'd'>(x) ? D6_B : D6_A, d1 = field<C, 'e'>(x) ? D6_X1 : D6_X0;
+  uint32_t v1 = reg_read(x.d, s1);
+  mem_move(x, p, SP_Y, field<C, 'M', 'R'>(x), true, field<C, 'W'>(x), yy_code[field<C, 'f'>(x)]);
+  p.add(d1, v1);
+}
+
+// x:ea,D1 S2,D2 / S1,x:ea S2,D2
+template <isa_class C>
+void move_x_reg(exec_ctx& x, pending& p) {
+  uint32_t s2 = field<C, 'd'>(x) ? D6_B : D6_A, d2 = field<C, 'f'>(x) ? D6_Y1 : D6_Y0;
+  uint32_t v2 = reg_read(x.d, s2);
+  mem_move(x, p, SP_X, field<C, 'M', 'R'>(x), true, field<C, 'W'>(x), xx_code[field<C, 'e'>(x)]);
+  p.add(d2, v2);
+}
+
+// The exchanges: the accumulator to memory, y0 (Y side) or x0 (X side)
+// into the accumulator.
+template <isa_class C>
+void exchange(exec_ctx& x, pending& p) {
+  constexpr bool y_side = C == IC_Y_EXCHANGE_A || C == IC_Y_EXCHANGE_B;
+  constexpr uint32_t acc = C == IC_Y_EXCHANGE_B || C == IC_X_EXCHANGE_B ? D6_B : D6_A;
+  uint32_t v = reg_read(x.d, acc), other = reg_read(x.d, y_side ? D6_Y0 : D6_X0);
+  mem_write(x, y_side ? SP_Y : SP_X, ea_of(x, field<C, 'M', 'R'>(x)), v);
+  p.add(acc, other);
+}
+
+// The data-ALU operation of the instruction (the field of a parallel move,
+// div, inc, dec, the immediate multiplies): its operands fetched now, the
+// result computed after the moves have read theirs.
+inline bool alu_fetch(exec_ctx& x, uint32_t word) {
+  uint32_t* w = x.w;
+  sim_alu_decode_parallel(word, w + CS_ALU_OP, x.d.cc.v1);
+  if (w[CS_ALU_OP] == SIM_ALU_NONE) return false;
+  sim_alu_execute(x.d.cc);
+  return true;
+}
+
+// The data-ALU byte with its move: the moves read their sources and the data
+// ALU its operands before anything is written.
+template <isa_class C, void (*MOVE)(exec_ctx&, pending&)>
+void parallel(exec_ctx& x) {
+  pending p;
+  // the whole word: the field alone would read as inc or dec
+  bool alu = field<C, 'o'>(x) && alu_fetch(x, x.op);
+  MOVE(x, p);
+  if (alu) sim_alu_execute(x.d.cc);
+  apply(x.d, p);
 }
 
 // ---- changes of flow -------------------------------------------------------------------
@@ -400,7 +444,19 @@ void jump(exec_ctx& x, uint32_t target, bool call) {
   x.d.st->jump_taken = 1;
 }
 
-// Operand of the bit-manipulation group: its space, address or register.
+// The condition of a class that has one (CCCC), else always.
+template <isa_class C>
+inline bool condition(const exec_ctx& x) {
+  if constexpr (isa_has_field<C, 'C'>)
+    return core_test_cc(field<C, 'C'>(x), x.w[CS_SR]);
+  else
+    return true;
+}
+
+// ---- bit operations -------------------------------------------------------------------
+
+// The operand of a bit class by its form: a register, an I/O short address,
+// an effective address or a short address, in X or Y.
 struct bit_operand {
   bool is_reg;
   int space;
@@ -408,17 +464,20 @@ struct bit_operand {
   uint32_t code;
 };
 
+template <isa_class C>
 bit_operand bit_target(exec_ctx& x) {
-  uint32_t op = x.op;
   bit_operand b{};
-  b.space = (op >> 6) & 1 ? SP_Y : SP_X;
-  switch ((op >> 14) & 3) {
-    case 0: b.addr = (op >> 8) & 63; break;
-    case 1: b.addr = ea_of(x, (op >> 8) & 63); break;
-    case 2: b.addr = 0xFFC0 | ((op >> 8) & 63); break;
-    default: b.is_reg = true; b.code = (op >> 8) & 63; break;
+  if constexpr (isa_has_field<C, 'd'>) {
+    b.is_reg = true;
+    b.code = field<C, 'd'>(x);
+    return b;
+  } else {
+    b.space = space_of(field<C, 'S'>(x));
+    if constexpr (isa_has_field<C, 'p'>) b.addr = Y_IO_FIRST | field<C, 'p'>(x);
+    else if constexpr (isa_has_field<C, 'M'>) b.addr = ea_of(x, field<C, 'M', 'R'>(x));
+    else b.addr = field<C, 'a'>(x);
+    return b;
   }
-  return b;
 }
 
 uint32_t bit_read(exec_ctx& x, const bit_operand& b) {
@@ -426,43 +485,45 @@ uint32_t bit_read(exec_ctx& x, const bit_operand& b) {
 }
 
 // bclr, bset, bchg, btst: C is the bit before; the changed value is written back.
-void bit_op(exec_ctx& x, uint32_t cls) {
-  uint32_t op = x.op;
-  bit_operand b = bit_target(x);
+enum bit_kind { BIT_CLR, BIT_SET, BIT_CHG, BIT_TST };
+template <isa_class C, bit_kind K>
+void bit_op(exec_ctx& x) {
+  bit_operand b = bit_target<C>(x);
   uint32_t v = bit_read(x, b);
-  uint32_t bit = 1u << (op & 31);
-  uint32_t kind = ((op >> 5) & 1) + ((op >> 16) & 1) * 2;  // 0 clr 1 set 2 chg 3 tst
+  uint32_t bit = 1u << field<C, 'b'>(x);
   uint32_t* w = x.w;
   w[CS_SR] = (w[CS_SR] & ~SR_C) | ((v & bit) ? SR_C : 0);
   core_mark_changed(x.d, CS_SR);
-  (void)cls;
-  if (kind == 3) return;
-  v = kind == 0 ? v & ~bit : kind == 1 ? v | bit : v ^ bit;
+  if constexpr (K == BIT_TST) return;
+  v = K == BIT_CLR ? v & ~bit : K == BIT_SET ? v | bit : v ^ bit;
   if (b.is_reg)
     reg_write(x.d, b.code, v);
   else
     mem_write(x, b.space, b.addr, v);
 }
 
+// jset, jclr, jsset, jsclr: to the extension word when the bit is as wanted.
+template <isa_class C, bool SET, bool CALL>
 void bit_jump(exec_ctx& x) {
-  uint32_t op = x.op;
-  bit_operand b = bit_target(x);
+  bit_operand b = bit_target<C>(x);
   uint32_t v = bit_read(x, b);
-  bool set = (v >> (op & 31)) & 1;
-  bool want = (op >> 5) & 1;
-  if (set == want) jump(x, x.ext, (op >> 16) & 1);
+  if (((v >> field<C, 'b'>(x)) & 1) == SET) jump(x, x.ext, CALL);
 }
 
-// The count of do and rep: short address, effective address, immediate, register.
-uint32_t loop_count(exec_ctx& x, uint32_t cls) {
-  uint32_t op = x.op;
-  int space = (op >> 6) & 1 ? SP_Y : SP_X;
-  switch (cls) {
-    case 71: case 72: return reg_read(x.d, (op >> 8) & 63);
-    case 73: case 74: return mem_read(x, space, ea_of(x, (op >> 8) & 63));
-    case 75: case 76: return ((op >> 8) & 0xFF) | ((op & 0xF) << 8);
-    default: return mem_read(x, space, (op >> 8) & 63);
-  }
+// ---- loops ---------------------------------------------------------------------------
+
+// The count of do and rep: a register, an effective address, an immediate
+// (hhhh above the byte) or a short address.
+template <isa_class C>
+uint32_t loop_count(exec_ctx& x) {
+  if constexpr (isa_has_field<C, 'd'>)
+    return reg_read(x.d, field<C, 'd'>(x));
+  else if constexpr (isa_has_field<C, 'M'>)
+    return mem_read(x, space_of(field<C, 'S'>(x)), ea_of(x, field<C, 'M', 'R'>(x)));
+  else if constexpr (isa_has_field<C, 'i'>)
+    return field<C, 'h'>(x) << 8 | field<C, 'i'>(x);
+  else
+    return mem_read(x, space_of(field<C, 'S'>(x)), field<C, 'a'>(x));
 }
 
 void start_do(exec_ctx& x, uint32_t count) {
@@ -486,13 +547,136 @@ void start_rep(exec_ctx& x, uint32_t count) {
   core_mark_changed(x.d, CS_LC);
 }
 
-// tcc: the source of the DXY field into the accumulator (no condition bits).
-void tcc(exec_ctx& x, uint32_t cls) {
-  uint32_t op = x.op;
+// ---- the class handlers ----------------------------------------------------------------
+// One per class, as the class list binds them (the execution column of
+// isa/isa_classes.h); each takes its fields from the class's pattern.
+
+template <isa_class C> void ex_move_xy(exec_ctx& x) { parallel<C, move_xy<C>>(x); }
+template <isa_class C> void ex_move_mem(exec_ctx& x) { parallel<C, move_mem<C>>(x); }
+template <isa_class C> void ex_move_l(exec_ctx& x) { parallel<C, move_l<C>>(x); }
+template <isa_class C> void ex_move_imm(exec_ctx& x) { parallel<C, move_imm<C>>(x); }
+template <isa_class C> void ex_move_reg(exec_ctx& x) { parallel<C, move_reg<C>>(x); }
+template <isa_class C> void ex_move_update(exec_ctx& x) { parallel<C, move_update<C>>(x); }
+template <isa_class C> void ex_move_none(exec_ctx& x) { parallel<C, move_none<C>>(x); }
+template <isa_class C> void ex_move_reg_y(exec_ctx& x) { parallel<C, move_reg_y<C>>(x); }
+template <isa_class C> void ex_move_x_reg(exec_ctx& x) { parallel<C, move_x_reg<C>>(x); }
+template <isa_class C> void ex_exchange(exec_ctx& x) { parallel<C, exchange<C>>(x); }
+
+template <isa_class C>
+void ex_jump_short(exec_ctx& x) {
+  if (condition<C>(x)) jump(x, field<C, 'a'>(x), C == IC_JSCC_SHORT || C == IC_JSR_SHORT);
+}
+
+template <isa_class C>
+void ex_jump_ea(exec_ctx& x) {
+  uint32_t target = ea_of(x, field<C, 'M', 'R'>(x));
+  if (condition<C>(x)) jump(x, target, C == IC_JSCC_EA || C == IC_JSR_EA);
+}
+
+template <isa_class C> void ex_bclr(exec_ctx& x) { bit_op<C, BIT_CLR>(x); }
+template <isa_class C> void ex_bset(exec_ctx& x) { bit_op<C, BIT_SET>(x); }
+template <isa_class C> void ex_bchg(exec_ctx& x) { bit_op<C, BIT_CHG>(x); }
+template <isa_class C> void ex_btst(exec_ctx& x) { bit_op<C, BIT_TST>(x); }
+template <isa_class C> void ex_jclr(exec_ctx& x) { bit_jump<C, false, false>(x); }
+template <isa_class C> void ex_jset(exec_ctx& x) { bit_jump<C, true, false>(x); }
+template <isa_class C> void ex_jsclr(exec_ctx& x) { bit_jump<C, false, true>(x); }
+template <isa_class C> void ex_jsset(exec_ctx& x) { bit_jump<C, true, true>(x); }
+
+// movep: an I/O short address of either space and memory (x, y, p) or a register.
+template <isa_class C>
+void ex_movep(exec_ctx& x) {
+  int pspace = space_of(field<C, 's'>(x));
+  uint32_t pa = Y_IO_FIRST | field<C, 'p'>(x);
+  bool to_io = field<C, 'W'>(x);
+  if constexpr (C == IC_MOVEP_REG) {
+    uint32_t code = field<C, 'd'>(x);
+    if (to_io)
+      mem_write(x, pspace, pa, reg_read(x.d, code));
+    else
+      reg_write(x.d, code, mem_read(x, pspace, pa));
+  } else {
+    constexpr bool p_memory = C == IC_MOVEP_P;
+    int espace = SP_P;
+    if constexpr (!p_memory) espace = space_of(field<C, 'S'>(x));
+    uint32_t ea = field<C, 'M', 'R'>(x);
+    if (to_io) {
+      // the x or y form reads an immediate too (#>)
+      uint32_t v = p_memory ? mem_read(x, SP_P, ea_of(x, ea)) : operand_read(x, espace, ea);
+      mem_write(x, pspace, pa, v);
+    } else {
+      uint32_t v = mem_read(x, pspace, pa);
+      mem_write(x, espace, ea_of(x, ea), v);
+    }
+  }
+}
+
+// move p:ea / p:<aa <-> D
+template <isa_class C>
+void ex_movem(exec_ctx& x) {
+  uint32_t a;
+  if constexpr (isa_has_field<C, 'M'>)
+    a = ea_of(x, field<C, 'M', 'R'>(x));
+  else
+    a = field<C, 'a'>(x);
+  uint32_t code = field<C, 'd'>(x);
+  if (field<C, 'W'>(x))
+    reg_write(x.d, code, mem_read(x, SP_P, a));
+  else
+    mem_write(x, SP_P, a, reg_read(x.d, code, false));  // S belongs to the X and Y buses
+}
+
+template <isa_class C> void ex_rep(exec_ctx& x) { start_rep(x, loop_count<C>(x)); }
+template <isa_class C> void ex_do_loop(exec_ctx& x) { start_do(x, loop_count<C>(x)); }
+
+// move with a program-controller or m register: memory, an immediate or
+// another register.
+template <isa_class C>
+void ex_movec(exec_ctx& x) {
+  uint32_t dc;
+  if constexpr (isa_has_field<C, 'c'>)
+    dc = isa_register_base(C) + field<C, 'c'>(x);
+  else
+    dc = isa_register_base(C) + field<C, 'n'>(x);
+  if constexpr (isa_has_field<C, 'i'>) {
+    reg_write(x.d, dc, field<C, 'i'>(x));
+  } else if constexpr (isa_has_field<C, 'e'>) {
+    uint32_t other = field<C, 'e'>(x);
+    if (field<C, 'W'>(x))
+      reg_write(x.d, dc, reg_read(x.d, other));
+    else
+      reg_write(x.d, other, reg_read(x.d, dc));
+  } else {
+    int space = space_of(field<C, 'S'>(x));
+    constexpr bool ea = isa_has_field<C, 'M'>;
+    uint32_t mem;
+    if constexpr (ea) mem = field<C, 'M', 'R'>(x);
+    else mem = field<C, 'a'>(x);
+    if (field<C, 'W'>(x)) {
+      uint32_t v = ea ? operand_read(x, space, mem) : mem_read(x, space, mem);
+      reg_write(x.d, dc, v);
+    } else {
+      uint32_t v = reg_read(x.d, dc);
+      mem_write(x, space, ea ? ea_of(x, mem) : mem, v);
+    }
+  }
+}
+
+// lua ea,D: the updated address, the register unchanged.
+template <isa_class C>
+void ex_lua(exec_ctx& x) {
+  core_agu_update(x.d.cc, field<C, 'M', 'R'>(x), true);
+  uint32_t v = x.w[core_agu_word(field<C, 'R'>(x), CS_AGU_LATCH)];
+  reg_write(x.d, isa_register_base(C) + field<C, 'n'>(x), v);
+}
+
+// tcc: the source of the JJJ field into the accumulator (no condition bits),
+// and with address registers one r register into another.
+template <isa_class C>
+void ex_tcc(exec_ctx& x) {
   uint32_t* w = x.w;
-  if (!core_test_cc((op >> 12) & 15, w[CS_SR])) return;
-  int dst = (op >> 3) & 1 ? CS_B0 : CS_A0;
-  uint32_t jjj = (op >> 4) & 7;
+  if (!condition<C>(x)) return;
+  int dst = field<C, 'D'>(x) ? CS_B0 : CS_A0;
+  uint32_t jjj = field<C, 'J'>(x);
   if (jjj == 0) {
     int src = dst == CS_A0 ? CS_B0 : CS_A0;
     core_mark_read(x.d, src == CS_A0 ? CS_A : CS_B);
@@ -506,194 +690,77 @@ void tcc(exec_ctx& x, uint32_t cls) {
     core_mark_read(x.d, src);
     acc_write(x.d, dst, w[src], 0);
   }
-  if (cls == 89) reg_write(x.d, 16 + (op & 7), reg_read(x.d, 16 + ((op >> 8) & 7)));
+  if constexpr (C == IC_TCC_R)
+    reg_write(x.d, D6_R0 + field<C, 'd'>(x), reg_read(x.d, D6_R0 + field<C, 's'>(x)));
 }
 
-void ori_andi(exec_ctx& x, bool is_or) {
-  uint32_t op = x.op;
+// norm: the address unit counts the shifts in its work word of rn.
+template <isa_class C>
+void ex_norm(exec_ctx& x) {
   uint32_t* w = x.w;
-  uint32_t imm = (op >> 8) & 0xFF;
-  int row = (op & 3) == 2 ? CS_OMR : CS_SR;
-  uint32_t shift = (op & 3) == 0 ? 8 : 0;
-  uint32_t v = w[row];
-  uint32_t field = imm << shift, keep = ~(0xFFu << shift);
-  v = is_or ? v | field : v & (field | keep);
-  if (row == CS_OMR) {
-    w[CS_OMR] = v;
-    core_mark_changed(x.d, CS_OMR);
-  } else {
-    w[CS_SR] = v;
+  uint32_t reg = field<C, 'r'>(x);
+  core_mark_read(x.d, CS_R0 + int(reg));
+  w[core_agu_word(reg, CS_AGU_R)] = w[CS_R0 + reg];
+  w[CS_PIPE_ALU_WORD] = x.op;
+  sim_alu_norm(x.d.cc);
+}
+
+// div, dec, inc, the immediate multiplies: the data ALU alone.
+template <isa_class>
+void ex_alu(exec_ctx& x) {
+  if (alu_fetch(x, x.op)) sim_alu_execute(x.d.cc);
+}
+
+template <isa_class C>
+void ex_debugcc(exec_ctx& x) {
+  if (condition<C>(x)) x.d.inst->flags |= SIM_ST_STOP;
+}
+
+template <isa_class>
+void ex_debug(exec_ctx& x) {
+  x.d.inst->flags |= SIM_ST_STOP;
+}
+
+// ori, andi: the byte into mr (bits 8-15), ccr or omr (the low byte).
+template <isa_class C>
+void ex_ccr(exec_ctx& x) {
+  uint32_t* w = x.w;
+  uint32_t ee = field<C, 'E'>(x);
+  int row = ee == 2 ? CS_OMR : CS_SR;
+  uint32_t shift = ee == 0 ? 8 : 0;
+  uint32_t byte = field<C, 'i'>(x) << shift, keep = ~(0xFFu << shift);
+  w[row] = C == IC_ORI ? w[row] | byte : w[row] & (byte | keep);
+  core_mark_changed(x.d, row);
+}
+
+template <isa_class>
+void ex_enddo(exec_ctx& x) {
+  core_loop_exit(x.d);
+}
+
+// rts, rti: the return address from the stack, rti also sr.
+template <isa_class C>
+void ex_ret(exec_ctx& x) {
+  uint32_t* w = x.w;
+  uint32_t hi, lo;
+  core_stack_pop(x.d, &hi, &lo);
+  core_sp_dec(x.d);
+  if constexpr (C == IC_RTI) {
+    w[CS_SR] = lo;
     core_mark_changed(x.d, CS_SR);
   }
+  x.next = hi & 0xFFFF;
+  x.jumped = true;
+  x.d.st->jump_taken = 1;
 }
 
-// The data-ALU operation of the instruction (the field of a parallel move,
-// div, inc, dec, the immediate multiplies): its operands fetched now, the
-// result computed after the moves have read theirs.
-inline bool alu_fetch(exec_ctx& x, uint32_t word) {
+// What the attribute flags alone say: stop, wait, reset, swi, illegal (none
+// of it inside an interrupt vector, whose attribute word B has none).
+template <isa_class>
+void ex_attributes(exec_ctx& x) {
   uint32_t* w = x.w;
-  sim_alu_decode_parallel(word, w + CS_ALU_OP, x.d.cc.v1);
-  if (w[CS_ALU_OP] == SIM_ALU_NONE) return false;
-  sim_alu_execute(x.d.cc);
-  return true;
-}
-
-// ---- one instruction ---------------------------------------------------------------------
-
-void execute(exec_ctx& x, uint32_t cls, uint32_t attr) {
-  uint32_t op = x.op;
-  uint32_t* w = x.w;
-  sim_device& d = x.d;
-  switch (cls) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9:
-    case 10: case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18:
-    case 19: case 20: case 21: case 62: case 63: case 64: case 68: {
-      pending p;
-      // the whole word: the field alone would read as inc or dec
-      bool alu = (op & 0xFF) && alu_fetch(x, op);
-      parallel_move(x, cls, p);
-      if (alu) sim_alu_execute(d.cc);
-      apply(d, p);
-      return;
-    }
-    case 22: case 23: case 24: case 25: {  // jscc, jcc, jsr, jmp (12-bit)
-      bool cond = cls >= 24 || core_test_cc((op >> 12) & 15, w[CS_SR]);
-      if (cond) jump(x, op & 0xFFF, cls == 22 || cls == 24);
-      return;
-    }
-    case 26: case 27: case 44: case 45: {  // the same with an effective address
-      uint32_t target = ea_of(x, (op >> 8) & 63);
-      bool cond = cls == 27 || cls == 45 || core_test_cc(op & 15, w[CS_SR]);
-      if (cond) jump(x, target, cls == 26 || cls == 27);
-      return;
-    }
-    case 28: case 29: case 46: case 47: case 34: case 35: case 52: case 53:
-    case 38: case 39: case 56: case 57: case 42: case 43: case 60: case 61:
-      bit_op(x, cls);
-      return;
-    case 30: case 31: case 48: case 49: case 32: case 33: case 50: case 51:
-    case 36: case 37: case 54: case 55: case 40: case 41: case 58: case 59:
-      bit_jump(x);
-      return;
-    case 65: {  // movep x:ea / #>xx <-> x:<<pp (either space)
-      int pspace = (op >> 16) & 1 ? SP_Y : SP_X, espace = (op >> 6) & 1 ? SP_Y : SP_X;
-      uint32_t pa = 0xFFC0 | (op & 63);
-      if ((op >> 15) & 1) {
-        mem_write(x, pspace, pa, operand_read(x, espace, (op >> 8) & 63));
-      } else {
-        uint32_t v = mem_read(x, pspace, pa);
-        mem_write(x, espace, ea_of(x, (op >> 8) & 63), v);
-      }
-      return;
-    }
-    case 66: {  // movep p:ea <-> x:<<pp
-      int pspace = (op >> 16) & 1 ? SP_Y : SP_X;
-      uint32_t pa = 0xFFC0 | (op & 63);
-      if ((op >> 15) & 1) {
-        mem_write(x, pspace, pa, mem_read(x, SP_P, ea_of(x, (op >> 8) & 63)));
-      } else {
-        uint32_t v = mem_read(x, pspace, pa);
-        mem_write(x, SP_P, ea_of(x, (op >> 8) & 63), v);
-      }
-      return;
-    }
-    case 67: {  // movep D <-> x:<<pp
-      int pspace = (op >> 16) & 1 ? SP_Y : SP_X;
-      uint32_t pa = 0xFFC0 | (op & 63);
-      if ((op >> 15) & 1)
-        mem_write(x, pspace, pa, reg_read(d, (op >> 8) & 63));
-      else
-        reg_write(d, (op >> 8) & 63, mem_read(x, pspace, pa));
-      return;
-    }
-    case 69: case 70: {  // move p:ea / p:<aa <-> D
-      uint32_t a = cls == 69 ? ea_of(x, (op >> 8) & 63) : (op >> 8) & 63;
-      if ((op >> 15) & 1)
-        reg_write(d, op & 63, mem_read(x, SP_P, a));
-      else
-        mem_write(x, SP_P, a, reg_read(d, op & 63, false));  // S belongs to the X and Y buses
-      return;
-    }
-    case 71: case 73: case 75: case 77:
-      start_rep(x, loop_count(x, cls));
-      return;
-    case 72: case 74: case 76: case 78:
-      start_do(x, loop_count(x, cls));
-      return;
-    case 79: case 80: case 83: case 84: {  // move x:ea / x:<aa <-> program controller
-      int space = (op >> 6) & 1 ? SP_Y : SP_X;
-      bool ea = cls == 79 || cls == 80;
-      if ((op >> 15) & 1) {
-        uint32_t v = ea ? operand_read(x, space, (op >> 8) & 63) : mem_read(x, space, (op >> 8) & 63);
-        reg_write(d, op & 63, v);
-      } else {
-        uint32_t v = reg_read(d, op & 63);
-        mem_write(x, space, ea ? ea_of(x, (op >> 8) & 63) : (op >> 8) & 63, v);
-      }
-      return;
-    }
-    case 81: case 82:  // move #xx,Dc
-      reg_write(d, op & 63, (op >> 8) & 0xFF);
-      return;
-    case 85: case 86: {  // move S,Dc / Dc,D
-      uint32_t other = (op >> 8) & 63, dc = op & 63;
-      if ((op >> 15) & 1)
-        reg_write(d, dc, reg_read(d, other));
-      else
-        reg_write(d, other, reg_read(d, dc));
-      return;
-    }
-    case 87: case 88: {  // lua ea,D: the updated address, the register unchanged
-      uint32_t field = (((op >> 11) & 3) << 3) | ((op >> 8) & 7);
-      uint32_t reg = field & 7;
-      core_agu_update(d.cc, field, true);
-      uint32_t v = w[core_agu_word(reg, CS_AGU_LATCH)];
-      reg_write(d, ((op >> 3) & 1 ? 24 : 16) + (op & 7), v);
-      return;
-    }
-    case 89: case 90:
-      tcc(x, cls);
-      return;
-    case 91: {  // norm: the address unit counts the shifts in its work word of rn
-      uint32_t reg = (op >> 8) & 7;
-      core_mark_read(d, CS_R0 + int(reg));
-      w[core_agu_word(reg, CS_AGU_R)] = w[CS_R0 + reg];
-      w[CS_PIPE_ALU_WORD] = op;
-      sim_alu_norm(d.cc);
-      return;
-    }
-    case 92: case 102: case 103: case 109:  // div, dec, inc, immediate multiplies
-      if (alu_fetch(x, op)) sim_alu_execute(d.cc);
-      return;
-    case 93:  // debugcc
-      if (core_test_cc(op & 15, w[CS_SR])) d.inst->flags |= SIM_ST_STOP;
-      return;
-    case 94:  // debug
-      d.inst->flags |= SIM_ST_STOP;
-      return;
-    case 95: ori_andi(x, true); return;
-    case 96: ori_andi(x, false); return;
-    case 97:  // enddo
-      core_loop_exit(d);
-      return;
-    case 101: case 106: {  // rts, rti
-      uint32_t hi, lo;
-      core_stack_pop(d, &hi, &lo);
-      core_sp_dec(d);
-      if (cls == 106) {
-        w[CS_SR] = lo;
-        core_mark_changed(d, CS_SR);
-      }
-      x.next = hi & 0xFFFF;
-      x.jumped = true;
-      d.st->jump_taken = 1;
-      return;
-    }
-    default:
-      break;
-  }
-  // What the attribute flags alone say: stop, wait, reset, swi, illegal.
-  if (attr & DEC_A_RESET) sim_reset_groups(d, RESET_INSTRUCTION, -1);
+  uint32_t attr = x.attr;
+  if (attr & DEC_A_RESET) sim_reset_groups(x.d, RESET_INSTRUCTION, -1);
   if (attr & DEC_A_SWI) {
     if (attr & DEC_A_ILLEGAL)
       w[CS_IRQ_ILLEGAL] = 4;
@@ -702,6 +769,20 @@ void execute(exec_ctx& x, uint32_t cls, uint32_t attr) {
   }
   if (attr & DEC_A_WAIT) w[CS_PIPE_HOLD] = 1;
   if (attr & DEC_A_STOP) w[CS_PIPE_HOLD] = 2;
+}
+
+// ---- one instruction ---------------------------------------------------------------------
+
+void execute(exec_ctx& x, uint32_t cls) {
+  switch (cls) {
+#define ISA_CLASS_EXECUTE(name, pattern, ext, what, dis, legal, analysis, execution) \
+  case IC_##name:                                                                    \
+    return ex_##execution<IC_##name>(x);
+    ISA_CLASSES(ISA_CLASS_EXECUTE)
+#undef ISA_CLASS_EXECUTE
+    default:
+      return;
+  }
 }
 
 // ---- decode stage ------------------------------------------------------------------------
@@ -761,7 +842,7 @@ __attribute__((noinline)) bool debug_halt(sim_device& d, uint32_t cls, uint32_t 
     d.debug_pass_pc = -1;
     return false;
   }
-  if (cls == 93 && !core_test_cc(op & 15, w[CS_SR])) return false;
+  if (cls == IC_DEBUGCC && !core_test_cc(isa_field<IC_DEBUGCC, 'C'>(op), w[CS_SR])) return false;
   // This begin updated the trace bits, unless it repeats an instruction,
   // runs a vector's word or took an interrupt (whose start stays). The next
   // begin updates them again, which must change no more than this one did:
@@ -821,7 +902,7 @@ bool begin_instruction(sim_device& d) {
     op = fetch_word(d, pc, &pext);
   }
   const sim_dec_entry* e = &sim_dec_lookup(dec_memo, op, model);
-  if (__builtin_expect(d.debug_halts, 0) && (e->cls == 93 || e->cls == 94) &&
+  if (__builtin_expect(d.debug_halts, 0) && (e->cls == IC_DEBUGCC || e->cls == IC_DEBUG) &&
       debug_halt(d, e->cls, op, pc))
     return false;
   uint32_t len = e->words;
@@ -857,8 +938,8 @@ bool begin_instruction(sim_device& d) {
   w[CS_PIPE_FETCHES] = f.fetches;
   w[CS_PIPE_WORDS] = len;
 
-  exec_ctx x{d, w, op, ext, pc, len, (pc + len) & 0xFFFF, false, 0};
-  execute(x, cls, attr);
+  exec_ctx x{d, w, op, ext, pc, len, attr, (pc + len) & 0xFFFF, false, 0};
+  execute(x, cls);
   w[CS_PIPE_DATA_EXT] = x.ext_bus;
   w[CS_PIPE_SEQUENTIAL] = !x.jumped;
 
@@ -868,8 +949,8 @@ bool begin_instruction(sim_device& d) {
   if (w[CS_SVC_ACTIVE]) {
     uint32_t state = w[CS_SVC_STATE];
     w[CS_SVC_BOUNDARIES]++;
-    if (x.jumped || state != 1 || len > 1 || cls == 98 || cls == 99 || cls == 104 || cls == 105 ||
-        cls == 108) {
+    if (x.jumped || state != 1 || len > 1 || cls == IC_STOP || cls == IC_WAIT || cls == IC_SWI ||
+        cls == IC_ILLEGAL || cls == IC_NO_FORM) {
       if (!x.jumped) next = w[CS_SVC_RETURN];
       w[CS_SVC_ACTIVE] = 0;
       w[CS_SVC_STATE] = 0;
@@ -895,7 +976,7 @@ void complete_instruction(sim_device& d) {
   inst->ictr++;
   uint32_t next = w[CS_PIPE_NEXT_PC];
   uint32_t cls = w[CS_PIPE_CLASS];
-  bool rep_start = cls == 71 || cls == 73 || cls == 75 || cls == 77;
+  bool rep_start = cls == IC_REP_REG || cls == IC_REP_EA || cls == IC_REP_IMM || cls == IC_REP_SHORT;
   if (w[CS_REP_ACTIVE] && !rep_start) {
     if (w[CS_LC] == 1) {
       w[CS_LC] = w[CS_REP_SAVED_LC];
