@@ -178,6 +178,16 @@ int gui_run_poll(kit::event* e) {
     if (!running(n) && !macro_running) win_set_busy(0, n);
   }
   if (dev_defined(keep)) dev_select(keep);
+  // The pass that saw the last device stop ends the run at once.
+  if (!all_stopped) {
+    all_stopped = true;
+    for (int n = 0; n < DEV_LIMIT; n++) {
+      device_inst* inst = device_inst_table[n];
+      dbg_state* st = dbg_state_table[n];
+      if (inst && !(inst->flags & DEV_SWITCHED_OFF) && st && st->running && !st->service_failed)
+        all_stopped = false;
+    }
+  }
   if (all_stopped) {
     ses_show_prompt();
     if (macro_running)
@@ -204,6 +214,9 @@ int gui_macro_continue(kit::event* e) {
     gui_run_checked(line);
     if (gui_quitting) return 1;
     if (!cur_state) dev_make_current(cur_device);
+    // A line refused for a running device ran nothing that would schedule
+    // the next one: the file goes on.
+    if (macro_running) gui_post_macro_continue();
   }
   if (!macro_running) {
     all_idle();

@@ -173,13 +173,13 @@ class GuiTest : public ::testing::Test {
   // The devices still running are stopped, so that the emulated chips are
   // in debug mode for the next test.
   void stop_running() {
-    if (!kit::started()) return;
+    if (!kit::started() || gui_quitting) return;
     for (int n = 0; n < DEV_LIMIT; n++) {
       if (!dbg_state_table[n] || !dbg_state_table[n]->running) continue;
       char line[32];
       snprintf(line, sizeof line, "force dv%d b", n);
-      dbg_state_table[n]->running = 0;
-      if (cmd_parse_line(line, 1)) cmd_execute(n, line);
+      gui_run_line(line);
+      until([n] { return !dbg_state_table[n] || !dbg_state_table[n]->running; }, 5000);
     }
   }
 
@@ -188,5 +188,15 @@ class GuiTest : public ::testing::Test {
   std::vector<std::string> argv_store;
   std::vector<char*> argv_ptrs;
 };
+
+}  // namespace gui_test
+
+namespace gui_test {
+
+// A program on the emulated chip: $40 clears r0, $41..$43 count r0 up in a
+// loop that never ends, $44 is a debug instruction.
+inline void copy_loop_program(const std::string& dir) {
+  std::filesystem::copy_file(DSP_TEST_DATA "/guidbg/data/loop.lod", dir + "/loop.lod");
+}
 
 }  // namespace gui_test
