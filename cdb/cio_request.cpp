@@ -159,15 +159,22 @@ int64_t host_read(dbg_state* st, int32_t fd, unsigned char* buf, int64_t n) {
 
 // Bytes written, -1 with errno on failure. Standard output and error go to
 // their redirect files; without one the data is dropped and counts as
-// written.
+// written. A redirect file's data is only written at the flush, so the
+// flush decides: when it fails, how much of the data reached the file is
+// unknown and the write failed.
 int64_t host_write(dbg_state* st, int32_t fd, const unsigned char* buf, int64_t n) {
   errno = 0;
   if (fd == 1 || fd == 2) {
     FILE* f = st->redirect_flag[fd] ? st->redirect_file[fd] : nullptr;
     if (!f) return n;
     size_t put = fwrite(buf, 1, size_t(n), f);
-    fflush(f);
-    return put == 0 && n > 0 ? -1 : int64_t(put);
+    if (fflush(f) != 0 || put < size_t(n)) {
+      int e = errno ? errno : EIO;
+      clearerr(f);  // the next write tries again
+      errno = e;
+      return -1;
+    }
+    return int64_t(put);
   }
   int64_t done = 0;
   while (done < n) {

@@ -473,7 +473,6 @@ int coff_load_debug_info(int dev, const char* path) {
   // The path may be the state's own copy (a state file's restore).
   char copy[sizeof cur_state->object_path];
   snprintf(copy, sizeof copy, "%s", path);
-  memcpy(cur_state->object_path, copy, sizeof copy);
   if (!cur_state->coff) {
     cur_state->coff = static_cast<coff_info*>(dsp_alloc(sizeof(coff_info), 1));
     if (!cur_state->coff) {
@@ -488,10 +487,15 @@ int coff_load_debug_info(int dev, const char* path) {
   fclose(f);
   coff_info* ci = cur_state->coff;
   ci->view_file = -1;
-  if (r == 0)
+  // Only a file that was read is the device's object file (the profiler
+  // and the state file read it again); a refused one leaves none.
+  if (r == 0) {
+    memcpy(cur_state->object_path, copy, sizeof copy);
     cur_state->has_source_lines = ci->line_count > 0;
-  else
+  } else {
+    cur_state->object_path[0] = 0;
     coff_free_debug_info();
+  }
   // Entries of an earlier program never stay: stops planted there would
   // overwrite this program's code.
   cio_find_entries();

@@ -37,6 +37,10 @@ struct io_file {
   int32_t number;      // 1 or more; 0 for a list head
   uint32_t address;    // program address of the request point
   int32_t spare;
+  // The system's reason when a write or flush of an output stream failed:
+  // nothing more is written to it. Reported once (write_error_told).
+  int32_t write_error;
+  int32_t write_error_told;
 };
 
 // Requests at a debug-instruction stop of the device: 0 done, -1 failure.

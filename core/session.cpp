@@ -1,9 +1,11 @@
 #include "core/session.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/alloc.h"
+#include "core/fe.h"
 
 namespace DSP_NS {
 
@@ -43,6 +45,27 @@ void ses_ring_clear(ses_ring* ring) {
   ring->current = 0;
   ring->below = 0;
   memset(ring->lines, 0, sizeof(char[SES_RING_LINES][SES_LINE_WIDTH]));
+}
+
+void ses_report_write_error(const char* path, int err) {
+  char text[sizeof ses_last_error];
+  snprintf(text, sizeof text, "Error writing file:%s: %s", path, strerror(err ? err : EIO));
+  fe_report_error(text);
+}
+
+void ses_log_line(FILE** log, char* path, const char* text) {
+  FILE* f = *log;
+  if (!f) return;
+  errno = 0;
+  if (fputs(text, f) >= 0 && fputc('\n', f) != EOF && fflush(f) == 0) return;
+  int err = errno;
+  char name[sizeof ses_cmd_log_path];
+  snprintf(name, sizeof name, "%s", path);
+  // Closed before the report, which is itself a session line.
+  *log = nullptr;
+  path[0] = 0;
+  fclose(f);
+  ses_report_write_error(name, err);
 }
 
 }  // namespace DSP_NS

@@ -51,4 +51,12 @@ extern int ses_last_printing_device;
 extern FILE* ses_cmd_log;
 extern char ses_cmd_log_path[256];
 
+// Reports a file of the session (a log, an output stream) that the system
+// refused to write: its name and the system's reason.
+void ses_report_write_error(const char* path, int err);
+// One line to a log (the command log, a session log), flushed. The first
+// failure closes the log and clears its path, then is reported: nothing
+// more goes to that file.
+void ses_log_line(FILE** log, char* path, const char* text);
+
 }  // namespace DSP_NS

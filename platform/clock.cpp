@@ -2,20 +2,24 @@
 
 #include <time.h>
 
+#include <atomic>
+
 namespace plat {
 
-static clock_source* injected = nullptr;
+// Read from more than one thread (the emulated converter's network face
+// times its clients on its own thread).
+static std::atomic<clock_source*> injected{nullptr};
 
 uint64_t clock_ms() {
-  if (injected) return injected->now_ms;
+  if (clock_source* s = injected.load()) return std::atomic_ref<uint64_t>(s->now_ms).load();
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
 }
 
 void clock_sleep_ms(unsigned ms) {
-  if (injected) {
-    injected->now_ms += ms;
+  if (clock_source* s = injected.load()) {
+    std::atomic_ref<uint64_t>(s->now_ms).fetch_add(ms);
     return;
   }
   timespec ts{time_t(ms / 1000), long(ms % 1000) * 1000000L};
@@ -23,6 +27,6 @@ void clock_sleep_ms(unsigned ms) {
   }
 }
 
-void clock_inject(clock_source* source) { injected = source; }
+void clock_inject(clock_source* source) { injected.store(source); }
 
 }  // namespace plat

@@ -12,7 +12,9 @@ uint64_t clock_ms();
 void clock_sleep_ms(unsigned ms);
 
 // Test hook: with a source installed, clock_ms() returns its value and
-// clock_sleep_ms() advances it by the requested time without sleeping.
+// clock_sleep_ms() advances it by the requested time without sleeping. Both
+// may be called from any thread; while other threads read the clock, a
+// test moves it with clock_sleep_ms only.
 struct clock_source {
   uint64_t now_ms;
 };

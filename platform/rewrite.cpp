@@ -3,10 +3,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 namespace plat {
+
+namespace {
+
+// The temporary files being written, where a signal handler can read them:
+// fixed slots, the name written before the slot is marked used. A name that
+// does not fit, or a ninth rewrite at once, is not registered (the rewrite
+// itself still works).
+constexpr int PENDING_MAX = 8;
+struct pending_temp {
+  volatile sig_atomic_t used;
+  char path[PATH_MAX];
+};
+pending_temp pending[PENDING_MAX];
+
+void pending_add(const std::string& path) {
+  if (path.size() >= sizeof pending[0].path) return;
+  for (pending_temp& p : pending) {
+    if (p.used) continue;
+    memcpy(p.path, path.c_str(), path.size() + 1);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    p.used = 1;
+    return;
+  }
+}
+
+// After the rename or the removal: a signal in between removes a name that
+// is gone already.
+void pending_drop(const std::string& path) {
+  for (pending_temp& p : pending)
+    if (p.used && path == p.path) p.used = 0;
+}
+
+}  // namespace
+
+void rewrite_remove_pending() {
+  for (pending_temp& p : pending)
+    if (p.used) {
+      unlink(p.path);
+      p.used = 0;
+    }
+}
 
 int rewrite_open(rewrite* w, const char* target) {
   w->file = nullptr;
@@ -42,6 +86,7 @@ int rewrite_open(rewrite* w, const char* target) {
     w->temp.clear();
     return 0;
   }
+  pending_add(w->temp);
   return 1;
 }
 
@@ -51,10 +96,12 @@ int rewrite_commit(rewrite* w) {
   ok = fclose(w->file) == 0 && ok;
   w->file = nullptr;
   if (ok && rename(w->temp.c_str(), w->target.c_str()) == 0) {
+    pending_drop(w->temp);
     w->temp.clear();
     return 1;
   }
   unlink(w->temp.c_str());
+  pending_drop(w->temp);
   w->temp.clear();
   return 0;
 }
@@ -62,7 +109,10 @@ int rewrite_commit(rewrite* w) {
 void rewrite_abandon(rewrite* w) {
   if (w->file) fclose(w->file);
   w->file = nullptr;
-  if (!w->temp.empty()) unlink(w->temp.c_str());
+  if (!w->temp.empty()) {
+    unlink(w->temp.c_str());
+    pending_drop(w->temp);
+  }
   w->temp.clear();
 }
 

@@ -21,4 +21,8 @@ int rewrite_commit(rewrite* w);
 // Closes and removes the temporary file.
 void rewrite_abandon(rewrite* w);
 
+// Removes the temporary files of the rewrites still open, for the handlers
+// of the signals that end the process: only async-signal-safe calls.
+void rewrite_remove_pending();
+
 }  // namespace plat

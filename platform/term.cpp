@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/rewrite.h"
+
 namespace plat {
 
 namespace {
@@ -77,6 +79,12 @@ void on_resize(int) {
   wake();
 }
 
+// Caught rather than ignored, so that a program the system command starts
+// gets the default action back. Caught, a write to a pipe nobody reads any
+// more fails with EPIPE where the writer can end in order, instead of
+// ending the process where it stands.
+void on_pipe(int) {}
+
 // Only async-signal-safe calls here.
 void restore_now() {
   if (!term_opened) return;
@@ -87,6 +95,9 @@ void restore_now() {
 
 void on_fatal(int sig) {
   restore_now();
+  // Ended on request in the middle of a save: the old file stays whole, and
+  // no half-written temporary file stays beside it.
+  if (sig == SIGTERM || sig == SIGHUP) rewrite_remove_pending();
   for (int i = 0; i < FATAL_COUNT; i++)
     if (fatal_signals[i] == sig) sigaction(sig, &fatal_old[i], nullptr);
   // Faults come back when the instruction runs again, now to the previous
@@ -203,6 +214,8 @@ void term_install_signals(std::atomic<int>* interrupt) {
   sigaction(SIGINT, &sa, nullptr);
   sa.sa_handler = on_resize;
   sigaction(SIGWINCH, &sa, nullptr);
+  sa.sa_handler = on_pipe;
+  sigaction(SIGPIPE, &sa, nullptr);
   sa.sa_handler = on_fatal;
   sa.sa_flags = SA_NODEFER;
   for (int i = 0; i < FATAL_COUNT; i++) sigaction(fatal_signals[i], &sa, &fatal_old[i]);

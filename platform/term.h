@@ -17,8 +17,9 @@ constexpr int TERM_KEY_MORE = -3;  // term_decode: the bytes so far start a sequ
 int term_is_interactive();
 
 // Signals: SIGINT only sets *interrupt (and wakes a waiting key read);
-// SIGWINCH notes a resize; fatal signals give the terminal back first.
-// Safe to call more than once.
+// SIGWINCH notes a resize; SIGPIPE leaves the failed write to tell (EPIPE);
+// fatal signals give the terminal back first, and TERM and HUP remove the
+// temporary files of unfinished rewrites. Safe to call more than once.
 void term_install_signals(std::atomic<int>* interrupt);
 
 // Raw mode on the terminal: no echo, no line input, Ctrl-C still a signal,

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "core/config.h"
 #include "sim/isa_desc.h"
@@ -415,7 +416,9 @@ void* prof_alloc(size_t size);
 // Record memory: the arena, or the heap while the plain-allocation flag is set.
 void* prof_new(size_t size);
 const char* prof_strdup(const char* text);
-FILE* prof_open_file(const char* name, const char* mode, const char* ext, int severity);
+// The path opened goes into opened when one is given.
+FILE* prof_open_file(const char* name, const char* mode, const char* ext, int severity,
+                     std::string* opened = nullptr);
 // Modification time of the last file opened for reading.
 extern int64_t prof_last_file_time;
 void prof_swap32(void* buffer, size_t length);

@@ -29,6 +29,10 @@ int text_case_cmp(const char* a, const char* b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
+// A routine found from a call has no name of its own: it sorts by the
+// display name it was given when the run ended.
+const char* routine_sort_name(const prof_routine* r) { return r->name ? r->name : r->label; }
+
 int name_cmp(const prof_name* a, const prof_name* b) {
   if (int c = text_cmp(a->text, b->text)) return c;
   // Larger first.
@@ -96,7 +100,7 @@ int order(int32_t kind, const void* x, const void* y) {
     case PK_ROUTINE_NAME: {
       auto a = static_cast<const prof_routine*>(x);
       auto b = static_cast<const prof_routine*>(y);
-      return text_case_cmp(a->name, b->name);
+      return text_case_cmp(routine_sort_name(a), routine_sort_name(b));
     }
     case PK_EDGE: {
       auto a = static_cast<const prof_edge*>(x);
@@ -106,7 +110,7 @@ int order(int32_t kind, const void* x, const void* y) {
     case PK_EDGE_NAME: {
       auto a = static_cast<const prof_edge*>(x);
       auto b = static_cast<const prof_edge*>(y);
-      return text_case_cmp(a->routine->name, b->routine->name);
+      return text_case_cmp(routine_sort_name(a->routine), routine_sort_name(b->routine));
     }
     case PK_RELOC: {
       auto a = static_cast<const prof_reloc*>(x);

@@ -253,7 +253,10 @@ void prof_collect(int dev) {
     env.sr = s.sample_valid ? s.sr_sample : d.core[CS_SR];
     env.omr = s.sample_valid ? s.omr_sample : d.core[CS_OMR];
     env.rep_flag = &rep_decoded;
-    isa_decode_at(&env, s.prev_pc, inst->pc, &r);
+    // The instruction that completed, which is not always the one at the
+    // previous boundary's pc: an interrupt runs its vector's words in its
+    // place.
+    isa_decode_at(&env, d.core[CS_PIPE_INSTR_PC] & 0xFFFF, inst->pc, &r);
   }
 
   // Repetitions of the instruction after a REP.

@@ -2,6 +2,7 @@
 // stream of formatted output.
 #include "sim/prof_report.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,11 @@ struct font_entry {
 struct writer {
   FILE* text = nullptr;
   FILE* ps = nullptr;
+  std::string text_name, ps_name;
+  // A file whose write failed is written no more; the first failure of the
+  // report is kept for its end: the file and the system's reason.
+  bool text_failed = false, ps_failed = false;
+  std::string failure;
   std::string version, date, object;
   int text_page = 0, text_lines = 0, text_cols = 0;
   int ps_page = 0, ps_lines = 0;
@@ -82,6 +88,43 @@ writer w;
 
 void fail_report() {
   if (w.fail) w.fail();
+}
+
+// ---- the files: every byte of a report goes through here ----
+
+void note_failure(bool text, int err) {
+  bool& failed = text ? w.text_failed : w.ps_failed;
+  if (failed) return;
+  failed = true;
+  if (w.failure.empty()) w.failure = (text ? w.text_name : w.ps_name) + ": " + strerror(err ? err : EIO);
+}
+
+void put_bytes(bool text, const char* s, size_t n) {
+  FILE* f = text ? w.text : w.ps;
+  if (!f || n == 0 || (text ? w.text_failed : w.ps_failed)) return;
+  errno = 0;
+  if (fwrite(s, 1, n, f) != n) note_failure(text, errno);
+}
+
+void text_put(const char* s) { put_bytes(true, s, strlen(s)); }
+void text_putc(char c) { put_bytes(true, &c, 1); }
+
+[[gnu::format(printf, 2, 3)]] void put_format(bool text, const char* format, ...) {
+  char out[512];
+  va_list ap;
+  va_start(ap, format);
+  int n = vsnprintf(out, sizeof out, format, ap);
+  va_end(ap);
+  if (n > 0) put_bytes(text, out, std::min(size_t(n), sizeof out - 1));
+}
+
+// Closes a report file; a failure to write its last part counts too.
+void close_file(bool text) {
+  FILE*& f = text ? w.text : w.ps;
+  if (!f) return;
+  errno = 0;
+  if (fclose(f) != 0) note_failure(text, errno);
+  f = nullptr;
 }
 
 // The version word of the simulator's banner: its second-last word.
@@ -109,7 +152,7 @@ std::string date_text(time_t when) {
 
 // ---- PostScript half ----
 
-void ps_put(const char* s) { fputs(s, w.ps); }
+void ps_put(const char* s) { put_bytes(false, s, strlen(s)); }
 
 void ps_flush() {
   if (w.line.empty()) return;
@@ -129,7 +172,7 @@ void ps_store(char c) {
 
 void select_font(int font, int size) {
   if (font < 0 || font >= font_count) font = PF_COURIER;
-  fprintf(w.ps, "/%s %d nf\n", font_names[font], size);
+  put_format(false, "/%s %d nf\n", font_names[font], size);
 }
 
 void ps_line_byte(char c);
@@ -137,7 +180,7 @@ void ps_line_byte(char c);
 void ps_page_header() {
   w.new_page = false;
   ++w.ps_page;
-  if (w.ps_page > 1) fprintf(w.ps, "sp \n%%%%Page: %d \n", w.ps_page);
+  if (w.ps_page > 1) put_format(false, "sp \n%%%%Page: %d \n", w.ps_page);
   ps_put("sg ");
   w.ps_lines = 1;
   prof_font(PF_PUSH, PF_HELVETICA_OBLIQUE, 10);
@@ -186,8 +229,8 @@ void ps_line_byte(char c) {
 
 void text_header() {
   ++w.text_page;
-  fprintf(w.text, "Tavrik Profiler%s%s %s Page %d\n\n", w.version.c_str(), w.date.c_str(),
-          w.object.c_str(), w.text_page);
+  put_format(true, "Tavrik Profiler%s%s %s Page %d\n\n", w.version.c_str(), w.date.c_str(),
+             w.object.c_str(), w.text_page);
   w.text_lines = 2;
 }
 
@@ -198,24 +241,24 @@ void text_byte(char c) {
   }
   switch (c) {
     case '\t':
-      fputs("        ", w.text);
+      text_put("        ");
       w.text_cols += 8;
       break;
     case '\n':
-      fputc('\n', w.text);
+      text_putc('\n');
       w.text_cols = 0;
       if (++w.text_lines >= PROF_TEXT_PAGE_LINES) {
-        fputs("\f\n", w.text);
+        text_put("\f\n");
         w.text_lines = 0;
       }
       break;
     case '\f':
-      fputs("\f\n", w.text);
+      text_put("\f\n");
       w.text_lines = 0;
       w.text_cols = 0;
       break;
     default:
-      fputc(c, w.text);
+      text_putc(c);
       ++w.text_cols;
   }
 }
@@ -272,7 +315,7 @@ void field_command(target t, const std::string& f) {
   if (letter == 'C') {
     if (t == TO_PS) {
       ps_flush();
-      fprintf(w.ps, "%d sc ", atoi(f.c_str() + 1));
+      put_format(false, "%d sc ", atoi(f.c_str() + 1));
     }
     return;
   }
@@ -290,7 +333,7 @@ void field_command(target t, const std::string& f) {
   int n = atoi(f.c_str() + 2);
   if (t == TO_PS && fill == '-') {
     ps_flush();
-    fprintf(w.ps, "%d da ", n);
+    put_format(false, "%d da ", n);
     return;
   }
   for (int i = 0; i < n; ++i) emit(t, fill);
@@ -381,12 +424,13 @@ void fail_through_recovery() { prof_message(1, "%s", ""); }
 int prof_report_open(const char* object_path, const char* report_name, const char* mode) {
   prof_report_close();
   if (!object_path || !*object_path) prof_message(2, "No object file loaded");
-  FILE* text = prof_open_file(report_name, mode, nullptr, 1);
+  std::string text_name, ps_name;
+  FILE* text = prof_open_file(report_name, mode, nullptr, 1, &text_name);
   if (!text) return -1;
   // The PostScript twin is always written whole, also when the text report appends.
   FILE* ps = nullptr;
   try {
-    ps = prof_open_file(report_name, "wb", ".ps", 1);
+    ps = prof_open_file(report_name, "wb", ".ps", 1, &ps_name);
   } catch (...) {
     fclose(text);
     throw;
@@ -396,12 +440,17 @@ int prof_report_open(const char* object_path, const char* report_name, const cha
     return -1;
   }
   prof_report_on_fail(fail_through_recovery);
-  prof_report_attach(text, ps, object_path);
+  prof_report_attach(text, ps, object_path, text_name.c_str(), ps_name.c_str());
   return 0;
 }
 
-void prof_report_attach(FILE* text, FILE* ps, const char* object_path) {
+void prof_report_attach(FILE* text, FILE* ps, const char* object_path, const char* text_name,
+                        const char* ps_name) {
   prof_report_close();
+  w.text_name = text_name;
+  w.ps_name = ps_name;
+  w.text_failed = w.ps_failed = false;
+  w.failure.clear();
   time_t now = w.time_fixed ? w.fixed_when : time(nullptr);
   w.jitter.seed(w.time_fixed ? w.fixed_seed : uint32_t(now));
   w.date = date_text(now);
@@ -414,7 +463,7 @@ void prof_report_attach(FILE* text, FILE* ps, const char* object_path) {
   }
   w.text = text;
   w.ps = ps;
-  for (const char* l : prolog_lines) fprintf(ps, "%s\r\n", l);
+  for (const char* l : prolog_lines) put_format(false, "%s\r\n", l);
   w.text_page = w.text_lines = w.text_cols = 0;
   w.ps_page = w.ps_lines = 0;
   w.new_page = true;
@@ -426,14 +475,19 @@ void prof_report_attach(FILE* text, FILE* ps, const char* object_path) {
 }
 
 void prof_report_close() {
-  if (w.text) fclose(w.text);
-  w.text = nullptr;
+  close_file(true);
   if (w.ps) {
     ps_flush();
     ps_put("sp \n");
-    fclose(w.ps);
+    close_file(false);
   }
-  w.ps = nullptr;
+}
+
+bool prof_report_take_failure(std::string* where) {
+  if (w.failure.empty()) return false;
+  *where = w.failure;
+  w.failure.clear();
+  return true;
 }
 
 void prof_printf(const char* format, ...) {

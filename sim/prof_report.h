@@ -54,11 +54,15 @@ constexpr int PROF_PS_LINE_MAX = 120;
 int prof_report_open(const char* object_path, const char* report_name, const char* mode);
 // Closes both reports; nothing when none is open.
 void prof_report_close();
+// The first write of the last report that failed, as "file: reason"; false
+// when it was written whole. Taken once.
+bool prof_report_take_failure(std::string* where);
 bool prof_report_is_open();
 
 // Starts a report on streams the caller opened (the writer then owns and
 // closes them). The object path names the program in the page headers.
-void prof_report_attach(FILE* text, FILE* ps, const char* object_path);
+void prof_report_attach(FILE* text, FILE* ps, const char* object_path, const char* text_name = "",
+                        const char* ps_name = "");
 
 // The time of the page headers and the seed of the call graph's jitter.
 // Fixed values make reports reproducible; unfixed, both come from the clock

@@ -425,7 +425,9 @@ bool validate(const prof_side_device& d) {
   size_t i = 0;
   std::vector<uint32_t> st = d.state;
   state_words(s, [&](uint32_t& v) { v = st[i++]; });
-  if (s.active != 0 && s.active != 1) return false;
+  // The record's flag says whether its records follow; the state words
+  // must say the same, or an active state would be rebuilt from nothing.
+  if ((s.active != 0 && s.active != 1) || uint32_t(s.active) != d.active) return false;
   if (!memchr(s.report_name, 0, sizeof s.report_name)) return false;
   if (s.repeat.state < 0 || s.repeat.state > 3 || s.nesting < 0 || s.max_nesting < 0) return false;
   if (!s.active) return true;

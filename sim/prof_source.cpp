@@ -222,6 +222,13 @@ struct coff_read {
   throw prof_abort();
 }
 
+// A section the profiler makes records from lies in the device's memory of
+// its space, as the loader wants it: one record per word it covers.
+void check_in_memory(int32_t space, uint32_t address, uint32_t words) {
+  int b = dev_block_for(space, address);
+  if (b < 0 || uint64_t(address) + words > uint64_t(cur_type->blocks[b].address_mask) + 1) coff_fail();
+}
+
 void read_exact(coff_read* c, void* buffer, size_t bytes, bool swap) {
   if (fread(buffer, 1, bytes, c->f) != bytes) {
     prof_message(1, "Failed to read from file %s", prof_cur->object_path);
@@ -445,6 +452,13 @@ void scan_source(coff_read* c, int section, int line, prof_src_line* out) {
 
 bool is_two_words(const prof_instr* r) { return (r->dec.flags & PI_TWO_WORDS) != 0; }
 
+// The record of a word that a section gives: one per word of memory, also
+// where sections overlap.
+prof_memref* initialised_word(int32_t mem_class, uint32_t address) {
+  prof_memref* m = prof_memref_find(mem_class, address);
+  return m ? m : prof_memref_new(mem_class, address);
+}
+
 // The step between the load words of an overlay: code kept in 16-bit halves.
 uint32_t overlay_step(int32_t load_class) {
   if (!cur_type) return 1;
@@ -468,10 +482,13 @@ void code_lines(coff_read* c, int number, int first_line) {
     step = overlay_step(load_class);
   }
   uint32_t size = (s.flags & 0x400) ? s.fill : s.size;
+  check_in_memory(s.space, s.address, size);
+  // An overlay runs in program memory.
+  if (overlay) check_in_memory(0, run_base, size);
   int li = 0, idle = 0;
   for (uint32_t d = 0; d < size;) {
     if (idle >= 2) {
-      if (prof_memref* m = prof_memref_new(3, run_base + d)) m->flags |= PM_INIT;
+      if (prof_memref* m = initialised_word(3, run_base + d)) m->flags |= PM_INIT;
       ++prof_cur->init_words[2];
       ++d;
       idle = 0;
@@ -511,6 +528,7 @@ void data_section(const load_section& s) {
   prof_mem_region(s.space, &cls, &region);
   if (cls == 0) return;
   uint32_t words = (s.flags & 0x400) ? s.fill : s.size;
+  check_in_memory(s.space, s.address, cls == 4 ? words / 2 : words);
   int classes[2] = {cls, 0};
   if (cls == 4) {
     words /= 2;
@@ -522,7 +540,7 @@ void data_section(const load_section& s) {
     int c = classes[k];
     (uninit ? prof_cur->uninit_words : prof_cur->init_words)[c - 1] += words;
     for (uint32_t i = 0; i < words; ++i) {
-      prof_memref* m = prof_memref_new(c, s.address + i);
+      prof_memref* m = initialised_word(c, s.address + i);
       if (m && !uninit) m->flags |= PM_INIT;
     }
   }

@@ -18,6 +18,7 @@
 #include "model/device.h"
 #include "sim/engine.h"
 #include "sim/prof.h"
+#include "sim/prof_report.h"
 #include "sim/prof_side.h"
 
 namespace DSP_NS {
@@ -262,6 +263,12 @@ void cmd_log_profile_off() {
   prof_end();
   prof_st->active = 0;
   recount_live();
+  // A report cut short by a full disk or a size limit is no success.
+  std::string failed;
+  if (prof_report_take_failure(&failed)) {
+    fe_report_error(("Error writing file:" + failed).c_str());
+    return;
+  }
   fe_print("Done.", 1);
   fe_refresh();
 }
@@ -289,7 +296,7 @@ void prof_show_log() {
 // ---------------------------------------------------------------------------
 // Files
 
-FILE* prof_open_file(const char* name, const char* mode, const char* ext, int severity) {
+FILE* prof_open_file(const char* name, const char* mode, const char* ext, int severity, std::string* opened) {
   bool read = mode[0] == 'r' && mode[1] != '+';
   bool append = strcmp(mode, "r+") == 0;
   char buf[256];
@@ -326,6 +333,7 @@ FILE* prof_open_file(const char* name, const char* mode, const char* ext, int se
     }
     prof_last_file_time = int64_t(sb.st_mtime);
   }
+  if (opened) *opened = buf;
   return f;
 }
 
@@ -445,9 +453,21 @@ void prof_restore_state(const char* file, int, int continuing) {
     side_loaded = nullptr;
     side_path = file;
     std::vector<uint8_t> bytes;
-    FILE* f = fopen(file, "rb");
-    bool ok = f != nullptr;
-    if (f) {
+    // Only a regular file is read: a pipe would wait for a writer and a
+    // device never ends. Opened without waiting, then looked at.
+    FILE* f = nullptr;
+    int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat sb;
+      if (fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) f = fdopen(fd, "rb");
+      if (!f) close(fd);
+    }
+    if (!f) {
+      say("Warning: Failed to open file %s", file);
+      return;
+    }
+    bool ok = true;
+    {
       uint8_t buf[65536];
       size_t n;
       while ((n = fread(buf, 1, sizeof buf, f)) > 0) {

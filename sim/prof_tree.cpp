@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <unordered_set>
 
 #include "sim/prof.h"
 #include "sim/prof_report.h"
@@ -51,6 +52,76 @@ struct candidate {
   pt corners[3];        // replacing the vertex, in ring order
 };
 
+// The grid cells the placed rectangles cover, over their bounding box: a
+// candidate is tested against the cells it would cover, not against every
+// rectangle placed. A rectangle without area covers no cell; the few of
+// those are tested one by one.
+class occupancy {
+ public:
+  void place(const prof_rect& q) {
+    if (q.w <= 0 || q.h <= 0) {
+      thin_.push_back(q);
+      return;
+    }
+    cover(q.x, q.y, q.x + q.w, q.y + q.h);
+    for (int y = q.y; y < q.y + q.h; ++y)
+      std::fill_n(cells_.begin() + long(at(q.x, y)), q.w, uint8_t(1));
+  }
+  bool taken(int x0, int y0, int x1, int y1) const {
+    for (const prof_rect& q : thin_)
+      if (overlaps(q, x0, y0, x1, y1)) return true;
+    x0 = std::max(x0, gx0_);
+    y0 = std::max(y0, gy0_);
+    x1 = std::min(x1, gx0_ + gw_);
+    y1 = std::min(y1, gy0_ + gh_);
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* row = cells_.data() + at(x0, y);
+      for (int x = 0; x < x1 - x0; ++x)
+        if (row[x]) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<uint8_t> cells_;  // row by row from (gx0_, gy0_)
+  int gx0_ = 0, gy0_ = 0, gw_ = 0, gh_ = 0;
+  std::vector<prof_rect> thin_;
+
+  size_t at(int x, int y) const { return size_t(y - gy0_) * size_t(gw_) + size_t(x - gx0_); }
+  // Grows the grid to hold the area, by half again in each direction that
+  // grows, so that a box growing a row at a time is copied seldom.
+  void cover(int x0, int y0, int x1, int y1) {
+    if (gw_ && x0 >= gx0_ && y0 >= gy0_ && x1 <= gx0_ + gw_ && y1 <= gy0_ + gh_) return;
+    int nx0 = x0, ny0 = y0, nx1 = x1, ny1 = y1;
+    if (gw_) {
+      int mx = gw_ / 2 + 1, my = gh_ / 2 + 1;
+      nx0 = x0 < gx0_ ? std::min(x0, gx0_ - mx) : gx0_;
+      ny0 = y0 < gy0_ ? std::min(y0, gy0_ - my) : gy0_;
+      nx1 = x1 > gx0_ + gw_ ? std::max(x1, gx0_ + gw_ + mx) : gx0_ + gw_;
+      ny1 = y1 > gy0_ + gh_ ? std::max(y1, gy0_ + gh_ + my) : gy0_ + gh_;
+    }
+    std::vector<uint8_t> grown(size_t(nx1 - nx0) * size_t(ny1 - ny0), 0);
+    for (int y = 0; y < gh_; ++y)
+      std::copy_n(cells_.begin() + long(size_t(y) * size_t(gw_)), gw_,
+                  grown.begin() + long(size_t(gy0_ + y - ny0) * size_t(nx1 - nx0) + size_t(gx0_ - nx0)));
+    cells_.swap(grown);
+    gx0_ = nx0;
+    gy0_ = ny0;
+    gw_ = nx1 - nx0;
+    gh_ = ny1 - ny0;
+  }
+};
+
+// Rectangles of one size score alike wherever they go, so only the first
+// unplaced one of each size is tried: the first wins every tie anyway.
+struct size_group {
+  int w, h;
+  std::vector<size_t> members;  // ascending
+  size_t next = 0;              // the first unplaced member
+  bool empty() const { return next >= members.size(); }
+  size_t first() const { return members[next]; }
+};
+
 }  // namespace
 
 void prof_pack(std::vector<prof_rect>* rects, int* width, int* height) {
@@ -60,11 +131,30 @@ void prof_pack(std::vector<prof_rect>* rects, int* width, int* height) {
   size_t first = 0;
   for (size_t i = 1; i < r.size(); ++i)
     if (long(r[i].w) * r[i].h > long(r[first].w) * r[first].h) first = i;
-  std::vector<bool> placed(r.size(), false);
-  std::vector<size_t> order;
+  std::vector<size_group> groups;
+  {
+    std::vector<size_t> by_size(r.size());
+    for (size_t i = 0; i < r.size(); ++i) by_size[i] = i;
+    std::stable_sort(by_size.begin(), by_size.end(), [&](size_t a, size_t b) {
+      return r[a].w != r[b].w ? r[a].w < r[b].w : r[a].h < r[b].h;
+    });
+    for (size_t i : by_size) {
+      if (groups.empty() || groups.back().w != r[i].w || groups.back().h != r[i].h)
+        groups.push_back({r[i].w, r[i].h, {}, 0});
+      groups.back().members.push_back(i);
+    }
+  }
+  auto take = [&](size_t child) {
+    for (size_group& g : groups)
+      if (!g.empty() && g.first() == child) {
+        ++g.next;
+        return;
+      }
+  };
+  occupancy occ;
   r[first].x = r[first].y = 0;
-  placed[first] = true;
-  order.push_back(first);
+  take(first);
+  occ.place(r[first]);
   // Clockwise with y upward.
   std::vector<pt> ring = {{0, 0}, {0, r[first].h}, {r[first].w, r[first].h}, {r[first].w, 0}};
   int bx0 = 0, by0 = 0, bx1 = r[first].w, by1 = r[first].h;
@@ -73,8 +163,9 @@ void prof_pack(std::vector<prof_rect>* rects, int* width, int* height) {
     candidate best{};
     bool found = false;
     size_t n = ring.size();
-    for (size_t c = 0; c < r.size(); ++c) {
-      if (placed[c]) continue;
+    for (const size_group& g : groups) {
+      if (g.empty()) continue;
+      size_t c = g.first();
       for (size_t v = 0; v < n; ++v) {
         const pt& a = ring[(v + n - 1) % n];
         const pt& p = ring[v];
@@ -93,22 +184,21 @@ void prof_pack(std::vector<prof_rect>* rects, int* width, int* height) {
         }
         for (int t = 0; t < count; ++t) {
           int si = tries[t][0], so = tries[t][1];
-          int ein = inx ? r[c].w : r[c].h;
-          int eout = outx ? r[c].w : r[c].h;
+          int ein = inx ? g.w : g.h;
+          int eout = outx ? g.w : g.h;
           pt c1 = {p.x + si * inx * ein, p.y + si * iny * ein};
           pt c3 = {p.x + so * outx * eout, p.y + so * outy * eout};
           pt c2 = {c1.x + c3.x - p.x, c1.y + c3.y - p.y};
           int x0 = std::min(p.x, c2.x), x1 = std::max(p.x, c2.x);
           int y0 = std::min(p.y, c2.y), y1 = std::max(p.y, c2.y);
-          bool crosses = false;
-          for (size_t k : order)
-            if (overlaps(r[k], x0, y0, x1, y1)) crosses = true;
-          if (crosses) continue;
           int W = std::max(bx1, x1) - std::min(bx0, x0);
           int H = std::max(by1, y1) - std::min(by0, y0);
           long d = long(W) - H;
           long score = sgn(int(d)) - d * d - long(W) * H;
-          if (score <= -9999 || (found && score <= best_score)) continue;
+          // The best score, and of equal ones the first child, vertex and try.
+          if (score <= -9999 || (found && (score < best_score || (score == best_score && c >= best.child))))
+            continue;
+          if (occ.taken(x0, y0, x1, y1)) continue;
           found = true;
           best_score = score;
           best = {c, v, x0, y0, x1, y1, {c1, c2, c3}};
@@ -118,13 +208,14 @@ void prof_pack(std::vector<prof_rect>* rects, int* width, int* height) {
     if (!found) {
       // Nothing fits well: the largest child left goes right of the box.
       size_t c = SIZE_MAX;
-      for (size_t i = 0; i < r.size(); ++i)
-        if (!placed[i] && (c == SIZE_MAX || long(r[i].w) * r[i].h > long(r[c].w) * r[c].h))
-          c = i;
+      for (const size_group& g : groups)
+        if (!g.empty() && (c == SIZE_MAX || long(g.w) * g.h > long(r[c].w) * r[c].h ||
+                           (long(g.w) * g.h == long(r[c].w) * r[c].h && g.first() < c)))
+          c = g.first();
       r[c].x = bx1;
       r[c].y = by0;
-      placed[c] = true;
-      order.push_back(c);
+      take(c);
+      occ.place(r[c]);
       bx1 += r[c].w;
       by1 = std::max(by1, by0 + r[c].h);
       ring = {{bx0, by0}, {bx0, by1}, {bx1, by1}, {bx1, by0}};
@@ -132,8 +223,8 @@ void prof_pack(std::vector<prof_rect>* rects, int* width, int* height) {
     }
     r[best.child].x = best.x0;
     r[best.child].y = best.y0;
-    placed[best.child] = true;
-    order.push_back(best.child);
+    take(best.child);
+    occ.place(r[best.child]);
     ring.erase(ring.begin() + long(best.vertex));
     ring.insert(ring.begin() + long(best.vertex), best.corners, best.corners + 3);
     clean_outline(&ring);
@@ -277,8 +368,9 @@ struct call_tree {
 void graph_layout(prof_routine* r) {
   if (r->visit != 0) return;
   r->visit = 2;
+  std::vector<prof_routine*> callees = callees_of(r);
   int count = 0;
-  for (prof_routine* c : callees_of(r)) {
+  for (prof_routine* c : callees) {
     if (c->visit != 0) continue;
     c->parent = r;
     graph_layout(c);
@@ -290,8 +382,9 @@ void graph_layout(prof_routine* r) {
   }
   std::vector<prof_routine*> kids;
   std::vector<prof_rect> rects;
-  for (prof_routine* c : callees_of(r)) {
-    if (c->parent != r || std::find(kids.begin(), kids.end(), c) != kids.end()) continue;
+  std::unordered_set<const prof_routine*> taken;
+  for (prof_routine* c : callees) {
+    if (c->parent != r || !taken.insert(c).second) continue;
     kids.push_back(c);
     rects.push_back({c->width, c->height, 0, 0});
   }

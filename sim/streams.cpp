@@ -7,6 +7,7 @@
 #include "sim/streams.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include "core/fe.h"
 #include "core/fmt.h"
 #include "core/rmap.h"
+#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/memory.h"
@@ -38,12 +40,14 @@ io_file** lists_of(dbg_state* st, bool output, bool timed) { return stream_list(
 
 bool memory_kind(int32_t k) { return k == STK_MEMORY || k == STK_OTHER_MEMORY; }
 
-void free_stream(io_file* s) {
+void free_stream(io_file* s, bool output) {
   while (iof_group* g = s->groups) {
     s->groups = g->next;
     dsp_free(g);
   }
-  if (s->file) fclose(s->file);
+  // An output's close writes what is still buffered.
+  errno = 0;
+  if (s->file && fclose(s->file) != 0 && output && !s->write_error) ses_report_write_error(s->path, errno);
   dsp_free(s);
 }
 
@@ -477,19 +481,33 @@ void stream_flush_outputs() {
     dbg_state* st = dbg_state_table[n];
     if (!st) continue;
     for (int timed = 0; timed < 2; timed++)
-      for (io_file* s = *lists_of(st, true, timed); s; s = s->next)
-        if (s->file) fflush(s->file);
+      for (io_file* s = *lists_of(st, true, timed); s; s = s->next) {
+        if (!s->file) continue;
+        errno = 0;
+        if (!s->write_error && fflush(s->file) != 0) s->write_error = errno ? errno : EIO;
+        // Told here, between batches of clocks, not inside the clock that
+        // found it.
+        if (s->write_error && !s->write_error_told) {
+          s->write_error_told = 1;
+          ses_report_write_error(s->path, s->write_error);
+        }
+      }
   }
 }
 
 void stream_write_line(sim_device& d, io_file* s, const char* text) {
   if (s->file) {
+    if (s->write_error) return;
     // Flushed by the run driver after each batch of clocks, when the run
     // stops and before a breakpoint's command: a write per word would cost
     // a fast serial stream more than its model does.
-    fputs(text, s->file);
-    if (shared(s->file)) fflush(s->file);
-    else outputs_pending = true;
+    bool now = shared(s->file);
+    errno = 0;
+    if (fputs(text, s->file) < 0 || (now && fflush(s->file) != 0))
+      s->write_error = errno ? errno : EIO;
+    else if (now)
+      return;
+    outputs_pending = true;
     return;
   }
   if (text[0] == '#') return;
@@ -583,7 +601,7 @@ void stream_close(dbg_state* st, io_file** list, io_file* s) {
   } else if (stream_kind(s) == STK_REGISTER) {
     refresh_register_bit(st, *list, s, output, timed);
   }
-  free_stream(s);
+  free_stream(s, output);
   if (sim_device* d = engine_of(st)) stream_refresh_marks(*d);
 }
 

@@ -36,6 +36,8 @@ struct emu_conv {
   int mute;
   int rom_monitor;
   int refuse_in;  // frames until one is refused (0: none)
+  int hold_in;    // frames until the hold hook is called (0: none)
+  void (*hold)();
   int service_after_ack;  // a go or stop frame stopped the chip
   int core_scale, tesk_scale;
   emu_chip chip;
@@ -136,6 +138,7 @@ void conv_power_on(emu_conv* c) {
   c->mute = 0;
   c->rom_monitor = 0;
   c->refuse_in = 0;
+  c->hold_in = 0;
   c->service_after_ack = 0;
   c->core_scale = 2;
   c->tesk_scale = 1;
@@ -420,6 +423,12 @@ bool conv_refuses(emu_conv* c) {
   return --c->refuse_in == 0;
 }
 
+// Or have it call a hook as one frame starts, to stop the process there.
+void conv_hold(emu_conv* c) {
+  if (c->state != CV_READY || c->in_data || c->hdr_len != 0 || c->hold_in == 0) return;
+  if (--c->hold_in == 0 && c->hold) c->hold();
+}
+
 // Out of line: the port accesses around a byte are many more than the bytes.
 [[gnu::noinline]] void conv_byte(emu_conv* c, int dev, uint8_t byte) {
   if (c->state == CV_DOWNLOAD) conv_download_byte(c, dev, byte);
@@ -610,6 +619,7 @@ inline void byte_from_converter(emu_board_state* b, emu_conv* c, uint8_t v, uint
     c->ack_pending = 1;
   }
   if (rise & 2) {
+    if (c->hold_in) conv_hold(c);
     if (conv_accepts_bytes(c) && !conv_refuses(c)) {
       c->byte_taken = 1;
       conv_byte(c, dev, b->data_to_cc);
@@ -697,6 +707,12 @@ void emu_board_attach_chip(int dev, const char* model, const emu_region* regions
 
 void emu_board_set_mute(int dev, int mute) { touched(dev)->mute = mute ? 1 : 0; }
 void emu_board_refuse_frame(int dev, int nth) { get()->conv[dev & 7].refuse_in = nth > 0 ? nth : 0; }
+
+void emu_board_hold_frame(int dev, int nth, void (*hold)()) {
+  emu_conv& c = get()->conv[dev & 7];
+  c.hold_in = nth > 0 ? nth : 0;
+  c.hold = hold;
+}
 void emu_board_set_rom_monitor(int dev, int on) { get()->conv[dev & 7].rom_monitor = on ? 1 : 0; }
 void emu_board_converter_ready(int dev) {
   emu_conv* c = touched(dev);

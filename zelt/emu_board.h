@@ -81,6 +81,9 @@ void emu_board_set_rom_monitor(int dev, int on);
 // The converter refuses the nth frame from now (1 the next one) and answers
 // the others, so a test can fail one step of a multi-frame transfer.
 void emu_board_refuse_frame(int dev, int nth);
+// The converter calls hold as the nth frame from now starts, so a test can
+// stop the process in the middle of a multi-frame transfer.
+void emu_board_hold_frame(int dev, int nth, void (*hold)());
 // A converter reached through its own packet interface runs its monitor from
 // ROM, so the board's frames reach its chip too (scale factors 6 and 3).
 void emu_board_converter_ready(int dev);

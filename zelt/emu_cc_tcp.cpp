@@ -1,5 +1,6 @@
 #include <poll.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -7,19 +8,50 @@
 
 #include "zelt/emu_board.h"
 #include "zelt/emu_cc_face.h"
+#include "platform/clock.h"
 #include "platform/net.h"
 
 namespace plat {
 
-// One connection: frames in, frames out, until the peer closes. A frame is
-// packet byte 0, 0xFE, the total length (big-endian), packet bytes 1 on.
-static void serve_connection(int fd) {
+namespace {
+
+// The converter serves one client at a time: a client that stops in the
+// middle of a frame, or sits idle while another client waits, is dropped
+// after this long without a byte.
+constexpr uint64_t FACE_IDLE_MS = 5000;
+// While a client is timed, the face looks at the clock this often: the
+// clock may be a test's, which moves without the face's own waits.
+constexpr int FACE_LOOK_MS = 20;
+
+}  // namespace
+
+// One connection: frames in, frames out, until the peer closes or is
+// dropped. A frame is packet byte 0, 0xFE, the total length (big-endian),
+// packet bytes 1 on.
+static void serve_connection(int fd, int listen_fd) {
   std::vector<uint8_t> in;
   std::vector<uint8_t> packet(8192), reply(8192), frame(8192 + 3);
   uint8_t buf[4096];
+  bool other_waits = false;
+  uint64_t quiet_since = 0;  // the last byte, or the other client's arrival
   for (;;) {
+    bool timed = !in.empty() || other_waits;
+    // A waiting client stays in the listen queue until this one goes.
+    pollfd p[2] = {{fd, POLLIN, 0}, {listen_fd, POLLIN, 0}};
+    int ready = poll(p, other_waits ? 1 : 2, timed ? FACE_LOOK_MS : -1);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && !other_waits && (p[1].revents & POLLIN)) {
+      other_waits = true;
+      // Idle from now on; the middle of a frame keeps its own time.
+      if (in.empty()) quiet_since = clock_ms();
+    }
+    if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      if ((!in.empty() || other_waits) && clock_ms() - quiet_since >= FACE_IDLE_MS) break;
+      continue;
+    }
     long n = net_recv(fd, buf, sizeof buf);
     if (n <= 0) break;
+    quiet_since = clock_ms();
     in.insert(in.end(), buf, buf + n);
     while (in.size() >= 4) {
       size_t total = size_t(in[2]) << 8 | in[3];
@@ -55,7 +87,7 @@ static void serve(int listen_fd) {
     int fd = net_accept(listen_fd);
     if (fd < 0) continue;
     // One client at a time, as the converter serves one debugger.
-    serve_connection(fd);
+    serve_connection(fd, listen_fd);
   }
 }
 

@@ -16,6 +16,11 @@ extern int con_plain;
 // Defined by the console loop: standard input has ended; it runs the line
 // "quit" so that logs close and the process ends with status 0.
 void console_end_of_input();
+// Likewise when standard output was closed (con_output_closed), but the
+// process ends with status 1.
+void console_output_closed();
+// 1 once a write to standard output found it closed (its reader gone).
+int con_output_closed();
 
 // Rows of the bottom area: command line, error line, help line.
 inline int con_command_row() { return ses_rows(); }

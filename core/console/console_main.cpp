@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/cmd.h"
+#include "core/console/console.h"
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/session.h"
@@ -21,16 +22,22 @@ void dev_init_types();
 void console_end_of_input();
 
 
-void console_end_of_input() {
-  // End of piped input: leave as the quit command does, without echoing it.
+// Leaves as the quit command does, without echoing it: logs and streams are
+// written out and closed, and the process ends with the status.
+[[noreturn]] static void end_session(int status) {
   cmd_macro_abort_all();
-  ses_quit_on_error = 0;
+  ses_quit_on_error = status != 0;
+  ses_exit_status = status;
   char quit[] = "quit";
   const cmd_action* act = cmd_parse_line(quit, 0);
   if (act && act->handler) act->handler(quit);
   fe_screen_restore();
-  exit(0);
+  exit(status);
 }
+
+void console_end_of_input() { end_session(0); }
+
+void console_output_closed() { end_session(1); }
 
 // Runs a checked line on each device of its list, one after the other.
 static void run_line(char* line) {
@@ -112,6 +119,7 @@ static void run_line(char* line) {
   }
 
   for (;;) {
+    if (con_output_closed()) console_output_closed();
     bool have = false;
     if (macro_running) {
       ses_show_prompt();

@@ -1,5 +1,6 @@
 // Console versions of the front-end hooks: the session ring, the screen
 // buffers and their drawing on the terminal, paging, errors and keys.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,17 @@ int con_terminal = 0;   // a terminal (real or a test's) is being drawn
 int con_fake = 0;       // a test's terminal: no terminal settings to change
 int con_polling = 0;    // a polling key read is active
 int plain_line_open = 0;  // plain mode: a prompt waits for the rest of its line
+
+// Standard output went away (the reader of the pipe ended): nothing more is
+// written to it, and the session ends at the next line it would read, as at
+// the end of input but with status 1. The command running goes on to its
+// end, into the logs.
+int output_closed = 0;
+
+// After a failed write to standard output.
+void output_failed() {
+  if (errno == EPIPE) output_closed = 1;
+}
 
 // Plain mode: the view last written to standard output, so that a view shown
 // again unchanged is not written again; -1 rows while the session shows.
@@ -146,7 +158,7 @@ void plain_line(const char* line) {
       if (*p != 7 && *p != 15) out[n++] = *p;
   }
   out[n++] = '\n';
-  fwrite(out, 1, n, stdout);
+  if (!output_closed && fwrite(out, 1, n, stdout) != n) output_failed();
   plain_line_open = 0;
 }
 
@@ -211,13 +223,6 @@ void plain_view(const fe_view_row* rows, int count) {
   plain_line_open = 0;
 }
 
-void log_line(FILE* f, const char* text) {
-  if (!f) return;
-  fputs(text, f);
-  fputc('\n', f);
-  fflush(f);
-}
-
 void page_pause() {
   ses_paging_count = 0;
   fe_put_text_at(con_help_row(), 0, "{More: Type any key to continue.}\t", 3);
@@ -241,8 +246,8 @@ void print_line(const char* text, int no_cmd_log, int raw) {
     fe_scroll(cur_state->ring->below);
     if (ses_paging && ++ses_paging_count >= ses_rows()) page_pause();
   }
-  if (!no_cmd_log) log_line(ses_cmd_log, text);
-  log_line(cur_state->session_log, text);
+  if (!no_cmd_log) ses_log_line(&ses_cmd_log, ses_cmd_log_path, text);
+  ses_log_line(&cur_state->session_log, cur_state->session_log_path, text);
 }
 
 void input_ended() {
@@ -335,7 +340,8 @@ int plain_line_key() {
 // handled here. In plain mode a key is one whole line.
 int next_key(int timeout_ms) {
   if (con_plain) {
-    fflush(stdout);
+    if (!output_closed && fflush(stdout) != 0) output_failed();
+    if (output_closed) console_output_closed();
     return plain_read_line(timeout_ms) ? plain_line_key() : plat::TERM_KEY_NONE;
   }
   plat::term_flush();
@@ -662,9 +668,11 @@ void fe_screen_restore() {
 
 void con_plain_text(const char* text) {
   if (!con_plain || !text || !*text) return;
-  fputs(text, stdout);
+  if (!output_closed && fputs(text, stdout) < 0) output_failed();
   plain_line_open = text[strlen(text) - 1] != '\n';
 }
+
+int con_output_closed() { return output_closed; }
 
 // ---- test seams ----
 

@@ -1,10 +1,12 @@
 // The session state file on the emulated hardware: save, change, load back.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,8 @@
 #include "core/watch.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
+#include "signal_child.h"
+#include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
 #include "model/access.h"
 #include "model/device.h"
@@ -570,6 +574,31 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
   // No such folder.
   EXPECT_EQ(state_save((dir + "/none/x.borv").c_str()), 1);
   EXPECT_STREQ(ses_last_error, "Error opening file.");
+}
+
+// The debugger ended by TERM or HUP in the middle of a save (held at a frame
+// of the transfer, its temporary file open): the signal handlers of the
+// console remove the temporary file, and the old file stays as it was.
+TEST_F(StateFile, EndingSignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
+  std::string path = file("held.borv");
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  std::string good = slurp(path);
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    int status = signal_child::end_with(sig, [&] {
+      plat::emu_board_hold_frame(0, 40, signal_child::hold_here);
+      state_save(path.c_str());
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_TRUE(slurp(path) == good);
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(d);
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"held.borv"});
+  }
 }
 
 int fail_countdown = 0;

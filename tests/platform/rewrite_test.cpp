@@ -4,10 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "signal_child.h"
 
 namespace {
 
@@ -77,6 +81,32 @@ TEST_F(Rewrite, MissingFolderFailsCleanly) {
   EXPECT_EQ(plat::rewrite_open(&w, (dir + "/none/x.txt").c_str()), 0);
   EXPECT_EQ(w.file, nullptr);
   EXPECT_EQ(plat::rewrite_commit(&w), 0);
+}
+
+// A process ended by TERM or HUP in the middle of a save, with the signal
+// handlers the console installs: the file being replaced stays as it was,
+// its temporary file goes, and a file replaced before is left alone.
+TEST_F(Rewrite, EndingSignalsRemoveTheTemporaryFile) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    std::string done = dir + "/done.txt", open = dir + "/open.txt";
+    std::ofstream(done) << "old\n";
+    std::ofstream(open) << "old\n";
+    int status = signal_child::end_with(sig, [&] {
+      plat::rewrite a, b;
+      if (!plat::rewrite_open(&a, done.c_str())) return;
+      fputs("new\n", a.file);
+      if (!plat::rewrite_commit(&a) || !plat::rewrite_open(&b, open.c_str())) return;
+      fputs("half", b.file);
+      fflush(b.file);
+      signal_child::hold_here();
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(slurp(open), "old\n");
+    EXPECT_EQ(slurp(done), "new\n");
+    EXPECT_EQ(entries(), 2);
+    ASSERT_EQ(system(("rm -f '" + dir + "'/*").c_str()), 0);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the engine, driven through the simulator's commands; the counts are worked
 // out by hand from the programs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -278,6 +279,7 @@ TEST_F(ProfRun, DamagedSideFileIsRefusedWhole) {
       word_at(0, 0x12345678),                                // magic
       word_at(4, 2),                                         // version
       word_at(8 + 4, 99),                                    // device number
+      word_at(8 + 8, 0),  // the record marked inactive, its state words active
       word_at(8 + 12 + 4 * 196, 0xffffffff),                 // count of the string table
       std::vector<uint8_t>(good.begin(), good.end() - 4),    // cut short
       std::vector<uint8_t>(good.begin(), good.begin() + 40),
@@ -317,6 +319,38 @@ TEST_F(ProfRun, DamagedSideFileIsRefusedWhole) {
   EXPECT_EQ(prof_live, 1);
 }
 
+// A side file that is missing, or is not a regular file (a folder, a pipe
+// that nobody writes, a device), is not read: the load says so and goes on
+// without the saved sessions.
+TEST_F(ProfRun, SideFileThatCannotBeOpened) {
+  lines({"asm p:$40 move #$10,r0", "asm p:$41 debug", "change pc $40"});
+  run("log p prof -o");
+  run("go");
+  run("save s st -o");
+  std::string side = side_file_name();
+  ASSERT_FALSE(side.empty());
+  struct {
+    const char* what;
+    int (*make)(const char* path);
+  } cases[] = {
+      {"missing", [](const char*) { return 0; }},
+      {"folder", [](const char* p) { return mkdir(p, 0700); }},
+      {"pipe", [](const char* p) { return mkfifo(p, 0600); }},
+      {"device", [](const char* p) { return symlink("/dev/zero", p); }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    run("log p prof -o");
+    ASSERT_EQ(prof_live, 1);
+    ASSERT_EQ(system(("rm -rf '" + side + "'").c_str()), 0);
+    ASSERT_EQ(c.make(side.c_str()), 0);
+    std::string out = run("load s st");
+    EXPECT_NE(out.find("Warning: Failed to open file ./" + side + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Failed to read"), std::string::npos) << out;
+    EXPECT_EQ(prof_live, 0);
+  }
+}
+
 TEST_F(ProfRun, NoSideFileWithoutProfiling) {
   run("save s st -o");
   EXPECT_EQ(side_file_name(), "(null)");
@@ -338,4 +372,52 @@ TEST_F(ProfRun, WaitStatesAreStalls) {
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->reads, 1u);
   EXPECT_EQ(counter(PC_DATA_REFS + 0 * 4 + 1), 1u);  // a read of external memory
+}
+
+// An interrupt's vector words run in the program's flow: each is charged
+// its own pass, and the interrupted instruction none more.
+TEST_F(ProfRun, FastInterruptVectorWordsAreCharged) {
+  lines({"asm p:$6 move (r1)+", "asm p:$7 move (r2)+", "asm p:$40 swi", "asm p:$41 move (r3)+",
+         "asm p:$42 debug", "change pc $40"});
+  run("log p prof -o");
+  run("go");
+  for (uint32_t a : {0x6u, 0x7u, 0x40u, 0x41u}) {
+    ASSERT_NE(at(a), nullptr) << a;
+    EXPECT_EQ(at(a)->passes, 1u) << a;
+  }
+  EXPECT_EQ(counter(PC_EXEC_INSTRS), 5u);  // swi, the two vector words, move, debug
+  uint32_t sum = 0;
+  prof_iter it;
+  ASSERT_TRUE(prof_iter_begin(&it, data().instrs, nullptr, nullptr));
+  while (auto r = static_cast<prof_instr*>(prof_iter_step(&it))) sum += r->cycles;
+  EXPECT_EQ(sum, prof_st->clock);
+}
+
+// A call at the vector is the long interrupt: the handler is a routine
+// called from the vector, and its rti returns into the interrupted one.
+TEST_F(ProfRun, LongInterruptIsACallFromItsVector) {
+  lines({"asm p:$6 jsr $80", "asm p:$80 move (r2)+", "asm p:$81 rti", "asm p:$40 jsr $50",
+         "asm p:$41 jsr $50", "asm p:$42 debug", "asm p:$50 swi", "asm p:$51 rts", "change pc $40"});
+  run("log p prof -o");
+  run("go");
+  ASSERT_NE(at(0x6), nullptr);
+  EXPECT_EQ(at(0x6)->passes, 2u);
+  EXPECT_EQ(at(0x51)->passes, 2u);
+  EXPECT_EQ(at(0x42)->passes, 1u);
+  EXPECT_EQ(data().flags & PF_DIRECTIVE, 0u);
+  prof_routine* handler = at(0x80)->entered_routine;
+  ASSERT_NE(handler, nullptr);
+  EXPECT_EQ(handler->calls, 2u);
+  prof_iter it;
+  ASSERT_TRUE(prof_iter_begin(&it, handler->call_points, nullptr, nullptr));
+  EXPECT_EQ(static_cast<prof_instr*>(prof_iter_step(&it))->dec.address, 0x6u);
+  uint32_t own = at(0x80)->cycles + at(0x81)->cycles;
+  // The subroutine reports are written: the handler called twice from the
+  // vector, with the cycles of its two instructions.
+  run("log off p");
+  std::string report = sim::prof_test::read_file("prof.log");
+  EXPECT_EQ(report.find("underflow"), std::string::npos) << report;
+  char line[120];
+  snprintf(line, sizeof line, "_???_p:$80                   calls - 2, cycles - %u/0", own);
+  EXPECT_NE(report.find(line), std::string::npos) << report;
 }

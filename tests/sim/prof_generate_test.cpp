@@ -4,7 +4,11 @@
 // (tests/sim/prof_program.h); nothing executed; the PostScript twin in
 // Ghostscript.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <utime.h>
 
@@ -151,6 +155,42 @@ TEST_F(ProfGenerate, SubroutineProfileAndCallGraph) {
   EXPECT_EQ(count_of(ps, " cp\n"), 3);
 }
 
+// Routines found from calls take their place by name, among each other and
+// among the routines the directives name: in the call graph report, in each
+// routine's callees, and in the trees.
+TEST_F(ProfGenerate, RoutinesFoundFromCallsAreSortedByName) {
+  // Called first $60, then $50, then $70 (the order the routines are made in).
+  session({"asm p:$40 jsr $60", "asm p:$41 jsr $50", "asm p:$42 jsr $70", "asm p:$43 jsr $50",
+           "asm p:$44 debug", "asm p:$50 rts", "asm p:$60 rts", "asm p:$70 rts", "change pc $40",
+           "log p prof -o", "go", "log off p"});
+  log = read_file("prof.log");
+  size_t from = log.find("Subroutine Call Graph report");
+  size_t to = log.find("Subroutine Dependency Graph");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  std::string graph = log.substr(from, to - from);
+  // The routines' own lines and their callers' and callees' lines (marked
+  // c), in the order written.
+  std::string order;
+  for (size_t at = 0; (at = graph.find("_???_p:$", at)) != std::string::npos; at += 8)
+    order += graph.substr(at + 8, 2) + (at > 0 && graph[at - 1] == ' ' ? "c " : " ");
+  EXPECT_EQ(order, "40 50c 60c 70c 40c 50 40c 60 40c 70 ") << graph;
+  has("o _???_p:$40(M)\n"
+      "|       \n"
+      "|-------o _???_p:$50\n"
+      "|       \n"
+      "|-------o _???_p:$60\n"
+      "|       \n"
+      "`-------o _???_p:$70\n");
+  // Among named routines: main's directive name, sub1 and sub2 their labels.
+  profile_small();
+  log = read_file("prof.log");
+  from = log.find("Subroutine Call Graph report");
+  size_t m = log.find("\nmain(M) ", from), s1 = log.find("\nsub1 ", from), s2 = log.find("\nsub2 ", from);
+  EXPECT_LT(m, s1);
+  EXPECT_LT(s1, s2);
+}
+
 TEST_F(ProfGenerate, CoverageListsTheSourceWithCosts) {
   profile_small();
   log = read_file("prof.log");
@@ -231,6 +271,119 @@ TEST_F(ProfGenerate, BadObjectFilesStopTheReadOnly) {
     EXPECT_NE(read_file("prof.log").find("Instructions             :       28\n"), std::string::npos)
         << c.what;
   }
+}
+
+// A report that cannot be written whole ends with the file and the system's
+// reason in place of "Done.": either report on a full device.
+TEST_F(ProfGenerate, ReportOnAFullDiskIsAFailure) {
+  for (const char* name : {"prof.log", "prof.ps"}) {
+    SCOPED_TRACE(name);
+    std::string why;
+    ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
+    unlink(name);
+    ASSERT_EQ(symlink("/dev/full", name), 0);
+    std::string s = session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
+    EXPECT_NE(s.find(std::string("log off p\nGenerating profile. Please wait...\n"
+                                 "Error writing file:./") +
+                     name + ": No space left on device\n"),
+              std::string::npos)
+        << s;
+    EXPECT_EQ(s.find("Done.", s.find("Generating profile")), std::string::npos) << s;
+    // Reported once, and the next profile is written as before.
+    EXPECT_EQ(count_of(s, "Error writing file"), 1) << s;
+    unlink(name);
+    s = session({"change pc $40", "log p prof -o", "go", "log off p"});
+    EXPECT_NE(s.find("Generating profile. Please wait...\nDone.\n"), std::string::npos) << s;
+  }
+}
+
+// Over a file-size limit (in a child process, which the limit is set for)
+// a report is cut: that is a failure too.
+TEST_F(ProfGenerate, ReportOverAFileSizeLimitIsAFailure) {
+  std::string why;
+  ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
+  session({"load small.cld", "change pc $40", "log p prof -o", "go"});
+  fflush(nullptr);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    struct rlimit limit = {4000, 4000};
+    signal(SIGXFSZ, SIG_IGN);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    std::string s = run("log off p");
+    // The PostScript twin, the larger, reaches the limit first.
+    bool failed = s.find("Generating profile. Please wait...\n"
+                         "Error writing file:./prof.ps: File too large\n") != std::string::npos;
+    _exit(failed && s.find("Done.") == std::string::npos ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  struct stat sb;
+  ASSERT_EQ(stat("prof.ps", &sb), 0);
+  EXPECT_EQ(sb.st_size, 4000);  // cut at the limit
+}
+
+// An object file of a reset vector and data sections of X memory: fills of
+// the given number of words at the given addresses.
+std::string with_data_sections(const std::vector<std::pair<uint32_t, uint32_t>>& fills) {
+  cldw::writer w(709);
+  w.set_entry(0x40, 0);
+  w.add_section({".txt", 0x0000, 0, 0, 0x20, {0x0af080, 0x40}, {}});
+  for (auto [address, words] : fills) w.add_section({".dat", address, 1, words, 0x440, {7}, {}});
+  cldw::symbol file;
+  file.name = ".file";
+  file.section = -2;
+  file.sclass = 200;
+  file.aux.push_back(w.file_aux("big.asm"));
+  w.add_symbol(file);
+  return w.build().bytes;
+}
+
+// A section is read only within the device's memory, as the loader reads
+// it: one that reaches past the end refuses the file; words that several
+// sections give are one record each.
+TEST_F(ProfGenerate, ObjectSectionsAreBoundByTheDevicesMemory) {
+  auto profile_file = [&](const std::string& bytes) {
+    FILE* f = fopen("big.cld", "wb");
+    fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+    snprintf(cur_state->object_path, sizeof cur_state->object_path, "%s", "./big.cld");
+    return run("log p prof -o");
+  };
+  // Past the end of X memory ($ffff): by one word, and by a fill count
+  // that no memory holds.
+  for (auto [address, words] : {std::pair<uint32_t, uint32_t>{0xff00, 0x101}, {0, 0xffffff}}) {
+    std::string s = profile_file(with_data_sections({{address, words}}));
+    EXPECT_NE(s.find("Initializing profiler. Please wait...\nWarning: Failed to handle COFF file\nDone.\n"),
+              std::string::npos)
+        << s;
+    ASSERT_TRUE(prof_select(false));
+    EXPECT_EQ(prof_coll_count(prof_cur->memrefs), 0);
+    run("log off p");
+  }
+  // Up to the end it is read; four sections over all of X memory give one
+  // record per word.
+  std::string s = profile_file(with_data_sections({{0xff00, 0x100}, {0, 0x10000}, {0, 0x10000}, {0x8000, 0x8000}}));
+  EXPECT_EQ(s.find("Warning"), std::string::npos) << s;
+  ASSERT_TRUE(prof_select(false));
+  EXPECT_EQ(prof_coll_count(prof_cur->memrefs), 0x10000);
+  EXPECT_NE(prof_memref_find(1, 0xffff), nullptr);
+  run("log off p");
+}
+
+// A file the debugger refused to read symbols from is no object file of
+// the device's: the profiler does not read it.
+TEST_F(ProfGenerate, ObjectFileTheLoaderRefusedIsNotRead) {
+  FILE* f = fopen("short.cld", "wb");
+  fputs("\xc5\x02\0\0", f);  // shorter than a file header
+  fclose(f);
+  std::string s = session({"load d short.cld", "log p prof -o", "log off p"});
+  EXPECT_NE(s.find("Error reading symbols"), std::string::npos) << s;
+  EXPECT_EQ(s.find("Failed to"), std::string::npos) << s;
+  EXPECT_NE(s.find("Generating profile. Please wait...\nWarning: No object file loaded\n"), std::string::npos) << s;
+  EXPECT_STREQ(cur_state->object_path, "");
 }
 
 TEST_F(ProfGenerate, AppendedTextAndRewrittenPostScript) {
