@@ -20,6 +20,7 @@
 #include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/editor.h"
+#include "core/fe.h"
 #include "core/session.h"
 #include "gui/cmdline.h"
 #include "gui/gui.h"
