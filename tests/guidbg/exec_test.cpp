@@ -6,6 +6,8 @@
 namespace gui_test {
 namespace {
 
+class GuiExec : public GuiTest {};
+
 bool menu_enabled(const char* name) {
   auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
   for (kit::menu* m : bar->menus()) {
@@ -21,7 +23,7 @@ bool palette_enabled(const char* name) {
   return gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button(name)->enabled();
 }
 
-TEST_F(GuiTest, TypedLinesRunAndARefusedLineKeepsItsText) {
+TEST_F(GuiExec, TypedLinesRunAndARefusedLineKeepsItsText) {
   start();
   type("log c cmds");
   type("radix h");
@@ -52,7 +54,7 @@ TEST_F(GuiTest, TypedLinesRunAndARefusedLineKeepsItsText) {
   EXPECT_TRUE(has(session(), "log off c\nlog off c\n"));
 }
 
-TEST_F(GuiTest, QuestionMarkHelpAndCompletionOnABlank) {
+TEST_F(GuiExec, QuestionMarkHelpAndCompletionOnABlank) {
   start();
   kit::field* f = gui_command_line();
   f->type("?");
@@ -83,7 +85,7 @@ TEST_F(GuiTest, QuestionMarkHelpAndCompletionOnABlank) {
   EXPECT_EQ(f->text(), "wsession");
 }
 
-TEST_F(GuiTest, BlankOnAnEmptyLineShowsTheNextHint) {
+TEST_F(GuiExec, BlankOnAnEmptyLineShowsTheNextHint) {
   start();
   kit::field* f = gui_command_line();
   std::string first = gui_help_line_text();
@@ -93,7 +95,7 @@ TEST_F(GuiTest, BlankOnAnEmptyLineShowsTheNextHint) {
   EXPECT_NE(std::string(gui_help_line_text()), first);
 }
 
-TEST_F(GuiTest, CommandFileRunsOnWhileTheTargetRuns) {
+TEST_F(GuiExec, CommandFileRunsOnWhileTheTargetRuns) {
   copy_loop_program(dir);
   write_file("run.cmd", "load loop\nchange pc $40\ngo\nwait 2\n; after the wait\ndisplay pc\n");
   start();
@@ -133,7 +135,7 @@ TEST_F(GuiTest, CommandFileRunsOnWhileTheTargetRuns) {
   EXPECT_TRUE(window(WIN_SESSION)->sensitive());
 }
 
-TEST_F(GuiTest, InterruptDuringACommandFileWaitAbandonsIt) {
+TEST_F(GuiExec, InterruptDuringACommandFileWaitAbandonsIt) {
   write_file("hold.cmd", "wait\n; never\n");
   start();
   type("hold");
@@ -149,7 +151,7 @@ TEST_F(GuiTest, InterruptDuringACommandFileWaitAbandonsIt) {
 
 // Each wait has its own box and timer: the timer of a wait that ended by
 // Cancel does not end the next one.
-TEST_F(GuiTest, TimerOfAnEarlierWaitLeavesTheNextOneAlone) {
+TEST_F(GuiExec, TimerOfAnEarlierWaitLeavesTheNextOneAlone) {
   start();
   auto box = [] {
     for (kit::dialog* d : kit::windows())
@@ -171,7 +173,7 @@ TEST_F(GuiTest, TimerOfAnEarlierWaitLeavesTheNextOneAlone) {
   EXPECT_FALSE(kit::dialog_exists(second));
 }
 
-TEST_F(GuiTest, ModalRunParksTheRunPollAndResumesIt) {
+TEST_F(GuiExec, ModalRunParksTheRunPollAndResumesIt) {
   copy_loop_program(dir);
   start();
   type("load loop");
@@ -199,7 +201,7 @@ TEST_F(GuiTest, ModalRunParksTheRunPollAndResumesIt) {
 
 // A command file goes on while its target runs; its lines that need a
 // stopped device are refused.
-TEST_F(GuiTest, LineForAStoppedDeviceIsRefusedWhileItRuns) {
+TEST_F(GuiExec, LineForAStoppedDeviceIsRefusedWhileItRuns) {
   copy_loop_program(dir);
   write_file("run.cmd", "load loop\nchange pc $40\ngo\nchange pc $41\nradix h\n");
   start();
@@ -220,7 +222,7 @@ TEST_F(GuiTest, LineForAStoppedDeviceIsRefusedWhileItRuns) {
   EXPECT_TRUE(window(WIN_COMMAND)->sensitive());
 }
 
-TEST_F(GuiTest, ProgramRunsToABreakpointOnTheEmulatedChip) {
+TEST_F(GuiExec, ProgramRunsToABreakpointOnTheEmulatedChip) {
   copy_loop_program(dir);
   start();
   type("load loop");

@@ -5,6 +5,8 @@
 namespace gui_test {
 namespace {
 
+class GuiHelpers : public GuiTest {};
+
 struct markup_case {
   const char* text;
   const char* shown;
@@ -18,7 +20,7 @@ const markup_case markup_cases[] = {
     {"}{", "}", " "},
 };
 
-TEST_F(GuiTest, MarkupInTextItems) {
+TEST_F(GuiHelpers, MarkupInTextItems) {
   start();
   auto* t = window(WIN_COMMAND)->get<kit::text_view>("Help_Line");
   for (const markup_case& c : markup_cases) {
@@ -30,7 +32,7 @@ TEST_F(GuiTest, MarkupInTextItems) {
   }
 }
 
-TEST_F(GuiTest, TextFileLoadsInChunksWithoutSplittingLines) {
+TEST_F(GuiHelpers, TextFileLoadsInChunksWithoutSplittingLines) {
   start();
   std::string text;
   for (int i = 0; i < 3000; i++) text += "line " + std::to_string(i) + " of the listing\n";
@@ -43,7 +45,7 @@ TEST_F(GuiTest, TextFileLoadsInChunksWithoutSplittingLines) {
   EXPECT_EQ(gui_load_text_file(t, "missing.lst"), 0);
 }
 
-TEST_F(GuiTest, NextBreakpointNumberIsTheFirstGap) {
+TEST_F(GuiHelpers, NextBreakpointNumberIsTheFirstGap) {
   start();
   EXPECT_EQ(gui_next_break_number(), 1);
   type("break #1 p:$40");

@@ -6,6 +6,8 @@
 namespace gui_test {
 namespace {
 
+class GuiPrefs : public GuiTest {};
+
 kit::dialog* dialog_named(const char* name) {
   for (kit::dialog* d : kit::windows())
     if (d->name() == name) return d;
@@ -29,7 +31,7 @@ void quit_through_the_question(GuiTest* t) {
   (void)t;
 }
 
-TEST_F(GuiTest, LayoutComesBackAfterQuitAndRestart) {
+TEST_F(GuiPrefs, LayoutComesBackAfterQuitAndRestart) {
   start();
   set_save_pos(true);
   type("device dv1");
@@ -77,7 +79,7 @@ TEST_F(GuiTest, LayoutComesBackAfterQuitAndRestart) {
   EXPECT_EQ(dialog_named("AppPrefs")->get<kit::list>("Windows_List")->count(), 12);
 }
 
-TEST_F(GuiTest, SavePosOffNeitherSavesNorRestores) {
+TEST_F(GuiPrefs, SavePosOffNeitherSavesNorRestores) {
   start();
   set_save_pos(false);
   type("wwatch win5");
@@ -93,7 +95,7 @@ TEST_F(GuiTest, SavePosOffNeitherSavesNorRestores) {
 
 // Records that name no window, device, block or group this program has
 // are skipped like records with a field missing; the rest come back.
-TEST_F(GuiTest, RestoreSkipsRecordsThatNameNothingHere) {
+TEST_F(GuiPrefs, RestoreSkipsRecordsThatNameNothingHere) {
   // The store as a hand or another program left it, read before the splash
   // ends.
   ASSERT_TRUE(boot());
@@ -149,7 +151,7 @@ TEST_F(GuiTest, RestoreSkipsRecordsThatNameNothingHere) {
 
 // What a save writes is the whole list: a shorter layout leaves no records
 // of a longer one behind.
-TEST_F(GuiTest, SavedListsAreExactlyWhatWasWritten) {
+TEST_F(GuiPrefs, SavedListsAreExactlyWhatWasWritten) {
   start();
   set_save_pos(true);
   type("wwatch win1");
@@ -170,7 +172,7 @@ TEST_F(GuiTest, SavedListsAreExactlyWhatWasWritten) {
   EXPECT_EQ(window(WIN_WATCH), nullptr);
 }
 
-TEST_F(GuiTest, FontForAKindAndForAllWindows) {
+TEST_F(GuiPrefs, FontForAKindAndForAllWindows) {
   start();
   type("wregister");
   type("wwatch");

@@ -5,6 +5,8 @@
 namespace gui_test {
 namespace {
 
+class GuiSession : public GuiTest {};
+
 // The screen's rows from the bottom up to the first blank one.
 std::vector<std::string> bottom_rows(int n) {
   std::vector<std::string> v;
@@ -13,7 +15,7 @@ std::vector<std::string> bottom_rows(int n) {
   return v;
 }
 
-TEST_F(GuiTest, DeviceLineGoesAheadOfAnotherDevicesOutput) {
+TEST_F(GuiSession, DeviceLineGoesAheadOfAnotherDevicesOutput) {
   start();
   type("log c cmds");
   type("device dv1");
@@ -30,7 +32,7 @@ TEST_F(GuiTest, DeviceLineGoesAheadOfAnotherDevicesOutput) {
   EXPECT_EQ(read_file("cmds.cmd"), "device dv1\nradix h\ndevice dv0\nlog off c\n");
 }
 
-TEST_F(GuiTest, MarkupEscapesAndLongLinesOnTheScreen) {
+TEST_F(GuiSession, MarkupEscapesAndLongLinesOnTheScreen) {
   start();
   fe_print("a$}b{c}d", 1);
   std::string longer(300, 'x');
@@ -47,7 +49,7 @@ TEST_F(GuiTest, MarkupEscapesAndLongLinesOnTheScreen) {
   EXPECT_EQ(gui_screen_row_text(rows - 1), std::string(size_t(gui_screen_cols()), 'x'));
 }
 
-TEST_F(GuiTest, PagingStopsOnTheMoreBoxAndCancelInterrupts) {
+TEST_F(GuiSession, PagingStopsOnTheMoreBoxAndCancelInterrupts) {
   start();
   type("more");
   answers = {"Ok", "Cancel"};
@@ -67,7 +69,7 @@ TEST_F(GuiTest, PagingStopsOnTheMoreBoxAndCancelInterrupts) {
   EXPECT_TRUE(has(session(), "sym   : display of debug symbol information"));
 }
 
-TEST_F(GuiTest, SessionWindowReopensOnTheNewestRows) {
+TEST_F(GuiSession, SessionWindowReopensOnTheNewestRows) {
   start();
   type("wsession off");
   EXPECT_EQ(window(WIN_SESSION), nullptr);
@@ -82,7 +84,7 @@ TEST_F(GuiTest, SessionWindowReopensOnTheNewestRows) {
   EXPECT_EQ(notices(), std::vector<std::string>{"Window not found"});
 }
 
-TEST_F(GuiTest, ResizeKeepsTheNewestLinesAtTheBottom) {
+TEST_F(GuiSession, ResizeKeepsTheNewestLinesAtTheBottom) {
   start();
   for (int i = 0; i < 30; i++) fe_print(("line " + std::to_string(i)).c_str(), 1);
   fe_refresh();
@@ -95,7 +97,7 @@ TEST_F(GuiTest, ResizeKeepsTheNewestLinesAtTheBottom) {
   EXPECT_EQ(scr_rows, gui_screen_rows() + 3);
 }
 
-TEST_F(GuiTest, ScrollBarStopsAtTheOldestRingLine) {
+TEST_F(GuiSession, ScrollBarStopsAtTheOldestRingLine) {
   start();
   for (int i = 0; i < 150; i++) fe_print(("line " + std::to_string(i)).c_str(), 1);
   fe_refresh();
@@ -107,7 +109,7 @@ TEST_F(GuiTest, ScrollBarStopsAtTheOldestRingLine) {
   EXPECT_EQ(gui_screen_row_text(gui_screen_rows() - 1), "line 149");
 }
 
-TEST_F(GuiTest, ErrorWithTheCommandWindowClosedBecomesANotice) {
+TEST_F(GuiSession, ErrorWithTheCommandWindowClosedBecomesANotice) {
   start();
   type("wcommand off");
   EXPECT_EQ(gui_command_line(), nullptr);

@@ -5,7 +5,9 @@
 namespace gui_test {
 namespace {
 
-TEST_F(GuiTest, StartsWithSplashThenMainWindowSessionAndCommand) {
+class GuiStart : public GuiTest {};
+
+TEST_F(GuiStart, StartsWithSplashThenMainWindowSessionAndCommand) {
   ASSERT_TRUE(boot());
   // The splash: the About dialog with the banner on three lines.
   kit::dialog* splash = nullptr;
@@ -38,7 +40,7 @@ TEST_F(GuiTest, StartsWithSplashThenMainWindowSessionAndCommand) {
   EXPECT_TRUE(banner);
 }
 
-TEST_F(GuiTest, MenusAtStartUp) {
+TEST_F(GuiStart, MenusAtStartUp) {
   start();
   auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
   // The platform with a document area: Quit reads Exit, Tile and Cascade
@@ -61,7 +63,7 @@ TEST_F(GuiTest, MenusAtStartUp) {
     }
 }
 
-TEST_F(GuiTest, OtherPlatformRemovesTileAndCascade) {
+TEST_F(GuiStart, OtherPlatformRemovesTileAndCascade) {
   ASSERT_TRUE(boot());
   kit::set_platform_flags(0);
   ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
@@ -71,7 +73,7 @@ TEST_F(GuiTest, OtherPlatformRemovesTileAndCascade) {
   EXPECT_EQ(bar->get_menu("WinMenu")->entry("M_Win_Cascade"), nullptr);
 }
 
-TEST_F(GuiTest, StartupFileFromTheCommandLineRunsAfterTheWindows) {
+TEST_F(GuiStart, StartupFileFromTheCommandLineRunsAfterTheWindows) {
   write_file("first.cmd", "; from first.cmd\nradix h\n");
   start({"first"});
   ASSERT_TRUE(until([] { return !macro_running; }));
@@ -79,7 +81,7 @@ TEST_F(GuiTest, StartupFileFromTheCommandLineRunsAfterTheWindows) {
   EXPECT_TRUE(has(s, "wcommand\n" + dir + "/first.cmd\n; from first.cmd\nradix h\n")) << s;
 }
 
-TEST_F(GuiTest, StartupCmdFoundWhenNoneIsNamed) {
+TEST_F(GuiStart, StartupCmdFoundWhenNoneIsNamed) {
   write_file("startup.cmd", "; from startup.cmd\n");
   start();
   ASSERT_TRUE(until([] { return !macro_running; }));
@@ -88,7 +90,7 @@ TEST_F(GuiTest, StartupCmdFoundWhenNoneIsNamed) {
 
 // A start-up file name is one word that names a file: a missing file is the
 // command file's error, and a name that is a command never runs as one.
-TEST_F(GuiTest, StartupFileNameNeverRunsAsACommand) {
+TEST_F(GuiStart, StartupFileNameNeverRunsAsACommand) {
   write_file("startup.cmd", "; never read\n");
   start({"-d", "100", "go"});
   EXPECT_EQ(notices(), std::vector<std::string>{"Error opening macro file"});
@@ -96,7 +98,7 @@ TEST_F(GuiTest, StartupFileNameNeverRunsAsACommand) {
   EXPECT_FALSE(has(session(), "never read"));
 }
 
-TEST_F(GuiTest, StartupFileOfSeveralWordsIsRefused) {
+TEST_F(GuiStart, StartupFileOfSeveralWordsIsRefused) {
   start({"a b"});
   EXPECT_EQ(notices(),
             std::vector<std::string>{"Invalid start-up file name: it must be one word naming a file"});
@@ -104,14 +106,14 @@ TEST_F(GuiTest, StartupFileOfSeveralWordsIsRefused) {
 
 // "-d" alone is the start-up file's name; the address comes from the
 // environment.
-TEST_F(GuiTest, DashDAloneIsAFileName) {
+TEST_F(GuiStart, DashDAloneIsAFileName) {
   write_file("-d.cmd", "; dash d\n");
   start({"-d"});
   ASSERT_TRUE(until([] { return !macro_running; }));
   EXPECT_TRUE(has(session(), "; dash d\n"));
 }
 
-TEST_F(GuiTest, LinkFailureEndsWithStatusOne) {
+TEST_F(GuiStart, LinkFailureEndsWithStatusOne) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(boot({"-d", "zzz"}));
   std::string out = testing::internal::GetCapturedStdout();
@@ -119,7 +121,7 @@ TEST_F(GuiTest, LinkFailureEndsWithStatusOne) {
   EXPECT_EQ(out, "Unable to connect to the host interface board\n");
 }
 
-TEST_F(GuiTest, SplashClosedEarlyStillLeadsToTheMainWindow) {
+TEST_F(GuiStart, SplashClosedEarlyStillLeadsToTheMainWindow) {
   ASSERT_TRUE(boot());
   kit::dialog* splash = nullptr;
   for (kit::dialog* d : kit::windows())
@@ -131,7 +133,7 @@ TEST_F(GuiTest, SplashClosedEarlyStillLeadsToTheMainWindow) {
   EXPECT_NE(window(WIN_SESSION), nullptr);
 }
 
-TEST_F(GuiTest, AboutBoxesFromTheFileMenu) {
+TEST_F(GuiStart, AboutBoxesFromTheFileMenu) {
   start();
   EXPECT_EQ(kit::command_issue("M_File_About"), 1);
   EXPECT_EQ(kit::command_issue("M_File_About"), 1);

@@ -5,7 +5,9 @@
 namespace gui_test {
 namespace {
 
-TEST_F(GuiTest, SystemCommandOutputComesIntoTheSession) {
+class GuiSystem : public GuiTest {};
+
+TEST_F(GuiSystem, SystemCommandOutputComesIntoTheSession) {
   start();
   type("system echo hello; echo there >&2; printf 'no end'");
   // The command line is back at once; the output follows.
@@ -18,7 +20,7 @@ TEST_F(GuiTest, SystemCommandOutputComesIntoTheSession) {
   EXPECT_TRUE(has(session(), "system -c echo quiet\nquiet\n"));
 }
 
-TEST_F(GuiTest, CommandFileWaitsForTheSystemCommand) {
+TEST_F(GuiSystem, CommandFileWaitsForTheSystemCommand) {
   write_file("syswait.cmd", "system sleep 0.2; echo done\n; after\n");
   start();
   type("syswait");
@@ -26,7 +28,7 @@ TEST_F(GuiTest, CommandFileWaitsForTheSystemCommand) {
   EXPECT_TRUE(has(session(), "done\n; after\n")) << session();
 }
 
-TEST_F(GuiTest, SystemWithoutACommandOrTooLongIsRefused) {
+TEST_F(GuiSystem, SystemWithoutACommandOrTooLongIsRefused) {
   start();
   type("system");
   std::string longer(260, 'x');

@@ -6,6 +6,8 @@
 namespace gui_test {
 namespace {
 
+class GuiWindows : public GuiTest {};
+
 // 1: the open action, 2: the off action, 0: refused.
 int slot_of(const char* text) {
   char line[LINE_MAX_CHARS];
@@ -50,14 +52,14 @@ const line_case line_cases[] = {
     {"wa", 1},                {"wse off", 2},           {"wco", 1},
 };
 
-TEST_F(GuiTest, WindowCommandsTakeTheirForms) {
+TEST_F(GuiWindows, WindowCommandsTakeTheirForms) {
   start();
   type("device dv1");
   type("device dv0");
   for (const line_case& c : line_cases) EXPECT_EQ(slot_of(c.line), c.slot) << c.line;
 }
 
-TEST_F(GuiTest, WindowCommandsSitAfterTheConfigurationsCommands) {
+TEST_F(GuiWindows, WindowCommandsSitAfterTheConfigurationsCommands) {
   start();
   EXPECT_EQ(cmd_table_count, cmd_table_config_count + GUI_WINDOW_COMMANDS);
   struct abbrev_case {
@@ -83,7 +85,7 @@ TEST_F(GuiTest, WindowCommandsSitAfterTheConfigurationsCommands) {
       << session();
 }
 
-TEST_F(GuiTest, WindowNumbersAreReused) {
+TEST_F(GuiWindows, WindowNumbersAreReused) {
   start();
   type("wregister");
   type("wregister");
@@ -104,7 +106,7 @@ void note_main_then_close(kit::dialog* d) {
   win_frame_close(d);
 }
 
-TEST_F(GuiTest, ClosingByDeviceKeepsTheWindowsOfEveryDevice) {
+TEST_F(GuiWindows, ClosingByDeviceKeepsTheWindowsOfEveryDevice) {
   start();
   type("device dv3");
   type("wstack");
@@ -136,7 +138,7 @@ void update_b_fails(kit::dialog*, int) {
   fe_report_error("Error reading memory");
 }
 
-TEST_F(GuiTest, UpdatesWaitForTheModalRunAndStopAtAnError) {
+TEST_F(GuiWindows, UpdatesWaitForTheModalRunAndStopAtAnError) {
   start();
   type("wstack");
   type("wsource");
