@@ -288,6 +288,8 @@ void cmd_wcommand_open(char*) {
     d->place(kit::place_at::start, kit::place_at::end);
   }
   d->open();
+  // Typing goes to the command line from the start.
+  d->raise();
   cw.line->focus();
 }
 
