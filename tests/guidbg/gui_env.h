@@ -101,8 +101,7 @@ class GuiTest : public ::testing::Test {
     kit::start_options o;
     o.resource_path = DSP_BIN_DIR "/debugger-gui.vr";
     o.prefs_path = prefs.c_str();
-    status_ = gui_boot(argc_, argv_ptrs.data(), o);
-    if (status_ >= 0) return false;
+    // Notices of the start-up itself need their answer too.
     kit::set_responder([this](const kit::modal_record& r, kit::dialog* d) {
       if (respond) return respond(r, d);
       if (answers.empty()) return std::string(r.kind == "file" || r.kind == "font" ? "" : "Ok");
@@ -110,6 +109,8 @@ class GuiTest : public ::testing::Test {
       answers.erase(answers.begin());
       return a;
     });
+    status_ = gui_boot(argc_, argv_ptrs.data(), o);
+    if (status_ >= 0) return false;
     return true;
   }
 
