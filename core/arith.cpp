@@ -908,4 +908,12 @@ void expr_split_decimal2(uint32_t mode, const uint32_t* words, uint32_t out[2], 
   split_value(x, out);
 }
 
+void expr_split_value_decimal(uint32_t mode, const dsp_value& v, uint32_t out[2]) {
+  const uint32_t w[3] = {v.lo, v.mid, v.hi};
+  if (expr_word_count(&v) >= 3)
+    expr_split_decimal3(mode, w, out);
+  else
+    expr_split_decimal2(mode, w, out, v.flags & ~VF_CLASS32);
+}
+
 }  // namespace DSP_NS

@@ -118,5 +118,9 @@ void expr_double_to_ext_float(double d, dsp_value* v);
 void expr_split_decimal3(uint32_t mode, const uint32_t* words, uint32_t out[2]);
 void expr_split_decimal2(uint32_t mode, const uint32_t* words, uint32_t out[2],
                          uint32_t value_flags = 0);
+// The same for a DSP value of two or three words. Its words are data words
+// whatever its width class: a 32-bit register read into an expression is
+// already split into data words, so it is not split again.
+void expr_split_value_decimal(uint32_t mode, const dsp_value& v, uint32_t out[2]);
 
 }  // namespace DSP_NS

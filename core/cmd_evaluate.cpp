@@ -97,18 +97,14 @@ void cmd_evaluate_format(const dsp_value& v, int radix, char* out, size_t size) 
   }
 
   if (radix < 0 || radix == RADIX_DEC || radix == RADIX_UNS) {
-    uint32_t w[3] = {v.lo, v.mid, v.hi};
     uint32_t out[2];
     if (words >= 2 && core32) {
       if (radix >= 0) {
         if (words == 3) b.add(" Hex:%08lx%08lx%08lx", hi, mid, lo);
         else b.add(" Hex:%08lx%08lx", mid, lo);
       }
-    } else if (words == 3) {
-      expr_split_decimal3(mode, w, out);
-      b.add(" Dec:%06lu%09lu", static_cast<unsigned long>(out[1]), static_cast<unsigned long>(out[0]));
-    } else if (words == 2) {
-      expr_split_decimal2(mode, w, out, v.flags);
+    } else if (words >= 2) {
+      expr_split_value_decimal(mode, v, out);
       b.add(" Dec:%06lu%09lu", static_cast<unsigned long>(out[1]), static_cast<unsigned long>(out[0]));
     } else if (radix == RADIX_DEC) {
       // Sign-extended from the width class; a value without one is a data

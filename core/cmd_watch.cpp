@@ -150,12 +150,8 @@ void dsp_value_text(uint32_t mode, dsp_value& v, int radix, char* out, size_t si
     case RADIX_DEC:
     case RADIX_UNS:
       if (words >= 2) {
-        uint32_t w[3] = {v.lo, v.mid, v.hi};
         uint32_t parts[2];
-        if (words == 3)
-          expr_split_decimal3(mode, w, parts);
-        else
-          expr_split_decimal2(mode, w, parts, v.flags);
+        expr_split_value_decimal(mode, v, parts);
         snprintf(out, size, "%06lu%09lu", static_cast<unsigned long>(parts[1]),
                  static_cast<unsigned long>(parts[0]));
       } else if (radix == RADIX_DEC) {

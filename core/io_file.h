@@ -60,8 +60,13 @@ int iof_parse_value(const char* token, int radix, uint32_t format, dsp_value* v)
 // the value parsed into rec->value (raw null; "t" asks at the terminal) or
 // its text copied into raw; when counted, a following "#n" leaves n - 1
 // repeats in rec->repeat. 1 a value, 0 the end of the file (repeat -1),
-// -1 a malformed file.
+// -1 a malformed token, told to the user, which ends the file as well.
 int iof_stream_next(io_file* rec, uint32_t format, char* raw, size_t raw_size, int counted);
+// The token that iof_stream_next gave last is no value for the stream: the
+// user is told once (the file, its line, the token) and the input ends there
+// as at the end of the file. iof_stream_next tells its own malformed tokens
+// before it answers -1.
+void iof_bad_token(io_file* rec);
 // A token of the letter t alone ("t", "tt", ...) asks the user.
 int iof_token_is_prompt(const char* token);
 // Asks for one value text at the terminal after the prompt (Enter takes a

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/alloc.h"
 #include "core/arith.h"
@@ -14,6 +15,7 @@
 #include "core/expr.h"
 #include "core/fe.h"
 #include "core/io_file.h"
+#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/devtype.h"
@@ -30,12 +32,80 @@ constexpr long COUNT_MAX = 0x7fffffffL;
 const char* const radix_names[5] = {"binary", "decimal", "float", "hexadecimal", "unsigned"};
 const char* const space_names[4] = {"p", "x", "y", "l"};
 
-// What reading the file met.
+// What reading the file met. RD_BAD has been told to the user and has
+// ended the file.
 enum { RD_VALUE = 0, RD_EOF = 1, RD_BAD = -1 };
 
 bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool ends_token(int c) {
   return c == EOF || is_space(c) || c == '#' || c == '(' || c == ')' || c == ';';
+}
+// Bytes no token is made of: control characters and everything beyond ASCII.
+bool binary_byte(int c) { return c < 0x20 || c > 0x7e; }
+
+constexpr size_t SHOWN_MAX = 32;  // characters of a bad token the message shows
+
+void at_end(io_file* rec) { rec->repeat = -1; }
+
+// Where the token last read by iof_stream_next began, so that a token the
+// simulator's streams cannot convert is told with its line.
+const io_file* last_token_file = nullptr;
+long last_token_at = -1;
+
+// The text of a bad token for the session: from `at` to the token's end (a
+// count with its "#"), cut after SHOWN_MAX characters; markup braces
+// escaped and other bytes shown as \xNN.
+std::string shown_token(FILE* f, long at) {
+  std::string out;
+  if (at < 0 || fseek(f, at, SEEK_SET) != 0) return out;
+  int c = getc(f);
+  size_t n = 0;
+  bool count = c == '#';
+  for (; c != EOF && n < SHOWN_MAX; c = getc(f), n++) {
+    if (n > 0 && ends_token(c) && !(count && (c == ' ' || c == '\t'))) break;
+    if (n > 0 && count && c != ' ' && c != '\t') count = false;
+    if (c == '{' || c == '}') {
+      out += '$';
+      out += char(c);
+    } else if (binary_byte(c)) {
+      char hex[8];
+      snprintf(hex, sizeof hex, "\\x%02x", c & 0xff);
+      out += hex;
+    } else {
+      out += char(c);
+    }
+  }
+  if (n == SHOWN_MAX && c != EOF && !ends_token(c)) out += "...";
+  return out;
+}
+
+// Line of a file position: 1 and the line ends before it.
+long line_at(FILE* f, long at) {
+  if (fseek(f, 0, SEEK_SET) != 0) return 0;
+  long line = 1;
+  for (long i = 0; i < at; i++) {
+    int c = getc(f);
+    if (c == EOF) break;
+    if (c == '\n') line++;
+  }
+  return line;
+}
+
+// A token that is no value, count or group mark where one should be, at file
+// position `at`: the user is told once (the file, the line, the token), in
+// the session and on the error line, and the input ends there as at the end
+// of the file.
+int bad_token(io_file* rec, long at) {
+  FILE* f = rec->file;
+  std::string token = shown_token(f, at);
+  long line = line_at(f, at);
+  at_end(rec);
+  char text[sizeof rec->path + SHOWN_MAX * 4 + 96];
+  snprintf(text, sizeof text, "Bad data in %s line %ld: \"%s\"; the input ends there", rec->path, line,
+           token.c_str());
+  fe_report_error(text);
+  ses_set_error_line(ses_last_error);
+  return RD_BAD;
 }
 
 // The first character after white space, consumed (EOF at the end).
@@ -51,25 +121,48 @@ void unget(int c, FILE* f) {
 }
 
 // An optional "#" and count after a value or a ")": RD_VALUE with the count,
-// RD_EOF when there is no "#", RD_BAD when the count is missing or too big.
-int read_count(FILE* f, long* n) {
+// RD_EOF when there is no "#", RD_BAD when the count is missing, negative or
+// too big.
+int read_count(io_file* rec, long* n) {
+  FILE* f = rec->file;
   int c = next_nonspace(f);
   if (c != '#') {
     unget(c, f);
     return RD_EOF;
   }
+  long at = ftell(f) - 1;
   do c = getc(f);
   while (c == ' ' || c == '\t');
-  if (c < '0' || c > '9') return RD_BAD;
+  if (c < '0' || c > '9') return bad_token(rec, at);
   long v = 0;
   for (; c >= '0' && c <= '9'; c = getc(f)) {
     v = v * 10 + (c - '0');
-    if (v > COUNT_MAX) return RD_BAD;
+    if (v > COUNT_MAX) return bad_token(rec, at);
   }
-  if (!ends_token(c)) return RD_BAD;
+  if (!ends_token(c)) return bad_token(rec, at);
   unget(c, f);
   *n = v;
   return RD_VALUE;
+}
+
+// A value token from the file into tok (at most size - 1 characters): its
+// length, or RD_BAD for a token that is empty (a "#" where a value should
+// start), too long or made of bytes no value has.
+int read_token(io_file* rec, char* tok, size_t size) {
+  FILE* f = rec->file;
+  long at = ftell(f);
+  size_t n = 0;
+  int c;
+  while (!ends_token(c = getc(f))) {
+    if (n + 1 >= size || n == size_t(TOKEN_MAX) || binary_byte(c)) return bad_token(rec, at);
+    tok[n++] = char(c);
+  }
+  unget(c, f);
+  tok[n] = 0;
+  if (n == 0) return bad_token(rec, at);
+  last_token_file = rec;
+  last_token_at = at;
+  return int(n);
 }
 
 void free_groups(io_file* rec) {
@@ -92,8 +185,6 @@ void free_list(io_file** head) {
   }
 }
 
-void at_end(io_file* rec) { rec->repeat = -1; }
-
 // Passes closed groups, comments and opening groups before the next value.
 // A group whose whole pass yields no value ends the file: "( )" without a
 // count would otherwise be read for ever.
@@ -107,17 +198,18 @@ int skip_groups(io_file* rec) {
       return RD_EOF;
     }
     if (c == ')') {
+      long at = ftell(f) - 1;
       iof_group* g = rec->groups;
-      if (!g) return RD_BAD;  // a ")" that closes nothing
+      if (!g) return bad_token(rec, at);  // a ")" that closes nothing
       if (!g->count_read) {
         long n = 0;
-        int r = read_count(f, &n);
+        int r = read_count(rec, &n);
         if (r == RD_BAD) return RD_BAD;
         g->count_read = 1;
         g->remaining = r == RD_VALUE ? int32_t(n) : -1;
       } else {
         long n;
-        if (read_count(f, &n) == RD_BAD) return RD_BAD;
+        if (read_count(rec, &n) == RD_BAD) return RD_BAD;
       }
       if (g == looped) {
         at_end(rec);
@@ -129,7 +221,7 @@ int skip_groups(io_file* rec) {
         dsp_free(g);
         continue;
       }
-      if (fseek(f, g->position, SEEK_SET) != 0) return RD_BAD;
+      if (fseek(f, g->position, SEEK_SET) != 0) return bad_token(rec, at);
       looped = g;
       continue;
     }
@@ -139,7 +231,10 @@ int skip_groups(io_file* rec) {
     }
     if (c == '(') {
       auto* g = static_cast<iof_group*>(dsp_alloc(sizeof(iof_group), 1));
-      if (!g) return RD_BAD;
+      if (!g) {
+        at_end(rec);  // the shortage is reported by the allocation
+        return RD_BAD;
+      }
       g->position = ftell(f);
       g->next = rec->groups;
       rec->groups = g;
@@ -160,6 +255,14 @@ bool all_t(const char* s) {
 }  // namespace
 
 int iof_token_is_prompt(const char* token) { return all_t(token); }
+
+void iof_bad_token(io_file* rec) {
+  if (!rec->file) {
+    at_end(rec);
+    return;
+  }
+  bad_token(rec, last_token_file == rec ? last_token_at : ftell(rec->file));
+}
 
 int iof_ask_text(io_file* rec, const char* prompt, char* text, size_t size) {
   int first = int(strlen(prompt));
@@ -214,18 +317,11 @@ int ask_value(io_file* rec, uint32_t format) {
 
 // The next value token into rec->value.
 int read_value(io_file* rec, uint32_t format) {
-  FILE* f = rec->file;
   char tok[TOKEN_MAX + 1];
-  int n = 0, c;
-  while (!ends_token(c = getc(f))) {
-    if (n == TOKEN_MAX) return RD_BAD;
-    tok[n++] = char(c);
-  }
-  unget(c, f);
-  tok[n] = 0;
-  if (n == 0) return RD_BAD;  // a "#" where a value should start
+  if (read_token(rec, tok, sizeof tok) == RD_BAD) return RD_BAD;
   if (all_t(tok)) return ask_value(rec, format);
-  return iof_parse_value(tok, rec->radix, format, &rec->value) ? RD_VALUE : RD_BAD;
+  if (!iof_parse_value(tok, rec->radix, format, &rec->value)) return bad_token(rec, last_token_at);
+  return RD_VALUE;
 }
 
 int reg_by_name(int dev, const char* name, uint32_t* value) {
@@ -348,14 +444,7 @@ int iof_stream_next(io_file* rec, uint32_t format, char* raw, size_t raw_size, i
   int r = skip_groups(rec);
   if (r == RD_VALUE) {
     if (raw) {
-      int n = 0, c;
-      while (!ends_token(c = getc(rec->file))) {
-        if (size_t(n) + 1 >= raw_size || n == TOKEN_MAX) return -1;
-        raw[n++] = char(c);
-      }
-      unget(c, rec->file);
-      raw[n] = 0;
-      if (n == 0) return -1;
+      if (read_token(rec, raw, raw_size) == RD_BAD) return -1;
     } else {
       r = read_value(rec, format);
     }
@@ -367,7 +456,7 @@ int iof_stream_next(io_file* rec, uint32_t format, char* raw, size_t raw_size, i
   if (r == RD_BAD) return -1;
   if (counted) {
     long n = 0;
-    r = read_count(rec->file, &n);
+    r = read_count(rec, &n);
     if (r == RD_BAD) return -1;
     rec->repeat = r == RD_VALUE && n > 1 ? int32_t(n - 1) : 0;
   }
@@ -392,21 +481,14 @@ int iof_read_values(int dev, io_file* rec, int count) {
     } else {
       int r = rec->repeat < 0 || !rec->file ? RD_EOF : skip_groups(rec);
       if (r == RD_VALUE) r = read_value(rec, b.format);
-      if (r == RD_BAD) {
-        dsp_free(buf);
-        return -1;
-      }
-      if (r == RD_EOF) {
+      if (r != RD_VALUE) {
+        // The end of the file, or a bad token, which was told and ends it.
         eof = true;
         break;
       }
+      // A bad count after the value ends the file after it.
       long n = 0;
-      r = read_count(rec->file, &n);
-      if (r == RD_BAD) {
-        dsp_free(buf);
-        return -1;
-      }
-      if (r == RD_VALUE && n > 1) rec->repeat = int32_t(n - 1);
+      if (read_count(rec, &n) == RD_VALUE && n > 1) rec->repeat = int32_t(n - 1);
     }
     if (b.words == 2) {
       // A long word: the Y (high) part first.

@@ -166,7 +166,7 @@ static const group_layout hl_81044[] = {CORE_LAYOUT,       PERIPH_LAYOUT(8),  PE
 static const group_layout hl_81055[] = {
     CORE_LAYOUT,      PERIPH_LAYOUT(4),  PERIPH_LAYOUT(6), PERIPH_LAYOUT(6),
     PERIPH_LAYOUT(3), PERIPH_LAYOUT(3),  PERIPH_LAYOUT(15), PERIPH_LAYOUT(4),
-    PERIPH_LAYOUT(2), PERIPH_LAYOUT(9),  PERIPH_LAYOUT(2)};
+    PERIPH_LAYOUT(2), PERIPH_WIDE_LAYOUT(9), PERIPH_LAYOUT(2)};
 static const group_layout hl_81111[] = {CORE_LAYOUT,      PERIPH_LAYOUT(8), PERIPH_LAYOUT(5),
                                         PERIPH_LAYOUT(4), PERIPH_LAYOUT(1), PERIPH_LAYOUT(4),
                                         PERIPH_LAYOUT(3), PERIPH_LAYOUT(15), PERIPH_LAYOUT(4)};

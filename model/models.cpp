@@ -360,18 +360,18 @@ const pin_row pins_44[51] = {
     {{"modb", "irqb", nullptr}, 0, 0x2, 0x708},
     {{"moda", "irqa", nullptr}, 0, 0x1, 0x708},
     {{"pc8", "sdo2", nullptr}, 3, 0x100, 0x708},
-    {{"pc7", "sckt", nullptr}, 3, 0x80, 0x708},
-    {{"pc6", "wst", nullptr}, 3, 0x40, 0x708},
-    {{"pc5", "sdo1", nullptr}, 3, 0x20, 0x708},
-    {{"pc4", "sdo0", nullptr}, 3, 0x10, 0x708},
-    {{"pc3", "sdi0", nullptr}, 3, 0x8, 0x708},
-    {{"pc2", "sdi1", nullptr}, 3, 0x4, 0x708},
+    {{"pc7", "sdo1", nullptr}, 3, 0x80, 0x708},
+    {{"pc6", "sdo0", nullptr}, 3, 0x40, 0x708},
+    {{"pc5", "sckt", nullptr}, 3, 0x20, 0x708},
+    {{"pc4", "wst", nullptr}, 3, 0x10, 0x708},
+    {{"pc3", "sdi1", nullptr}, 3, 0x8, 0x708},
+    {{"pc2", "sdi0", nullptr}, 3, 0x4, 0x708},
     {{"pc1", "sckr", nullptr}, 3, 0x2, 0x708},
     {{"pc0", "wsr", nullptr}, 3, 0x1, 0x708},
     {{"pb4", "hreq", nullptr}, 2, 0x10, 0x708},
-    {{"pb3", "ss", nullptr}, 2, 0x8, 0x708},
-    {{"pb2", "sck", nullptr}, 2, 0x4, 0x708},
-    {{"pb1", "miso", nullptr}, 2, 0x2, 0x708},
+    {{"pb3", "sck", nullptr}, 2, 0x8, 0x708},
+    {{"pb2", "miso", nullptr}, 2, 0x4, 0x708},
+    {{"pb1", "ss", nullptr}, 2, 0x2, 0x708},
     {{"pb0", "mosi", nullptr}, 2, 0x1, 0x708},
     {{"pa28", "mrd", nullptr}, 5, 0x10000000, 0x708},
     {{"pa27", "mwr", nullptr}, 5, 0x8000000, 0x708},
@@ -407,8 +407,9 @@ const pin_row pins_44[51] = {
     {{"pd1", "gpio1", nullptr}, 6, 0x2, 0x708},
     {{"pd0", "gpio0", nullptr}, 6, 0x1, 0x708},
 };
-// 81055: the pins of 81022, the PWM outputs and the watchdog output.
-const pin_row pins_55[101] = {
+// 81055: the pins of 81022, the PWM's clock, input and output pins and the
+// watchdog output.
+const pin_row pins_55[103] = {
     {{"reset", nullptr, nullptr}, 0, 0x8, 0x44},
     {{"modc", "nmi", nullptr}, 0, 0x4, 0x44},
     {{"modb", "irqb", nullptr}, 0, 0x2, 0x44},
@@ -497,18 +498,20 @@ const pin_row pins_55[101] = {
     {{"plock", nullptr, nullptr}, 0, 0x2000000, 0x44},
     {{"extal", nullptr, nullptr}, 0, 0x4000000, 0x44},
     {{"xtal", nullptr, nullptr}, 0, 0x8000000, 0x44},
-    {{"pwa0", nullptr, nullptr}, 5, 0x2, 0x44},
-    {{"pwa1", nullptr, nullptr}, 5, 0x4, 0x44},
-    {{"pwa2", nullptr, nullptr}, 5, 0x8, 0x44},
-    {{"pwa3", nullptr, nullptr}, 5, 0x10, 0x44},
-    {{"pwa4", nullptr, nullptr}, 5, 0x20, 0x44},
-    {{"pwa5", nullptr, nullptr}, 5, 0x40, 0x44},
-    {{"pwb0", nullptr, nullptr}, 5, 0x80, 0x44},
-    {{"pwb1", nullptr, nullptr}, 5, 0x100, 0x44},
-    {{"pwb2", nullptr, nullptr}, 5, 0x200, 0x44},
-    {{"pwb3", nullptr, nullptr}, 5, 0x400, 0x44},
-    {{"pwb4", nullptr, nullptr}, 5, 0x800, 0x44},
-    {{"pwb5", nullptr, nullptr}, 5, 0x1000, 0x44},
+    {{"pwaclk", nullptr, nullptr}, 5, 0x2, 0x44},
+    {{"pwac0", nullptr, nullptr}, 5, 0x4, 0x44},
+    {{"pwac1", nullptr, nullptr}, 5, 0x8, 0x44},
+    {{"pwac2", nullptr, nullptr}, 5, 0x10, 0x44},
+    {{"pwap0", nullptr, nullptr}, 5, 0x20, 0x44},
+    {{"pwap1", nullptr, nullptr}, 5, 0x40, 0x44},
+    {{"pwap2", nullptr, nullptr}, 5, 0x80, 0x44},
+    {{"pwan0", nullptr, nullptr}, 5, 0x100, 0x44},
+    {{"pwan1", nullptr, nullptr}, 5, 0x200, 0x44},
+    {{"pwan2", nullptr, nullptr}, 5, 0x400, 0x44},
+    {{"pwbclk", nullptr, nullptr}, 5, 0x800, 0x44},
+    {{"pwbc", nullptr, nullptr}, 5, 0x1000, 0x44},
+    {{"pwb0", nullptr, nullptr}, 5, 0x2000, 0x44},
+    {{"pwb1", nullptr, nullptr}, 5, 0x4000, 0x44},
     {{"wdt", nullptr, nullptr}, 0, 0x10000000, 0x44},
 };
 // 81111, 81122.
@@ -518,21 +521,23 @@ const pin_row pins_111[43] = {
     {{"modb", "irqb", nullptr}, 0, 0x2, 0x3000},
     {{"moda", "irqa", nullptr}, 0, 0x1, 0x3000},
     {{"pc8", "sdo2", nullptr}, 3, 0x100, 0x3000},
-    {{"pc7", "sckt", nullptr}, 3, 0x80, 0x3000},
-    {{"pc6", "wst", nullptr}, 3, 0x40, 0x3000},
-    {{"pc5", "sdo1", nullptr}, 3, 0x20, 0x3000},
-    {{"pc4", "sdo0", nullptr}, 3, 0x10, 0x3000},
-    {{"pc3", "sdi0", nullptr}, 3, 0x8, 0x3000},
-    {{"pc2", "sdi1", nullptr}, 3, 0x4, 0x3000},
+    {{"pc7", "sdo1", nullptr}, 3, 0x80, 0x3000},
+    {{"pc6", "sdo0", nullptr}, 3, 0x40, 0x3000},
+    {{"pc5", "sckt", nullptr}, 3, 0x20, 0x3000},
+    {{"pc4", "wst", nullptr}, 3, 0x10, 0x3000},
+    {{"pc3", "sdi1", nullptr}, 3, 0x8, 0x3000},
+    {{"pc2", "sdi0", nullptr}, 3, 0x4, 0x3000},
     {{"pc1", "sckr", nullptr}, 3, 0x2, 0x3000},
     {{"pc0", "wsr", nullptr}, 3, 0x1, 0x3000},
-    {{"pc9", "aco", nullptr}, 3, 0x200, 0x3000},
-    {{"pc10", "aci", nullptr}, 3, 0x400, 0x3000},
+    {{"pc9", "aci", nullptr}, 3, 0x200, 0x3000},
+    {{"pc10", "ado", nullptr}, 3, 0x400, 0x3000},
+    // The SHI's pins under their SPI and I2C names; they come before the
+    // host's rows, so ha0, ha2 and hreq name the SHI's pins here.
     {{"hreq", nullptr, nullptr}, 5, 0x10, 0x3000},
-    {{"ss", nullptr, nullptr}, 5, 0x8, 0x3000},
-    {{"sck", nullptr, nullptr}, 5, 0x4, 0x3000},
-    {{"miso", nullptr, nullptr}, 5, 0x2, 0x3000},
-    {{"mosi", nullptr, nullptr}, 5, 0x1, 0x3000},
+    {{"sck", "scl", nullptr}, 5, 0x8, 0x3000},
+    {{"miso", "sda", nullptr}, 5, 0x4, 0x3000},
+    {{"ss", "ha2", nullptr}, 5, 0x2, 0x3000},
+    {{"mosi", "ha0", nullptr}, 5, 0x1, 0x3000},
     {{"pb14", "hack", nullptr}, 2, 0x4000, 0x3000},
     {{"pb13", "hreq", nullptr}, 2, 0x2000, 0x3000},
     {{"pb12", "hen", nullptr}, 2, 0x1000, 0x3000},
@@ -849,5 +854,9 @@ const int core_layout_count = int(std::size(core_layout_cells));
 // Peripheral groups: their rows in order, four to a line.
 #define LP4(i) {i, 16, 7}, {i + 1, 16, 7}, {i + 2, 16, 7}, {i + 3, 16, 7}, LC_END
 const reg_layout_cell periph_layout_cells[] = {LP4(0), LP4(4), LP4(8), LP4(12)};
+// The same one column wider, for groups with names of seven letters (pwm):
+// a blank still parts a value from the next name.
+#define LPW4(i) {i, 17, 8}, {i + 1, 17, 8}, {i + 2, 17, 8}, {i + 3, 17, 8}, LC_END
+const reg_layout_cell periph_wide_layout_cells[] = {LPW4(0), LPW4(4), LPW4(8)};
 
 }  // namespace DSP_NS

@@ -17,7 +17,7 @@ extern const reg_row host_rows[4], host_rows_111[4], ssi_rows[6], sci_rows[6], s
     gpio_rows_111[1], dax_rows[4], tesk_rows[15], count_rows[4];
 
 // Pins, ports and initial pin states.
-extern const pin_row pins_22[88], pins_44[51], pins_55[101], pins_111[43], pins_747[81],
+extern const pin_row pins_22[88], pins_44[51], pins_55[103], pins_111[43], pins_747[81],
     pins_300[101], pins_sim0[88];
 extern const port_row ports_abcd[8], ports_44[2], ports_111[2];
 extern const pin_group_row pin_init_22[6], pin_init_44[7], pin_init_111[7], pin_init_55[6],
@@ -40,6 +40,9 @@ constexpr int periph_layout_count(int rows) { return rows + rows / 4; }
 #define CORE_LAYOUT {core_layout_count, core_layout_cells, nullptr, nullptr, nullptr, nullptr}
 #define PERIPH_LAYOUT(rows) \
   {periph_layout_count(rows), periph_layout_cells, nullptr, nullptr, nullptr, nullptr}
+extern const reg_layout_cell periph_wide_layout_cells[];
+#define PERIPH_WIDE_LAYOUT(rows) \
+  {periph_layout_count(rows), periph_wide_layout_cells, nullptr, nullptr, nullptr, nullptr}
 
 extern const mem_ops dev_mem_ops_hw[4];
 

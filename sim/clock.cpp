@@ -45,11 +45,27 @@ inline void copy_pin_history(sim_device& d) {
   }
 }
 
+// A chip's core that halted before a debug instruction in this clock's
+// first phase (it asks for the nap check's attention): the clock is not made
+// (no peripheral steps, no cycle), and the device stops at the boundary it
+// was at.
+__attribute__((noinline)) bool sim_clock_halted(sim_device& d) {
+  if (!(d.inst->flags & SIM_ST_HALT)) return false;
+  if (sim_chip_hooks) sim_chip_hooks->boundary(d);
+  d.inst->flags &= ~SIM_ST_HALT;
+  d.st->running = 0;
+  return true;
+}
+
 inline void sim_clock_phase3(sim_device& d, int n) {
-  if (d.ticks >= d.wake_tick) sim_step_nap_over(d);
+  if (d.ticks >= d.wake_tick) {
+    sim_step_nap_over(d);
+    if (sim_clock_halted(d)) return;
+  }
   for (int i = 0; i < d.step_count; i++)
     if (!(d.asleep & (1u << sim_index(d, *d.steps[i].g)))) d.steps[i].fn(d, *d.steps[i].g);
   d.ticks++;
+  if (d.inst->flags & SIM_ST_DONE) core_boundary(d);
   if (d.pin_outputs) stream_output_pins(d);
   copy_pin_history(d);
   device_inst* inst = d.inst;

@@ -243,7 +243,8 @@ enum core_word : int {
   CS_PIPE_CYCLES = 245,       // instruction cycles of the instruction in flight
   CS_PIPE_CYCLE = 246,        // the cycle it is in
   CS_PIPE_FETCHES = 247,      // bit i: cycle i fetches a program word
-  CS_PIPE_DATA_EXT = 248,     // its data accesses on an external bus: bits 0 P, 1 X, 2 Y
+  CS_PIPE_DATA_EXT = 248,     // its data accesses on an external bus: bits 0 P, 1 X, 2 Y,
+                              // 3 the Y one in the I/O range $FFC0-$FFFF
   CS_PIPE_PC_EXT = 249,       // its program words lie in external memory
   CS_PIPE_HOLD = 250,         // 1 WAIT, 2 STOP: the second clock holds
   CS_PIPE_INSTR_PC = 251,     // its address
@@ -253,9 +254,11 @@ enum core_word : int {
   CS_PIN_LAST_LEVELS = 255,   // the interrupt lines as last seen: levels,
   CS_PIN_LAST_DRIVEN = 256,   // driven mask,
   CS_PIN_SEEN = 257,          // and whether they were seen since the reset
+  CS_PIPE_ARBITRATED = 258,   // the boundary made the interrupt decision for the
+                              // next instruction: 1, or 2 when the run stopped there
 
   // ---- spare: free for later pieces, saved and restored like the rest ------
-  CS_SPARE = 258,             // 258-296
+  CS_SPARE = 259,             // 259-296
 };
 // The blocks follow each other without a gap or an overlap.
 static_assert(CS_STACK_LO == CS_STACK_HI + 16 && CS_AGU_BASE == CS_STACK_LO + 16);
@@ -264,7 +267,8 @@ static_assert(CS_PIPE_OPCODE == CS_ALU_SR_WB + 1 && CS_PIPE_MOVE_REC == CS_PIPE_
               CS_PIPE_CLASS_VALUE == CS_PIPE_MOVE_REC + 3);
 static_assert(CS_IRQ_NMI == CS_PIPE_BIT_PENDING + 1 && CS_REP_ACTIVE == CS_NMI_ARMED + 1 &&
               CS_TRACE_T == CS_NEXT_PC_SOURCE + 1 && CS_WIN_LATCH == CS_TRACE_REQUEST + 1 &&
-              CS_PIPE_CYCLES == CS_WIN_LATCH + 1 && CS_SPARE == CS_PIN_SEEN + 1);
+              CS_PIPE_CYCLES == CS_WIN_LATCH + 1 && CS_PIPE_ARBITRATED == CS_PIN_SEEN + 1 &&
+              CS_SPARE == CS_PIPE_ARBITRATED + 1);
 static_assert(CS_SPARE < CORE_STATE_WORDS);
 
 // Register codes of the data ALU's operand descriptor beyond the word numbers

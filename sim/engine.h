@@ -30,6 +30,7 @@ enum : uint32_t {
   SIM_ST_STOP = 0x10,     // stop requested
   SIM_ST_HELD = 0x20,     // the run driver does not clock the device
   SIM_ST_MESSAGE = 0x40,  // a model posted a message
+  SIM_ST_HALT = 0x80,     // a chip's debug instruction halted the core before it ran
   SIM_ST_BOUNDARY = SIM_ST_DONE | SIM_ST_REP,
 };
 static_assert(SIM_ST_HELD == DEV_SWITCHED_OFF);
@@ -148,6 +149,16 @@ struct alignas(64) sim_device {
   uint32_t core_flags;
   bool has_pctl;                // the core answers X:$FFFD
   bool no_ext_bus;              // pe, xe, ye and dm have no storage: they read 5
+  // A chip behind the emulated hardware (sim/chip/): a debug instruction
+  // whose stop is due halts the core before it runs, in the clock that would
+  // begin it, which is then not made (SIM_ST_HALT); the core stays as it was
+  // at the boundary before, with the sequences in flight (REP, the loop end,
+  // an interrupt's vector). debug_pass_pc names the pc of a halted debug
+  // instruction that the next begin runs as an instruction, without halting
+  // (the host resumed the chip there; the chip withdraws the stop it asks
+  // for); -1 for none. Off in the simulator.
+  bool debug_halts = false;
+  int32_t debug_pass_pc = -1;
   int group_count;
   sim_group groups[SIM_MAX_GROUPS];
   // Groups with peripheral streams, so that a model without one pays a bit
@@ -357,8 +368,9 @@ int sim_run_alone(int n, int budget);
 // What a chip behind the emulated hardware (sim/chip/) sees of its device,
 // like the profiler's hooks: every instruction boundary, after the stop
 // evaluation and before the status word is consumed (the hook may request or
-// withdraw the stop in inst->flags), and every memory access of the core.
-// Null in the simulator itself.
+// withdraw the stop in inst->flags), a halt before a debug instruction (the
+// boundary hook with SIM_ST_HALT set; the device stops), and every memory
+// access of the core. Null in the simulator itself.
 struct sim_chip_hook_record {
   void (*boundary)(sim_device& d);
   void (*mem_ref)(sim_device& d, int space, uint32_t address, int write);
@@ -369,6 +381,13 @@ extern const sim_chip_hook_record* sim_chip_hooks;
 // instruction stage of the core, the breakpoints' evaluation, the streams.
 void core_clock(sim_device& d);
 void core_restart_pipeline(sim_device& d);
+// An instruction completed in this clock, and the peripherals have stepped:
+// the interrupt decision for the next instruction is made here, so that pc
+// already shows a taken interrupt's vector at this boundary.
+void core_boundary(sim_device& d);
+// The run stopped: commands may change what the boundary's decision rested
+// on, so it is made again when the device goes on.
+void core_run_stopped(sim_device& d);
 int sim_break_check(sim_device& d);
 void stream_service_inputs(sim_device& d);
 void stream_output_pins(sim_device& d);

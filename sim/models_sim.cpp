@@ -286,7 +286,7 @@ static const group_layout sl_81044[] = {CORE_LAYOUT, SAI_LAYOUT,       SHI_LAYOU
                                         EMI_LAYOUT,  PERIPH_LAYOUT(1), PERIPH_LAYOUT(9)};
 static const group_layout sl_81055[] = {
     CORE_LAYOUT,      PERIPH_LAYOUT(14), SSI_LAYOUT, SCI_LAYOUT, PERIPH_LAYOUT(3),
-    PERIPH_LAYOUT(3), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2)};
+    PERIPH_LAYOUT(3), PERIPH_LAYOUT(9), PERIPH_LAYOUT(2), PERIPH_WIDE_LAYOUT(9), PERIPH_LAYOUT(2)};
 static const group_layout sl_81111[] = {CORE_LAYOUT,      SAI_LAYOUT,       SHI_LAYOUT,
                                         PERIPH_LAYOUT(14), PERIPH_LAYOUT(1), DAX_LAYOUT,
                                         PERIPH_LAYOUT(3), PERIPH_LAYOUT(9)};

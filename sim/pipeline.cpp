@@ -46,6 +46,10 @@ constexpr uint32_t M24 = 0xFFFFFF;
 constexpr uint32_t SR_LF = 0x8000;
 constexpr uint32_t SR_T = 0x2000;
 constexpr uint32_t EXT_P = 1, EXT_X = 2, EXT_Y = 4;
+// The external Y access lies in the I/O range $FFC0-$FFFF, which has wait
+// states of its own in bcr.
+constexpr uint32_t EXT_Y_IO = 8;
+constexpr uint32_t Y_IO_FIRST = 0xFFC0;
 
 // One memo serves every device: its answers depend on the opcode and core.
 sim_dec_memo dec_memo;
@@ -159,7 +163,7 @@ inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {
   a &= 0xFFFF;
   int s = sim_space_of(x.d, space, a);
   if (s == SP_XE) x.ext_bus |= EXT_X;
-  else if (s == SP_YE) x.ext_bus |= EXT_Y;
+  else if (s == SP_YE) x.ext_bus |= a >= Y_IO_FIRST ? EXT_Y | EXT_Y_IO : EXT_Y;
   else if (s == SP_PE) x.ext_bus |= EXT_P;
   return core_mem_read(x.d, s, a) & M24;
 }
@@ -168,7 +172,7 @@ inline void mem_write(exec_ctx& x, int space, uint32_t a, uint32_t v) {
   a &= 0xFFFF;
   int s = sim_space_of(x.d, space, a);
   if (s == SP_XE) x.ext_bus |= EXT_X;
-  else if (s == SP_YE) x.ext_bus |= EXT_Y;
+  else if (s == SP_YE) x.ext_bus |= a >= Y_IO_FIRST ? EXT_Y | EXT_Y_IO : EXT_Y;
   else if (s == SP_PE) x.ext_bus |= EXT_P;
   core_mem_write(x.d, s, a, v & M24);
 }
@@ -715,9 +719,72 @@ void history_note(sim_device& d, uint32_t pc, uint32_t op, uint32_t ext, uint32_
   sim_history_note(d, pc, words, len > 1 ? 2 : 1);
 }
 
+// The interrupt recorded by the arbitration is taken before the instruction
+// at pc: the vector's words run in place of the program's, and pc shows the
+// first of them.
+void start_service(sim_device& d, uint32_t pc) {
+  uint32_t* w = d.core;
+  w[CS_SVC_ACTIVE] = 1;
+  w[CS_SVC_STATE] = 1;
+  w[CS_SVC_BOUNDARIES] = 0;
+  w[CS_SVC_RETURN] = pc;
+  w[CS_PIPE_VECTOR] = 1;
+  uint32_t vector = w[CS_ARB_VECTOR] & 0xFFFF;
+  w[CS_PIPE_FETCH] = vector;
+  if (w[CS_PC] != vector) {
+    w[CS_PC] = vector;
+    d.inst->pc = vector;
+  }
+  core_irq_ack_periph(d);
+}
+
+// Whether an interrupt may come before the next instruction: not inside a
+// REP or a service.
+inline bool interruptible(const uint32_t* w) {
+  return !w[CS_PIPE_REPEAT] && !w[CS_SVC_ACTIVE] && !w[CS_REP_ACTIVE];
+}
+
+// The trace request of a boundary: T set now and in the cycle before.
+inline void trace_boundary(uint32_t* w) {
+  if ((w[CS_SR] & SR_T) && w[CS_TRACE_T_PREV]) w[CS_TRACE_REQUEST] = 1;
+  w[CS_TRACE_T_PREV] = (w[CS_SR] & SR_T) != 0;
+}
+
+// A chip's debug instruction whose stop is due halts the core before it
+// runs (sim_device::debug_halts): the core stays at the boundary before it,
+// keeping an interrupt that this begin took, and the clock is not made. 1
+// when it halts. The one the host resumed the chip at runs as an
+// instruction (the chip withdraws the stop it asks for).
+__attribute__((noinline)) bool debug_halt(sim_device& d, uint32_t cls, uint32_t op, uint32_t pc) {
+  uint32_t* w = d.core;
+  if (int32_t(pc) == d.debug_pass_pc) {
+    d.debug_pass_pc = -1;
+    return false;
+  }
+  if (cls == 93 && !core_test_cc(op & 15, w[CS_SR])) return false;
+  // This begin updated the trace bits, unless it repeats an instruction,
+  // runs a vector's word or took an interrupt (whose start stays). The next
+  // begin updates them again, which must change no more than this one did:
+  // with T set, a trace request that this one did not raise (none is
+  // pending) must not be raised then.
+  bool again = !w[CS_PIPE_REPEAT] && !w[CS_SVC_ACTIVE] && !w[CS_REP_ACTIVE];
+  if (again && (w[CS_SR] & SR_T) && !w[CS_IRQ_TRACE]) w[CS_TRACE_T_PREV] = 0;
+  w[CS_PIPE_NEW_INSTR] = 1;
+  w[CS_PIPE_FETCH] = pc;
+  if (w[CS_PC] != pc) {
+    w[CS_PC] = pc;
+    d.inst->pc = pc;
+  }
+  d.inst->flags |= SIM_ST_HALT;
+  // The clock notices it where it looks for nappers to wake.
+  d.wake_tick = 0;
+  return true;
+}
+
 // Starts the instruction at the fetch latch (or from an interrupt vector):
-// decodes it, runs its effect, and lays out its cycles.
-void begin_instruction(sim_device& d) {
+// decodes it, runs its effect, and lays out its cycles. 0 when a chip's
+// debug instruction halted the core instead.
+bool begin_instruction(sim_device& d) {
   uint32_t* w = d.core;
   w[CS_PIPE_NEW_INSTR] = 0;
   w[CS_PIPE_CYCLE] = 0;
@@ -728,26 +795,20 @@ void begin_instruction(sim_device& d) {
     w[CS_PIPE_FETCHES] = 0;
     w[CS_PIPE_PC_EXT] = 0;
     w[CS_PIPE_SEQUENTIAL] = 0;
-    return;
+    return true;
   }
   // A program write of omr changes the memory map from the next instruction on.
   if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED]) core_take_map_omr(d, w[CS_OMR]);
   bool repeat = w[CS_PIPE_REPEAT] != 0;
-  uint32_t pc = w[CS_PIPE_FETCH] & 0xFFFF;
-  if (!repeat && !w[CS_SVC_ACTIVE] && !w[CS_REP_ACTIVE]) {
-    if ((w[CS_SR] & SR_T) && w[CS_TRACE_T_PREV]) w[CS_TRACE_REQUEST] = 1;
-    w[CS_TRACE_T_PREV] = (w[CS_SR] & SR_T) != 0;
-    if (core_irq_arbitrate(d)) {
-      // the service starts: the vector's words run in place of the program's
-      w[CS_SVC_ACTIVE] = 1;
-      w[CS_SVC_STATE] = 1;
-      w[CS_SVC_BOUNDARIES] = 0;
-      w[CS_SVC_RETURN] = pc;
-      w[CS_PIPE_VECTOR] = 1;
-      pc = w[CS_ARB_VECTOR] & 0xFFFF;
-      core_irq_ack_periph(d);
-    }
+  // Decided at the boundary before (core_boundary) unless the run stopped
+  // there, or there was no such boundary (after a restart or a hold).
+  uint32_t decided = w[CS_PIPE_ARBITRATED];
+  w[CS_PIPE_ARBITRATED] = 0;
+  if (decided != 1 && interruptible(w)) {
+    if (!decided) trace_boundary(w);
+    if (core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
   }
+  uint32_t pc = w[CS_PIPE_FETCH] & 0xFFFF;
   const uint32_t model = d.model;
   bool pext = false;
   uint32_t op, ext;
@@ -760,6 +821,9 @@ void begin_instruction(sim_device& d) {
     op = fetch_word(d, pc, &pext);
   }
   const sim_dec_entry* e = &sim_dec_lookup(dec_memo, op, model);
+  if (__builtin_expect(d.debug_halts, 0) && (e->cls == 93 || e->cls == 94) &&
+      debug_halt(d, e->cls, op, pc))
+    return false;
   uint32_t len = e->words;
   if (!repeat) {
     bool x2 = false;
@@ -816,6 +880,7 @@ void begin_instruction(sim_device& d) {
     }
   }
   w[CS_PIPE_NEXT_PC] = next;
+  return true;
 }
 
 // The end of an instruction's last cycle: completion, REP, the loop end.
@@ -866,12 +931,13 @@ void complete_instruction(sim_device& d) {
   }
 }
 
-// The wait states of one bus access, from bcr.
+// The wait states of one bus access, from bcr: X bits 12-15, Y bits 8-11
+// (the Y I/O range bits 0-3), P bits 4-7.
 inline uint32_t wait_states(const uint32_t* w, uint32_t bus) {
   uint32_t bcr = w[CS_BCR];
   switch (bus) {
     case EXT_X: return (bcr >> 12) & 15;
-    case EXT_Y: return (bcr >> 8) & 15;
+    case EXT_Y: return (w[CS_PIPE_DATA_EXT] & EXT_Y_IO) ? bcr & 15 : (bcr >> 8) & 15;
     default: return (bcr >> 4) & 15;
   }
 }
@@ -937,7 +1003,7 @@ void core_clock(sim_device& d) {
       break;
     default: {
       if (!w[CS_PIPE_CONTENTION]) {
-        if (w[CS_PIPE_NEW_INSTR]) begin_instruction(d);
+        if (w[CS_PIPE_NEW_INSTR] && !begin_instruction(d)) return;
         uint32_t i = w[CS_PIPE_CYCLE];
         w[CS_PIPE_EXT_PEND_P] = ((w[CS_PIPE_FETCHES] >> i) & 1) && w[CS_PIPE_PC_EXT];
         bool last = i + 1 >= w[CS_PIPE_CYCLES];
@@ -971,6 +1037,18 @@ void core_clock(sim_device& d) {
   core_end_cycle_pins(d);
 }
 
+void core_boundary(sim_device& d) {
+  uint32_t* w = d.core;
+  if (!w[CS_PIPE_NEW_INSTR] || w[CS_PIPE_SWALLOW] || !interruptible(w)) return;
+  trace_boundary(w);
+  if (core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
+  w[CS_PIPE_ARBITRATED] = 1;
+}
+
+void core_run_stopped(sim_device& d) {
+  if (d.core[CS_PIPE_ARBITRATED] == 1) d.core[CS_PIPE_ARBITRATED] = 2;
+}
+
 // After a reset or a write of pc: nothing in flight, fetch from pc on, two
 // refill cycles that complete nothing; the counters and the history count
 // start again.
@@ -984,6 +1062,7 @@ void core_restart_pipeline(sim_device& d) {
   w[CS_REP_ACTIVE] = 0;
   w[CS_PIPE_REPEAT] = 0;
   w[CS_PIPE_HOLD] = 0;
+  w[CS_PIPE_ARBITRATED] = 0;
   w[CS_PIN_SEEN] = 0;
   d.sig[SIG_STOP] = 0;
   w[CS_PIPE_FETCH] = w[CS_PC] & 0xffff;

@@ -33,8 +33,10 @@ void take_devices(clock_list& l) {
 void end_run(int stopped) {
   stream_flush_outputs();
   int current = stopped >= 0 && dev_defined(stopped) ? stopped : cur_device;
-  for (int n = 0; n < DEV_LIMIT; n++)
+  for (int n = 0; n < DEV_LIMIT; n++) {
     if (dbg_state_table[n]) dbg_state_table[n]->running = 0;
+    if (device_inst_table[n] && device_inst_table[n]->engine) core_run_stopped(*device_inst_table[n]->engine);
+  }
   cdb_frames_free_all();
   for (int n = 0; n < DEV_LIMIT; n++)
     if (dev_defined(n) && cdb_call_pending(n)) {
@@ -96,6 +98,8 @@ int sim_run_alone(int n, int budget) {
   if (!dev_defined(n) || !device_inst_table[n]->engine) return 0;
   dbg_state* st = dbg_state_table[n];
   uint64_t generation = sim_device_generation;
+  // A device that stopped goes on: the host may have changed it meanwhile.
+  if (!st->running) core_run_stopped(*device_inst_table[n]->engine);
   sim_pins_touch_all(*device_inst_table[n]->engine);
   stream_refresh_marks(*device_inst_table[n]->engine);
   int done = 0;

@@ -298,6 +298,7 @@ void stream_read_time(sim_device& d, io_file* s) {
     n = n * 10 + uint32_t(*p - '0');
   }
   if (!digits) {
+    iof_bad_token(s);
     input_ended(d, s);
     return;
   }

@@ -207,27 +207,32 @@ int stream_take_value(sim_device& d, io_file* s, int counted) {
   if (r <= 0) return r;
   if (!stream_ask_if_prompt(s, tok, sizeof tok)) return 0;
   dsp_value v{};
+  bool ok = false;
   switch (stream_kind(s)) {
     case STK_PERIPH: {
       const group_layout* l = layout_of(d, stream_unit(s));
       auto parse = l ? reinterpret_cast<sim_io_parse_fn>(l->value_parser) : nullptr;
-      if (!(parse && parse(d, stream_unit(s), tok, s->radix, &v)) &&
-          !iof_parse_value(tok, s->radix, WORD_FORMAT, &v))
-        return -1;
+      ok = (parse && parse(d, stream_unit(s), tok, s->radix, &v)) ||
+           iof_parse_value(tok, s->radix, WORD_FORMAT, &v);
       break;
     }
     case STK_ANALOG: {
       char* end = nullptr;
       double f = strtod(tok, &end);
-      if (end == tok || *end) return -1;
+      ok = end != tok && !*end;
+      if (!ok) break;
       v.fval = f;
       v.flags = DV_FLOAT;
       if (const pin_row* p = pin_of(d, stream_first(s))) put_analog(d, *p, float(f));
       break;
     }
     default:
-      if (!iof_parse_value(tok, s->radix, WORD_FORMAT, &v)) return -1;
+      ok = iof_parse_value(tok, s->radix, WORD_FORMAT, &v);
       break;
+  }
+  if (!ok) {
+    iof_bad_token(s);
+    return -1;
   }
   s->value = v;
   return 1;

@@ -28,6 +28,11 @@ class chip_port {
   // The instruction at pc is done; debug_stop is 1 when it was a debug
   // instruction that asks to stop. 1 stops the chip after it.
   virtual int done(uint32_t pc, int debug_stop) = 0;
+  // The debug instruction at pc asks to stop, and the chip stops before it
+  // ran: as it was at the boundary before it, with its sequences in flight.
+  // Resumed without a new pc, the chip runs it as an instruction that does
+  // not stop again; from a pc written there, it begins there afresh.
+  virtual void debug(uint32_t pc) = 0;
 
  protected:
   ~chip_port() = default;
@@ -50,11 +55,14 @@ class chip {
   virtual void mem_write(int space, uint32_t address, uint32_t word) = 0;
   // Core registers by debug-path index (EMU_REG_*). ssh and ssl are the
   // entry sp points at: reading does not pop, writing does not push.
+  // Neither these nor the memory transfers disturb what the chip has in
+  // flight; a write of the pc it is about to run from changes nothing.
   virtual uint32_t reg_read(int index) = 0;
   virtual void reg_write(int index, uint32_t value) = 0;
-  // Runs from pc for at most budget clocks, reporting to port; returns the
-  // clocks used. *halted becomes 1 when the chip stopped: the port asked
-  // for it, or the chip stopped on its own.
+  // Runs on from where the chip stopped (or from a pc written since) for at
+  // most budget clocks, reporting to port; returns the clocks used. *halted
+  // becomes 1 when the chip stopped: the port asked for it, or the chip
+  // stopped on its own.
   virtual int run(int budget, chip_port& port, int* halted) = 0;
 };
 

@@ -32,9 +32,25 @@ int trace_count(emu_chip* c) {
   return 0;
 }
 
-void stop_chip(emu_chip* c, uint32_t bits) {
+// The pipeline registers as the host reads them in debug mode: opabdr the
+// address the chip goes on at, opilr and opdbr the words there.
+void latch(emu_chip* c, uint32_t pc) {
+  pc &= 0xffff;
+  c->tesk[EMU_TESK_OPABDR] = pc;
+  c->tesk[EMU_TESK_OPABFR] = (pc + 1) & 0xffff;
+  c->tesk[EMU_TESK_OPILR] = emu_chip_mem_read(c, EMU_SP_P, pc);
+  c->tesk[EMU_TESK_OPDBR] = emu_chip_mem_read(c, EMU_SP_P, (pc + 1) & 0xffff);
+  c->exec_latched = 1;
+  c->exec_latch[0] = c->tesk[EMU_TESK_OPILR];
+  c->exec_latch[1] = c->tesk[EMU_TESK_OPDBR];
+}
+
+// ahead: 1 when the chip stopped before a debug instruction; its pipeline
+// went on past it, so the host sees the address behind it, as after any
+// instruction.
+void stop_chip(emu_chip* c, uint32_t bits, uint32_t ahead = 0) {
   c->tesk[EMU_TESK_OSCR] |= bits;
-  emu_exec_halt(c);
+  latch(c, c->impl->reg_read(EMU_REG_PC) + ahead);
   emu_chip_raise_service(c);
 }
 
@@ -82,6 +98,8 @@ class run_port final : public chip_port {
 
   int done(uint32_t pc, int debug_stop) override {
     c_->tesk[EMU_TESK_OPABF0] = pc;
+    // The fetch after a completed instruction is never a run's first.
+    c_->exec_fresh = 0;
     uint32_t stop = pending_ | (debug_stop ? EMU_OSCR_DEBUG_STOP : 0);
     pending_ = 0;
     if (trace_count(c_)) stop |= EMU_OSCR_TRACE_DONE;
@@ -89,24 +107,29 @@ class run_port final : public chip_port {
     return stop != 0;
   }
 
+  // Not counted on the trace counter: the instruction has not run.
+  void debug(uint32_t pc) override {
+    c_->tesk[EMU_TESK_OPABF0] = pc;
+    bits_ = pending_ | EMU_OSCR_DEBUG_STOP;
+    pending_ = 0;
+    before_debug_ = true;
+  }
+
   // The status bits of the stop; 0 when the chip stopped on its own.
   uint32_t bits() const { return bits_; }
+  // The chip stopped before a debug instruction.
+  bool before_debug() const { return before_debug_; }
 
  private:
   emu_chip* c_;
   uint32_t pending_ = 0;
   uint32_t bits_ = 0;
+  bool before_debug_ = false;
 };
 
 }  // namespace
 
-void emu_exec_halt(emu_chip* c) {
-  uint32_t pc = c->impl->reg_read(EMU_REG_PC) & 0xffff;
-  c->tesk[EMU_TESK_OPABDR] = pc;
-  c->tesk[EMU_TESK_OPABFR] = (pc + 1) & 0xffff;
-  c->tesk[EMU_TESK_OPILR] = emu_chip_mem_read(c, EMU_SP_P, pc);
-  c->tesk[EMU_TESK_OPDBR] = emu_chip_mem_read(c, EMU_SP_P, pc + 1);
-}
+void emu_exec_halt(emu_chip* c) { latch(c, c->impl->reg_read(EMU_REG_PC)); }
 
 void emu_exec_set_real_time(int on) { real_time = on != 0; }
 void emu_exec_set_real_clock(uint64_t (*now_ns)()) { real_ns = now_ns ? now_ns : steady_ns; }
@@ -136,8 +159,17 @@ void emu_exec_start(emu_chip* c) {
   // The trace counter keeps the count it was loaded with; the chip counts
   // down a copy of it.
   c->exec_trace_left = c->tesk[EMU_TESK_OTC];
-  // The start pair after a pc write: jmp to the address in opdbr.
-  if (c->tesk[EMU_TESK_OPILR] == 0x0af080) {
+  // The start pair after a pc write: jmp to the address in opdbr. The pair
+  // latched at the stop, still in memory there, is the instruction the chip
+  // stopped before (or, at a debug instruction, the one behind it): the chip
+  // runs on from its pipeline, even when that instruction is such a jump.
+  uint32_t at = c->tesk[EMU_TESK_OPABDR];
+  bool resume = c->exec_latched && c->tesk[EMU_TESK_OPILR] == c->exec_latch[0] &&
+                c->tesk[EMU_TESK_OPDBR] == c->exec_latch[1] &&
+                emu_chip_mem_read(c, EMU_SP_P, at) == c->exec_latch[0] &&
+                emu_chip_mem_read(c, EMU_SP_P, (at + 1) & 0xffff) == c->exec_latch[1];
+  c->exec_latched = 0;
+  if (c->tesk[EMU_TESK_OPILR] == 0x0af080 && !resume) {
     c->impl->reg_write(EMU_REG_PC, c->tesk[EMU_TESK_OPDBR] & 0xffff);
     if (trace_count(c)) stop_chip(c, EMU_OSCR_TRACE_DONE);
   }
@@ -148,7 +180,7 @@ int emu_exec_run(emu_chip* c, int budget) {
   run_port port(c);
   int halted = 0;
   int done = c->impl->run(budget, port, &halted);
-  if (halted) stop_chip(c, port.bits());
+  if (halted) stop_chip(c, port.bits(), port.before_debug() ? 1 : 0);
   return done;
 }
 

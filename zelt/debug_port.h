@@ -37,8 +37,10 @@ void emu_exec_time_from_env();
 int emu_exec_poll(emu_chip* chip);
 
 // The start of a run after the chip left debug mode: the start pair's jump
-// (jmp to the opdbr address) is executed when the host loaded one; the
-// first fetch is not compared, so a run can leave a breakpoint address.
+// (jmp to the opdbr address) is executed when the host loaded one other
+// than the pair latched at the stop; with that pair the chip goes on as it
+// stopped. The first fetch is not compared, so a run can leave a breakpoint
+// address.
 void emu_exec_start(emu_chip* chip);
 // Runs the chip for up to budget clocks while it runs; the clocks done.
 int emu_exec_run(emu_chip* chip, int budget);

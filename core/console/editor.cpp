@@ -198,7 +198,8 @@ void ses_set_error_line(const char* text) {
   }
   if (text && text != ses_last_error) snprintf(ses_last_error, sizeof ses_last_error, "%s", text);
   if (con_plain) {
-    if (text && *text) plain_markup_line(text);
+    // The last error is in the session already.
+    if (text && *text && text != ses_last_error) plain_markup_line(text);
     return;
   }
   fe_put_text_at(con_error_row(), 0, text ? ses_last_error : "", 3);

@@ -5,6 +5,13 @@
 // memory operations and register-group slots, and a run clocks the device
 // alone through the run driver, reporting instruction boundaries and the
 // core's memory accesses to the port through the engine's chip hooks.
+//
+// A stop never changes what the program computes: the device keeps its
+// pipeline and the sequences in flight (REP, the loop end, an interrupt's
+// vector words) across a stop and across the debug path's transfers, and a
+// debug instruction halts the core before it runs (the engine's
+// debug_halts), as the simulator's own breakpoints stop it, so that a debug
+// word planted at a loop end or behind a rep does not count as a pass.
 #include "sim/chip/sim_chip.h"
 
 #include <cstring>
@@ -91,6 +98,8 @@ class engine_chip final : public plat::chip {
     need_fetch_ = true;
     if (!dev_defined(n_)) return;
     sim_device& d = device();
+    d.debug_pass_pc = -1;
+    passing_ = false;
     sim_reset_groups(d, RESET_HARDWARE, -1);
   }
 
@@ -105,7 +114,6 @@ class engine_chip final : public plat::chip {
   void mem_write(int space, uint32_t address, uint32_t word) override {
     if (space < 0 || space >= plat::EMU_SPACES || address >= plat::EMU_MEM_WORDS) return;
     sim_mem_write_word(device(), space, address, word & 0xffffff);
-    refetch_ = true;
   }
 
   // Debug-path indexes are the core group's rows; a row the model does not
@@ -118,26 +126,27 @@ class engine_chip final : public plat::chip {
     return v[0];
   }
 
+  // Between two instructions the core has fetched nothing yet (but the
+  // instruction a rep repeats, which stays in its latch): what the host
+  // writes is what the next instruction sees. A write of the pc the core is
+  // about to run from keeps the pipeline; another pc restarts it there.
   void reg_write(int index, uint32_t value) override {
     sim_device& d = device();
     if (index < 0 || index >= sim_rows(*d.core_group)) return;
+    if (index == plat::EMU_REG_PC) {
+      // A debug instruction the chip halted at begins afresh from a pc written there.
+      d.debug_pass_pc = -1;
+      passing_ = false;
+      if (d.core[CS_PIPE_NEW_INSTR] && (value & 0xffff) == d.inst->pc) return;
+      need_fetch_ = true;
+    }
     core_write_row(d, index, value);
-    if (index == plat::EMU_REG_PC) need_fetch_ = true;
-    else refetch_ = true;
   }
 
   int run(int budget, plat::chip_port& port, int* halted) override {
     *halted = 0;
     sim_device& d = device();
     dbg_state* st = d.st;
-    // The host changed the chip while it was halted: the instruction in
-    // flight is fetched and decoded again from what is there now, as the
-    // real chip's pipeline is filled again when it leaves debug mode.
-    if (refetch_) {
-      refetch_ = false;
-      core_write_row(d, CS_PC, d.inst->pc);
-      need_fetch_ = true;
-    }
     port_ = &port;
     running_chip = this;
     int done = 0;
@@ -172,9 +181,39 @@ class engine_chip final : public plat::chip {
   // executes it.
   void boundary(sim_device& d) {
     uint32_t f = d.inst->flags;
+    if (__builtin_expect(passing_ || (f & SIM_ST_HALT), 0) && debug_boundary(d, f)) return;
     int debug_stop = (f & SIM_ST_STOP) && !(f & SIM_ST_ILLEGAL);
     f &= ~SIM_ST_STOP;
     int stop = port_->done(last_pc_, debug_stop);
+    next(d, f, stop);
+  }
+
+  // The core halted before a debug instruction at pc; if the host resumes
+  // it without a new pc, the engine runs it (only as the first instruction
+  // it begins), and to the port it was done at the stop: it is not counted
+  // again, and the fetch behind it is the run's first. 1 when the boundary
+  // was one of these.
+  __attribute__((noinline)) bool debug_boundary(sim_device& d, uint32_t f) {
+    // Else the engine began something else first (an interrupt's vector):
+    // the debug instruction halts the chip again when it comes.
+    bool passed = passing_ && d.debug_pass_pc < 0;
+    passing_ = false;
+    d.debug_pass_pc = -1;
+    if (f & SIM_ST_HALT) {
+      // An interrupt this begin took runs its vector from here.
+      last_pc_ = d.inst->pc;
+      port_->debug(last_pc_);
+      d.debug_pass_pc = int32_t(last_pc_);
+      passing_ = true;
+      return true;
+    }
+    if (!passed) return false;
+    next(d, f & ~SIM_ST_STOP, 0);
+    return true;
+  }
+
+  // The fetch of the next instruction, unless the chip stops already.
+  void next(sim_device& d, uint32_t f, int stop) {
     last_pc_ = d.inst->pc;
     if (!stop) stop = port_->fetch(last_pc_);
     if (stop) f |= SIM_ST_STOP;
@@ -201,7 +240,8 @@ class engine_chip final : public plat::chip {
 
   void define() {
     if (!dev_define(n_, model_)) abort();  // no memory for the emulated system at all
-    refetch_ = false;
+    device_inst_table[n_]->engine->debug_halts = true;
+    passing_ = false;
     dbg_state* st = dbg_state_table[n_];
     // A free run: the engine's own stop evaluation never ends it; the port
     // does, through the boundary hook.
@@ -216,7 +256,7 @@ class engine_chip final : public plat::chip {
   plat::chip_port* port_ = nullptr;
   uint32_t last_pc_ = 0;       // the instruction in flight
   bool need_fetch_ = true;     // its fetch is not yet reported
-  bool refetch_ = false;       // the debug path wrote since the last run
+  bool passing_ = false;       // halted at a debug instruction the engine may pass
   bool seen_boundary_ = false;
   uint32_t boundary_cyc_ = 0;  // cyc of the last boundary
 };

@@ -16,6 +16,7 @@
 #include "zelt/port.h"
 #include "link/board.h"
 #include "model/device.h"
+#include "model/devtype.h"
 
 namespace board_test {
 
@@ -32,6 +33,18 @@ inline void emu_ready(plat::clock_source* clk) {
     DSP_NS::hib_set_family(n, 1);
   }
   plat::emu_trace_clear();
+}
+
+// The board up as above, and device 0 defined as the model and selected,
+// with the shared session ring.
+inline bool device_ready(plat::clock_source* clk, const char* model) {
+  emu_ready(clk);
+  DSP_NS::dev_init_types();
+  if (!DSP_NS::ses_shared_ring) DSP_NS::ses_shared_ring = DSP_NS::ses_ring_create();
+  DSP_NS::cur_device = 0;
+  if (DSP_NS::dev_define(0, model) != 1) return false;
+  DSP_NS::dev_select(0);
+  return true;
 }
 
 // Frees every device, forgets the current one and the shared ring, and gives

@@ -28,6 +28,10 @@ struct model {
   int pins, ports, pin_groups;
 };
 
+// 81055: the 88 pins of 81022, the watchdog output and the PWM's 14 pins by
+// name (its clocks, channel inputs and every output, section B's too).
+constexpr int PINS_55 = 88 + 1 + 14;
+
 inline std::vector<block> operator+(std::vector<block> a, const std::vector<block>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -141,7 +145,7 @@ inline std::vector<model> hw_models() {
       {"81022", 0x4, 2, g22, map_81022(), 88, 8, 6},
       {"81044", 0x8, 0, g44, map_81022(), 51, 2, 7},
       {"81044rom", 0x108, 0, g44, map_81044rom(), 51, 2, 7},
-      {"81055", 0x44, 2, g55, map_81055(), 101, 8, 6},
+      {"81055", 0x44, 2, g55, map_81055(), PINS_55, 8, 6},
       {"81077", 0x200, 0, g77, map_81077(), 51, 2, 7},
       {"81099", 0x400, 0, g77, map_81099(), 51, 2, 7},
       {"81111", 0x1000, 0, g111, map_81111(), 43, 2, 7},
@@ -199,7 +203,7 @@ inline std::vector<model> sim_models() {
       {"81022", 0x4, 2, g22, map_81022(), 88, 8, 6},
       {"81044", 0x8, 0, g44, map_81022() + emi_spaces(false), 51, 2, 7},
       {"81044rom", 0x108, 0, g44, map_81044rom() + emi_spaces(false), 51, 2, 7},
-      {"81055", 0x44, 2, g55, map_81055(), 101, 8, 6},
+      {"81055", 0x44, 2, g55, map_81055(), PINS_55, 8, 6},
       {"81077", 0x200, 0, g77, map_77 + emi_spaces(true), 51, 2, 7},
       {"81099", 0x400, 0, g77, map_81099() + emi_spaces(true), 51, 2, 7},
       {"81111", 0x1000, 0, g111, map_81111(), 43, 2, 7},

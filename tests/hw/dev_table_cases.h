@@ -9,6 +9,8 @@
 #include <string>
 #include <tuple>
 
+#include <strings.h>
+
 #include "hw/dev_models_expect.h"
 #include "model/device.h"
 #include "model/models.h"
@@ -117,6 +119,60 @@ TEST(DevTable, EveryModelMatchesItsDescription) {
       EXPECT_TRUE(pr.models & t->model_bits) << pr.names[0];
     }
     for (int p = 0; p < t->port_count; p++) EXPECT_LT(t->ports[p].group, t->pin_group_count);
+  }
+}
+
+// Every name of a peripheral's pin reaches the pin-state group and bit that
+// the peripheral's model drives or reads under that name; the port names
+// stay with their bits (pcN is bit N).
+TEST(DevTable, PinNamesReachThePinsOfTheirModels) {
+  dev_init_types();
+  struct pin {
+    const char* name;
+    int group;
+    uint32_t mask;
+  };
+  const std::vector<pin> sai = {
+      {"wsr", 3, 0x1},   {"pc0", 3, 0x1},    {"sckr", 3, 0x2},   {"pc1", 3, 0x2},   {"sdi0", 3, 0x4},
+      {"pc2", 3, 0x4},   {"sdi1", 3, 0x8},   {"pc3", 3, 0x8},    {"wst", 3, 0x10},  {"pc4", 3, 0x10},
+      {"sckt", 3, 0x20}, {"pc5", 3, 0x20},   {"sdo0", 3, 0x40},  {"pc6", 3, 0x40},  {"sdo1", 3, 0x80},
+      {"pc7", 3, 0x80},  {"sdo2", 3, 0x100}, {"pc8", 3, 0x100}};
+  std::vector<pin> with_shi_b = sai;  // the SHI on port B
+  for (pin p : std::vector<pin>{{"mosi", 2, 0x1}, {"pb0", 2, 0x1}, {"ss", 2, 0x2}, {"pb1", 2, 0x2},
+                                {"miso", 2, 0x4}, {"pb2", 2, 0x4}, {"sck", 2, 0x8}, {"pb3", 2, 0x8},
+                                {"hreq", 2, 0x10}, {"pb4", 2, 0x10}})
+    with_shi_b.push_back(p);
+  std::vector<pin> with_dax = sai;  // the SHI on group 5 and the DAX
+  for (pin p : std::vector<pin>{{"mosi", 5, 0x1}, {"ha0", 5, 0x1}, {"ss", 5, 0x2}, {"ha2", 5, 0x2},
+                                {"miso", 5, 0x4}, {"sda", 5, 0x4}, {"sck", 5, 0x8}, {"scl", 5, 0x8},
+                                {"hreq", 5, 0x10}, {"aci", 3, 0x200}, {"pc9", 3, 0x200},
+                                {"ado", 3, 0x400}, {"pc10", 3, 0x400}, {"pb8", 2, 0x100}})
+    with_dax.push_back(p);
+  const std::vector<pin> pwm = {
+      {"pwaclk", 5, 0x2},   {"pwac0", 5, 0x4},  {"pwac1", 5, 0x8},  {"pwac2", 5, 0x10},
+      {"pwap0", 5, 0x20},   {"pwap1", 5, 0x40}, {"pwap2", 5, 0x80}, {"pwan0", 5, 0x100},
+      {"pwan1", 5, 0x200},  {"pwan2", 5, 0x400}, {"pwbclk", 5, 0x800}, {"pwbc", 5, 0x1000},
+      {"pwb0", 5, 0x2000},  {"pwb1", 5, 0x4000}, {"pe0", 5, 0x1}};
+  const std::vector<std::pair<std::string, const std::vector<pin>*>> models = {
+      {"81044", &with_shi_b}, {"81044rom", &with_shi_b}, {"81077", &with_shi_b}, {"81099", &with_shi_b},
+      {"81111", &with_dax},   {"81122", &with_dax},      {"81055", &pwm}};
+  for (const auto& [name, pins] : models) {
+    const device_type* t = nullptr;
+    for (int i = 0; device_type_table[i]; i++)
+      if (name == device_type_table[i]->name) t = device_type_table[i];
+    ASSERT_NE(t, nullptr) << name;
+    for (const pin& p : *pins) {
+      // The first row of the model that carries the name, as the commands find it.
+      const pin_row* found = nullptr;
+      for (int r = 0; r < t->pin_count && !found; r++) {
+        if (!(t->pins[r].models & t->model_bits)) continue;
+        for (const char* n : t->pins[r].names)
+          if (n && strcasecmp(n, p.name) == 0) found = &t->pins[r];
+      }
+      ASSERT_NE(found, nullptr) << name << " " << p.name;
+      EXPECT_EQ(found->group, p.group) << name << " " << p.name;
+      EXPECT_EQ(found->mask, p.mask) << name << " " << p.name;
+    }
   }
 }
 

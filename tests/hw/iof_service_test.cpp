@@ -76,19 +76,56 @@ TEST_P(IofGrammar, BufferHoldsTheValuesOfTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Files, IofGrammar, ::testing::ValuesIn(grammar_cases));
 
-// Files the service cannot read fail the request and write nothing.
-TEST_F(IofTest, MalformedFilesFailTheRequest) {
-  const char* bad[] = {"1 ) 2", "zz", "1 #", "1 #x", "1#2#3", "1.5.5 ", "$", "-", "12 0.5e",
-                       "nan", "0x1p3"};
-  for (const char* text : bad) {
-    SCOPED_TRACE(text);
-    write_file("bad.io", text);
+// A token that is no value, count or group mark is told once, with the
+// file's line, and ends the file there: the values before it reach the
+// buffer, and the program sees the end of the file.
+TEST_F(IofTest, MalformedTokensEndTheFile) {
+  struct bad_case {
+    const char* text;
+    std::vector<uint32_t> words;  // the buffer of a request of three values
+    int line;
+    const char* shown;            // the token as the message shows it
+  };
+  const bad_case bad[] = {
+      {"1 ) 2", {1, UNTOUCHED, UNTOUCHED}, 1, ")"},                 // closes no group
+      {"zz", {UNTOUCHED, UNTOUCHED, UNTOUCHED}, 1, "zz"},
+      {"1\n2 zz 3", {1, 2, UNTOUCHED}, 2, "zz"},
+      {"1 #", {1, UNTOUCHED, UNTOUCHED}, 1, "#"},                   // the count is missing
+      {"1 #x", {1, UNTOUCHED, UNTOUCHED}, 1, "#x"},
+      {"5 #-2 6", {5, UNTOUCHED, UNTOUCHED}, 1, "#-2"},            // a negative count
+      {"5 # 99999999999", {5, UNTOUCHED, UNTOUCHED}, 1, "# 99999999999"},
+      {"1#2#3", {1, 1, UNTOUCHED}, 1, "#3"},                        // a count with no value
+      {"1.5.5 ", {UNTOUCHED, UNTOUCHED, UNTOUCHED}, 1, "1.5.5"},
+      {"$", {UNTOUCHED, UNTOUCHED, UNTOUCHED}, 1, "$"},
+      {"-", {UNTOUCHED, UNTOUCHED, UNTOUCHED}, 1, "-"},
+      {"12 0.5e", {0x12, UNTOUCHED, UNTOUCHED}, 1, "0.5e"},
+      {"nan", {UNTOUCHED, UNTOUCHED, UNTOUCHED}, 1, "nan"},
+      {"0x1p3", {UNTOUCHED, UNTOUCHED, UNTOUCHED}, 1, "0x1p3"},
+      {"1\n\x01\x7f 3", {1, UNTOUCHED, UNTOUCHED}, 2, "\\x01\\x7f"},  // binary bytes
+      {"; {a}\n{b}", {UNTOUCHED, UNTOUCHED, UNTOUCHED}, 2, "${b$}"},   // markup escaped
+  };
+  for (const bad_case& c : bad) {
+    SCOPED_TRACE(c.text);
+    write_file("bad.io", c.text);
     run({"input off", "input p:$40 bad"});
     fill(1, BUF, 4, UNTOUCHED);
+    set_reg("sr", 0x300);
     request(AT, 1, 3, BUF);
+    long from = mark();
     int served = 0;
-    EXPECT_EQ(iof_service_input(0, &served), -1);
-    EXPECT_EQ(peek(1, BUF, 1)[0], UNTOUCHED);
+    ASSERT_EQ(iof_service_input(0, &served), 0);
+    EXPECT_EQ(peek(1, BUF, 3), c.words);
+    EXPECT_EQ(cur_state->input_eof, 1);
+    dev_read_core_regs(0, 0);
+    EXPECT_EQ(get_reg("sr") & 1, 1u) << "carry";
+    std::string told = "{Bad data in " + std::string(cur_state->input_streams->next->path) + " line " +
+                       std::to_string(c.line) + ": \"" + c.shown + "\"; the input ends there}";
+    EXPECT_EQ(printed_since(from), (std::vector<std::string>{told, "{BORV#0 End of input file #1}"}));
+    // Told once: the next request meets only the end.
+    from = mark();
+    request(AT, 1, 1, BUF);
+    ASSERT_EQ(iof_service_input(0, &served), 0);
+    EXPECT_EQ(printed_since(from), std::vector<std::string>{"{BORV#0 End of input file #1}"});
   }
   std::string longest = "0." + std::string(87, '1'), too_long = "0." + std::string(88, '1');
   write_file("long.io", longest + " " + too_long);
@@ -96,8 +133,14 @@ TEST_F(IofTest, MalformedFilesFailTheRequest) {
   request(AT, 1, 1, BUF);
   int served = 0;
   EXPECT_EQ(iof_service_input(0, &served), 0);
+  EXPECT_EQ(cur_state->input_eof, 0);
+  long from = mark();
   request(AT, 1, 1, BUF);
-  EXPECT_EQ(iof_service_input(0, &served), -1);
+  EXPECT_EQ(iof_service_input(0, &served), 0);
+  EXPECT_EQ(cur_state->input_eof, 1);
+  auto out = printed_since(from);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_NE(out[0].find(": \"0." + std::string(30, '1') + "...\";"), std::string::npos) << out[0];
 }
 
 TEST_F(IofTest, RepeatsAndGroupsCarryOverFromRequestToRequest) {

@@ -69,6 +69,9 @@ TEST_F(SimWdg, RunsOutEveryPeriod) {
 }
 
 TEST_F(SimWdg, StatusAndTheNmiRequest) {
+  // The core stands still: nothing takes the NMI, so the request stays until
+  // it is acknowledged here.
+  d->core_step = [](sim_device&, sim_group&) {};
   write(WCR, 0);
   write(WCSR, WCSR_WE | WCSR_WIE);
   for (int k = 0; k < 4; k++) sim_clock_device(0);

@@ -288,6 +288,36 @@ TEST_F(SimPipe, WaitHoldsUntilAnInterrupt) {
   EXPECT_EQ(d.core[CS_PIPE_HOLD], 0u);
 }
 
+// The clocks of one instruction with an external operand: two for its
+// instruction cycle plus the wait states of its bus from bcr (X bits 12-15,
+// Y bits 8-11, the Y I/O addresses $FFC0-$FFFF bits 0-3).
+TEST_F(SimPipe, ExternalWaitStatesFromBcr) {
+  struct {
+    const char* move;
+    uint32_t address, bcr, clocks;
+  } cases[] = {
+      {"move y:(r5),y1", 0xffc5, 0x0502, 4},   // I/O: 2 wait states
+      {"move y:(r5),y1", 0xffc0, 0x0f01, 3},
+      {"move y:(r5),y1", 0xffbf, 0x0502, 7},   // plain external Y: 5
+      {"move y:(r5),y1", 0x2000, 0x0502, 7},
+      {"move y1,y:(r5)", 0xffff, 0x0f03, 5},   // a write the same
+      {"move x:(r5),x1", 0x2000, 0x3502, 5},   // external X: 3
+      {"move x:(r5),x1", 0xffc5, 0xf00f, 2},   // the peripherals are internal
+  };
+  for (const auto& c : cases) {
+    define(0, "81022");
+    program(0, 0x40, {"nop", c.move, "debug"});
+    set(0, "r5", c.address);
+    set(0, "bcr", c.bcr);
+    set(0, "pc", 0x40);
+    drive(0, RUN_STEP, 1);  // the refill and the nop
+    uint64_t before = device_inst_table[0]->cyc;
+    drive(0, RUN_STEP, 1);
+    EXPECT_EQ(device_inst_table[0]->cyc - before, c.clocks) << c.move << " at $" << std::hex << c.address;
+    dev_free(0);
+  }
+}
+
 TEST_F(SimPipe, ModelsCarryTheAnalysisDescriptor) {
   int models = 0;
   for (int i = 0; dev_models_sim[i]; i++) {

@@ -77,7 +77,7 @@ TEST_F(ExecTest, SubroutinesAndReturnsUseTheHardwareStack) {
   go();
   EXPECT_EQ(oscr() & EMU_OSCR_STOP_BITS, EMU_OSCR_DEBUG_STOP);
   EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 2u);  // the debug instruction
-  EXPECT_EQ(pc(), 3u);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPABDR], 3u);  // the host goes on behind it
   EXPECT_EQ(reg(EMU_REG_SP), 0u);
   EXPECT_EQ(reg(EMU_REG_SR), 0x0300u);  // rti took back the pushed sr
   // Inside the inner call the stack holds both return addresses.

@@ -184,24 +184,31 @@ TEST_F(SimChip, GoWithTheStartPairWritesPcAndRestartsTheCounters) {
   EXPECT_EQ(d.inst->ictr, ictr);
 }
 
-TEST_F(SimChip, AfterAWriteOfTheHaltedChipItsPipelineFillsAgain) {
+// The debug path's transfers leave what the halted chip has in flight: it
+// runs on where it was, its clocks uninterrupted, and the next instruction is
+// the word that is there now. Only a new pc restarts its pipeline.
+TEST_F(SimChip, TheDebugPathLeavesTheHaltedChipsPipeline) {
   sim::sim_device& d = engine();
   emu_cc_chip_go(&chip, JMP_ABS, 0x40);
   int first = emu_exec_run(&chip, 100);
   emu_cc_chip_stop(&chip);
-  // Only read: the run goes on where it was.
   emu_chip_reg_read(&chip, sim::CS_R0);
   emu_chip_mem_read(&chip, EMU_SP_P, 0x41);
   emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
   int second = emu_exec_run(&chip, 100);
   EXPECT_EQ(d.inst->cyc, uint32_t(first + second));
   emu_cc_chip_stop(&chip);
-  // A write (here the program word ahead): the pipeline restarts at pc.
-  uint32_t pc = d.inst->pc;
-  emu_chip_mem_write(&chip, EMU_SP_P, pc, 0);
-  emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
-  int third = emu_exec_run(&chip, 100);
-  EXPECT_EQ(d.inst->cyc, uint32_t(third));
+  uint32_t pc = d.inst->pc, cyc = d.inst->cyc;
+  emu_chip_reg_write(&chip, sim::CS_R0, 5);
+  emu_chip_mem_write(&chip, EMU_SP_P, pc, 0x205800);  // (r0)+ ahead
+  emu_chip_reg_write(&chip, EMU_REG_PC, pc);          // the pc it is at
+  emu_cc_chip_step(&chip, 1);
+  EXPECT_EQ(d.core[sim::CS_R0], 6u);
+  EXPECT_EQ(d.inst->pc, pc + 1);
+  EXPECT_GT(d.inst->cyc, cyc);
+  emu_chip_reg_write(&chip, EMU_REG_PC, 0x40);
+  EXPECT_EQ(d.inst->cyc, 0u);
+  EXPECT_EQ(d.inst->pc, 0x40u);
 }
 
 TEST_F(SimChip, TheTraceCounterCountsTheEnginesInstructions) {
@@ -237,7 +244,12 @@ TEST_F(SimChip, TheProgramComparatorStopsBeforeTheInstructionAfterItsCount) {
   }
 }
 
-TEST_F(SimChip, ADebugInstructionStopsAfterItself) {
+// A debug instruction halts the chip before it ran, taking no clock; the
+// host sees it done, the pc behind it. Resumed as it stopped, the chip runs
+// it without stopping again (and without counting it); from the pc written
+// there, it halts there again.
+TEST_F(SimChip, ADebugInstructionHaltsTheChipBeforeItself) {
+  sim::sim_device& d = engine();
   emu_chip_mem_write(&chip, EMU_SP_P, 0x20, DEBUG);
   emu_cc_chip_go(&chip, JMP_ABS, 0x1e);  // two nops first
   emu_exec_run(&chip, 1000);
@@ -245,7 +257,62 @@ TEST_F(SimChip, ADebugInstructionStopsAfterItself) {
   EXPECT_EQ(chip.service_request, 1);
   EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_DEBUG_STOP);
   EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 0x20u);
-  EXPECT_EQ(engine().inst->ictr, 3u);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPABDR], 0x21u);
+  EXPECT_EQ(d.inst->ictr, 2u);
+  EXPECT_EQ(d.inst->pc, 0x20u);
+  uint32_t cyc = d.inst->cyc;
+  EXPECT_EQ(cyc % 2, 0u);  // two nops: whole instruction cycles
+
+  emu_cc_chip_go(&chip, JMP_ABS, 0x20);
+  emu_exec_run(&chip, 1000);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_DEBUG_STOP);
+  EXPECT_EQ(d.inst->ictr, 2u);
+  EXPECT_EQ(d.inst->cyc, cyc);
+
+  emu_cc_chip_step(&chip, 1);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_TRACE_DONE);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 0x21u);
+  EXPECT_EQ(d.inst->ictr, 4u);
+  EXPECT_EQ(d.inst->pc, 0x22u);
+  EXPECT_EQ(d.inst->cyc, cyc + 4);
+}
+
+// Stopped before a jump of the start pair's form, the chip resumed with the
+// pair it latched runs that jump as its own instruction: no restart.
+TEST_F(SimChip, ThePairLatchedBeforeAJumpResumesTheChip) {
+  sim::sim_device& d = engine();
+  emu_chip_mem_write(&chip, EMU_SP_P, 0x41, JMP_ABS);
+  emu_chip_mem_write(&chip, EMU_SP_P, 0x42, 0x50);
+  emu_cc_chip_go(&chip, JMP_ABS, 0x40);
+  emu_cc_chip_stop(&chip);
+  emu_cc_chip_step(&chip, 1);
+  ASSERT_EQ(d.inst->pc, 0x41u);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPILR], JMP_ABS);
+  uint32_t cyc = d.inst->cyc, ictr = d.inst->ictr;
+  emu_cc_chip_step(&chip, 1);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_TRACE_DONE);
+  EXPECT_EQ(d.inst->pc, 0x50u);
+  EXPECT_EQ(d.inst->ictr, ictr + 1);
+  EXPECT_GT(d.inst->cyc, cyc);
+}
+
+// After a resume, the fetch of the instruction at the stop is the run's
+// first, not compared; the next one is.
+TEST_F(SimChip, AResumedRunComparesTheFetchesBehindItsFirstInstruction) {
+  sim::sim_device& d = engine();
+  chip.tesk[EMU_TESK_OSCR] = 0x2;  // program fetch, every address
+  chip.tesk[EMU_TESK_OMLLR] = 0;
+  chip.tesk[EMU_TESK_OMULR] = 0xffff;
+  emu_cc_chip_go(&chip, JMP_ABS, 0x10);
+  emu_exec_run(&chip, 1000);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_HW_BREAK);
+  EXPECT_EQ(d.inst->pc, 0x11u);
+  for (uint32_t pc : {0x12u, 0x13u}) {
+    emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
+    emu_exec_run(&chip, 1000);
+    EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_HW_BREAK);
+    EXPECT_EQ(d.inst->pc, pc);
+  }
 }
 
 TEST_F(SimChip, TheDataComparatorStopsAfterTheInstructionThatReadsItsAddress) {

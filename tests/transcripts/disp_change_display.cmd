@@ -12,3 +12,7 @@ change x:0..$100 7
 evaluate h x:$100
 evaluate h x:$101
 display
+; a group with names of seven letters: a blank still parts the fields
+device dv1 81055
+device dv1
+display pwm

@@ -9,6 +9,20 @@ change cnt4 7
 change ictr 100
 change cyc 0
 display
+; evaluate and watch give the decimal of all 32 bits
+evaluate cnt1
+evaluate d cnt1
+change cnt2 $1000000
+evaluate u cnt2
+change cnt3 $ffffffff
+evaluate cnt3
+change cyc $1000005
+evaluate cyc
+watch d cnt3
+watch u cnt3-1
+watch
+watch off
+change cyc 0
 ; eof, jump and stop keep showing their sources
 change eof 5
 change jump 5

@@ -1,0 +1,3 @@
+1 2
+; the third value is no number
+zz 4
