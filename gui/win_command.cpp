@@ -95,6 +95,8 @@ void run_text(const std::string& typed, bool from_line) {
       if (cw.open) {
         cw.prompt->set_text(gui_prompt_text());
         cw.line->set_text("");
+        // Going busy for the command took the keyboard from the line.
+        cw.line->focus();
       }
       end_completion();
     }
