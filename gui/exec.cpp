@@ -42,6 +42,20 @@ void all_idle() {
     if (dbg_state_table[n] && !dbg_state_table[n]->running) win_set_busy(0, n);
 }
 
+// Services a running device one time; a failure marks it failed (no more
+// polls until a command runs on it) and is reported once: by the service,
+// or here when the service said nothing.
+void service_once(int n, dbg_state* st) {
+  gui_error_seen = 0;
+  if (run_service_device(n) != -1 || dbg_state_table[n] != st) return;
+  st->service_failed = 1;
+  if (!gui_error_seen) {
+    char text[64];
+    snprintf(text, sizeof text, "Error servicing device Dv%d", n);
+    fe_report_error(text);
+  }
+}
+
 void clear_interrupts() {
   ses_interrupt_request = 0;
   if (cur_inst) cur_inst->abort = 0;
@@ -163,17 +177,7 @@ int gui_run_poll(kit::event* e) {
       continue;
     all_stopped = false;
     dev_select(n);
-    gui_error_seen = 0;
-    if (run_service_device(n) == -1 && dbg_state_table[n] == st) {
-      st->service_failed = 1;
-      // A failure the service did not report itself would leave the device
-      // "running" without a word.
-      if (!gui_error_seen) {
-        char text[64];
-        snprintf(text, sizeof text, "Error servicing device Dv%d", n);
-        fe_report_error(text);
-      }
-    }
+    service_once(n, st);
     if (gui_quitting) return 1;
     if (!running(n) && !macro_running) win_set_busy(0, n);
   }
@@ -246,17 +250,7 @@ int gui_wait_poll_event(kit::event* e) {
   if (gui_quitting || !gui_wait_flag) return 1;
   int n = cur_device;
   dbg_state* st = cur_state;
-  if (st && st->running && !st->service_failed) {
-    gui_error_seen = 0;
-    if (run_service_device(n) == -1 && dbg_state_table[n] == st) {
-      st->service_failed = 1;
-      if (!gui_error_seen) {
-        char text[64];
-        snprintf(text, sizeof text, "Error servicing device Dv%d", n);
-        fe_report_error(text);
-      }
-    }
-  }
+  if (st && st->running && !st->service_failed) service_once(n, st);
   ses_set_help_line("{Wait command: Press the <Stop> button to continue.}\t");
   bool interrupted = ses_interrupt_request.load() || (cur_inst && cur_inst->abort);
   if (interrupted || !running(n) || (st && st->service_failed)) {
@@ -307,22 +301,29 @@ gui_park::~gui_park() {
   }
 }
 
-std::string gui_run_modal(kit::dialog* d) {
-  std::string answer;
-  if (!d) return answer;
+kit::button* gui_run_modal_keep(kit::dialog* d) {
+  kit::button* b = nullptr;
+  if (!d) return b;
   {
     gui_park park;
     int was = gui_modal_flag;
     gui_modal_flag = 1;
     try {
-      if (kit::button* b = d->run_modal()) answer = b->name();
+      b = d->run_modal();
     } catch (const kit::error&) {
       // A kit failure ends the modal run like its close box.
+      b = nullptr;
     }
     gui_modal_flag = was;
   }
-  if (kit::dialog_exists(d)) d->destroy();
   if (gui_refresh_pending && !gui_modal_flag) fe_data_changed(cur_device, 0);
+  return b;
+}
+
+std::string gui_run_modal(kit::dialog* d) {
+  kit::button* b = gui_run_modal_keep(d);
+  std::string answer = b ? b->name() : "";
+  if (d && kit::dialog_exists(d)) d->destroy();
   return answer;
 }
 

@@ -73,6 +73,9 @@ void gui_post_run_event();
 // file parked; the dialog is destroyed afterwards. The button that closed
 // it, or null (it is destroyed too: compare its name before returning).
 std::string gui_run_modal(kit::dialog* d);
+// The same, keeping the dialog (a box made once and shown again): the
+// button that closed it, or null.
+kit::button* gui_run_modal_keep(kit::dialog* d);
 // The same for a file chooser; its choice goes to its on_choose hook.
 void gui_run_chooser(kit::file_chooser* c);
 // Parks running targets and the command file for a nested loop that is

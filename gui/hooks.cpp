@@ -191,18 +191,7 @@ int fe_edit_field(char* text, int first_column) {
   d->get<kit::label>("Prompt")->set_text(std::string(text, size_t(plen)));
   d->get<kit::field>("Input")->set_text(text + plen);
   d->place(kit::place_at::centre, kit::place_at::centre);
-  kit::button* b = nullptr;
-  {
-    gui_park park;
-    int was = gui_modal_flag;
-    gui_modal_flag = 1;
-    try {
-      b = d->run_modal();
-    } catch (const kit::error&) {
-      b = nullptr;
-    }
-    gui_modal_flag = was;
-  }
+  kit::button* b = gui_run_modal_keep(d);
   int key = 27;
   if (b && b->role() == kit::role::ok) {
     std::string prompt = d->get<kit::label>("Prompt")->text().substr(0, 99);

@@ -73,18 +73,7 @@ void page_pause() {
     spec.cancel = true;
     more_box = kit::notice_new("More: Press OK to continue", spec);
   }
-  kit::button* b = nullptr;
-  {
-    gui_park park;
-    int was = gui_modal_flag;
-    gui_modal_flag = 1;
-    try {
-      b = more_box->run_modal();
-    } catch (const kit::error&) {
-      b = nullptr;
-    }
-    gui_modal_flag = was;
-  }
+  kit::button* b = gui_run_modal_keep(more_box);
   if (!b || b->role() != kit::role::ok) ses_interrupt_request = 1;
   fe_screen_hold();
 }

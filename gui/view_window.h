@@ -147,9 +147,17 @@ GUI_WINDOW_COMMAND(wasm)
 // Recogniser of the plain window commands: the command alone (open) or
 // "off" alone; anything else refused.
 const cmd_action* win_recognise_open_off(const cmd_action* actions);
-// The window number operand ("win3") at position i, or -1 when there is
-// none (the token is left for the next operand).
-int win_number_operand(int i);
+// Operands of the window commands that take a window number: the first
+// operand after an optional "winN" (2 or 3; 0 when "win..." is no window
+// number: refused), the number the checked line gave (-1 for none),
+// whether a token stands at i, and whether it is "off".
+int win_skip_number();
+int win_number_given();
+bool win_arg_present(int i);
+bool win_is_off(int i);
+// "off" at i and the end of the line: the command's off action, else null
+// with the parse error set.
+const cmd_action* win_off_to_end(int i, const cmd_action* actions);
 
 // A window whose own contents are not built yet: the dialog of the
 // resource with its record, adopted and opened, or raised when one of that

@@ -295,14 +295,7 @@ void cmd_wcommand_open(char*) {
   cw.line->focus();
 }
 
-void cmd_wcommand_off(char*) {
-  view_window* w = win_find(WIN_COMMAND);
-  if (!w) {
-    fe_report_error("Window not found");
-    return;
-  }
-  w->close(w->dialog);
-}
+void cmd_wcommand_off(char*) { win_close_matching(WIN_COMMAND, -2, -1); }
 
 }  // namespace
 

@@ -15,10 +15,8 @@ namespace DSP_NS {
 
 namespace {
 
-bool present(int i) { return i >= 1 && i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; }
-
 void cmd_wlist_open(char*) {
-  int number = cmd_ps.kind[2] == 'W' ? int(cmd_ps.val[2].lo) : -1;
+  int number = win_number_given();
   int f = number >= 0 ? 3 : 2;
   const char* file = cmd_ps.kind[f] == 'N' ? cmd_tok_typed(f) : "";
   if (number < 0) number = win_next_number(-2, WIN_LIST);
@@ -29,7 +27,7 @@ void cmd_wlist_open(char*) {
 }
 
 void cmd_wlist_off(char*) {
-  int number = cmd_ps.kind[2] == 'W' ? int(cmd_ps.val[2].lo) : -1;
+  int number = win_number_given();
   view_window* w = win_find(WIN_LIST, -2, number);
   if (!w) {
     fe_report_error("Window not found");
@@ -43,17 +41,12 @@ void cmd_wlist_off(char*) {
 const cmd_action cmd_wlist_actions[2] = {{cmd_wlist_open, 0}, {cmd_wlist_off, 0}};
 
 const cmd_action* cmd_wlist_recognise() {
-  int p = 2;
-  if (present(p) && strncmp(cmd_tok(p), "win", 3) == 0) {
-    if (!cmd_arg_win_num(p)) return nullptr;
-    p++;
-  }
-  if (present(p) && strcmp(cmd_tok(p), "off") == 0) {
-    cmd_arg_keyword(p, "off");
-    return cmd_arg_end(p + 1) ? &cmd_wlist_actions[1] : nullptr;
-  }
-  if (!present(p)) return cmd_arg_end(p) ? &cmd_wlist_actions[0] : nullptr;
-  return cmd_arg_name(p) && cmd_arg_end(p + 1) ? &cmd_wlist_actions[0] : nullptr;
+  const cmd_action* open = &cmd_wlist_actions[0];
+  int p = win_skip_number();
+  if (!p) return nullptr;
+  if (win_is_off(p)) return win_off_to_end(p, cmd_wlist_actions);
+  if (!win_arg_present(p)) return cmd_arg_end(p) ? open : nullptr;
+  return cmd_arg_name(p) && cmd_arg_end(p + 1) ? open : nullptr;
 }
 
 }  // namespace DSP_NS

@@ -15,14 +15,10 @@ namespace DSP_NS {
 
 namespace {
 
-bool present(int i) { return i >= 1 && i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; }
-
-int window_number() { return cmd_ps.kind[2] == 'W' ? int(cmd_ps.val[2].lo) : -1; }
-
 void cmd_wmemory_open(char*) {
   int p = cmd_ps.kind[2] == 'W' ? 3 : 2;
   int block = int(cmd_ps.val[p].lo);
-  int number = window_number();
+  int number = win_number_given();
   if (number < 0) number = win_next_number(cur_device, WIN_MEMORY);
   const char* name =
       cur_type && block < cur_type->block_count ? cur_type->blocks[block].name : "";
@@ -34,25 +30,19 @@ void cmd_wmemory_open(char*) {
   }
 }
 
-void cmd_wmemory_off(char*) { win_close_matching(WIN_MEMORY, cur_device, window_number()); }
+void cmd_wmemory_off(char*) { win_close_matching(WIN_MEMORY, cur_device, win_number_given()); }
 
 }  // namespace
 
 const cmd_action cmd_wmemory_actions[2] = {{cmd_wmemory_open, 0}, {cmd_wmemory_off, 0}};
 
 const cmd_action* cmd_wmemory_recognise() {
-  int p = 2;
-  if (present(p) && strncmp(cmd_tok(p), "win", 3) == 0) {
-    if (!cmd_arg_win_num(p)) return nullptr;
-    p++;
-  }
-  if (present(p) && strcmp(cmd_tok(p), "off") == 0) {
-    cmd_arg_keyword(p, "off");
-    return cmd_arg_end(p + 1) ? &cmd_wmemory_actions[1] : nullptr;
-  }
+  int p = win_skip_number();
+  if (!p) return nullptr;
+  if (win_is_off(p)) return win_off_to_end(p, cmd_wmemory_actions);
   if (!cmd_arg_memory_block(p)) return nullptr;
   // Tokens after the address are not looked at.
-  if (present(p + 1) && !cmd_arg_address_value(p + 1)) return nullptr;
+  if (win_arg_present(p + 1) && !cmd_arg_address_value(p + 1)) return nullptr;
   return &cmd_wmemory_actions[0];
 }
 

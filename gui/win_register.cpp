@@ -15,14 +15,10 @@ namespace DSP_NS {
 
 namespace {
 
-bool present(int i) { return i >= 1 && i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; }
-
-int window_number() { return cmd_ps.kind[2] == 'W' ? int(cmd_ps.val[2].lo) : -1; }
-
 void cmd_wregister_open(char*) {
   int p = cmd_ps.kind[2] == 'W' ? 3 : 2;
   int group = cmd_ps.kind[p] == 't' ? int(cmd_ps.val[p].lo) : 0;
-  int number = window_number();
+  int number = win_number_given();
   if (number < 0) number = win_next_number(cur_device, WIN_REGISTER);
   const char* name = cur_type && group < cur_type->group_count ? cur_type->groups[group].name : "";
   char title[64];
@@ -34,7 +30,7 @@ void cmd_wregister_open(char*) {
   }
 }
 
-void cmd_wregister_off(char*) { win_close_matching(WIN_REGISTER, cur_device, window_number()); }
+void cmd_wregister_off(char*) { win_close_matching(WIN_REGISTER, cur_device, win_number_given()); }
 
 }  // namespace
 
@@ -42,16 +38,10 @@ const cmd_action cmd_wregister_actions[2] = {{cmd_wregister_open, 0}, {cmd_wregi
 
 const cmd_action* cmd_wregister_recognise() {
   const cmd_action* open = &cmd_wregister_actions[0];
-  int p = 2;
-  if (present(p) && strncmp(cmd_tok(p), "win", 3) == 0) {
-    if (!cmd_arg_win_num(p)) return nullptr;
-    p++;
-  }
-  if (!present(p)) return cmd_arg_end(p) ? open : nullptr;
-  if (strcmp(cmd_tok(p), "off") == 0) {
-    cmd_arg_keyword(p, "off");
-    return cmd_arg_end(p + 1) ? &cmd_wregister_actions[1] : nullptr;
-  }
+  int p = win_skip_number();
+  if (!p) return nullptr;
+  if (!win_arg_present(p)) return cmd_arg_end(p) ? open : nullptr;
+  if (win_is_off(p)) return win_off_to_end(p, cmd_wregister_actions);
   return cmd_arg_peripheral(p) && cmd_arg_end(p + 1) ? open : nullptr;
 }
 

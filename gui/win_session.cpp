@@ -176,14 +176,7 @@ void cmd_wsession_open(char*) {
   d->open();
 }
 
-void cmd_wsession_off(char*) {
-  view_window* w = win_find(WIN_SESSION);
-  if (!w) {
-    fe_report_error("Window not found");
-    return;
-  }
-  w->close(w->dialog);
-}
+void cmd_wsession_off(char*) { win_close_matching(WIN_SESSION, -2, -1); }
 
 }  // namespace
 

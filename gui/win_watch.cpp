@@ -14,11 +14,9 @@ namespace DSP_NS {
 
 namespace {
 
-bool present(int i) { return i >= 1 && i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; }
-
 bool radix_word(int i) {
   static const char* const words[] = {"b", "d", "f", "h", "u"};
-  if (!present(i)) return false;
+  if (!win_arg_present(i)) return false;
   for (const char* w : words)
     if (strcmp(cmd_tok(i), w) == 0) return true;
   return false;
@@ -35,17 +33,15 @@ bool item(int i) {
 
 // An item, optionally after a radix keyword, and the end of the line.
 bool item_to_end(int p) {
-  if (radix_word(p) && present(p + 1)) {
+  if (radix_word(p) && win_arg_present(p + 1)) {
     cmd_arg_keyword_table(p, kw_radix);
     p++;
   }
   return cmd_arg_need(p) && item(p) && cmd_arg_end(p + 1);
 }
 
-int window_number() { return cmd_ps.kind[2] == 'W' ? int(cmd_ps.val[2].lo) : -1; }
-
 void cmd_wwatch_open(char*) {
-  int number = window_number();
+  int number = win_number_given();
   if (number < 0) {
     if (view_window* w = win_find(WIN_WATCH, cur_device)) number = w->number;
   }
@@ -58,7 +54,7 @@ void cmd_wwatch_open(char*) {
 void cmd_wwatch_off(char*) {
   int p = cmd_ps.kind[2] == 'W' ? 3 : 2;
   if (cmd_ps.kind[p] == 'w') return;  // an item of a list: the list is the window's
-  win_close_matching(WIN_WATCH, cur_device, window_number());
+  win_close_matching(WIN_WATCH, cur_device, win_number_given());
 }
 
 }  // namespace
@@ -67,26 +63,15 @@ const cmd_action cmd_wwatch_actions[2] = {{cmd_wwatch_open, 0}, {cmd_wwatch_off,
 
 const cmd_action* cmd_wwatch_recognise() {
   const cmd_action* open = &cmd_wwatch_actions[0];
-  const cmd_action* off = &cmd_wwatch_actions[1];
-  int p = 2;
-  if (present(p) && strncmp(cmd_tok(p), "win", 3) == 0) {
-    if (!cmd_arg_win_num(p)) return nullptr;
-    p++;
-  }
-  if (present(p) && cmd_tok_typed(p)[0] == '#') {
+  int p = win_skip_number();
+  if (!p) return nullptr;
+  if (win_arg_present(p) && cmd_tok_typed(p)[0] == '#') {
     if (!cmd_arg_watch_number(p)) return nullptr;
-    int q = p + 1;
-    if (present(q) && strcmp(cmd_tok(q), "off") == 0) {
-      cmd_arg_keyword(q, "off");
-      return cmd_arg_end(q + 1) ? off : nullptr;
-    }
-    return item_to_end(q) ? open : nullptr;
+    if (win_is_off(p + 1)) return win_off_to_end(p + 1, cmd_wwatch_actions);
+    return item_to_end(p + 1) ? open : nullptr;
   }
-  if (!present(p)) return cmd_arg_end(p) ? open : nullptr;
-  if (strcmp(cmd_tok(p), "off") == 0) {
-    cmd_arg_keyword(p, "off");
-    return cmd_arg_end(p + 1) ? off : nullptr;
-  }
+  if (!win_arg_present(p)) return cmd_arg_end(p) ? open : nullptr;
+  if (win_is_off(p)) return win_off_to_end(p, cmd_wwatch_actions);
   return item_to_end(p) ? open : nullptr;
 }
 

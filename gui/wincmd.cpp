@@ -3,6 +3,7 @@
 // and what the window files share: the plain recogniser, the window-number
 // operand, and the frame of a window whose contents come later.
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "core/cmd.h"
@@ -162,12 +163,20 @@ const cmd_action* win_recognise_open_off(const cmd_action* actions) {
   return cmd_arg_end(3) ? &actions[1] : nullptr;
 }
 
-int win_number_operand(int i) {
-  if (i > cmd_ps.count || cmd_ps.kind[i] == 'e') return -1;
-  if (cmd_ps.kind[i] == 'W') return int(cmd_ps.val[i].lo);
-  const char* t = cmd_tok(i);
-  if (t[0] != 'w' || t[1] != 'i' || t[2] != 'n') return -1;
-  return cmd_arg_win_num(i) ? int(cmd_ps.val[i].lo) : -1;
+bool win_arg_present(int i) { return i >= 1 && i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; }
+
+bool win_is_off(int i) { return win_arg_present(i) && strcmp(cmd_tok(i), "off") == 0; }
+
+int win_skip_number() {
+  if (win_arg_present(2) && strncmp(cmd_tok(2), "win", 3) == 0) return cmd_arg_win_num(2) ? 3 : 0;
+  return 2;
+}
+
+int win_number_given() { return cmd_ps.kind[2] == 'W' ? int(cmd_ps.val[2].lo) : -1; }
+
+const cmd_action* win_off_to_end(int i, const cmd_action* actions) {
+  cmd_arg_keyword(i, "off");
+  return cmd_arg_end(i + 1) ? &actions[1] : nullptr;
 }
 
 // ---- frames of the windows whose contents come later ----
