@@ -85,6 +85,24 @@ TEST_F(GuiExec, QuestionMarkHelpAndCompletionOnABlank) {
   EXPECT_EQ(f->text(), "wsession");
 }
 
+// A line of the history list is edited in place and run again; the
+// command line is left as it was.
+TEST_F(GuiExec, HistoryLineEditedAndRunAgain) {
+  start();
+  type("radix d");
+  kit::list_view* h = gui_command_history();
+  int last = h->rows() - 1;
+  ASSERT_EQ(h->cell(last, 0), "radix d");
+  gui_command_line()->set_text("half typed");
+  h->user_click(last, 0);
+  ASSERT_TRUE(h->editing());
+  h->edit_field()->set_text("radix h");
+  h->edit_field()->key_return();
+  EXPECT_TRUE(has(session(), "radix d\nradix h\n"));
+  EXPECT_EQ(gui_command_line()->text(), "half typed");
+  EXPECT_EQ(h->cell(h->rows() - 1, 0), "radix h");
+}
+
 TEST_F(GuiExec, BlankOnAnEmptyLineShowsTheNextHint) {
   start();
   kit::field* f = gui_command_line();

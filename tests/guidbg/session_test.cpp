@@ -109,6 +109,24 @@ TEST_F(GuiSession, ScrollBarStopsAtTheOldestRingLine) {
   EXPECT_EQ(gui_screen_row_text(gui_screen_rows() - 1), "line 149");
 }
 
+// The assembly view takes the screen in place of the session, and gives it
+// back.
+TEST_F(GuiSession, AssemblyViewOnTheScreen) {
+  copy_loop_program(dir);
+  start();
+  type("load loop");
+  type("change pc $41");
+  type("view a");
+  std::string all;
+  for (int r = 0; r < gui_screen_rows(); r++) all += gui_screen_row_text(r) + "\n";
+  EXPECT_EQ(gui_screen_row_text(0).rfind("asm:p:$41", 0), 0u) << all;
+  EXPECT_TRUE(has(all, "=>000041               move (r0)+\n  000042               move (r0)+\n")) << all;
+  EXPECT_FALSE(has(all, "view a\n")) << all;
+  type("view s");
+  type("view r");
+  EXPECT_EQ(gui_screen_row_text(gui_screen_rows() - 1), "view r");
+}
+
 TEST_F(GuiSession, ErrorWithTheCommandWindowClosedBecomesANotice) {
   start();
   type("wcommand off");

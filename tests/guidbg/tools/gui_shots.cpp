@@ -78,6 +78,11 @@ int main(int argc, char** argv) {
   kit::run_until([] { return hw::gui_main_dialog() != nullptr && hw::gui_command_line(); }, 10000);
   kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
 
+  // Two devices share the session: the device line tells them apart.
+  type("device dv1");
+  type("display pc");
+  type("device dv0");
+  type("display off");
   type("load loop");
   type("change pc $40");
   type("break p:$43");
