@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_env.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -136,18 +137,44 @@ const std::vector<uint32_t>* reference(const noting_chip& c) {
   return baseline.empty() ? nullptr : &baseline;
 }
 
+void read_every_word(std::vector<uint32_t>* mem) {
+  mem->resize(MEM_WORDS);
+  for (size_t k = 0; k < MEM_WORDS; k++) (*mem)[k] = word_at(k);
+}
+
+// FUZZ_CHECK_SNAPSHOTS=N: every Nth snapshot also reads every word, and a
+// word the notes missed fails the run (the test build's runs set it).
+long check_every() {
+  static long every = [] {
+    const char* v = getenv("FUZZ_CHECK_SNAPSHOTS");
+    return v ? atol(v) : 0;
+  }();
+  return every;
+}
+
 // The chip's memory as it is now.
 void read_memory(std::vector<uint32_t>* mem) {
   noting_chip& c = noted();
   const std::vector<uint32_t>* ref = reference(c);
   if (!ref) {
-    mem->resize(MEM_WORDS);
-    for (size_t k = 0; k < MEM_WORDS; k++) (*mem)[k] = word_at(k);
+    read_every_word(mem);
     return;
   }
   *mem = *ref;
   for (size_t k : c.written()) (*mem)[k] = word_at(k);
   for (size_t k = IO_FIRST; k < IO_END; k++) (*mem)[k] = word_at(k);
+  static long count = 0;
+  if (check_every() > 0 && count++ % check_every() == 0) {
+    static std::vector<uint32_t> every;
+    read_every_word(&every);
+    for (size_t k = 0; k < MEM_WORDS; k++)
+      if (every[k] != (*mem)[k]) {
+        char text[96];
+        snprintf(text, sizeof text, "%c:$%04zx is %06x, noted as %06x", "pxy"[k / plat::EMU_MEM_WORDS],
+                 k % plat::EMU_MEM_WORDS, unsigned(every[k]), unsigned((*mem)[k]));
+        fail("a snapshot missed a word the chip changed", text);
+      }
+  }
 }
 
 }  // namespace
