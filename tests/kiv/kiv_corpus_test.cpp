@@ -2,7 +2,8 @@
 // output never has more lines than the input, every output line parses
 // again, and the output computes what the input computes: both are run on
 // symbolic values (each result a hash of its operation and the values it
-// read) and the states at every barrier and at the end must agree.
+// read), block by block, and must agree on what each block's barriers read
+// and on what is live at its end.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -94,8 +95,8 @@ TEST(KivCorpus, SymbolicRunComparesWhatIsSeenAfterTheBlock) {
     {{{"\tmove\t#1,x0", "\tmove\tb,x0", "\tmove\tsr,x0"}, true},
      {{"\tmove\tb,x0", "\tmove\t#1,x0", "\tmove\tsr,x0"}, true}, true},
     {{{"\tmove\t#1,x0", "\tmove\tb,x0"}, true}, {{"\tmove\tb,x0", "\tmove\t#1,x0"}, true}, false},
-    // The flags of two arithmetic operations before a jump that tests them
-    // are its own to read; after a block that leaves them live, they count.
+    // A jump that tests the flags reads them where it stands; after the
+    // block they count only where it leaves them live.
     {{{"\tadd\tx0,a", "\tadd\tx1,b", "\tjcc\tlab"}, false},
      {{"\tadd\tx1,b", "\tadd\tx0,a", "\tjcc\tlab"}, false}, false},
     {{{"\tadd\tx0,a", "\tadd\tx1,b"}, true}, {{"\tadd\tx1,b", "\tadd\tx0,a"}, true}, false},
