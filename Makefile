@@ -21,7 +21,7 @@ build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
 # `make run` builds only these: the programs and the transport library.
-PROGRAMS = debugger-console kiv nuvlink
+PROGRAMS = debugger-console debugger-gui kiv nuvlink
 
 run: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)

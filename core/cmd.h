@@ -45,8 +45,15 @@ struct cmd_parse_state {
 extern cmd_parse_state cmd_ps;
 extern const char* cmd_error_text;
 
-extern const cmd_record* const cmd_table[];
-extern const int cmd_table_count;
+// The command table in force: the configuration's own (CMD_TABLE), or the
+// one a front end installs at start-up (the GUI adds its window commands).
+extern const cmd_record* const* cmd_table;
+extern int cmd_table_count;
+// Installs a table of count records (it must live as long as the program).
+void cmd_table_install(const cmd_record* const* table, int count);
+// The configuration's own table, whatever is installed.
+extern const cmd_record* const cmd_table_config[];
+extern const int cmd_table_config_count;
 
 // The two actions of lines that name no command.
 extern const cmd_action cmd_comment_action;

@@ -306,6 +306,22 @@ int cmd_arg_win_num(int i) {
   return 1;
 }
 
+// A memory block of the current device type by name (case-blind); the
+// token's value holds the block's index and space code.
+int cmd_arg_memory_block(int i) {
+  if (!cmd_arg_need(i)) return 0;
+  for (int k = 0; cur_type && k < cur_type->block_count; k++) {
+    const mem_block& b = cur_type->blocks[k];
+    if (!b.name || strcmp(cmd_tok(i), b.name) != 0) continue;
+    cmd_ps.kind[i] = 'm';
+    cmd_ps.val[i].lo = uint32_t(k);
+    cmd_ps.val[i].blk = uint16_t(k);
+    cmd_ps.val[i].space = uint32_t(b.space);
+    return 1;
+  }
+  return refuse(i, ERR_INVALID);
+}
+
 int cmd_arg_cexpr_token(int i) {
   if (!cmd_arg_need(i)) return 0;
   if (cmd_tok_typed(i)[0] != '{') return refuse(i, ERR_INVALID);

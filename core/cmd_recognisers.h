@@ -60,9 +60,12 @@ const cmd_action* cmd_where_recognise();
   static const cmd_record rec_##name = {#name, abbrev, topic, syn_##name, help_##name,        \
                                         cmd_##name##_recognise, kind, run_ok};
 #define CMD_TABLE_ENTRY_(name, ...) &rec_##name,
-#define CMD_TABLE(ROWS)                                                      \
-  ROWS(CMD_RECORD_ROW_)                                                      \
-  const cmd_record* const cmd_table[] = {ROWS(CMD_TABLE_ENTRY_) nullptr};    \
-  const int cmd_table_count = int(sizeof cmd_table / sizeof cmd_table[0]) - 1;
+#define CMD_TABLE(ROWS)                                                                   \
+  ROWS(CMD_RECORD_ROW_)                                                                   \
+  const cmd_record* const cmd_table_config[] = {ROWS(CMD_TABLE_ENTRY_) nullptr};          \
+  const int cmd_table_config_count =                                                      \
+      int(sizeof cmd_table_config / sizeof cmd_table_config[0]) - 1;                      \
+  const cmd_record* const* cmd_table = cmd_table_config;                                  \
+  int cmd_table_count = cmd_table_config_count;
 
 }  // namespace DSP_NS

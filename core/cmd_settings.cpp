@@ -546,13 +546,22 @@ static const char* system_text(char* line, int i) {
   return at <= len ? line + at : "";
 }
 
+// A GUI front end has no console to give back: it runs the command itself.
 static void system_shell(char*) {
+  if (fe_mode) {
+    fe_system(nullptr, 1);
+    return;
+  }
   fe_screen_restore();
   fputs(shell_return_text, stdout);
   system_back(system_run(nullptr));
 }
 
 static void system_command(char* line) {
+  if (fe_mode) {
+    fe_system(system_text(line, 2), 1);
+    return;
+  }
   fe_screen_restore();
   int err = system_run(system_text(line, 2));
   if (!err) {
@@ -564,6 +573,10 @@ static void system_command(char* line) {
 }
 
 static void system_no_wait(char* line) {
+  if (fe_mode) {
+    fe_system(system_text(line, 3), 0);
+    return;
+  }
   fe_screen_restore();
   system_back(system_run(system_text(line, 3)));
 }

@@ -55,5 +55,10 @@ void fe_default_path();
 void fe_wait_box();
 void fe_wait_poll();
 void fe_quit();
+// The system command: runs the text (null: a shell) through the shell
+// without holding the front end up; wait is 1 for the form that a command
+// file waits for. The console versions do nothing: the console runs the
+// shell itself.
+void fe_system(const char* text, int wait);
 
 }  // namespace DSP_NS

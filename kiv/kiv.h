@@ -40,9 +40,14 @@ namespace kiv {
 //   prefix and no short immediate joins a register move (kiv_parse.cpp,
 //   kiv_sched.cpp);
 // - no word holds two operations that write one register or a part of one,
-//   whatever the pairing rules say (kiv_move_fits);
+//   whatever the pairing rules say (kiv_move_fits); an input word that does
+//   is kept as written, like a line kiv cannot read, and so is a move whose
+//   source is an expression without '#', which the assembler takes for an
+//   address (kiv_parse.cpp);
 // - a word holding a register-to-register move and an immediate move
-//   prints the immediate move first, where the assembler reads it.
+//   prints the immediate move first, where the assembler reads it; such a
+//   word is read only when the register move's source is a data register,
+//   the only register move the grammar takes after another move.
 
 // ---------------------------------------------------------------- records
 
@@ -221,6 +226,7 @@ struct kiv_token {
   int regno, rcls;        // registers
   int opcode, subop;      // mnemonics
   int32_t num;            // numbers
+  bool hash;              // a '#' stood before it
   const char* ident;      // identifiers (interned)
   std::string text;       // comments and directives, with '\n' appended
 };
@@ -305,6 +311,11 @@ inline int kiv_reg_parts(const kiv_operand* o) {
   if (o->cls == RC_PAIR) return o->regno < REG_X0 ? 3 : 2;
   return o->cls == RC_ACC ? 3 : (o->cls == RC_AB || o->cls == RC_BA) ? 6 : 1;
 }
+
+// Registers an operation writes, one bit per register resource (the parts
+// of accumulators and pairs, as the chains count them); memory writes do
+// not count.
+uint64_t kiv_written_registers(const kiv_operation* op);
 
 kiv_node* kiv_node_new(int word, int op, int kind);
 void kiv_node_chunks_recycle();

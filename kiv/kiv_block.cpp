@@ -34,11 +34,13 @@ bool read_line(kiv_reader* r, std::string& line, bool* had_nl, bool* had_cr) {
   }
   if (c == EOF && ferror(r->in)) r->read_error = true;
   if (!*had_nl && line.empty()) return false;
-  if (*had_nl && !line.empty() && line.back() == '\r') {
+  // A CR that ends the text ends its last line as a CR LF would: kept in
+  // the line, it would become the CR of the line end kiv writes.
+  if (!line.empty() && line.back() == '\r') {
     line.pop_back();
     *had_cr = true;
   }
-  if (*had_nl && !r->crlf_known) {
+  if ((*had_nl || *had_cr) && !r->crlf_known) {
     r->crlf_known = true;
     r->crlf = *had_cr;
   }

@@ -333,7 +333,10 @@ bool form_is_single(int a, int b) {
 bool form_is_r_move_data(int a, int b) { return (a & F_DREG) && (b & F_REG); }
 bool form_is_y_move_data(int a, int b) { return ((a & F_DREG) && b == F_Y) || (a == F_Y && (b & F_DREG)); }
 bool form_is_pair(int a1, int b1, int a2, int b2) {
-  if (form_is_r_move(a1, b1) && (form_is_x_move(a2, b2) || form_is_y_move(a2, b2))) return true;
+  // An immediate move is written first (kiv_print_instruction), where only
+  // a register move from a data register may follow it.
+  bool x_after_r = form_is_x_move(a2, b2) && (a2 != F_E || form_is_r_move_data(a1, b1));
+  if (form_is_r_move(a1, b1) && (x_after_r || form_is_y_move(a2, b2))) return true;
   if (form_is_x_move(a1, b1) && (form_is_r_move_data(a2, b2) || form_is_y_move_data(a2, b2))) return true;
   if (form_is_y_move(a1, b1) && form_is_r_move_data(a2, b2)) return true;
   return false;
@@ -350,6 +353,12 @@ kiv_operation* new_op(int opcode, int subop, uint32_t cls) {
 kiv_operation* p_move_pair(parser& P, int* fa, int* fb) {
   int save = P.pos;
   kiv_operand* a = p_move_operand(P, fa);
+  // A source written without '#' is an address to the assembler, not an
+  // immediate: kiv would print it as one.
+  if (a && *fa == F_E && !(*P.toks)[save].hash) {
+    kiv_operand_free(a);
+    a = nullptr;
+  }
   if (!a) {
     P.pos = save;
     return nullptr;
@@ -748,6 +757,18 @@ bool slots_distinct(const kiv_instruction* ins) {
   return true;
 }
 
+// Two operations of one word that write one register, or a part of one:
+// the assembler refuses the word, and what it would leave is not defined.
+bool duplicate_destination(const kiv_instruction* ins) {
+  uint64_t written = 0;
+  for (int k = 0; k < ins->n_ops; ++k) {
+    uint64_t mine = kiv_written_registers(ins->ops[k]);
+    if (written & mine) return true;
+    written |= mine;
+  }
+  return false;
+}
+
 kiv_instruction* p_instruction(parser& P) {
   int c = tk(P);
   kiv_instruction* ins = kiv_instruction_alloc();
@@ -890,7 +911,8 @@ void kiv_parse_line(const char* line, size_t len, kiv_line* out) {
     out->text = tok(P).text;
     ++P.pos;
   }
-  bool ok = ins && tk(P) == T_END && !P.overflow && !ea_overflow && slots_distinct(ins);
+  bool ok = ins && tk(P) == T_END && !P.overflow && !ea_overflow && slots_distinct(ins) &&
+            !duplicate_destination(ins);
   for (int k = 0; ok && ins && k < ins->n_ops; ++k)
     if (ins->ops[k]->n_in > KIV_MAX_OPERANDS || ins->ops[k]->n_out > KIV_MAX_OPERANDS) ok = false;
   if (!ok) {

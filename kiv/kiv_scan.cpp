@@ -156,6 +156,7 @@ bool kiv_scan_line(const char* s, size_t len, std::vector<kiv_token>& toks, int*
   int n = 0;
   bool ok = true;
   size_t p = 0;
+  bool hash = false;  // a '#' waits for the token it stands before
   // The token array is kept from line to line, so it only grows.
   auto push = [&](int cls) -> kiv_token* {
     if (static_cast<size_t>(n) >= toks.size()) toks.emplace_back();
@@ -163,6 +164,8 @@ bool kiv_scan_line(const char* s, size_t len, std::vector<kiv_token>& toks, int*
     t->cls = cls;
     t->text.clear();
     t->ident = nullptr;
+    t->hash = hash;
+    hash = false;
     return t;
   };
   while (p < len) {
@@ -183,6 +186,7 @@ bool kiv_scan_line(const char* s, size_t len, std::vector<kiv_token>& toks, int*
       break;
     }
     if (c == '#') {
+      hash = true;
       ++p;
       continue;
     }

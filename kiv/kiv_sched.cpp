@@ -85,12 +85,7 @@ bool kiv_xy_pair_legal(const kiv_operation* xmove, const kiv_operation* ymove) {
   return true;
 }
 
-namespace {
-
-// Registers an operation writes, one bit per register resource (the parts
-// of accumulators and pairs, as the chains count them); memory writes do
-// not count.
-uint64_t written_registers(const kiv_operation* op) {
+uint64_t kiv_written_registers(const kiv_operation* op) {
   uint64_t m = 0;
   for (int k = 0; k < op->n_out; ++k) {
     const kiv_operand* o = op->out[k];
@@ -99,6 +94,8 @@ uint64_t written_registers(const kiv_operation* op) {
   }
   return m;
 }
+
+namespace {
 
 // The pairing rules by class.
 bool classes_fit(kiv_operation* const* word, int n, const kiv_operation* op);
@@ -111,9 +108,9 @@ bool kiv_move_fits(kiv_operation* const* word, int n, const kiv_operation* op) {
   // One word never writes a register, or a part of one, twice: the
   // assembler refuses the duplicate destination, whichever pair of
   // operations it comes from and whatever the rules above checked.
-  uint64_t mine = written_registers(op);
+  uint64_t mine = kiv_written_registers(op);
   for (int i = 0; i < n; ++i)
-    if (written_registers(word[i]) & mine) return false;
+    if (kiv_written_registers(word[i]) & mine) return false;
   return true;
 }
 
@@ -545,7 +542,7 @@ kiv_block* kiv_optimize_block(kiv_block* b) {
       for (int o = 0; o < b->ins[w]->n_ops; ++o) {
         int i = w * KIV_MAX_OPS + o;
         S.op[i] = b->ins[w]->ops[o];
-        S.written[i] = written_registers(S.op[i]);
+        S.written[i] = kiv_written_registers(S.op[i]);
         S.nodes[S.n_nodes++] = i;
       }
     memcpy(S.pred0, kiv_dd.pred, sizeof S.pred0);

@@ -727,5 +727,6 @@ void fe_default_path() {}
 void fe_wait_box() {}
 void fe_wait_poll() {}
 void fe_quit() {}
+void fe_system(const char*, int) {}
 
 }  // namespace DSP_NS

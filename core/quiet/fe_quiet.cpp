@@ -47,6 +47,7 @@ void fe_default_path() {}
 void fe_wait_box() {}
 void fe_wait_poll() {}
 void fe_quit() {}
+void fe_system(const char*, int) {}
 
 // The line editor's hooks.
 void ses_set_error_line(const char*) {}

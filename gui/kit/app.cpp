@@ -160,6 +160,7 @@ void shutdown() {
   a.res.reset();
   a.commands.clear();
   a.log.clear();
+  a.notice_rule = nullptr;
   a.time_scale = 1.0;
   a.platform = platform_mdi;
 }
@@ -177,6 +178,7 @@ std::string current_dir() { return ss(QDir::currentPath()); }
 
 unsigned platform_flags() { return app().platform; }
 void set_platform_flags(unsigned f) { app().platform = f; }
+std::string platform_name() { return qApp ? ss(QGuiApplication::platformName()) : ""; }
 
 void* mem_alloc(size_t size, bool zero) {
   void* p = zero ? std::calloc(1, size ? size : 1) : std::malloc(size ? size : 1);

@@ -90,8 +90,17 @@ dialog* notice_new(const std::string& text, const notice_spec& spec) {
   l->setMinimumWidth(30 * char_unit_width());
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   l->setContentsMargins(8, 8, 8, 8);
+  if (app().notice_rule) {
+    int row_w = 0;
+    for (item* it : d->items())
+      if (it->kind() == kind::button) row_w += it->widget()->sizeHint().width() + 6;
+    int w = app().notice_rule(l->sizeHint().width(), row_w);
+    if (w > 0) d->widget()->setMinimumWidth(w);
+  }
   return d;
 }
+
+void set_notice_width_rule(notice_width_rule rule) { app().notice_rule = std::move(rule); }
 
 // -------------------------------------------------------------- modal runs
 

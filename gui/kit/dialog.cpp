@@ -249,7 +249,10 @@ void dialog::set_input_modal(bool on) {
 void dialog::place(place_at h, place_at v, const dialog* ref) {
   QWidget* f = frame();
   if (!f) return;
-  if (!f->isVisible() && !shown_once_) f->adjustSize();
+  // A window not yet shown takes its natural size, unless the resource or
+  // the code gave it one.
+  if (!f->isVisible() && !shown_once_ && !(widget_ && widget_->property("kit_sized").toBool()))
+    f->adjustSize();
   QRect r;
   if (ref && ref->frame()) {
     r = ref->frame()->geometry();
@@ -293,12 +296,14 @@ placement dialog::get_placement() const {
 void dialog::set_placement(const placement& p) {
   QWidget* f = frame();
   if (!f) return;
+  if (p.w > 0 && p.h > 0) widget_->setProperty("kit_sized", true);
   if (p.w > 0 && p.h > 0) f->resize(p.w, p.h);
   f->move(p.x, p.y);
   if (p.maximised) f->showMaximized();
 }
 
 void dialog::resize(int w, int h) {
+  if (widget_) widget_->setProperty("kit_sized", true);
   if (frame()) frame()->resize(std::max(1, w), std::max(1, h));
 }
 void dialog::set_min_size(int w, int h) {
@@ -918,6 +923,7 @@ void dialog_builder::build(const resources::node& n) {
     d->widget_->adjustSize();
     d->widget_->resize(n.number("width", d->widget_->width()),
                        n.number("height", d->widget_->height()));
+    d->widget_->setProperty("kit_sized", true);
   }
   kit_internal::attach(d, d->widget_, file);
 }

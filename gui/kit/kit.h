@@ -70,6 +70,8 @@ std::string current_dir();  // the process's working folder
 constexpr unsigned platform_mdi = 0x10000;
 unsigned platform_flags();
 void set_platform_flags(unsigned flags);  // tests: pretend another platform
+// The display platform the toolkit runs on ("xcb", "offscreen", ...).
+std::string platform_name();
 
 // Kit memory: throws kit::error when the memory is not there.
 void* mem_alloc(size_t size, bool zero);
@@ -765,6 +767,11 @@ struct notice_spec {
 };
 dialog* notice_new(const std::string& text, const notice_spec& spec = {});
 std::string notice_text(const dialog* d);
+// The natural width of the notices made from now on, from the natural
+// widths of their two parts (the text, the row of buttons); none: the
+// toolkit's own layout.
+using notice_width_rule = std::function<int(int text_width, int row_width)>;
+void set_notice_width_rule(notice_width_rule rule);
 
 // The file chooser. Filters come from the resource's "Filter Types"
 // dictionary by name. The apply hook gets the chosen path and returns

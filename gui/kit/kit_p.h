@@ -80,6 +80,7 @@ struct app_state {
   std::map<std::string, std::unique_ptr<command>> commands;
   responder resp;
   std::vector<modal_record> log;
+  notice_width_rule notice_rule;
 };
 app_state& app();
 void schedule_events();

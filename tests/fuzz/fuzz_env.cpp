@@ -1,7 +1,10 @@
 #include "fuzz/fuzz_env.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "core/cmd.h"
 #include "core/editor.h"
@@ -23,6 +26,157 @@ plat::clock_source clock_now{0};
 
 plat::emu_chip* chip() { return plat::emu_board_chip(0); }
 
+constexpr size_t MEM_WORDS = size_t(plat::EMU_SPACES) * plat::EMU_MEM_WORDS;
+// The peripherals' registers at X:$FFC0 up change without a write through
+// the debug path (a reset, the models themselves): read in every snapshot.
+constexpr uint32_t IO_BASE = 0xffc0;
+constexpr size_t IO_FIRST = size_t(plat::EMU_SP_X) * plat::EMU_MEM_WORDS + IO_BASE;
+constexpr size_t IO_END = size_t(plat::EMU_SP_X) * plat::EMU_MEM_WORDS + plat::EMU_MEM_WORDS;
+
+// The engine's chip behind each converter, with the words written to it
+// through the chip interface noted. Nothing else of the hardware
+// configuration reaches a chip's memory, so a word nobody wrote still holds
+// what it held when device 0 was made afresh (or, after a power-on, what
+// the model holds at power-on): a snapshot reads only the noted words,
+// which keeps it from crossing the whole chip's memory word by word for
+// every input. A run or another model may change any word: the next
+// snapshot reads them all.
+class noting_chip final : public plat::chip {
+ public:
+  explicit noting_chip(plat::chip* inner) : inner_(inner), written_(MEM_WORDS) {}
+  ~noting_chip() override { delete inner_; }
+
+  void attach(const char* model, const plat::emu_region* map, int count) override {
+    if (model && model_ != model) {
+      model_ = model;
+      all_ = true;
+    }
+    inner_->attach(model, map, count);
+  }
+  void power_on() override {
+    inner_->power_on();
+    forget();
+    powered_ = true;
+  }
+  void reset() override { inner_->reset(); }
+  uint32_t mem_read(int space, uint32_t address) override { return inner_->mem_read(space, address); }
+  void mem_write(int space, uint32_t address, uint32_t word) override {
+    if (space >= 0 && space < plat::EMU_SPACES && address < plat::EMU_MEM_WORDS) {
+      size_t k = size_t(space) * plat::EMU_MEM_WORDS + address;
+      if (!written_[k]) {
+        written_[k] = true;
+        list_.push_back(k);
+      }
+    }
+    inner_->mem_write(space, address, word);
+  }
+  uint32_t reg_read(int index) override { return inner_->reg_read(index); }
+  void reg_write(int index, uint32_t value) override { inner_->reg_write(index, value); }
+  int run(int budget, plat::chip_port& port, int* halted) override {
+    all_ = true;
+    return inner_->run(budget, port, halted);
+  }
+
+  // Any word may differ from what it held at the last forget().
+  bool all() const { return all_; }
+  // No word written since a power-on.
+  bool powered() const { return powered_; }
+  const std::string& model() const { return model_; }
+  const std::vector<size_t>& written() const { return list_; }
+  void forget() {
+    for (size_t k : list_) written_[k] = false;
+    list_.clear();
+    all_ = false;
+    powered_ = false;
+  }
+  void forget_all() {
+    forget();
+    all_ = true;
+  }
+
+ private:
+  plat::chip* inner_;
+  std::string model_;
+  bool all_ = true;
+  bool powered_ = false;
+  std::vector<bool> written_;
+  std::vector<size_t> list_;
+};
+
+plat::chip* make_noting_chip() {
+  plat::chip* inner = sim::sim_chip_create();
+  return inner ? new noting_chip(inner) : nullptr;
+}
+
+noting_chip& noted() {
+  auto* c = dynamic_cast<noting_chip*>(chip()->impl);
+  if (!c) fail("converter 0 has no chip of the fuzz targets");
+  return *c;
+}
+
+// Every word of the chip's memory as device 0 was made afresh; and of each
+// model as it powers on.
+std::vector<uint32_t> baseline;
+std::map<std::string, std::vector<uint32_t>> power_images;
+
+uint32_t word_at(size_t k) {
+  return plat::emu_chip_mem_read(chip(), int(k / plat::EMU_MEM_WORDS), uint32_t(k % plat::EMU_MEM_WORDS));
+}
+void put_word(size_t k, uint32_t w) {
+  if (word_at(k) != w)
+    plat::emu_chip_mem_write(chip(), int(k / plat::EMU_MEM_WORDS), uint32_t(k % plat::EMU_MEM_WORDS), w);
+}
+
+// What a word nobody wrote holds now; null when any word may differ.
+const std::vector<uint32_t>* reference(const noting_chip& c) {
+  if (c.all()) return nullptr;
+  if (c.powered()) {
+    auto it = power_images.find(c.model());
+    return it == power_images.end() ? nullptr : &it->second;
+  }
+  return baseline.empty() ? nullptr : &baseline;
+}
+
+void read_every_word(std::vector<uint32_t>* mem) {
+  mem->resize(MEM_WORDS);
+  for (size_t k = 0; k < MEM_WORDS; k++) (*mem)[k] = word_at(k);
+}
+
+// FUZZ_CHECK_SNAPSHOTS=N: every Nth snapshot also reads every word, and a
+// word the notes missed fails the run (the test build's runs set it).
+long check_every() {
+  static long every = [] {
+    const char* v = getenv("FUZZ_CHECK_SNAPSHOTS");
+    return v ? atol(v) : 0;
+  }();
+  return every;
+}
+
+// The chip's memory as it is now.
+void read_memory(std::vector<uint32_t>* mem) {
+  noting_chip& c = noted();
+  const std::vector<uint32_t>* ref = reference(c);
+  if (!ref) {
+    read_every_word(mem);
+    return;
+  }
+  *mem = *ref;
+  for (size_t k : c.written()) (*mem)[k] = word_at(k);
+  for (size_t k = IO_FIRST; k < IO_END; k++) (*mem)[k] = word_at(k);
+  static long count = 0;
+  if (check_every() > 0 && count++ % check_every() == 0) {
+    static std::vector<uint32_t> every;
+    read_every_word(&every);
+    for (size_t k = 0; k < MEM_WORDS; k++)
+      if (every[k] != (*mem)[k]) {
+        char text[96];
+        snprintf(text, sizeof text, "%c:$%04zx is %06x, noted as %06x", "pxy"[k / plat::EMU_MEM_WORDS],
+                 k % plat::EMU_MEM_WORDS, unsigned(every[k]), unsigned((*mem)[k]));
+        fail("a snapshot missed a word the chip changed", text);
+      }
+  }
+}
+
 }  // namespace
 
 void init() {
@@ -31,7 +185,10 @@ void init() {
   done = true;
   init_scratch();
   sim::sim_chip_install();
+  plat::chip_set_maker(make_noting_chip);
   board_test::emu_ready(&clock_now);
+  // Device 0 starts on the pattern, not on the power-on image.
+  noted().forget_all();
   hw::dev_init_types();
   hw::ses_shared_ring = hw::ses_ring_create();
   fresh_device();
@@ -51,37 +208,56 @@ void fresh_device() {
   path_alt_list = nullptr;
   for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
   plat::emu_chip* c = chip();
-  // A pattern that no loader writes by chance.
-  static std::vector<uint32_t> pattern;
-  if (pattern.empty())
-    for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-      for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++)
-        pattern.push_back((0x5a0000u | a) ^ (uint32_t(sp) << 20));
-  static target_state now;
-  now.mem = pattern;
-  restore_memory(now);
-  plat::emu_chip_reset(c, 1);
+  noting_chip& n = noted();
+  // The first power-on of the model: its memory, once (a target that
+  // powers the board on for every input makes device 0 afresh from it).
+  if (n.powered() && n.written().empty() && !power_images.count(n.model())) {
+    std::vector<uint32_t>& image = power_images[n.model()];
+    image.resize(MEM_WORDS);
+    for (size_t k = 0; k < MEM_WORDS; k++) image[k] = word_at(k);
+  }
+  if (const std::vector<uint32_t>* ref = reference(n)) {
+    for (size_t k : n.written()) put_word(k, (*ref)[k]);  // noted already: the list stays
+    for (size_t k = IO_FIRST; k < IO_END; k++) put_word(k, (*ref)[k]);
+    plat::emu_chip_reset(c, 1);
+    if (ref != &baseline) baseline = *ref;
+  } else {
+    // A pattern that no loader writes by chance, as far as the chip keeps
+    // it (ROM, the peripherals' registers and missing memory read what they
+    // read): the baseline of every snapshot until the next run.
+    for (size_t k = 0; k < MEM_WORDS; k++) {
+      uint32_t sp = uint32_t(k / plat::EMU_MEM_WORDS), a = uint32_t(k % plat::EMU_MEM_WORDS);
+      put_word(k, (0x5a0000u | a) ^ (sp << 20));
+    }
+    plat::emu_chip_reset(c, 1);
+    baseline.resize(MEM_WORDS);
+    for (size_t k = 0; k < MEM_WORDS; k++) baseline[k] = word_at(k);
+  }
+  n.forget();
   cur_device = 0;
   if (dev_define(0, "81022") != 1) fail("cannot define device 0");
   dev_select(0);
   snprintf(cur_inst->workdir, sizeof cur_inst->workdir, "%s", dir().c_str());
   // Every register read once: a reader that only reads registers then finds
   // them in the caches and leaves the caches as they were.
+  read_registers();
+  plat::emu_trace_clear();
+}
+
+void read_registers() {
+  using namespace hw;
+  dev_make_current(0);
   for (int g = 0; g < cur_type->group_count; g++)
     for (int r = 0; r < cur_type->groups[g].desc->row_count; r++) {
       uint32_t v[4] = {};
       dev_reg_read(0, g, r, v);
     }
-  plat::emu_trace_clear();
 }
 
 void snapshot(target_state* s) {
   using namespace hw;
   plat::emu_chip* c = chip();
-  s->mem.resize(size_t(plat::EMU_SPACES) * plat::EMU_MEM_WORDS);
-  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-    for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++)
-      s->mem[size_t(sp) * plat::EMU_MEM_WORDS + a] = plat::emu_chip_mem_read(c, sp, a);
+  read_memory(&s->mem);
   s->regs.clear();
   for (int r = 0; r < plat::EMU_CORE_REGS; r++) s->regs.push_back(board_test::chip_reg(c, r));
   for (int level = 0; level < plat::EMU_STACK_DEPTH; level++) {
@@ -99,14 +275,19 @@ void snapshot(target_state* s) {
   }
 }
 
-// Only the words that differ are written: most inputs change a few.
+// Only the words that differ are written: most inputs change a few. A word
+// neither written nor different from the reference in the state holds the
+// state's word already.
 void restore_memory(const target_state& s) {
-  plat::emu_chip* c = chip();
-  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-    for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++) {
-      uint32_t w = s.mem[size_t(sp) * plat::EMU_MEM_WORDS + a];
-      if (plat::emu_chip_mem_read(c, sp, a) != w) plat::emu_chip_mem_write(c, sp, a, w);
-    }
+  noting_chip& c = noted();
+  const std::vector<uint32_t>* ref = reference(c);
+  if (!ref) {
+    for (size_t k = 0; k < MEM_WORDS; k++) put_word(k, s.mem[k]);
+    return;
+  }
+  for (size_t k : c.written()) put_word(k, s.mem[k]);  // noted already: the list stays
+  for (size_t k = 0; k < MEM_WORDS; k++)
+    if (s.mem[k] != (*ref)[k] || (k >= IO_FIRST && k < IO_END)) put_word(k, s.mem[k]);
 }
 
 std::string describe_difference(const target_state& a, const target_state& b) {

@@ -20,6 +20,10 @@ void init();
 // leak check stays quiet on inputs that leak nothing.
 void fresh_device();
 
+// Reads every register of device 0 into its caches, as the session's
+// displays do: the caches then hold what the chip holds.
+void read_registers();
+
 // What a reader may change on the target: every word of the chip's P, X and
 // Y memory, its core registers, stack and debug port, and device 0's
 // register caches. Taken into the same storage again and again (a target

@@ -1,8 +1,9 @@
 // The session state file reader (load s).
 //   A refused file changes no memory, register, device or descriptor.
 //   A loaded file saves back to a file that loads to the same memory and
-//   registers; loading again opens no descriptor more than the first load
-//   left open, and freeing the devices closes every one of them.
+//   registers (the caches as a read of every register leaves them);
+//   loading again opens no descriptor more than the first load left open,
+//   and freeing the devices closes every one of them.
 //
 // Input: a state file in which a line "@N" stands for N lines of eight zero
 // words, names outside the scratch folder left out (fuzz_util.h).
@@ -50,12 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::fresh_device();
     return 0;
   }
+  // A register the file sets and its word of the peripheral area both come
+  // from the file; when they disagree, the chip keeps the memory's word and
+  // the cache the register's until it is read, as every display reads it.
+  fuzz::read_registers();
   fuzz::snapshot(&after);
   int loaded_fds = fuzz::open_fds();
   std::string back = fuzz::dir() + "back.borv";
   check(hw::state_save(back.c_str()) == 0, "a loaded state does not save");
   check(hw::state_read(back.c_str()) == 0, "a saved state does not load");
   check(fuzz::open_fds() == loaded_fds, "loading the state again left descriptors open");
+  fuzz::read_registers();
   fuzz::snapshot(&again);
   fuzz::check_same(after, again, "the saved state loads to another target");
   // A fresh device for the next input frees every slot: nothing stays open.

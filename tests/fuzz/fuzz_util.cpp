@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <vector>
 
 namespace fuzz {
@@ -104,9 +105,10 @@ constexpr size_t MAX_EXPANDED = 8u << 20;
 
 bool state_text(const uint8_t* data, size_t size, std::string* out) {
   std::string in(reinterpret_cast<const char*>(data), size);
-  if (in.find("^/") != std::string::npos || in.find("^\\") != std::string::npos ||
-      in.find("..") != std::string::npos)
-    return false;
+  // A name that climbs out of the folder; ".." alone, as in an address
+  // range x:$0..$10, names nothing.
+  for (const char* out_of_folder : {"^/", "^\\", "../", "..\\", "/..", "\\.."})
+    if (in.find(out_of_folder) != std::string::npos) return false;
   out->clear();
   size_t at = 0;
   while (at < in.size()) {

@@ -565,6 +565,27 @@ TEST_F(env, Windows_live_in_the_document_area) {
   EXPECT_EQ(w[1], m);
 }
 
+TEST_F(env, Placing_keeps_a_given_size_and_notices_follow_the_width_rule) {
+  // The main window's size from the resource survives centring it, as does
+  // a size the code set; a window without one takes its natural size.
+  kit::dialog* m = kit::dialog_load("Main");
+  m->place(kit::place_at::centre, kit::place_at::centre);
+  EXPECT_EQ(m->width(), 1000);
+  EXPECT_EQ(m->height(), 740);
+  kit::dialog* t = kit::dialog_load("Twins");
+  t->resize(700, 500);
+  t->place(kit::place_at::centre, kit::place_at::centre);
+  EXPECT_EQ(t->width(), 700);
+  kit::dialog* plain = kit::notice_new("Are you sure you want to quit?");
+  plain->place(kit::place_at::centre, kit::place_at::centre);
+  int natural = plain->width();
+  kit::set_notice_width_rule([](int text_w, int) { return text_w + 400; });
+  kit::dialog* wide = kit::notice_new("Are you sure you want to quit?");
+  wide->place(kit::place_at::centre, kit::place_at::centre);
+  EXPECT_GE(wide->width(), natural + 300);
+  EXPECT_EQ(kit::platform_name(), "offscreen");
+}
+
 // --------------------------------------------------------------- schema
 
 TEST_F(env, Schema_faults_name_file_and_line) {

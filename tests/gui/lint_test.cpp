@@ -35,6 +35,32 @@ const want table[] = {
     {both, "About", "Close", "button"},
     {both, "Interact_Input", "Prompt", "label"},
     {both, "Interact_Input", "Input", "field"},
+    // Session and Command windows, preferences.
+    {both, "Session", "Session_Text", "canvas"},
+    {both, "Session", "Session_Scroll", "scrollbar"},
+    {both, "Command", "Command_History", "listview"},
+    {both, "Command", "Command_Line", "field"},
+    {both, "Command", "Command_Prompt", "label"},
+    {both, "Command", "Error_Line", "textview"},
+    {both, "Command", "Help_Line", "textview"},
+    {both, "AppPrefs", "Save_Pos", "toggle"},
+    {both, "AppPrefs", "Windows_List", "list"},
+    {both, "AppPrefs", "Font", "button"},
+    {both, "AppPrefs", "Ok", "button"},
+    // The frames of the other view windows, with the items the registry
+    // and the saved layout read.
+    {both, "Watch", "Watch_List", "listview"},
+    {both, "Stack", "Stack_List", "listview"},
+    {both, "Register", "Register_List", "listview"},
+    {both, "Register", "Ruler", "ruler"},
+    {both, "Memory", "Memory_List", "listview"},
+    {both, "Source", "Source_Text", "canvas"},
+    {both, "Assembly", "Asm_List", "listview"},
+    {both, "Output", "Output_List", "listview"},
+    {both, "Input", "Input_List", "listview"},
+    {both, "Calls", "Calls_List", "listview"},
+    {both, "Breakpoints", "Breakpoint_List", "listview"},
+    {both, "List", "List_Text", "textview"},
 };
 
 // Selector names of the debugger's and the simulator's menus and palette,

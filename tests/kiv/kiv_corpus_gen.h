@@ -127,7 +127,13 @@ inline std::string corpus(uint64_t seed, int blocks, bool labels = false) {
     int n = 2 + r(loop ? 8 : 49);
     if (loop) text += ";;;;kiv:loop_beg\n";
     for (int i = 0; i < n; ++i) {
-      text += instruction(r) + "\n";
+      // Only words kiv reads: a word that writes one register twice (an
+      // operation and a move into one accumulator) is kept as written.
+      std::string word = instruction(r);
+      kiv::kiv_instruction* ins;
+      while (!(ins = kivtest::parse(word))) word = instruction(r);
+      kiv::kiv_instruction_free(ins);
+      text += word + "\n";
       if (labels && r(12) == 0) text += stop_line(r) + "\n";
     }
     if (r(2)) text += barrier(r) + "\n";

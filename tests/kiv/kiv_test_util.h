@@ -2,6 +2,7 @@
 // block loop in-process.
 #pragma once
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,11 @@ inline std::vector<kiv::kiv_block*> read_blocks(const std::string& text) {
   return out;
 }
 
-// The whole block loop on a text, in-process.
+// The whole block loop on a text, in-process, as a fresh kiv process runs it.
 inline std::string optimize_text(const std::string& text) {
   if (text.empty()) return "";
   kiv::kiv_loop_flag = 0;
+  memset(kiv::kiv_written_aregs, 0, sizeof kiv::kiv_written_aregs);
   std::string out;
   for (kiv::kiv_block* b : read_blocks(text)) {
     kiv::kiv_optimize_block(b);

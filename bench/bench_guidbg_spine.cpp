@@ -1,0 +1,168 @@
+// debugger-gui's speed goals, headless, on the emulated hardware:
+// - from the end of the splash chain to an idle prompt with a restored
+//   layout of 10 windows: under 300 ms;
+// - the Session window takes 100,000 session lines in under 2 s;
+// - while a target runs, a posted user event is handled within 50 ms.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/cmd.h"
+#include "core/dbg_state.h"
+#include "core/fe.h"
+#include "gui/gui.h"
+#include "gui/session.h"
+#include "gui/view_window.h"
+#include "model/device.h"
+#include "sim/chip/sim_chip.h"
+#include "zelt/debug_port.h"
+
+namespace {
+
+using clk = std::chrono::steady_clock;
+
+std::string work;
+std::string prefs;
+
+void setup_once() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  char tmpl[] = "/tmp/bench_guidbg.XXXXXX";
+  work = mkdtemp(tmpl);
+  setenv("XDG_RUNTIME_DIR", work.c_str(), 0);
+  std::filesystem::copy_file(std::string(DSP_SOURCE_DIR) + "/tests/guidbg/data/loop.lod",
+                             work + "/loop.lod");
+  if (chdir(work.c_str()) != 0) std::abort();
+  prefs = work + "/bench.ini";
+  plat::emu_exec_time_from_env();
+  sim::sim_chip_install();
+}
+
+// Boots the program; its splash timer stays far ahead (real seconds).
+void boot() {
+  static int argc;
+  static char arg0[] = "debugger-gui";
+  static char* argv[] = {arg0, nullptr};
+  argc = 1;
+  kit::start_options o;
+  std::string res = std::string(DSP_BIN_DIR) + "/debugger-gui.vr";
+  o.resource_path = res.c_str();
+  o.prefs_path = prefs.c_str();
+  if (hw::gui_boot(argc, argv, o) >= 0) std::abort();
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
+}
+
+// The splash chain's last step by hand, with the default windows.
+void main_window_now() {
+  kit::event* e = kit::event_new(hw::gui_after_splash, nullptr);
+  hw::gui_after_splash(e);
+  kit::event_cancel(e);
+  kit::process_events();
+}
+
+void run(const char* line) {
+  if (!hw::gui_run_line(line)) std::abort();
+}
+
+// A saved layout of 10 windows over two devices.
+void write_layout() {
+  std::filesystem::remove(prefs);
+  boot();
+  main_window_now();
+  run("device dv1");
+  run("device dv0");
+  const char* lines[] = {"wwatch win1", "wwatch win2", "wregister", "wregister win2 ssi",
+                         "wmemory x", "wmemory dv1 p", "wstack", "wsource"};
+  for (const char* l : lines) run(l);
+  kit::prefs_root()->set_int("SavePos", 1);
+  run("quit");
+  hw::gui_reset();
+}
+
+void BM_restore_ten_windows(benchmark::State& st) {
+  setup_once();
+  write_layout();
+  int windows = 0;
+  for (auto _ : st) {
+    boot();
+    auto t0 = clk::now();
+    main_window_now();
+    auto t1 = clk::now();
+    st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    windows = 0;
+    for (kit::dialog* d : kit::windows())
+      if (hw::view_window* w = hw::win_record(d))
+        if (w->kind != hw::WIN_MAIN && w->kind != hw::WIN_PLACEHOLDER) windows++;
+    hw::gui_reset();
+  }
+  if (windows != 10) st.SkipWithError("the layout did not come back whole");
+  st.counters["windows"] = windows;
+}
+BENCHMARK(BM_restore_ten_windows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_session_100k_lines(benchmark::State& st) {
+  setup_once();
+  std::filesystem::remove(prefs);
+  boot();
+  main_window_now();
+  char line[64];
+  for (auto _ : st) {
+    for (int i = 0; i < 100000; i++) {
+      std::snprintf(line, sizeof line, "p:$%04x %06x        = move x:(r0)+,a {%d}", i & 0xffff,
+                    i * 7 & 0xffffff, i);
+      hw::fe_print(line, 1);
+    }
+    kit::process_events();  // the window paints what it shows
+  }
+  st.counters["lines/s"] = benchmark::Counter(100000, benchmark::Counter::kIsIterationInvariantRate);
+  hw::gui_reset();
+}
+BENCHMARK(BM_session_100k_lines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A user event posted while a target runs: the time until it is handled,
+// the longest of 200.
+void BM_event_latency_while_running(benchmark::State& st) {
+  setup_once();
+  std::filesystem::remove(prefs);
+  boot();
+  main_window_now();
+  run("load loop");
+  run("change pc $40");
+  run("go");
+  if (!hw::dbg_state_table[0]->running) std::abort();
+  double worst = 0, total = 0;
+  int samples = 0;
+  for (auto _ : st) {
+    auto t0 = clk::now();
+    clk::time_point t1;
+    bool fired = false;
+    kit::post([&] {
+      t1 = clk::now();
+      fired = true;
+    });
+    kit::run_until([&] { return fired; }, 5000);
+    double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    worst = std::max(worst, ms);
+    total += ms;
+    samples++;
+    st.SetIterationTime(ms / 1000);
+  }
+  st.counters["worst_ms"] = worst;
+  st.counters["mean_ms"] = total / samples;
+  run("force b");
+  kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 5000);
+  hw::gui_reset();
+}
+BENCHMARK(BM_event_latency_while_running)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
+
+BENCHMARK_MAIN();

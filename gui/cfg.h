@@ -1,0 +1,60 @@
+// What the two GUI programs do differently, as one table per configuration
+// (gui/cfg/hw.cpp for debugger-gui, gui/cfg/sim.cpp for simulator-gui)
+// plus the few routines that differ as a whole (start-up of the target).
+// The shared code reads the table; it holds no configuration test of its
+// own beyond this header.
+#pragma once
+#include "core/config.h"
+#include "gui/kit/kit.h"
+
+namespace DSP_NS {
+
+struct gui_config {
+  const char* program;       // resource and preference name ("debugger-gui")
+  const char* product;       // title word ("ZELT", "Sim")
+  const char* default_type;  // model of device 0
+  const char* state_filter;  // chooser filter of state files
+  // Lines on running devices are refused with "Device is not in debug
+  // mode", and lines run on each device of their list.
+  bool device_checks;
+  // The run event that advances or polls running targets: posted by
+  // gui_execute and after every modal run. Null: none (yet).
+  int (*run_event)(kit::event* e);
+  // The b form of the wait command polls the device (hardware only).
+  bool wait_poll;
+  // Saved devices carry the converter, chain and position.
+  bool prefs_chain;
+  // Menu entries removed at start-up, null-terminated: pairs of menu (or
+  // submenu) name and entry name.
+  const char* const* menu_removals;
+  // Entries retitled at start-up: triples of menu, entry and title (the
+  // title's first letter after '&' is the key), null-terminated.
+  const char* const* menu_retitles;
+  // Entries shown as their submenu's default: pairs of submenu and entry.
+  const char* const* menu_defaults;
+  // A "{BORV #n}" line goes ahead of a device's output when the printing
+  // device changes (one session ring for all devices).
+  bool device_line;
+  // The Session window's title names the current device.
+  bool session_device_title;
+};
+extern const gui_config gui_cfg;
+
+// Start-up of the target, after the kit runs and fe_mode is set: takes
+// the link address and the start-up file from the command line, checks the
+// default type, opens the link, defines device 0 and brings it up. -1 when
+// it went well, else the exit status (the message is printed).
+int gui_cfg_bring_up(int argc, char** argv, const char** startup_file);
+// At quit, after the windows closed: the configuration's own clean-up.
+void gui_cfg_quit();
+// Undoes the bring-up (tests).
+void gui_cfg_reset();
+
+// Syntax words of the window commands: the simulator has no device lists.
+#if DSP_SIM
+#define GUI_DEV_LIST ""
+#else
+#define GUI_DEV_LIST "[dev_list] "
+#endif
+
+}  // namespace DSP_NS

@@ -1,0 +1,49 @@
+// simulator-gui: the simulator configuration of the GUI front end. There
+// is no link: device 0 is a simulated device. The run driver that advances
+// the simulated devices in the event loop is the simulator front end's
+// (simgui/); until it is installed here, nothing advances a running device.
+#include <cstring>
+
+#include "gui/cfg.h"
+#include "gui/gui.h"
+#include "model/device.h"
+#include "model/devtype.h"
+
+namespace DSP_NS {
+
+namespace {
+
+const char* const removals[] = {
+    "M_Exec_Break", "M_Exec_Break_SW",  // the hardware's breakpoint dialogs
+    "M_Exec_Break", "M_Exec_Break_HW",
+    "M_Exec_Reset", "M_Exec_Reset_System",  // the hardware's resets
+    "M_Exec_Reset", "M_Exec_Reset_CC",
+    nullptr};
+
+}  // namespace
+
+const gui_config gui_cfg = {
+    "simulator-gui", "Sim", "81011", "SimState",
+    /*device_checks*/ false,
+    /*run_event*/ nullptr,
+    /*wait_poll*/ false,
+    /*prefs_chain*/ false,
+    removals, nullptr, nullptr,
+    /*device_line*/ false,
+    /*session_device_title*/ true,
+};
+
+int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
+  *startup_file = argc >= 2 ? argv[1] : nullptr;
+  dev_init_types();
+  dev_define(0, gui_cfg.default_type);
+  dev_make_current(0);
+  cur_device = 0;
+  return -1;
+}
+
+void gui_cfg_quit() {}
+
+void gui_cfg_reset() {}
+
+}  // namespace DSP_NS

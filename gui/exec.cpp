@@ -1,0 +1,358 @@
+// Running command lines: gui_execute, the run events that poll running
+// targets and continue command files line by line, the waits, and the
+// modal runs that park both around a nested loop.
+#include <cstdio>
+#include <cstring>
+
+#include "core/cmd.h"
+#include "core/dbg_state.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "core/run.h"
+#include "core/session.h"
+#include "gui/cfg.h"
+#include "gui/gui.h"
+#include "gui/view_window.h"
+#include "model/device.h"
+
+namespace DSP_NS {
+
+int gui_wait_flag = 0;
+int gui_modal_flag = 0;
+int gui_refresh_pending = 0;
+int gui_error_seen = 0;
+int gui_quitting = 0;
+
+namespace {
+
+// The pending run event and command-file continuation: one chain of each,
+// so that a line of a command file never runs while another waits.
+kit::event* run_ev = nullptr;
+kit::event* cont_ev = nullptr;
+
+bool running(int n) {
+  dbg_state* st = n >= 0 && n < DEV_LIMIT ? dbg_state_table[n] : nullptr;
+  return st && st->running;
+}
+
+// Everything idle: the any-device windows, every stopped device's windows.
+void all_idle() {
+  win_set_busy(0, -1);
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (dbg_state_table[n] && !dbg_state_table[n]->running) win_set_busy(0, n);
+}
+
+// Services a running device one time; a failure marks it failed (no more
+// polls until a command runs on it) and is reported once: by the service,
+// or here when the service said nothing.
+void service_once(int n, dbg_state* st) {
+  gui_error_seen = 0;
+  if (run_service_device(n) != -1 || dbg_state_table[n] != st) return;
+  st->service_failed = 1;
+  if (!gui_error_seen) {
+    char text[64];
+    snprintf(text, sizeof text, "Error servicing device Dv%d", n);
+    fe_report_error(text);
+  }
+}
+
+void clear_interrupts() {
+  ses_interrupt_request = 0;
+  if (cur_inst) cur_inst->abort = 0;
+}
+
+}  // namespace
+
+void gui_post_run_event() {
+  if (!gui_cfg.run_event || run_ev || gui_quitting) return;
+  run_ev = kit::event_new(gui_cfg.run_event, nullptr);
+  kit::event_post(run_ev);
+}
+
+void gui_post_macro_continue(kit::event* reuse) {
+  if (gui_quitting) return;
+  if (cont_ev && cont_ev != reuse) return;  // one is pending already
+  kit::event* e = reuse ? reuse : kit::event_new(gui_macro_continue, nullptr);
+  e->handler = gui_wait_flag ? gui_wait_event : gui_macro_continue;
+  kit::event_post(e);
+  cont_ev = e;
+}
+
+void gui_execute(char* line) {
+  if (!cur_inst) dev_make_current(cur_device);
+  const cmd_record* rec = cmd_ps.line && cmd_ps.kind[1] == 'c' ? cmd_table[cmd_ps.val[1].lo] : nullptr;
+  if (gui_cfg.device_checks && rec && !rec->run_ok && cur_state && cur_state->running) {
+    fe_report_error("Device is not in debug mode");
+    return;
+  }
+  bool had_line = cmd_ps.line != nullptr;
+  if (!macro_running) win_set_busy(1, -2);
+  cmd_history_push();
+  clear_interrupts();
+  cmd_execute(cur_device, line);
+  if (gui_quitting) return;
+
+  dbg_state* st = cur_state;
+  if (st && st->running) {
+    gui_post_run_event();
+    if (macro_running) gui_post_macro_continue();
+  } else if (macro_running) {
+    gui_post_macro_continue();
+  } else {
+    all_idle();
+    dev_select(cur_device);
+    ses_show_prompt();
+  }
+  if (st && st == cur_state && !gui_wait_flag && !st->running && had_line) {
+    gui_screen_set_hold(1);  // the Session window's update releases it: one refresh
+    fe_data_changed(cur_device, 0);
+  } else {
+    if (view_window* w = win_find(WIN_COMMAND)) {
+      if (w->update) w->update(w->dialog, 0);
+    }
+    fe_refresh();
+  }
+  dev_make_current(cur_device);
+}
+
+void gui_run_checked(char* line) {
+  if (!cmd_ps.line || cmd_ps.kind[1] != 'c') {
+    gui_execute(line);
+    return;
+  }
+  const cmd_record* rec = cmd_table[cmd_ps.val[1].lo];
+  if (!gui_cfg.device_checks) {
+    gui_execute(line);
+    return;
+  }
+  if (rec->dev_prefix != 0) {
+    int keep = cur_device;
+    int count = cmd_ps.dev_count;
+    int list[CMD_MAX_DEVICES];
+    memcpy(list, cmd_ps.dev_list, sizeof list);
+    char text[LINE_MAX_CHARS];
+    snprintf(text, sizeof text, "%s", cmd_ps.line);
+    for (int k = 0; k < count && !gui_quitting; k++) {
+      dev_select(list[k]);
+      if (!rec->run_ok && running(list[k])) {
+        fe_report_error("Device is not in debug mode");
+        continue;
+      }
+      // Each device gets the line as checked, parsed for it: a command
+      // may have parsed other lines meanwhile.
+      char run[LINE_MAX_CHARS];
+      snprintf(run, sizeof run, "%s", text);
+      if (!cmd_parse_line(run, 0)) continue;
+      cmd_ps.dev_count = count;
+      memcpy(cmd_ps.dev_list, list, sizeof list);
+      gui_execute(run);
+    }
+    if (!gui_quitting) dev_select(keep);
+  } else if (!rec->run_ok && running(cur_device)) {
+    fe_report_error("Device is not in debug mode");
+  } else {
+    gui_execute(line);
+  }
+}
+
+int gui_run_line(const char* text) {
+  static char line[LINE_MAX_CHARS];
+  snprintf(line, sizeof line, "%s", text ? text : "");
+  if (!cmd_parse_line(line, 1)) return 0;
+  gui_run_checked(line);
+  return 1;
+}
+
+// ---- run events ----
+
+int gui_run_poll(kit::event* e) {
+  if (e == run_ev) run_ev = nullptr;
+  if (gui_quitting) return 1;
+  int keep = cur_device;
+  bool all_stopped = true;
+  for (int n = 0; n < DEV_LIMIT; n++) {
+    device_inst* inst = device_inst_table[n];
+    dbg_state* st = dbg_state_table[n];
+    if (!inst || (inst->flags & DEV_SWITCHED_OFF) || !st || !st->running || st->service_failed)
+      continue;
+    all_stopped = false;
+    dev_select(n);
+    service_once(n, st);
+    if (gui_quitting) return 1;
+    if (!running(n) && !macro_running) win_set_busy(0, n);
+  }
+  if (dev_defined(keep)) dev_select(keep);
+  // The pass that saw the last device stop ends the run at once.
+  if (!all_stopped) {
+    all_stopped = true;
+    for (int n = 0; n < DEV_LIMIT; n++) {
+      device_inst* inst = device_inst_table[n];
+      dbg_state* st = dbg_state_table[n];
+      if (inst && !(inst->flags & DEV_SWITCHED_OFF) && st && st->running && !st->service_failed)
+        all_stopped = false;
+    }
+  }
+  if (all_stopped) {
+    ses_show_prompt();
+    if (macro_running)
+      gui_post_macro_continue(e);
+    else
+      all_idle();
+  } else {
+    kit::event_post(e);
+    run_ev = e;
+  }
+  return 1;
+}
+
+int gui_macro_continue(kit::event* e) {
+  if (e == cont_ev) cont_ev = nullptr;
+  if (gui_quitting || !macro_running) return 1;
+  if (gui_wait_flag) {
+    gui_post_macro_continue(e);
+    return 1;
+  }
+  static char line[LINE_MAX_CHARS];
+  int have = cmd_macro_run(cur_device, line);
+  if (macro_running && have) {
+    gui_run_checked(line);
+    if (gui_quitting) return 1;
+    if (!cur_state) dev_make_current(cur_device);
+    // A line refused for a running device ran nothing that would schedule
+    // the next one: the file goes on.
+    if (macro_running) gui_post_macro_continue();
+  }
+  if (!macro_running) {
+    all_idle();
+    dev_select(cur_device);
+    ses_show_prompt();
+    dev_make_current(cur_device);
+  }
+  if (cur_state && !cur_state->running) fe_data_changed(cur_device, 0);
+  return 1;
+}
+
+int gui_wait_event(kit::event* e) {
+  if (e == cont_ev) cont_ev = nullptr;
+  if (gui_quitting || !macro_running) return 1;
+  if (fe_check_interrupt()) {
+    gui_wait_flag = 0;
+    gui_wait_end_box();
+    cmd_macro_abort_all();
+    fe_report_error("MACRO_ABORTED");
+    return 1;
+  }
+  gui_post_macro_continue(e);
+  return 1;
+}
+
+int gui_wait_poll_event(kit::event* e) {
+  if (gui_quitting || !gui_wait_flag) return 1;
+  int n = cur_device;
+  dbg_state* st = cur_state;
+  if (st && st->running && !st->service_failed) service_once(n, st);
+  ses_set_help_line("{Wait command: Press the <Stop> button to continue.}\t");
+  bool interrupted = ses_interrupt_request.load() || (cur_inst && cur_inst->abort);
+  if (interrupted || !running(n) || (st && st->service_failed)) {
+    gui_wait_flag = 0;
+    if (!macro_running && !gui_quitting) {
+      all_idle();
+      ses_show_prompt();
+    }
+  } else {
+    kit::event_post(e);
+  }
+  return 1;
+}
+
+int gui_quit_event(kit::event*) {
+  kit::quit(ses_quit_on_error ? ses_exit_status : 0);
+  return 1;
+}
+
+// ---- modal runs ----
+
+gui_park::gui_park(bool mark_busy) : macro_(false), busy_(mark_busy) {
+  for (int n = 0; n < DEV_LIMIT; n++) {
+    running_[n] = running(n);
+    if (!running_[n]) continue;
+    dbg_state_table[n]->running = 0;
+    if (mark_busy) win_set_busy(1, n);
+  }
+  if (macro_running) {
+    macro_ = true;
+    macro_running = 0;
+  }
+}
+
+gui_park::~gui_park() {
+  bool any = false;
+  for (int n = 0; n < DEV_LIMIT; n++) {
+    if (!running_[n] || !dbg_state_table[n]) continue;
+    dbg_state_table[n]->running = 1;
+    if (!busy_) win_set_busy(1, n);
+    any = true;
+  }
+  if (gui_quitting) return;
+  if (any) gui_post_run_event();
+  if (macro_) {
+    macro_running = 1;
+    gui_post_macro_continue();
+  }
+}
+
+kit::button* gui_run_modal_keep(kit::dialog* d) {
+  kit::button* b = nullptr;
+  if (!d) return b;
+  {
+    gui_park park;
+    int was = gui_modal_flag;
+    gui_modal_flag = 1;
+    try {
+      b = d->run_modal();
+    } catch (const kit::error&) {
+      // A kit failure ends the modal run like its close box.
+      b = nullptr;
+    }
+    gui_modal_flag = was;
+  }
+  if (gui_refresh_pending && !gui_modal_flag) fe_data_changed(cur_device, 0);
+  return b;
+}
+
+std::string gui_run_modal(kit::dialog* d) {
+  kit::button* b = gui_run_modal_keep(d);
+  std::string answer = b ? b->name() : "";
+  if (d && kit::dialog_exists(d)) d->destroy();
+  return answer;
+}
+
+void gui_run_chooser(kit::file_chooser* c) {
+  if (!c) return;
+  dev_make_current(cur_device);
+  {
+    gui_park park(true);
+    int was = gui_modal_flag;
+    gui_modal_flag = 1;
+    try {
+      c->run_modal();
+    } catch (const kit::error&) {
+    }
+    gui_modal_flag = was;
+  }
+  if (kit::dialog_exists(c)) c->destroy();
+  if (gui_refresh_pending && !gui_modal_flag) fe_data_changed(cur_device, 0);
+}
+
+// Forgets the pending events (they die with the kit) for the next start.
+void gui_exec_reset() {
+  run_ev = nullptr;
+  cont_ev = nullptr;
+  gui_wait_flag = 0;
+  gui_modal_flag = 0;
+  gui_refresh_pending = 0;
+  gui_error_seen = 0;
+  gui_quitting = 0;
+}
+
+}  // namespace DSP_NS

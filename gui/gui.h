@@ -1,0 +1,157 @@
+// The GUI front end: the program's start-up, the one entry through which
+// every command line runs (gui_execute), the run state that the posted
+// events share, and the modal runs that park running targets and command
+// files. Both GUI programs link it, each in its own configuration (the
+// configuration's differences are the table of gui/cfg.h).
+//
+// Rules every window, dialog and menu follows:
+// - An action is a command line: check it with cmd_parse_line (line, 1),
+//   then run it with gui_execute (or gui_run_checked for a line that may
+//   name a device list). Widgets never call the target.
+// - A dialog or notice that needs an answer runs through gui_run_modal (a
+//   file chooser through gui_run_chooser): they park the running targets
+//   and the command file, so that no posted event re-enters the core while
+//   the nested loop runs.
+// - Windows and dialogs are destroyed only through dialog::destroy()
+//   (deferred); a callback that may outlive its window checks
+//   kit::dialog_exists first.
+#pragma once
+#include <string>
+
+#include "core/config.h"
+#include "gui/kit/kit.h"
+
+namespace DSP_NS {
+
+// ---- run state of the front end (one program-wide instance) ----
+
+extern int gui_wait_flag;        // a wait command is pending
+extern int gui_modal_flag;       // a modal run, or the saved layout being restored
+extern int gui_refresh_pending;  // fe_data_changed came while the modal flag was set
+extern int gui_error_seen;       // set by fe_report_error, cleared by fe_data_changed
+extern int gui_quitting;         // set by fe_quit: every run event ends
+
+// ---- start-up ----
+
+// Starts the program: the kit (with opt's resource and preference paths,
+// for tests), the link and device 0, the banner, the splash. Returns -1
+// when the event loop is to run, else the status to exit with (a start-up
+// failure, its message on standard output).
+int gui_boot(int& argc, char** argv, const kit::start_options& opt = {});
+// The program's main: gui_boot, the event loop, then exit with the status.
+[[noreturn]] void gui_start(int argc, char** argv);
+// Undoes gui_boot for the next test in the same process: windows, devices,
+// the link, the command files, the logs and the kit.
+void gui_reset();
+
+// ---- running command lines ----
+
+// Runs a line that the caller has just checked with cmd_parse_line (line, 1).
+void gui_execute(char* line);
+// Runs a checked line on each device of its list: a device that runs gets
+// "Device is not in debug mode" for a command that may not run then. A
+// line whose check found no command line (a comment, a command file's
+// name) runs as it is. The current device is kept.
+void gui_run_checked(char* line);
+// Checks a composed line and runs it as above; 0 when the check refused it
+// (the parse error is left for cmd_show_parse_error).
+int gui_run_line(const char* text);
+
+// Run events (kit event handlers); each returns 1.
+int gui_run_poll(kit::event* e);
+int gui_macro_continue(kit::event* e);
+int gui_wait_event(kit::event* e);
+int gui_wait_poll_event(kit::event* e);
+int gui_quit_event(kit::event* e);
+// Posts the continuation of the running command file: the wait event when
+// a wait is pending, else the next line.
+void gui_post_macro_continue(kit::event* reuse = nullptr);
+// Posts the configuration's run event (the run poll on the hardware).
+void gui_post_run_event();
+
+// Runs a dialog or notice modally with the running targets and the command
+// file parked; the dialog is destroyed afterwards. The button that closed
+// it, or null (it is destroyed too: compare its name before returning).
+std::string gui_run_modal(kit::dialog* d);
+// The same, keeping the dialog (a box made once and shown again): the
+// button that closed it, or null.
+kit::button* gui_run_modal_keep(kit::dialog* d);
+// The same for a file chooser; its choice goes to its on_choose hook.
+void gui_run_chooser(kit::file_chooser* c);
+// Parks running targets and the command file for a nested loop that is
+// not a dialog to destroy (the More box, field editing): the restore runs
+// when the guard goes out of scope.
+struct gui_park {
+  explicit gui_park(bool mark_busy = false);
+  ~gui_park();
+  gui_park(const gui_park&) = delete;
+  gui_park& operator=(const gui_park&) = delete;
+
+ private:
+  bool running_[64];
+  bool macro_;
+  bool busy_;
+};
+
+// The main window's status bar, or null before it exists.
+kit::status_bar* gui_status_bar();
+kit::dialog* gui_main_dialog();
+
+// Ends the pending wait's box (a command file abandoned during its wait).
+void gui_wait_end_box();
+
+// ---- the session screen (gui/session.cpp) ----
+
+void gui_screen_set_hold(int n);
+
+// ---- hooks of the menus and dialogs (gui/hooks.cpp) ----
+
+// Asks "Are you sure you want to quit?"; on OK runs "quit". 0 when
+// quitting, 1 when not.
+int gui_confirm_quit();
+// The file chooser of kind 0..9 (the table in hooks.cpp), opening an
+// existing file (open 1) or naming one to save (open 0). apply gets the
+// chosen path and returns 1 to accept it (the chooser closes) or 0.
+int gui_file_chooser(int (*apply)(kit::file_chooser*, const char* path), int kind, int open);
+void gui_set_placement_hook();
+// Text of the current device type's family for titles ("81000"); "" for
+// none.
+const char* gui_family_text();
+// The product word and the family text ("ZELT81000").
+std::string gui_product_title();
+
+// ---- splash, main window, preferences (their files) ----
+
+void gui_splash(const char* startup_file);
+int gui_after_splash(kit::event* e);
+int gui_run_startup_file(kit::event* e);
+void gui_about();
+void gui_main_window();
+void gui_update_menus(kit::dialog* d, int busy);
+void gui_update_palette(kit::dialog* d, int busy);
+void pref_dialog_show();
+void pref_save_devices(kit::pref_record* root);
+void pref_save_windows(kit::pref_record* root);
+void pref_restore_devices(kit::pref_record* root);
+void pref_restore_windows(kit::pref_record* root);
+
+// ---- menus (gui/menu.cpp) ----
+
+// Selector names by number (0..GUI_SELECTORS-1) and the dispatcher that
+// every menu item and palette button issues.
+constexpr int GUI_SELECTORS = 112;
+extern const char* const gui_selector_names[GUI_SELECTORS];
+int gui_menu_dispatch(kit::command* c);
+// Binds every selector name to the dispatcher.
+void gui_bind_menus();
+// Selector handlers: one per selector number, null for none yet. A
+// handler returns 1 when it handled the selector.
+using gui_selector_fn = int (*)(int selector);
+void gui_set_selector(int selector, gui_selector_fn fn);
+
+// ---- the system command (gui/system.cpp) ----
+
+// Child processes of the system command still running (tests).
+int gui_system_running();
+
+}  // namespace DSP_NS

@@ -1,0 +1,113 @@
+// The main window: menu bar, palette, the document area that holds the
+// view windows, and the status bar. Menus and palette follow the run
+// state through the window's busy callback.
+#include "core/fe.h"
+#include "gui/cfg.h"
+#include "gui/gui.h"
+#include "gui/view_window.h"
+
+namespace DSP_NS {
+
+namespace {
+
+kit::dialog* main_dlg = nullptr;
+
+void win_main_busy(kit::dialog* d, int busy) {
+  gui_update_menus(d, busy);
+  gui_update_palette(d, busy);
+}
+
+void win_main_close(kit::dialog* d) {
+  win_record_free(win_record(d));
+  d->set_data(nullptr);
+  d->destroy();
+  if (d == main_dlg) main_dlg = nullptr;
+}
+
+// Removes an entry when the menu has it (the resource may lack an entry
+// one configuration never shows).
+void remove_entry(kit::menu_bar* bar, const char* menu, const char* entry) {
+  kit::menu* m = bar->get_menu(menu);
+  if (m->entry(entry) || m->submenu(entry)) m->remove(entry);
+}
+
+void gui_build_menus(kit::dialog* d) {
+  auto* bar = d->get<kit::menu_bar>("Main_Menu_Bar");
+  if (kit::platform_flags() & kit::platform_mdi) {
+    bar->get_entry("M_File_Quit")->set_title("Exit", 'x');
+  } else {
+    remove_entry(bar, "WinMenu", "M_Win_Tile");
+    remove_entry(bar, "WinMenu", "M_Win_Cascade");
+  }
+  for (const char* const* r = gui_cfg.menu_removals; r && r[0]; r += 2) remove_entry(bar, r[0], r[1]);
+  for (const char* const* r = gui_cfg.menu_retitles; r && r[0]; r += 3) {
+    if (kit::menu_item* mi = bar->get_menu(r[0])->entry(r[1])) mi->set_title(r[2]);
+  }
+  for (const char* const* r = gui_cfg.menu_defaults; r && r[0]; r += 2)
+    bar->get_menu(r[0])->set_default(r[1]);
+  gui_bind_menus();
+}
+
+}  // namespace
+
+kit::dialog* gui_main_dialog() {
+  return main_dlg && kit::dialog_exists(main_dlg) ? main_dlg : nullptr;
+}
+
+kit::status_bar* gui_status_bar() {
+  kit::dialog* d = gui_main_dialog();
+  return d ? d->get<kit::status_bar>("StatusBar") : nullptr;
+}
+
+void gui_main_window() {
+  kit::dialog* d = kit::dialog_load("Main");
+  view_window* w = win_record_new(WIN_MAIN, -1, -1);
+  if (!w) {
+    d->destroy();
+    return;
+  }
+  w->dialog = d;
+  w->busy = win_main_busy;
+  w->close = win_main_close;
+  d->set_data(w);
+  main_dlg = d;
+  gui_build_menus(d);
+  d->on_note = [](kit::dialog*, kit::dialog_note n) {
+    if (n == kit::dialog_note::close_request) gui_confirm_quit();
+  };
+  d->set_title(gui_product_title());
+  d->place(kit::place_at::centre, kit::place_at::centre);
+  d->open();
+}
+
+void gui_update_menus(kit::dialog* d, int busy) {
+  auto* bar = d->get<kit::menu_bar>("Main_Menu_Bar");
+  for (kit::menu* m : bar->menus()) {
+    bool run_menu = m->name() == "ExecuteMenu" || m->name() == "FileMenu";
+    m->set_enabled(!busy || run_menu);
+    if (!run_menu) continue;
+    for (kit::item* e : m->entries()) e->set_enabled(!busy);
+  }
+  if (busy) {
+    for (const char* name : {"M_Exec_Stop", "M_Exec_Reset", "M_File_Quit"}) {
+      kit::menu* m = bar->get_menu(name == std::string("M_File_Quit") ? "FileMenu" : "ExecuteMenu");
+      if (kit::menu_item* mi = m->entry(name))
+        mi->set_enabled(true);
+      else if (kit::menu* sub = m->submenu(name))
+        sub->set_enabled(true);
+    }
+  }
+  bar->redraw();
+}
+
+void gui_update_palette(kit::dialog* d, int busy) {
+  auto* pal = d->get<kit::palette>("Win_Palette");
+  for (kit::button* b : pal->buttons()) b->set_enabled(!busy);
+  if (busy)
+    for (const char* name : {"Palette_Stop", "Palette_Device", "Palette_Reset"})
+      pal->get_button(name)->set_enabled(true);
+}
+
+void gui_main_reset() { main_dlg = nullptr; }
+
+}  // namespace DSP_NS

@@ -1,0 +1,303 @@
+// Preferences and the saved layout: the devices and windows are written at
+// quit when SavePos is set, and restored after the splash by replaying
+// ordinary command lines (device, then the window commands), so that they
+// pass the same checks as typed ones. The AppPrefs dialog sets SavePos and
+// chooses fonts per window kind.
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "core/cmd.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "gui/cfg.h"
+#include "gui/gui.h"
+#include "gui/view_window.h"
+#include "model/device.h"
+#include "model/target.h"
+
+namespace DSP_NS {
+
+namespace {
+
+kit::dialog* prefs_dlg = nullptr;
+
+// The rows of the AppPrefs list and the window kind each stands for.
+struct font_row {
+  const char* text;
+  int kind;
+};
+const font_row font_rows[] = {
+    {"All Windows", WIN_ALL}, {"Assembly", WIN_ASM},   {"Source", WIN_SOURCE},
+    {"Register", WIN_REGISTER}, {"Memory", WIN_MEMORY}, {"Stack", WIN_STACK},
+    {"Calls", WIN_CALLS},       {"Watch", WIN_WATCH},   {"List File", WIN_LIST},
+    {"Input", WIN_INPUT},       {"Output", WIN_OUTPUT}, {"Breakpoints", WIN_BREAKPOINTS},
+};
+
+int type_count() {
+  int n = 0;
+  while (n < DEV_TYPE_SLOTS && device_type_table[n]) n++;
+  return n;
+}
+
+// A kind that has a window command to replay.
+bool restorable_kind(int k) {
+  switch (k) {
+    case WIN_ASM: case WIN_BREAKPOINTS: case WIN_CALLS: case WIN_COMMAND: case WIN_INPUT:
+    case WIN_LIST: case WIN_MEMORY: case WIN_OUTPUT: case WIN_REGISTER: case WIN_SESSION:
+    case WIN_SOURCE: case WIN_STACK: case WIN_WATCH:
+      return true;
+  }
+  return false;
+}
+
+bool any_device_kind(int k) { return k == WIN_COMMAND || k == WIN_LIST || k == WIN_SESSION; }
+
+kit::ruler* ruler_of(kit::dialog* d) {
+  kit::item* it = d->find("Ruler");
+  return it ? dynamic_cast<kit::ruler*>(it) : nullptr;
+}
+
+// Replays the window command of one saved window.
+void win_recreate(int kind, int device, int number, int block, int group) {
+  int keep = cur_device;
+  if (device >= 0) dev_select(device);
+  char line[LINE_MAX_CHARS] = "";
+  switch (kind) {
+    case WIN_ASM: snprintf(line, sizeof line, "wasm"); break;
+    case WIN_BREAKPOINTS: snprintf(line, sizeof line, "wbreak"); break;
+    case WIN_CALLS: snprintf(line, sizeof line, "wcalls"); break;
+    case WIN_COMMAND: snprintf(line, sizeof line, "wcommand"); break;
+    case WIN_INPUT: snprintf(line, sizeof line, "winput"); break;
+    case WIN_LIST: snprintf(line, sizeof line, "wlist win%d", number); break;
+    case WIN_MEMORY:
+      if (cur_type && block >= 0 && block < cur_type->block_count) {
+        const mem_block& b = cur_type->blocks[block];
+        uint32_t low = b.low;
+        if (dev_core_flags(cur_type) & 0x800) low &= 0xffff;
+        snprintf(line, sizeof line, "wmemory win%d %s $%lx", number, b.name, (unsigned long)low);
+      }
+      break;
+    case WIN_OUTPUT: snprintf(line, sizeof line, "woutput"); break;
+    case WIN_REGISTER:
+      if (cur_type && group >= 0 && group < cur_type->group_count)
+        snprintf(line, sizeof line, "wregister win%d %s", number, cur_type->groups[group].name);
+      break;
+    case WIN_SESSION: snprintf(line, sizeof line, "wsession"); break;
+    case WIN_SOURCE: snprintf(line, sizeof line, "wsource"); break;
+    case WIN_STACK: snprintf(line, sizeof line, "wstack"); break;
+    case WIN_WATCH: snprintf(line, sizeof line, "wwatch win%d", number); break;
+    default: break;
+  }
+  if (line[0] && cmd_parse_line(line, 1)) gui_execute(line);
+  if (dev_defined(keep)) dev_select(keep);
+  ses_show_prompt();
+}
+
+}  // namespace
+
+// ---- saving ----
+
+void pref_save_devices(kit::pref_record* root) {
+  kit::pref_array* a = root->array("Devices", true);
+  int n = 0;
+  for (int d = 0; d < DEV_LIMIT; d++) {
+    device_inst* inst = device_inst_table[d];
+    if (!inst || (inst->flags & DEV_SWITCHED_OFF)) continue;
+    a->set_length(n + 1);
+    kit::pref_record* r = a->at(n);
+    r->set_int("DevNum", d);
+    if (gui_cfg.prefs_chain) {
+      int cc = 0, tms = 0, pos = 0;
+      tgt_chain_position(d, &cc, &tms, &pos);
+      r->set_int("CCNum", cc);
+      r->set_int("TMSNum", tms);
+      r->set_int("ChainPos", pos);
+    }
+    r->set_int("DevType", inst->type_index);
+    n++;
+  }
+  // What was written is the whole list: an older, longer one never returns.
+  a->set_length(n);
+}
+
+void pref_save_windows(kit::pref_record* root) {
+  kit::pref_array* a = root->array("WinPos", true);
+  int n = 0;
+  for (kit::dialog* d : kit::windows()) {
+    view_window* w = win_record(d);
+    if (!w || w->kind == WIN_PLACEHOLDER) continue;
+    if (w->kind == WIN_MAIN) {
+      root->record("MainWin", true)->set_placement(d->get_placement());
+      continue;
+    }
+    a->set_length(n + 1);
+    kit::pref_record* r = a->at(n);
+    r->set_int("WinType", w->kind);
+    r->set_int("WinNum", w->number);
+    r->set_int("DevNum", w->device);
+    r->set_placement(d->get_placement());
+    r->set_int("defWinFont", w->font ? 0 : 1);
+    kit::font f = w->font ? w->font : win_kind_font(w->kind);
+    r->set_text("WinFont", f ? f.description() : "");
+    if (w->kind == WIN_MEMORY) r->set_int("MemNum", w->shown_index);
+    if (w->kind == WIN_REGISTER) {
+      r->set_int("PeriphNum", w->shown_index);
+      if (kit::ruler* ru = ruler_of(d)) {
+        r->set_int("rulerSize1", ru->column_width(0));
+        r->set_int("rulerSize2", ru->column_width(1));
+      }
+    }
+    n++;
+  }
+  a->set_length(n);
+}
+
+// ---- restoring ----
+
+void pref_restore_devices(kit::pref_record* root) {
+  kit::pref_array* a = root->array("Devices", false);
+  if (!a) return;
+  int types = type_count();
+  for (int i = 0; i < a->length(); i++) {
+    kit::pref_record* r = a->at(i);
+    int dev, type, cc = 0, tms = 0, pos = 0;
+    if (!r->get_int("DevNum", &dev) || !r->get_int("DevType", &type)) continue;
+    if (gui_cfg.prefs_chain &&
+        (!r->get_int("CCNum", &cc) || !r->get_int("TMSNum", &tms) || !r->get_int("ChainPos", &pos)))
+      continue;
+    if (dev < 0 || dev >= DEV_LIMIT || type < 0 || type >= types) continue;
+    char line[LINE_MAX_CHARS];
+    if (gui_cfg.prefs_chain)
+      snprintf(line, sizeof line, "device dv%d cc%d tms%d pos%d %s", dev, cc, tms, pos,
+               device_type_table[type]->name);
+    else
+      snprintf(line, sizeof line, "device dv%d %s", dev, device_type_table[type]->name);
+    if (cmd_parse_line(line, 1)) gui_execute(line);
+  }
+}
+
+void pref_restore_windows(kit::pref_record* root) {
+  int was = gui_modal_flag;
+  gui_modal_flag = 1;
+  kit::placement p;
+  if (kit::pref_record* m = root->record("MainWin", false))
+    if (m->get_placement(&p))
+      if (kit::dialog* main = gui_main_dialog()) main->set_placement(p);
+  kit::pref_array* a = root->array("WinPos", false);
+  for (int i = 0; a && i < a->length(); i++) {
+    kit::pref_record* r = a->at(i);
+    int kind, dev, number;
+    if (!r->get_int("WinType", &kind) || !r->get_int("DevNum", &dev) ||
+        !r->get_int("WinNum", &number) || !r->get_placement(&p))
+      continue;
+    // A record that names no window this program has is skipped whole.
+    if (!restorable_kind(kind) || number < 0 || number > 0xffff) continue;
+    if (any_device_kind(kind) ? dev != -1 : (dev < 0 || dev >= DEV_LIMIT)) continue;
+    int block = 0, group = 0;
+    r->get_int("MemNum", &block);
+    r->get_int("PeriphNum", &group);
+    if (kind == WIN_MEMORY || kind == WIN_REGISTER) {
+      const device_type* t = dev_defined(dev) ? device_type_table[device_inst_table[dev]->type_index]
+                                              : device_type_table[0];
+      if (kind == WIN_MEMORY && (block < 0 || block >= t->block_count)) continue;
+      if (kind == WIN_REGISTER && (group < 0 || group >= t->group_count)) continue;
+    }
+    gui_set_restore_placement(&p);
+    win_recreate(kind, dev, number, block, group);
+    gui_set_restore_placement(nullptr);
+
+    int def = 0;
+    std::string desc;
+    view_window* w = win_find(kind, dev, number);
+    if (r->get_int("defWinFont", &def) && r->get_text("WinFont", &desc) && !desc.empty()) {
+      if (desc.size() > 127) desc.resize(127);
+      kit::font f = kit::font::from(desc);
+      if (def == 1) win_kind_font(kind) = f;
+      if (w) {
+        w->font = def == 0 ? f : kit::font();
+        if (w->item) w->item->set_font(f);
+      }
+    }
+    if (w && kind == WIN_REGISTER) {
+      if (kit::ruler* ru = ruler_of(w->dialog)) {
+        int s;
+        if (r->get_int("rulerSize1", &s)) ru->set_column_width(0, s);
+        if (r->get_int("rulerSize2", &s)) ru->set_column_width(1, s);
+      }
+    }
+  }
+  gui_modal_flag = was;
+  fe_data_changed(-2, 1);
+}
+
+// ---- the AppPrefs dialog and fonts ----
+
+void win_apply_font(int kind, kit::dialog* owner) {
+  kit::font_chooser* fc = kit::font_chooser_new(owner);
+  fc->place(kit::place_at::centre, kit::place_at::centre, owner);
+  for (kit::dialog* d : kit::windows()) {
+    view_window* w = win_record(d);
+    if (w && w->item && (kind == WIN_ALL || w->kind == kind)) {
+      fc->set_font(w->item->get_font());
+      break;
+    }
+  }
+  fc->on_choose = [kind](kit::font_chooser*, const kit::font& f) {
+    win_kind_font(kind) = f;
+    win_snap* snap = win_snapshot();
+    for (win_snap* s = snap; s; s = s->next) {
+      view_window* w = s->rec;
+      if (!kit::dialog_exists(s->dialog) || win_record(s->dialog) != w || !w->item) continue;
+      if (kind != WIN_ALL && w->kind != kind) continue;
+      w->font = kind == WIN_ALL ? f : kit::font();
+      w->item->set_font(f);
+      if (w->update) w->update(s->dialog, 1);
+    }
+    win_snapshot_free(snap);
+  };
+  fc->on_close = [](kit::dialog* d) {
+    d->destroy();
+    return false;
+  };
+  fc->open();
+}
+
+void pref_dialog_show() {
+  if (prefs_dlg && kit::dialog_exists(prefs_dlg)) return;
+  kit::dialog* d = kit::dialog_load("AppPrefs");
+  prefs_dlg = d;
+  d->on_apply = [](kit::dialog* dd) {
+    try {
+      kit::prefs_root()->set_int("SavePos", dd->get<kit::toggle>("Save_Pos")->on() ? 1 : 0);
+      kit::prefs_flush();
+    } catch (const kit::error&) {
+    }
+    return true;
+  };
+  d->on_close = [](kit::dialog* dd) {
+    if (dd == prefs_dlg) prefs_dlg = nullptr;
+    dd->destroy();
+    return false;
+  };
+  int save = 0;
+  kit::pref_record* root = kit::prefs_root();
+  d->get<kit::toggle>("Save_Pos")->set_on(root && root->get_int("SavePos", &save) && save != 0);
+  auto* list = d->get<kit::list>("Windows_List");
+  for (const font_row& r : font_rows) list->append(r.text);
+  gui_finish_list(list);
+  d->get<kit::button>("Font")->on_activate = [](kit::button* b) {
+    kit::dialog* dd = b->owner_dialog();
+    int row = dd->get<kit::list>("Windows_List")->selected();
+    if (row >= 0 && row < int(std::size(font_rows))) win_apply_font(font_rows[row].kind, dd);
+  };
+  d->place(kit::place_at::centre, kit::place_at::centre);
+  d->open();
+}
+
+void gui_prefs_reset() {
+  prefs_dlg = nullptr;
+  for (int k = 0; k < WIN_KINDS; k++) win_kind_font(k) = kit::font();
+}
+
+}  // namespace DSP_NS

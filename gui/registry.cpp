@@ -1,0 +1,319 @@
+// The view-window registry: records, numbering, the walkers the core calls,
+// placement inside the main window, and small helpers of the windows.
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "core/brk.h"
+#include "core/dbg_state.h"
+#include "core/fe.h"
+#include "gui/gui.h"
+#include "gui/view_window.h"
+#include "model/device.h"
+#include "model/regs.h"
+
+namespace DSP_NS {
+
+namespace {
+
+kit::font kind_fonts[WIN_KINDS];
+
+// The placement the saved layout gives the next adopted window.
+bool restore_placement_set = false;
+kit::placement restore_placement;
+
+}  // namespace
+
+view_window* win_record_new(int kind, int device, int number) {
+  auto* w = new (std::nothrow) view_window{};
+  if (!w) {
+    fe_report_error("Insufficient memory: dsp_alloc");
+    return nullptr;
+  }
+  w->kind = kind;
+  w->device = device;
+  w->number = number;
+  w->shown_index = -1;
+  return w;
+}
+
+void win_record_free(view_window* w) { delete w; }
+
+view_window* win_record(const kit::dialog* d) {
+  return d ? static_cast<view_window*>(d->data()) : nullptr;
+}
+
+kit::font& win_kind_font(int kind) {
+  static kit::font none;
+  if (kind < 0 || kind >= WIN_KINDS) return none = kit::font();
+  return kind_fonts[kind];
+}
+
+void win_take_font(view_window* w) {
+  kit::font f = win_kind_font(w->kind);
+  if (!f) {
+    f = win_kind_font(WIN_ALL);
+    w->font = f;
+  }
+  if (f && w->item) w->item->set_font(f);
+}
+
+int win_next_number(int device, int kind) {
+  auto wins = kit::windows();
+  int i = 1;
+  for (bool again = true; again;) {
+    again = false;
+    for (kit::dialog* d : wins) {
+      view_window* w = win_record(d);
+      if (w && w->kind == kind && (device == -2 || w->device == device) && w->number == i) {
+        i++;
+        again = true;
+        break;
+      }
+    }
+  }
+  return i;
+}
+
+view_window* win_find(int kind, int device, int number) {
+  for (kit::dialog* d : kit::windows()) {
+    view_window* w = win_record(d);
+    if (w && w->kind == kind && (device == -2 || w->device == device) &&
+        (number == -1 || w->number == number))
+      return w;
+  }
+  return nullptr;
+}
+
+// ---- snapshots and walkers ----
+
+win_snap* win_snapshot() {
+  win_snap* head = nullptr;
+  for (kit::dialog* d : kit::windows()) {
+    view_window* w = win_record(d);
+    if (!w) continue;
+    auto* n = new (std::nothrow) win_snap{w, d, head};
+    if (!n) break;  // the walk covers the windows listed so far
+    head = n;
+  }
+  return head;
+}
+
+void win_snapshot_free(win_snap* s) {
+  while (s) {
+    win_snap* n = s->next;
+    delete s;
+    s = n;
+  }
+}
+
+// A window of the snapshot that is still there with the same record.
+static bool snap_alive(const win_snap* s) {
+  return kit::dialog_exists(s->dialog) && win_record(s->dialog) == s->rec;
+}
+
+void fe_close_windows(int device) {
+  win_snap* snap = win_snapshot();
+  kit::dialog* main = nullptr;
+  for (win_snap* s = snap; s; s = s->next) {
+    if (!snap_alive(s)) continue;
+    view_window* w = s->rec;
+    if (w->device != device && device != -2) continue;
+    if (w->kind == WIN_MAIN) {
+      if (device == -2) main = s->dialog;
+      continue;
+    }
+    if (w->kind == WIN_PLACEHOLDER) continue;  // the root window stays
+    if (w->close)
+      w->close(s->dialog);
+    else
+      s->dialog->destroy();
+  }
+  win_snapshot_free(snap);
+  if (main && kit::dialog_exists(main)) {
+    view_window* w = win_record(main);
+    if (w && w->close)
+      w->close(main);
+    else
+      main->destroy();
+  }
+}
+
+void fe_data_changed(int device, int value) {
+  if (gui_modal_flag) {
+    gui_refresh_pending = 1;
+    return;
+  }
+  gui_error_seen = 0;
+  gui_refresh_pending = 0;
+  win_snap* snap = win_snapshot();
+  for (win_snap* s = snap; s && !gui_error_seen; s = s->next) {
+    if (!snap_alive(s)) continue;
+    view_window* w = s->rec;
+    if (!w->update) continue;
+    if (device == w->device || device == -2 || w->device == -1) w->update(s->dialog, value);
+  }
+  win_snapshot_free(snap);
+}
+
+void win_set_busy(int busy, int device) {
+  // A busy callback may open or close windows: walk a copy of the list.
+  for (kit::dialog* d : kit::windows()) {
+    if (!kit::dialog_exists(d)) continue;
+    view_window* w = win_record(d);
+    if (!w || !w->dialog || !w->busy) continue;
+    if (w->device == device || device == -2) w->busy(d, busy);
+  }
+}
+
+// ---- placement in the main window ----
+
+void gui_set_restore_placement(const kit::placement* p) {
+  restore_placement_set = p != nullptr;
+  if (p) restore_placement = *p;
+}
+
+bool gui_adopt_window(kit::dialog* d) {
+  kit::dialog* main = gui_main_dialog();
+  view_window* rec = win_record(d);
+  if (main) {
+    d->set_owner(main);
+    main->get<kit::doc_area>("Main_View")->adopt(d);
+  }
+  bool placed = false;
+  if (restore_placement_set) {
+    d->set_placement(restore_placement);
+    placed = true;
+  } else if (rec) {
+    // Beside the newest window of its kind: the highest number, or for
+    // windows without numbers the highest device.
+    kit::dialog* ref = nullptr;
+    int best = -1 << 30;
+    for (kit::dialog* o : kit::windows()) {
+      view_window* w = win_record(o);
+      if (!w || o == d || w->kind != rec->kind) continue;
+      int key = rec->number == 0 ? w->device : w->number;
+      if (key > best) {
+        best = key;
+        ref = o;
+      }
+    }
+    if (ref) {
+      d->place(kit::place_at::offset, kit::place_at::offset, ref);
+      placed = true;
+    }
+  }
+  if (main) main->get<kit::doc_area>("Main_View")->layout();
+  return placed;
+}
+
+void gui_release_window(kit::dialog* d) {
+  kit::dialog* main = gui_main_dialog();
+  if (!main || d->owner() != main || !d->area()) return;
+  auto* area = main->get<kit::doc_area>("Main_View");
+  area->release(d);
+  area->layout();
+}
+
+void win_tile() {
+  if (kit::dialog* m = gui_main_dialog()) m->get<kit::doc_area>("Main_View")->tile();
+}
+
+void win_cascade() {
+  if (kit::dialog* m = gui_main_dialog()) m->get<kit::doc_area>("Main_View")->cascade();
+}
+
+// ---- helpers ----
+
+void gui_finish_list(kit::list* l) {
+  l->set_row_height(l->get_font().line_height());
+  if (l->count() > 0) l->select(0);
+}
+
+void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& bright) {
+  std::string plain, run;
+  bool in_run = false;
+  auto flush_plain = [&] {
+    if (!plain.empty()) t->insert(plain);
+    plain.clear();
+  };
+  for (const char* p = text ? text : ""; *p; p++) {
+    char c = *p;
+    if (c == '$' && (p[1] == '{' || p[1] == '}')) {
+      (in_run ? run : plain) += *++p;
+    } else if (c == '{' && !in_run) {
+      flush_plain();
+      in_run = true;
+    } else if (c == '}' && in_run) {
+      t->insert(run, bright);
+      run.clear();
+      in_run = false;
+      // The character after the run goes with it, unstyled.
+      if (p[1]) {
+        plain += *++p;
+      } else {
+        plain += ' ';
+      }
+      flush_plain();
+    } else {
+      (in_run ? run : plain) += c;
+    }
+  }
+  if (in_run) plain += run;  // a run that is not closed has no style
+  flush_plain();
+  t->set_cursor_end();
+}
+
+int gui_load_text_file(kit::text_view* t, const char* path) {
+  FILE* f = path ? fopen(path, "rb") : nullptr;
+  if (!f) return 0;
+  // Chunks are cut after their last line end and the rest carried on, so
+  // that no line is split between two insertions.
+  constexpr size_t CHUNK = 7680;
+  char buf[CHUNK];
+  std::string carry;
+  size_t n;
+  while ((n = fread(buf, 1, CHUNK, f)) > 0) {
+    std::string chunk = carry + std::string(buf, n);
+    size_t cut = chunk.rfind('\n');
+    if (cut == std::string::npos) {
+      t->append(chunk + "\n");
+      carry.clear();
+    } else {
+      t->append(chunk.substr(0, cut + 1));
+      carry = chunk.substr(cut + 1);
+    }
+  }
+  int ok = !ferror(f);
+  fclose(f);
+  if (!carry.empty()) t->append(carry);
+  t->scroll_to_top();
+  return ok;
+}
+
+int gui_next_reg_by_name(int group, int row) {
+  if (!cur_type || group < 0 || group >= cur_type->group_count) return -1;
+  const reg_group& g = cur_type->groups[group];
+  int count = g.desc ? g.desc->row_count : 0;
+  const char* after = row >= 0 && row < count ? g.desc->rows[row].name : nullptr;
+  int best = -1;
+  for (int i = 0; i < count; i++) {
+    const char* n = g.desc->rows[i].name;
+    if (!n || (after && strcmp(n, after) <= 0)) continue;
+    if (best < 0 || strcmp(n, g.desc->rows[best].name) < 0) best = i;
+  }
+  return best;
+}
+
+int gui_next_break_number() {
+  int n = 1;
+  if (!cur_state) return n;
+  for (break_rec* b = cur_state->break_head; b; b = b->next) {
+    if (b->number == 0) continue;  // the list head
+    if (b->number != n) break;
+    n++;
+  }
+  return n;
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,183 @@
+// The splash box and the chain of timed steps after it: the main window
+// with the saved layout (or the Session and Command windows), then the
+// start-up command file. The same dialog is the About box.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/cmd.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "gui/cfg.h"
+#include "gui/gui.h"
+#include "gui/view_window.h"
+#include "model/devtype.h"
+
+namespace DSP_NS {
+
+namespace {
+
+class about_dialog : public kit::dialog {};
+
+std::string startup_file;
+bool have_startup_file = false;
+view_window* placeholder = nullptr;
+
+void make_class() {
+  if (!kit::dialog_class_registered("AboutMainDialog"))
+    kit::register_dialog_class<about_dialog>("AboutMainDialog");
+}
+
+// The banner's product and version on lines of their own.
+std::string version_text() {
+  std::string s = dev_banner;
+  size_t c = s.find(':');
+  if (c != std::string::npos) {
+    s[c] = '\n';
+    if (c + 1 < s.size()) s[c + 1] = '\n';
+  }
+  return s;
+}
+
+int splash_timer(kit::event* e) {
+  auto* d = static_cast<kit::dialog*>(e->data);
+  if (d && kit::dialog_exists(d)) {
+    d->close();
+    d->destroy();
+  }
+  e->data = nullptr;
+  e->handler = gui_after_splash;
+  kit::event_post(e, 1, 0);
+  return 1;
+}
+
+// A start-up file named on the command line is one word that names a file:
+// a word that names a command, or a line of several, is not run.
+// ZELT_GUI_GRAB=PATH (the display-server smoke test): once the start-up
+// file has run to its end, the main window as the display server shows it
+// goes to PATH and the program quits.
+int grab_event(kit::event* e) {
+  if (gui_quitting) return 1;
+  kit::dialog* main = gui_main_dialog();
+  if (macro_running || gui_wait_flag || !main) {
+    kit::event_post(e, 0, 6);
+    return 1;
+  }
+  const char* path = getenv("ZELT_GUI_GRAB");
+  kit::process_events();
+  try {
+    kit::screenshot_screen(main, path);
+    printf("grabbed %s on %s\n", main->title().c_str(), kit::platform_name().c_str());
+  } catch (const kit::error& err) {
+    printf("%s\n", err.what());
+  }
+  fflush(stdout);
+  gui_run_line("quit");
+  return 1;
+}
+
+void post_grab() {
+  const char* path = getenv("ZELT_GUI_GRAB");
+  if (path && *path) kit::event_post(kit::event_new(grab_event, nullptr), 0, 6);
+}
+
+bool startup_name_ok(const std::string& name) {
+  return !name.empty() && name.find_first_of(" \t;\"{}") == std::string::npos;
+}
+
+}  // namespace
+
+void gui_splash(const char* file) {
+  make_class();
+  have_startup_file = file != nullptr;
+  startup_file = file ? file : "";
+  kit::dialog* d = kit::dialog_load("About", "AboutMainDialog");
+  d->set_title(gui_product_title());
+  d->get<kit::label>("About_Version")->set_text(version_text());
+  d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
+    if (n != kit::dialog_note::shown_first) return;
+    dd->raise();
+    dd->on_note = nullptr;
+    kit::event_post(kit::event_new(splash_timer, dd), 5, 0);
+  };
+  d->place(kit::place_at::centre, kit::place_at::centre);
+  d->open();
+}
+
+int gui_after_splash(kit::event* e) {
+  if (gui_quitting) return 1;
+  if (!placeholder) {
+    placeholder = win_record_new(WIN_PLACEHOLDER, -1, 0);
+    kit::root_window()->set_data(placeholder);
+  }
+  gui_main_window();
+  try {
+    kit::pref_record* root = kit::prefs_root();
+    int save = 0;
+    if (root && root->get_int("SavePos", &save) && save) {
+      pref_restore_devices(root);
+      pref_restore_windows(root);
+    } else {
+      gui_run_line("wsession");
+      gui_run_line("wcommand");
+    }
+  } catch (const kit::error&) {
+    // The default windows are not opened; the start-up file still runs.
+  }
+  e->handler = gui_run_startup_file;
+  kit::event_post(e, 2, 0);
+  return 1;
+}
+
+int gui_run_startup_file(kit::event*) {
+  if (gui_quitting) return 1;
+  post_grab();
+  char path[LINE_MAX_CHARS];
+  if (have_startup_file) {
+    if (!startup_name_ok(startup_file) || startup_file.size() >= sizeof path) {
+      fe_report_error("Invalid start-up file name: it must be one word naming a file");
+      return 1;
+    }
+    path_find_file(startup_file.c_str(), ".cmd", path);
+  } else if (!path_find_file("startup", ".cmd", path)) {
+    return 1;
+  }
+  // The path runs as a command file, quoted when a folder's name holds
+  // blanks; a path never names a command.
+  char line[LINE_MAX_CHARS];
+  bool quote = strpbrk(path, " \t;") != nullptr;
+  int n = snprintf(line, sizeof line, quote ? "\"%s\"" : "%s", path);
+  if (strchr(path, '"') || n < 0 || size_t(n) >= sizeof line ||
+      cmd_parse_line(line, 1) != &cmd_macro_action) {
+    fe_report_error("Invalid start-up file name: it must be one word naming a file");
+    return 1;
+  }
+  gui_execute(line);
+  return 1;
+}
+
+void gui_about() {
+  make_class();
+  kit::dialog* d = kit::dialog_load("About", "AboutMainDialog");
+  const char* fam = gui_family_text();
+  std::string title = std::string("About ") + gui_cfg.product;
+  if (strcmp(fam, "TQ700") != 0) title += fam;
+  d->set_title(title);
+  d->get<kit::label>("About_Version")->set_text(version_text());
+  d->on_close = [](kit::dialog* dd) {
+    dd->destroy();
+    return false;
+  };
+  d->place(kit::place_at::centre, kit::place_at::centre);
+  d->open();
+}
+
+void gui_splash_reset() {
+  startup_file.clear();
+  have_startup_file = false;
+  delete placeholder;
+  placeholder = nullptr;
+}
+
+}  // namespace DSP_NS

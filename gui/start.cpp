@@ -1,0 +1,96 @@
+// The program's start-up: the kit, the target through the configuration's
+// bring-up, the banner, the splash and the event loop; and the undoing of
+// all of it that lets tests start the program again in one process.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/cmd.h"
+#include "core/cmd_settings.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "core/session.h"
+#include "gui/cfg.h"
+#include "gui/cmdline.h"
+#include "gui/gui.h"
+#include "gui/session.h"
+#include "gui/view_window.h"
+#include "model/device.h"
+#include "model/devtype.h"
+
+namespace DSP_NS {
+
+int fe_mode = 0;
+const int fe_owns_alloc = 0;
+
+void gui_exec_reset();
+void gui_main_reset();
+void gui_prefs_reset();
+void gui_splash_reset();
+void gui_system_reset();
+
+int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
+  try {
+    kit::start(argc, argv, gui_cfg.program, opt);
+  } catch (const kit::error& e) {
+    printf("%s\n", e.what());
+    fflush(stdout);
+    return 1;
+  }
+  // The program's clocks are virtual in tests and demonstrations: its timed
+  // steps (the splash, the waits) pass a thousand times faster.
+  const char* clk = getenv("ZELT_CLOCK");
+  if (clk && std::string(clk) == "virtual") kit::set_time_scale(0.001);
+  gui_install_command_table();
+  fe_mode = 1;
+  gui_wait_flag = 0;
+  const char* startup = nullptr;
+  int status = gui_cfg_bring_up(argc, argv, &startup);
+  if (status >= 0) return status;
+  fe_print(dev_banner, 1);
+  gui_set_placement_hook();
+  gui_splash(startup);
+  return -1;
+}
+
+void gui_start(int argc, char** argv) {
+  int status = gui_boot(argc, argv);
+  if (status < 0) {
+    kit::run();
+    status = ses_quit_on_error ? ses_exit_status : 0;
+  }
+  fflush(stdout);
+  exit(status);
+}
+
+void gui_reset() {
+  if (kit::started() && !gui_quitting) fe_close_windows(-2);
+  gui_quitting = 1;
+  cmd_macro_abort_all();
+  for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+  cur_device = 0;
+  cur_inst = nullptr;
+  cur_type = nullptr;
+  cur_ext = nullptr;
+  cur_state = nullptr;
+  gui_cfg_reset();
+  cmd_logs_close_all();
+  if (kit::started()) kit::shutdown();
+  gui_exec_reset();
+  gui_session_reset();
+  gui_cmdline_reset();
+  gui_main_reset();
+  gui_prefs_reset();
+  gui_splash_reset();
+  gui_system_reset();
+  fe_mode = 0;
+  cmd_table_install(cmd_table_config, cmd_table_config_count);
+  ses_quit_on_error = 0;
+  ses_exit_status = 0;
+  ses_paging = 0;
+  ses_paging_count = 0;
+  ses_interrupt_request = 0;
+  ses_last_printing_device = 0;
+}
+
+}  // namespace DSP_NS

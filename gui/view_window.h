@@ -1,0 +1,175 @@
+// The view-window registry: every window inside the main window carries a
+// view_window record as its dialog's client data; the front end keeps no
+// list of its own and walks the kit's window list instead.
+//
+// Adding a window kind (see gui/README.md): its file gui/win_NAME.cpp
+// holds the window command's recogniser and its two actions (open, off);
+// the open action builds the record (win_record_new), loads the dialog,
+// attaches the record (set_data), calls gui_adopt_window, opens the dialog
+// and fills it. The three callbacks are the window's answer to the front
+// end: busy (a command or target runs: go insensitive), update (target
+// data changed: refill), close (free the record, gui_release_window,
+// destroy the dialog).
+#pragma once
+#include <string>
+
+#include "core/cmd.h"
+#include "core/config.h"
+#include "gui/kit/kit.h"
+
+namespace DSP_NS {
+
+// Window kinds: the values are kept in the saved layout.
+enum win_kind : int {
+  WIN_ASM = 0,
+  WIN_BREAKPOINTS = 1,
+  WIN_CALLS = 2,
+  WIN_COMMAND = 3,
+  WIN_INPUT = 4,
+  WIN_LIST = 5,
+  WIN_MAIN = 6,
+  WIN_MEMORY = 7,
+  WIN_OUTPUT = 9,
+  WIN_REGISTER = 11,
+  WIN_PLACEHOLDER = 12,  // the record on the kit's root window
+  WIN_SESSION = 13,
+  WIN_SOURCE = 14,
+  WIN_STACK = 15,
+  WIN_WATCH = 16,
+  WIN_ALL = 17,  // font choice for every window
+  WIN_KINDS = 18,
+};
+
+using win_busy_fn = void (*)(kit::dialog* d, int busy);
+using win_update_fn = void (*)(kit::dialog* d, int value);
+using win_close_fn = void (*)(kit::dialog* d);
+
+struct view_window {
+  int kind;
+  int device;  // -1: a window of every device
+  int number;  // among windows of its kind and device, from 1
+  int reserved;
+  kit::dialog* dialog;
+  kit::item* item;  // the item that takes the window's font, or null
+  kit::font font;   // the window's own font; none: its kind's default
+  win_busy_fn busy;
+  win_update_fn update;
+  win_close_fn close;  // null: the kit destroys the window directly
+  // What the saved layout keeps of a Memory or Register window: the memory
+  // block or register group shown (-1 for none).
+  int shown_index;
+};
+
+// A new record (zeroed, shown_index -1); null after an allocation failure
+// (reported).
+view_window* win_record_new(int kind, int device, int number);
+void win_record_free(view_window* w);
+// The record a window carries, or null.
+view_window* win_record(const kit::dialog* d);
+
+// Default font of each kind (WIN_ALL: the font last chosen for all).
+kit::font& win_kind_font(int kind);
+// The font a new window of a kind starts with: its kind's default, else the
+// one chosen for all windows (stored as the window's own font then).
+void win_take_font(view_window* w);
+
+// The lowest number from 1 that no window of the kind has for the device
+// (-2: for any device).
+int win_next_number(int device, int kind);
+// The first window of a kind (and device, -2 for any; number, -1 for any).
+view_window* win_find(int kind, int device = -2, int number = -1);
+
+// Walkers called by the core and the front end.
+void fe_close_windows(int device);
+void fe_data_changed(int device, int value);
+void win_set_busy(int busy, int device);
+
+// A snapshot of the windows with records, newest first, that stays valid
+// while callbacks open and close windows.
+struct win_snap {
+  view_window* rec;
+  kit::dialog* dialog;
+  win_snap* next;
+};
+win_snap* win_snapshot();
+void win_snapshot_free(win_snap* s);
+
+// Puts a new window into the main window's document area and places it
+// (restored placement while the layout is restored, else beside the
+// newest window of its kind); takes a closing one out again.
+// True when it was placed (restored, or beside another of its kind).
+bool gui_adopt_window(kit::dialog* d);
+void gui_release_window(kit::dialog* d);
+void win_tile();
+void win_cascade();
+// The placement that restoring applies to the next adopted window.
+void gui_set_restore_placement(const kit::placement* p);
+
+// Small helpers the windows and dialogs share.
+void gui_finish_list(kit::list* l);
+// Inserts text with the session markup: "{" starts a bright run, "}" ends
+// it (the character after "}" goes with the run, unstyled), "$" escapes a
+// brace.
+void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& bright);
+// Loads a text file into a text item in chunks; 0 when it cannot be read.
+int gui_load_text_file(kit::text_view* t, const char* path);
+int gui_next_reg_by_name(int group, int row);
+int gui_next_break_number();
+
+// ---- the window commands ----
+
+// The thirteen window commands' records, in the command table after the
+// configuration's own commands (gui/wincmd.cpp).
+constexpr int GUI_WINDOW_COMMANDS = 13;
+// Installs the configuration's table with the window commands added.
+void gui_install_command_table();
+
+// Each window command's recogniser and actions, one file per window
+// (gui/win_NAME.cpp). Slot 0 of a command's actions opens (or refreshes)
+// its window, slot 1 is the "off" form.
+#define GUI_WINDOW_COMMAND(name) extern const cmd_action cmd_##name##_actions[2]; \
+  const cmd_action* cmd_##name##_recognise();
+GUI_WINDOW_COMMAND(wwatch)
+GUI_WINDOW_COMMAND(wstack)
+GUI_WINDOW_COMMAND(wsource)
+GUI_WINDOW_COMMAND(wsession)
+GUI_WINDOW_COMMAND(wregister)
+GUI_WINDOW_COMMAND(woutput)
+GUI_WINDOW_COMMAND(wmemory)
+GUI_WINDOW_COMMAND(wlist)
+GUI_WINDOW_COMMAND(winput)
+GUI_WINDOW_COMMAND(wcommand)
+GUI_WINDOW_COMMAND(wcalls)
+GUI_WINDOW_COMMAND(wbreakpoint)
+GUI_WINDOW_COMMAND(wasm)
+#undef GUI_WINDOW_COMMAND
+
+// Recogniser of the plain window commands: the command alone (open) or
+// "off" alone; anything else refused.
+const cmd_action* win_recognise_open_off(const cmd_action* actions);
+// Operands of the window commands that take a window number: the first
+// operand after an optional "winN" (2 or 3; 0 when "win..." is no window
+// number: refused), the number the checked line gave (-1 for none),
+// whether a token stands at i, and whether it is "off".
+int win_skip_number();
+int win_number_given();
+bool win_arg_present(int i);
+bool win_is_off(int i);
+// "off" at i and the end of the line: the command's off action, else null
+// with the parse error set.
+const cmd_action* win_off_to_end(int i, const cmd_action* actions);
+
+// A window whose own contents are not built yet: the dialog of the
+// resource with its record, adopted and opened, or raised when one of that
+// kind, device and number exists. Returns the record (null on failure).
+view_window* win_frame_open(int kind, int device, int number, const char* resource,
+                            const std::string& title);
+// Closes the windows of a kind for the current device (number -1: all of
+// them); "Window not found" when there is none.
+void win_close_matching(int kind, int device, int number);
+// The close callback of such windows.
+void win_frame_close(kit::dialog* d);
+// The busy callback that only makes the window insensitive.
+void win_busy_insensitive(kit::dialog* d, int busy);
+
+}  // namespace DSP_NS

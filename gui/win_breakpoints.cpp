@@ -1,0 +1,29 @@
+// The Breakpoints window of a device and its window command wbreakpoint. The window's
+// frame opens and closes here and takes part in the layout; its contents
+// (the list, its callbacks busy/update/close) belong in this file.
+#include <cstdio>
+
+#include "core/cmd.h"
+#include "gui/gui.h"
+#include "gui/view_window.h"
+#include "model/device.h"
+
+namespace DSP_NS {
+
+namespace {
+
+void cmd_wbreakpoint_open(char*) {
+  char title[32];
+  snprintf(title, sizeof title, "Dv%02d Breakpoints", cur_device);
+  win_frame_open(WIN_BREAKPOINTS, cur_device, 0, "Breakpoints", title);
+}
+
+void cmd_wbreakpoint_off(char*) { win_close_matching(WIN_BREAKPOINTS, cur_device, -1); }
+
+}  // namespace
+
+const cmd_action cmd_wbreakpoint_actions[2] = {{cmd_wbreakpoint_open, 0}, {cmd_wbreakpoint_off, 0}};
+
+const cmd_action* cmd_wbreakpoint_recognise() { return win_recognise_open_off(cmd_wbreakpoint_actions); }
+
+}  // namespace DSP_NS

@@ -1,0 +1,29 @@
+// The Calls window of a device and its window command wcalls. The window's
+// frame opens and closes here and takes part in the layout; its contents
+// (the list, its callbacks busy/update/close) belong in this file.
+#include <cstdio>
+
+#include "core/cmd.h"
+#include "gui/gui.h"
+#include "gui/view_window.h"
+#include "model/device.h"
+
+namespace DSP_NS {
+
+namespace {
+
+void cmd_wcalls_open(char*) {
+  char title[32];
+  snprintf(title, sizeof title, "Dv%02d Calls", cur_device);
+  win_frame_open(WIN_CALLS, cur_device, 0, "Calls", title);
+}
+
+void cmd_wcalls_off(char*) { win_close_matching(WIN_CALLS, cur_device, -1); }
+
+}  // namespace
+
+const cmd_action cmd_wcalls_actions[2] = {{cmd_wcalls_open, 0}, {cmd_wcalls_off, 0}};
+
+const cmd_action* cmd_wcalls_recognise() { return win_recognise_open_off(cmd_wcalls_actions); }
+
+}  // namespace DSP_NS

@@ -1,0 +1,336 @@
+// The Command window: the command line with completion and '?' help, the
+// prompt, the error and help lines that the core fills, and the history as
+// a list whose lines can be edited and run again; its window command
+// wcommand and the command-line hooks of the front end.
+#include <cstdio>
+#include <cstring>
+
+#include "core/cmd.h"
+#include "core/cmd_args.h"
+#include "core/dbg_state.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "core/help.h"
+#include "gui/cmdline.h"
+#include "gui/gui.h"
+#include "gui/view_window.h"
+#include "model/device.h"
+
+namespace DSP_NS {
+
+namespace {
+
+constexpr int HELP_MAX = 99;
+constexpr int ERROR_MAX = 89;
+constexpr size_t LINE_TEXT_MAX = 254;
+
+struct command_win {
+  bool open = false;
+  kit::dialog* dialog = nullptr;
+  kit::field* line = nullptr;
+  kit::list_view* history = nullptr;
+  kit::text_view* help = nullptr;
+  kit::text_view* error = nullptr;
+  kit::label* prompt = nullptr;
+  // Completion: the first word was completed to a command's name.
+  bool completing = false;
+  std::string topic;
+  size_t completed_len = 0;
+};
+command_win cw;
+
+char help_text[HELP_MAX + 1];
+char error_text[ERROR_MAX + 1];
+
+const kit::style plain_style{kit::black, false};
+const kit::style bright_style{kit::red, false};
+
+void show_markup(kit::text_view* t, const char* text) {
+  t->clear();
+  gui_insert_markup(text, t, bright_style);
+}
+
+void end_completion() {
+  cw.completing = false;
+  cw.topic.clear();
+  cw.completed_len = 0;
+}
+
+// Empties the command line once the key that asked for it is handled.
+void post_empty_line() {
+  if (!cw.dialog) return;
+  kit::post(
+      [] {
+        if (cw.line) cw.line->set_text("");
+      },
+      0, 1, cw.dialog);
+}
+
+// Completes the first word of the text; the completed word's length.
+size_t complete_first_word(std::string& text) {
+  size_t end = text.find_first_of(" \t");
+  std::string word = text.substr(0, end);
+  std::string rest = end == std::string::npos ? "" : text.substr(end);
+  char buf[LINE_MAX_CHARS];
+  snprintf(buf, sizeof buf, "%s", word.c_str());
+  cw.topic = cmd_complete_name(buf);
+  text = std::string(buf) + rest;
+  if (text.size() > LINE_TEXT_MAX) text.resize(LINE_TEXT_MAX);
+  return strlen(buf);
+}
+
+// Runs a line typed or edited in the window. from_line: Return in the
+// command line (the field follows: emptied, or kept with the cursor at the
+// error).
+void run_text(const std::string& typed, bool from_line) {
+  char line[LINE_MAX_CHARS];
+  snprintf(line, sizeof line, "%s", typed.c_str());
+  if (cmd_parse_line(line, 1)) {
+    gui_screen_set_hold(1);
+    gui_run_checked(line);
+    if (gui_quitting) return;
+    dev_make_current(cur_device);
+    if (from_line) {
+      ses_show_prompt();
+      if (cw.open) {
+        cw.prompt->set_text(gui_prompt_text());
+        cw.line->set_text("");
+        // Going busy for the command took the keyboard from the line.
+        cw.line->focus();
+      }
+      end_completion();
+    }
+  } else if (from_line && cw.open) {
+    char shown[LINE_MAX_CHARS];
+    snprintf(shown, sizeof shown, "%s", typed.c_str());
+    int col = cmd_show_parse_error(shown);
+    cw.line->set_text(typed);
+    if (col <= int(typed.size())) cw.line->set_cursor(col);
+  } else {
+    char shown[LINE_MAX_CHARS];
+    snprintf(shown, sizeof shown, "%s", typed.c_str());
+    cmd_show_parse_error(shown);
+  }
+  if (view_window* s = win_find(WIN_SESSION))
+    if (s->update) s->update(s->dialog, 0);
+}
+
+void line_return(kit::field* f) {
+  std::string text = f->text();
+  if (text.size() > LINE_TEXT_MAX) text.resize(LINE_TEXT_MAX);
+  if (!cw.completing) {
+    if (text.empty()) {
+      text = gui_history_entry(0);
+      f->set_text(text);
+    } else {
+      complete_first_word(text);
+    }
+  }
+  run_text(text, true);
+}
+
+void line_cancel(kit::field*) {
+  ses_show_prompt();
+  post_empty_line();
+  end_completion();
+}
+
+void line_key(kit::field* f, int key) {
+  std::string text = f->text();
+  int cur = f->cursor();
+  if (cw.completing && text.size() <= cw.completed_len) {
+    // Deleting back into the completed name takes the whole line back.
+    line_cancel(f);
+    return;
+  }
+  if (key == '?') {
+    int depth = 0;
+    for (int i = 0; i < cur - 1 && i < int(text.size()); i++)
+      depth += text[size_t(i)] == '{' ? 1 : text[size_t(i)] == '}' ? -1 : 0;
+    if (depth != 0) return;  // a '?' of a C expression
+    if (cw.completing && !cw.topic.empty())
+      help_show_topic(cw.topic.c_str());
+    else
+      help_list_commands();
+    if (cur > 0 && cur <= int(text.size()) && text[size_t(cur - 1)] == '?') {
+      text.erase(size_t(cur - 1), 1);
+      f->set_text(text);
+      f->set_cursor(cur - 1);
+    }
+    return;
+  }
+  if (key != ' ') return;
+  if (cur <= 1 && f->selection_end() <= 1 && text.size() >= 1 && text[0] == ' ' &&
+      text.find_first_not_of(' ') != std::string::npos) {
+    // A blank typed at the start of a line: start again.
+    ses_show_prompt();
+    post_empty_line();
+    end_completion();
+    return;
+  }
+  if (text == " ") {
+    f->set_text("");
+    ses_help_hint(1);
+    return;
+  }
+  if (!cw.completing) {
+    if (cur > 0 && cur <= int(text.size())) text.erase(size_t(cur - 1), 1);
+    size_t len = complete_first_word(text);
+    if (len >= text.size())
+      text += ' ';
+    cw.completed_len = len;
+    cw.completing = true;
+    f->set_text(text);
+    f->set_cursor(int(len) + 1);
+    return;
+  }
+  if (cur >= 2 && text[size_t(cur - 2)] == ' ') {
+    text.erase(size_t(cur - 1), 1);
+    f->set_text(text);
+    f->set_cursor(cur - 1);
+    ses_help_hint(1);
+  }
+}
+
+void history_apply(kit::list_view* lv) {
+  kit::field* f = lv->edit_field();
+  std::string text = f ? f->text() : lv->cell(lv->edit_row(), 0);
+  if (text.size() > LINE_TEXT_MAX) text.resize(LINE_TEXT_MAX);
+  lv->end_edit();
+  run_text(text, false);
+}
+
+void win_command_busy(kit::dialog* d, int busy) { d->set_sensitive(!busy); }
+
+void win_command_update(kit::dialog*, int value) {
+  if (!cw.open) return;
+  kit::list_view* lv = cw.history;
+  if (lv->editing()) lv->end_edit();
+  int n = gui_history_count();
+  lv->clear();
+  lv->set_rows(n);
+  for (int i = 0; i < n; i++) lv->set_cell(n - 1 - i, 0, gui_history_entry(i));
+  if (n > 0) {
+    lv->set_current(n - 1, 0);
+    lv->scroll_to(n - 1, 0);
+  }
+  cw.prompt->set_text(gui_prompt_text());
+  if (value == 1) lv->set_row_height(lv->get_font().line_height() + 2 * lv->cell_margin());
+}
+
+void win_command_close(kit::dialog* d) {
+  gui_release_window(d);
+  if (cw.dialog == d) {
+    cw.error->clear();
+    cw.help->clear();
+    cw.history->clear();
+    cw = command_win{};
+  }
+  win_record_free(win_record(d));
+  d->set_data(nullptr);
+  d->destroy();
+}
+
+void cmd_wcommand_open(char*) {
+  if (view_window* w = win_find(WIN_COMMAND)) {
+    w->dialog->raise();
+    return;
+  }
+  kit::dialog* d = kit::dialog_load("Command");
+  view_window* w = win_record_new(WIN_COMMAND, -1, 0);
+  if (!w) {
+    d->destroy();
+    return;
+  }
+  cw = command_win{};
+  cw.open = true;
+  cw.dialog = d;
+  cw.line = d->get<kit::field>("Command_Line");
+  cw.history = d->get<kit::list_view>("Command_History");
+  cw.help = d->get<kit::text_view>("Help_Line");
+  cw.error = d->get<kit::text_view>("Error_Line");
+  cw.prompt = d->get<kit::label>("Command_Prompt");
+  w->dialog = d;
+  w->item = cw.history;
+  w->busy = win_command_busy;
+  w->update = win_command_update;
+  w->close = win_command_close;
+  win_take_font(w);
+  d->set_data(w);
+  d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
+    if (n == kit::dialog_note::close_request) {
+      if (view_window* r = win_record(dd)) r->close(dd);
+    } else if (n == kit::dialog_note::resized) {
+      if (cw.dialog == dd && cw.history->editing()) cw.history->end_edit();
+    }
+  };
+  cw.help->set_read_only(true);
+  cw.error->set_read_only(true);
+  cw.line->on_apply = line_return;
+  cw.line->on_cancel = line_cancel;
+  cw.line->on_key = line_key;
+  kit::list_view* lv = cw.history;
+  lv->set_columns(1);
+  lv->set_column_width(0, 2000);
+  lv->set_row_height(lv->get_font().line_height() + 2 * lv->cell_margin());
+  // Every history line may be edited: choosing it starts the editor.
+  lv->on_select = [](kit::list_view* l, int row, int col) {
+    l->begin_edit(row, col);
+    return true;
+  };
+  lv->on_edit_apply = history_apply;
+  lv->on_edit_cancel = [](kit::list_view* l) { l->end_edit(); };
+  win_command_update(d, 0);
+  ses_show_prompt();
+  cw.prompt->set_text(gui_prompt_text());
+  cw.line->set_text("");
+  // Below the session and as wide, unless the saved layout says otherwise.
+  if (!gui_adopt_window(d)) {
+    if (view_window* s = win_find(WIN_SESSION)) d->resize(s->dialog->width(), d->height());
+    d->place(kit::place_at::start, kit::place_at::end);
+  }
+  d->open();
+  // Typing goes to the command line from the start.
+  d->raise();
+  cw.line->focus();
+}
+
+void cmd_wcommand_off(char*) { win_close_matching(WIN_COMMAND, -2, -1); }
+
+}  // namespace
+
+const cmd_action cmd_wcommand_actions[2] = {{cmd_wcommand_open, 0}, {cmd_wcommand_off, 0}};
+
+const cmd_action* cmd_wcommand_recognise() { return win_recognise_open_off(cmd_wcommand_actions); }
+
+// ---- command-line hooks ----
+
+int fe_read_key() { return 1; }
+void fe_wait_key() {}
+
+int fe_set_help_line(const char* text) {
+  snprintf(help_text, sizeof help_text, "%s", text ? text : "");
+  if (cw.open) show_markup(cw.help, help_text);
+  return 1;
+}
+
+int fe_set_error_line(const char* text) {
+  snprintf(error_text, sizeof error_text, "%s", text ? text : "");
+  if (cw.open)
+    show_markup(cw.error, error_text);
+  else if (error_text[0])
+    fe_report_error(error_text);
+  return 1;
+}
+
+void fe_show_prompt() {
+  if (cw.open) cw.prompt->set_text(gui_prompt_text());
+}
+
+// Tests and the menus: the Command window's items.
+kit::field* gui_command_line() { return cw.open ? cw.line : nullptr; }
+kit::list_view* gui_command_history() { return cw.open ? cw.history : nullptr; }
+const char* gui_help_line_text() { return help_text; }
+const char* gui_error_line_text() { return error_text; }
+
+}  // namespace DSP_NS

@@ -1,0 +1,29 @@
+// The Stack window of a device and its window command wstack. The window's
+// frame opens and closes here and takes part in the layout; its contents
+// (the list, its callbacks busy/update/close) belong in this file.
+#include <cstdio>
+
+#include "core/cmd.h"
+#include "gui/gui.h"
+#include "gui/view_window.h"
+#include "model/device.h"
+
+namespace DSP_NS {
+
+namespace {
+
+void cmd_wstack_open(char*) {
+  char title[32];
+  snprintf(title, sizeof title, "Dv%02d Stack", cur_device);
+  win_frame_open(WIN_STACK, cur_device, 0, "Stack", title);
+}
+
+void cmd_wstack_off(char*) { win_close_matching(WIN_STACK, cur_device, -1); }
+
+}  // namespace
+
+const cmd_action cmd_wstack_actions[2] = {{cmd_wstack_open, 0}, {cmd_wstack_off, 0}};
+
+const cmd_action* cmd_wstack_recognise() { return win_recognise_open_off(cmd_wstack_actions); }
+
+}  // namespace DSP_NS

@@ -1,0 +1,262 @@
+// Running command lines: typed lines and refused ones, help and completion,
+// command files line by line while a target runs, waits, interrupts, modal
+// runs that park the run poll, and a program run to a breakpoint.
+#include "gui_env.h"
+
+namespace gui_test {
+namespace {
+
+class GuiExec : public GuiTest {};
+
+bool menu_enabled(const char* name) {
+  auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
+  for (kit::menu* m : bar->menus()) {
+    if (m->name() == name) return m->enabled();
+    if (kit::menu_item* e = m->entry(name)) return e->enabled() && m->enabled();
+    if (kit::menu* s = m->submenu(name)) return s->enabled() && m->enabled();
+  }
+  ADD_FAILURE() << "no menu entry " << name;
+  return false;
+}
+
+bool palette_enabled(const char* name) {
+  return gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button(name)->enabled();
+}
+
+TEST_F(GuiExec, TypedLinesRunAndARefusedLineKeepsItsText) {
+  start();
+  type("log c cmds");
+  type("radix h");
+  type("display pc");
+  EXPECT_TRUE(has(session(), "radix h\ndisplay pc\n              pc=  $0000\n"));
+  kit::field* f = gui_command_line();
+  EXPECT_EQ(f->text(), "");
+  // A refused line: its text stays, the cursor at the bad token, the error
+  // on the error line, no notice.
+  type("quit zz");
+  EXPECT_EQ(f->text(), "quit zz");
+  EXPECT_EQ(f->cursor(), 5);
+  EXPECT_EQ(std::string(gui_error_line_text()), "Invalid parameter");
+  EXPECT_EQ(window(WIN_COMMAND)->get<kit::text_view>("Error_Line")->text(), "Invalid parameter");
+  EXPECT_TRUE(notices().empty());
+  // The next good line clears it; the history holds the lines run.
+  f->set_text("");
+  type("log off c");
+  EXPECT_EQ(std::string(gui_error_line_text()), "");
+  EXPECT_EQ(read_file("cmds.cmd"), "radix h\ndisplay pc\nlog off c\n");
+  kit::list_view* h = gui_command_history();
+  ASSERT_EQ(h->rows(), 6);
+  EXPECT_EQ(h->cell(0, 0), "wsession");
+  EXPECT_EQ(h->cell(2, 0), "log c cmds");
+  EXPECT_EQ(h->cell(5, 0), "log off c");
+  // Return on an empty line runs the newest history line again.
+  type("");
+  EXPECT_TRUE(has(session(), "log off c\nlog off c\n"));
+}
+
+TEST_F(GuiExec, QuestionMarkHelpAndCompletionOnABlank) {
+  start();
+  kit::field* f = gui_command_line();
+  f->type("?");
+  EXPECT_EQ(f->text(), "");
+  EXPECT_TRUE(has(session(), "----------------- DSP ZELT COMMANDS -----------------\n"));
+  EXPECT_TRUE(has(session(), "{WSE}SSION [{OFF}]") || has(session(), "WSESSION [OFF]"));
+  // A blank after the first letters completes the command's name and
+  // shows its syntax on the help line.
+  f->type("wse ");
+  EXPECT_EQ(f->text(), "wsession ");
+  EXPECT_EQ(std::string(gui_help_line_text()), "{WSE}SSION [{OFF}]");
+  auto* help = window(WIN_COMMAND)->get<kit::text_view>("Help_Line");
+  EXPECT_EQ(help->text(), "WSESSION [OFF]");
+  EXPECT_EQ(help->style_at(0).fg, kit::red);
+  EXPECT_EQ(help->style_at(4).fg, kit::black);
+  // '?' now shows the command's own page and leaves the line as it was.
+  f->type("?");
+  EXPECT_EQ(f->text(), "wsession ");
+  EXPECT_TRUE(has(session(), "  ----------- WSESSION: Session Window -----------\n"));
+  // Inside braces '?' is a character.
+  f->type("{a?");
+  EXPECT_EQ(f->text(), "wsession {a?");
+  // Deleting back into the name takes the line back.
+  f->set_text("wsession");
+  f->type("x");
+  f->set_text("wsessio");
+  f->type("n");
+  EXPECT_EQ(f->text(), "wsession");
+}
+
+// A line of the history list is edited in place and run again; the
+// command line is left as it was.
+TEST_F(GuiExec, HistoryLineEditedAndRunAgain) {
+  start();
+  type("radix d");
+  kit::list_view* h = gui_command_history();
+  int last = h->rows() - 1;
+  ASSERT_EQ(h->cell(last, 0), "radix d");
+  gui_command_line()->set_text("half typed");
+  h->user_click(last, 0);
+  ASSERT_TRUE(h->editing());
+  h->edit_field()->set_text("radix h");
+  h->edit_field()->key_return();
+  EXPECT_TRUE(has(session(), "radix d\nradix h\n"));
+  EXPECT_EQ(gui_command_line()->text(), "half typed");
+  EXPECT_EQ(h->cell(h->rows() - 1, 0), "radix h");
+}
+
+TEST_F(GuiExec, BlankOnAnEmptyLineShowsTheNextHint) {
+  start();
+  kit::field* f = gui_command_line();
+  std::string first = gui_help_line_text();
+  EXPECT_EQ(first.rfind("{a}sm  {b}reak", 0), 0u) << first;
+  f->type(" ");
+  EXPECT_EQ(f->text(), "");
+  EXPECT_NE(std::string(gui_help_line_text()), first);
+}
+
+TEST_F(GuiExec, CommandFileRunsOnWhileTheTargetRuns) {
+  copy_loop_program(dir);
+  write_file("run.cmd", "load loop\nchange pc $40\ngo\nwait 2\n; after the wait\ndisplay pc\n");
+  start();
+  type("run");
+  // The line after go runs while the target runs; the wait holds the file.
+  ASSERT_TRUE(until([] { return gui_wait_flag != 0; }));
+  EXPECT_TRUE(dbg_state_table[0]->running);
+  kit::dialog* box = nullptr;
+  for (kit::dialog* d : kit::windows())
+    if (kit::notice_text(d) == "Wait command: Press Cancel to continue") box = d;
+  ASSERT_NE(box, nullptr);
+  // While it runs only stopping, resetting and quitting are offered.
+  EXPECT_TRUE(menu_enabled("ExecuteMenu"));
+  EXPECT_TRUE(menu_enabled("M_Exec_Stop"));
+  EXPECT_TRUE(menu_enabled("M_Exec_Reset"));
+  EXPECT_TRUE(menu_enabled("M_File_Quit"));
+  EXPECT_FALSE(menu_enabled("M_Exec_Go"));
+  EXPECT_FALSE(menu_enabled("M_File_About"));
+  EXPECT_FALSE(menu_enabled("DisplayMenu"));
+  EXPECT_TRUE(palette_enabled("Palette_Stop"));
+  EXPECT_TRUE(palette_enabled("Palette_Device"));
+  EXPECT_TRUE(palette_enabled("Palette_Reset"));
+  EXPECT_FALSE(palette_enabled("Palette_Go"));
+  EXPECT_FALSE(window(WIN_SESSION)->sensitive());
+  // Two seconds later the box goes and the file goes on, line by line.
+  ASSERT_TRUE(until([] { return !macro_running; }));
+  EXPECT_FALSE(kit::dialog_exists(box));
+  std::string s = session();
+  EXPECT_TRUE(has(s, "go\nwait 2\n; after the wait\ndisplay pc\n")) << s;
+  EXPECT_TRUE(dbg_state_table[0]->running);
+  // Stop on the palette: "force b" on the running device.
+  EXPECT_EQ(kit::command_issue("Palette_Stop"), 1);
+  ASSERT_TRUE(until([] { return !dbg_state_table[0]->running; }));
+  EXPECT_TRUE(has(session(), "force b\n"));
+  ASSERT_TRUE(until([] { return palette_enabled("Palette_Go"); }));
+  EXPECT_TRUE(menu_enabled("M_File_About"));
+  EXPECT_TRUE(window(WIN_SESSION)->sensitive());
+}
+
+TEST_F(GuiExec, InterruptDuringACommandFileWaitAbandonsIt) {
+  write_file("hold.cmd", "wait\n; never\n");
+  start();
+  type("hold");
+  ASSERT_TRUE(until([] { return gui_wait_flag != 0; }));
+  EXPECT_EQ(kit::command_issue("Palette_Stop"), 1);
+  ASSERT_TRUE(until([] { return !macro_running; }));
+  EXPECT_EQ(notices(), std::vector<std::string>{"MACRO_ABORTED"});
+  EXPECT_FALSE(has(session(), "; never"));
+  EXPECT_EQ(gui_wait_flag, 0);
+  for (kit::dialog* d : kit::windows())
+    EXPECT_NE(kit::notice_text(d), "Wait command: Press Cancel to continue");
+}
+
+// Each wait has its own box and timer: the timer of a wait that ended by
+// Cancel does not end the next one.
+TEST_F(GuiExec, TimerOfAnEarlierWaitLeavesTheNextOneAlone) {
+  start();
+  auto box = [] {
+    for (kit::dialog* d : kit::windows())
+      if (kit::notice_text(d) == "Wait command: Press Cancel to continue") return d;
+    return static_cast<kit::dialog*>(nullptr);
+  };
+  type("wait 3");
+  ASSERT_NE(box(), nullptr);
+  box()->press(box()->get<kit::button>("Cancel"));
+  EXPECT_EQ(gui_wait_flag, 0);
+  type("wait");
+  kit::dialog* second = box();
+  ASSERT_NE(second, nullptr);
+  settle(5);
+  EXPECT_EQ(gui_wait_flag, 1);
+  EXPECT_TRUE(kit::dialog_exists(second));
+  second->press(second->get<kit::button>("Cancel"));
+  EXPECT_EQ(gui_wait_flag, 0);
+  EXPECT_FALSE(kit::dialog_exists(second));
+}
+
+TEST_F(GuiExec, ModalRunParksTheRunPollAndResumesIt) {
+  copy_loop_program(dir);
+  start();
+  type("load loop");
+  type("change pc $40");
+  type("go");
+  ASSERT_TRUE(dbg_state_table[0]->running);
+  bool parked = false;
+  respond = [&](const kit::modal_record& r, kit::dialog*) {
+    // Inside the modal run nothing is running, so nothing polls.
+    parked = !dbg_state_table[0]->running && r.text == "Are you sure you want to quit?";
+    settle(1);
+    parked = parked && !dbg_state_table[0]->running;
+    return std::string("Cancel");
+  };
+  EXPECT_EQ(gui_confirm_quit(), 1);
+  EXPECT_TRUE(parked);
+  respond = nullptr;
+  EXPECT_TRUE(dbg_state_table[0]->running);
+  // The poll runs again: a stop is seen.
+  type("force b");
+  ASSERT_TRUE(until([] { return !dbg_state_table[0]->running; }));
+  type("display r0");
+  EXPECT_FALSE(has(session(), "r0=$000000\n"));
+}
+
+// A command file goes on while its target runs; its lines that need a
+// stopped device are refused.
+TEST_F(GuiExec, LineForAStoppedDeviceIsRefusedWhileItRuns) {
+  copy_loop_program(dir);
+  write_file("run.cmd", "load loop\nchange pc $40\ngo\nchange pc $41\nradix h\n");
+  start();
+  type("run");
+  ASSERT_TRUE(until([] { return !macro_running; }));
+  EXPECT_TRUE(dbg_state_table[0]->running);
+  std::string s = session();
+  EXPECT_TRUE(has(s, "go\nDevice is not in debug mode\nradix h\n")) << s;
+  EXPECT_TRUE(notices().empty());
+  // The file's end gives the command line back while the target runs; a
+  // typed line is refused the same way, with a notice, and stays out of
+  // the history.
+  type("change pc $41");
+  EXPECT_EQ(notices(), std::vector<std::string>{"Device is not in debug mode"});
+  EXPECT_EQ(std::string(gui_history_entry(0)), "radix h");
+  EXPECT_EQ(kit::command_issue("Palette_Stop"), 1);
+  ASSERT_TRUE(until([] { return !dbg_state_table[0]->running; }));
+  EXPECT_TRUE(window(WIN_COMMAND)->sensitive());
+}
+
+TEST_F(GuiExec, ProgramRunsToABreakpointOnTheEmulatedChip) {
+  copy_loop_program(dir);
+  start();
+  type("load loop");
+  type("change pc $40");
+  type("break p:$43");
+  type("go");
+  ASSERT_TRUE(until([] { return !dbg_state_table[0]->running; })) << session();
+  std::string s = session();
+  EXPECT_TRUE(has(s, "go\nBreak #1")) << s;
+  EXPECT_TRUE(has(s, "p:$0043")) << s;
+  type("display r0");
+  EXPECT_TRUE(has(session(), "r0=$0002\n")) << session();
+  // Everything idle again: the prompt shows, the palette offers Go.
+  EXPECT_TRUE(palette_enabled("Palette_Go"));
+  EXPECT_EQ(window(WIN_COMMAND)->get<kit::label>("Command_Prompt")->text(), "0>");
+}
+
+}  // namespace
+}  // namespace gui_test

@@ -1,0 +1,206 @@
+// Preferences and the saved layout: AppPrefs, saving at quit, restoring by
+// replayed command lines, records that name nothing this program has, and
+// fonts per window kind.
+#include "gui_env.h"
+
+namespace gui_test {
+namespace {
+
+class GuiPrefs : public GuiTest {};
+
+kit::dialog* dialog_named(const char* name) {
+  for (kit::dialog* d : kit::windows())
+    if (d->name() == name) return d;
+  return nullptr;
+}
+
+// AppPrefs' check box and OK button, as the user sets them.
+void set_save_pos(bool on) {
+  ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
+  kit::dialog* p = dialog_named("AppPrefs");
+  ASSERT_NE(p, nullptr);
+  p->get<kit::toggle>("Save_Pos")->set_on(on);
+  p->press(p->get<kit::button>("Ok"));
+  EXPECT_FALSE(kit::dialog_exists(p));
+}
+
+// Quits through the File menu's question, answered OK.
+void quit_through_the_question(GuiTest* t) {
+  ASSERT_EQ(kit::command_issue("M_File_Quit"), 1);
+  ASSERT_TRUE(kit::run_until([] { return gui_quitting != 0; }));
+  (void)t;
+}
+
+TEST_F(GuiPrefs, LayoutComesBackAfterQuitAndRestart) {
+  start();
+  set_save_pos(true);
+  type("device dv1");
+  type("device dv0");
+  type("wregister win2 ssi");
+  type("wmemory dv1 x");
+  type("wwatch win3");
+  kit::placement moved{10, 20, 520, 300, false};
+  window(WIN_SESSION)->set_placement(moved);
+  kit::placement reg = window(WIN_REGISTER, 0, 2)->get_placement();
+  window(WIN_REGISTER, 0, 2)->find("Ruler")->owner_dialog();
+  auto* ruler = dynamic_cast<kit::ruler*>(window(WIN_REGISTER, 0, 2)->find("Ruler"));
+  ASSERT_NE(ruler, nullptr);
+  ruler->set_column_width(0, 123);
+  quit_through_the_question(this);
+  EXPECT_EQ(notices(), std::vector<std::string>{"Are you sure you want to quit?"});
+  EXPECT_EQ(window(WIN_MAIN), nullptr);
+  gui_reset();
+
+  start();
+  // The devices, then the windows in the order they were made, come back
+  // as command lines (the history holds them, newest first).
+  std::vector<std::string> lines;
+  for (int i = 6; i >= 0; i--) lines.push_back(gui_history_entry(i));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "device dv0 cc0 tms0 pos0 81022", "device dv1 cc1 tms0 pos0 81022",
+                       "wsession", "wcommand", "wregister win2 ssi", "wmemory win1 x $0",
+                       "wwatch win3"}));
+  EXPECT_TRUE(has(session(), "wregister win2 ssi\nBORV #1\nwmemory win1 x $0\nBORV #0\nwwatch win3\n"));
+  kit::placement got = window(WIN_SESSION)->get_placement();
+  EXPECT_EQ(got.x, moved.x);
+  EXPECT_EQ(got.y, moved.y);
+  EXPECT_EQ(got.w, moved.w);
+  EXPECT_EQ(got.h, moved.h);
+  ASSERT_NE(window(WIN_REGISTER, 0, 2), nullptr);
+  EXPECT_EQ(window(WIN_REGISTER, 0, 2)->get_placement().x, reg.x);
+  EXPECT_EQ(win_find(WIN_REGISTER, 0, 2)->shown_index, 2);
+  auto* ruler2 = dynamic_cast<kit::ruler*>(window(WIN_REGISTER, 0, 2)->find("Ruler"));
+  EXPECT_EQ(ruler2->column_width(0), 123);
+  ASSERT_NE(window(WIN_MEMORY, 1, 1), nullptr);
+  EXPECT_NE(window(WIN_WATCH, 0, 3), nullptr);
+  // The check box shows the stored value.
+  ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
+  EXPECT_TRUE(dialog_named("AppPrefs")->get<kit::toggle>("Save_Pos")->on());
+  EXPECT_EQ(dialog_named("AppPrefs")->get<kit::list>("Windows_List")->count(), 12);
+}
+
+TEST_F(GuiPrefs, SavePosOffNeitherSavesNorRestores) {
+  start();
+  set_save_pos(false);
+  type("wwatch win5");
+  quit_through_the_question(this);
+  gui_reset();
+  start();
+  EXPECT_EQ(window(WIN_WATCH), nullptr);
+  EXPECT_NE(window(WIN_SESSION), nullptr);
+  EXPECT_FALSE(kit::prefs_root()->has("WinPos"));
+  ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
+  EXPECT_FALSE(dialog_named("AppPrefs")->get<kit::toggle>("Save_Pos")->on());
+}
+
+// Records that name no window, device, block or group this program has
+// are skipped like records with a field missing; the rest come back.
+TEST_F(GuiPrefs, RestoreSkipsRecordsThatNameNothingHere) {
+  // The store as a hand or another program left it, read before the splash
+  // ends.
+  ASSERT_TRUE(boot());
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* d = root->array("Devices", true);
+  d->set_length(3);
+  auto dev = [&](int i, int num, int type) {
+    kit::pref_record* r = d->at(i);
+    r->set_int("DevNum", num);
+    r->set_int("CCNum", num);
+    r->set_int("TMSNum", 0);
+    r->set_int("ChainPos", 0);
+    r->set_int("DevType", type);
+  };
+  dev(0, 0, 0);
+  dev(1, 2, 99);  // no such type
+  dev(2, 9, 0);   // no such device number
+  kit::pref_array* w = root->array("WinPos", true);
+  struct rec {
+    int type, num, dev, mem, periph;
+  };
+  const rec recs[] = {
+      {WIN_SESSION, 0, -1, -1, -1}, {99, 1, 0, -1, -1},         {WIN_MEMORY, 1, 0, 500, -1},
+      {WIN_REGISTER, 1, 0, -1, 77}, {WIN_WATCH, 1, 42, -1, -1}, {WIN_WATCH, 4, 0, -1, -1},
+  };
+  w->set_length(int(std::size(recs)) + 1);
+  for (size_t i = 0; i < std::size(recs); i++) {
+    kit::pref_record* r = w->at(int(i));
+    r->set_int("WinType", recs[i].type);
+    r->set_int("WinNum", recs[i].num);
+    r->set_int("DevNum", recs[i].dev);
+    r->set_placement(kit::placement{5, 5, 300, 200, false});
+    if (recs[i].mem >= 0) r->set_int("MemNum", recs[i].mem);
+    if (recs[i].periph >= 0) r->set_int("PeriphNum", recs[i].periph);
+  }
+  w->at(int(std::size(recs)))->set_int("WinType", WIN_STACK);  // its other fields missing
+  ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
+  settle(3);
+  EXPECT_NE(window(WIN_SESSION), nullptr);
+  EXPECT_NE(window(WIN_WATCH, 0, 4), nullptr);
+  EXPECT_EQ(window(WIN_MEMORY), nullptr);
+  EXPECT_EQ(window(WIN_REGISTER), nullptr);
+  EXPECT_EQ(window(WIN_WATCH, -2, 1), nullptr);
+  EXPECT_EQ(window(WIN_STACK), nullptr);
+  EXPECT_EQ(window(WIN_COMMAND), nullptr);  // not in the saved layout
+  EXPECT_FALSE(dev_defined(2));
+  EXPECT_EQ(std::string(gui_history_entry(2)), "device dv0 cc0 tms0 pos0 81022");
+  EXPECT_EQ(std::string(gui_history_entry(1)), "wsession");
+  EXPECT_EQ(std::string(gui_history_entry(0)), "wwatch win4");
+  EXPECT_TRUE(notices().empty());
+}
+
+// What a save writes is the whole list: a shorter layout leaves no records
+// of a longer one behind.
+TEST_F(GuiPrefs, SavedListsAreExactlyWhatWasWritten) {
+  start();
+  set_save_pos(true);
+  type("wwatch win1");
+  type("wwatch win2");
+  type("device dv1");
+  type("device dv0");
+  quit_through_the_question(this);
+  gui_reset();
+  start();
+  EXPECT_NE(window(WIN_WATCH, 0, 2), nullptr);
+  type("wwatch off");
+  type("device dv1 off");
+  quit_through_the_question(this);
+  gui_reset();
+  start();
+  kit::pref_record* root = kit::prefs_root();
+  EXPECT_EQ(root->array("WinPos", false)->length(), 2);  // Session and Command
+  EXPECT_EQ(window(WIN_WATCH), nullptr);
+}
+
+TEST_F(GuiPrefs, FontForAKindAndForAllWindows) {
+  start();
+  type("wregister");
+  type("wwatch");
+  kit::font big = kit::font::from("family:fixedsys-size:14");
+  // All windows: every window with an item takes it as its own font.
+  kit::dialog* p = nullptr;
+  ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
+  p = dialog_named("AppPrefs");
+  p->get<kit::list>("Windows_List")->select(0);
+  p->get<kit::button>("Font")->activate();
+  auto* fc = dynamic_cast<kit::font_chooser*>(kit::windows().back());
+  ASSERT_NE(fc, nullptr);
+  fc->choose(big);
+  EXPECT_TRUE(win_find(WIN_REGISTER)->font == big);
+  EXPECT_TRUE(win_find(WIN_WATCH)->font == big);
+  EXPECT_TRUE(win_find(WIN_COMMAND)->item->get_font() == big);
+  // Register only: it becomes the kind's default, the window's own font goes.
+  kit::font small = kit::font::from("family:fixedsys-size:11");
+  p->get<kit::list>("Windows_List")->select(3);
+  p->get<kit::button>("Font")->activate();
+  fc = dynamic_cast<kit::font_chooser*>(kit::windows().back());
+  ASSERT_NE(fc, nullptr);
+  fc->choose(small);
+  EXPECT_TRUE(win_kind_font(WIN_REGISTER) == small);
+  EXPECT_FALSE(win_find(WIN_REGISTER)->font);
+  EXPECT_TRUE(win_find(WIN_REGISTER)->item->get_font() == small);
+  EXPECT_TRUE(win_find(WIN_WATCH)->font == big);
+}
+
+}  // namespace
+}  // namespace gui_test
