@@ -9,6 +9,11 @@
 // is what the state file saves and restores, so the layout below is fixed:
 // add new words only by taking them from the spare block at the end.
 //
+// Words under a "reserved" note keep their place and go into the state file
+// like the others, but nothing reads or writes them: they are the latches of
+// a core that moves each instruction through its buses cycle by cycle, where
+// this pipeline works an instruction out as it enters decode.
+//
 // Values are 32-bit words holding 24-bit (or 16-bit, 8-bit) quantities; the
 // 56-bit accumulators are three words (low, middle, extension). Register
 // codes, flags and counters are stored as plain unsigned words; a code that
@@ -80,8 +85,9 @@ enum core_word : int {
   CS_AGU_M = 1,
   CS_AGU_N = 2,
   CS_AGU_LATCH = 3,     // words 90 (lower half) and 94 (upper half)
-  CS_ABS_LATCH_LO = 95,  // absolute-address latches of the lower and upper
-  CS_ABS_LATCH_HI = 96,  // half (register codes 40 and 41 of the pipeline)
+  // reserved: absolute-address latches of the lower and upper half
+  CS_ABS_LATCH_LO = 95,
+  CS_ABS_LATCH_HI = 96,
 
   // ---- data ALU ------------------------------------------------------------
   // Operands and intermediate values of the operation in flight, each part
@@ -115,59 +121,67 @@ enum core_word : int {
 
   // ---- pipeline and decode stage -------------------------------------------
   CS_PIPE_OPCODE = 121,     // opcode word in decode
-  CS_PIPE_CTL_OP = 122,     // its copies for the control, move and value
-  CS_PIPE_MOVE_OP = 123,    // lookups (bit 13 may be cleared between cycles)
+  // reserved: copies of the opcode for per-cycle table lookups
+  CS_PIPE_CTL_OP = 122,
+  CS_PIPE_MOVE_OP = 123,
   CS_PIPE_VALUE_OP = 124,
   CS_PIPE_VECTOR = 125,     // vector-fetch flag: words of an interrupt vector
   CS_PIPE_CLASS = 126,      // class of the opcode
   CS_PIPE_EXT = 127,        // the word after the opcode (extension word)
   CS_PIPE_ALU_WORD = 128,   // ALU field word (the opcode as the data ALU sees it)
-  CS_PIPE_BIT_NUM = 129,    // bit operation: bit number (opcode bits 0-4)
-  CS_PIPE_BIT_KIND = 130,   // bit operation: kind (opcode bit 5, +2 for bit 16)
-  CS_PIPE_CTL_REC = 131,    // control record of the cycle: 8 words, 131-138
-  CS_PIPE_MOVE_REC = 139,   // move record: 3 words, 139-141
+  // reserved: a bit operation's number and kind, the control record of the
+  // cycle (8 words, 131-138), its move record (3 words, 139-141) and class
+  // value
+  CS_PIPE_BIT_NUM = 129,
+  CS_PIPE_BIT_KIND = 130,
+  CS_PIPE_CTL_REC = 131,
+  CS_PIPE_MOVE_REC = 139,
   CS_PIPE_CLASS_VALUE = 142,
   CS_PIPE_CLASS_FLAGS = 143,  // class attribute flags
-  CS_PIPE_VALUE_KIND = 144,   // kinds of the next cycle
+  // reserved: the kinds of the next cycle, the register codes of the X and Y
+  // buses, bus use, the cycle's immediate and condition, the effective-address
+  // fields, the X, Y and P addresses of this cycle and the next, data words,
+  // transfer latch, space codes, external and internal accesses
+  CS_PIPE_VALUE_KIND = 144,
   CS_PIPE_CTL_KIND = 145,
   CS_PIPE_MOVE_KIND = 146,
-  CS_PIPE_XDST = 147,       // register codes of the X-bus destination and
-  CS_PIPE_XSRC = 148,       // source (or P-bus source), the Y-bus destination
-  CS_PIPE_YDST = 149,       // and source
+  CS_PIPE_XDST = 147,
+  CS_PIPE_XSRC = 148,
+  CS_PIPE_YDST = 149,
   CS_PIPE_YSRC = 150,
-  CS_PIPE_BUS_USE = 151,    // bus-usage flags and the transfer-latch bits
-  CS_PIPE_IMM = 152,        // immediate value of the cycle
-  CS_PIPE_COND = 153,       // condition field
-  CS_PIPE_EA1 = 154,        // effective-address fields of the instruction
-  CS_PIPE_EA2 = 155,        // (the second for two parallel memory moves)
-  CS_PIPE_XADDR = 156,      // X, Y and P addresses of this cycle
+  CS_PIPE_BUS_USE = 151,
+  CS_PIPE_IMM = 152,
+  CS_PIPE_COND = 153,
+  CS_PIPE_EA1 = 154,
+  CS_PIPE_EA2 = 155,
+  CS_PIPE_XADDR = 156,
   CS_PIPE_YADDR = 157,
   CS_PIPE_PADDR = 158,
-  CS_PIPE_XADDR_NEXT = 159,  // and of the next cycle
+  CS_PIPE_XADDR_NEXT = 159,
   CS_PIPE_YADDR_NEXT = 160,
   CS_PIPE_PADDR_NEXT = 161,
-  CS_PIPE_XDATA = 162,      // X, Y and P data words
+  CS_PIPE_XDATA = 162,
   CS_PIPE_YDATA = 163,
   CS_PIPE_PDATA = 164,
-  CS_PIPE_LATCH = 165,      // transfer latch: a value carried from a read to a write
-  CS_PIPE_XSPACE = 166,     // concrete space codes of the X, Y and P accesses
+  CS_PIPE_LATCH = 165,
+  CS_PIPE_XSPACE = 166,
   CS_PIPE_YSPACE = 167,
   CS_PIPE_PSPACE = 168,
-  CS_PIPE_EXTERNAL = 169,   // bits 0 P, 1 X, 2 Y: the access is external
-  CS_PIPE_INTERNAL = 170,   // internal accesses: bits 0-2 reads P X Y, 3-5 writes
+  CS_PIPE_EXTERNAL = 169,
+  CS_PIPE_INTERNAL = 170,
   CS_PIPE_FETCH = 171,      // fetch latch (address of the next fetch)
   CS_PIPE_NEXT_PC = 172,    // next-pc latch
-  CS_PIPE_ALT_NEXT = 173,   // alternate next-address latch
+  CS_PIPE_ALT_NEXT = 173,   // reserved: alternate next-address latch
   CS_PIPE_OMR_PENDING = 174,  // memory-map omr: pending and applied
   CS_PIPE_OMR_APPLIED = 175,
   CS_PIPE_EXT_PEND_P = 176,   // an external access is pending on P, X, Y
   CS_PIPE_EXT_PEND_X = 177,
   CS_PIPE_EXT_PEND_Y = 178,
   CS_PIPE_EXT_NOW = 179,      // the external access made in this cycle
-  CS_PIPE_EXT_DIR = 180,      // its direction (1 write)
+  CS_PIPE_EXT_DIR = 180,      // reserved: its direction (1 write)
   CS_PIPE_CONTENTION = 181,
   CS_PIPE_CONT_HOLD = 182,
-  CS_PIPE_BUS_UNAVAIL = 183,
+  CS_PIPE_BUS_UNAVAIL = 183,  // reserved
   CS_PIPE_WAIT_COUNT = 184,   // wait states left
   CS_PIPE_EXT_FLAG = 185,     // external-access flag of the core (cleared by reset)
   CS_PIPE_NEW_INSTR = 186,    // a new instruction entered decode
@@ -199,7 +213,7 @@ enum core_word : int {
   CS_EDGE_B = 209,
   CS_EDGE_C = 210,
   CS_EDGE_D = 211,
-  CS_PREV_A = 212,            // previous levels
+  CS_PREV_A = 212,            // reserved: previous levels of IRQA-IRQD
   CS_PREV_B = 213,
   CS_PREV_C = 214,
   CS_PREV_D = 215,
@@ -214,24 +228,26 @@ enum core_word : int {
   CS_SVC_STATE = 224,         // 0, 1, 2, 4, 8, 12
   CS_SVC_PREV_STATE = 225,
   CS_SVC_BOUNDARIES = 226,    // instruction boundaries since the start
-  CS_SVC_ACK_PENDING = 227,
+  CS_SVC_ACK_PENDING = 227,   // reserved
   CS_SVC_RETURN = 228,        // return-address words
-  CS_SVC_CONTINUE = 229,
-  CS_NMI_ARMED = 230,         // 81000/81011: NMI from the undriven IRQB pin taken once
+  CS_SVC_CONTINUE = 229,      // reserved
+  CS_NMI_ARMED = 230,         // reserved: 81000/81011: NMI from the undriven IRQB pin taken once
 
   // ---- loops and REP -------------------------------------------------------
   CS_REP_ACTIVE = 231,
   CS_REP_SAVED_LC = 232,
   CS_REP_ENDED = 233,
-  CS_LOOP_AT_LA = 234,        // P address equals la
-  CS_LOOP_LC_ONE = 235,       // lc equals 1
+  // reserved: P address equals la, lc equals 1, the loop goes on or exits,
+  // the condition of this cycle held, next-pc source selector
+  CS_LOOP_AT_LA = 234,
+  CS_LOOP_LC_ONE = 235,
   CS_LOOP_CONTINUE = 236,
   CS_LOOP_EXIT = 237,
-  CS_COND_TAKEN = 238,        // the condition of this cycle held
-  CS_NEXT_PC_SOURCE = 239,    // next-pc source selector
+  CS_COND_TAKEN = 238,
+  CS_NEXT_PC_SOURCE = 239,
 
   // ---- trace ---------------------------------------------------------------
-  CS_TRACE_T = 240,           // sr bit 13 now
+  CS_TRACE_T = 240,           // reserved: sr bit 13 now
   CS_TRACE_T_PREV = 241,      // and in the previous cycle
   CS_TRACE_LATCH = 242,
   CS_TRACE_REQUEST = 243,

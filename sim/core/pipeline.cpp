@@ -2,7 +2,8 @@
 // cycle, the decode stage (fetch, legality, history, the decode memo), the
 // external bus with its wait states and contention, and the execution of
 // each class of instruction through the register transfers, the address
-// unit and the data ALU.
+// unit and the data ALU: one handler per class, bound to it by the class list
+// (isa/isa_classes.h), taking its fields from the class's pattern.
 //
 // How the sequencing is organised here: an instruction's architectural
 // effect is worked out when it enters decode (registers, memory, stack,
