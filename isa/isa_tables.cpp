@@ -138,28 +138,28 @@ struct mn_fixed {
   uint32_t templ;
 };
 constexpr mn_fixed mn_fixed_rows[] = {
-    {"abs", 3, 2, 0x26},      {"asl", 3, 2, 0x32},      {"asr", 3, 2, 0x22},
-    {"clr", 3, 2, 0x13},      {"neg", 3, 2, 0x36},      {"rnd", 3, 2, 0x11},
-    {"adc", 36, 2, 0x21},     {"sbc", 36, 2, 0x25},     {"add", 34, 2, 0x00},
-    {"sub", 34, 2, 0x04},     {"addl", 1, 2, 0x12},     {"addr", 1, 2, 0x02},
-    {"subl", 1, 2, 0x16},     {"subr", 1, 2, 0x06},     {"and", 4, 3, 0x00},
-    {"or", 4, 3, 0x40},       {"andi", 37, 0, 0xB8},    {"ori", 37, 0, 0xF8},
-    {"bchg", 5, 0, 0x0B0000}, {"bclr", 5, 0, 0x0A0000}, {"bset", 5, 0, 0x0A0020},
-    {"btst", 5, 0, 0x0B0020}, {"cmp", 7, 2, 0x05},      {"cmpm", 7, 2, 0x07},
-    {"debug", 41, 0, 0x200},  {"dec", 2, 0, 0x0A},      {"inc", 2, 0, 0x08},
-    {"div", 8, 0, 0x018040},  {"do", 9, 0, 0x060000},   {"enddo", 10, 0, 0x8C},
-    {"eor", 32, 2, 0x43},     {"illegal", 11, 0, 0x05}, {"jclr", 15, 0, 0x0A0080},
-    {"jset", 15, 0, 0x0A00A0}, {"jmp", 19, 0, 0x080000}, {"jsclr", 17, 0, 0x0B0080},
-    {"jsset", 17, 0, 0x0B00A0}, {"jsr", 18, 0, 0x090000}, {"lea", 20, 0, 0x044010},
-    {"lua", 20, 0, 0x044010}, {"lsl", 40, 2, 0x33},     {"lsr", 40, 2, 0x23},
-    {"not", 40, 2, 0x17},     {"rol", 40, 2, 0x37},     {"ror", 40, 2, 0x27},
-    {"mac", 21, 3, 0x82},     {"macr", 42, 3, 0x83},    {"move", 23, 1, 0x000000},
-    {"movec", 22, 1, 0x040000}, {"movem", 24, 1, 0x070000}, {"movep", 25, 0, 0x084000},
-    {"mpy", 26, 3, 0x80},     {"mpyr", 43, 3, 0x81},    {"nop", 27, 0, 0x000000},
-    {"norm", 28, 0, 0x01D815}, {"rep", 29, 0, 0x060020}, {"reset", 12, 0, 0x84},
-    {"stop", 12, 0, 0x87},    {"wait", 12, 0, 0x86},    {"rti", 30, 0, 0x04},
-    {"rts", 31, 0, 0x0C},     {"swi", 13, 0, 0x06},     {"tfr", 35, 2, 0x01},
-    {"tst", 39, 2, 0x03},
+    {"abs", AC_ONE_ACC, 2, 0x26},       {"asl", AC_ONE_ACC, 2, 0x32},      {"asr", AC_ONE_ACC, 2, 0x22},
+    {"clr", AC_ONE_ACC, 2, 0x13},       {"neg", AC_ONE_ACC, 2, 0x36},      {"rnd", AC_ONE_ACC, 2, 0x11},
+    {"adc", AC_ADC, 2, 0x21},           {"sbc", AC_ADC, 2, 0x25},          {"add", AC_ADD_SUB, 2, 0x00},
+    {"sub", AC_ADD_SUB, 2, 0x04},       {"addl", AC_ACC_PAIR, 2, 0x12},    {"addr", AC_ACC_PAIR, 2, 0x02},
+    {"subl", AC_ACC_PAIR, 2, 0x16},     {"subr", AC_ACC_PAIR, 2, 0x06},    {"and", AC_LOGIC, 3, 0x00},
+    {"or", AC_LOGIC, 3, 0x40},          {"andi", AC_CCR, 0, 0xB8},         {"ori", AC_CCR, 0, 0xF8},
+    {"bchg", AC_BIT, 0, 0x0B0000},      {"bclr", AC_BIT, 0, 0x0A0000},     {"bset", AC_BIT, 0, 0x0A0020},
+    {"btst", AC_BIT, 0, 0x0B0020},      {"cmp", AC_CMP, 2, 0x05},          {"cmpm", AC_CMP, 2, 0x07},
+    {"debug", AC_DEBUG, 0, 0x200},      {"dec", AC_INC_DEC, 0, 0x0A},      {"inc", AC_INC_DEC, 0, 0x08},
+    {"div", AC_DIV, 0, 0x018040},       {"do", AC_DO, 0, 0x060000},        {"enddo", AC_ENDDO, 0, 0x8C},
+    {"eor", AC_EOR, 2, 0x43},           {"illegal", AC_ILLEGAL, 0, 0x05},  {"jclr", AC_BIT_JUMP, 0, 0x0A0080},
+    {"jset", AC_BIT_JUMP, 0, 0x0A00A0}, {"jmp", AC_JMP, 0, 0x080000},      {"jsclr", AC_BIT_CALL, 0, 0x0B0080},
+    {"jsset", AC_BIT_CALL, 0, 0x0B00A0}, {"jsr", AC_JSR, 0, 0x090000},     {"lea", AC_LUA, 0, 0x044010},
+    {"lua", AC_LUA, 0, 0x044010},       {"lsl", AC_LOGIC_ONE, 2, 0x33},    {"lsr", AC_LOGIC_ONE, 2, 0x23},
+    {"not", AC_LOGIC_ONE, 2, 0x17},     {"rol", AC_LOGIC_ONE, 2, 0x37},    {"ror", AC_LOGIC_ONE, 2, 0x27},
+    {"mac", AC_MAC, 3, 0x82},           {"macr", AC_MACR, 3, 0x83},        {"move", AC_MOVE, 1, 0x000000},
+    {"movec", AC_MOVEC, 1, 0x040000},   {"movem", AC_MOVEM, 1, 0x070000},  {"movep", AC_MOVEP, 0, 0x084000},
+    {"mpy", AC_MPY, 3, 0x80},           {"mpyr", AC_MPYR, 3, 0x81},        {"nop", AC_NOP, 0, 0x000000},
+    {"norm", AC_NORM, 0, 0x01D815},     {"rep", AC_REP, 0, 0x060020},      {"reset", AC_CONTROL, 0, 0x84},
+    {"stop", AC_CONTROL, 0, 0x87},      {"wait", AC_CONTROL, 0, 0x86},     {"rti", AC_RTI, 0, 0x04},
+    {"rts", AC_RTS, 0, 0x0C},           {"swi", AC_SWI, 0, 0x06},          {"tfr", AC_TFR, 2, 0x01},
+    {"tst", AC_TST, 2, 0x03},
 };
 static_assert(sizeof(mn_fixed_rows) / sizeof(mn_fixed_rows[0]) == 64);
 
@@ -177,10 +177,10 @@ struct cc_family {
   uint8_t cls;
   uint32_t base, step;
 };
-constexpr cc_family cc_families[4] = {{"j", 14, 0x0A0000, 0x1000},
-                                      {"js", 16, 0x0B0000, 0x1000},
-                                      {"t", 38, 0x020000, 0x1000},
-                                      {"debug", 41, 0x000300, 1}};
+constexpr cc_family cc_families[4] = {{"j", AC_JCC, 0x0A0000, 0x1000},
+                                      {"js", AC_JSCC, 0x0B0000, 0x1000},
+                                      {"t", AC_TCC, 0x020000, 0x1000},
+                                      {"debug", AC_DEBUG, 0x000300, 1}};
 
 constexpr bool mn_less(const asm_mnemonic& a, const asm_mnemonic& b) {
   for (int i = 0;; ++i) {

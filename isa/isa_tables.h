@@ -110,9 +110,63 @@ struct isa_alu_decoded {
 isa_alu_decoded isa_alu_decode(uint32_t byte);
 
 // ---- mnemonic table --------------------------------------------------------
+// The assembler's classes of mnemonics, by the operands they take, each bound
+// to the encoder of the one-line assembler (isa/asm_line.cpp) that serves it.
+// clang-format off
+#define ASM_CLASSES(X)                                                  \
+  /* name        number encoder     mnemonics */                          \
+  X(ACC_PAIR,    1,     two_acc)    /* addl addr subl subr */             \
+  X(INC_DEC,     2,     incdec)     /* dec inc */                         \
+  X(ONE_ACC,     3,     one_acc)    /* abs asl asr clr neg rnd */         \
+  X(LOGIC,       4,     logic)      /* and or */                          \
+  X(BIT,         5,     bit)        /* bchg bclr bset btst */             \
+  X(CMP,         7,     cmp_tfr)    /* cmp cmpm */                        \
+  X(DIV,         8,     div)        /* div */                             \
+  X(DO,          9,     loop)       /* do */                              \
+  X(ENDDO,       10,    plain)      /* enddo */                           \
+  X(ILLEGAL,     11,    plain)      /* illegal */                         \
+  X(CONTROL,     12,    plain)      /* reset stop wait */                 \
+  X(SWI,         13,    plain)      /* swi */                             \
+  X(JCC,         14,    jump)       /* jcc jge ... */                     \
+  X(BIT_JUMP,    15,    bit_jump)   /* jclr jset */                       \
+  X(JSCC,        16,    jump)       /* jscc jsge ... */                   \
+  X(BIT_CALL,    17,    bit_jump)   /* jsclr jsset */                     \
+  X(JSR,         18,    jump)       /* jsr */                             \
+  X(JMP,         19,    jump)       /* jmp */                             \
+  X(LUA,         20,    lua)        /* lea lua */                         \
+  X(MAC,         21,    mul)        /* mac */                             \
+  X(MOVEC,       22,    move)       /* movec */                           \
+  X(MOVE,        23,    move)       /* move */                            \
+  X(MOVEM,       24,    move)       /* movem */                           \
+  X(MOVEP,       25,    movep)      /* movep */                           \
+  X(MPY,         26,    mul)        /* mpy */                             \
+  X(NOP,         27,    plain)      /* nop */                             \
+  X(NORM,        28,    norm)       /* norm */                            \
+  X(REP,         29,    loop)       /* rep */                             \
+  X(RTI,         30,    plain)      /* rti */                             \
+  X(RTS,         31,    plain)      /* rts */                             \
+  X(EOR,         32,    eor)        /* eor */                             \
+  X(ADD_SUB,     34,    add_sub)    /* add sub */                         \
+  X(TFR,         35,    cmp_tfr)    /* tfr */                             \
+  X(ADC,         36,    adc)        /* adc sbc */                         \
+  X(CCR,         37,    andi)       /* andi ori */                        \
+  X(TCC,         38,    tcc)        /* tcc tge ... */                     \
+  X(TST,         39,    tst)        /* tst */                             \
+  X(LOGIC_ONE,   40,    logic_one)  /* lsl lsr not rol ror */             \
+  X(DEBUG,       41,    plain)      /* debug debugcc ... */               \
+  X(MACR,        42,    mul)        /* macr */                            \
+  X(MPYR,        43,    mul)        /* mpyr */
+// clang-format on
+enum asm_class : uint8_t {
+#define ASM_CLASS_NAME(name, number, encoder) AC_##name = number,
+  ASM_CLASSES(ASM_CLASS_NAME)
+#undef ASM_CLASS_NAME
+};
+constexpr int ASM_CLASS_LIMIT = 44;  // above every class number
+
 struct asm_mnemonic {
   char name[10];         // lower case
-  uint8_t cls;           // instruction class 1-43
+  uint8_t cls;           // asm_class
   uint8_t move_cls;      // 0 none, 1 all moves, 2 data-ALU moves, 3 as chosen
   uint32_t templ;        // opcode template
 };
