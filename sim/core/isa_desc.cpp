@@ -132,7 +132,6 @@ struct decoder {
 };
 decoder dec;
 
-inline uint32_t bits(uint32_t v, int hi, int lo) { return (v >> lo) & ((1u << (hi - lo + 1)) - 1); }
 inline int32_t space_bit(uint32_t v) { return v ? ISA_SP_Y : ISA_SP_X; }
 
 void sim_decode_init() {
@@ -200,126 +199,137 @@ typedef void (*class_handler)(uint32_t op);
 template <isa_class>
 void h_none(uint32_t) {}
 
-template <isa_class>
+template <isa_class C>
 void h_xy(uint32_t op) {
   alu_byte(op);
-  uint32_t xreg = bits(op, 10, 8), yreg = ((xreg >> 2) ^ 1) << 2 | bits(op, 14, 13);
-  put(4, int32_t(isa_xy_mode[bits(op, 12, 11)]) + 1, R_R0 + int32_t(xreg), 0, ISA_SP_X);
-  put_reg(5, xx_regs[bits(op, 19, 18)]);
-  put(6, int32_t(isa_xy_mode[bits(op, 21, 20)]) + 1, R_R0 + int32_t(yreg), 0, ISA_SP_Y);
-  put_reg(7, yy_regs[bits(op, 17, 16)]);
-  if (!bits(op, 15, 15)) exchange(4, 5);
-  if (!bits(op, 22, 22)) exchange(6, 7);
+  uint32_t xreg = isa_field<C, 'R'>(op), yreg = ((xreg >> 2) ^ 1) << 2 | isa_field<C, 'r'>(op);
+  put(4, int32_t(isa_xy_mode[isa_field<C, 'M'>(op)]) + 1, R_R0 + int32_t(xreg), 0, ISA_SP_X);
+  put_reg(5, xx_regs[isa_field<C, 'e'>(op)]);
+  put(6, int32_t(isa_xy_mode[isa_field<C, 'm'>(op)]) + 1, R_R0 + int32_t(yreg), 0, ISA_SP_Y);
+  put_reg(7, yy_regs[isa_field<C, 'f'>(op)]);
+  if (!isa_field<C, 'W'>(op)) exchange(4, 5);
+  if (!isa_field<C, 'w'>(op)) exchange(6, 7);
 }
-// X or Y memory with a register (classes 1-8): ea or a short address.
-template <isa_class>
+// X or Y memory with a register whose code counts from the class's base:
+// an effective address or a short address.
+template <isa_class C>
 void h_mem(uint32_t op) {
   alu_byte(op);
-  put_ea(4, bits(op, 13, 8), space_bit(bits(op, 19, 19)));
-  put_reg(5, d6_reg(bits(op, 21, 20) << 3 | bits(op, 18, 16)));
-  if (!bits(op, 15, 15)) exchange(4, 5);
+  put_ea(4, isa_field<C, 'M', 'R'>(op), space_bit(isa_field<C, 's'>(op)));
+  put_reg(5, d6_reg(isa_register_base(C) + isa_field<C, 'd'>(op)));
+  if (!isa_field<C, 'W'>(op)) exchange(4, 5);
 }
-template <isa_class>
+template <isa_class C>
 void h_mem_short(uint32_t op) {
   alu_byte(op);
-  put_abs(4, bits(op, 13, 8), space_bit(bits(op, 19, 19)));
-  put_reg(5, d6_reg(bits(op, 21, 20) << 3 | bits(op, 18, 16)));
-  if (!bits(op, 15, 15)) exchange(4, 5);
+  put_abs(4, isa_field<C, 'a'>(op), space_bit(isa_field<C, 's'>(op)));
+  put_reg(5, d6_reg(isa_register_base(C) + isa_field<C, 'd'>(op)));
+  if (!isa_field<C, 'W'>(op)) exchange(4, 5);
 }
 // L memory: the X half and the Y half of the LLL register, one address.
+template <isa_class C>
 void l_halves(uint32_t op) {
-  uint32_t l = bits(op, 19, 19) << 2 | bits(op, 17, 16);
+  uint32_t l = isa_field<C, 'L'>(op);
   put_reg(5, lll_x_regs[l]);
   put_reg(7, lll_y_regs[l]);
-  if (!bits(op, 15, 15)) {
+  if (!isa_field<C, 'W'>(op)) {
     exchange(4, 5);
     exchange(6, 7);
   }
 }
-template <isa_class>
+template <isa_class C>
 void h_lmem(uint32_t op) {
   alu_byte(op);
-  put_ea(4, bits(op, 13, 8), ISA_SP_X);
-  put_ea(6, bits(op, 13, 8), ISA_SP_Y);
-  l_halves(op);
+  put_ea(4, isa_field<C, 'M', 'R'>(op), ISA_SP_X);
+  put_ea(6, isa_field<C, 'M', 'R'>(op), ISA_SP_Y);
+  l_halves<C>(op);
 }
-template <isa_class>
+template <isa_class C>
 void h_lmem_short(uint32_t op) {
   alu_byte(op);
-  put_abs(4, bits(op, 13, 8), ISA_SP_X);
-  put_abs(6, bits(op, 13, 8), ISA_SP_Y);
-  l_halves(op);
+  put_abs(4, isa_field<C, 'a'>(op), ISA_SP_X);
+  put_abs(6, isa_field<C, 'a'>(op), ISA_SP_Y);
+  l_halves<C>(op);
 }
 // Immediate short: an integer for the registers that take one, a fraction's
 // top byte (the opcode's bits 8-15 in place) for the others.
-template <isa_class>
+template <isa_class C>
 void h_imm(uint32_t op) {
   alu_byte(op);
-  uint32_t code = bits(op, 20, 16);
+  uint32_t code = isa_register_base(C) + isa_field<C, 'd'>(op), imm = isa_field<C, 'i'>(op);
   bool integer = (code >= 8 && code <= 13) || code >= 16;
-  put_imm(4, integer ? bits(op, 15, 8) : (op & 0xFF00));
+  put_imm(4, integer ? imm : imm << 8);
   put_reg(5, d6_reg(code));
 }
-template <isa_class>
+template <isa_class C>
 void h_regreg(uint32_t op) {
   alu_byte(op);
-  put_reg(4, d6_reg(bits(op, 17, 13)));
-  put_reg(5, d6_reg(bits(op, 12, 8)));
+  put_reg(4, d6_reg(isa_register_base(C) + isa_field<C, 'e'>(op)));
+  put_reg(5, d6_reg(isa_field<C, 'd'>(op)));
 }
-template <isa_class>
+template <isa_class C>
 void h_update(uint32_t op) {
   alu_byte(op);
-  put_ea(4, bits(op, 13, 8), ISA_SP_NONE);
+  put_ea(4, isa_field<C, 'M', 'R'>(op), ISA_SP_NONE);
 }
 template <isa_class>
 void h_nomove(uint32_t op) { alu_byte(op); }
-template <isa_class>
+template <isa_class C>
 void h_regy(uint32_t op) {
   alu_byte(op);
-  put_reg(4, acc_reg(bits(op, 19, 19)));
-  put_reg(5, bits(op, 18, 18) ? R_X1 : R_X0);
-  put_ea(6, bits(op, 13, 8), ISA_SP_Y);
-  put_reg(7, yy_regs[bits(op, 17, 16)]);
-  if (!bits(op, 15, 15)) exchange(6, 7);
+  put_reg(4, acc_reg(isa_field<C, 'd'>(op)));
+  put_reg(5, isa_field<C, 'e'>(op) ? R_X1 : R_X0);
+  put_ea(6, isa_field<C, 'M', 'R'>(op), ISA_SP_Y);
+  put_reg(7, yy_regs[isa_field<C, 'f'>(op)]);
+  if (!isa_field<C, 'W'>(op)) exchange(6, 7);
 }
-template <isa_class>
+template <isa_class C>
 void h_xreg(uint32_t op) {
   alu_byte(op);
-  put_ea(4, bits(op, 13, 8), ISA_SP_X);
-  put_reg(5, xx_regs[bits(op, 19, 18)]);
-  if (!bits(op, 15, 15)) exchange(4, 5);
-  put_reg(6, acc_reg(bits(op, 17, 17)));
-  put_reg(7, bits(op, 16, 16) ? R_Y1 : R_Y0);
+  put_ea(4, isa_field<C, 'M', 'R'>(op), ISA_SP_X);
+  put_reg(5, xx_regs[isa_field<C, 'e'>(op)]);
+  if (!isa_field<C, 'W'>(op)) exchange(4, 5);
+  put_reg(6, acc_reg(isa_field<C, 'd'>(op)));
+  put_reg(7, isa_field<C, 'f'>(op) ? R_Y1 : R_Y0);
 }
-template <isa_class>
+// The exchanges: the accumulator (b or a by the class) with y0 or x0.
+constexpr bool exchange_b(isa_class c) { return c == IC_Y_EXCHANGE_B || c == IC_X_EXCHANGE_B; }
+template <isa_class C>
 void h_y_exchange(uint32_t op) {
   alu_byte(op);
-  int32_t a = acc_reg(bits(op, 16, 16));
+  int32_t a = acc_reg(exchange_b(C));
   put_reg(4, R_Y0);
   put_reg(5, a);
   put_reg(6, a);
-  put_ea(7, bits(op, 13, 8), ISA_SP_Y);
+  put_ea(7, isa_field<C, 'M', 'R'>(op), ISA_SP_Y);
 }
-template <isa_class>
+template <isa_class C>
 void h_x_exchange(uint32_t op) {
   alu_byte(op);
-  int32_t a = acc_reg(bits(op, 16, 16));
+  int32_t a = acc_reg(exchange_b(C));
   put_reg(4, a);
-  put_ea(5, bits(op, 13, 8), ISA_SP_X);
+  put_ea(5, isa_field<C, 'M', 'R'>(op), ISA_SP_X);
   put_reg(6, R_X0);
   put_reg(7, a);
 }
-template <isa_class>
-void h_jump_short(uint32_t op) {
-  dec.w.mnemonic = bits(op, 16, 16) ? M_JSR : M_JMP;
-  if (bits(op, 17, 17)) dec.w.condition = int32_t(bits(op, 15, 12));
-  put_abs(6, bits(op, 11, 0), ISA_SP_P);
+// Jumps and calls, conditional when the class has a condition field.
+constexpr bool is_call(isa_class c) {
+  return c == IC_JSCC_SHORT || c == IC_JSR_SHORT || c == IC_JSCC_EA || c == IC_JSR_EA;
 }
-template <isa_class>
+template <isa_class C>
+void jump_condition(uint32_t op) {
+  dec.w.mnemonic = is_call(C) ? M_JSR : M_JMP;
+  if constexpr (isa_has_field<C, 'C'>) dec.w.condition = int32_t(isa_field<C, 'C'>(op));
+}
+template <isa_class C>
+void h_jump_short(uint32_t op) {
+  jump_condition<C>(op);
+  put_abs(6, isa_field<C, 'a'>(op), ISA_SP_P);
+}
+template <isa_class C>
 void h_jump_ea(uint32_t op) {
-  dec.w.mnemonic = bits(op, 16, 16) ? M_JSR : M_JMP;
-  if (bits(op, 5, 5)) dec.w.condition = int32_t(bits(op, 3, 0));
-  put_ea(6, bits(op, 13, 8), ISA_SP_P);
+  jump_condition<C>(op);
+  put_ea(6, isa_field<C, 'M', 'R'>(op), ISA_SP_P);
 }
 
 // Bit operations and bit jumps: the operand by the form of the class
@@ -357,38 +367,41 @@ void h_bit(uint32_t op) {
     put_second(6, ISA_SP_P);
 }
 
+// movep: the I/O short address first, then the other operand; memory to
+// the peripheral lists them the other way round.
+template <isa_class C>
 void movep_peripheral(uint32_t op) {
-  put_abs(4, bits(op, 5, 0) | 0xFFC0, space_bit(bits(op, 16, 16)));
+  put_abs(4, isa_field<C, 'p'>(op) | 0xFFC0, space_bit(isa_field<C, 's'>(op)));
 }
-template <isa_class>
+template <isa_class C>
 void h_movep_mem(uint32_t op) {
-  movep_peripheral(op);
-  put_ea(5, bits(op, 13, 8), space_bit(bits(op, 6, 6)));
-  if (bits(op, 15, 15)) exchange(4, 5);
+  movep_peripheral<C>(op);
+  put_ea(5, isa_field<C, 'M', 'R'>(op), space_bit(isa_field<C, 'S'>(op)));
+  if (isa_field<C, 'W'>(op)) exchange(4, 5);
 }
-template <isa_class>
+template <isa_class C>
 void h_movep_p(uint32_t op) {
-  movep_peripheral(op);
-  put_ea(5, bits(op, 13, 8), ISA_SP_P);
-  if (bits(op, 15, 15)) exchange(4, 5);
+  movep_peripheral<C>(op);
+  put_ea(5, isa_field<C, 'M', 'R'>(op), ISA_SP_P);
+  if (isa_field<C, 'W'>(op)) exchange(4, 5);
 }
-template <isa_class>
+template <isa_class C>
 void h_movep_reg(uint32_t op) {
-  movep_peripheral(op);
-  put_reg(5, d6_reg(bits(op, 13, 8)));
-  if (bits(op, 15, 15)) exchange(4, 5);
+  movep_peripheral<C>(op);
+  put_reg(5, d6_reg(isa_field<C, 'd'>(op)));
+  if (isa_field<C, 'W'>(op)) exchange(4, 5);
 }
-template <isa_class>
+template <isa_class C>
 void h_movem(uint32_t op) {
-  put_ea(4, bits(op, 13, 8), ISA_SP_P);
-  put_reg(5, d6_reg(bits(op, 5, 0)));
-  if (!bits(op, 15, 15)) exchange(4, 5);
+  put_ea(4, isa_field<C, 'M', 'R'>(op), ISA_SP_P);
+  put_reg(5, d6_reg(isa_field<C, 'd'>(op)));
+  if (!isa_field<C, 'W'>(op)) exchange(4, 5);
 }
-template <isa_class>
+template <isa_class C>
 void h_movem_short(uint32_t op) {
-  put_abs(4, bits(op, 13, 8), ISA_SP_P);
-  put_reg(5, d6_reg(bits(op, 5, 0)));
-  if (!bits(op, 15, 15)) exchange(4, 5);
+  put_abs(4, isa_field<C, 'a'>(op), ISA_SP_P);
+  put_reg(5, d6_reg(isa_field<C, 'd'>(op)));
+  if (!isa_field<C, 'W'>(op)) exchange(4, 5);
 }
 
 // rep and do: the count by the form of the class; do also the loop end in
@@ -417,63 +430,71 @@ void h_do_loop(uint32_t op) {
   put_second(5, ISA_SP_P);
 }
 
-template <isa_class>
+// The program-controller or m register of a move, from the class's base.
+template <isa_class C>
+int32_t movec_reg(uint32_t op) {
+  if constexpr (isa_has_field<C, 'c'>)
+    return d6_reg(isa_register_base(C) + isa_field<C, 'c'>(op));
+  else
+    return d6_reg(isa_register_base(C) + isa_field<C, 'n'>(op));
+}
+template <isa_class C>
 void h_movec_mem(uint32_t op) {
-  put_ea(4, bits(op, 13, 8), space_bit(bits(op, 6, 6)));
-  put_reg(5, d6_reg(bits(op, 5, 0)));
-  if (!bits(op, 15, 15)) exchange(4, 5);
+  put_ea(4, isa_field<C, 'M', 'R'>(op), space_bit(isa_field<C, 'S'>(op)));
+  put_reg(5, movec_reg<C>(op));
+  if (!isa_field<C, 'W'>(op)) exchange(4, 5);
 }
-template <isa_class>
+template <isa_class C>
 void h_movec_imm(uint32_t op) {
-  put_imm(4, bits(op, 15, 8));
-  put_reg(5, d6_reg(bits(op, 5, 0)));
+  put_imm(4, isa_field<C, 'i'>(op));
+  put_reg(5, movec_reg<C>(op));
 }
-template <isa_class>
+template <isa_class C>
 void h_movec_short(uint32_t op) {
-  put_abs(4, bits(op, 13, 8), space_bit(bits(op, 6, 6)));
-  put_reg(5, d6_reg(bits(op, 5, 0)));
-  if (!bits(op, 15, 15)) exchange(4, 5);
+  put_abs(4, isa_field<C, 'a'>(op), space_bit(isa_field<C, 'S'>(op)));
+  put_reg(5, movec_reg<C>(op));
+  if (!isa_field<C, 'W'>(op)) exchange(4, 5);
 }
-template <isa_class>
+template <isa_class C>
 void h_movec_reg(uint32_t op) {
-  put_reg(4, d6_reg(bits(op, 13, 8)));
-  put_reg(5, d6_reg(bits(op, 5, 0)));
-  if (!bits(op, 15, 15)) exchange(4, 5);
+  put_reg(4, d6_reg(isa_field<C, 'e'>(op)));
+  put_reg(5, movec_reg<C>(op));
+  if (!isa_field<C, 'W'>(op)) exchange(4, 5);
 }
-template <isa_class>
+template <isa_class C>
 void h_lua(uint32_t op) {
   dec.w.mnemonic = M_LUA;
-  put_ea(4, bits(op, 13, 8), ISA_SP_NONE);
-  put_reg(5, d6_reg(bits(op, 5, 0)));
+  put_ea(4, isa_field<C, 'M', 'R'>(op), ISA_SP_NONE);
+  put_reg(5, d6_reg(isa_register_base(C) + isa_field<C, 'n'>(op)));
 }
-template <isa_class>
+template <isa_class C>
 void h_tcc(uint32_t op) {
   dec.w.mnemonic = M_TCC;
   dec.w.flags |= W_ALU_OP;
-  dec.w.condition = int32_t(bits(op, 15, 12));
-  int32_t s = jjj_sources[bits(op, 6, 4)];
-  put_reg(0, s ? s : acc_reg(!bits(op, 3, 3)));
-  put_reg(1, acc_reg(bits(op, 3, 3)));
+  dec.w.condition = int32_t(isa_field<C, 'C'>(op));
+  int32_t s = jjj_sources[isa_field<C, 'J'>(op)];
+  put_reg(0, s ? s : acc_reg(!isa_field<C, 'D'>(op)));
+  put_reg(1, acc_reg(isa_field<C, 'D'>(op)));
 }
 template <isa_class C>
 void h_tcc_r(uint32_t op) {
   h_tcc<C>(op);
-  put_reg(4, R_R0 + int32_t(bits(op, 10, 8)));
-  put_reg(5, R_R0 + int32_t(bits(op, 2, 0)));
+  put_reg(4, R_R0 + int32_t(isa_field<C, 's'>(op)));
+  put_reg(5, R_R0 + int32_t(isa_field<C, 'd'>(op)));
 }
-template <isa_class>
+template <isa_class C>
 void h_norm(uint32_t op) {
   dec.w.mnemonic = M_NORM;
   dec.w.flags |= W_ALU_OP;
-  put_reg(0, R_R0 + int32_t(bits(op, 10, 8)));
-  put_reg(1, acc_reg(bits(op, 3, 3)));
+  put_reg(0, R_R0 + int32_t(isa_field<C, 'r'>(op)));
+  put_reg(1, acc_reg(isa_field<C, 'D'>(op)));
 }
-template <isa_class>
+template <isa_class C>
 void h_div(uint32_t op) {
   dec.w.mnemonic = M_DIV;
   dec.w.flags |= W_ALU_OP;
-  put_reg(0, jj_regs[bits(op, 5, 4)]);
-  put_reg(1, acc_reg(bits(op, 3, 3)));
+  put_reg(0, jj_regs[isa_field<C, 'J'>(op)]);
+  put_reg(1, acc_reg(isa_field<C, 'D'>(op)));
 }
 template <isa_class C>
 void h_ccr(uint32_t op) {
