@@ -872,7 +872,7 @@ void sx_word_buffer(sf_io* io, cio_words* buf) {
   if (io->bad) return;
   if (!io->apply) {
     // The check reads the words and keeps none.
-    uint32_t w;
+    uint32_t w = 0;
     for (int i = 0; i < capacity && !io->bad; i++) sx_dec(io, &w);
     return;
   }
