@@ -93,7 +93,7 @@ struct sim_nap_taken {
 // A model's operations on a device and group instance, slot for slot the
 // eight of reg_group_desc (Part of the descriptor through engine_ops), and
 // for a model that naps the catch-up that applies the clocks it slept: the
-// engine calls it before any other operation of a napping group
+// engine's dispatch calls it before any other operation of a napping group
 // (sim_nap_dispatch), so that a model never catches up by itself.
 struct sim_group_ops {
   int (*get_reg)(sim_device& d, sim_group& g, int row, uint32_t* value);
@@ -301,22 +301,55 @@ inline void sim_step_nap_over(sim_device& d) {
 
 // ---- naps: the engine's dispatch of a napping model ----
 
-// The group's operations as the engine installs them (sim_group::ops): a
-// model with a catch_up gets this dispatch in place of its own record, which
-// brings the group up to date before each of its operations (the slots, the
-// bus fan-out, the resets, the interrupt acknowledge and the clock's steps
-// all reach the group through it) and then calls the model's. A model
-// without naps is called directly and pays nothing.
-extern const sim_group_ops sim_nap_dispatch;
-// The model's own operations of a group (its descriptor's).
-inline const sim_group_ops& sim_model_ops(const sim_group& g) {
-  return *static_cast<const sim_group_ops*>(g.desc->engine_ops);
-}
-// A group that napped: the clocks it slept applied by its model.
-void sim_group_catch_up(sim_device& d, sim_group& g);
-inline void sim_group_settle(sim_device& d, sim_group& g) {
-  if (__builtin_expect((d.napped >> sim_index(d, g)) & 1, 0)) sim_group_catch_up(d, g);
-}
+// The operations of napping model M as the engine reaches them: each brings
+// the group up to date (the clocks it slept applied by M's catch_up) and
+// then calls M's. A napping model's descriptor names this record
+// (sim_nap_dispatch<M>::ops), so the slots, the bus fan-out, the resets,
+// the interrupt acknowledge and the clock's steps all reach it this way; a
+// model without naps is called directly and pays nothing. The record itself
+// has no catch_up: a descriptor that names a model's own record with one is
+// refused when a device is defined.
+//
+// A napping model has all eight operations. The pending vector is asked as
+// it is: a nap leaves the requests as they are (a napping model posts none
+// before it steps again), and 81055 asks its watchdog in every clock.
+template <const sim_group_ops& M>
+struct sim_nap_dispatch {
+  static void settle(sim_device& d, sim_group& g) {
+    if (__builtin_expect((d.napped >> sim_index(d, g)) & 1, 0)) M.catch_up(d, g, sim_step_nap_take(d, g));
+  }
+  static int get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+    settle(d, g);
+    return M.get_reg(d, g, row, value);
+  }
+  static int set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+    settle(d, g);
+    return M.set_reg(d, g, row, value);
+  }
+  static void bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
+    settle(d, g);
+    M.bus_read(d, g, address, value, flag);
+  }
+  static int bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag) {
+    settle(d, g);
+    return M.bus_write(d, g, address, value, flag);
+  }
+  static void clock_step(sim_device& d, sim_group& g) {
+    settle(d, g);
+    M.clock_step(d, g);
+  }
+  static void group_reset(sim_device& d, sim_group& g, int kind, int mode) {
+    settle(d, g);
+    M.group_reset(d, g, kind, mode);
+  }
+  static void ack_vector(sim_device& d, sim_group& g, int vector) {
+    settle(d, g);
+    M.ack_vector(d, g, vector);
+  }
+  static constexpr sim_group_ops ops = {get_reg,     set_reg,        bus_read,   bus_write,
+                                        clock_step,  group_reset,    M.pending_vector,
+                                        ack_vector,  nullptr};
+};
 
 // ---- the bus fan-out and the resets ----
 

@@ -93,8 +93,12 @@ int tgt_device_attach(int n) {
     gi.attr = st->group_marks_[g].row_flags;
     gi.desc = desc;
     gi.ops = desc->engine_ops ? static_cast<const sim_group_ops*>(desc->engine_ops) : &no_ops;
-    // A model that naps is reached through the engine's dispatch.
-    if (gi.ops->catch_up) gi.ops = &sim_nap_dispatch;
+    // A napping model is reached only through the engine's dispatch, which
+    // keeps it up to date.
+    if (gi.ops->catch_up) {
+      dsp_free(mem);
+      return 0;
+    }
     // The clock steps the peripherals in group order; a group without a
     // step costs nothing.
     if (g > 0 && gi.ops->clock_step) d.steps[d.step_count++] = {gi.ops->clock_step, &gi};
@@ -122,65 +126,6 @@ void tgt_device_detach(int n) {
   d->~sim_device();
   dsp_free(mem);
   sim_device_generation++;
-}
-
-// ---- the dispatch of napping models ----
-
-namespace {
-
-// Each brings the group up to date, then does what the model's operation
-// does (or answers as a missing one). The pending vector is asked as it
-// is: a nap leaves the requests as they are (a napping model posts none
-// before it steps again), and 81055 asks its watchdog in every clock.
-int nap_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  sim_group_settle(d, g);
-  const sim_group_ops& m = sim_model_ops(g);
-  return m.get_reg ? m.get_reg(d, g, row, value) : 0;
-}
-int nap_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
-  sim_group_settle(d, g);
-  const sim_group_ops& m = sim_model_ops(g);
-  return m.set_reg ? m.set_reg(d, g, row, value) : 0;
-}
-void nap_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
-  sim_group_settle(d, g);
-  const sim_group_ops& m = sim_model_ops(g);
-  if (m.bus_read) m.bus_read(d, g, address, value, flag);
-}
-int nap_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag) {
-  sim_group_settle(d, g);
-  const sim_group_ops& m = sim_model_ops(g);
-  return m.bus_write ? m.bus_write(d, g, address, value, flag) : 0;
-}
-void nap_step(sim_device& d, sim_group& g) {
-  sim_group_settle(d, g);
-  const sim_group_ops& m = sim_model_ops(g);
-  if (m.clock_step) m.clock_step(d, g);
-}
-void nap_reset(sim_device& d, sim_group& g, int kind, int mode) {
-  sim_group_settle(d, g);
-  const sim_group_ops& m = sim_model_ops(g);
-  if (m.group_reset) m.group_reset(d, g, kind, mode);
-}
-int nap_pending_vector(sim_device& d, sim_group& g) {
-  const sim_group_ops& m = sim_model_ops(g);
-  return m.pending_vector ? m.pending_vector(d, g) : -1;
-}
-void nap_ack_vector(sim_device& d, sim_group& g, int vector) {
-  sim_group_settle(d, g);
-  const sim_group_ops& m = sim_model_ops(g);
-  if (m.ack_vector) m.ack_vector(d, g, vector);
-}
-
-}  // namespace
-
-const sim_group_ops sim_nap_dispatch = {nap_get_reg,   nap_set_reg, nap_bus_read,       nap_bus_write,
-                                        nap_step,      nap_reset,   nap_pending_vector, nap_ack_vector,
-                                        nullptr};
-
-void sim_group_catch_up(sim_device& d, sim_group& g) {
-  sim_nap_taken slept = sim_step_nap_take(d, g);
-  sim_model_ops(g).catch_up(d, g, slept);
 }
 
 // ---- the descriptor slots ----

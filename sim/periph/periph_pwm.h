@@ -34,8 +34,10 @@ void pwm_ack_vector(sim_device& d, sim_group& g, int vector);
 // The clocks of a nap counted in.
 void pwm_catch_up(sim_device& d, sim_group& g, sim_nap_taken slept);
 
-inline constexpr sim_group_ops ops_pwm = {per_get_reg,        pwm_set_reg,    pwm_bus_read,
-                                          pwm_bus_write,      pwm_step,       pwm_reset,
-                                          pwm_pending_vector, pwm_ack_vector, pwm_catch_up};
+inline constexpr sim_group_ops pwm_model_ops = {per_get_reg, pwm_set_reg,        pwm_bus_read,
+                                                pwm_bus_write, pwm_step, pwm_reset,
+                                                pwm_pending_vector, pwm_ack_vector, pwm_catch_up};
+// The PWM naps: the engine reaches it through its dispatch.
+inline constexpr const sim_group_ops& ops_pwm = sim_nap_dispatch<pwm_model_ops>::ops;
 
 }  // namespace DSP_NS

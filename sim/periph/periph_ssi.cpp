@@ -806,11 +806,14 @@ void ssi_ack_vector(sim_device& d, sim_group& g, int vector) {
   ser_ack(d, g, vector, ssi_sources);
 }
 
+constexpr sim_group_ops ssi_model_ops = {per_get_reg, ssi_set_reg, ssi_bus_read,       ssi_bus_write,
+                                         ssi_step,    ssi_reset,   ssi_pending_vector, ssi_ack_vector,
+                                         ssi_catch_up};
+
 }  // namespace
 
-const sim_group_ops ssi_ops = {per_get_reg, ssi_set_reg, ssi_bus_read,       ssi_bus_write,
-                               ssi_step,    ssi_reset,   ssi_pending_vector, ssi_ack_vector,
-                               ssi_catch_up};
+// The SSI naps: the engine reaches it through its dispatch.
+const sim_group_ops ssi_ops = sim_nap_dispatch<ssi_model_ops>::ops;
 
 const char* const ssi_io_help[] = {
     "I/O file format for ssi peripheral",

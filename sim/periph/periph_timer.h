@@ -27,8 +27,10 @@ void timer_ack_vector(sim_device& d, sim_group& g, int vector);
 // The clocks of a nap counted in.
 void timer_catch_up(sim_device& d, sim_group& g, sim_nap_taken slept);
 
-inline constexpr sim_group_ops ops_timer = {per_get_reg,          timer_set_reg,    timer_bus_read,
-                                            timer_bus_write,      timer_step,       timer_reset,
-                                            timer_pending_vector, timer_ack_vector, timer_catch_up};
+inline constexpr sim_group_ops timer_model_ops = {
+    per_get_reg, timer_set_reg,        timer_bus_read,   timer_bus_write, timer_step,
+    timer_reset, timer_pending_vector, timer_ack_vector, timer_catch_up};
+// The timer naps: the engine reaches it through its dispatch.
+inline constexpr const sim_group_ops& ops_timer = sim_nap_dispatch<timer_model_ops>::ops;
 
 }  // namespace DSP_NS

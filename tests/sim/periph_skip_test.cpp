@@ -7,6 +7,9 @@
 
 #include "sim/engine_fixture.h"
 #include "sim/periph/periph_pins.h"
+#include "sim/periph/periph_pwm.h"
+#include "sim/periph/periph_timer.h"
+#include "sim/periph/periph_wdg.h"
 
 namespace DSP_NS {
 namespace {
@@ -260,23 +263,19 @@ int counter_write(sim_device&, sim_group& g, uint32_t, uint32_t, int) {
 void counter_reset(sim_device&, sim_group& g, int, int) { seen = count_of(g); }
 int counter_pending(sim_device&, sim_group&) { return -1; }
 void counter_ack(sim_device&, sim_group& g, int) { seen = count_of(g); }
-const sim_group_ops counter_ops = {counter_get,     counter_set,  counter_read,
-                                   counter_write,   counter_step, counter_reset,
-                                   counter_pending, counter_ack,  counter_catch_up};
+constexpr sim_group_ops counter_ops = {counter_get,     counter_set,  counter_read,
+                                       counter_write,   counter_step, counter_reset,
+                                       counter_pending, counter_ack,  counter_catch_up};
 
 TEST_F(SimSkip, OperationsSeeANappingGroupUpToDate) {
   sim_device& d = define(0, "81055");
   // The counting models are reached through the engine's dispatch.
-  for (const char* name : {"timer", "wdg", "pwm"})
-    EXPECT_EQ(d.groups[group(d, name)].ops, &sim_nap_dispatch) << name;
-  EXPECT_NE(d.groups[group(d, "host")].ops, &sim_nap_dispatch);
-  // The counter in place of the timer, as the definition installs a napping model.
+  EXPECT_EQ(d.groups[group(d, "timer")].ops, &sim_nap_dispatch<timer_model_ops>::ops);
+  EXPECT_EQ(d.groups[group(d, "wdg")].ops, &sim_nap_dispatch<wdg_model_ops>::ops);
+  EXPECT_EQ(d.groups[group(d, "pwm")].ops, &sim_nap_dispatch<pwm_model_ops>::ops);
+  // The counter in place of the timer, as a model's descriptor names it.
   sim_group& g = d.groups[group(d, "timer")];
-  static reg_group_desc desc;
-  desc = *g.desc;
-  desc.engine_ops = &counter_ops;
-  g.desc = &desc;
-  g.ops = &sim_nap_dispatch;
+  g.ops = &sim_nap_dispatch<counter_ops>::ops;
   for (int i = 0; i < d.step_count; i++)
     if (d.steps[i].g == &g) d.steps[i].fn = g.ops->clock_step;
   count_of(g) = 0;
