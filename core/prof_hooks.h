@@ -25,10 +25,10 @@ struct prof_hook_record {
   void (*save)(const char* file, int dev, int flag);
   void (*restore)(const char* file, int dev, int flag);
   // The run status line of a simulator front end every thousand clocks of a
-  // run; a front end that shows one sets it.
+  // run; none in the consoles, which show no status line.
   void (*status_line)();
 };
 
-extern prof_hook_record prof_hooks;
+extern const prof_hook_record prof_hooks;
 
 }  // namespace DSP_NS

@@ -4,6 +4,6 @@
 
 namespace DSP_NS {
 
-prof_hook_record prof_hooks = {};
+const prof_hook_record prof_hooks = {};
 
 }  // namespace DSP_NS

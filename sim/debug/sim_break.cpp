@@ -278,7 +278,8 @@ bool ring_hits(sim_device& d, break_rec* b, const access_ring& ring, bool dma, i
   return true;
 }
 
-void walk(sim_device& d, bool boundary, int* stop, int* show) {
+// Out of the clock's line: the summary spares most clocks the walk.
+__attribute__((noinline)) void walk(sim_device& d, bool boundary, int* stop, int* show) {
   dbg_state* st = d.st;
   int n = d.number;
   uint64_t serial = d.serial;
@@ -412,7 +413,8 @@ void widen(uint32_t* lo, uint32_t* hi, uint32_t from, uint32_t to) {
   if (to > *hi) *hi = to;
 }
 
-void plan_build(break_plan& p, sim_device& d) {
+// Made again only when the list may have changed.
+__attribute__((noinline)) void plan_build(break_plan& p, sim_device& d) {
   dbg_state* st = d.st;
   p = break_plan{};
   p.serial = d.serial;
@@ -520,6 +522,18 @@ void trace_step_reset(sim_device& d) {
   }
 }
 
+// A stop or a step shown: where the devices stand now, not where their
+// frames were built.
+__attribute__((noinline)) void show_stop(sim_device& d, bool stop) {
+  cdb_frames_free_all();
+  run_show_stop(d.number, 0);
+  if (!stop) trace_step_reset(d);
+}
+
+// The step decision of the line-stepping modes: a call of its own, so that
+// the clock's check stays small.
+__attribute__((noinline)) void decide_step(int* show, int* stop) { run_step_decide(show, stop); }
+
 void report(sim_device& d, const break_rec* b) {
   char text[700];
   snprintf(text, sizeof text, "Break #%d %s%s %s %s;dev:%d pc:%04lx cyc:%ld", int(b->number),
@@ -579,6 +593,13 @@ void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
   if (tell) report(d, b);
 }
 
+namespace {
+
+// The run status line of a front end that shows one; out of the clock's way.
+__attribute__((noinline, cold)) void show_status_line() { prof_hooks.status_line(); }
+
+}  // namespace
+
 int sim_break_check(sim_device& d) {
   device_inst* inst = d.inst;
   dbg_state* st = d.st;
@@ -599,9 +620,10 @@ int sim_break_check(sim_device& d) {
     }
     if (status & SIM_ST_STOP) stop = show = 1;
   }
-  if (inst->cyc % 1000 == 0 && (st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES) &&
-      prof_hooks.status_line)
-    prof_hooks.status_line();
+  // A front end's run status line (the test folds away where there is none).
+  if (prof_hooks.status_line && inst->cyc % 1000 == 0 &&
+      (st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES))
+    show_status_line();
   if (st->break_head) {
     const break_plan* plan = plan_of(d);
     if (!plan || plan_needs_walk(*plan, d, boundary)) {
@@ -648,19 +670,13 @@ int sim_break_check(sim_device& d) {
     default:
       if (boundary && st->run_mode > RUN_STEP_CYCLES) {
         int s = 0, h = 0;
-        run_step_decide(&s, &h);
+        decide_step(&s, &h);
         show |= s;
         stop |= h;
       }
       break;
   }
-  if (show) {
-    // What is shown is where the devices stand now, not where their
-    // frames were built.
-    cdb_frames_free_all();
-    run_show_stop(d.number, 0);
-    if (!stop) trace_step_reset(d);
-  }
+  if (show) show_stop(d, stop);
   if (boundary && st->cio_enabled) cio_service();
   return stop;
 }

@@ -29,9 +29,8 @@ prof_data* prof_cur = nullptr;
 int32_t prof_live = 0;
 int64_t prof_last_file_time = 0;
 
-// The simulator shows no run status line of its own: a front end that has
-// one sets it.
-prof_hook_record prof_hooks = {cmd_log_profile_on, cmd_log_profile_off, prof_show_log,
+// The simulator's consoles show no run status line.
+const prof_hook_record prof_hooks = {cmd_log_profile_on, cmd_log_profile_off, prof_show_log,
                                prof_device_active, prof_release,    prof_save_state,
                                prof_restore_state, nullptr};
 
