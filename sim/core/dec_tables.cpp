@@ -140,36 +140,36 @@ uint32_t m30(uint32_t, uint32_t, uint32_t, uint32_t) { return 44; }
 // attribute words are named by the classes that carry them (DEC_A_JUMP_EA,
 // DEC_A_TCC_ADDR, DEC_A_TEST_ONLY); nothing beyond that is read into them.
 const sim_dec_class sim_dec_classes[SIM_DEC_CLASSES] = {
-    {m1, 0, 0},              //   0 XY memory
-    {m2, 0, 0},              //   1 X/Y memory, n register
-    {m1, 0, 0},              //   2 the same, short address
-    {m2, 0, 0},              //   3 X/Y memory, r register
-    {m1, 0, 0},              //   4 the same, short address
-    {m2, 0, 0},              //   5 X/Y memory, accumulator part
-    {m1, 0, 0},              //   6 the same, short address
-    {m2, 0, 0},              //   7 X/Y memory, x0-y1
-    {m1, 0, 0},              //   8 the same, short address
-    {m2, 0, 0},              //   9 L memory
-    {m1, 0, 0},              //  10 L memory, short address
-    {m1, 0, 0},              //  11 immediate short, n register
-    {m1, 0, 0},              //  12 immediate short, r register
-    {m1, 0, 0},              //  13 immediate short, accumulator part
-    {m1, 0, 0},             //  14 immediate short, x0-y1
-    {m1, 0, 0},             //  15 register to register
-    {m1, 0, 0},             //  16
-    {m1, 0, 0},             //  17
-    {m1, 0, 0},             //  18 address register update
-    {m1, 0, 0},             //  19 no move
-    {m2, 0, 0},             //  20 register and Y memory
-    {m2, 0, 0},             //  21 X memory and register
+    {m1, 0, 0},            //   0 XY memory
+    {m2, 0, 0},            //   1 X/Y memory, n register
+    {m1, 0, 0},            //   2 the same, short address
+    {m2, 0, 0},            //   3 X/Y memory, r register
+    {m1, 0, 0},            //   4 the same, short address
+    {m2, 0, 0},            //   5 X/Y memory, accumulator part
+    {m1, 0, 0},            //   6 the same, short address
+    {m2, 0, 0},            //   7 X/Y memory, x0-y1
+    {m1, 0, 0},            //   8 the same, short address
+    {m2, 0, 0},            //   9 L memory
+    {m1, 0, 0},            //  10 L memory, short address
+    {m1, 0, 0},            //  11 immediate short, n register
+    {m1, 0, 0},            //  12 immediate short, r register
+    {m1, 0, 0},            //  13 immediate short, accumulator part
+    {m1, 0, 0},            //  14 immediate short, x0-y1
+    {m1, 0, 0},            //  15 register to register
+    {m1, 0, 0},            //  16
+    {m1, 0, 0},            //  17
+    {m1, 0, 0},            //  18 address register update
+    {m1, 0, 0},            //  19 no move
+    {m2, 0, 0},            //  20 register and Y memory
+    {m2, 0, 0},            //  21 X memory and register
     {m3, 0x2000, 0},       //  22 jscc short
     {m3, 0x2000, 0},       //  23 jcc short
     {m4, 0x2000, 0},       //  24 jsr short
     {m4, 0x2000, 0},       //  25 jmp short
     {m5, 0x0004, 0x0004},  //  26 jscc ea
     {m6, 0x0004, 0x0004},  //  27 jsr ea
-    {m7, 0, 0},             //  28 btst register
-    {m7, 0, 0},             //  29 bchg register
+    {m7, 0, 0},            //  28 btst register
+    {m7, 0, 0},            //  29 bchg register
     {m8, 0, 0},            //  30 jsset register
     {m8, 0, 0},            //  31 jsclr register
     {m8, 0x4000, 0x4000},  //  32 jsset I/O short
@@ -186,8 +186,8 @@ const sim_dec_class sim_dec_classes[SIM_DEC_CLASSES] = {
     {m7, 0, 0},            //  43 bchg short
     {m5, 0x0004, 0x0004},  //  44 jcc ea
     {m6, 0x0004, 0x0004},  //  45 jmp ea
-    {m7, 0, 0},             //  46 bset register
-    {m7, 0, 0},             //  47 bclr register
+    {m7, 0, 0},            //  46 bset register
+    {m7, 0, 0},            //  47 bclr register
     {m8, 0, 0},            //  48 jset register
     {m8, 0, 0},            //  49 jclr register
     {m8, 0x4000, 0x4000},  //  50 jset I/O short
@@ -211,45 +211,45 @@ const sim_dec_class sim_dec_classes[SIM_DEC_CLASSES] = {
     {m11, 0, 0},           //  68 X-side exchange, a
     {m13, 0, 0},           //  69 move p memory
     {m15, 0, 0},           //  70 move p memory, short
-    {m16, 0, 0},            //  71 rep register
+    {m16, 0, 0},           //  71 rep register
     {m17, 0, 0},           //  72 do register
     {m18, 0, 0},           //  73 rep ea
     {m19, 0, 0},           //  74 do ea
-    {m16, 0, 0},            //  75 rep immediate
+    {m16, 0, 0},           //  75 rep immediate
     {m17, 0, 0},           //  76 do immediate
     {m16, 0, 0},           //  77 rep short
     {m17, 0, 0},           //  78 do short
     {m20, 0, 0},           //  79 move control ea
     {m20, 0, 0},           //  80 move m register ea
-    {m21, 0, 0},            //  81 move immediate to control
-    {m21, 0, 0},            //  82 move immediate to m register
+    {m21, 0, 0},           //  81 move immediate to control
+    {m21, 0, 0},           //  82 move immediate to m register
     {m21, 0, 0},           //  83 move control short
     {m21, 0, 0},           //  84 move m register short
-    {m21, 0, 0},            //  85 move register and control
-    {m21, 0, 0},            //  86 move register and m register
+    {m21, 0, 0},           //  85 move register and control
+    {m21, 0, 0},           //  86 move register and m register
     {m22, 0, 0},           //  87 lua to n register
     {m22, 0, 0},           //  88 lua to r register
-    {m23, 0x0208, 0x0208},  //  89 tcc with address registers
-    {m23, 0x0200, 0x0200},  //  90 tcc
-    {m24, 0x0800, 0x0800},  //  91 norm
-    {m24, 0, 0},            //  92 div
-    {m21, 0, 0},            //  93 debugcc
-    {m21, 0, 0},            //  94 debug
-    {m21, 0x0020, 0x0020},  //  95 ori
-    {m21, 0x0040, 0x0040},  //  96 andi
-    {m25, 0x0100, 0x0100},  //  97 enddo
-    {m26, 0x0001, 0},       //  98 stop
-    {m26, 0x0002, 0},       //  99 wait
-    {m27, 0x0010, 0},       // 100 reset
-    {m28, 0, 0},            // 101 rts
-    {m24, 0, 0},            // 102 dec
-    {m24, 0, 0},            // 103 inc
-    {m29, 0x0080, 0x0080},  // 104 swi
-    {m30, 0x8080, 0x8080},  // 105 illegal
-    {m28, 0, 0},            // 106 rti
-    {m21, 0, 0},            // 107 nop
-    {m30, 0x8080, 0x8080},  // 108 no form
-    {m24, 0, 0},            // 109 multiply with a shift count
+    {m23, 0x0208, 0x0208}, //  89 tcc with address registers
+    {m23, 0x0200, 0x0200}, //  90 tcc
+    {m24, 0x0800, 0x0800}, //  91 norm
+    {m24, 0, 0},           //  92 div
+    {m21, 0, 0},           //  93 debugcc
+    {m21, 0, 0},           //  94 debug
+    {m21, 0x0020, 0x0020}, //  95 ori
+    {m21, 0x0040, 0x0040}, //  96 andi
+    {m25, 0x0100, 0x0100}, //  97 enddo
+    {m26, 0x0001, 0},      //  98 stop
+    {m26, 0x0002, 0},      //  99 wait
+    {m27, 0x0010, 0},      // 100 reset
+    {m28, 0, 0},           // 101 rts
+    {m24, 0, 0},           // 102 dec
+    {m24, 0, 0},           // 103 inc
+    {m29, 0x0080, 0x0080}, // 104 swi
+    {m30, 0x8080, 0x8080}, // 105 illegal
+    {m28, 0, 0},           // 106 rti
+    {m21, 0, 0},           // 107 nop
+    {m30, 0x8080, 0x8080}, // 108 no form
+    {m24, 0, 0},           // 109 multiply with a shift count
 };
 
 // ---- lookups -------------------------------------------------------------------

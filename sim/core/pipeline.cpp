@@ -268,7 +268,7 @@ void l_write(sim_device& d, uint32_t lll, uint32_t xv, uint32_t yv) {
   }
 }
 
-void apply(sim_device& d, const pending& p) {
+[[gnu::always_inline]] inline void apply(sim_device& d, const pending& p) {
   for (int i = 0; i < p.n; i++) {
     if (p.code[i] >= PEND_L)
       l_write(d, p.code[i] - PEND_L, p.v1[i], p.v2[i]);
@@ -402,7 +402,7 @@ void exchange(exec_ctx& x, pending& p) {
 // The data-ALU operation of the instruction (the field of a parallel move,
 // div, inc, dec, the immediate multiplies): its operands fetched now, the
 // result computed after the moves have read theirs.
-inline bool alu_fetch(exec_ctx& x, uint32_t word) {
+[[gnu::always_inline]] inline bool alu_fetch(exec_ctx& x, uint32_t word) {
   uint32_t* w = x.w;
   sim_alu_decode_parallel(word, w + CS_ALU_OP, x.d.cc.v1);
   if (w[CS_ALU_OP] == SIM_ALU_NONE) return false;
