@@ -38,6 +38,10 @@ void watch_insert(dbg_state* st, watch_item* item);
 int watch_remove(dbg_state* st, int32_t number);
 // Frees every item of the state.
 void watch_clear(dbg_state* st);
+// The same on a list of its own (a GUI watch window's), from its first link.
+void watch_insert_at(watch_item** first, watch_item* item);
+int watch_remove_at(watch_item** first, int32_t number);
+void watch_clear_at(watch_item** first);
 
 // The value text of an item on the current device ("Invalid Expression" and
 // the C layer's texts when it has none).
