@@ -779,9 +779,16 @@ void doc_area::adopt(dialog* d) {
   if (!d || d->area_ == this || !d->widget_) return;
   if (d->area_) d->area_->release(d);
   bool shown = d->widget_->isVisible();
+  // The size the resource gives the window is its inside's.
+  QVariant res_size = d->widget_->property("kit_resource_size");
   drop_frame_filter(d->widget_);
   QMdiSubWindow* s = mdi(this)->addSubWindow(d->widget_);
   s->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (res_size.isValid()) {
+    QSize inner = res_size.toSize();
+    QMargins m = s->contentsMargins();
+    s->resize(inner.width() + m.left() + m.right(), inner.height() + m.top() + m.bottom());
+  }
   d->sub_ = s;
   d->area_ = this;
   kit_internal::set_frame_filter(d, s);
@@ -946,6 +953,7 @@ void dialog_builder::build(const resources::node& n) {
     d->widget_->resize(n.number("width", d->widget_->width()),
                        n.number("height", d->widget_->height()));
     d->widget_->setProperty("kit_sized", true);
+    d->widget_->setProperty("kit_resource_size", d->widget_->size());
   }
   kit_internal::attach(d, d->widget_, file);
 }
