@@ -51,6 +51,7 @@ const gui_config gui_cfg = {
     removals, retitles, defaults,
     /*device_line*/ true,
     /*session_device_title*/ false,
+    /*timed_streams*/ false,
 };
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {

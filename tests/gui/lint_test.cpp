@@ -49,15 +49,9 @@ const want table[] = {
     {both, "AppPrefs", "Ok", "button"},
     // The frames of the other view windows, with the items the registry
     // and the saved layout read.
-    {both, "Watch", "Watch_List", "listview"},
-    {both, "Stack", "Stack_List", "listview"},
-    {both, "Register", "Register_List", "listview"},
-    {both, "Register", "Ruler", "ruler"},
-    {both, "Memory", "Memory_List", "listview"},
+#include "lint_rows_wind.h"
     {both, "Source", "Source_Text", "canvas"},
     {both, "Assembly", "Asm_List", "listview"},
-    {both, "Output", "Output_List", "listview"},
-    {both, "Input", "Input_List", "listview"},
     {both, "Calls", "Calls_List", "listview"},
     {both, "Breakpoints", "Breakpoint_List", "listview"},
     {both, "List", "List_Text", "textview"},
