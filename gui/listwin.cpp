@@ -54,7 +54,7 @@ void listwin_close(kit::dialog* d) {
 }
 
 void listwin_row_height(kit::list_view* lv) {
-  lv->set_row_height(lv->get_font().line_height() + 2 * lv->cell_margin());
+  lv->set_row_height(lv->get_font().line_height() + 2);
 }
 
 void listwin_no_selection(kit::list_view* lv) {

@@ -33,7 +33,7 @@ kit::list_view* listwin_list(const view_window* w);
 // The end of every close: out of the main window, record freed, destroyed.
 void listwin_close(kit::dialog* d);
 
-// Row height: the line of the list's font and the cell margins.
+// Row height: the line of the list's font and a pixel above and below.
 void listwin_row_height(kit::list_view* lv);
 // Nothing the user clicks stays selected.
 void listwin_no_selection(kit::list_view* lv);

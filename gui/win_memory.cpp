@@ -387,6 +387,7 @@ void cmd_wmemory_open(char*) {
     v->scroll->on_change = [d](kit::scroll_bar*, int) { scroll_moved(d); };
     v->scroll_to->on_apply = [d](kit::field* f) { scroll_to_apply(d, f); };
     lv->on_select = memory_select;
+    lv->set_scroll_bars(false);  // the table shows what fits; Mem_Scroll moves it
     gui_adopt_window(d);
     d->open();
   } else if (!v) {

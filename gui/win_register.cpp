@@ -193,9 +193,14 @@ void win_register_update(kit::dialog* d, int full) {
   if (full) {
     kit::ruler* ru = lv->get_ruler();
     int nw = ru ? ru->column_width(0) : 45, vw = ru ? ru->column_width(1) : 125;
+    // No name is cut: a peripheral's are longer than the core's.
+    kit::font f = lv->get_font();
+    for (int r = 0; r < lv->rows(); r++)
+      for (int c = 0; c < lv->columns(); c += 2)
+        nw = std::max(nw, f.text_width(lv->cell(r, c)) + 2 * lv->cell_margin());
     for (int c = 0; c < lv->columns(); c++) {
       lv->set_column_width(c, c % 2 ? vw : nw);
-      if (ru) ru->set_title(c, c % 2 ? "Value" : "Register");
+      if (ru) ru->set_title(c, ru->title(c % 2));
     }
     listwin_row_height(lv);
   }
@@ -297,6 +302,19 @@ void show_group(view_window* w, reg_view* v, int group) {
   win_register_update(w->dialog, 1);
 }
 
+// A new window takes the size of its grid (at most 20 lines): the core's
+// is wide, a peripheral's two columns narrow. A restored one keeps its own.
+void fit_window(view_window* w) {
+  kit::list_view* lv = listwin_list(w);
+  kit::dialog* d = w->dialog;
+  int width = 0;
+  for (int c = 0; c < lv->columns(); c++) width += lv->column_width(c);
+  int lines = std::min(std::max(lv->rows(), 1), 20);
+  // Wide enough for the title of a two-column group.
+  d->resize(std::max(width + d->width() - lv->view_width() + 2, 280),
+            lines * lv->row_height() + d->height() - lv->view_height() + 2);
+}
+
 void cmd_wregister_open(char*) {
   int p = cmd_ps.kind[2] == 'W' ? 3 : 2;
   int group = cmd_ps.kind[p] == 't' ? int(cmd_ps.val[p].lo) : 0;
@@ -336,6 +354,7 @@ void cmd_wregister_open(char*) {
   gui_adopt_window(w->dialog);
   w->dialog->open();
   show_group(w, v, group);
+  if (!gui_modal_flag) fit_window(w);
 }
 
 void cmd_wregister_off(char*) {

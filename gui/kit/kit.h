@@ -544,6 +544,9 @@ class list_view : public item {
   int row_height() const;
   int cell_margin() const;  // inner margin of a cell, each side
   int visible_rows() const;  // whole rows that fit, at least 1
+  // The list's own scroll bars (on by default); off for a list that shows
+  // exactly what fits and scrolls by other means.
+  void set_scroll_bars(bool on);
   int view_width() const;    // inner size of the scrolled area
   int view_height() const;
   void scroll_to(int row, int col);

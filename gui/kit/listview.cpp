@@ -182,6 +182,11 @@ int list_view::cell_margin() const {
 int list_view::visible_rows() const {
   return std::max(1, tv(this)->viewport()->height() / std::max(1, row_height()));
 }
+void list_view::set_scroll_bars(bool on) {
+  Qt::ScrollBarPolicy p = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+  tv(this)->setHorizontalScrollBarPolicy(p);
+  tv(this)->setVerticalScrollBarPolicy(p);
+}
 int list_view::view_width() const { return tv(this)->viewport()->width(); }
 int list_view::view_height() const { return tv(this)->viewport()->height(); }
 

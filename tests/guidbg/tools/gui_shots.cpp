@@ -47,6 +47,64 @@ kit::dialog* named(const char* name) {
   return nullptr;
 }
 
+// The data windows after a few steps of a program three calls deep: Watch,
+// Register (core and a peripheral), Memory, Stack, Output and Input.
+void shots_data_windows() {
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
+  // The half-typed line of the first picture goes.
+  hw::gui_command_line()->key_escape();
+  kit::process_events();
+  std::filesystem::copy_file(DSP_TEST_DATA "/guidbg/data/calls.lod", "calls.lod",
+                             std::filesystem::copy_options::overwrite_existing);
+  FILE* f = std::fopen("samples.io", "w");
+  if (f) {
+    std::fputs("$000001\n$000002\n$000003\n", f);
+    std::fclose(f);
+  }
+  type("device dv0");
+  type("load calls");
+  type("change pc $40 sp 0 x:$10 $123456 x:$11 $abcdef");
+  type("output p:$61 results -rh");
+  type("input p:$42 samples");
+  type("wwatch r0");
+  type("wwatch d r0+3");
+  type("wwatch x:$10");
+  type("wwatch b sr");
+  type("wregister");
+  type("wregister ssi");
+  type("wmemory x $10");
+  type("wstack");
+  type("woutput");
+  type("winput");
+  for (int i = 0; i < 4; i++) {
+    type("step");
+    kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
+  }
+  struct { int kind, number; const char* png; } wins[] = {
+      {hw::WIN_WATCH, 1, "watch.png"},     {hw::WIN_REGISTER, 1, "register-core.png"},
+      {hw::WIN_REGISTER, 2, "register-ssi.png"}, {hw::WIN_MEMORY, 1, "memory.png"},
+      {hw::WIN_STACK, 0, "stack.png"},     {hw::WIN_OUTPUT, 0, "output.png"},
+      {hw::WIN_INPUT, 0, "input.png"}};
+  for (const auto& w : wins)
+    if (hw::view_window* r = hw::win_find(w.kind, 0, w.number)) {
+      r->dialog->raise();
+      shot(r->dialog, w.png);
+    }
+  // The Memory window's editor on a word.
+  if (hw::view_window* r = hw::win_find(hw::WIN_MEMORY, 0, 1)) {
+    auto* lv = static_cast<kit::list_view*>(r->item);
+    lv->user_click(1, 1);
+    shot(r->dialog, "memory-editing.png");
+    lv->edit_field()->key_escape();
+  }
+  hw::win_tile();
+  // The windows refill for their new sizes once the loop is idle.
+  bool idle = false;
+  kit::post([&] { idle = true; }, 0, 6);
+  kit::run_until([&] { return idle; }, 10000);
+  shot(hw::gui_main_dialog(), "main-data-windows.png");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +164,8 @@ int main(int argc, char** argv) {
   if (kit::dialog* a = named("About")) shot(a, "about.png");
   kit::command_issue("M_File_Pref");
   if (kit::dialog* p = named("AppPrefs")) shot(p, "preferences.png");
+  if (kit::dialog* p = named("AppPrefs")) p->press(p->get<kit::button>("Cancel"));
+  shots_data_windows();
 
   hw::gui_reset();
   return 0;
