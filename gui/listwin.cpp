@@ -53,6 +53,24 @@ void listwin_close(kit::dialog* d) {
   d->destroy();
 }
 
+void listwin_close_all(int kind, int number) {
+  win_snap* snap = win_snapshot();
+  for (win_snap* s = snap; s; s = s->next) {
+    if (!kit::dialog_exists(s->dialog) || win_record(s->dialog) != s->rec) continue;
+    view_window* w = s->rec;
+    if (w->kind != kind || w->device != cur_device) continue;
+    if (number >= 0 && w->number != number) continue;
+    w->close(s->dialog);
+  }
+  win_snapshot_free(snap);
+}
+
+bool listwin_target_idle(int device) {
+  if (!dev_defined(device)) return false;
+  const dbg_state* st = dbg_state_table[device];
+  return st && !st->running && !(device_inst_table[device]->flags & DEV_SWITCHED_OFF);
+}
+
 void listwin_row_height(kit::list_view* lv) {
   lv->set_row_height(lv->get_font().line_height() + 2);
 }

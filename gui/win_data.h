@@ -1,6 +1,6 @@
-// Pieces of the data windows that tests reach directly: the rows a C value
-// is split into, the address a Memory window's operand names, and the rows
-// of the stream windows.
+// Pieces of the data windows that tests reach directly (the rows a C value
+// is split into, the address a Memory window's operand names, the rows of
+// the stream windows), and the stream windows' one open action.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,5 +27,7 @@ uint32_t win_memory_address(uint32_t family, const dsp_value& v);
 // timed lists (the simulator), untimed and timed streams in number order,
 // each named by its kind.
 std::vector<std::string> win_stream_rows(const dbg_state* st, bool output, bool timed_lists);
+// Opens (or raises) the current device's Input or Output window.
+void win_stream_open(int kind);
 
 }  // namespace DSP_NS

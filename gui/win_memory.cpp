@@ -119,10 +119,9 @@ void win_memory_update(kit::dialog* d, int full) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
   mem_view* v = view_of(lv);
-  if (!v || !dev_defined(w->device)) return;
+  if (!v || !listwin_target_idle(w->device)) return;
   dev_scope keep;
   dev_make_current(w->device);
-  if (!cur_state || cur_state->running || (cur_inst->flags & DEV_SWITCHED_OFF)) return;
   incell_set_editing(incell_of(lv), false);
   lv->clear_selection();
 
@@ -231,9 +230,7 @@ void memory_set_current(incell* e, int row, int col) {
     e->list->select_cell(row, col, false);
     return;
   }
-  e->row = row;
-  e->col = col;
-  incell_set_editing(e, true);
+  incell_base_class()->set_current_cell(e, row, col);
 }
 
 void memory_apply(incell* e) {
@@ -295,31 +292,32 @@ void win_memory_close(kit::dialog* d) {
   listwin_close(d);
 }
 
-// A size change rebuilds the table once the loop is idle.
-void memory_resized(kit::dialog* d) {
+// Ends the edit and marks the table for rewriting; the window's record,
+// or null.
+view_window* rebuild_table(kit::dialog* d) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
   mem_view* v = view_of(lv);
-  if (!v) return;
+  if (!v) return nullptr;
   incell_set_editing(incell_of(lv), false);
   v->rebuild = true;
+  return w;
+}
+
+// A size change rebuilds the table once the loop is idle.
+void memory_resized(kit::dialog* d) {
+  if (!rebuild_table(d)) return;
   kit::post(
       [d] {
         view_window* r = win_record(d);
-        if (!r || !dev_defined(r->device) || dbg_state_table[r->device]->running) return;
-        win_memory_update(d, 1);
+        if (r && listwin_target_idle(r->device)) win_memory_update(d, 1);
       },
       0, 1, d);
 }
 
 void scroll_moved(kit::dialog* d) {
-  view_window* w = win_record(d);
-  kit::list_view* lv = listwin_list(w);
-  mem_view* v = view_of(lv);
-  if (!v) return;
-  incell_set_editing(incell_of(lv), false);
-  v->rebuild = true;
-  if (dev_defined(w->device) && !dbg_state_table[w->device]->running) win_memory_update(d, 0);
+  view_window* w = rebuild_table(d);
+  if (w && listwin_target_idle(w->device)) win_memory_update(d, 0);
 }
 
 // Scroll_To: an address value (checked as the operand of "go") moves the
@@ -412,16 +410,7 @@ void cmd_wmemory_open(char*) {
 }
 
 void cmd_wmemory_off(char*) {
-  int number = win_number_given();
-  win_snap* snap = win_snapshot();
-  for (win_snap* s = snap; s; s = s->next) {
-    if (!kit::dialog_exists(s->dialog) || win_record(s->dialog) != s->rec) continue;
-    view_window* w = s->rec;
-    if (w->kind != WIN_MEMORY || w->device != cur_device) continue;
-    if (number >= 0 && w->number != number) continue;
-    w->close(s->dialog);
-  }
-  win_snapshot_free(snap);
+  listwin_close_all(WIN_MEMORY, win_number_given());
 }
 
 }  // namespace

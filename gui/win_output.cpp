@@ -1,7 +1,7 @@
 // The Output window of a device and its window command woutput: one row
 // per output data stream, refreshed after every command and stop. The
-// rows of the Input window come from here too; the simulator lists its
-// untimed and timed streams together (gui_cfg.timed_streams).
+// Input window is made here too; the simulator lists its untimed and timed
+// streams together (gui_cfg.timed_streams).
 #include <algorithm>
 #include <cstdio>
 
@@ -35,12 +35,14 @@ int next_number(const io_file* a, const io_file* b, int n) {
   return best;
 }
 
-void win_output_update(kit::dialog* d, int) {
+// Input and Output windows alike: a row per stream; the column only grows
+// to fit its widest row.
+void win_stream_update(kit::dialog* d, int) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
   if (!lv || !dev_defined(w->device)) return;
-  std::vector<std::string> rows =
-      win_stream_rows(dbg_state_table[w->device], true, gui_cfg.timed_streams);
+  std::vector<std::string> rows = win_stream_rows(dbg_state_table[w->device], w->kind == WIN_OUTPUT,
+                                                  gui_cfg.timed_streams);
   kit::font f = lv->get_font();
   int width = lv->column_width(0);
   for (size_t i = 0; i < rows.size(); i++) {
@@ -51,15 +53,23 @@ void win_output_update(kit::dialog* d, int) {
   lv->set_column_width(0, width);
 }
 
-void cmd_woutput_open(char*) {
-  if (view_window* w = win_find(WIN_OUTPUT, cur_device)) {
+void cmd_woutput_open(char*) { win_stream_open(WIN_OUTPUT); }
+
+void cmd_woutput_off(char*) { win_close_matching(WIN_OUTPUT, cur_device, -1); }
+
+}  // namespace
+
+void win_stream_open(int kind) {
+  if (view_window* w = win_find(kind, cur_device)) {
     w->dialog->raise();
     return;
   }
+  bool output = kind == WIN_OUTPUT;
   char title[32];
-  snprintf(title, sizeof title, "Dv%02d Output", cur_device);
-  listwin_spec spec{WIN_OUTPUT, cur_device, 0, "Output", "Output_List",
-                    win_busy_insensitive, win_output_update, listwin_close, nullptr};
+  snprintf(title, sizeof title, output ? "Dv%02d Output" : "Dv%02d Input", cur_device);
+  listwin_spec spec{kind, cur_device, 0, output ? "Output" : "Input",
+                    output ? "Output_List" : "Input_List", win_busy_insensitive,
+                    win_stream_update, listwin_close, nullptr};
   view_window* w = listwin_open(spec, title);
   if (!w) return;
   kit::list_view* lv = listwin_list(w);
@@ -70,10 +80,6 @@ void cmd_woutput_open(char*) {
   gui_adopt_window(w->dialog);
   w->dialog->open();
 }
-
-void cmd_woutput_off(char*) { win_close_matching(WIN_OUTPUT, cur_device, -1); }
-
-}  // namespace
 
 std::vector<std::string> win_stream_rows(const dbg_state* st, bool output, bool timed_lists) {
   std::vector<std::string> rows;

@@ -111,10 +111,9 @@ void win_register_update(kit::dialog* d, int full) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
   reg_view* v = view_of(lv);
-  if (!v || !dev_defined(w->device)) return;
+  if (!v || !listwin_target_idle(w->device)) return;
   dev_scope keep;
   dev_make_current(w->device);
-  if (!cur_state || cur_state->running || (cur_inst->flags & DEV_SWITCHED_OFF)) return;
   incell_set_editing(incell_of(lv), false);
   if (cur_inst->type_index != v->type_index) {
     v->type_index = cur_inst->type_index;
@@ -232,9 +231,7 @@ void register_set_current(incell* e, int row, int col) {
   kit::list_view* lv = e->list;
   view_window* w = win_record(lv->owner_dialog());
   if (col % 2 == 0 || !w || !is_register(w->device, lv->cell(row, col - 1))) return;
-  e->row = row;
-  e->col = col;
-  incell_set_editing(e, true);
+  incell_base_class()->set_current_cell(e, row, col);
 }
 
 void register_apply(incell* e) {
@@ -358,16 +355,7 @@ void cmd_wregister_open(char*) {
 }
 
 void cmd_wregister_off(char*) {
-  int number = win_number_given();
-  win_snap* snap = win_snapshot();
-  for (win_snap* s = snap; s; s = s->next) {
-    if (!kit::dialog_exists(s->dialog) || win_record(s->dialog) != s->rec) continue;
-    view_window* w = s->rec;
-    if (w->kind != WIN_REGISTER || w->device != cur_device) continue;
-    if (number >= 0 && w->number != number) continue;
-    w->close(s->dialog);
-  }
-  win_snapshot_free(snap);
+  listwin_close_all(WIN_REGISTER, win_number_given());
 }
 
 }  // namespace

@@ -40,10 +40,9 @@ uint32_t* flags_of(int group) {
 void win_stack_update(kit::dialog* d, int value) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
-  if (!lv || !dev_defined(w->device)) return;
+  if (!lv || !listwin_target_idle(w->device)) return;
   dev_scope keep;
   dev_make_current(w->device);
-  if (!cur_state || cur_state->running || (cur_inst->flags & DEV_SWITCHED_OFF)) return;
   stack_regs s;
   if (!find_stack_regs(w->device, &s)) return;
   if (value) listwin_row_height(lv);
@@ -141,14 +140,7 @@ void cmd_wstack_open(char*) {
   win_stack_update(w->dialog, 0);
 }
 
-void cmd_wstack_off(char*) {
-  win_snap* snap = win_snapshot();
-  for (win_snap* s = snap; s; s = s->next) {
-    if (!kit::dialog_exists(s->dialog) || win_record(s->dialog) != s->rec) continue;
-    if (s->rec->kind == WIN_STACK && s->rec->device == cur_device) s->rec->close(s->dialog);
-  }
-  win_snapshot_free(snap);
-}
+void cmd_wstack_off(char*) { listwin_close_all(WIN_STACK, -1); }
 
 }  // namespace
 

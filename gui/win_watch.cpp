@@ -126,10 +126,9 @@ void win_watch_update(kit::dialog* d, int value) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
   watch_view* v = view_of(lv);
-  if (!v || !dev_defined(w->device)) return;
+  if (!v || !listwin_target_idle(w->device)) return;
   dev_scope keep;
   dev_make_current(w->device);
-  if (!cur_state || cur_state->running || (cur_inst->flags & DEV_SWITCHED_OFF)) return;
   if (value) listwin_row_height(lv);
   int r = 0;
   for (const watch_item* it = v->head.next; it; it = it->next) {
@@ -192,9 +191,7 @@ void watch_set_current(incell* e, int row, int col) {
     }
   }
   if (!ok) return;
-  e->row = row;
-  e->col = col;
-  incell_set_editing(e, true);
+  incell_base_class()->set_current_cell(e, row, col);
 }
 
 // After a value or an expression: the next row's cell of the same column.
@@ -325,19 +322,7 @@ void add_item(watch_view* v, int p) {
     if (!it) return;
     it->number = number ? number : watch_next_number(v->head.next);
   }
-  it->radix = radix;
-  snprintf(it->text, sizeof it->text, "%s", cmd_tok_typed(p));
-  char k = cmd_ps.kind[p];
-  it->kind = k == 'C' ? WATCH_C : k == 'F' ? WATCH_FLOAT : k == 'g' ? WATCH_REG : WATCH_EXPR;
-  if (it->c_expression) {
-    cdb_free_tree(it->c_expression);
-    it->c_expression = nullptr;
-  }
-  if (it->kind == WATCH_C) {
-    it->c_expression = cdb_parse_expression(it->text);
-    it->scope_function = cdb_last_scope_function;
-    it->scope_block = cdb_last_scope_block;
-  }
+  watch_fill_item(it, radix, p);
   if (fresh) watch_insert_at(&v->head.next, it);
 }
 
@@ -360,16 +345,7 @@ void cmd_wwatch_off(char*) {
       if (watch_view* v = view_of(listwin_list(w))) watch_remove_at(&v->head.next, item_number);
     return;
   }
-  win_snap* snap = win_snapshot();
-  for (win_snap* s = snap; s; s = s->next) {
-    if (!kit::dialog_exists(s->dialog) || win_record(s->dialog) != s->rec) continue;
-    view_window* w = s->rec;
-    if (w->kind != WIN_WATCH || w->device != cur_device) continue;
-    if (number >= 0 && w->number != number) continue;
-    w->close(s->dialog);
-    if (number >= 0) break;
-  }
-  win_snapshot_free(snap);
+  listwin_close_all(WIN_WATCH, number);
 }
 
 }  // namespace

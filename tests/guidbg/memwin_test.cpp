@@ -65,6 +65,9 @@ TEST_F(GuiMemory, TheEndOfTheBlockEndsTheTable) {
   EXPECT_EQ(to->text(), "");
   EXPECT_EQ(bar()->value(), 0x20);
   EXPECT_EQ(lv->cell(0, 0), "x:$0020");
+  // The scroll bar moves the table too.
+  bar()->user_move(0x100);
+  EXPECT_EQ(lv->cell(0, 0), "x:$0100");
   // Another block in the same window keeps its number.
   type("wmemory win1 y");
   EXPECT_EQ(memory()->title(), "Dv00 Memory Win1 y");

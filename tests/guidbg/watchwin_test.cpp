@@ -32,8 +32,13 @@ TEST_F(GuiWatch, WwatchOpensTheWindowWithTheRegisterAndItsValue) {
   ASSERT_EQ(lv->rows(), 4);
   EXPECT_EQ(row(lv, 1)[0], "#2");
   EXPECT_EQ(row(lv, 2), (std::vector<std::string>{"#3", "d", "r0+3", "00021"}));
+  // A floating expression shows as the fixed-point value it converts to
+  // (0.5 in an accumulator: 0.5 x 2^23 in its middle word), not as the
+  // bits of the floating value.
+  type("wwatch 0.5");
+  EXPECT_EQ(row(lv, 3), (std::vector<std::string>{"#4", " ", "0.5", "$00400000000000"}));
   EXPECT_EQ(logged(), (std::vector<std::string>{"change r0 $12", "wwatch r0", "wwatch x:$100",
-                                                "wwatch d r0+3"}));
+                                                "wwatch d r0+3", "wwatch 0.5"}));
 }
 
 TEST_F(GuiWatch, NumberedItemsOfNumberedWindows) {
