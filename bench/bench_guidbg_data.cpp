@@ -41,6 +41,9 @@ void run(const char* line) {
 // The program with a Memory window of at least 1,000 words on x, the core
 // Register window and the ssi one, stopped in its loop.
 void set_up() {
+  static bool done = false;
+  if (done) return;
+  done = true;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   char tmpl[] = "/tmp/bench_guidbg_data.XXXXXX";
   work = mkdtemp(tmpl);
@@ -96,8 +99,7 @@ int frames_since_clear() {
 }
 
 void BM_refresh_after_step(benchmark::State& st) {
-  static bool ready = (set_up(), true);
-  (void)ready;
+  set_up();
   hw::view_window* wins[3] = {hw::win_find(hw::WIN_MEMORY, 0, 1),
                               hw::win_find(hw::WIN_REGISTER, 0, 1),
                               hw::win_find(hw::WIN_REGISTER, 0, 2)};
@@ -106,6 +108,9 @@ void BM_refresh_after_step(benchmark::State& st) {
   double worst = 0, total = 0;
   int samples = 0, frames = 0;
   uint32_t fill = 1;
+  // The first refresh of the grown window lays it out and paints it all.
+  for (hw::view_window* w : wins) w->update(w->dialog, 0);
+  kit::process_events();
   for (auto _ : st) {
     step();
     uint32_t v = fill++ & 0xffffff;
@@ -130,8 +135,7 @@ BENCHMARK(BM_refresh_after_step)->UseManualTime()->Unit(benchmark::kMillisecond)
 
 // The same words and the ssi group's registers, one transfer each.
 void BM_reference_one_transfer_per_word(benchmark::State& st) {
-  static bool ready = (set_up(), true);
-  (void)ready;
+  set_up();
   int group = -1, row;
   hw::dev_make_current(0);
   for (int g = 0; g < hw::cur_type->group_count; g++)
