@@ -153,6 +153,26 @@ TEST_F(GuiBreakDialogs, HardwareBreakpointShowsInTheWindow) {
   EXPECT_EQ(shown("Set_HW_Break")->get<kit::field>("Number")->int_value(), 5);
 }
 
+// A composition longer than a command line is refused, never run cut
+// short (the cut would drop the end of its command text).
+TEST_F(GuiBreakDialogs, LineLongerThanACommandLineIsRefused) {
+  start_logged();
+  dlg_set_hw_break_show();
+  kit::dialog* d = shown("Set_HW_Break");
+  ASSERT_NE(d, nullptr);
+  hw_range(d);
+  d->get<kit::field>("Mem/Start_Addr")->set_text("$10+" + std::string(44, '0'));
+  d->get<kit::field>("Mem/End_Addr")->set_text("$20+" + std::string(44, '0'));
+  d->get<kit::field>("Expr/Expression")->set_text("r0==" + std::string(80, '1'));
+  d->get<kit::choice>("Action")->set_index(3);
+  d->get<kit::field>("Cmd/Command_Text")->set_text("display " + std::string(90, 'r'));
+  press(d, "Ok");
+  EXPECT_EQ(notices(), std::vector<std::string>{"Line too long: a command line has at most 255 characters"});
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  EXPECT_EQ(shown("Set_HW_Break"), d);
+  EXPECT_EQ(d->get<kit::field>("Number")->int_value(), 1);
+}
+
 TEST_F(GuiBreakDialogs, ActionTogglesEnableTheCommandText) {
   start();
   for (auto show : {dlg_set_hw_break_show, dlg_set_hw_break_k83_show, dlg_set_sw_break_show}) {
