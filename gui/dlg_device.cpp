@@ -26,7 +26,6 @@ void fill_numbered(kit::list* l, const char* fmt, int count) {
 }
 
 void device_fill(kit::dialog* d) {
-  d->set_data(nullptr);
   dlg_fill_devices(d->get<kit::list>("Device/Devices"));
   auto* types = d->get<kit::list>("Dev_Type/Device_Type");
   types->clear();
@@ -71,7 +70,6 @@ cmd_dialog device_dlg = {"Device", device_fill, device_apply, 0, 0, 0, nullptr};
 cmd_dialog device_jtag_dlg = {"Device_JTAG", device_jtag_fill, device_jtag_apply, 0, 0, 0, nullptr};
 
 void set_device_fill(kit::dialog* d) {
-  d->set_data(nullptr);
   auto* l = d->get<kit::list>("Dev_List");
   dlg_fill_devices(l);
   gui_finish_list(l);

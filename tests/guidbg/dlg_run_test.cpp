@@ -26,17 +26,6 @@ class GuiRunDialogs : public DialogTest {
     return true;
   }
 
-  bool menu_enabled(const char* name) {
-    auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
-    for (kit::menu* m : bar->menus()) {
-      if (m->name() == name) return m->enabled();
-      if (kit::menu_item* e = m->entry(name)) return e->enabled() && m->enabled();
-      if (kit::menu* s = m->submenu(name)) return s->enabled() && m->enabled();
-    }
-    ADD_FAILURE() << "no menu entry " << name;
-    return false;
-  }
-
   kit::dialog* wait_box() {
     for (kit::dialog* d : kit::windows())
       if (d->alive() && kit::notice_text(d) == "Wait command: Press Cancel to continue") return d;
@@ -244,12 +233,11 @@ TEST_F(GuiRunDialogs, WhileGoRunsOnlyStopResetAndQuit) {
   for (const char* off : {"M_Exec_Go", "M_Exec_Step", "M_Exec_Wait", "M_File_Macro",
                           "DisplayMenu", "WinMenu", "M_Exec_Break"})
     EXPECT_FALSE(menu_enabled(off)) << off;
-  auto* pal = gui_main_dialog()->get<kit::palette>("Win_Palette");
-  for (kit::button* b : pal->buttons()) {
-    bool want = b->name() == "Palette_Stop" || b->name() == "Palette_Device" ||
-                b->name() == "Palette_Reset";
-    EXPECT_EQ(b->enabled(), want) << b->name();
-  }
+  for (const char* b : {"Palette_Go", "Palette_Step", "Palette_Next", "Palette_Finish",
+                        "Palette_Repeat"})
+    EXPECT_FALSE(palette_enabled(b)) << b;
+  for (const char* b : {"Palette_Stop", "Palette_Device", "Palette_Reset"})
+    EXPECT_TRUE(palette_enabled(b)) << b;
   // The run poll sees the stop while the dialog stays open.
   ASSERT_TRUE(until([this] { return all_stopped(); }));
   EXPECT_EQ(device_inst_table[0]->pc, 0x43u);
