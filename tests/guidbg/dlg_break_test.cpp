@@ -336,17 +336,13 @@ TEST_F(GuiBreakDialogs, TypeListsFollowTheCoreFlags) {
       {0, std7, pxy, c17},
   };
   start();
-  const device_type* real = cur_type;
   for (const types_case& c : cases) {
     SCOPED_TRACE(c.flags);
-    device_type t = *real;
-    t.core_flags = c.flags;
-    t.core_flags_get = nullptr;
-    cur_type = &t;
-    dlg_set_hw_break_show();
-    dlg_set_hw_break_k83_show();
-    dlg_set_sw_break_show();
-    cur_type = real;
+    with_core_flags(c.flags, [] {
+      dlg_set_hw_break_show();
+      dlg_set_hw_break_k83_show();
+      dlg_set_sw_break_show();
+    });
     auto rows = [](const char* dialog) {
       std::vector<std::string> v;
       kit::dialog* d = shown(dialog);
@@ -366,23 +362,13 @@ TEST_F(GuiBreakDialogs, TypeListsFollowTheCoreFlags) {
 // The menu entries: the hardware entry picks its dialog by the debug port.
 TEST_F(GuiBreakDialogs, MenuEntriesShowTheDialogs) {
   start();
-  const std::pair<const char*, const char*> entries[] = {
-      {"M_Exec_Break_SW", "Set_SW_Break"},       {"M_Exec_Break_HW", "Set_HW_Break"},
-      {"M_Exec_Break_Clear", "Clear_Break"},     {"M_Exec_Break_Enable", "Enable_Break"},
-      {"M_Exec_Break_Disable", "Disable_Break"},
-  };
-  for (auto [entry, name] : entries) {
-    EXPECT_EQ(kit::command_issue(entry), 1) << entry;
-    ASSERT_NE(shown(name), nullptr) << entry;
-    press(shown(name), "Cancel");
-  }
-  const device_type* real = cur_type;
+  entries_show({{"M_Exec_Break_SW", "Set_SW_Break"},
+                {"M_Exec_Break_HW", "Set_HW_Break"},
+                {"M_Exec_Break_Clear", "Clear_Break"},
+                {"M_Exec_Break_Enable", "Enable_Break"},
+                {"M_Exec_Break_Disable", "Disable_Break"}});
   for (uint32_t flags : {0x200u, 0x14000000u}) {
-    device_type t = *real;
-    t.core_flags = flags;
-    cur_type = &t;
-    kit::command_issue("M_Exec_Break_HW");
-    cur_type = real;
+    with_core_flags(flags, [] { kit::command_issue("M_Exec_Break_HW"); });
     ASSERT_NE(shown("Set_HW_Break_k83"), nullptr) << flags;
     EXPECT_EQ(shown("Set_HW_Break"), nullptr);
     press(shown("Set_HW_Break_k83"), "Cancel");

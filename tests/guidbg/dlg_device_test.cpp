@@ -129,22 +129,12 @@ TEST_F(GuiDeviceDialogs, SetDeviceMakesTheChosenDeviceCurrent) {
 
 TEST_F(GuiDeviceDialogs, MenuEntriesAndPaletteShowTheDialogs) {
   start();
-  const std::pair<const char*, const char*> entries[] = {
-      {"M_Mod_Dev_Def", "Set_Device"}, {"Palette_Device", "Set_Device"},
-      {"M_Mod_Dev_Conf", "Device"}};
-  for (auto [entry, name] : entries) {
-    EXPECT_EQ(kit::command_issue(entry), 1) << entry;
-    ASSERT_NE(shown(name), nullptr) << entry;
-    press(shown(name), "Cancel");
-  }
+  entries_show({{"M_Mod_Dev_Def", "Set_Device"},
+                {"Palette_Device", "Set_Device"},
+                {"M_Mod_Dev_Conf", "Device"}});
   // The JTAG debug ports get Device_JTAG, by the flags of the current type.
-  const device_type* real = cur_type;
   for (uint32_t flags : {0x14000000u, 0x200u, 0x1000000u}) {
-    device_type t = *real;
-    t.core_flags = flags;
-    cur_type = &t;
-    kit::command_issue("M_Mod_Dev_Conf");
-    cur_type = real;
+    with_core_flags(flags, [] { kit::command_issue("M_Mod_Dev_Conf"); });
     ASSERT_NE(shown("Device_JTAG"), nullptr) << flags;
     EXPECT_EQ(shown("Device"), nullptr);
     press(shown("Device_JTAG"), "Cancel");

@@ -233,12 +233,8 @@ TEST_F(GuiDialogPattern, ChoiceGroupsKeepTheirOrder) {
 // The menu entries open the dialogs.
 TEST_F(GuiDialogPattern, MenuEntriesShowTheDialogs) {
   start();
-  for (auto [entry, name] : {std::pair{"M_Win_Watch", "Watch_Win"}, {"M_Win_Mem", "Memory_Win"},
-                             {"M_Win_Reg", "Register_Win"}}) {
-    EXPECT_EQ(kit::command_issue(entry), 1) << entry;
-    ASSERT_NE(shown(name), nullptr) << entry;
-    press(shown(name), "Cancel");
-  }
+  entries_show({{"M_Win_Watch", "Watch_Win"}, {"M_Win_Mem", "Memory_Win"},
+                {"M_Win_Reg", "Register_Win"}});
 }
 
 }  // namespace

@@ -320,18 +320,15 @@ TEST_F(GuiRunDialogs, FrameDialogsComposeUpAndDown) {
 
 TEST_F(GuiRunDialogs, MenuEntriesShowTheDialogs) {
   start();
-  const std::pair<const char*, const char*> entries[] = {
-      {"M_Exec_Go", "Go_ZELT"},         {"M_Exec_Step", "Step_ZELT"},
-      {"M_Exec_Trace", "Trace_ZELT"},   {"M_Exec_Next", "Next_ZELT"},
-      {"M_Exec_Finish", "Finish_ZELT"}, {"M_Exec_Until", "Until_ZELT"},
-      {"M_Exec_Wait", "Wait"},          {"M_Mod_Up", "Up"},
-      {"M_Mod_Down", "Down"},
-  };
-  for (auto [entry, name] : entries) {
-    EXPECT_EQ(kit::command_issue(entry), 1) << entry;
-    ASSERT_NE(shown(name), nullptr) << entry;
-    press(shown(name), "Cancel");
-  }
+  entries_show({{"M_Exec_Go", "Go_ZELT"},
+                {"M_Exec_Step", "Step_ZELT"},
+                {"M_Exec_Trace", "Trace_ZELT"},
+                {"M_Exec_Next", "Next_ZELT"},
+                {"M_Exec_Finish", "Finish_ZELT"},
+                {"M_Exec_Until", "Until_ZELT"},
+                {"M_Exec_Wait", "Wait"},
+                {"M_Mod_Up", "Up"},
+                {"M_Mod_Down", "Down"}});
 }
 
 }  // namespace
