@@ -255,14 +255,14 @@ TEST_F(GuiRunDialogs, WaitBoxEndsByItsTimeOrByCancel) {
   kit::dialog* d = shown("Wait");
   ASSERT_NE(d, nullptr);
   EXPECT_TRUE(d->item_at("Count")->enabled());
-  d->get<kit::field>("Count")->set_int(100);
+  d->get<kit::field>("Count")->set_int(1000);
   press(d, "Ok");
-  EXPECT_EQ(log(), std::vector<std::string>{"wait `100"});
+  EXPECT_EQ(log(), std::vector<std::string>{"wait `1000"});
   ASSERT_NE(wait_box(), nullptr);
   EXPECT_EQ(gui_wait_flag, 1);
-  settle(80);
+  settle(800);
   EXPECT_NE(wait_box(), nullptr);
-  settle(40);
+  settle(400);
   EXPECT_EQ(wait_box(), nullptr);
   EXPECT_EQ(gui_wait_flag, 0);
   // Forever: the line is wait alone whatever Count holds; only Cancel ends it.
@@ -296,13 +296,13 @@ TEST_F(GuiRunDialogs, DecimalMarkAgainstTheDefaultRadix) {
   EXPECT_EQ(device_inst_table[0]->pc, 16u);
   dlg_wait_show();
   kit::dialog* w = shown("Wait");
-  w->get<kit::field>("Count")->set_int(100);
+  w->get<kit::field>("Count")->set_int(1000);
   press(w, "Ok");
-  settle(80);
+  settle(800);
   EXPECT_NE(wait_box(), nullptr);
-  settle(40);  // 256 seconds in hexadecimal
+  settle(400);  // 4096 seconds in hexadecimal
   EXPECT_EQ(wait_box(), nullptr);
-  EXPECT_EQ(log(), (std::vector<std::string>{"step 10 in", "wait `100"}));
+  EXPECT_EQ(log(), (std::vector<std::string>{"step 10 in", "wait `1000"}));
 }
 
 TEST_F(GuiRunDialogs, FrameDialogsComposeUpAndDown) {
