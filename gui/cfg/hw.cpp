@@ -51,6 +51,7 @@ const gui_config gui_cfg = {
     removals, retitles, defaults,
     /*device_line*/ true,
     /*session_device_title*/ false,
+    /*sim_breakpoints*/ false,
     /*timed_streams*/ false,
 };
 

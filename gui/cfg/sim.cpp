@@ -31,6 +31,7 @@ const gui_config gui_cfg = {
     removals, nullptr, nullptr,
     /*device_line*/ false,
     /*session_device_title*/ true,
+    /*sim_breakpoints*/ true,
     /*timed_streams*/ true,
 };
 
