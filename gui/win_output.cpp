@@ -37,10 +37,11 @@ int next_number(const io_file* a, const io_file* b, int n) {
 
 // Input and Output windows alike: a row per stream; the column only grows
 // to fit its widest row.
-void win_stream_update(kit::dialog* d, int) {
+void win_stream_update(kit::dialog* d, int value) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
   if (!lv || !dev_defined(w->device)) return;
+  if (value) listwin_row_height(lv);  // a new font
   std::vector<std::string> rows = win_stream_rows(dbg_state_table[w->device], w->kind == WIN_OUTPUT,
                                                   gui_cfg.timed_streams);
   kit::font f = lv->get_font();

@@ -72,6 +72,13 @@ TEST_F(GuiMemory, TheEndOfTheBlockEndsTheTable) {
   type("wmemory win1 y");
   EXPECT_EQ(memory()->title(), "Dv00 Memory Win1 y");
   EXPECT_EQ(lv->cell(0, 0), "y:$0000");
+  // A long block: two words to an address, x above y.
+  type("change l:$0 $123456abcdef");
+  type("wmemory win1 l 0");
+  EXPECT_EQ(memory()->title(), "Dv00 Memory Win1 l");
+  EXPECT_EQ(lv->cell(0, 0), "l:$0000");
+  EXPECT_EQ(lv->cell(0, 1), "$123456abcdef");
+  EXPECT_EQ(lv->cell(0, 2), "$000000000000");
   type("wmemory off");
   EXPECT_EQ(memory(), nullptr);
 }

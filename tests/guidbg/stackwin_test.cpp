@@ -2,6 +2,7 @@
 // use in red, level 0 zero, the stack pointer as it was, and the lines of
 // an overflow or underflow at every refresh while it lasts.
 #include "data_env.h"
+#include "model/regs.h"
 #include "zelt/emu_board.h"
 
 namespace gui_test {
@@ -32,7 +33,16 @@ TEST_F(GuiStack, NestedCallsFillTheLevels) {
   // Levels 3 to 0 are red, the others are not.
   for (int r = 0; r < 16; r++)
     for (int c = 0; c < 3; c++) EXPECT_EQ(red(lv, r, c), r >= 12) << r << "," << c;
-  // The walk over the levels leaves sp as it was, unmarked.
+  // The walk over the levels writes sp but marks nothing changed.
+  dev_make_current(0);
+  dev_clear_change_marks();
+  fe_data_changed(0, 0);
+  for (const char* name : {"sp", "ssh", "ssl"}) {
+    int g, r;
+    ASSERT_TRUE(dev_reg_find(0, name, &g, &r));
+    EXPECT_FALSE(cur_state->group_marks_[g].row_flags[r] & RF_CHANGED) << name;
+  }
+  // It leaves sp as it was.
   type("display sp ssh");
   EXPECT_TRUE(has(session(), " ssh=  $005a") && has(session(), "sp=    $03")) << session();
   EXPECT_FALSE(has(session(), "STACK POINTER"));
