@@ -210,11 +210,10 @@ void win_register_update(kit::dialog* d, int full) {
 // ---- editing and drawing ----
 
 // The register a value cell shows, -1 for none.
-int cell_register(const reg_view* v, kit::list_view* lv, int row, int col) {
+int cell_register(const reg_view* v, int row, int col) {
   if (col % 2 == 0 || row < 0) return -1;
   if (v->group != 0) return row < int(v->listed.size()) && col == 1 ? v->listed[size_t(row)] : -1;
   if (row >= v->lines || col / 2 >= v->positions) return -1;
-  (void)lv;
   return v->grid[row][col / 2];
 }
 
@@ -258,7 +257,7 @@ kit::list_view::cell_color register_color(incell* e, int row, int col) {
   reg_view* v = static_cast<reg_view*>(e->owner);
   view_window* w = win_record(e->list->owner_dialog());
   if (!w || v->group != 0 || !dev_defined(w->device)) return {};
-  int r = cell_register(v, e->list, row, col);
+  int r = cell_register(v, row, col);
   if (r < 0 || !(row_flags(dbg_state_table[w->device], 0, r) & RF_CHANGED)) return {};
   return {kit::red, true};
 }
@@ -266,7 +265,7 @@ kit::list_view::cell_color register_color(incell* e, int row, int col) {
 // A value cell of a register stays selected; nothing else does.
 bool register_select(kit::list_view* lv, int row, int col) {
   reg_view* v = view_of(lv);
-  return v && cell_register(v, lv, row, col) >= 0;
+  return v && cell_register(v, row, col) >= 0;
 }
 
 void win_register_busy(kit::dialog* d, int busy) {

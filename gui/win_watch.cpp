@@ -10,7 +10,6 @@
 #include <cstring>
 #include <new>
 
-#include "cdb/cdb.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
@@ -35,7 +34,6 @@ enum { COL_NUMBER = 0, COL_RADIX = 1, COL_TEXT = 2, COL_VALUE = 3 };
 struct watch_view {
   watch_item head;  // blank: the items hang from head.next in number order
   int device;
-  int number;
 };
 
 watch_view* view_of(kit::list_view* lv) {
@@ -289,7 +287,6 @@ view_window* watch_open(int number) {
     return nullptr;
   }
   v->device = cur_device;
-  v->number = number;
   lv->on_select = skip_number_column;
   lv->on_double_click = [](kit::list_view* l, int row, int) {
     view_window* r = win_record(l->owner_dialog());
