@@ -16,10 +16,11 @@ inline plat::clock_source clock_source{0};
 
 inline void board_up() {
   plat::clock_inject(&clock_source);
-  plat::port_set_path(plat::PORT_PATH_DIRECT);
-  plat::emu_board_power_on();
+  zelt::port_install_emulated();
+  zelt::port_set_path(plat::PORT_PATH_DIRECT);
+  zelt::emu_board_power_on();
   hw::hib_nt = 0;
-  hw::hib_base = plat::EMU_BOARD_BASE;
+  hw::hib_base = zelt::EMU_BOARD_BASE;
   if (hw::hib_init_converter(0) < 0 || hw::hib_set_family(0, 1) < 0) abort();
 }
 

@@ -9,7 +9,7 @@
 #include "zelt/emu_cc_face.h"
 #include "zelt/emu_cc_seq.h"
 
-namespace plat {
+namespace zelt {
 
 namespace {
 
@@ -729,4 +729,4 @@ void emu_trace_clear() {
   for (auto& c : b->conv) c.trace_slot = -1;
 }
 
-}  // namespace plat
+}  // namespace zelt

@@ -9,7 +9,7 @@
 
 #include "zelt/emu_chip.h"
 
-namespace plat {
+namespace zelt {
 
 constexpr int EMU_CONVERTERS = 8;
 constexpr uint32_t EMU_BOARD_BASE = 0x100;  // where the board is jumpered
@@ -94,4 +94,4 @@ int emu_trace_count();
 const emu_frame* emu_trace_at(int i);
 void emu_trace_clear();
 
-}  // namespace plat
+}  // namespace zelt

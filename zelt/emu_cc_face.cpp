@@ -6,7 +6,7 @@
 
 #include "zelt/emu_board.h"
 
-namespace plat {
+namespace zelt {
 
 static int emu_cc_speed[EMU_CONVERTERS];
 static uint8_t emu_cc_chain[256];
@@ -170,9 +170,9 @@ int emu_cc_command(const uint8_t* request, size_t avail, uint8_t* reply) {
   return answer(request, avail, reply);
 }
 
-}  // namespace plat
+}  // namespace zelt
 
 extern "C" int zelt_emu_cc_command(const unsigned char* request, unsigned char* reply) {
   // The library hands over the caller's request buffer, 8192 bytes long.
-  return plat::emu_cc_command(request, 8192, reply);
+  return zelt::emu_cc_command(request, 8192, reply);
 }

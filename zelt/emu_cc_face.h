@@ -6,7 +6,7 @@
 
 #include "zelt/emu_chip.h"
 
-namespace plat {
+namespace zelt {
 
 constexpr int EMU_CC_VERSION_MAJOR = 2;
 constexpr int EMU_CC_VERSION_MINOR = 5;
@@ -33,7 +33,7 @@ int emu_cc_tcp_start(int port);
 // started, 0 when not asked for, -1 when the port could not be served.
 int emu_cc_tcp_start_from_env();
 
-}  // namespace plat
+}  // namespace zelt
 
 // Entry of the transport library: the library finds it in the program that
 // loaded it, so its packets reach this process's emulated system.

@@ -5,42 +5,74 @@
 
 #include "platform/clock.h"
 #include "zelt/emu_board.h"
+#include "zelt/kdrv.h"
 
-namespace plat {
+namespace zelt {
 
-static port_path path = PORT_PATH_DIRECT;
-static clock_source virtual_clock{0};
+static plat::port_path path = plat::PORT_PATH_DIRECT;
+static plat::clock_source virtual_clock{0};
 
-port_path port_setup_from_env() {
+plat::port_path port_setup_from_env() {
   const char* emu = getenv("ZELT_EMU");
-  if (emu && strcmp(emu, "off") == 0) path = PORT_PATH_NONE;
-  else if (emu && strcmp(emu, "kdrv") == 0) path = PORT_PATH_DRIVER;
-  else path = PORT_PATH_DIRECT;
+  if (emu && strcmp(emu, "off") == 0) path = plat::PORT_PATH_NONE;
+  else if (emu && strcmp(emu, "kdrv") == 0) path = plat::PORT_PATH_DRIVER;
+  else path = plat::PORT_PATH_DIRECT;
   const char* clk = getenv("ZELT_CLOCK");
-  if (clk && strcmp(clk, "virtual") == 0) clock_inject(&virtual_clock);
+  if (clk && strcmp(clk, "virtual") == 0) plat::clock_inject(&virtual_clock);
   return path;
 }
 
-port_path port_get_path() { return path; }
-void port_set_path(port_path p) { path = p; }
+plat::port_path port_get_path() { return path; }
+void port_set_path(plat::port_path p) { path = p; }
 
-uint64_t port_clock_ms() { return path == PORT_PATH_NONE ? clock_ms() : emu_board_time_ms(); }
+uint64_t port_clock_ms() { return path == plat::PORT_PATH_NONE ? plat::clock_ms() : emu_board_time_ms(); }
 
 void port_sleep_ms(unsigned ms) {
-  if (path == PORT_PATH_NONE) clock_sleep_ms(ms);
+  if (path == plat::PORT_PATH_NONE) plat::clock_sleep_ms(ms);
   else emu_board_pass_ms(ms);
 }
 
 uint8_t port_inb(uint32_t port) {
   uint32_t offset = port - emu_board_base();
-  if (path == PORT_PATH_NONE || offset > 2) return 0xff;
+  if (path == plat::PORT_PATH_NONE || offset > 2) return 0xff;
   return emu_board_in(int(offset));
 }
 
 void port_outb(uint32_t port, uint8_t value) {
   uint32_t offset = port - emu_board_base();
-  if (path == PORT_PATH_NONE || offset > 2) return;
+  if (path == plat::PORT_PATH_NONE || offset > 2) return;
   emu_board_out(int(offset), value);
 }
 
-}  // namespace plat
+namespace {
+
+class emulated_ports final : public plat::port_backend {
+ public:
+  // The emulated board is jumpered where the link looks for it.
+  plat::port_path open(uint32_t base) override {
+    plat::port_path p = port_setup_from_env();
+    if (p == plat::PORT_PATH_DIRECT) emu_board_set_base(base);
+    return p;
+  }
+  uint8_t inb(uint32_t port) override { return port_inb(port); }
+  void outb(uint32_t port, uint8_t value) override { port_outb(port, value); }
+  uint64_t clock_ms() override { return port_clock_ms(); }
+  void sleep_ms(unsigned ms) override { port_sleep_ms(ms); }
+  int driver_open(const char* name) override { return kdrv_open(name); }
+  void driver_close(int handle) override { kdrv_close(handle); }
+  int driver_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len, uint8_t* out,
+                     uint32_t out_len, uint32_t* returned) override {
+    return kdrv_control(handle, code, in, in_len, out, out_len, returned);
+  }
+  void attach_chip(int dev, const char* model, const plat::port_block* blocks, int count) override {
+    emu_board_attach_chip(dev, model, blocks, count);
+  }
+};
+
+emulated_ports emulated;
+
+}  // namespace
+
+void port_install_emulated() { plat::port_install(&emulated); }
+
+}  // namespace zelt

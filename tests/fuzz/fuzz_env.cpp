@@ -14,6 +14,7 @@
 #include "sim/chip/sim_chip.h"
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
+#include "zelt/port.h"
 
 namespace fuzz {
 
@@ -21,7 +22,7 @@ namespace {
 
 plat::clock_source clock_now{0};
 
-plat::emu_chip* chip() { return plat::emu_board_chip(0); }
+zelt::emu_chip* chip() { return zelt::emu_board_chip(0); }
 
 }  // namespace
 
@@ -30,6 +31,7 @@ void init() {
   if (done) return;
   done = true;
   init_scratch();
+  zelt::port_install_emulated();
   sim::sim_chip_install();
   board_test::emu_ready(&clock_now);
   hw::dev_init_types();
@@ -38,10 +40,10 @@ void init() {
 }
 
 uint32_t chip_word(int space, uint32_t address) {
-  return plat::emu_chip_mem_read(chip(), space, address);
+  return zelt::emu_chip_mem_read(chip(), space, address);
 }
 void set_chip_word(int space, uint32_t address, uint32_t word) {
-  plat::emu_chip_mem_write(chip(), space, address, word);
+  zelt::emu_chip_mem_write(chip(), space, address, word);
 }
 
 void fresh_device() {
@@ -50,17 +52,17 @@ void fresh_device() {
   dsp_free(path_alt_list);
   path_alt_list = nullptr;
   for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-  plat::emu_chip* c = chip();
+  zelt::emu_chip* c = chip();
   // A pattern that no loader writes by chance.
   static std::vector<uint32_t> pattern;
   if (pattern.empty())
-    for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-      for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++)
+    for (int sp = 0; sp < zelt::EMU_SPACES; sp++)
+      for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++)
         pattern.push_back((0x5a0000u | a) ^ (uint32_t(sp) << 20));
   static target_state now;
   now.mem = pattern;
   restore_memory(now);
-  plat::emu_chip_reset(c, 1);
+  zelt::emu_chip_reset(c, 1);
   cur_device = 0;
   if (dev_define(0, "81022") != 1) fail("cannot define device 0");
   dev_select(0);
@@ -72,23 +74,23 @@ void fresh_device() {
       uint32_t v[4] = {};
       dev_reg_read(0, g, r, v);
     }
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
 }
 
 void snapshot(target_state* s) {
   using namespace hw;
-  plat::emu_chip* c = chip();
-  s->mem.resize(size_t(plat::EMU_SPACES) * plat::EMU_MEM_WORDS);
-  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-    for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++)
-      s->mem[size_t(sp) * plat::EMU_MEM_WORDS + a] = plat::emu_chip_mem_read(c, sp, a);
+  zelt::emu_chip* c = chip();
+  s->mem.resize(size_t(zelt::EMU_SPACES) * zelt::EMU_MEM_WORDS);
+  for (int sp = 0; sp < zelt::EMU_SPACES; sp++)
+    for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++)
+      s->mem[size_t(sp) * zelt::EMU_MEM_WORDS + a] = zelt::emu_chip_mem_read(c, sp, a);
   s->regs.clear();
-  for (int r = 0; r < plat::EMU_CORE_REGS; r++) s->regs.push_back(board_test::chip_reg(c, r));
-  for (int level = 0; level < plat::EMU_STACK_DEPTH; level++) {
+  for (int r = 0; r < zelt::EMU_CORE_REGS; r++) s->regs.push_back(board_test::chip_reg(c, r));
+  for (int level = 0; level < zelt::EMU_STACK_DEPTH; level++) {
     s->regs.push_back(board_test::chip_ssh(c, level));
     s->regs.push_back(board_test::chip_ssl(c, level));
   }
-  s->regs.insert(s->regs.end(), c->tesk, c->tesk + plat::EMU_TESK_REGS);
+  s->regs.insert(s->regs.end(), c->tesk, c->tesk + zelt::EMU_TESK_REGS);
   s->regs.push_back(uint32_t(c->debug_mode));
   const device_inst* inst = device_inst_table[0];
   if (inst && inst->reg_cache) {
@@ -101,11 +103,11 @@ void snapshot(target_state* s) {
 
 // Only the words that differ are written: most inputs change a few.
 void restore_memory(const target_state& s) {
-  plat::emu_chip* c = chip();
-  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-    for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++) {
-      uint32_t w = s.mem[size_t(sp) * plat::EMU_MEM_WORDS + a];
-      if (plat::emu_chip_mem_read(c, sp, a) != w) plat::emu_chip_mem_write(c, sp, a, w);
+  zelt::emu_chip* c = chip();
+  for (int sp = 0; sp < zelt::EMU_SPACES; sp++)
+    for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++) {
+      uint32_t w = s.mem[size_t(sp) * zelt::EMU_MEM_WORDS + a];
+      if (zelt::emu_chip_mem_read(c, sp, a) != w) zelt::emu_chip_mem_write(c, sp, a, w);
     }
 }
 
@@ -113,8 +115,8 @@ std::string describe_difference(const target_state& a, const target_state& b) {
   char text[128];
   for (size_t i = 0; i < a.mem.size() && i < b.mem.size(); i++)
     if (a.mem[i] != b.mem[i]) {
-      snprintf(text, sizeof text, "memory %c:$%04zx %06x -> %06x", "pxy"[i / plat::EMU_MEM_WORDS],
-               i % plat::EMU_MEM_WORDS, unsigned(a.mem[i]), unsigned(b.mem[i]));
+      snprintf(text, sizeof text, "memory %c:$%04zx %06x -> %06x", "pxy"[i / zelt::EMU_MEM_WORDS],
+               i % zelt::EMU_MEM_WORDS, unsigned(a.mem[i]), unsigned(b.mem[i]));
       return text;
     }
   for (size_t i = 0; i < a.regs.size() && i < b.regs.size(); i++)
@@ -128,10 +130,10 @@ std::string describe_difference(const target_state& a, const target_state& b) {
 
 std::string changed_blocks(const target_state& a, const target_state& b) {
   std::string blocks;
-  for (int sp = 0; sp < plat::EMU_SPACES; sp++) {
-    const uint32_t* x = &a.mem[size_t(sp) * plat::EMU_MEM_WORDS];
-    const uint32_t* y = &b.mem[size_t(sp) * plat::EMU_MEM_WORDS];
-    uint32_t lo = 0, hi = plat::EMU_MEM_WORDS;
+  for (int sp = 0; sp < zelt::EMU_SPACES; sp++) {
+    const uint32_t* x = &a.mem[size_t(sp) * zelt::EMU_MEM_WORDS];
+    const uint32_t* y = &b.mem[size_t(sp) * zelt::EMU_MEM_WORDS];
+    uint32_t lo = 0, hi = zelt::EMU_MEM_WORDS;
     while (lo < hi && x[lo] == y[lo]) lo++;
     while (hi > lo && x[hi - 1] == y[hi - 1]) hi--;
     if (lo == hi) continue;

@@ -82,17 +82,17 @@ TEST_F(DevCmdTest, ProgressTextsAndLinkFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line) + (c.mute ? " (mute)" : ""));
-    plat::emu_board_set_mute(0, c.mute);
+    zelt::emu_board_set_mute(0, c.mute);
     ses_set_help_line("");
     auto out = run(c.line);
     EXPECT_EQ(help_row(), c.help);
     EXPECT_EQ(out, c.error ? c.error : "");
   }
-  plat::emu_board_set_mute(0, 0);
+  zelt::emu_board_set_mute(0, 0);
 }
 
 TEST_F(DevCmdTest, ResetsBringTheChipThroughResetIntoDebugMode) {
-  plat::emu_chip* chip = plat::emu_board_chip(0);
+  zelt::emu_chip* chip = zelt::emu_board_chip(0);
   EXPECT_EQ(run("force ru"), "");
   EXPECT_EQ(chip->debug_mode, 0);
   EXPECT_EQ(cur_state->running, 1);
@@ -111,7 +111,7 @@ TEST_F(DevCmdTest, ResetLeavesASwitchedOffDeviceUnrefreshed) {
   run("force ru");
   run("device dv0 off");
   EXPECT_EQ(run("force r"), "");
-  EXPECT_EQ(plat::emu_board_chip(0)->debug_mode, 1);
+  EXPECT_EQ(zelt::emu_board_chip(0)->debug_mode, 1);
   EXPECT_EQ(cur_state->running, 1);  // its registers were not read back
   run("device dv0 on");
   EXPECT_EQ(run("force r"), "");
@@ -119,7 +119,7 @@ TEST_F(DevCmdTest, ResetLeavesASwitchedOffDeviceUnrefreshed) {
 }
 
 TEST_F(DevCmdTest, BreakDuringTraceOnlyRaisesTheInterrupt) {
-  plat::emu_chip* chip = plat::emu_board_chip(0);
+  zelt::emu_chip* chip = zelt::emu_board_chip(0);
   run("force ru");
   cur_state->run_mode = RUN_TRACE;
   EXPECT_EQ(run("force b"), "");
@@ -135,39 +135,39 @@ TEST_F(DevCmdTest, BreakDuringTraceOnlyRaisesTheInterrupt) {
 
 TEST_F(DevCmdTest, BreakOnAMuteConverterFails) {
   run("force ru");
-  plat::emu_board_set_mute(0, 1);
+  zelt::emu_board_set_mute(0, 1);
   EXPECT_EQ(run("force b"), "Unable to stop device");
   EXPECT_EQ(cur_state->running, 1);
-  plat::emu_board_set_mute(0, 0);
+  zelt::emu_board_set_mute(0, 0);
 }
 
 TEST_F(DevCmdTest, SystemResetStartsEachConverterOncePerCommand) {
   auto inits = [] {
     int n = 0;
-    for (int i = 0; i < plat::emu_trace_count(); i++)
-      n += plat::emu_trace_at(i)->cmd == plat::EMU_EV_BOOTSTRAP;
+    for (int i = 0; i < zelt::emu_trace_count(); i++)
+      n += zelt::emu_trace_at(i)->cmd == zelt::EMU_EV_BOOTSTRAP;
     return n;
   };
   // converters that must download their monitor show each start-up
-  plat::emu_board_set_rom_monitor(0, 0);
-  plat::emu_trace_clear();
+  zelt::emu_board_set_rom_monitor(0, 0);
+  zelt::emu_trace_clear();
   EXPECT_EQ(run("force dv0,0 s"), "");
   EXPECT_EQ(inits(), 1);
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   run("force s");
   run("force s");
   EXPECT_EQ(inits(), 2);
 }
 
 TEST_F(DevCmdTest, BringingUpDevicesKeepsTheCurrentOne) {
-  plat::emu_board_set_mute(1, 1);
+  zelt::emu_board_set_mute(1, 1);
   EXPECT_EQ(run("device dv1 on"), "Unable to communicate with device Dv1");
   EXPECT_TRUE(dev_defined(1));
   EXPECT_EQ(cur_device, 0);
   EXPECT_EQ(cur_inst, device_inst_table[0]);
-  plat::emu_board_set_mute(1, 0);
+  zelt::emu_board_set_mute(1, 0);
 
-  plat::emu_board_chip(2)->debug_mode = 0;  // the chip runs its program
+  zelt::emu_board_chip(2)->debug_mode = 0;  // the chip runs its program
   ses_set_help_line("");
   EXPECT_EQ(run("device dv2 cc0 tms0 pos0 81044"), "");
   EXPECT_EQ(help_row(), "Configuring Command Converter#2...");

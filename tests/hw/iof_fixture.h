@@ -124,7 +124,7 @@ class IofTest : public ::testing::Test {
     set_reg("x0", uint32_t(file) << 16 | uint32_t(count));
     set_reg("r0", buffer);
     set_reg("r1", uint32_t(space));
-    plat::emu_board_chip(0)->tesk[plat::EMU_TESK_OPABF0] = at;
+    zelt::emu_board_chip(0)->tesk[zelt::EMU_TESK_OPABF0] = at;
     ASSERT_EQ(dev_read_tesk_regs(0, 0), 0);
     cur_state->input_eof = 0;
   }

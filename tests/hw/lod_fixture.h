@@ -122,17 +122,17 @@ class LodTest : public ::testing::Test {
     return board_test::session_run(log, lines);
   }
 
-  static plat::emu_chip* chip() { return plat::emu_board_chip(0); }
+  static zelt::emu_chip* chip() { return zelt::emu_board_chip(0); }
   static uint32_t mem(int emu_space, uint32_t a) {
-    return plat::emu_chip_mem_read(chip(), emu_space, a);
+    return zelt::emu_chip_mem_read(chip(), emu_space, a);
   }
   static void set_mem(int emu_space, uint32_t a, uint32_t v) {
-    plat::emu_chip_mem_write(chip(), emu_space, a, v);
+    zelt::emu_chip_mem_write(chip(), emu_space, a, v);
   }
   // Every word of P, X and Y, to show that a refused file changed nothing.
   static std::vector<uint32_t> snapshot() {
     std::vector<uint32_t> s;
-    for (int sp = 0; sp < plat::EMU_SPACES; sp++) {
+    for (int sp = 0; sp < zelt::EMU_SPACES; sp++) {
       std::vector<uint32_t> w = board_test::chip_words(chip(), sp);
       s.insert(s.end(), w.begin(), w.end());
     }
