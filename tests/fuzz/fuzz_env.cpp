@@ -5,6 +5,7 @@
 
 #include "core/cmd.h"
 #include "core/editor.h"
+#include "core/entry.h"
 #include "core/lod.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
@@ -152,10 +153,6 @@ void check_same_memory(const target_state& before, const target_state& after, co
   if (before.mem != after.mem) fail(what, describe_difference(before, after));
 }
 
-void run(const std::string& line) {
-  char text[hw::LINE_MAX_CHARS];
-  snprintf(text, sizeof text, "%s", line.c_str());
-  hw::cmd_execute(0, text);
-}
+void run(const std::string& line) { hw::ses_run_command(line.c_str(), hw::cmd_execute); }
 
 }  // namespace fuzz

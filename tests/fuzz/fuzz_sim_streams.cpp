@@ -10,6 +10,7 @@
 
 #include "core/cmd.h"
 #include "core/dbg_state.h"
+#include "core/entry.h"
 #include "fuzz/fuzz_util.h"
 #include "model/access.h"
 #include "model/device.h"
@@ -33,11 +34,7 @@ void snapshot(std::vector<uint32_t>* v) {
     check(tgt_read(0, spaces[k], 0, int(WORDS), v->data() + k * WORDS) != 0, "cannot read memory");
 }
 
-void command(const char* text) {
-  char line[256];
-  snprintf(line, sizeof line, "%s", text);
-  if (cmd_parse_line(line, 1)) cmd_execute(cur_device, cmd_ps.line ? cmd_ps.line : line);
-}
+void command(const char* text) { ses_run_command(text, cmd_execute); }
 
 void fresh_device() {
   for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);

@@ -10,6 +10,7 @@
 
 #include "core/cmd.h"
 #include "core/config.h"
+#include "core/entry.h"
 #include "core/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"
@@ -47,15 +48,13 @@ inline void devices_release() {
   plat::clock_inject(nullptr);
 }
 
-// Runs the lines on device 0 through the command dispatch and returns what
-// the session log received after the last line's echo.
+// Runs the lines as the command loop does and returns what the session log
+// received after the last line's echo.
 inline std::vector<std::string> session_run(FILE* log, std::initializer_list<const char*> lines) {
   long from = 0;
   for (const char* l : lines) {
     from = ftell(log);
-    char line[256];
-    snprintf(line, sizeof line, "%s", l);
-    DSP_NS::cmd_execute(0, line);
+    DSP_NS::ses_run_command(l, DSP_NS::cmd_execute);
   }
   fflush(log);
   std::vector<std::string> out;

@@ -10,6 +10,7 @@
 #include "core/console/console.h"
 #include "core/dbg_state.h"
 #include "core/editor.h"
+#include "core/entry.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
 #include "zelt/emu_board.h"
@@ -56,10 +57,7 @@ struct DevCmdTest : ::testing::Test {
   // ring, so the ring cannot be read back across a command that defines one.)
   std::string run(const char* text) {
     ses_last_error[0] = 0;
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
-    EXPECT_NE(cmd_parse_line(line, 1), nullptr) << text;
-    cmd_execute(cur_device, line);
+    EXPECT_TRUE(ses_run_command(text, cmd_execute)) << text;
     return ses_last_error;
   }
   static std::string help_row() { return con_screen_row(con_help_row()); }

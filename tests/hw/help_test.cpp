@@ -11,6 +11,7 @@
 #include "cdb/cdb.h"
 #include "core/brk.h"
 #include "core/cmd.h"
+#include "core/entry.h"
 #include "core/help.h"
 #include "core/session.h"
 #include "help_examples.h"
@@ -51,10 +52,7 @@ struct HelpTest : ::testing::Test {
   std::vector<std::string> run(const char* text) {
     fflush(log);
     long from = ftell(log);
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
-    EXPECT_NE(cmd_parse_line(line, 1), nullptr) << text;
-    cmd_execute(0, line);
+    EXPECT_TRUE(ses_run_command(text, cmd_execute)) << text;
     fflush(log);
     fseek(log, from, SEEK_SET);
     std::vector<std::string> out;

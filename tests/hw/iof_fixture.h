@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "core/entry.h"
 #include "core/io_file.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
@@ -71,10 +72,8 @@ class IofTest : public ::testing::Test {
   std::vector<std::string> run(std::initializer_list<const char*> lines) {
     long from = 0;
     for (const char* l : lines) {
-      char line[256];
-      snprintf(line, sizeof line, "%s", l);
       from = ftell(log);
-      cmd_execute(0, line);
+      ses_run_command(l, cmd_execute);
       from = skip_echo(from);
     }
     return printed_since(from);

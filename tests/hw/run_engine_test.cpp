@@ -7,6 +7,7 @@
 
 #include "core/brk.h"
 #include "core/cmd.h"
+#include "core/entry.h"
 #include "core/run.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
@@ -47,11 +48,7 @@ class RunEngine : public ::testing::Test {
     EXPECT_EQ(tgt_read_word(0, SP_P, a, &w), 1);
     return w;
   }
-  void run(const char* text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
-    cmd_execute(0, line);
-  }
+  void run(const char* text) { ses_run_command(text, cmd_execute); }
 };
 
 // A breakpoint and the temporary stop on one address, planted and removed

@@ -11,6 +11,7 @@
 
 #include "core/alloc.h"
 #include "core/cmd.h"
+#include "core/entry.h"
 #include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
@@ -40,11 +41,7 @@ struct QuietFrontEnd : ::testing::Test {
     cur_ext = nullptr;
     cur_device = 0;
   }
-  static void run(const char* text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
-    if (cmd_parse_line(line, 1)) cmd_execute(cur_device, line);
-  }
+  static void run(const char* text) { ses_run_command(text, cmd_execute); }
 };
 
 TEST_F(QuietFrontEnd, CommandsWorkWithoutPrintingReadingKeysOrPaging) {

@@ -10,6 +10,7 @@
 #include "core/cmd.h"
 #include "core/console/console.h"
 #include "core/dbg_state.h"
+#include "core/entry.h"
 #include "core/session.h"
 #include "model/device.h"
 
@@ -42,14 +43,8 @@ struct SimDevCmdTest : ::testing::Test {
 
   // The session text of one line, as plain mode prints it (echo first).
   std::string run(const char* text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
     testing::internal::CaptureStdout();
-    if (cmd_parse_line(line, 1)) {
-      cmd_execute(cur_device, line);
-    } else {
-      printf("refused: %s\n", cmd_error_text);
-    }
+    if (!ses_run_command(text, cmd_execute)) printf("refused: %s\n", cmd_error_text);
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
   }
