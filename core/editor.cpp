@@ -172,6 +172,17 @@ void cmd_history_push() {
   snprintf(history[0], sizeof history[0], "%s", cmd_ps.saved);
 }
 
+void ses_edit_reset() {
+  memset(history, 0, sizeof history);
+  snprintf(prompt, sizeof prompt, "0>");
+  prompt_len = 2;
+  hint_primary = general_hints;
+  hint_secondary = fe_key_hints;
+  hint_list = 0;
+  hint_index = 0;
+  completed_command = -1;
+}
+
 const char* cmd_history_entry(int i) { return i >= 0 && i < CMD_HISTORY ? history[i] : ""; }
 
 }  // namespace DSP_NS

@@ -48,6 +48,8 @@ int cmd_completed_command();
 constexpr int CMD_HISTORY = 10;
 void cmd_history_push();
 const char* cmd_history_entry(int i);
+// The history emptied, the prompt and the hints as at the start.
+void ses_edit_reset();
 // Front-end hook: edits a field; the key that ended the edit.
 int ses_edit_field(char* text, int cursor, int first_column, const char* topic);
 // 0 ask, 1 append, 2 cancel, 3 overwrite -> 1 append, 0 overwrite, -1 cancel;

@@ -3,14 +3,49 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/alloc.h"
 #include "core/cmd.h"
+#include "core/cmd_settings.h"
 #include "core/dbg_state.h"
+#include "core/editor.h"
 #include "core/fe.h"
+#include "core/lod.h"
+#include "core/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"
 
 namespace DSP_NS {
+
+void ses_reset_process() {
+  cmd_macro_abort_all();
+  cmd_logs_close_all();
+  for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+  cur_inst = nullptr;
+  cur_state = nullptr;
+  cur_type = nullptr;
+  cur_ext = nullptr;
+  cur_device = 0;
+  lod_blocks_clear();
+  mem_swap_remove_all();
+  tgt_close_link();
+  ses_ring_destroy(ses_shared_ring);
+  ses_shared_ring = nullptr;
+  cmd_ps = cmd_parse_state{};
+  cmd_error_text = "";
+  ses_edit_reset();
+  dsp_free(path_alt_list);
+  path_alt_list = nullptr;
+  scr_rows = 24;
+  scr_cols = 80;
+  ses_last_error[0] = 0;
+  ses_quit_on_error = 0;
+  ses_exit_status = 0;
+  ses_paging = 0;
+  ses_paging_count = 0;
+  ses_interrupt_request = 0;
+  ses_last_printing_device = 0;
+}
 
 int ses_start_link(const char* address) {
   if (!tgt_open_link(address)) return 0;

@@ -29,6 +29,14 @@ int ses_start_link(const char* address);
 // else done).
 int ses_start_device0(const char* default_type, const char* no_device_text);
 
+// Puts the process back as it was before the start-up, for a process that
+// runs many sessions one after the other (tests): command files abandoned,
+// logs closed, every device freed and none current, the link closed, the
+// parse state, the line editor's history and hints, the session's settings
+// and the search path as at the start. The hardware behind the link keeps
+// its own state (the emulated hardware has zelt::emu_reset).
+void ses_reset_process();
+
 // How a front end runs a line on one device, that device selected:
 // cmd_execute, or the front end's own step around it.
 typedef void (*ses_line_runner)(int dev, char* line);

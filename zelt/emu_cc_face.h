@@ -19,6 +19,9 @@ void emu_cc_chip_go(emu_chip* chip, uint32_t opilr, uint32_t opdbr);
 void emu_cc_chip_step(emu_chip* chip, uint32_t count);
 void emu_cc_chip_stop(emu_chip* chip);
 
+// The converters' packet settings (speeds, chain) as at power-on (emu_reset).
+void emu_cc_reset();
+
 // Length of the request packet at the start of data (from its command and
 // count fields), 0 when it cannot be told or is longer than avail.
 size_t emu_cc_packet_length(const uint8_t* data, size_t avail);

@@ -16,7 +16,8 @@ struct kdrv_state {
   uint32_t version;
   uint32_t requests;
 };
-kdrv_state drv{0, EMU_BOARD_BASE, 1, plat::KDRV_VERSION_WORD, 0};
+constexpr kdrv_state drv_start{0, EMU_BOARD_BASE, 1, plat::KDRV_VERSION_WORD, 0};
+kdrv_state drv = drv_start;
 
 uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -143,6 +144,7 @@ int kdrv_control(int handle, uint32_t code, const uint8_t* ib, uint32_t in_len, 
   }
 }
 
+void kdrv_reset() { drv = drv_start; }
 void kdrv_set_version_word(uint32_t word) { drv.version = word; }
 uint32_t kdrv_request_count() { return drv.requests; }
 

@@ -19,6 +19,8 @@ void kdrv_close(int handle);
 int kdrv_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len, uint8_t* out,
                  uint32_t out_len, uint32_t* returned);
 
+// Closed, of its own version, no request served yet (emu_reset).
+void kdrv_reset();
 // Tests: a driver of another version; the number of requests served.
 void kdrv_set_version_word(uint32_t word);
 uint32_t kdrv_request_count();

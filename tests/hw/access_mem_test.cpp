@@ -10,6 +10,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -18,6 +19,7 @@ namespace {
 struct AccessMem : ::testing::Test {
   plat::clock_source clk{0};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();

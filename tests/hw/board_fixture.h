@@ -10,6 +10,7 @@
 #include "zelt/kdrv.h"
 #include "zelt/port.h"
 #include "link/board.h"
+#include "process_reset.h"
 
 namespace board_test {
 
@@ -17,6 +18,7 @@ struct board_fixture : ::testing::Test {
   plat::clock_source clk{1000};
 
   void SetUp() override {
+    process_reset();
     plat::clock_inject(&clk);
     zelt::port_set_path(plat::PORT_PATH_DIRECT);
     zelt::emu_board_power_on();

@@ -11,6 +11,7 @@
 #include "zelt/emu_board.h"
 #include "zelt/emu_cc_face.h"
 #include "link/cc_client.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -19,6 +20,7 @@ namespace {
 class CcFace : public ::testing::Test {
  protected:
   void SetUp() override {
+    process_reset();
     cc_close_link();
     zelt::emu_board_power_on();
     chip = zelt::emu_board_chip(0);

@@ -8,6 +8,7 @@
 #include "hw/board_ready.h"
 #include "zelt/emu_chip.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 namespace hw {
 namespace {
@@ -16,6 +17,7 @@ class DevSelectLink : public ::testing::Test {
  protected:
   plat::clock_source clk_{0};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk_);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();

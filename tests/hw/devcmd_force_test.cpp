@@ -15,6 +15,7 @@
 #include "hw/board_ready.h"
 #include "zelt/emu_board.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -24,6 +25,7 @@ struct DevCmdTest : ::testing::Test {
   plat::clock_source clk{0};
 
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();

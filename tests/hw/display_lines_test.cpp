@@ -20,6 +20,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 namespace hw {
 namespace {
@@ -29,6 +30,7 @@ class DisplayCmd : public ::testing::Test {
   FILE* log = nullptr;
   plat::clock_source clk{0};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();

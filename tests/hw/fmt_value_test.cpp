@@ -16,6 +16,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "zelt/emu_board.h"
+#include "process_reset.h"
 
 namespace hw {
 namespace {
@@ -24,6 +25,7 @@ class FmtDevice : public ::testing::Test {
  protected:
   plat::clock_source clk{0};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();

@@ -19,6 +19,7 @@
 #include "hw/chip_view.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -29,6 +30,7 @@ struct HelpTest : ::testing::Test {
   FILE* log = nullptr;
 
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();

@@ -21,6 +21,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 namespace hw {
 
@@ -31,6 +32,7 @@ class IofTest : public ::testing::Test {
   char dir[64] = "/tmp/ioftestXXXXXX";
 
   void SetUp() override {
+    process_reset();
     ASSERT_NE(mkdtemp(dir), nullptr);
     board_test::emu_ready(&clk);
     dev_init_types();

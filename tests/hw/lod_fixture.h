@@ -19,6 +19,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 namespace hw {
 
@@ -74,6 +75,7 @@ class LodTest : public ::testing::Test {
   FILE* log = nullptr;
 
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();

@@ -14,6 +14,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "link/tgt_control.h"
+#include "process_reset.h"
 
 namespace hw {
 namespace {
@@ -26,6 +27,7 @@ class RunEngine : public ::testing::Test {
   plat::clock_source clk{0};
   break_rec rec{};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();

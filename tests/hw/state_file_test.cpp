@@ -27,6 +27,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -51,6 +52,7 @@ struct StateFile : ::testing::Test {
   std::string dir;
 
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();

@@ -15,6 +15,7 @@
 #include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 using namespace sim;
 
@@ -28,6 +29,7 @@ int count_request(size_t) {
 
 struct QuietFrontEnd : ::testing::Test {
   void SetUp() override {
+    process_reset();
     dev_init_types();
     heap_requests = 0;
     dsp_alloc_fail_hook = count_request;

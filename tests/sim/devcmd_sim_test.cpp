@@ -13,6 +13,7 @@
 #include "core/entry.h"
 #include "core/session.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 using namespace sim;
 
@@ -22,6 +23,7 @@ struct SimDevCmdTest : ::testing::Test {
   int keys[2] = {-1, -1};
 
   void SetUp() override {
+    process_reset();
     ASSERT_EQ(pipe(keys), 0);
     con_test_plain(keys[0]);
     dev_init_types();

@@ -9,12 +9,14 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "sim/engine.h"
+#include "process_reset.h"
 
 namespace DSP_NS {
 
 class SimEngine : public ::testing::Test {
  protected:
   void SetUp() override {
+    process_reset();
     dev_init_types();
     cur_device = 0;
   }

@@ -22,6 +22,7 @@
 #include "sim/engine_fixture.h"
 #include "sim/memory.h"
 #include "sim/streams.h"
+#include "process_reset.h"
 
 namespace sim {
 
