@@ -83,6 +83,15 @@ void ses_set_hints(const char* const* primary, const char* const* secondary) {
   ses_help_hint(-1);
 }
 
+namespace {
+
+void show_hint() {
+  const char* const* l = hint_list ? hint_secondary : hint_primary;
+  ses_set_help_line(l && l[hint_index] ? l[hint_index] : "");
+}
+
+}  // namespace
+
 void ses_help_hint(int step) {
   build_general_hints();
   if (step < 0) {
@@ -97,8 +106,7 @@ void ses_help_hint(int step) {
       hint_index++;
     }
   }
-  const char* const* l = hint_list ? hint_secondary : hint_primary;
-  ses_set_help_line(l && l[hint_index] ? l[hint_index] : "");
+  show_hint();
 }
 
 void ses_show_prompt() {
@@ -108,7 +116,11 @@ void ses_show_prompt() {
   hint_secondary = fe_key_hints;
   fe_show_prompt();
   ses_set_error_line(nullptr);
-  ses_help_hint(-1);
+  // The first general hint, as ses_help_hint (-1) shows it: a prompt is
+  // shown for every line of a command file.
+  hint_list = 0;
+  hint_index = 0;
+  show_hint();
 }
 
 const char* ses_prompt() { return prompt; }

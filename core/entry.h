@@ -1,6 +1,7 @@
 // Entry points of a session, shared by every front end (the console, the
 // quiet one, a GUI) and by the tests: the start-up of the link and of device
-// 0, and running a checked command line on the devices it lists.
+// 0, running a checked command line on the devices it lists, and the reset
+// of process state between sessions of one process.
 //
 // A front end starts as the console does:
 //   if (!ses_start_link(address)) { say so in its own words; exit(1); }
@@ -50,10 +51,11 @@ int ses_refuse_while_running();
 // console does with each line typed or read from a command file: a command
 // that takes a device list runs on each listed device in turn, that device
 // selected; any other on the current device. A device that runs refuses a
-// command that needs it stopped ("Device is not in debug mode"). The device
-// that was current is selected again afterwards. A line the check kept no
-// text for (a comment, a command file's name) runs as it is on the current
-// device.
+// command that needs it stopped ("Device is not in debug mode"). After a
+// device list the device that was current is selected again, and its
+// session shown again (fe_select_session) unless it runs with a source or
+// assembly view on the screen. A line the check kept no text for (a
+// comment, a command file's name) runs as it is on the current device.
 void ses_run_checked_line(char* line, ses_line_runner run);
 
 // Checks the text as a command line (cmd_parse_line (line, 1)) and runs it

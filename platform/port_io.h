@@ -1,8 +1,12 @@
 // The machine's I/O ports and the board's kernel driver, as the board link
-// reaches them. Linux gives a program neither, so the program installs what
-// stands behind them (the emulated Zelt hardware, zelt/port.h), as it
-// installs the chips behind the emulated converters. With nothing installed
-// no board answers: every port reads 0xff and no driver opens.
+// reaches them. Linux gives a program neither: the emulated Zelt hardware
+// provides them (zelt/port.cpp defines these functions), and the program
+// installs it on the bus (zelt::port_install_emulated) before it opens the
+// link, as it installs the chips behind the emulated converters. Until
+// then no board answers: the link finds no way to the ports and no driver.
+// The functions are bound when the program is linked rather than through a
+// table: the board link's handshakes make several port accesses for every
+// byte of a frame, and its transfer loops inline them.
 #pragma once
 #include <cstdint>
 
@@ -34,46 +38,25 @@ struct port_block {
   uint32_t high;  // inclusive
 };
 
-// What stands behind the ports and the driver.
-class port_backend {
- public:
-  // The link looks for the board at base: how it is reached.
-  virtual port_path open(uint32_t base) = 0;
-  virtual uint8_t inb(uint32_t port) = 0;
-  virtual void outb(uint32_t port, uint8_t value) = 0;
-  // The clock of the board protocol's waits.
-  virtual uint64_t clock_ms() = 0;
-  virtual void sleep_ms(unsigned ms) = 0;
-  // The driver by name: a handle, or -1.
-  virtual int driver_open(const char* name) = 0;
-  virtual void driver_close(int handle) = 0;
-  // One control request: 1 success, 0 failure; *returned gets the bytes
-  // written to out.
-  virtual int driver_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len,
-                             uint8_t* out, uint32_t out_len, uint32_t* returned) = 0;
-  // The link connects a device of the named model on converter dev. Real
-  // hardware has its chip already; an emulated board puts one behind the
-  // converter.
-  virtual void attach_chip(int dev, const char* model, const port_block* blocks, int count) = 0;
-
- protected:
-  ~port_backend() = default;
-};
-
-// Installs the backend (null: nothing behind the ports); the program does it
-// before it opens the link.
-void port_install(port_backend* backend);
-
-// The link's side: each call goes to the installed backend.
+// The link looks for the board at base: how it is reached (none while no
+// board is installed).
 port_path port_open(uint32_t base);
+// One byte from or to an I/O port; an empty bus reads 0xff.
 uint8_t port_inb(uint32_t port);
 void port_outb(uint32_t port, uint8_t value);
+// The clock of the board protocol's waits.
 uint64_t port_clock_ms();
 void port_sleep_ms(unsigned ms);
+// The driver by name: a handle, or -1.
 int kdrv_open(const char* name);
 void kdrv_close(int handle);
+// One control request: 1 success, 0 failure; *returned gets the bytes
+// written to out.
 int kdrv_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len, uint8_t* out,
                  uint32_t out_len, uint32_t* returned);
+// The link connects a device of the named model on converter dev. Real
+// hardware has its chip already; an emulated board puts one behind the
+// converter.
 void port_attach_chip(int dev, const char* model, const port_block* blocks, int count);
 
 }  // namespace plat

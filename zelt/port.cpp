@@ -44,35 +44,36 @@ void port_outb(uint32_t port, uint8_t value) {
   emu_board_out(int(offset), value);
 }
 
-namespace {
+static bool installed = false;
 
-class emulated_ports final : public plat::port_backend {
- public:
-  // The emulated board is jumpered where the link looks for it.
-  plat::port_path open(uint32_t base) override {
-    plat::port_path p = port_setup_from_env();
-    if (p == plat::PORT_PATH_DIRECT) emu_board_set_base(base);
-    return p;
-  }
-  uint8_t inb(uint32_t port) override { return port_inb(port); }
-  void outb(uint32_t port, uint8_t value) override { port_outb(port, value); }
-  uint64_t clock_ms() override { return port_clock_ms(); }
-  void sleep_ms(unsigned ms) override { port_sleep_ms(ms); }
-  int driver_open(const char* name) override { return kdrv_open(name); }
-  void driver_close(int handle) override { kdrv_close(handle); }
-  int driver_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len, uint8_t* out,
-                     uint32_t out_len, uint32_t* returned) override {
-    return kdrv_control(handle, code, in, in_len, out, out_len, returned);
-  }
-  void attach_chip(int dev, const char* model, const plat::port_block* blocks, int count) override {
-    emu_board_attach_chip(dev, model, blocks, count);
-  }
-};
-
-emulated_ports emulated;
-
-}  // namespace
-
-void port_install_emulated() { plat::port_install(&emulated); }
+void port_install_emulated() { installed = true; }
 
 }  // namespace zelt
+
+// The machine's ports (platform/port_io.h) are this emulated hardware's,
+// once the program installed it.
+namespace plat {
+
+port_path port_open(uint32_t base) {
+  if (!zelt::installed) return PORT_PATH_NONE;
+  port_path p = zelt::port_setup_from_env();
+  // The emulated board is jumpered where the link looks for it.
+  if (p == PORT_PATH_DIRECT) zelt::emu_board_set_base(base);
+  return p;
+}
+
+uint8_t port_inb(uint32_t port) { return zelt::port_inb(port); }
+void port_outb(uint32_t port, uint8_t value) { zelt::port_outb(port, value); }
+uint64_t port_clock_ms() { return zelt::port_clock_ms(); }
+void port_sleep_ms(unsigned ms) { zelt::port_sleep_ms(ms); }
+int kdrv_open(const char* name) { return zelt::installed ? zelt::kdrv_open(name) : -1; }
+void kdrv_close(int handle) { zelt::kdrv_close(handle); }
+int kdrv_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len, uint8_t* out,
+                 uint32_t out_len, uint32_t* returned) {
+  return zelt::kdrv_control(handle, code, in, in_len, out, out_len, returned);
+}
+void port_attach_chip(int dev, const char* model, const port_block* blocks, int count) {
+  zelt::emu_board_attach_chip(dev, model, blocks, count);
+}
+
+}  // namespace plat

@@ -37,22 +37,7 @@ struct DevCmdTest : ::testing::Test {
     dev_select(0);
     ASSERT_EQ(cur_state->running, 0);
   }
-  void TearDown() override {
-    ses_interrupt_request = 0;
-    ses_last_printing_device = 0;
-    // later tests run lines without a device list of their own
-    cmd_ps.dev_count = 1;
-    cmd_ps.dev_list[0] = 0;
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
-    ses_ring_destroy(ses_shared_ring);
-    ses_shared_ring = nullptr;
-    plat::clock_inject(nullptr);
-  }
+  void TearDown() override { process_reset(); }
 
   // Runs one line as the command loop does and returns the error it
   // reported, "" when none. (Defining a device empties the shared session

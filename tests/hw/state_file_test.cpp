@@ -65,17 +65,7 @@ struct StateFile : ::testing::Test {
     ses_last_error[0] = 0;
   }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
-    ses_ring_destroy(ses_shared_ring);
-    ses_shared_ring = nullptr;
-    dsp_free(path_alt_list);
-    path_alt_list = nullptr;
-    plat::clock_inject(nullptr);
+    process_reset();
     std::string cmd = "rm -rf '" + dir + "'";
     (void)!system(cmd.c_str());
   }

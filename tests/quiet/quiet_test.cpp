@@ -36,12 +36,7 @@ struct QuietFrontEnd : ::testing::Test {
   }
   void TearDown() override {
     dsp_alloc_fail_hook = nullptr;
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
+    process_reset();
   }
   static void run(const char* text) { ses_run_command(text, cmd_execute); }
 };

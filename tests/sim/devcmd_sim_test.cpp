@@ -32,12 +32,7 @@ struct SimDevCmdTest : ::testing::Test {
     ses_last_printing_device = 0;
   }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
+    process_reset();
     con_plain = 0;
     close(keys[0]);
     close(keys[1]);

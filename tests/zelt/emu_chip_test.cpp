@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/port_io.h"
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
 #include "zelt/kdrv.h"
@@ -121,6 +122,30 @@ TEST(EmuPorts, BoardDecodesOnlyItsBaseAndTheEnvironmentPicksThePath) {
   zelt::kdrv_close(h);
   unsetenv("ZELT_EMU");
   EXPECT_EQ(zelt::port_setup_from_env(), plat::PORT_PATH_DIRECT);
+}
+
+// The link's side of the ports (platform/port_io.h), this program having
+// installed the emulated hardware: the board is jumpered where the link
+// looks, and the environment picks the way to it.
+TEST(EmuPorts, TheLinkFindsTheBoardWhereItLooks) {
+  zelt::emu_board_power_on();
+  unsetenv("ZELT_EMU");
+  EXPECT_EQ(plat::port_open(0x300), plat::PORT_PATH_DIRECT);
+  EXPECT_EQ(plat::port_inb(0x300), 0x08);
+  EXPECT_EQ(plat::port_inb(0x100), 0xff);
+  setenv("ZELT_EMU", "kdrv", 1);
+  EXPECT_EQ(plat::port_open(0x100), plat::PORT_PATH_DRIVER);
+  int h = plat::kdrv_open(plat::KDRV_NAME);
+  EXPECT_GE(h, 0);
+  uint8_t ver[14];
+  uint32_t got = 0;
+  EXPECT_EQ(plat::kdrv_control(h, plat::KDRV_VERSION, nullptr, 0, ver, 14, &got), 1);
+  plat::kdrv_close(h);
+  setenv("ZELT_EMU", "off", 1);
+  EXPECT_EQ(plat::port_open(0x100), plat::PORT_PATH_NONE);
+  EXPECT_EQ(plat::kdrv_open(plat::KDRV_NAME), -1);
+  unsetenv("ZELT_EMU");
+  EXPECT_EQ(plat::port_open(0x100), plat::PORT_PATH_DIRECT);
 }
 
 }  // namespace
