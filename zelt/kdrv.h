@@ -8,7 +8,6 @@
 
 namespace zelt {
 
-
 // Opens the driver by name: a handle, or -1 when no driver is installed
 // (no board) or the name is another.
 int kdrv_open(const char* name);
