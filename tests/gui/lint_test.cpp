@@ -59,8 +59,9 @@ const want table[] = {
     {both, "Output", "Output_List", "listview"},
     {both, "Input", "Input_List", "listview"},
     {both, "Calls", "Calls_List", "listview"},
-    {both, "Breakpoints", "Breakpoint_List", "listview"},
     {both, "List", "List_Text", "textview"},
+    // The command dialogs and windows of each GUI step.
+#include "lint_rows_dlg1.h"
 };
 
 // Selector names of the debugger's and the simulator's menus and palette,
