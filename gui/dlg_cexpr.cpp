@@ -8,7 +8,7 @@
 #include "core/dbg_state.h"
 #include "core/fe.h"
 #include "core/watch.h"
-#include "gui/cmd_dialog.h"
+#include "gui/dlg_items.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "model/device.h"

@@ -7,10 +7,11 @@
 #include "core/dbg_state.h"
 #include "core/session.h"
 #include "gui/cfg.h"
-#include "gui/cmd_dialog.h"
+#include "gui/dlg_items.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/menu.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

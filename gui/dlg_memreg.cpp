@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/dbg_state.h"
-#include "gui/cmd_dialog.h"
+#include "gui/dlg_items.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/editor.h"
-#include "gui/cmd_dialog.h"
+#include "gui/dlg_items.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 

@@ -7,9 +7,10 @@
 
 #include "core/dbg_state.h"
 #include "core/io_file.h"
-#include "gui/cmd_dialog.h"
+#include "gui/dlg_items.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -18,6 +18,7 @@
 #include "core/fe.h"
 #include "core/session.h"
 #include "gui/cmdline.h"
+#include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/menu.h"
 #include "gui/view_window.h"
@@ -225,8 +226,14 @@ int sel_help(int) {
   gui_run_fixed("help");
   return 1;
 }
-int sel_save_coff(int) { return open_named("Save_Mem"); }
-int sel_save_omf(int) { return open_named("Save_Mem"); }
+int sel_save_coff(int) {
+  dlg_save_mem_show(1);
+  return 1;
+}
+int sel_save_omf(int) {
+  dlg_save_mem_show(5);
+  return 1;
+}
 
 // What a selector does. Exactly one of the action fields is set.
 struct menu_row {
@@ -268,39 +275,39 @@ const std::vector<menu_row>& rows() {
       /* 0 */ chooser(9, 1, gui_apply_path),
       chooser(9, 1, gui_apply_path_add),
       line("path -"),
-      dialog("Load_COFF"),
+      dialog("Load_COFF", dlg_load_coff_show),
       chooser(5, 1, gui_apply_load),
       chooser(0, 1, gui_apply_load_state),
       routine(sel_save_coff),
       routine(sel_save_omf),
       chooser(0, 0, gui_apply_save_state),
-      dialog("Input_Open_ZELT"),
-      /* 10 */ dialog("Input_Close"),
-      dialog("Output_Open_ZELT"),
-      dialog("Output_Close"),
+      dialog("Input_Open_ZELT", dlg_input_open_zelt_show),
+      /* 10 */ dialog("Input_Close", dlg_input_close_show),
+      dialog("Output_Open_ZELT", dlg_output_open_zelt_show),
+      dialog("Output_Close", dlg_output_close_show),
       line("streams e"),
       line("streams d"),
-      dialog("Redir_Stream"),
-      dialog("Redir_Off"),
+      dialog("Redir_Stream", dlg_redir_stream_show),
+      dialog("Redir_Off", dlg_redir_off_show),
       chooser(4, 0, gui_apply_log_commands),
       chooser(3, 0, gui_apply_log_session),
       line("log v"),
-      /* 20 */ dialog("Log_Close"),
+      /* 20 */ dialog("Log_Close", dlg_log_close_show),
       chooser(4, 1, gui_apply_macro),
       routine(sel_about),
       routine(sel_prefs),
       routine(sel_quit),
       line("display"),
-      dialog("Disp_Mem"),
-      dialog("Disp_Reg"),
+      dialog("Disp_Mem", dlg_disp_mem_show),
+      dialog("Disp_Reg", dlg_disp_reg_show),
       line("help stack"),
       line("display v"),
       /* 30 */ line("display off"),
       line("disassemble"),
-      dialog("Disassemble"),
-      dialog("List_File"),
-      dialog("Evaluate"),
-      dialog("Where"),
+      dialog("Disassemble", dlg_disassemble_show),
+      dialog("List_File", dlg_list_file_show),
+      dialog("Evaluate", dlg_evaluate_show),
+      dialog("Where", dlg_where_show),
       line("radix"),
       line("device"),
       line("path"),
@@ -311,19 +318,19 @@ const std::vector<menu_row>& rows() {
       line("log"),
       line("break"),
       line("watch"),
-      dialog("Add_Watch"),
-      dialog("Watch_Off"),
-      dialog("Type"),
+      dialog("Add_Watch", dlg_add_watch_show),
+      dialog("Watch_Off", dlg_watch_off_show),
+      dialog("Type", dlg_type_show),
       line("more"),
       /* 50 */ line("more off"),
       line("view r"),
       line("view a"),
       line("view s"),
-      dialog("Change_Reg"),
-      dialog("Change_Mem"),
-      dialog("Copy_Mem"),
-      dialog("Set_Def_Radix"),
-      dialog("Set_Radix"),
+      dialog("Change_Reg", dlg_change_reg_show),
+      dialog("Change_Mem", dlg_change_mem_show),
+      dialog("Copy_Mem", dlg_copy_mem_show),
+      dialog("Set_Def_Radix", dlg_set_def_radix_show),
+      dialog("Set_Radix", dlg_set_radix_show),
       dialog("Set_Device"),
       /* 60 */ routine(sel_dev_conf),
       menu_row{},
