@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/dbg_state.h"
+#include "core/fmt.h"
 #include "gui/dlg_items.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
@@ -44,9 +45,7 @@ std::string dlg_range(kit::dialog* d, const char* start, size_t start_max, const
 namespace {
 
 // Registers as commands name them: each group's rows in name order, with
-// the group's suffix; rows that register lists never offer are left out.
-constexpr uint32_t ROW_NOT_LISTED = 0x10;
-
+// the group's suffix; rows the displays never show are left out.
 void fill_registers(kit::dialog* d) {
   auto* l = d->get<kit::list>("Regs/Registers");
   l->clear();
@@ -55,7 +54,7 @@ void fill_registers(kit::dialog* d) {
       const reg_group& grp = cur_type->groups[g];
       for (int r = gui_next_reg_by_name(g, -1); r >= 0; r = gui_next_reg_by_name(g, r)) {
         const reg_row& row = grp.desc->rows[r];
-        if (row.format & ROW_NOT_LISTED) continue;
+        if (row.format & VFMT_HIDDEN) continue;
         l->append(std::string(row.name) + (grp.suffix ? grp.suffix : ""));
       }
     }
