@@ -22,10 +22,9 @@ namespace {
 std::vector<int> stream_numbers(bool output) {
   std::vector<int> v;
   if (!cur_state) return v;
-  for (io_file* list : output ? std::initializer_list<io_file*>{cur_state->output_streams,
-                                                                cur_state->output_streams_timed}
-                              : std::initializer_list<io_file*>{cur_state->input_streams,
-                                                                cur_state->input_streams_timed})
+  io_file* lists[2] = {output ? cur_state->output_streams : cur_state->input_streams,
+                       output ? cur_state->output_streams_timed : cur_state->input_streams_timed};
+  for (io_file* list : lists)
     for (io_file* s = list; s; s = s->next)
       if (s->number > 0) v.push_back(s->number);
   std::sort(v.begin(), v.end());
