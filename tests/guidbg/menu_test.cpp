@@ -29,7 +29,7 @@ class GuiMenuDispatch : public DialogTest {
   // the endless loop) is left running.
   void idle() {
     settle(1);
-    until([] { return !cur_state || !cur_state->running; }, 100);
+    until([] { return !macro_running && (!cur_state || !cur_state->running); }, 100);
   }
 };
 
@@ -333,6 +333,111 @@ TEST_F(GuiMenuDispatch, EverySelectorOnce) {
   // The converter items that have no dialog said so, one notice each.
   auto told = notices();
   EXPECT_EQ(std::count(told.begin(), told.end(), "Dialog not implemented in alpha version"), 7);
+}
+
+// Path > Set: a folder is taken, a regular file keeps the chooser open
+// without a word, and a folder whose name the line would split is refused
+// with a notice.
+TEST_F(GuiMenuDispatch, PathSetTakesAFolderOnly) {
+  std::filesystem::create_directory(dir + "/src");
+  std::filesystem::create_directory(dir + "/my src");
+  write_file("file.c", "\n");
+  start_logged();
+  std::vector<std::string> offers = {dir + "/file.c", dir + "/my src", dir + "/src"};
+  int asked = 0;
+  respond = [&](const kit::modal_record& r, kit::dialog*) {
+    if (r.kind != "file") return std::string("Ok");
+    asked++;
+    EXPECT_EQ(r.title, "Select Directory");
+    std::string a = offers.empty() ? "" : offers.front();
+    if (!offers.empty()) offers.erase(offers.begin());
+    return a;
+  };
+  ASSERT_TRUE(trigger(0));
+  EXPECT_EQ(asked, 3);  // the file and the blank were refused, the chooser stayed
+  EXPECT_EQ(notices(), std::vector<std::string>{
+                           "A file name with a blank or \";\" cannot stand in a command line"});
+  EXPECT_EQ(log(), std::vector<std::string>{"path " + dir + "/src"});
+  EXPECT_EQ(std::string(cur_inst->workdir), dir + "/src");
+}
+
+// The other choosers refuse a path longer than a command line takes, and
+// a cancelled chooser runs nothing.
+TEST_F(GuiMenuDispatch, ChoosersRefuseWhatALineCannotHold) {
+  start_logged();
+  std::vector<std::string> offers = {"/" + std::string(252, 'z'), ""};
+  respond = [&](const kit::modal_record& r, kit::dialog*) {
+    if (r.kind != "file") return std::string("Ok");
+    std::string a = offers.front();
+    offers.erase(offers.begin());
+    return a;
+  };
+  ASSERT_TRUE(trigger(18));  // Log > Session: "log s " and the path
+  EXPECT_EQ(notices(), std::vector<std::string>{"File name too long for a command line"});
+  EXPECT_EQ(log(), std::vector<std::string>{});
+}
+
+TEST_F(GuiMenuDispatch, StopResetAndRepeat) {
+  copy_loop_program(dir);
+  write_file("twice.cmd", "display v\n");
+  write_file("empty.cmd", "");
+  start_logged();
+  type("load loop");
+  type("change pc $40");
+  // Stop on a stopped device only raises the interrupt request.
+  ses_interrupt_request = 0;
+  ASSERT_TRUE(trigger(76));
+  EXPECT_EQ(ses_interrupt_request.load(), 1);
+  EXPECT_EQ(log_from(2), std::vector<std::string>{});
+  // Reset System and the palette's Reset both run "force s"; only the
+  // palette raises the interrupt request.
+  ses_interrupt_request = 0;
+  ASSERT_TRUE(trigger(77));
+  EXPECT_EQ(ses_interrupt_request.load(), 0);
+  ASSERT_TRUE(trigger(111));
+  EXPECT_EQ(ses_interrupt_request.load(), 1);
+  EXPECT_EQ(log_from(2), (std::vector<std::string>{"force s", "force s"}));
+  ses_interrupt_request = 0;
+  // Stop on a running device breaks it.
+  type("change pc $40");
+  type("go");
+  EXPECT_TRUE(cur_state->running);
+  ASSERT_TRUE(trigger(105));
+  EXPECT_TRUE(until([] { return !cur_state->running; }));
+  EXPECT_EQ(log().back(), "force b");
+  ses_interrupt_request = 0;
+  // Repeat runs the newest history line: a command file's name runs the
+  // file again (one without lines leaves its name the newest line) ...
+  type("empty");
+  idle();
+  size_t logged = log().size();
+  ASSERT_TRUE(trigger(110));
+  idle();
+  EXPECT_EQ(log_from(logged), std::vector<std::string>{"empty"});
+  EXPECT_FALSE(has(session(), "not found")) << session();
+  // ... and after a file with lines, its last line is the newest.
+  type("twice");
+  idle();
+  logged = log().size();
+  ASSERT_TRUE(trigger(110));
+  idle();
+  EXPECT_EQ(log_from(logged), std::vector<std::string>{"display v"});
+}
+
+// A fixed line that its check refuses is reported and runs nothing; so is
+// a history line that Repeat finds refused.
+TEST_F(GuiMenuDispatch, RefusedFixedLinesRunNothing) {
+  start_logged();
+  EXPECT_EQ(gui_run_fixed("display nosuch"), 0);
+  ASSERT_EQ(notices().size(), 1u);
+  EXPECT_EQ(log(), std::vector<std::string>{});
+  // A selector above the table, and 61, are not handled.
+  kit::command c;
+  c.number = GUI_SELECTORS;
+  EXPECT_EQ(gui_menu_dispatch(&c), 0);
+  c.number = 61;
+  EXPECT_EQ(gui_menu_dispatch(&c), 0);
+  EXPECT_EQ(log(), std::vector<std::string>{});
 }
 
 }  // namespace
