@@ -23,6 +23,8 @@ namespace hw {
 kit::field* gui_command_line();
 }
 
+void dlg2_shots(const std::string& out);
+
 namespace {
 
 std::string out;
@@ -106,6 +108,8 @@ int main(int argc, char** argv) {
   if (kit::dialog* a = named("About")) shot(a, "about.png");
   kit::command_issue("M_File_Pref");
   if (kit::dialog* p = named("AppPrefs")) shot(p, "preferences.png");
+
+  dlg2_shots(out);
 
   hw::gui_reset();
   return 0;
