@@ -38,10 +38,7 @@ int add_watch_apply(kit::dialog* d) {
     fe_report_error("Empty expression string");
     return 0;
   }
-  char line[LINE_MAX_CHARS];
-  if (!dlg_compose(line, "watch %s %s", dlg_word(dlg_index(d, "Radix"), words, 5), expr.c_str()))
-    return 0;
-  return dlg_check_run(line);
+  return dlg_run_word_text(d, "watch %s %s", "Radix", words, 5, "Expression", 199);
 }
 
 cmd_dialog add_watch = {"Add_Watch", radix_fill, add_watch_apply, 0, 0, 0, nullptr};
@@ -89,12 +86,8 @@ cmd_dialog where = {"Where", where_fill, where_apply, 0, 0, 0, nullptr};
 
 int evaluate_apply(kit::dialog* d) {
   static const char* const words[] = {"b", "d", "f", "f", "h", "u"};
-  char line[LINE_MAX_CHARS];
   // No radix word: the command shows the value in every radix.
-  if (!dlg_compose(line, "evaluate %s %s", dlg_word(dlg_index(d, "Radix"), words, 6),
-                   dlg_text(d, "Expression", 199).c_str()))
-    return 0;
-  return dlg_check_run(line);
+  return dlg_run_word_text(d, "evaluate %s %s", "Radix", words, 6, "Expression", 199);
 }
 
 cmd_dialog evaluate = {"Evaluate", radix_fill, evaluate_apply, 0, 0, 0, nullptr};

@@ -106,11 +106,7 @@ void redir_stream_fill(kit::dialog* d) {
 
 int redir_stream_apply(kit::dialog* d) {
   static const char* const words[] = {"stdin", "stdout", "stderr"};
-  char line[LINE_MAX_CHARS];
-  if (!dlg_compose(line, "redirect %s %s", dlg_word(dlg_index(d, "Stream"), words, 3),
-                   dlg_text(d, "File_Name/File_Name", 199).c_str()))
-    return 0;
-  return dlg_check_run(line);
+  return dlg_run_word_text(d, "redirect %s %s", "Stream", words, 3, "File_Name/File_Name", 199);
 }
 
 }  // namespace

@@ -42,6 +42,19 @@ std::string dlg_range(kit::dialog* d, const char* start, size_t start_max, const
   return r;
 }
 
+int dlg_run_word_text(kit::dialog* d, const char* tmpl, const char* choice,
+                      const char* const* words, int count, const char* field, size_t max) {
+  char line[LINE_MAX_CHARS];
+  std::string word = dlg_word(dlg_index(d, choice), words, count);
+  std::string text = dlg_text(d, field, max);
+  size_t at = std::string(tmpl).find("%s");
+  std::string composed = tmpl;
+  composed.replace(at, 2, word);
+  composed.replace(composed.find("%s", at + word.size()), 2, text);
+  if (!dlg_compose(line, "%s", composed.c_str())) return 0;
+  return dlg_check_run(line);
+}
+
 namespace {
 
 // Registers as commands name them: each group's rows in name order, with

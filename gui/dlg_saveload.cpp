@@ -61,12 +61,8 @@ void load_coff_fill(kit::dialog* d) {
 
 int load_coff_apply(kit::dialog* d) {
   static const char* const words[] = {"m", "d"};
-  char line[LINE_MAX_CHARS];
   // No word: memory and symbols.
-  if (!dlg_compose(line, "load %s %s", dlg_word(dlg_index(d, "Load"), words, 2),
-                   dlg_text(d, "File_Name/File_Name", 256).c_str()))
-    return 0;
-  return dlg_check_run(line);
+  return dlg_run_word_text(d, "load %s %s", "Load", words, 2, "File_Name/File_Name", 256);
 }
 
 cmd_dialog load_coff = {"Load_COFF", load_coff_fill, load_coff_apply, 0, 0, 0, nullptr};

@@ -442,3 +442,37 @@ TEST_F(GuiMenuDispatch, RefusedFixedLinesRunNothing) {
 
 }  // namespace
 }  // namespace gui_test
+
+namespace gui_test {
+namespace {
+
+// Selectors 60 and 71 pick their dialog by the debug port the current
+// type's core flags tell; the flags are read at every use. The built-in
+// types have the plain port; the table covers the others' flag words.
+TEST_F(GuiMenuDispatch, DevicePortRulesReadTheCoreFlags) {
+  start();
+  EXPECT_FALSE(gui_dev_conf_jtag());
+  EXPECT_FALSE(gui_hw_break_k83());
+  struct flag_case {
+    uint32_t flags;
+    bool jtag, k83;
+  };
+  const flag_case cases[] = {
+      {0x04000008, false, false}, {0x14000000, true, true}, {0x10000000, false, false},
+      {0x04000000, false, false}, {0x00000200, true, true}, {0x01000000, true, false},
+      {0x01000200, true, true},
+  };
+  const device_type* keep = cur_type;
+  for (const flag_case& c : cases) {
+    device_type t = *keep;
+    t.core_flags = c.flags;
+    t.core_flags_get = nullptr;
+    cur_type = &t;
+    EXPECT_EQ(gui_dev_conf_jtag(), c.jtag) << std::hex << c.flags;
+    EXPECT_EQ(gui_hw_break_k83(), c.k83) << std::hex << c.flags;
+    cur_type = keep;
+  }
+}
+
+}  // namespace
+}  // namespace gui_test
