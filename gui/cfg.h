@@ -37,6 +37,9 @@ struct gui_config {
   bool device_line;
   // The Session window's title names the current device.
   bool session_device_title;
+  // The Breakpoints window lists the simulator's breakpoint records (kind
+  // and location) instead of the hardware's.
+  bool sim_breakpoints;
 };
 extern const gui_config gui_cfg;
 

@@ -51,6 +51,7 @@ const gui_config gui_cfg = {
     removals, retitles, defaults,
     /*device_line*/ true,
     /*session_device_title*/ false,
+    /*sim_breakpoints*/ false,
 };
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {

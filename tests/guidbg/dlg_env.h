@@ -28,6 +28,28 @@ inline int count_shown(const std::string& name) {
 
 inline void press(kit::dialog* d, const char* button) { d->press(d->get<kit::button>(button)); }
 
+// Each menu entry or palette button shows its dialog (closed again).
+inline void entries_show(std::initializer_list<std::pair<const char*, const char*>> entries) {
+  for (auto [entry, name] : entries) {
+    EXPECT_EQ(kit::command_issue(entry), 1) << entry;
+    kit::dialog* d = shown(name);
+    ASSERT_NE(d, nullptr) << entry;
+    press(d, "Cancel");
+  }
+}
+
+// Runs fn with the current device type's core flags replaced: the hardware
+// models all have the same, the debug ports of other families are made up.
+inline void with_core_flags(uint32_t flags, const std::function<void()>& fn) {
+  const device_type* real = cur_type;
+  device_type t = *real;
+  t.core_flags = flags;
+  t.core_flags_get = nullptr;
+  cur_type = &t;
+  fn();
+  cur_type = real;
+}
+
 class DialogTest : public GuiTest {
  protected:
   // Starts the program and logs commands from here on.

@@ -190,15 +190,51 @@ TEST_F(GuiDialogPattern, FillsFollowTheDeviceType) {
   EXPECT_FALSE(w->get<kit::toggle>("Radix/Floating_Point")->enabled());
 }
 
+// Every choice group holds its toggles in the order the code maps to words.
+TEST_F(GuiDialogPattern, ChoiceGroupsKeepTheirOrder) {
+  using names = std::vector<std::string>;
+  const names action = {"Halt", "Note", "Show", "Command", "Inc1", "Inc2", "Inc3", "Inc4"};
+  const names access = {"Read", "Write", "Read_Write"};
+  const names qualifier = {"Equal", "Not_Equal", "Greater", "Less"};
+  const names increment = {"Lines", "Instructions"};
+  const names option = {"Type", "On", "Off", "Remove"};
+  const struct {
+    const char* dialog;
+    const char* choice;
+    names toggles;
+  } cases[] = {
+      {"Watch_Win", "Radix", {"Decimal", "Fractional", "Floating_Point", "Hexadecimal", "Unsigned"}},
+      {"Set_HW_Break", "Access", access},
+      {"Set_HW_Break", "Action", action},
+      {"Set_HW_Break_k83", "First_Condition/Access", access},
+      {"Set_HW_Break_k83", "First_Condition/Qualifier", qualifier},
+      {"Set_HW_Break_k83", "Second_Condition/Access", access},
+      {"Set_HW_Break_k83", "Second_Condition/Qualifier", qualifier},
+      {"Set_HW_Break_k83", "Option", {"And", "Or", "Then", "Only"}},
+      {"Set_HW_Break_k83", "Action", action},
+      {"Set_SW_Break", "Action", action},
+      {"Step_ZELT", "Increment", increment},
+      {"Trace_ZELT", "Increment", increment},
+      {"Next_ZELT", "Increment", increment},
+      {"Go_ZELT", "From/Go_From", {"Reset", "Location"}},
+      {"Device", "Option", option},
+      {"Device_JTAG", "Option", option},
+  };
+  start();
+  for (const auto& c : cases) {
+    kit::dialog* d = kit::dialog_load(c.dialog);
+    names got;
+    for (kit::toggle* t : d->get<kit::choice>(c.choice)->toggles()) got.push_back(t->name());
+    EXPECT_EQ(got, c.toggles) << c.dialog << " / " << c.choice;
+    d->destroy();
+  }
+}
+
 // The menu entries open the dialogs.
 TEST_F(GuiDialogPattern, MenuEntriesShowTheDialogs) {
   start();
-  for (auto [entry, name] : {std::pair{"M_Win_Watch", "Watch_Win"}, {"M_Win_Mem", "Memory_Win"},
-                             {"M_Win_Reg", "Register_Win"}}) {
-    EXPECT_EQ(kit::command_issue(entry), 1) << entry;
-    ASSERT_NE(shown(name), nullptr) << entry;
-    press(shown(name), "Cancel");
-  }
+  entries_show({{"M_Win_Watch", "Watch_Win"}, {"M_Win_Mem", "Memory_Win"},
+                {"M_Win_Reg", "Register_Win"}});
 }
 
 }  // namespace
