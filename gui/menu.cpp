@@ -2,14 +2,14 @@
 // number, and the dispatcher does what the selector's row says: run a fixed
 // line, open a dialog, open a file chooser whose apply callback composes a
 // line, or call a routine of the main window. A handler bound with
-// gui_set_selector comes before the row (the files that build a dialog
-// bind the selectors that open it); a dialog row without a show routine
-// opens the dialog registered under its resource name.
+// gui_set_selector comes before the row: the files that build the
+// breakpoint, run, device and window-opening dialogs bind the selectors
+// that open them (with the choice of dialog by the debug port of 60 and
+// 71).
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "core/cmd.h"
@@ -129,39 +129,9 @@ int gui_apply_log_session(kit::file_chooser*, const char* p) {
 int gui_apply_macro(kit::file_chooser*, const char* p) { return apply_line("", p, need::file); }
 int gui_apply_wlist(kit::file_chooser*, const char* p) { return apply_line("wlist ", p, need::file); }
 
-// ---- the rules of single selectors ----
-
-bool gui_dev_conf_jtag() {
-  uint32_t f = cur_type ? dev_core_flags(cur_type) : 0;
-  return ((f & 0x10000000) && (f & 0x4000000)) || (f & 0x200) || (f & 0x1000000);
-}
-
-bool gui_hw_break_k83() {
-  uint32_t f = cur_type ? dev_core_flags(cur_type) : 0;
-  return ((f & 0x10000000) && (f & 0x4000000)) || (f & 0x200);
-}
-
 namespace {
 
 gui_selector_fn handlers[GUI_SELECTORS];
-
-struct named_show {
-  std::string resource;
-  void (*show)();
-};
-std::vector<named_show>& dialog_shows() {
-  static std::vector<named_show> v;
-  return v;
-}
-
-int open_named(const char* resource) {
-  for (const named_show& s : dialog_shows())
-    if (s.resource == resource && s.show) {
-      s.show();
-      return 1;
-    }
-  return 0;  // its dialog is not built into this program
-}
 
 // Stop: "force b" on a running current device; the interrupt request in
 // any case, so that a running command file or wait stops too.
@@ -190,10 +160,6 @@ int sel_repeat(int) {
   gui_run_checked(line);
   return 1;
 }
-
-int sel_dev_conf(int) { return open_named(gui_dev_conf_jtag() ? "Device_JTAG" : "Device"); }
-
-int sel_hw_break(int) { return open_named(gui_hw_break_k83() ? "Set_HW_Break_k83" : "Set_HW_Break"); }
 
 int sel_alpha(int) {
   fe_report_error("Dialog not implemented in alpha version");
@@ -240,8 +206,10 @@ struct menu_row {
   const char* line = nullptr;       // a fixed line
   int (*apply)(kit::file_chooser*, const char*) = nullptr;  // a file chooser
   int kind = 0, open = 0;           // its kind and open flag
-  const char* dialog = nullptr;     // a dialog by resource name
-  void (*show)() = nullptr;         // its show routine, when built here
+  // A dialog by resource name, with its show routine; without one, the
+  // file that builds the dialog binds the selector (gui_set_selector).
+  const char* dialog = nullptr;
+  void (*show)() = nullptr;
   int (*fn)(int) = nullptr;         // a routine of its own
 };
 
@@ -332,7 +300,7 @@ const std::vector<menu_row>& rows() {
       dialog("Set_Def_Radix", dlg_set_def_radix_show),
       dialog("Set_Radix", dlg_set_radix_show),
       dialog("Set_Device"),
-      /* 60 */ routine(sel_dev_conf),
+      /* 60 */ dialog("Device"),  // or Device_JTAG, by the debug port
       menu_row{},
       dialog("Up"),
       dialog("Down"),
@@ -343,7 +311,7 @@ const std::vector<menu_row>& rows() {
       dialog("Finish_ZELT"),
       dialog("Until_ZELT"),
       /* 70 */ dialog("Set_SW_Break"),
-      routine(sel_hw_break),
+      dialog("Set_HW_Break"),  // or Set_HW_Break_k83, by the debug port
       dialog("Clear_Break"),
       dialog("Enable_Break"),
       dialog("Disable_Break"),
@@ -394,15 +362,6 @@ void gui_set_selector(int selector, gui_selector_fn fn) {
   if (selector >= 0 && selector < GUI_SELECTORS) handlers[selector] = fn;
 }
 
-void gui_set_dialog_show(const char* resource, void (*show)()) {
-  for (named_show& s : dialog_shows())
-    if (s.resource == resource) {
-      s.show = show;
-      return;
-    }
-  dialog_shows().push_back({resource, show});
-}
-
 int gui_menu_dispatch(kit::command* c) {
   int sel = c ? c->number : -1;
   if (sel < 0 || sel >= GUI_SELECTORS) return 0;
@@ -419,14 +378,8 @@ int gui_menu_dispatch(kit::command* c) {
     r.show();
     return 1;
   }
-  if (r.dialog) return open_named(r.dialog);
   if (r.fn) return r.fn(sel);
   return 0;
-}
-
-const char* gui_selector_dialog(int selector) {
-  const auto& t = rows();
-  return selector >= 0 && size_t(selector) < t.size() ? t[size_t(selector)].dialog : nullptr;
 }
 
 void gui_bind_menus() {

@@ -1,6 +1,5 @@
 // What the menu dispatcher calls beside the selector handlers of gui.h:
-// fixed lines, the file choosers' apply callbacks, the rules that pick a
-// dialog by the device type, the dialogs by resource name, and help.
+// fixed lines, the file choosers' apply callbacks, and help.
 #pragma once
 #include <cstddef>
 
@@ -12,21 +11,6 @@ namespace DSP_NS {
 // Checks a fixed line and runs it; a refused line is reported with the
 // check's error text and nothing runs (0).
 int gui_run_fixed(const char* text);
-
-// Registers the show routine of a dialog under its resource name: the
-// selectors whose row names that dialog open it (the rules of selectors 60
-// and 71 pick the name). A handler bound with gui_set_selector still comes
-// first.
-void gui_set_dialog_show(const char* resource, void (*show)());
-// The resource name of the dialog a selector opens (null for none or a
-// rule).
-const char* gui_selector_dialog(int selector);
-
-// The device-type rules, on the current device type's core flags (read
-// again at every use): Device_JTAG rather than Device (selector 60), and
-// Set_HW_Break_k83 rather than Set_HW_Break (selector 71).
-bool gui_dev_conf_jtag();
-bool gui_hw_break_k83();
 
 // A chosen path that is to stand in a command line after prefix_len
 // characters: true when it fits the line and is one word of it; else a

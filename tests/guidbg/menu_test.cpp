@@ -25,11 +25,12 @@ class GuiMenuDispatch : public DialogTest {
     return mi && mi->activate();
   }
 
-  // Lets posted events run; a device that goes on running (go, finish of
-  // the endless loop) is left running.
-  void idle() {
-    settle(1);
-    until([] { return !macro_running && (!cur_state || !cur_state->running); }, 100);
+  // Lets posted events run until the command file and the device stop; a
+  // device that is to go on running (go, finish in the endless loop) gets
+  // only a moment.
+  void idle(bool runs = false) {
+    settle(2);
+    until([] { return !macro_running && (!cur_state || !cur_state->running); }, runs ? 100 : 5000);
   }
 };
 
@@ -38,6 +39,11 @@ void pick_row(kit::dialog* d, const char* list, const char* row) {
 }
 void text(kit::dialog* d, const char* field, const std::string& t) {
   d->get<kit::field>(field)->set_text(t);
+}
+void only_row(kit::dialog* d, const char* list, int row) {
+  auto* l = d->get<kit::list>(list);
+  l->clear_selection();
+  l->select(row);
 }
 void choose(kit::dialog* d, const char* choice, int i) { d->get<kit::choice>(choice)->set_index(i); }
 
@@ -49,7 +55,9 @@ struct step {
   const char* dialog;
   std::function<void(kit::dialog*)> fill;
   std::vector<std::string> lines;
-  int before = -1;  // a selector the user triggers first
+  int before = -1;    // a selector the user triggers first
+  const char* typed = nullptr;  // or a line the user types first
+  bool runs = false;  // the device goes on running afterwards
 };
 
 TEST_F(GuiMenuDispatch, EverySelectorOnce) {
@@ -208,8 +216,57 @@ TEST_F(GuiMenuDispatch, EverySelectorOnce) {
          pick_row(d, "Regs/Registers", "r1");
        },
        {"radix h r1"}},
-      // 59, 60 and 62 to 75: the device, frame, run, breakpoint and wait
-      // dialogs (below).
+      {59, "Set_Device", [](kit::dialog* d) { pick_row(d, "Dev_List", "Dv0"); }, {"device Dv0"}},
+      {60, "Device",
+       [](kit::dialog* d) {
+         d->get<kit::list>("Device/Devices")->select(0);
+         choose(d, "Option", 1);
+       },
+       {"device Dv0 on"}},
+      {62, "Up", [](kit::dialog* d) { d->get<kit::field>("Count")->set_int(1); }, {"up `1"}},
+      {63, "Down", [](kit::dialog* d) { d->get<kit::field>("Count")->set_int(1); }, {"down `1"}},
+      // Started at the debug instruction: the device stops at once.
+      {64, "Go_ZELT", [](kit::dialog* d) { text(d, "From/Address", "$44"); }, {"go $44"}},
+      {65, "Step_ZELT", [](kit::dialog* d) { d->get<kit::field>("Count")->set_int(1); },
+       {"step 1 in"}},
+      {66, "Trace_ZELT", [](kit::dialog* d) { d->get<kit::field>("Count")->set_int(1); },
+       {"trace 1 in"}},
+      {67, "Next_ZELT", [](kit::dialog* d) { d->get<kit::field>("Count")->set_int(1); },
+       {"next 1 in"}},
+      {68, "Finish_ZELT", [](kit::dialog*) {}, {"finish"}, -1, nullptr, true},
+      // Finish goes on in the endless loop: Stop first, then until a place
+      // inside the loop.
+      {69, "Until_ZELT", [](kit::dialog* d) { text(d, "Address", "p:$42"); },
+       {"force b", "until p:$42"}, 76},
+      {70, "Set_SW_Break",
+       [](kit::dialog* d) {
+         pick_row(d, "Type/Bp_Type", "eq");
+         text(d, "Addr/Addr", "p:$43");
+         d->get<kit::field>("Count")->set_int(1);
+         choose(d, "Action", 1);
+       },
+       {"break #`1 eq p:$43  `1 n "}},
+      {71, "Set_HW_Break",
+       [](kit::dialog* d) {
+         pick_row(d, "Type/Bp_Type", "xa");
+         pick_row(d, "Mem/Space", "x");
+         text(d, "Mem/Start_Addr", "$10");
+         d->get<kit::field>("Count")->set_int(1);
+         choose(d, "Access", 0);
+         choose(d, "Action", 0);
+       },
+       {"break #`2 r xa x:$10  `1 h "}},
+      {72, "Clear_Break", [](kit::dialog* d) { only_row(d, "Number", 1); }, {"break #`2 off"}},
+      // Enable lists the disabled breakpoints: one is disabled first.
+      {73, "Enable_Break", [](kit::dialog* d) { only_row(d, "Number", 0); },
+       {"break #1 d", "break #`1 e"}, -1, "break #1 d"},
+      {74, "Disable_Break", [](kit::dialog* d) { only_row(d, "Number", 0); }, {"break #`1 d"}},
+      {75, "Wait",
+       [](kit::dialog* d) {
+         d->get<kit::toggle>("Forever")->set_on(false);
+         d->get<kit::field>("Count")->set_int(1);
+       },
+       {"wait `1"}},
       {76, nullptr, nullptr, {}},  // nothing runs: the device is stopped
       {77, nullptr, nullptr, {"force s"}},
       {78, nullptr, nullptr, {"force r"}},
@@ -245,19 +302,19 @@ TEST_F(GuiMenuDispatch, EverySelectorOnce) {
       {101, nullptr, nullptr, {}},
       {102, nullptr, nullptr, {}},
       {103, nullptr, nullptr, {"wsession", "help"}},
-      {104, nullptr, nullptr, {"go"}},
+      {104, nullptr, nullptr, {"go"}, -1, nullptr, true},
       {105, nullptr, nullptr, {"force b"}},
       {106, nullptr, nullptr, {"step"}},
       {107, nullptr, nullptr, {"next"}},
-      {108, nullptr, nullptr, {"finish"}},
+      {108, nullptr, nullptr, {"finish"}, -1, nullptr, true},
+      // The palette's Device stays enabled while the device runs.
+      {109, "Set_Device", [](kit::dialog* d) { pick_row(d, "Dev_List", "Dv0"); }, {"device Dv0"}, -1,
+       nullptr, true},
       // Repeat waits while the device runs: Stop first, then Repeat runs the
       // newest history line.
       {110, nullptr, nullptr, {"force b", "force b"}, 105},
       {111, nullptr, nullptr, {"force s"}},
   };
-  // The selectors whose dialogs the walk does not fill yet (they are
-  // closed again).
-  const std::vector<int> later = {59, 60, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 109};
 
   start();
   type("load loop");
@@ -277,6 +334,8 @@ TEST_F(GuiMenuDispatch, EverySelectorOnce) {
     return "";
   };
   std::vector<std::string> expected;
+  // Dialogs the walk meets unfilled, and filled dialogs whose line the
+  // check refused: none.
   std::vector<int> unfilled, refused;
   size_t next = 0;
   for (int sel = 0; sel < GUI_SELECTORS; sel++) {
@@ -293,13 +352,18 @@ TEST_F(GuiMenuDispatch, EverySelectorOnce) {
       EXPECT_TRUE(trigger(s->before));
       idle();
     }
+    if (s && s->typed) {
+      type(s->typed);
+      idle();
+    }
     EXPECT_TRUE(trigger(sel)) << gui_selector_names[sel];
-    idle();
+    idle(s && s->runs);
     if (s && s->dialog) {
       kit::dialog* d = shown(s->dialog);
       ASSERT_NE(d, nullptr) << s->dialog;
       s->fill(d);
       press(d, "Ok");
+      idle(s->runs);
       if (shown(s->dialog)) {
         refused.push_back(sel);
         press(d, "Cancel");
@@ -316,7 +380,7 @@ TEST_F(GuiMenuDispatch, EverySelectorOnce) {
           press(d, "Cancel");
         }
       }
-    idle();
+    idle(s && s->runs);
     if (s)
       for (const std::string& l : s->lines) {
         std::string t = l;
@@ -326,7 +390,7 @@ TEST_F(GuiMenuDispatch, EverySelectorOnce) {
   }
   EXPECT_EQ(next, walk.size());
   EXPECT_EQ(refused, std::vector<int>{});
-  for (int sel : unfilled) EXPECT_NE(std::find(later.begin(), later.end(), sel), later.end()) << sel;
+  EXPECT_EQ(unfilled, std::vector<int>{});
   auto got = log();
   for (size_t i = 0; i < std::max(got.size(), expected.size()); i++)
     EXPECT_EQ(i < got.size() ? got[i] : "(none)", i < expected.size() ? expected[i] : "(none)") << i;
@@ -438,40 +502,6 @@ TEST_F(GuiMenuDispatch, RefusedFixedLinesRunNothing) {
   c.number = 61;
   EXPECT_EQ(gui_menu_dispatch(&c), 0);
   EXPECT_EQ(log(), std::vector<std::string>{});
-}
-
-}  // namespace
-}  // namespace gui_test
-
-namespace gui_test {
-namespace {
-
-// Selectors 60 and 71 pick their dialog by the debug port the current
-// type's core flags tell; the flags are read at every use. The built-in
-// types have the plain port; the table covers the others' flag words.
-TEST_F(GuiMenuDispatch, DevicePortRulesReadTheCoreFlags) {
-  start();
-  EXPECT_FALSE(gui_dev_conf_jtag());
-  EXPECT_FALSE(gui_hw_break_k83());
-  struct flag_case {
-    uint32_t flags;
-    bool jtag, k83;
-  };
-  const flag_case cases[] = {
-      {0x04000008, false, false}, {0x14000000, true, true}, {0x10000000, false, false},
-      {0x04000000, false, false}, {0x00000200, true, true}, {0x01000000, true, false},
-      {0x01000200, true, true},
-  };
-  const device_type* keep = cur_type;
-  for (const flag_case& c : cases) {
-    device_type t = *keep;
-    t.core_flags = c.flags;
-    t.core_flags_get = nullptr;
-    cur_type = &t;
-    EXPECT_EQ(gui_dev_conf_jtag(), c.jtag) << std::hex << c.flags;
-    EXPECT_EQ(gui_hw_break_k83(), c.k83) << std::hex << c.flags;
-    cur_type = keep;
-  }
 }
 
 }  // namespace
