@@ -25,6 +25,8 @@ namespace hw {
 kit::field* gui_command_line();
 }
 
+void dlg2_shots(const std::string& out);
+
 namespace {
 
 std::string out;
@@ -151,6 +153,8 @@ int main(int argc, char** argv) {
   if (kit::dialog* p = named("AppPrefs")) shot(p, "preferences.png");
   if (kit::dialog* p = named("AppPrefs")) p->destroy();
   dialog_shots();
+
+  dlg2_shots(out);
 
   hw::gui_reset();
   return 0;
