@@ -55,6 +55,9 @@ int gui_cfg_bring_up(int argc, char** argv, const char** startup_file);
 void gui_cfg_quit();
 // Undoes the bring-up (tests).
 void gui_cfg_reset();
+// Whether the current device profiles (what "log off p" would end); the
+// hardware has no profiler.
+bool gui_cfg_profiling();
 
 // Syntax words of the window commands: the simulator has no device lists.
 #if DSP_SIM

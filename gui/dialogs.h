@@ -36,4 +36,38 @@ void dlg_device_show();
 void dlg_device_jtag_show();
 void dlg_set_device_show();
 
+// Memory and registers.
+void dlg_set_radix_show();
+void dlg_set_def_radix_show();
+void dlg_copy_mem_show();
+void dlg_change_mem_show();
+void dlg_change_reg_show();
+void dlg_disp_reg_show();
+void dlg_disp_mem_show();
+void dlg_disassemble_show();
+
+// C expressions, watches, the call stack, listings.
+void dlg_type_show();
+void dlg_add_watch_show();
+void dlg_watch_off_show();
+void dlg_where_show();
+void dlg_evaluate_show();
+void dlg_list_file_show();
+
+// Logs and redirections.
+void dlg_log_close_show();
+void dlg_redir_off_show();
+void dlg_redir_stream_show();
+
+// Data streams.
+void dlg_output_open_zelt_show();
+void dlg_input_open_zelt_show();
+void dlg_output_close_show();
+void dlg_input_close_show();
+
+// Saving memory (kind 1: an object file, 5: a memory file) and loading an
+// object file.
+void dlg_save_mem_show(int kind);
+void dlg_load_coff_show();
+
 }  // namespace DSP_NS

@@ -102,4 +102,6 @@ void gui_cfg_quit() {
 
 void gui_cfg_reset() { tgt_close_link(); }
 
+bool gui_cfg_profiling() { return false; }
+
 }  // namespace DSP_NS

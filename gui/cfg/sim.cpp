@@ -8,6 +8,7 @@
 #include "gui/gui.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "sim/prof.h"
 
 namespace DSP_NS {
 
@@ -47,5 +48,7 @@ int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
 void gui_cfg_quit() {}
 
 void gui_cfg_reset() {}
+
+bool gui_cfg_profiling() { return prof_select(false) && prof_st && prof_st->active; }
 
 }  // namespace DSP_NS

@@ -56,6 +56,7 @@ const want table[] = {
     {both, "List", "List_Text", "textview"},
     // The command dialogs and windows of each GUI step.
 #include "lint_rows_dlg1.h"
+#include "lint_rows_dlg2.h"
 };
 
 // Selector names of the debugger's and the simulator's menus and palette,

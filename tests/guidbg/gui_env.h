@@ -69,6 +69,7 @@ class GuiTest : public ::testing::Test {
   std::string dir;    // the test's own working folder
   std::string prefs;  // its preference file
   std::string home;
+  std::string res_path = DSP_BIN_DIR "/debugger-gui.vr";  // the program's resources
   std::vector<std::string> answers;  // notices' answers, in turn; "Ok" when none is left
   std::function<std::string(const kit::modal_record&, kit::dialog*)> respond;
 
@@ -99,7 +100,7 @@ class GuiTest : public ::testing::Test {
     argv_ptrs.push_back(nullptr);
     argc_ = int(args.size());
     kit::start_options o;
-    o.resource_path = DSP_BIN_DIR "/debugger-gui.vr";
+    o.resource_path = res_path.c_str();
     o.prefs_path = prefs.c_str();
     // Notices of the start-up itself need their answer too.
     kit::set_responder([this](const kit::modal_record& r, kit::dialog* d) {

@@ -19,10 +19,13 @@
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
 #include "zelt/debug_port.h"
+#include "zelt/port.h"
 
 namespace hw {
 kit::field* gui_command_line();
 }
+
+void dlg2_shots(const std::string& out);
 
 namespace {
 
@@ -160,7 +163,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("ZELT_CLOCK", "virtual", 1);
-  plat::emu_exec_time_from_env();
+  zelt::emu_exec_time_from_env();
+  // The board link's ports and driver requests reach the emulated board.
+  zelt::port_install_emulated();
   sim::sim_chip_install();
   // A folder of its own with the loop program, and fresh preferences.
   std::string work = out + "/session";
@@ -211,6 +216,8 @@ int main(int argc, char** argv) {
   if (kit::dialog* p = named("AppPrefs")) p->destroy();
   dialog_shots();
   shots_data_windows();
+
+  dlg2_shots(out);
 
   hw::gui_reset();
   return 0;
