@@ -51,7 +51,7 @@ void set_up() {
   std::filesystem::copy_file(std::string(DSP_SOURCE_DIR) + "/tests/guidbg/data/loop.lod",
                              work + "/loop.lod");
   if (chdir(work.c_str()) != 0) std::abort();
-  plat::emu_exec_time_from_env();
+  zelt::emu_exec_time_from_env();
   sim::sim_chip_install();
   static int argc = 1;
   static char arg0[] = "debugger-gui";
@@ -91,9 +91,9 @@ void step() {
 
 int frames_since_clear() {
   int n = 0;
-  for (int i = 0; i < plat::emu_trace_count(); i++) {
-    int cmd = plat::emu_trace_at(i)->cmd;
-    n += cmd != plat::EMU_EV_BOOTSTRAP && cmd != plat::EMU_EV_MONITOR;
+  for (int i = 0; i < zelt::emu_trace_count(); i++) {
+    int cmd = zelt::emu_trace_at(i)->cmd;
+    n += cmd != zelt::EMU_EV_BOOTSTRAP && cmd != zelt::EMU_EV_MONITOR;
   }
   return n;
 }
@@ -115,7 +115,7 @@ void BM_refresh_after_step(benchmark::State& st) {
     step();
     uint32_t v = fill++ & 0xffffff;
     hw::tgt_fill(0, hw::SP_X, 0, shown, &v);
-    plat::emu_trace_clear();
+    zelt::emu_trace_clear();
     auto t0 = clk::now();
     for (hw::view_window* w : wins) w->update(w->dialog, 0);
     kit::process_events();  // painted
@@ -144,7 +144,7 @@ void BM_reference_one_transfer_per_word(benchmark::State& st) {
   int frames = 0;
   for (auto _ : st) {
     step();
-    plat::emu_trace_clear();
+    zelt::emu_trace_clear();
     auto t0 = clk::now();
     uint32_t w;
     for (uint32_t a = 0; a < WORDS; a++) hw::tgt_read_word(0, hw::SP_X, a, &w);

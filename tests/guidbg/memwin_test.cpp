@@ -136,9 +136,9 @@ TEST_F(GuiMemory, EditsWalkOnAndScrollAtTheLastCell) {
 // The X reads of the board since the trace was cleared: {address, count}.
 std::vector<std::pair<uint32_t, uint32_t>> x_reads() {
   std::vector<std::pair<uint32_t, uint32_t>> v;
-  for (int i = 0; i < plat::emu_trace_count(); i++)
-    if (plat::emu_trace_at(i)->cmd == HIB_READ_X)
-      v.push_back({plat::emu_trace_at(i)->address, plat::emu_trace_at(i)->count});
+  for (int i = 0; i < zelt::emu_trace_count(); i++)
+    if (zelt::emu_trace_at(i)->cmd == HIB_READ_X)
+      v.push_back({zelt::emu_trace_at(i)->address, zelt::emu_trace_at(i)->count});
   return v;
 }
 
@@ -149,12 +149,12 @@ TEST_F(GuiMemory, OneReadOfTheShownWords) {
   type("wmemory x 0");
   kit::list_view* lv = table();
   uint32_t shown = uint32_t(lv->rows() * (lv->columns() - 1));
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   fe_data_changed(0, 0);
   EXPECT_EQ(x_reads(), (std::vector<std::pair<uint32_t, uint32_t>>{{0, shown}}));
   kit::field* to = memory()->get<kit::field>("Scroll_To");
   to->set_text("$fffd");
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   to->key_return();
   EXPECT_EQ(x_reads(), (std::vector<std::pair<uint32_t, uint32_t>>{{0xfffd, 3}}));
   EXPECT_TRUE(notices().empty());

@@ -138,11 +138,11 @@ TEST_F(GuiRegister, OneTransferPerWindow) {
   kit::list_view* lv = list(WIN_REGISTER, 0, 1, "Register_List");
   ASSERT_GE(lv->rows(), 4);
   EXPECT_EQ(lv->cell(0, 0), "cra");
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   fe_data_changed(0, 0);
   int reads = 0;
-  for (int i = 0; i < plat::emu_trace_count(); i++) {
-    int cmd = plat::emu_trace_at(i)->cmd;
+  for (int i = 0; i < zelt::emu_trace_count(); i++) {
+    int cmd = zelt::emu_trace_at(i)->cmd;
     EXPECT_TRUE(cmd == HIB_READ_X) << cmd;
     reads += cmd == HIB_READ_X;
   }

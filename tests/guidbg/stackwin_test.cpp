@@ -82,7 +82,7 @@ TEST_F(GuiStack, FailedReadStillWritesTheStackPointerBack) {
   go_to_stop();
   type("wstack");
   // The second level's transfers: the walk stops there.
-  plat::emu_board_refuse_frame(0, 5);
+  zelt::emu_board_refuse_frame(0, 5);
   fe_data_changed(0, 0);
   EXPECT_TRUE(has(session(), "Error reading stack")) << session();
   type("display sp");
