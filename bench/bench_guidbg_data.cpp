@@ -26,6 +26,7 @@
 #include "sim/chip/sim_chip.h"
 #include "zelt/debug_port.h"
 #include "zelt/emu_board.h"
+#include "zelt/port.h"
 
 namespace {
 
@@ -52,6 +53,8 @@ void set_up() {
                              work + "/loop.lod");
   if (chdir(work.c_str()) != 0) std::abort();
   zelt::emu_exec_time_from_env();
+  // The board link's ports and driver requests reach the emulated board.
+  zelt::port_install_emulated();
   sim::sim_chip_install();
   static int argc = 1;
   static char arg0[] = "debugger-gui";
