@@ -1,40 +1,21 @@
-// What the data windows' tests share: the command log of the session, the
-// rows of a window's list, and the real programs they run.
+// What the data windows' tests share: the rows of a window's list, the
+// colour of a cell, and the real programs they run.
 #pragma once
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "dlg_env.h"
 #include "gui/incell.h"
 #include "gui/win_data.h"
-#include "gui_env.h"
 
 namespace gui_test {
 
-class GuiDataTest : public GuiTest {
+// The command log and start_logged() are the dialogs' tests' own.
+class GuiDataTest : public DialogTest {
  protected:
-  // Starts the program with the command log on: what ran is logged.
-  void start_logged() {
-    start();
-    type("log c cmds");
-  }
-
-  // The lines of the command log so far.
-  std::vector<std::string> logged() {
-    std::vector<std::string> lines;
-    std::string text = read_file("cmds.cmd"), line;
-    for (char c : text) {
-      if (c == '\n') {
-        lines.push_back(line);
-        line.clear();
-      } else {
-        line += c;
-      }
-    }
-    return lines;
-  }
   std::string last_logged() {
-    auto l = logged();
+    auto l = log();
     return l.empty() ? "" : l.back();
   }
 

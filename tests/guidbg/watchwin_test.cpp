@@ -37,7 +37,7 @@ TEST_F(GuiWatch, WwatchOpensTheWindowWithTheRegisterAndItsValue) {
   // bits of the floating value.
   type("wwatch 0.5");
   EXPECT_EQ(row(lv, 3), (std::vector<std::string>{"#4", " ", "0.5", "$00400000000000"}));
-  EXPECT_EQ(logged(), (std::vector<std::string>{"change r0 $12", "wwatch r0", "wwatch x:$100",
+  EXPECT_EQ(log(), (std::vector<std::string>{"change r0 $12", "wwatch r0", "wwatch x:$100",
                                                 "wwatch d r0+3", "wwatch 0.5"}));
 }
 
@@ -109,7 +109,7 @@ TEST_F(GuiWatch, EditsComposeLines) {
   lv->edit_field()->set_text("$2a");
   lv->edit_field()->key_return();
   EXPECT_FALSE(lv->editing());
-  EXPECT_EQ(logged()[1], "wwatch r0");
+  EXPECT_EQ(log()[1], "wwatch r0");
   EXPECT_EQ(last_logged(), "change r0 $2a");
   EXPECT_EQ(lv->cell(0, 3), "$002a");
   // The edit position went one row down.
@@ -127,12 +127,12 @@ TEST_F(GuiWatch, EditsComposeLines) {
   EXPECT_EQ(last_logged(), "wwatch win1 #2 x:$11");
   EXPECT_EQ(lv->cell(1, 2), "x:$11");
   // The radix cell sets the item's radix at once; no line runs.
-  size_t lines = logged().size();
+  size_t lines = log().size();
   lv->user_click(0, 1);
   ASSERT_TRUE(lv->editing());
   lv->edit_field()->set_text("d");
   lv->edit_field()->key_return();
-  EXPECT_EQ(logged().size(), lines);
+  EXPECT_EQ(log().size(), lines);
   EXPECT_EQ(row(lv, 0), (std::vector<std::string>{"#1", "d", "r0", "00042"}));
   // The number cell and an empty row's value are not edited.
   lv->user_click(0, 0);
