@@ -37,6 +37,10 @@ struct gui_config {
   bool device_line;
   // The Session window's title names the current device.
   bool session_device_title;
+  // The words that set a breakpoint at an address or a source line from
+  // the Source and Assembly windows ("break al": the hardware's software
+  // breakpoint that always stops).
+  const char* break_words;
 };
 extern const gui_config gui_cfg;
 

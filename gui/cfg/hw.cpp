@@ -51,6 +51,7 @@ const gui_config gui_cfg = {
     removals, retitles, defaults,
     /*device_line*/ true,
     /*session_device_title*/ false,
+    /*break_words*/ "break al",
 };
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {

@@ -31,6 +31,7 @@ const gui_config gui_cfg = {
     removals, nullptr, nullptr,
     /*device_line*/ false,
     /*session_device_title*/ true,
+    /*break_words*/ "break",
 };
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {

@@ -54,13 +54,10 @@ const want table[] = {
     {both, "Register", "Register_List", "listview"},
     {both, "Register", "Ruler", "ruler"},
     {both, "Memory", "Memory_List", "listview"},
-    {both, "Source", "Source_Text", "canvas"},
-    {both, "Assembly", "Asm_List", "listview"},
     {both, "Output", "Output_List", "listview"},
     {both, "Input", "Input_List", "listview"},
-    {both, "Calls", "Calls_List", "listview"},
     {both, "Breakpoints", "Breakpoint_List", "listview"},
-    {both, "List", "List_Text", "textview"},
+#include "lint_rows_winc.h"
 };
 
 // Selector names of the debugger's and the simulator's menus and palette,
