@@ -4,6 +4,7 @@
 // run.c has set (lines 4-7, p:$40), both (9-12, p:$47), main (14-18,
 // p:$4d), pick (20-22, p:$80) and deep (25-29, p:$87).
 #pragma once
+#include "cdb/cdb.h"
 #include "core/brk.h"
 #include "gui_env.h"
 #include "tools/cld_writer.h"
