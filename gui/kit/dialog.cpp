@@ -436,7 +436,29 @@ std::string label::text() const { return ss(static_cast<QLabel*>(w_)->text()); }
 // field
 field_edit::field_edit(field* f, QWidget* parent) : QLineEdit(parent), f_(f) {}
 
+void field_edit::pass_to_list(QMouseEvent* e) {
+  QWidget* list = parentWidget();
+  if (!list) return;
+  QPointF p = mapToParent(e->position());
+  QMouseEvent m(e->type(), p, mapToGlobal(e->position()), e->button(), e->buttons(),
+                e->modifiers());
+  QCoreApplication::sendEvent(list, &m);
+}
+
+void field_edit::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!list_overlay || !fresh) return QLineEdit::mouseDoubleClickEvent(e);
+  passing_ = true;
+  pass_to_list(e);
+}
+
+void field_edit::mouseReleaseEvent(QMouseEvent* e) {
+  if (!passing_) return QLineEdit::mouseReleaseEvent(e);
+  passing_ = false;
+  pass_to_list(e);
+}
+
 void field_edit::keyPressEvent(QKeyEvent* e) {
+  fresh = false;
   if (!f_->alive()) return QLineEdit::keyPressEvent(e);
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
     if (f_->on_apply) {

@@ -590,9 +590,12 @@ class list_view : public item {
 
   ruler* get_ruler() const { return ruler_; }
 
-  // Tests: the user's clicks, as mouse events at the cell's centre.
+  // Tests: the user's clicks, as mouse events at the cell's centre (each
+  // goes to the widget under the point: the in-cell field when it lies
+  // there); the last one releases the button dx, dy pixels away.
   void user_click(int row, int col);
   void user_double_click(int row, int col);
+  void user_press_release(int row, int col, int dx, int dy);
 
   struct model;
   model* data_model() const { return model_; }

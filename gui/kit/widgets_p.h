@@ -30,12 +30,21 @@ class frame_filter : public QObject {
 class field_edit : public QLineEdit {
  public:
   field_edit(field* f, QWidget* parent);
+  // The in-cell field of a list view: a double click that lands on it
+  // before anything was typed is the list's (the field came up under the
+  // pointer with the first click), and goes to the list with its release.
+  bool list_overlay = false;
+  bool fresh = false;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  void pass_to_list(QMouseEvent* e);
   field* f_;
+  bool passing_ = false;
 };
 
 class row_delegate : public QStyledItemDelegate {
