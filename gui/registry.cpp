@@ -317,6 +317,21 @@ int gui_next_break_number() {
   return n;
 }
 
+void win_attach(view_window* w, kit::dialog* d, kit::item* item, win_busy_fn busy,
+                win_update_fn update, win_close_fn close) {
+  w->dialog = d;
+  w->item = item;
+  w->busy = busy;
+  w->update = update;
+  w->close = close;
+  win_take_font(w);
+  d->set_data(w);
+  d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
+    if (n != kit::dialog_note::close_request) return;
+    if (view_window* r = win_record(dd)) r->close(dd);
+  };
+}
+
 win_device_scope::win_device_scope(int device)
     : keep_(cur_device), inst_(cur_inst), state_(cur_state), type_(cur_type), ext_(cur_ext) {
   if (!dev_defined(device)) return;

@@ -121,6 +121,12 @@ int gui_load_text_file(kit::text_view* t, const char* path);
 int gui_next_reg_by_name(int group, int row);
 int gui_next_break_number();
 
+// Fills a new window's record (its dialog, main item and callbacks), gives
+// the item its font, attaches the record to the dialog and lets a close
+// request from the window manager close the window.
+void win_attach(view_window* w, kit::dialog* d, kit::item* item, win_busy_fn busy,
+                win_update_fn update, win_close_fn close);
+
 // A window's device made current while it reads or draws its device; the
 // device current before is current again at the end.
 struct win_device_scope {

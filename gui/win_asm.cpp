@@ -359,13 +359,7 @@ void cmd_wasm_open(char*) {
   a->list = l;
   a->scroll = d->get<kit::scroll_bar>("Asm_Scroll");
   a->scroll_to = d->get<kit::field>("Scroll_To");
-  w->dialog = d;
-  w->item = l;
-  w->busy = win_asm_busy;
-  w->update = win_asm_update;
-  w->close = win_asm_close;
-  win_take_font(w);
-  d->set_data(w);
+  win_attach(w, d, l, win_asm_busy, win_asm_update, win_asm_close);
   d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
     if (n == kit::dialog_note::close_request) {
       if (view_window* r = win_record(dd)) r->close(dd);

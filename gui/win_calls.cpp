@@ -74,17 +74,7 @@ void cmd_wcalls_open(char*) {
   if (!w) return;
   kit::dialog* d = kit::dialog_load("Calls");
   kit::list_view* l = d->get<kit::list_view>("Calls_List");
-  w->dialog = d;
-  w->item = l;
-  w->busy = win_calls_busy;
-  w->update = win_calls_update;
-  w->close = win_calls_close;
-  win_take_font(w);
-  d->set_data(w);
-  d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
-    if (n != kit::dialog_note::close_request) return;
-    if (view_window* r = win_record(dd)) r->close(dd);
-  };
+  win_attach(w, d, l, win_calls_busy, win_calls_update, win_calls_close);
   char title[32];
   snprintf(title, sizeof title, "Dv%02d Calls", cur_device);
   d->set_title(title);

@@ -53,16 +53,7 @@ view_window* open_new(int number) {
   if (!w) return nullptr;
   kit::dialog* d = kit::dialog_load("List");
   kit::text_view* t = d->get<kit::text_view>("List_Text");
-  w->dialog = d;
-  w->item = t;
-  w->busy = win_busy_insensitive;
-  w->close = win_list_close;
-  win_take_font(w);
-  d->set_data(w);
-  d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
-    if (n != kit::dialog_note::close_request) return;
-    if (view_window* r = win_record(dd)) r->close(dd);
-  };
+  win_attach(w, d, t, win_busy_insensitive, nullptr, win_list_close);
   t->set_read_only(true);
   return w;
 }

@@ -5,6 +5,7 @@
 // The program-counter line is red, lines with an enabled breakpoint blue,
 // with a disabled one magenta; a double click on a line sets, disables and
 // removes its breakpoint in turn.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -54,6 +55,10 @@ struct src_window_view {
   std::string row[ROWS_MAX];
   // Per row: 1 a line with an enabled breakpoint, -1 a disabled one.
   int mark[ROWS_MAX] = {};
+  // The colour each row was last given, and the rows whose text or colour
+  // changed since the last paint: only those are painted again.
+  kit::color colour[ROWS_MAX] = {};
+  bool dirty[ROWS_MAX] = {};
 };
 
 src_window_view* view_of(const kit::dialog* d) {
@@ -82,8 +87,35 @@ const src_file* file_of(int file) {
 // Each row is cut to the window's columns and filled with blanks.
 void set_row(src_window_view* v, int r, const std::string& text) {
   std::string& row = v->row[r];
-  row.assign(text, 0, std::min(text.size(), size_t(v->columns)));
+  size_t n = std::min(text.size(), size_t(v->columns));
+  bool same = row.size() == size_t(v->columns) && row.compare(0, n, text, 0, n) == 0 &&
+              row.find_first_not_of(' ', n) == std::string::npos;
+  if (same) return;
+  row.assign(text, 0, n);
   row.resize(size_t(v->columns), ' ');
+  v->dirty[r] = true;
+}
+
+kit::color row_colour(const src_window_view* v, int r, kit::color fg) {
+  return r == v->pc_row ? kit::red : v->mark[r] > 0 ? kit::blue : v->mark[r] < 0 ? kit::magenta : fg;
+}
+
+// Paints the rows that changed, all of them when most did.
+void repaint_changed(src_window_view* v) {
+  kit::color fg = v->text->foreground();
+  int changed = 0;
+  for (int r = 0; r < v->rows; r++) {
+    kit::color c = row_colour(v, r, fg);
+    if (!(c == v->colour[r])) v->dirty[r] = true;
+    v->colour[r] = c;
+    changed += v->dirty[r];
+  }
+  int lh = v->text->get_font().line_height();
+  for (int r = 0; r < v->rows; r++) {
+    if (v->dirty[r] && changed * 2 <= v->rows) v->text->repaint(0, r * lh, v->text->width(), lh);
+    v->dirty[r] = false;
+  }
+  if (changed * 2 > v->rows) v->text->repaint();
 }
 
 // A breakpoint stands at a source line when it is a program-memory
@@ -179,7 +211,7 @@ void fill(src_window_view* v, int offset) {
   v->scroll->set_value(v->scroll_value);
   v->last_pc = pc;
   v->filled = true;
-  v->text->repaint();
+  repaint_changed(v);
 }
 
 // Columns and rows from the size of Source_Text in the font it is drawn
@@ -199,12 +231,9 @@ void draw(src_window_view* v, kit::canvas* c, kit::painter& p) {
   kit::color fg = c->foreground(), bg = c->background();
   int lh = p.get_font().line_height();
   for (int r = 0; r < v->rows; r++) {
+    if (!p.exposed(0, r * lh, c->width(), lh)) continue;
     p.fill(0, r * lh, c->width(), lh, bg);
-    kit::color col = r == v->pc_row     ? kit::red
-                     : v->mark[r] > 0 ? kit::blue
-                     : v->mark[r] < 0 ? kit::magenta
-                                      : fg;
-    p.cells(r, 0, v->row[r].data(), v->row[r].size(), col, bg);
+    p.cells(r, 0, v->row[r].data(), v->row[r].size(), row_colour(v, r, fg), bg);
   }
 }
 
@@ -231,8 +260,6 @@ void double_click(src_window_view* v, int y) {
   }
   win_run_line(v->device, cmd);
 }
-
-void win_source_busy(kit::dialog* d, int busy) { d->set_sensitive(!busy); }
 
 void win_source_update(kit::dialog* d, int value) {
   src_window_view* v = view_of(d);
@@ -296,13 +323,7 @@ void cmd_wsource_open(char*) {
   v->dialog = d;
   v->text = d->get<kit::canvas>("Source_Text");
   v->scroll = d->get<kit::scroll_bar>("Source_Scroll");
-  w->dialog = d;
-  w->item = v->text;
-  w->busy = win_source_busy;
-  w->update = win_source_update;
-  w->close = win_source_close;
-  win_take_font(w);
-  d->set_data(w);
+  win_attach(w, d, v->text, win_busy_insensitive, win_source_update, win_source_close);
   v->text->set_data(v);
   v->text->on_draw = [v](kit::canvas* c, kit::painter& p) { draw(v, c, p); };
   v->text->on_mouse = [v](kit::canvas*, const kit::mouse_event& m) {

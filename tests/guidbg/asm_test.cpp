@@ -173,5 +173,26 @@ TEST_F(GuiAssembly, ScrollingAndScrollToStopAtTheEndOfTheBlock) {
   EXPECT_EQ(notices(), std::vector<std::string>{"Window not found"});
 }
 
+TEST_F(GuiAssembly, ClosingOneDevicesWindowLeavesAnothersColours) {
+  start_fixture();
+  run("change pc $4d");
+  type("wasm dv0,1");
+  view_window* other = win_find(WIN_ASM, 1);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(other->dialog->title(), "Dv01 Assembly");
+  auto* l1 = other->dialog->get<kit::list_view>("Asm_List");
+  ASSERT_GT(l1->rows(), 0);
+  EXPECT_EQ(l1->cell(0, 0), "0000");
+  EXPECT_TRUE(l1->on_cell_color(l1, 0, 0).valid);
+  type("wasm off");
+  EXPECT_EQ(window(WIN_ASM, 0), nullptr);
+  type("device dv1");
+  type("step");
+  ASSERT_TRUE(until([] { return !dbg_state_table[1]->running; }));
+  auto c = l1->on_cell_color(l1, 1, 0);
+  EXPECT_TRUE(c.valid && c.c == kit::red);
+  EXPECT_EQ(l1->cell(1, 0), "0001");
+}
+
 }  // namespace
 }  // namespace gui_test
