@@ -46,7 +46,6 @@ void gui_build_menus(kit::dialog* d) {
   for (const char* const* r = gui_cfg.menu_defaults; r && r[0]; r += 2)
     bar->get_menu(r[0])->set_default(r[1]);
   gui_bind_menus();
-  win_list_bind_selector();
 }
 
 }  // namespace

@@ -176,9 +176,6 @@ GUI_WINDOW_COMMAND(wbreakpoint)
 GUI_WINDOW_COMMAND(wasm)
 #undef GUI_WINDOW_COMMAND
 
-// The Windows menu's List entry: a file chooser whose choice runs "wlist".
-void win_list_bind_selector();
-
 // Recogniser of the plain window commands: the command alone (open) or
 // "off" alone; anything else refused.
 const cmd_action* win_recognise_open_off(const cmd_action* actions);

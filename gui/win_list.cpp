@@ -1,8 +1,5 @@
 // The List windows (text files shown read-only, of no device) and their
-// window command wlist; the file chooser of the Windows menu's List entry
-// that composes the command.
-#include <sys/stat.h>
-
+// window command wlist.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,9 +14,6 @@
 namespace DSP_NS {
 
 namespace {
-
-constexpr int SELECTOR_WIN_LIST = 94;
-constexpr int CHOOSER_LISTING = 7;
 
 kit::text_view* text_of(const view_window* w) { return static_cast<kit::text_view*>(w->item); }
 
@@ -92,28 +86,6 @@ void cmd_wlist_off(char*) {
   w->close(w->dialog);
 }
 
-// The chooser's choice becomes "wlist PATH". The command line ends a word
-// at a blank and a line at ";": such a path would name another file, so it
-// is refused with a notice and the chooser stays open.
-int apply_wlist(kit::file_chooser*, const char* path) {
-  struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  if (strpbrk(path, " \t;")) {
-    char text[LINE_MAX_CHARS + 64];
-    snprintf(text, sizeof text, "A path with a blank or \";\" cannot be listed: %s", path);
-    gui_run_modal(kit::notice_new(text));
-    return 0;
-  }
-  char line[LINE_MAX_CHARS + 8];
-  snprintf(line, sizeof line, "wlist %s", path);
-  return gui_run_line(line);
-}
-
-int sel_win_list(int) {
-  gui_file_chooser(apply_wlist, CHOOSER_LISTING, 1);
-  return 1;
-}
-
 }  // namespace
 
 const cmd_action cmd_wlist_actions[2] = {{cmd_wlist_open, 0}, {cmd_wlist_off, 0}};
@@ -126,7 +98,5 @@ const cmd_action* cmd_wlist_recognise() {
   if (!win_arg_present(p)) return cmd_arg_end(p) ? open : nullptr;
   return cmd_arg_name(p) && cmd_arg_end(p + 1) ? open : nullptr;
 }
-
-void win_list_bind_selector() { gui_set_selector(SELECTOR_WIN_LIST, sel_win_list); }
 
 }  // namespace DSP_NS

@@ -51,6 +51,7 @@ const gui_config gui_cfg = {
     removals, retitles, defaults,
     /*device_line*/ true,
     /*session_device_title*/ false,
+    /*sim_breakpoints*/ false,
     /*break_words*/ "break al",
 };
 
@@ -100,5 +101,7 @@ void gui_cfg_quit() {
 }
 
 void gui_cfg_reset() { tgt_close_link(); }
+
+bool gui_cfg_profiling() { return false; }
 
 }  // namespace DSP_NS

@@ -56,7 +56,9 @@ const want table[] = {
     {both, "Memory", "Memory_List", "listview"},
     {both, "Output", "Output_List", "listview"},
     {both, "Input", "Input_List", "listview"},
-    {both, "Breakpoints", "Breakpoint_List", "listview"},
+    // The command dialogs and windows of each GUI step.
+#include "lint_rows_dlg1.h"
+#include "lint_rows_dlg2.h"
 #include "lint_rows_winc.h"
 };
 

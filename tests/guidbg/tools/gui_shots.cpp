@@ -13,16 +13,20 @@
 
 #include "core/dbg_state.h"
 #include "core/editor.h"
+#include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
 #include "tools/cld_writer.h"
 #include "zelt/debug_port.h"
+#include "zelt/port.h"
 
 namespace hw {
 kit::field* gui_command_line();
 }
+
+void dlg2_shots(const std::string& out);
 
 namespace {
 
@@ -97,6 +101,45 @@ void code_windows(const std::string& work) {
   shot(hw::gui_main_dialog(), "main-code-windows.png");
 }
 
+// The command dialogs of breakpoints, runs and devices, the dialogs that
+// open windows, and the Breakpoints window, over a session with a few
+// breakpoints and an input stream.
+void dialog_shots() {
+  hw::gui_command_line()->set_text("");
+  type("input p:$100 loop.lod");
+  type("break #2 al p:$41 t(r0==3) 2 x display r0");
+  type("break #3 eof #1 n");
+  type("break #4 lt p:$42 s");
+  type("break #4 d");
+  type("wbreakpoint");
+  kit::process_events();
+  if (hw::view_window* w = hw::win_find(hw::WIN_BREAKPOINTS, 0)) shot(w->dialog, "window-breakpoints.png");
+  const struct {
+    void (*show)();
+    const char* name;
+  } dialogs[] = {
+      {hw::dlg_watch_win_show, "Watch_Win"},       {hw::dlg_memory_win_show, "Memory_Win"},
+      {hw::dlg_register_win_show, "Register_Win"}, {hw::dlg_set_hw_break_show, "Set_HW_Break"},
+      {hw::dlg_set_hw_break_k83_show, "Set_HW_Break_k83"},
+      {hw::dlg_set_sw_break_show, "Set_SW_Break"}, {hw::dlg_disable_break_show, "Disable_Break"},
+      {hw::dlg_enable_break_show, "Enable_Break"}, {hw::dlg_clear_break_show, "Clear_Break"},
+      {hw::dlg_go_zelt_show, "Go_ZELT"},           {hw::dlg_step_zelt_show, "Step_ZELT"},
+      {hw::dlg_trace_zelt_show, "Trace_ZELT"},     {hw::dlg_next_zelt_show, "Next_ZELT"},
+      {hw::dlg_finish_zelt_show, "Finish_ZELT"},   {hw::dlg_until_zelt_show, "Until_ZELT"},
+      {hw::dlg_wait_show, "Wait"},                 {hw::dlg_up_show, "Up"},
+      {hw::dlg_down_show, "Down"},                 {hw::dlg_device_show, "Device"},
+      {hw::dlg_device_jtag_show, "Device_JTAG"},   {hw::dlg_set_device_show, "Set_Device"},
+  };
+  for (const auto& d : dialogs) {
+    d.show();
+    kit::dialog* dl = named(d.name);
+    if (!dl) continue;
+    shot(dl, ("dialog-" + std::string(d.name) + ".png").c_str());
+    dl->press(dl->get<kit::button>("Cancel"));
+    kit::process_events();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,7 +151,9 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("ZELT_CLOCK", "virtual", 1);
-  plat::emu_exec_time_from_env();
+  zelt::emu_exec_time_from_env();
+  // The board link's ports and driver requests reach the emulated board.
+  zelt::port_install_emulated();
   sim::sim_chip_install();
   // A folder of its own with the loop program, and fresh preferences.
   std::string work = out + "/session";
@@ -156,7 +201,10 @@ int main(int argc, char** argv) {
   if (kit::dialog* a = named("About")) shot(a, "about.png");
   kit::command_issue("M_File_Pref");
   if (kit::dialog* p = named("AppPrefs")) shot(p, "preferences.png");
-  if (kit::dialog* p = named("AppPrefs")) p->press(p->get<kit::button>("Cancel"));
+  if (kit::dialog* p = named("AppPrefs")) p->destroy();
+  dialog_shots();
+
+  dlg2_shots(out);
   code_windows(work);
 
   hw::gui_reset();
