@@ -1,6 +1,7 @@
 // The List windows: a listing larger than one read chunk shown whole,
 // window numbers, replacing and closing, unreadable files, and the Windows
-// menu's chooser that composes the command.
+// menu's chooser that composes the command and refuses a path the command
+// line would cut.
 #include "code_env.h"
 
 namespace gui_test {
@@ -89,10 +90,8 @@ TEST_F(GuiList, TheMenusChooserRefusesAPathThatTheCommandLineWouldCut) {
   EXPECT_EQ(last_logged(), "wlist " + dir + "/good.lst");
   EXPECT_EQ(text(1)->text(), "good\n");
   EXPECT_EQ(window(WIN_LIST, -1, 2), nullptr);
-  auto n = notices();
-  ASSERT_EQ(n.size(), 2u);
-  EXPECT_EQ(n[0], "A path with a blank or \";\" cannot be listed: " + dir + "/a b/x.lst");
-  EXPECT_EQ(n[1], "A path with a blank or \";\" cannot be listed: " + dir + "/x;y.lst");
+  const std::string refused = "A file name with a blank or \";\" cannot stand in a command line";
+  EXPECT_EQ(notices(), (std::vector<std::string>{refused, refused}));
 }
 
 }  // namespace
