@@ -23,10 +23,9 @@ void win_calls_busy(kit::dialog* d, int busy) {
   view_window* w = win_record(d);
   d->set_sensitive(!busy);
   if (!w) return;
-  // No row stays selected while the window is busy.
+  // No row becomes selected while the window is busy.
   kit::list_view* l = list_of(w);
   if (busy) {
-    l->clear_selection();
     l->on_select = [](kit::list_view*, int, int) { return false; };
   } else {
     l->on_select = nullptr;
