@@ -183,5 +183,26 @@ TEST_F(GuiSource, StepsCountSourceLinesWhileTheWindowExists) {
   EXPECT_EQ(notices(), std::vector<std::string>{"Window not found"});
 }
 
+TEST_F(GuiSource, TheStatusRowGoesToTheSessionLogWhileStatusLinesAreLogged) {
+  start_fixture();
+  run("change pc $4d");
+  type("log s slog -o");
+  type("log v");
+  type("wsource");
+  run("step");
+  type("log off s");
+  std::string log = read_file("slog.log");
+  EXPECT_TRUE(has(log, "src:run.c@11 pc=run.c@15 p:$4e <Fmain+1> section:global\n")) << log;
+  // The session's own source view logs its own status line: once a fill.
+  type("log s slog2 -o");
+  type("view s");
+  run("step");
+  type("log off s");
+  log = read_file("slog2.log");
+  size_t first = log.find("pc=run.c@10 p:$48");
+  ASSERT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find("pc=run.c@10 p:$48", first + 1), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace gui_test
