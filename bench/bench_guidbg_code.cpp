@@ -21,6 +21,7 @@
 #include "sim/chip/sim_chip.h"
 #include "tools/cld_writer.h"
 #include "zelt/debug_port.h"
+#include "zelt/port.h"
 
 namespace {
 
@@ -91,7 +92,9 @@ void setup_once() {
   if (chdir(work.c_str()) != 0) std::abort();
   prefs = work + "/bench.ini";
   write_program();
-  plat::emu_exec_time_from_env();
+  zelt::emu_exec_time_from_env();
+  // The board link's ports and driver requests reach the emulated board.
+  zelt::port_install_emulated();
   sim::sim_chip_install();
 }
 

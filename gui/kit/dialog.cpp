@@ -762,6 +762,9 @@ const QStaticText& canvas_widget::laid_out(const char* s, size_t n) {
 }
 void canvas_widget::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) texts_.clear();
+  // A canvas draws in its own colours, enabled or not: its window going
+  // busy and idle around every command needs no paint of it.
+  if (e->type() == QEvent::EnabledChange) return;
   QWidget::changeEvent(e);
 }
 void canvas_widget::mouse(QMouseEvent* e, mouse_kind t) {
