@@ -59,6 +59,7 @@ struct src_window_view {
   // changed since the last paint: only those are painted again.
   kit::color colour[ROWS_MAX] = {};
   bool dirty[ROWS_MAX] = {};
+  std::string line;  // a row being formatted
 };
 
 src_window_view* view_of(const kit::dialog* d) {
@@ -85,13 +86,13 @@ const src_file* file_of(int file) {
 }
 
 // Each row is cut to the window's columns and filled with blanks.
-void set_row(src_window_view* v, int r, const std::string& text) {
+void set_row(src_window_view* v, int r, const char* text, size_t len) {
   std::string& row = v->row[r];
-  size_t n = std::min(text.size(), size_t(v->columns));
-  bool same = row.size() == size_t(v->columns) && row.compare(0, n, text, 0, n) == 0 &&
+  size_t n = std::min(len, size_t(v->columns));
+  bool same = row.size() == size_t(v->columns) && row.compare(0, n, text, n) == 0 &&
               row.find_first_not_of(' ', n) == std::string::npos;
   if (same) return;
-  row.assign(text, 0, n);
+  row.assign(text, n);
   row.resize(size_t(v->columns), ' ');
   v->dirty[r] = true;
 }
@@ -159,7 +160,7 @@ void fill(src_window_view* v, int offset) {
   int file = offset == FOLLOW ? pc_file : view_file();
   const src_file* sf = file_of(file);
   if (offset == FOLLOW && (!sf || pc_line <= 0)) set_view_file(-1);
-  std::string text;
+  std::string& text = v->line;
   if (sf && pc_line > 0) {
     int target;
     if (offset != FOLLOW) {
@@ -192,17 +193,17 @@ void fill(src_window_view* v, int offset) {
           src_line_text(f, sf, line, &text);
           if (file == pc_file && line == pc_line) v->pc_row = r;
         }
-        set_row(v, r, text);
+        set_row(v, r, text.data(), text.size());
       }
       fclose(f);
     }
   }
   if (!v->file_shown)
-    for (int r = 1; r < v->rows; r++) set_row(v, r, "");
+    for (int r = 1; r < v->rows; r++) set_row(v, r, "", 0);
   // The status row tells what the rows now show.
   char status[COLS_MAX + 160];
   src_status_text(false, view_file(), v->top_line, status, sizeof status);
-  set_row(v, 0, status);
+  set_row(v, 0, status, strlen(status));
   // The session's own source view logs its status line itself.
   if (cur_state->log_status_line && cur_state->session_log && cur_state->view_mode != 2)
     fe_print_raw(status, 1);

@@ -750,15 +750,15 @@ void canvas_widget::paintEvent(QPaintEvent* e) {
   c_->on_draw(c_, cp);
 }
 const QStaticText& canvas_widget::laid_out(const char* s, size_t n) {
-  std::string key(s, n);
-  auto it = texts_.find(key);
+  key_.assign(s, n);  // no allocation once it holds a row
+  auto it = texts_.find(key_);
   if (it != texts_.end()) return it->second;
   // Bounded: a screen of rows many times over.
   if (texts_.size() >= 2048) texts_.clear();
   QStaticText st(QString::fromLatin1(s, (int)n));
   st.setTextFormat(Qt::PlainText);
   st.prepare(QTransform(), font());
-  return texts_.emplace(std::move(key), std::move(st)).first->second;
+  return texts_.emplace(key_, std::move(st)).first->second;
 }
 void canvas_widget::changeEvent(QEvent* e) {
   if (e->type() == QEvent::FontChange) texts_.clear();

@@ -92,6 +92,7 @@ class canvas_widget : public QWidget {
   void mouse(QMouseEvent* e, mouse_kind t);
   canvas* c_;
   std::unordered_map<std::string, QStaticText> texts_;
+  std::string key_;
 };
 
 // The cells of a list view, row-major. Painting asks only for the cells
