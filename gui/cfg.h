@@ -43,6 +43,10 @@ struct gui_config {
   // Streams come in an untimed and a timed list (the Input and Output
   // windows list both, in number order, each row naming its kind).
   bool timed_streams;
+  // The words that set a breakpoint at an address or a source line from
+  // the Source and Assembly windows ("break al": the hardware's software
+  // breakpoint that always stops).
+  const char* break_words;
 };
 extern const gui_config gui_cfg;
 

@@ -34,6 +34,7 @@ const gui_config gui_cfg = {
     /*session_device_title*/ true,
     /*sim_breakpoints*/ true,
     /*timed_streams*/ true,
+    /*break_words*/ "break",
 };
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {

@@ -365,6 +365,9 @@ class item : public object {
   // Natural size request in pixels (0: keep); the dialog's fit() uses it.
   void set_preferred_size(int w, int h);
   void repaint();
+  // Repaints only a rectangle of the item (pixels), for items that change
+  // a few rows at a time.
+  void repaint(int x, int y, int w, int h);
 
   QWidget* widget() const { return w_; }
 
@@ -643,6 +646,9 @@ class painter {
   // Text at a character cell of the canvas's font, over the background bg.
   void cells(int row, int col, const char* s, size_t n, color fg, color bg);
   virtual const font& get_font() const = 0;
+  // Whether a rectangle lies in what is being painted: drawing outside it
+  // changes nothing on the screen.
+  virtual bool exposed(int, int, int, int) const { return true; }
 };
 
 class canvas : public item {

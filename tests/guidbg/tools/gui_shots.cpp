@@ -18,6 +18,7 @@
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
+#include "tools/cld_writer.h"
 #include "zelt/debug_port.h"
 #include "zelt/port.h"
 
@@ -49,6 +50,55 @@ kit::dialog* named(const char* name) {
   for (kit::dialog* d : kit::windows())
     if (d->name() == name) return d;
   return nullptr;
+}
+
+// The code windows on a stopped C program: fxrun of the symbolic tests,
+// stopped in deep called twice by itself from main, a breakpoint on the
+// line of the inner call; a listing in a List window.
+void code_windows(const std::string& work) {
+  if (!cldw::write_fixture(work)) return;
+  FILE* f = fopen((work + "/run.lst").c_str(), "w");
+  if (f) {
+    for (int i = 1; i <= 40; i++)
+      fprintf(f, "%5d  P:%04X %06X         move    #$%x,r1     ; line %d of the listing\n", i, 0x40 + i,
+              0x310000 | unsigned(i << 8), i, i);
+    fclose(f);
+  }
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
+  if (kit::field* line = hw::gui_command_line()) line->set_text("");
+  type("device dv0");
+  type("load fxrun");
+  type("change pc $87 r0 $2000 r6 $2000 r1 $1000 sp 1 ssh $4f");
+  type("change x:$1002 1");
+  type("go");
+  kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
+  type("break off");
+  type("break al @27");
+  type("break al p:$8a");
+  type("break #`1 d");
+  type("break al @17");
+  type("break al p:$52");
+  type("break #`4 d");
+  type("wsource");
+  type("wasm");
+  type("wcalls");
+  type("wlist run.lst");
+  // main's frame chosen in the Calls window: the Source and Assembly
+  // windows show where main stands, with deep's lines below it.
+  if (hw::view_window* c = hw::win_find(hw::WIN_CALLS))
+    c->dialog->get<kit::list_view>("Calls_List")->user_double_click(3, 0);
+  if (hw::view_window* l = hw::win_find(hw::WIN_LIST)) l->dialog->resize(640, 360);
+  kit::process_events();
+  const struct {
+    int kind;
+    const char* png;
+  } wins[] = {{hw::WIN_SOURCE, "source.png"},
+              {hw::WIN_ASM, "assembly.png"},
+              {hw::WIN_CALLS, "calls.png"},
+              {hw::WIN_LIST, "list.png"}};
+  for (const auto& w : wins)
+    if (hw::view_window* v = hw::win_find(w.kind)) shot(v->dialog, w.png);
+  shot(hw::gui_main_dialog(), "main-code-windows.png");
 }
 
 // The command dialogs of breakpoints, runs and devices, the dialogs that
@@ -218,6 +268,7 @@ int main(int argc, char** argv) {
   shots_data_windows();
 
   dlg2_shots(out);
+  code_windows(work);
 
   hw::gui_reset();
   return 0;
