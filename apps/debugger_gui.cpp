@@ -5,6 +5,7 @@
 #include "gui/gui.h"
 #include "sim/chip/sim_chip.h"
 #include "zelt/debug_port.h"
+#include "zelt/port.h"
 #include "zelt/emu_cc_face.h"
 
 int main(int argc, char** argv) {
@@ -13,11 +14,13 @@ int main(int argc, char** argv) {
   signal(SIGXFSZ, SIG_IGN);
   // A running chip goes at full speed while the debugger waits for it,
   // unless the sessions must be deterministic.
-  plat::emu_exec_time_from_env();
+  zelt::emu_exec_time_from_env();
   // Every emulated converter's chip is a simulated device of the simulator
   // configuration, made before the emulated board first powers on.
+  // The board link's ports and driver requests reach the emulated board.
+  zelt::port_install_emulated();
   sim::sim_chip_install();
-  if (plat::emu_cc_tcp_start_from_env() < 0) {
+  if (zelt::emu_cc_tcp_start_from_env() < 0) {
     fputs("Unable to serve the emulated converter on the requested port\n", stdout);
     fflush(stdout);
   }

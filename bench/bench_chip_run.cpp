@@ -47,24 +47,24 @@ BENCHMARK(BM_SimulatorLoop)->Unit(benchmark::kMillisecond);
 
 void BM_EmulatedChipLoop(benchmark::State& state) {
   sim::sim_chip_install();
-  plat::emu_chip chip{};
-  if (!plat::emu_chip_init(&chip)) {
+  zelt::emu_chip chip{};
+  if (!zelt::emu_chip_init(&chip)) {
     state.SkipWithError("no chip");
     return;
   }
-  plat::emu_chip_attach(&chip, "81022", nullptr, 0);
+  zelt::emu_chip_attach(&chip, "81022", nullptr, 0);
   int64_t instructions = 0;
   for (auto _ : state) {
     for (uint32_t i = 0; i < sizeof program / sizeof *program; i++)
-      plat::emu_chip_mem_write(&chip, plat::EMU_SP_P, START + i, program[i]);
-    plat::emu_cc_chip_go(&chip, 0x0af080, START);  // the start pair: jmp START
-    while (!chip.debug_mode) plat::emu_exec_run(&chip, 1 << 20);
+      zelt::emu_chip_mem_write(&chip, zelt::EMU_SP_P, START + i, program[i]);
+    zelt::emu_cc_chip_go(&chip, 0x0af080, START);  // the start pair: jmp START
+    while (!chip.debug_mode) zelt::emu_exec_run(&chip, 1 << 20);
     instructions += sim::device_inst_table[sim::sim_chip_device(chip.impl)]->ictr;
   }
   state.counters["instructions/s"] =
       benchmark::Counter(double(instructions), benchmark::Counter::kIsRate);
-  plat::emu_chip_free(&chip);
-  plat::chip_set_maker(nullptr);
+  zelt::emu_chip_free(&chip);
+  zelt::chip_set_maker(nullptr);
 }
 BENCHMARK(BM_EmulatedChipLoop)->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,12 @@
-// The emulated board on a virtual clock, and an 81022 as device 0 on it, for
-// the hardware-configuration benchmarks.
+// The emulated board on a virtual clock, with the engine's chips behind its
+// converters as in debugger-console, and an 81022 as device 0 on it, for the
+// hardware-configuration benchmarks.
 #pragma once
 #include <cstdlib>
 
 #include "core/session.h"
 #include "platform/clock.h"
+#include "sim/chip/sim_chip.h"
 #include "zelt/emu_board.h"
 #include "zelt/port.h"
 #include "link/board.h"
@@ -16,10 +18,12 @@ inline plat::clock_source clock_source{0};
 
 inline void board_up() {
   plat::clock_inject(&clock_source);
-  plat::port_set_path(plat::PORT_PATH_DIRECT);
-  plat::emu_board_power_on();
+  zelt::port_install_emulated();
+  sim::sim_chip_install();
+  zelt::port_set_path(plat::PORT_PATH_DIRECT);
+  zelt::emu_board_power_on();
   hw::hib_nt = 0;
-  hw::hib_base = plat::EMU_BOARD_BASE;
+  hw::hib_base = zelt::EMU_BOARD_BASE;
   if (hw::hib_init_converter(0) < 0 || hw::hib_set_family(0, 1) < 0) abort();
 }
 

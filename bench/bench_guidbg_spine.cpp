@@ -22,6 +22,7 @@
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
 #include "zelt/debug_port.h"
+#include "zelt/port.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ void setup_once() {
                              work + "/loop.lod");
   if (chdir(work.c_str()) != 0) std::abort();
   prefs = work + "/bench.ini";
-  plat::emu_exec_time_from_env();
+  zelt::emu_exec_time_from_env();
+  // The board link's ports and driver requests reach the emulated board.
+  zelt::port_install_emulated();
   sim::sim_chip_install();
 }
 

@@ -40,9 +40,14 @@ void fe_wait_key();
 int fe_check_interrupt();
 void fe_screen_init();
 void fe_screen_restore();
+// The error line, the help line and the prompt (ses_prompt) as the front end
+// shows them; the core keeps their texts (core/editor.h).
 int fe_set_error_line(const char* text);
 int fe_set_help_line(const char* text);
 void fe_show_prompt();
+// The front end's own key hints, which the help line shows after the
+// general ones: a null-terminated list.
+extern const char* const fe_key_hints[];
 int fe_edit_field(char* text, int first_col);
 void* fe_alloc(size_t size, int zero);
 void* fe_realloc(void* block, size_t size);

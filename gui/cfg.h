@@ -37,6 +37,16 @@ struct gui_config {
   bool device_line;
   // The Session window's title names the current device.
   bool session_device_title;
+  // The Breakpoints window lists the simulator's breakpoint records (kind
+  // and location) instead of the hardware's.
+  bool sim_breakpoints;
+  // Streams come in an untimed and a timed list (the Input and Output
+  // windows list both, in number order, each row naming its kind).
+  bool timed_streams;
+  // The words that set a breakpoint at an address or a source line from
+  // the Source and Assembly windows ("break al": the hardware's software
+  // breakpoint that always stops).
+  const char* break_words;
 };
 extern const gui_config gui_cfg;
 
@@ -49,6 +59,9 @@ int gui_cfg_bring_up(int argc, char** argv, const char** startup_file);
 void gui_cfg_quit();
 // Undoes the bring-up (tests).
 void gui_cfg_reset();
+// Whether the current device profiles (what "log off p" would end); the
+// hardware has no profiler.
+bool gui_cfg_profiling();
 
 // Syntax words of the window commands: the simulator has no device lists.
 #if DSP_SIM

@@ -1,13 +1,26 @@
 // Menu dispatch: every menu item and palette button issues its selector
-// number; the dispatcher calls the handler bound to that number. The
-// table of names is fixed; handlers are bound here for the selectors the
-// main window itself needs, and by the files that build the rest (a fixed
-// line, a dialog, a chooser) through gui_set_selector.
-#include <cstdio>
+// number, and the dispatcher does what the selector's row says: run a fixed
+// line, open a dialog, open a file chooser whose apply callback composes a
+// line, or call a routine of the main window. A handler bound with
+// gui_set_selector comes before the row: the files that build the
+// breakpoint, run, device and window-opening dialogs bind the selectors
+// that open them (with the choice of dialog by the debug port of 60 and
+// 71).
+#include <sys/stat.h>
 
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "core/cmd.h"
 #include "core/dbg_state.h"
+#include "core/editor.h"
+#include "core/fe.h"
 #include "core/session.h"
+#include "gui/cmdline.h"
+#include "gui/dialogs.h"
 #include "gui/gui.h"
+#include "gui/menu.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 
@@ -40,58 +53,307 @@ const char* const gui_selector_names[GUI_SELECTORS] = {
     "Palette_Repeat", "Palette_Reset",
 };
 
+// ---- fixed lines ----
+
+int gui_run_fixed(const char* text) {
+  if (gui_run_line(text)) return 1;
+  // A refused line would run on a stale parse: it is reported instead.
+  fe_report_error(cmd_error_text && *cmd_error_text ? cmd_error_text : "Invalid command");
+  return 0;
+}
+
+// ---- file-chooser apply callbacks ----
+
+namespace {
+
+enum class need { any, folder, file };
+
+bool is_kind(const char* path, need n) {
+  if (n == need::any) return true;
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  return n == need::folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
+// Runs prefix and the chosen path as a line. A path of the wrong kind is
+// refused without a word, one that the line would split or cut with a
+// notice; the chooser stays open either way.
+int apply_line(const char* prefix, const char* path, need n) {
+  if (!path) return 0;
+  try {
+    if (!is_kind(path, n)) return 0;
+  } catch (const kit::error&) {
+    return 0;
+  }
+  if (!gui_chooser_path_ok(path, strlen(prefix))) return 0;
+  char line[LINE_MAX_CHARS];
+  snprintf(line, sizeof line, "%s%s", prefix, path);
+  if (!cmd_parse_line(line, 1)) return 0;
+  gui_run_checked(line);
+  return 1;
+}
+
+}  // namespace
+
+bool gui_chooser_path_ok(const char* path, size_t prefix_len) {
+  if (strlen(path) > 255 || prefix_len + strlen(path) > size_t(LINE_MAX_CHARS - 1)) {
+    fe_report_error("File name too long for a command line");
+    return false;
+  }
+  if (strpbrk(path, " \t;")) {
+    fe_report_error("A file name with a blank or \";\" cannot stand in a command line");
+    return false;
+  }
+  return true;
+}
+
+int gui_apply_path(kit::file_chooser*, const char* p) { return apply_line("path ", p, need::folder); }
+int gui_apply_path_add(kit::file_chooser*, const char* p) {
+  return apply_line("path + ", p, need::folder);
+}
+int gui_apply_cload(kit::file_chooser*, const char* p) { return apply_line("cload ", p, need::file); }
+int gui_apply_load(kit::file_chooser*, const char* p) { return apply_line("load ", p, need::file); }
+int gui_apply_load_state(kit::file_chooser*, const char* p) {
+  return apply_line("load s ", p, need::file);
+}
+int gui_apply_save_state(kit::file_chooser*, const char* p) {
+  return apply_line("save s ", p, need::any);
+}
+int gui_apply_log_commands(kit::file_chooser*, const char* p) {
+  return apply_line("log c ", p, need::any);
+}
+int gui_apply_log_session(kit::file_chooser*, const char* p) {
+  return apply_line("log s ", p, need::any);
+}
+// The path alone is a one-word line that runs the command file.
+int gui_apply_macro(kit::file_chooser*, const char* p) { return apply_line("", p, need::file); }
+int gui_apply_wlist(kit::file_chooser*, const char* p) { return apply_line("wlist ", p, need::file); }
+
 namespace {
 
 gui_selector_fn handlers[GUI_SELECTORS];
+
+// Stop: "force b" on a running current device; the interrupt request in
+// any case, so that a running command file or wait stops too.
+int sel_stop(int) {
+  if (cur_state && cur_state->running) gui_run_fixed("force b");
+  ses_interrupt_request = 1;
+  return 1;
+}
+
+int sel_reset(int) {
+  gui_run_fixed("force s");
+  ses_interrupt_request = 1;
+  return 1;
+}
+
+// Repeat: the newest history line, run as the Command window runs a typed
+// line (a command file's name runs the file again).
+int sel_repeat(int) {
+  if (gui_history_count() == 0) return 1;
+  char line[LINE_MAX_CHARS];
+  snprintf(line, sizeof line, "%s", gui_history_entry(0));
+  if (!cmd_parse_line(line, 1)) {
+    fe_report_error(cmd_error_text && *cmd_error_text ? cmd_error_text : "Invalid command");
+    return 1;
+  }
+  gui_run_checked(line);
+  return 1;
+}
+
+int sel_alpha(int) {
+  fe_report_error("Dialog not implemented in alpha version");
+  return 1;
+}
 
 int sel_about(int) {
   gui_about();
   return 1;
 }
-
 int sel_prefs(int) {
   pref_dialog_show();
   return 1;
 }
-
 int sel_quit(int) {
   gui_confirm_quit();
   return 1;
 }
-
-// Stop: "force b" on a running current device; the interrupt request in
-// any case, so that a running command file or wait stops too.
-int sel_stop(int) {
-  if (cur_state && cur_state->running) {
-    static char line[] = "force b";
-    char text[sizeof line];
-    snprintf(text, sizeof text, "%s", line);
-    cmd_parse_line(text, 1);
-    gui_execute(text);
-  }
-  ses_interrupt_request = 1;
-  return 1;
-}
-
 int sel_tile(int) {
   win_tile();
   return 1;
 }
-
 int sel_cascade(int) {
   win_cascade();
   return 1;
 }
+int sel_help(int) {
+  gui_help_show();
+  gui_run_fixed("wsession");
+  gui_run_fixed("help");
+  return 1;
+}
+int sel_save_coff(int) {
+  dlg_save_mem_show(1);
+  return 1;
+}
+int sel_save_omf(int) {
+  dlg_save_mem_show(5);
+  return 1;
+}
 
-// The selectors the main window itself needs.
-void bind_own() {
-  handlers[22] = sel_about;
-  handlers[23] = sel_prefs;
-  handlers[24] = sel_quit;
-  handlers[76] = sel_stop;
-  handlers[101] = sel_tile;
-  handlers[102] = sel_cascade;
-  handlers[105] = sel_stop;
+// What a selector does. Exactly one of the action fields is set.
+struct menu_row {
+  const char* line = nullptr;       // a fixed line
+  int (*apply)(kit::file_chooser*, const char*) = nullptr;  // a file chooser
+  int kind = 0, open = 0;           // its kind and open flag
+  // A dialog by resource name, with its show routine; without one, the
+  // file that builds the dialog binds the selector (gui_set_selector).
+  const char* dialog = nullptr;
+  void (*show)() = nullptr;
+  int (*fn)(int) = nullptr;         // a routine of its own
+};
+
+menu_row line(const char* l) {
+  menu_row r;
+  r.line = l;
+  return r;
+}
+menu_row chooser(int kind, int open, int (*apply)(kit::file_chooser*, const char*)) {
+  menu_row r;
+  r.apply = apply;
+  r.kind = kind;
+  r.open = open;
+  return r;
+}
+menu_row dialog(const char* name, void (*show)() = nullptr) {
+  menu_row r;
+  r.dialog = name;
+  r.show = show;
+  return r;
+}
+menu_row routine(int (*fn)(int)) {
+  menu_row r;
+  r.fn = fn;
+  return r;
+}
+
+// The selector table of the debugger, in selector order.
+const std::vector<menu_row>& rows() {
+  static const std::vector<menu_row> t = {
+      /* 0 */ chooser(9, 1, gui_apply_path),
+      chooser(9, 1, gui_apply_path_add),
+      line("path -"),
+      dialog("Load_COFF", dlg_load_coff_show),
+      chooser(5, 1, gui_apply_load),
+      chooser(0, 1, gui_apply_load_state),
+      routine(sel_save_coff),
+      routine(sel_save_omf),
+      chooser(0, 0, gui_apply_save_state),
+      dialog("Input_Open_ZELT", dlg_input_open_zelt_show),
+      /* 10 */ dialog("Input_Close", dlg_input_close_show),
+      dialog("Output_Open_ZELT", dlg_output_open_zelt_show),
+      dialog("Output_Close", dlg_output_close_show),
+      line("streams e"),
+      line("streams d"),
+      dialog("Redir_Stream", dlg_redir_stream_show),
+      dialog("Redir_Off", dlg_redir_off_show),
+      chooser(4, 0, gui_apply_log_commands),
+      chooser(3, 0, gui_apply_log_session),
+      line("log v"),
+      /* 20 */ dialog("Log_Close", dlg_log_close_show),
+      chooser(4, 1, gui_apply_macro),
+      routine(sel_about),
+      routine(sel_prefs),
+      routine(sel_quit),
+      line("display"),
+      dialog("Disp_Mem", dlg_disp_mem_show),
+      dialog("Disp_Reg", dlg_disp_reg_show),
+      line("help stack"),
+      line("display v"),
+      /* 30 */ line("display off"),
+      line("disassemble"),
+      dialog("Disassemble", dlg_disassemble_show),
+      dialog("List_File", dlg_list_file_show),
+      dialog("Evaluate", dlg_evaluate_show),
+      dialog("Where", dlg_where_show),
+      line("radix"),
+      line("device"),
+      line("path"),
+      line("input"),
+      /* 40 */ line("output"),
+      line("redirect"),
+      line("streams"),
+      line("log"),
+      line("break"),
+      line("watch"),
+      dialog("Add_Watch", dlg_add_watch_show),
+      dialog("Watch_Off", dlg_watch_off_show),
+      dialog("Type", dlg_type_show),
+      line("more"),
+      /* 50 */ line("more off"),
+      line("view r"),
+      line("view a"),
+      line("view s"),
+      dialog("Change_Reg", dlg_change_reg_show),
+      dialog("Change_Mem", dlg_change_mem_show),
+      dialog("Copy_Mem", dlg_copy_mem_show),
+      dialog("Set_Def_Radix", dlg_set_def_radix_show),
+      dialog("Set_Radix", dlg_set_radix_show),
+      dialog("Set_Device"),
+      /* 60 */ dialog("Device"),  // or Device_JTAG, by the debug port
+      menu_row{},
+      dialog("Up"),
+      dialog("Down"),
+      dialog("Go_ZELT"),
+      dialog("Step_ZELT"),
+      dialog("Trace_ZELT"),
+      dialog("Next_ZELT"),
+      dialog("Finish_ZELT"),
+      dialog("Until_ZELT"),
+      /* 70 */ dialog("Set_SW_Break"),
+      dialog("Set_HW_Break"),  // or Set_HW_Break_k83, by the debug port
+      dialog("Clear_Break"),
+      dialog("Enable_Break"),
+      dialog("Disable_Break"),
+      dialog("Wait"),
+      routine(sel_stop),
+      line("force s"),
+      line("force r"),
+      line("cforce r"),
+      /* 80 */ routine(sel_alpha),
+      routine(sel_alpha),
+      chooser(5, 1, gui_apply_cload),
+      routine(sel_alpha),
+      routine(sel_alpha),
+      routine(sel_alpha),
+      routine(sel_alpha),
+      routine(sel_alpha),
+      line("wasm"),
+      line("wsource"),
+      /* 90 */ dialog("Register_Win"),
+      dialog("Memory_Win"),
+      line("wstack"),
+      line("wcalls"),
+      chooser(7, 1, gui_apply_wlist),
+      dialog("Watch_Win"),
+      line("winput"),
+      line("woutput"),
+      line("wbreakpoint"),
+      line("wcommand"),
+      /* 100 */ line("wsession"),
+      routine(sel_tile),
+      routine(sel_cascade),
+      routine(sel_help),
+      line("go"),
+      routine(sel_stop),
+      line("step"),
+      line("next"),
+      line("finish"),
+      dialog("Set_Device"),
+      /* 110 */ routine(sel_repeat),
+      routine(sel_reset),
+  };
+  return t;
 }
 
 }  // namespace
@@ -102,12 +364,25 @@ void gui_set_selector(int selector, gui_selector_fn fn) {
 
 int gui_menu_dispatch(kit::command* c) {
   int sel = c ? c->number : -1;
-  if (sel < 0 || sel >= GUI_SELECTORS || !handlers[sel]) return 0;
-  return handlers[sel](sel);
+  if (sel < 0 || sel >= GUI_SELECTORS) return 0;
+  if (handlers[sel]) return handlers[sel](sel);
+  const auto& t = rows();
+  if (size_t(sel) >= t.size()) return 0;
+  const menu_row& r = t[size_t(sel)];
+  if (r.line) {
+    gui_run_fixed(r.line);
+    return 1;
+  }
+  if (r.apply) return gui_file_chooser(r.apply, r.kind, r.open);
+  if (r.show) {
+    r.show();
+    return 1;
+  }
+  if (r.fn) return r.fn(sel);
+  return 0;
 }
 
 void gui_bind_menus() {
-  bind_own();
   for (int i = 0; i < GUI_SELECTORS; i++)
     if (gui_selector_names[i]) kit::command_add(gui_selector_names[i], i, gui_menu_dispatch);
 }

@@ -28,6 +28,7 @@ void gui_main_reset();
 void gui_prefs_reset();
 void gui_splash_reset();
 void gui_system_reset();
+void gui_help_reset();
 
 int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
   try {
@@ -83,6 +84,7 @@ void gui_reset() {
   gui_prefs_reset();
   gui_splash_reset();
   gui_system_reset();
+  gui_help_reset();
   fe_mode = 0;
   cmd_table_install(cmd_table_config, cmd_table_config_count);
   ses_quit_on_error = 0;

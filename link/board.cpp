@@ -4,8 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "zelt/kdrv.h"
-#include "zelt/port.h"
+#include "platform/port_io.h"
 
 namespace DSP_NS {
 

@@ -1,19 +1,18 @@
 // Opening the link on the host interface board and the board's side of the
-// control operations the start-up needs. On Linux the board is the emulated
-// Zelt board; ZELT_EMU=off in the environment takes it away (no board), and
-// ZELT_EMU=kdrv reaches it through the kernel driver's control requests.
+// control operations the start-up needs. The ports and the driver are the
+// machine's (platform/port_io.h): on Linux the program installs the emulated
+// Zelt board behind them.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "core/session.h"
-#include "zelt/emu_board.h"
-#include "zelt/port.h"
-#include "model/access.h"
 #include "link/board.h"
+#include "model/access.h"
 #include "model/device.h"
 #include "model/target.h"
+#include "platform/port_io.h"
 
 namespace DSP_NS {
 
@@ -39,7 +38,7 @@ int hib_open_link(const char* address) {
   uint32_t base;
   if (!board_address(address, &base)) return 0;
   hib_base = base;
-  plat::port_path path = plat::port_setup_from_env();
+  plat::port_path path = plat::port_open(base);
   if (path == plat::PORT_PATH_NONE) return 0;
   hib_nt = path == plat::PORT_PATH_DRIVER;
   if (hib_nt) {
@@ -50,10 +49,8 @@ int hib_open_link(const char* address) {
       fputs("Incorrect driver version\n", stdout);
       return 0;
     }
-  } else {
-    // the emulated board is jumpered where the link looks for it
-    plat::emu_board_set_base(base);
-    if (hib_in(0) == 0xff) return 0;  // nothing answers
+  } else if (hib_in(0) == 0xff) {
+    return 0;  // nothing answers
   }
   if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
   if (!ses_shared_ring) return 0;
@@ -73,23 +70,23 @@ void hib_close_link() {
 // block of the model by the board transfer its class selects.
 static void attach_chip(int n) {
   const device_type* t = device_type_table[device_inst_table[n]->type_index];
-  std::vector<plat::emu_region> map;
+  std::vector<plat::port_block> map;
   for (int b = 0; b < t->block_count; b++) {
     const mem_block& mb = t->blocks[b];
     if (mb.low > 0xffff) continue;
     uint32_t hi = mb.high > 0xffff ? 0xffff : mb.high, cls = mb.class_flags;
     if (cls & 0x8c000000u) {
-      map.push_back({plat::EMU_SP_P, mb.low, hi});
+      map.push_back({plat::PORT_SP_P, mb.low, hi});
     } else if (cls & MB_LONG) {
-      map.push_back({plat::EMU_SP_X, mb.low, hi});
-      map.push_back({plat::EMU_SP_Y, mb.low, hi});
+      map.push_back({plat::PORT_SP_X, mb.low, hi});
+      map.push_back({plat::PORT_SP_Y, mb.low, hi});
     } else if (cls & 0x43000000u) {
-      map.push_back({plat::EMU_SP_X, mb.low, hi});
+      map.push_back({plat::PORT_SP_X, mb.low, hi});
     } else if (cls & 0x20c00000u) {
-      map.push_back({plat::EMU_SP_Y, mb.low, hi});
+      map.push_back({plat::PORT_SP_Y, mb.low, hi});
     }
   }
-  plat::emu_board_attach_chip(n, t->name, map.data(), int(map.size()));
+  plat::port_attach_chip(n, t->name, map.data(), int(map.size()));
 }
 
 // Family codes to the converter's family selection.

@@ -9,14 +9,13 @@
 #pragma once
 #include <cstdint>
 
-namespace plat {
+#include "platform/port_io.h"
 
-// One memory block of the chip's model, as the link hands it over.
-struct emu_region {
-  int space;      // EMU_SP_P, EMU_SP_X or EMU_SP_Y
-  uint32_t low;   // inclusive
-  uint32_t high;  // inclusive
-};
+namespace zelt {
+
+// One memory block of the chip's model, as the link hands it over (space
+// EMU_SP_P, EMU_SP_X or EMU_SP_Y).
+using emu_region = plat::port_block;
 
 // What a running chip tells its debug port, and the port's answers.
 class chip_port {
@@ -75,4 +74,4 @@ typedef chip* (*chip_maker)();
 void chip_set_maker(chip_maker make);
 chip* chip_make();
 
-}  // namespace plat
+}  // namespace zelt

@@ -10,7 +10,7 @@
 #include "zelt/emu_chip.h"
 #include "zelt/debug_port.h"
 
-namespace plat {
+namespace zelt {
 
 namespace {
 
@@ -184,4 +184,4 @@ int emu_exec_run(emu_chip* c, int budget) {
   return done;
 }
 
-}  // namespace plat
+}  // namespace zelt

@@ -6,7 +6,7 @@
 
 #include "zelt/emu_chip.h"
 
-namespace plat {
+namespace zelt {
 
 // Status bits of oscr that say why the chip stopped.
 constexpr uint32_t EMU_OSCR_DEBUG_STOP = 0x100;  // a debug instruction
@@ -48,4 +48,4 @@ int emu_exec_run(emu_chip* chip, int budget);
 // reads them (opabdr the next address, opilr/opdbr the words there).
 void emu_exec_halt(emu_chip* chip);
 
-}  // namespace plat
+}  // namespace zelt

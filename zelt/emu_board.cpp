@@ -8,8 +8,10 @@
 
 #include "zelt/emu_cc_face.h"
 #include "zelt/emu_cc_seq.h"
+#include "zelt/kdrv.h"
+#include "zelt/port.h"
 
-namespace plat {
+namespace zelt {
 
 namespace {
 
@@ -485,6 +487,22 @@ void emu_board_power_on() {
   b->watch = 0xff;
 }
 
+void emu_reset() {
+  std::lock_guard<emu_lock> guard(emu_system_lock());
+  emu_board_state* b = get();
+  for (auto& c : b->conv) {
+    emu_chip_free(&c.chip);
+    if (!emu_chip_init(&c.chip)) abort();  // the maker was there when the board was made
+  }
+  emu_board_power_on();
+  b->handed_out = 0;
+  port_set_path(plat::PORT_PATH_DIRECT);
+  kdrv_reset();
+  emu_exec_set_real_time(0);
+  emu_exec_set_real_clock(nullptr);
+  emu_cc_reset();
+}
+
 // Kept apart from the board's state: time passes whether or not anything
 // was powered on yet.
 static uint64_t board_time_ms = 0;
@@ -745,4 +763,4 @@ void emu_trace_clear() {
   for (auto& c : b->conv) c.trace_slot = -1;
 }
 
-}  // namespace plat
+}  // namespace zelt

@@ -9,7 +9,7 @@
 
 #include "zelt/emu_chip.h"
 
-namespace plat {
+namespace zelt {
 
 constexpr int EMU_CONVERTERS = 8;
 constexpr uint32_t EMU_BOARD_BASE = 0x100;  // where the board is jumpered
@@ -31,6 +31,13 @@ struct emu_frame {
 // Power-on: converters without a monitor, chips reset, trace empty, every
 // test setting cleared.
 void emu_board_power_on();
+// The emulated hardware as at the process's start, for a process that runs
+// many sessions (tests): behind every converter a fresh chip of the
+// installed maker (of the default model, halted in debug mode, memory
+// cleared), the board powered on, the bus direct, the driver closed and of
+// its own version, chips' runs on emulated time and the converters' packet
+// settings cleared. The board's time goes on.
+void emu_reset();
 uint32_t emu_board_base();
 void emu_board_set_base(uint32_t base);
 
@@ -97,4 +104,4 @@ int emu_trace_count();
 const emu_frame* emu_trace_at(int i);
 void emu_trace_clear();
 
-}  // namespace plat
+}  // namespace zelt

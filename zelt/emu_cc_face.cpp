@@ -6,11 +6,17 @@
 
 #include "zelt/emu_board.h"
 
-namespace plat {
+namespace zelt {
 
 static int emu_cc_speed[EMU_CONVERTERS];
 static uint8_t emu_cc_chain[256];
 static int emu_cc_chain_count;
+
+void emu_cc_reset() {
+  memset(emu_cc_speed, 0, sizeof emu_cc_speed);
+  memset(emu_cc_chain, 0, sizeof emu_cc_chain);
+  emu_cc_chain_count = 0;
+}
 
 static uint32_t be16(const uint8_t* p) { return uint32_t(p[0]) << 8 | p[1]; }
 static uint32_t be32(const uint8_t* p) {
@@ -170,9 +176,4 @@ int emu_cc_command(const uint8_t* request, size_t avail, uint8_t* reply) {
   return answer(request, avail, reply);
 }
 
-}  // namespace plat
-
-extern "C" int zelt_emu_cc_command(const unsigned char* request, unsigned char* reply) {
-  // The library hands over the caller's request buffer, 8192 bytes long.
-  return plat::emu_cc_command(request, 8192, reply);
-}
+}  // namespace zelt

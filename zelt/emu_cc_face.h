@@ -6,7 +6,7 @@
 
 #include "zelt/emu_chip.h"
 
-namespace plat {
+namespace zelt {
 
 constexpr int EMU_CC_VERSION_MAJOR = 2;
 constexpr int EMU_CC_VERSION_MINOR = 5;
@@ -18,6 +18,9 @@ constexpr uint32_t EMU_TRACE_BIT = 0x10;  // oscr trace mode of the built-in cor
 void emu_cc_chip_go(emu_chip* chip, uint32_t opilr, uint32_t opdbr);
 void emu_cc_chip_step(emu_chip* chip, uint32_t count);
 void emu_cc_chip_stop(emu_chip* chip);
+
+// The converters' packet settings (speeds, chain) as at power-on (emu_reset).
+void emu_cc_reset();
 
 // Length of the request packet at the start of data (from its command and
 // count fields), 0 when it cannot be told or is longer than avail.
@@ -33,7 +36,7 @@ int emu_cc_tcp_start(int port);
 // started, 0 when not asked for, -1 when the port could not be served.
 int emu_cc_tcp_start_from_env();
 
-}  // namespace plat
+}  // namespace zelt
 
 // Entry of the transport library: the library finds it in the program that
 // loaded it, so its packets reach this process's emulated system.

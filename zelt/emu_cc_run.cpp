@@ -1,7 +1,7 @@
 #include "zelt/emu_cc_face.h"
 #include "zelt/debug_port.h"
 
-namespace plat {
+namespace zelt {
 
 void emu_cc_chip_go(emu_chip* chip, uint32_t opilr, uint32_t opdbr) {
   // A resumed chip has nothing left to ask for.
@@ -24,4 +24,4 @@ void emu_cc_chip_stop(emu_chip* chip) {
   emu_chip_raise_service(chip);
 }
 
-}  // namespace plat
+}  // namespace zelt

@@ -1,6 +1,6 @@
 #include "zelt/emu_cc_seq.h"
 
-namespace plat {
+namespace zelt {
 
 namespace {
 
@@ -50,4 +50,4 @@ int emu_cc_run_sequence(emu_cc_mem mem, emu_chip* chip, int max_items) {
   return done;
 }
 
-}  // namespace plat
+}  // namespace zelt

@@ -5,7 +5,7 @@
 
 #include "zelt/emu_chip.h"
 
-namespace plat {
+namespace zelt {
 
 // Converter X memory words the monitor keeps.
 enum : uint32_t {
@@ -38,4 +38,4 @@ struct emu_cc_mem {
 // of items executed.
 int emu_cc_run_sequence(emu_cc_mem mem, emu_chip* chip, int max_items);
 
-}  // namespace plat
+}  // namespace zelt

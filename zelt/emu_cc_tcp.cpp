@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/net.h"
 
-namespace plat {
+namespace zelt {
 
 namespace {
 
@@ -43,20 +43,20 @@ static void serve_connection(int fd, int listen_fd) {
     if (ready > 0 && !other_waits && (p[1].revents & POLLIN)) {
       other_waits = true;
       // Idle from now on; the middle of a frame keeps its own time.
-      if (in.empty()) quiet_since = clock_ms();
+      if (in.empty()) quiet_since = plat::clock_ms();
     }
     if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      if ((!in.empty() || other_waits) && clock_ms() - quiet_since >= FACE_IDLE_MS) break;
+      if ((!in.empty() || other_waits) && plat::clock_ms() - quiet_since >= FACE_IDLE_MS) break;
       continue;
     }
-    long n = net_recv(fd, buf, sizeof buf);
+    long n = plat::net_recv(fd, buf, sizeof buf);
     if (n <= 0) break;
-    quiet_since = clock_ms();
+    quiet_since = plat::clock_ms();
     in.insert(in.end(), buf, buf + n);
     while (in.size() >= 4) {
       size_t total = size_t(in[2]) << 8 | in[3];
       if (in[1] != 0xFE || total < 6 || total > 8192 + 3) {
-        net_close(fd);
+        plat::net_close(fd);
         return;
       }
       if (in.size() < total) break;
@@ -71,20 +71,20 @@ static void serve_connection(int fd, int listen_fd) {
       frame[2] = uint8_t(out >> 8);
       frame[3] = uint8_t(out);
       memcpy(frame.data() + 4, reply.data() + 1, size_t(rlen) - 1);
-      if (net_send_all(fd, frame.data(), out) != 0) {
-        net_close(fd);
+      if (plat::net_send_all(fd, frame.data(), out) != 0) {
+        plat::net_close(fd);
         return;
       }
     }
   }
-  net_close(fd);
+  plat::net_close(fd);
 }
 
 static void serve(int listen_fd) {
   for (;;) {
     pollfd p{listen_fd, POLLIN, 0};
     if (poll(&p, 1, -1) <= 0) continue;
-    int fd = net_accept(listen_fd);
+    int fd = plat::net_accept(listen_fd);
     if (fd < 0) continue;
     // One client at a time, as the converter serves one debugger.
     serve_connection(fd, listen_fd);
@@ -93,7 +93,7 @@ static void serve(int listen_fd) {
 
 int emu_cc_tcp_start(int port) {
   int bound = 0;
-  int fd = net_listen_loopback(port, &bound);
+  int fd = plat::net_listen_loopback(port, &bound);
   if (fd < 0) return -1;
   // From here on the board's ports and this thread's packets can meet.
   emu_system_lock().shared();
@@ -111,4 +111,4 @@ int emu_cc_tcp_start_from_env() {
   return emu_cc_tcp_start(int(port)) > 0 ? 1 : -1;
 }
 
-}  // namespace plat
+}  // namespace zelt

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace plat {
+namespace zelt {
 
 static const uint8_t tesk_16bit[EMU_TESK_REGS] = {1, 0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1};
 static const uint8_t tesk_writable[EMU_TESK_REGS] = {1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
@@ -94,4 +94,4 @@ void emu_chip_raise_service(emu_chip* c) {
   c->service_request = 1;
 }
 
-}  // namespace plat
+}  // namespace zelt

@@ -8,10 +8,15 @@
 
 #include "zelt/chip.h"
 
-namespace plat {
+namespace zelt {
 
 // Memory spaces as the board's frames name them.
-enum : int { EMU_SP_P = 0, EMU_SP_X = 1, EMU_SP_Y = 2, EMU_SPACES = 3 };
+enum : int {
+  EMU_SP_P = int(plat::PORT_SP_P),
+  EMU_SP_X = int(plat::PORT_SP_X),
+  EMU_SP_Y = int(plat::PORT_SP_Y),
+  EMU_SPACES = 3
+};
 constexpr uint32_t EMU_MEM_WORDS = 0x10000;  // frames carry 16-bit addresses
 
 // Board indexes of the core registers the chip itself treats specially.
@@ -94,4 +99,4 @@ void emu_chip_stop(emu_chip* chip);
 // The chip stops by itself and raises its service request.
 void emu_chip_raise_service(emu_chip* chip);
 
-}  // namespace plat
+}  // namespace zelt

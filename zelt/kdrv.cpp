@@ -5,7 +5,7 @@
 #include "zelt/emu_board.h"
 #include "zelt/port.h"
 
-namespace plat {
+namespace zelt {
 
 namespace {
 
@@ -16,7 +16,8 @@ struct kdrv_state {
   uint32_t version;
   uint32_t requests;
 };
-kdrv_state drv{0, EMU_BOARD_BASE, 1, KDRV_VERSION_WORD, 0};
+constexpr kdrv_state drv_start{0, EMU_BOARD_BASE, 1, plat::KDRV_VERSION_WORD, 0};
+kdrv_state drv = drv_start;
 
 uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -77,8 +78,8 @@ int ack(int dev) {
 }  // namespace
 
 int kdrv_open(const char* name) {
-  if (!name || strcmp(name, KDRV_NAME) != 0) return -1;
-  if (port_get_path() == PORT_PATH_NONE) return -1;
+  if (!name || strcmp(name, plat::KDRV_NAME) != 0) return -1;
+  if (port_get_path() == plat::PORT_PATH_NONE) return -1;
   drv.open = 1;
   return 1;
 }
@@ -93,16 +94,16 @@ int kdrv_control(int handle, uint32_t code, const uint8_t* ib, uint32_t in_len, 
   if (handle != 1 || !drv.open) return 0;
   drv.requests++;
   switch (code) {
-    case KDRV_READ_PORT:
+    case plat::KDRV_READ_PORT:
       if (!ib || in_len < 4 || !ob || out_len < 1 || le32(ib) > 2) return 0;
       ob[0] = in(int(le32(ib)));
       if (returned) *returned = 1;
       return 1;
-    case KDRV_WRITE_PORT:
+    case plat::KDRV_WRITE_PORT:
       if (!ib || in_len < 5 || le32(ib) > 2) return 0;
       out(int(le32(ib)), ib[4]);
       return 1;
-    case KDRV_READ_WORDS: {
+    case plat::KDRV_READ_WORDS: {
       if (!ib || in_len < 10 || ib[4] != 3) return 0;
       uint32_t count = le32(ib);
       if (!ob || uint64_t(count) * 4 > out_len) return 0;
@@ -114,7 +115,7 @@ int kdrv_control(int handle, uint32_t code, const uint8_t* ib, uint32_t in_len, 
       if (returned) *returned = count * 4;
       return 1;
     }
-    case KDRV_WRITE_BYTES: {
+    case plat::KDRV_WRITE_BYTES: {
       if (!ib || in_len < 9) return 0;
       uint32_t count = le32(ib);
       if (uint64_t(count) + 8 > in_len) return 0;
@@ -122,20 +123,20 @@ int kdrv_control(int handle, uint32_t code, const uint8_t* ib, uint32_t in_len, 
         if (!send_byte(ib[5], ib[8 + i])) return 0;
       return 1;
     }
-    case KDRV_VERSION:
+    case plat::KDRV_VERSION:
       if (!ob || out_len < 14) return 0;
       memset(ob, 0, 14);
       for (int i = 0; i < 4; i++) ob[8 + i] = uint8_t(drv.version >> (8 * i));
       if (returned) *returned = 14;
       return 1;
-    case KDRV_TIMEOUT:
+    case plat::KDRV_TIMEOUT:
       if (!ib || in_len < 12) return 0;
       drv.timeout_s = le32(ib + 8);
       return 1;
-    case KDRV_ACK:
+    case plat::KDRV_ACK:
       if (!ib || in_len < 10) return 0;
       return ack(ib[5]);
-    case KDRV_IO_BASE:
+    case plat::KDRV_IO_BASE:
       if (!ib || in_len < 12) return 0;
       drv.base = le32(ib + 8);
       return 1;
@@ -143,7 +144,8 @@ int kdrv_control(int handle, uint32_t code, const uint8_t* ib, uint32_t in_len, 
   }
 }
 
+void kdrv_reset() { drv = drv_start; }
 void kdrv_set_version_word(uint32_t word) { drv.version = word; }
 uint32_t kdrv_request_count() { return drv.requests; }
 
-}  // namespace plat
+}  // namespace zelt

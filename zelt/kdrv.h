@@ -4,20 +4,9 @@
 #pragma once
 #include <cstdint>
 
-namespace plat {
+#include "platform/port_io.h"
 
-constexpr const char* KDRV_NAME = "\\\\.\\QdspDrv";
-enum : uint32_t {
-  KDRV_READ_PORT = 0x9c406400,
-  KDRV_WRITE_PORT = 0x9c40a440,
-  KDRV_READ_WORDS = 0x9c406480,
-  KDRV_WRITE_BYTES = 0x9c40a4c0,
-  KDRV_VERSION = 0x9c40a500,
-  KDRV_TIMEOUT = 0x9c40a540,
-  KDRV_ACK = 0x9c40a5c0,
-  KDRV_IO_BASE = 0x9c40a600,
-};
-constexpr uint32_t KDRV_VERSION_WORD = 0x00010001;
+namespace zelt {
 
 // Opens the driver by name: a handle, or -1 when no driver is installed
 // (no board) or the name is another.
@@ -29,8 +18,10 @@ void kdrv_close(int handle);
 int kdrv_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len, uint8_t* out,
                  uint32_t out_len, uint32_t* returned);
 
+// Closed, of its own version, no request served yet (emu_reset).
+void kdrv_reset();
 // Tests: a driver of another version; the number of requests served.
 void kdrv_set_version_word(uint32_t word);
 uint32_t kdrv_request_count();
 
-}  // namespace plat
+}  // namespace zelt

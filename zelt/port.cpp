@@ -5,42 +5,75 @@
 
 #include "platform/clock.h"
 #include "zelt/emu_board.h"
+#include "zelt/kdrv.h"
 
-namespace plat {
+namespace zelt {
 
-static port_path path = PORT_PATH_DIRECT;
-static clock_source virtual_clock{0};
+static plat::port_path path = plat::PORT_PATH_DIRECT;
+static plat::clock_source virtual_clock{0};
 
-port_path port_setup_from_env() {
+plat::port_path port_setup_from_env() {
   const char* emu = getenv("ZELT_EMU");
-  if (emu && strcmp(emu, "off") == 0) path = PORT_PATH_NONE;
-  else if (emu && strcmp(emu, "kdrv") == 0) path = PORT_PATH_DRIVER;
-  else path = PORT_PATH_DIRECT;
+  if (emu && strcmp(emu, "off") == 0) path = plat::PORT_PATH_NONE;
+  else if (emu && strcmp(emu, "kdrv") == 0) path = plat::PORT_PATH_DRIVER;
+  else path = plat::PORT_PATH_DIRECT;
   const char* clk = getenv("ZELT_CLOCK");
-  if (clk && strcmp(clk, "virtual") == 0) clock_inject(&virtual_clock);
+  if (clk && strcmp(clk, "virtual") == 0) plat::clock_inject(&virtual_clock);
   return path;
 }
 
-port_path port_get_path() { return path; }
-void port_set_path(port_path p) { path = p; }
+plat::port_path port_get_path() { return path; }
+void port_set_path(plat::port_path p) { path = p; }
 
-uint64_t port_clock_ms() { return path == PORT_PATH_NONE ? clock_ms() : emu_board_time_ms(); }
+uint64_t port_clock_ms() { return path == plat::PORT_PATH_NONE ? plat::clock_ms() : emu_board_time_ms(); }
 
 void port_sleep_ms(unsigned ms) {
-  if (path == PORT_PATH_NONE) clock_sleep_ms(ms);
+  if (path == plat::PORT_PATH_NONE) plat::clock_sleep_ms(ms);
   else emu_board_pass_ms(ms);
 }
 
 uint8_t port_inb(uint32_t port) {
   uint32_t offset = port - emu_board_base();
-  if (path == PORT_PATH_NONE || offset > 2) return 0xff;
+  if (path == plat::PORT_PATH_NONE || offset > 2) return 0xff;
   return emu_board_in(int(offset));
 }
 
 void port_outb(uint32_t port, uint8_t value) {
   uint32_t offset = port - emu_board_base();
-  if (path == PORT_PATH_NONE || offset > 2) return;
+  if (path == plat::PORT_PATH_NONE || offset > 2) return;
   emu_board_out(int(offset), value);
+}
+
+static bool installed = false;
+
+void port_install_emulated() { installed = true; }
+
+}  // namespace zelt
+
+// The machine's ports (platform/port_io.h) are this emulated hardware's,
+// once the program installed it.
+namespace plat {
+
+port_path port_open(uint32_t base) {
+  if (!zelt::installed) return PORT_PATH_NONE;
+  port_path p = zelt::port_setup_from_env();
+  // The emulated board is jumpered where the link looks for it.
+  if (p == PORT_PATH_DIRECT) zelt::emu_board_set_base(base);
+  return p;
+}
+
+uint8_t port_inb(uint32_t port) { return zelt::port_inb(port); }
+void port_outb(uint32_t port, uint8_t value) { zelt::port_outb(port, value); }
+uint64_t port_clock_ms() { return zelt::port_clock_ms(); }
+void port_sleep_ms(unsigned ms) { zelt::port_sleep_ms(ms); }
+int kdrv_open(const char* name) { return zelt::installed ? zelt::kdrv_open(name) : -1; }
+void kdrv_close(int handle) { zelt::kdrv_close(handle); }
+int kdrv_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len, uint8_t* out,
+                 uint32_t out_len, uint32_t* returned) {
+  return zelt::kdrv_control(handle, code, in, in_len, out, out_len, returned);
+}
+void port_attach_chip(int dev, const char* model, const port_block* blocks, int count) {
+  zelt::emu_board_attach_chip(dev, model, blocks, count);
 }
 
 }  // namespace plat

@@ -1,7 +1,7 @@
-// The machine's I/O ports as the board link sees them (inb/outb style). On
-// Linux there is no port I/O: the bus carries the emulated Zelt board, or
-// nothing at all. How the board is reached is chosen by the environment
-// setting ZELT_EMU, never by the link's address text:
+// The machine's I/O ports as the emulated bus carries them (inb/outb
+// style). On Linux there is no port I/O: the bus carries the emulated Zelt
+// board, or nothing at all. How the board is reached is chosen by the
+// environment setting ZELT_EMU, never by the link's address text:
 //   unset / "ports"  the board's ports are accessed directly
 //   "kdrv"           through the kernel driver's control requests
 //   "off"            no board on the bus (and no driver)
@@ -11,15 +11,19 @@
 #pragma once
 #include <cstdint>
 
-namespace plat {
+#include "platform/port_io.h"
 
-enum port_path : int { PORT_PATH_NONE = 0, PORT_PATH_DIRECT = 1, PORT_PATH_DRIVER = 2 };
+namespace zelt {
+
+// The link's ports and driver requests (platform/port_io.h) reach this
+// emulated hardware: the program installs it before it opens the link.
+void port_install_emulated();
 
 // Reads the environment settings once per call: the path, and the virtual
 // clock when asked for.
-port_path port_setup_from_env();
-port_path port_get_path();
-void port_set_path(port_path path);
+plat::port_path port_setup_from_env();
+plat::port_path port_get_path();
+void port_set_path(plat::port_path path);
 
 // The clock of the board link's waits: the emulated board's own time while
 // the bus carries it (directly or through the driver), else the program's.
@@ -30,4 +34,4 @@ void port_sleep_ms(unsigned ms);
 uint8_t port_inb(uint32_t port);
 void port_outb(uint32_t port, uint8_t value);
 
-}  // namespace plat
+}  // namespace zelt

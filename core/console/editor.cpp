@@ -1,13 +1,11 @@
-// The line editor of the command line: insert and overwrite, history of ten,
-// completion of the command name, hints on the help line, help on '?',
-// session scrolling; and the field editor and the existing-file question.
-// Under a GUI front end the prompt, the error and help lines, field editing
-// and the question go to the front end instead of the console rows.
+// The console's line editor on the terminal (or on standard input in plain
+// mode): the keys of the command line (insert and overwrite, history,
+// completion, hints, help on '?', session scrolling), the field editor, the
+// existing-file question, and the drawing of the prompt, the error line and
+// the help line. The prompt's text, the hints, completion and the history
+// are the core's (core/editor.cpp).
 #include "core/editor.h"
 
-#include <unistd.h>
-
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -16,7 +14,6 @@
 #include "core/console/console.h"
 #include "core/dbg_state.h"
 #include "core/fe.h"
-#include "core/fmt.h"
 #include "core/help.h"
 #include "core/session.h"
 #include "model/device.h"
@@ -27,67 +24,19 @@ int ses_overwrite = 0;
 
 namespace {
 
-constexpr int HISTORY = 10;
 constexpr int HELP_LINE_MAX = 99;
-constexpr int GENERAL_LINES = 7;
 
-char history[HISTORY][LINE_MAX_CHARS];
-
-char prompt[16] = "0>";
-int prompt_len = 2;
-
-const char* const key_hints[] = {
-    "{^U}=ln-up    {^N}=ln-dn    {^T}=pg-up    {^V}=pg-dn    {^R}=right    {^L}=left",
-    "{^H}=del-lft    {^K}=del-rt    {^O}=overwrite/insert    {Esc}=clear command line",
-    "{^I}=tab-rt    {^E}=eol    {^Z}=del-eol    {CR}=execute    {?}=more help",
-    "{^B}=back in command stack   {^F}=forward in command stack {^W}=toggle window",
-    nullptr,
-};
-const char* const gui_key_hints[] = {"{^A}=sel-ln", nullptr};
 const char* const field_hints[] = {
     "{?}=help {^T}=pg-up    {^V}=pg-dn    {^R}=right    {^L}=left",
     "{ESC}=terminate  {^H}=del-lft    {^K}=del-rt    {^O}=overwrite/insert  ",
     "{^I}=tab-rt    {^E}=eol    {^Z}=del-eol  ",
     nullptr,
 };
-const char* const comment_hints[] = {"{;}comment string entry", nullptr};
-const char* const macro_hints[] = {"{Macro filename}", nullptr};
-
-// The general hint lines name every command of the table with its
-// abbreviation in braces; built from the table once.
-char general_text[GENERAL_LINES][160];
-const char* general_hints[GENERAL_LINES + 1];
-
-const char* const* hint_primary = general_hints;
-const char* const* hint_secondary = key_hints;
-int hint_list = 0;
-int hint_index = 0;
-int complete_hit = 0;  // the last completion found a command
 
 void append(char* dst, size_t size, const char* src) {
   size_t n = strlen(dst);
   if (n + 1 >= size) return;
   snprintf(dst + n, size - n, "%s", src);
-}
-
-void build_general_hints() {
-  if (general_hints[0]) return;
-  int n = cmd_table_count;
-  for (int k = 0; k < GENERAL_LINES; k++) {
-    char* line = general_text[k];
-    line[0] = 0;
-    for (int i = k * n / GENERAL_LINES; i < (k + 1) * n / GENERAL_LINES; i++) {
-      const cmd_record* r = cmd_table[i];
-      size_t ab = strlen(r->abbrev);
-      char entry[64];
-      snprintf(entry, sizeof entry, "%s{%s}%s", line[0] ? "  " : "", r->abbrev,
-               strlen(r->name) > ab ? r->name + ab : "");
-      append(line, sizeof general_text[k], entry);
-    }
-    if (k == 0) append(line, sizeof general_text[k], "    <{space}>=more");
-    general_hints[k] = line;
-  }
-  general_hints[GENERAL_LINES] = nullptr;
 }
 
 // Markup rendered as plain text, one line on standard output.
@@ -105,12 +54,6 @@ void plain_markup_line(const char* text) {
   con_plain_text(out);
 }
 
-int edit_width() {
-  int w = scr_cols - prompt_len - 1;
-  if (w > LINE_MAX_CHARS - 1) w = LINE_MAX_CHARS - 1;
-  return w < 1 ? 1 : w;
-}
-
 // The text being edited and its cursor.
 struct edit_buf {
   char text[LINE_MAX_CHARS];
@@ -121,14 +64,14 @@ struct edit_buf {
 
 void eb_set(edit_buf& e, const char* s) {
   snprintf(e.text, sizeof e.text, "%s", s);
-  int w = edit_width();
+  int w = ses_edit_width();
   if (int(strlen(e.text)) > w) e.text[w] = 0;
   e.len = int(strlen(e.text));
   if (e.cur > e.len) e.cur = e.len;
 }
 
 void eb_insert(edit_buf& e, int c) {
-  int w = edit_width();
+  int w = ses_edit_width();
   if (e.len >= w) {
     // Full: the character replaces the one under the cursor.
     int at = e.cur < e.len ? e.cur : e.len - 1;
@@ -158,9 +101,9 @@ void eb_tab(edit_buf& e) {
 }
 
 void eb_draw(const edit_buf& e) {
-  if (fe_mode || con_plain) return;
-  fe_put_text_at(con_command_row(), prompt_len, e.text, 0);
-  fe_set_cursor(con_command_row(), prompt_len + e.cur);
+  if (con_plain) return;
+  fe_put_text_at(con_command_row(), ses_prompt_length(), e.text, 0);
+  fe_set_cursor(con_command_row(), ses_prompt_length() + e.cur);
 }
 
 // Page and line keys move the session, or the source or assembly view.
@@ -189,113 +132,36 @@ void clear_interrupt() {
 
 }  // namespace
 
-// ---- prompt, error line, help line, hints ----
+// ---- prompt, error line, help line ----
 
-void ses_set_error_line(const char* text) {
-  if (fe_mode) {
-    fe_set_error_line(text);
-    return;
-  }
-  if (text && text != ses_last_error) snprintf(ses_last_error, sizeof ses_last_error, "%s", text);
+const char* const fe_key_hints[] = {
+    "{^U}=ln-up    {^N}=ln-dn    {^T}=pg-up    {^V}=pg-dn    {^R}=right    {^L}=left",
+    "{^H}=del-lft    {^K}=del-rt    {^O}=overwrite/insert    {Esc}=clear command line",
+    "{^I}=tab-rt    {^E}=eol    {^Z}=del-eol    {CR}=execute    {?}=more help",
+    "{^B}=back in command stack   {^F}=forward in command stack {^W}=toggle window",
+    nullptr,
+};
+
+int fe_set_error_line(const char* text) {
   if (con_plain) {
     // The last error is in the session already.
     if (text && *text && text != ses_last_error) plain_markup_line(text);
-    return;
+    return 1;
   }
   fe_put_text_at(con_error_row(), 0, text ? ses_last_error : "", 3);
+  return 1;
 }
 
-void ses_set_help_line(const char* text) {
-  if (fe_mode) {
-    fe_set_help_line(text);
-    return;
-  }
-  if (con_plain) return;  // hints and progress have no place in a plain session
+int fe_set_help_line(const char* text) {
+  if (con_plain) return 1;  // hints and progress have no place in a plain session
   char line[HELP_LINE_MAX + 1];
   snprintf(line, sizeof line, "%s", text ? text : "");
   fe_put_text_at(con_help_row(), 0, line, 3);
+  return 1;
 }
 
-void ses_help_hint(int step) {
-  build_general_hints();
-  if (step < 0) {
-    hint_list = 0;
-    hint_index = 0;
-  } else if (step > 0) {
-    const char* const* l = hint_list ? hint_secondary : hint_primary;
-    if (!l || !l[hint_index] || !l[hint_index + 1]) {
-      hint_list ^= 1;
-      hint_index = 0;
-    } else {
-      hint_index++;
-    }
-  }
-  const char* const* l = hint_list ? hint_secondary : hint_primary;
-  ses_set_help_line(l && l[hint_index] ? l[hint_index] : "");
-}
-
-void ses_show_prompt() {
-  build_general_hints();
-  prompt_len = int(fmt_prompt(prompt, cur_device) - prompt);
-  hint_primary = general_hints;
-  hint_secondary = fe_mode ? gui_key_hints : key_hints;
-  if (fe_mode) {
-    fe_show_prompt();
-  } else if (!con_plain) {
-    fe_put_text_at(con_command_row(), 0, prompt, 0);
-  }
-  ses_set_error_line(nullptr);
-  ses_help_hint(-1);
-}
-
-int cmd_show_parse_error(char* line) {
-  ses_set_error_line(cmd_error_text ? cmd_error_text : "");
-  int w = edit_width();
-  int col = cmd_ps.err_col;
-  if (col > w) col = w;
-  if (col < 0) col = 0;
-  int len = int(strlen(line));
-  if (col > len && len < w - 1) {
-    line[len] = ' ';
-    line[len + 1] = 0;
-  }
-  return col;
-}
-
-// ---- completion and history ----
-
-const char* cmd_complete_name(char* line) {
-  build_general_hints();
-  char low[LINE_MAX_CHARS];
-  snprintf(low, sizeof low, "%s", line);
-  for (char* p = low; *p; p++) *p = char(tolower(static_cast<unsigned char>(*p)));
-  const cmd_record* hit = nullptr;
-  for (int i = 0; i < cmd_table_count && !hit; i++)
-    if (strcmp(low, cmd_table[i]->abbrev) == 0) hit = cmd_table[i];
-  size_t n = strlen(low);
-  for (int i = 0; i < cmd_table_count && !hit && n > 0; i++)
-    if (strncmp(cmd_table[i]->name, low, n) == 0) hit = cmd_table[i];
-  const char* topic;
-  complete_hit = hit != nullptr;
-  if (hit) {
-    snprintf(line, LINE_MAX_CHARS, "%s", hit->name);
-    hint_primary = hit->syntax;
-    topic = hit->topic;
-  } else if (line[0] == ';') {
-    hint_primary = comment_hints;
-    topic = "comments";
-  } else {
-    hint_primary = macro_hints;
-    topic = "macros";
-  }
-  ses_help_hint(-1);
-  return topic;
-}
-
-void cmd_history_push() {
-  if (strcmp(cmd_ps.saved, history[0]) == 0) return;
-  memmove(history[1], history[0], sizeof history[0] * (HISTORY - 1));
-  snprintf(history[0], sizeof history[0], "%s", cmd_ps.saved);
+void fe_show_prompt() {
+  if (!con_plain) fe_put_text_at(con_command_row(), 0, ses_prompt(), 0);
 }
 
 // ---- the line editor ----
@@ -306,7 +172,7 @@ namespace {
 // command file's line is, and blank lines are passed over as there; a line
 // that does not parse is shown with its error and the next one is read.
 void plain_command_line(char* line) {
-  con_plain_text(prompt);
+  con_plain_text(ses_prompt());
   for (;;) {
     char text[LINE_MAX_CHARS];
     bool too_long = false;
@@ -329,7 +195,7 @@ void plain_command_line(char* line) {
     else
       cmd_show_parse_error(text);
     ses_show_prompt();
-    con_plain_text(prompt);
+    con_plain_text(ses_prompt());
   }
 }
 
@@ -338,7 +204,7 @@ void plain_command_line(char* line) {
 // Page Up) ends it with that key instead, and an empty line is Enter with
 // the field as it was.
 int plain_edit_field(char* text, int first_column) {
-  con_plain_text(prompt);
+  con_plain_text(ses_prompt());
   con_plain_text(text);
   char typed[LINE_MAX_CHARS];
   int k;
@@ -386,7 +252,7 @@ void ses_edit_command_line(int dev, char* line) {
   };
   auto recall = [&](int idx) {
     reset();
-    snprintf(replay_text, sizeof replay_text, "%s", history[idx]);
+    snprintf(replay_text, sizeof replay_text, "%s", cmd_history_entry(idx));
     replay = replay_text;
     fe_screen_hold();
   };
@@ -407,19 +273,20 @@ void ses_edit_command_line(int dev, char* line) {
         break;
       case 2: {
         int tries = 0;
-        while (!history[hist_index][0] && tries++ < HISTORY) hist_index = (hist_index + 1) % HISTORY;
-        if (!history[hist_index][0]) break;
+        while (!cmd_history_entry(hist_index)[0] && tries++ < CMD_HISTORY)
+          hist_index = (hist_index + 1) % CMD_HISTORY;
+        if (!cmd_history_entry(hist_index)[0]) break;
         int idx = hist_index;
-        hist_index = (hist_index + 1) % HISTORY;
+        hist_index = (hist_index + 1) % CMD_HISTORY;
         recall(idx);
         break;
       }
       case 6: {
-        hist_index = (hist_index + HISTORY - 1) % HISTORY;
+        hist_index = (hist_index + CMD_HISTORY - 1) % CMD_HISTORY;
         int tries = 0;
-        while (!history[hist_index][0] && tries++ < HISTORY)
-          hist_index = (hist_index + HISTORY - 1) % HISTORY;
-        if (history[hist_index][0]) recall(hist_index);
+        while (!cmd_history_entry(hist_index)[0] && tries++ < CMD_HISTORY)
+          hist_index = (hist_index + CMD_HISTORY - 1) % CMD_HISTORY;
+        if (cmd_history_entry(hist_index)[0]) recall(hist_index);
         break;
       }
       case 5:
@@ -486,7 +353,7 @@ void ses_edit_command_line(int dev, char* line) {
           e.cur = int(strlen(word));
           if (e.cur > e.len) e.cur = e.len;
           // A completed name and its blank are taken back as a whole.
-          name_len = complete_hit ? e.cur + 1 : 0;
+          name_len = cmd_completed_command() >= 0 ? e.cur + 1 : 0;
         }
         eb_insert(e, ' ');
         break;
@@ -511,7 +378,7 @@ void ses_edit_command_line(int dev, char* line) {
             completed = 1;
             eb_set(e, word);
           } else {
-            eb_set(e, history[0]);
+            eb_set(e, cmd_history_entry(0));
           }
           e.cur = e.len;
         }
@@ -540,16 +407,13 @@ void ses_edit_command_line(int dev, char* line) {
 // ---- field editing ----
 
 int ses_edit_field(char* text, int cursor, int first_column, const char* topic) {
-  if (fe_mode) return fe_edit_field(text, first_column);
   if (con_plain) return plain_edit_field(text, first_column);
   edit_buf e{};
   e.first = first_column < 0 ? 0 : first_column;
   eb_set(e, text);
   if (e.first > e.len) e.first = e.len;
   e.cur = cursor < e.first ? e.first : cursor > e.len ? e.len : cursor;
-  hint_primary = field_hints;
-  hint_secondary = field_hints;
-  ses_help_hint(-1);
+  ses_set_hints(field_hints, field_hints);
   auto done = [&](int k) {
     snprintf(text, LINE_MAX_CHARS, "%s", e.text);
     return k;
@@ -620,10 +484,8 @@ int ses_edit_field(char* text, int cursor, int first_column, const char* topic) 
 
 // ---- existing output files ----
 
-// The console asks on its error and help lines; under a GUI front end its
-// own question box answers.
+// The console asks on its error and help lines.
 int fe_ask_overwrite() {
-  if (fe_mode) return 'c';
   const char* question = "A file with the same name currently exists - Enter a character:";
   ses_set_error_line(question);
   ses_set_help_line("{a = append, o = overwrite, c = cancel command :}");

@@ -714,9 +714,6 @@ int con_first_row() { return scr_first; }
 
 // ---- stubs of the GUI front end's hooks ----
 
-int fe_set_error_line(const char*) { return 1; }
-int fe_set_help_line(const char*) { return 1; }
-void fe_show_prompt() {}
 int fe_edit_field(char*, int) { return 1; }
 void* fe_alloc(size_t, int) { return nullptr; }
 void* fe_realloc(void*, size_t) { return nullptr; }

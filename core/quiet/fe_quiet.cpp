@@ -35,6 +35,7 @@ void fe_screen_restore() {}
 int fe_set_error_line(const char*) { return 1; }
 int fe_set_help_line(const char*) { return 1; }
 void fe_show_prompt() {}
+const char* const fe_key_hints[] = {nullptr};
 int fe_edit_field(char*, int) { return 1; }
 void* fe_alloc(size_t size, int zero) { return zero ? calloc(1, size ? size : 1) : malloc(size ? size : 1); }
 void* fe_realloc(void* block, size_t size) { return realloc(block, size ? size : 1); }
@@ -49,11 +50,7 @@ void fe_wait_poll() {}
 void fe_quit() {}
 void fe_system(const char*, int) {}
 
-// The line editor's hooks.
-void ses_set_error_line(const char*) {}
-void ses_set_help_line(const char*) {}
-void cmd_history_push() {}
-// A field edit ends at once as an escape would, the text kept as it is.
+// The line editor's hook: a field edit ends at once as an escape would, the text kept as it is.
 int ses_edit_field(char*, int, int, const char*) { return 27; }
 
 }  // namespace DSP_NS

@@ -51,6 +51,9 @@ const gui_config gui_cfg = {
     removals, retitles, defaults,
     /*device_line*/ true,
     /*session_device_title*/ false,
+    /*sim_breakpoints*/ false,
+    /*timed_streams*/ false,
+    /*break_words*/ "break al",
 };
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
@@ -99,5 +102,7 @@ void gui_cfg_quit() {
 }
 
 void gui_cfg_reset() { tgt_close_link(); }
+
+bool gui_cfg_profiling() { return false; }
 
 }  // namespace DSP_NS

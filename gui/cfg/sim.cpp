@@ -8,6 +8,7 @@
 #include "gui/gui.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "sim/prof/prof.h"
 
 namespace DSP_NS {
 
@@ -31,6 +32,9 @@ const gui_config gui_cfg = {
     removals, nullptr, nullptr,
     /*device_line*/ false,
     /*session_device_title*/ true,
+    /*sim_breakpoints*/ true,
+    /*timed_streams*/ true,
+    /*break_words*/ "break",
 };
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
@@ -45,5 +49,7 @@ int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
 void gui_cfg_quit() {}
 
 void gui_cfg_reset() {}
+
+bool gui_cfg_profiling() { return prof_select(false) && prof_st && prof_st->active; }
 
 }  // namespace DSP_NS

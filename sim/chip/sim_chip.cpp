@@ -49,14 +49,14 @@ const sim_chip_hook_record chip_hooks = {hook_boundary, hook_mem_ref};
 // the spaces the port does not watch.
 int port_space(int space) {
   switch (space) {
-    case SP_PE: case SP_PI: case SP_PR: return plat::EMU_SP_P;
-    case SP_XE: case SP_XI: case SP_XR: return plat::EMU_SP_X;
-    case SP_YE: case SP_YI: case SP_YR: return plat::EMU_SP_Y;
+    case SP_PE: case SP_PI: case SP_PR: return zelt::EMU_SP_P;
+    case SP_XE: case SP_XI: case SP_XR: return zelt::EMU_SP_X;
+    case SP_YE: case SP_YI: case SP_YR: return zelt::EMU_SP_Y;
     default: return -1;
   }
 }
 
-class engine_chip final : public plat::chip {
+class engine_chip final : public zelt::chip {
  public:
   explicit engine_chip(int n) : n_(n) { slot_owner[n] = this; }
   ~engine_chip() override {
@@ -68,20 +68,20 @@ class engine_chip final : public plat::chip {
   // The link names the model; the model's own blocks map the memory, so the
   // link's list of blocks adds nothing. Memory contents are kept when the
   // model changes, as the silicon keeps them.
-  void attach(const char* model, const plat::emu_region*, int) override {
+  void attach(const char* model, const zelt::emu_region*, int) override {
     if (!model || dev_type_find(model) < 0) return;
     if (strcmp(model, model_) == 0) return;
     model_ = device_type_table[dev_type_find(model)]->name;
     if (!dev_defined(n_)) return;
     // The words of the old device, moved into the new one; X:$FFC0 up are
     // the peripherals' registers, not memory.
-    static uint32_t keep[plat::EMU_SPACES][plat::EMU_MEM_WORDS];
-    auto memory = [](int s, uint32_t a) { return s != plat::EMU_SP_X || a < CHIP_IO_BASE; };
-    for (int s = 0; s < plat::EMU_SPACES; s++)
-      for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++) keep[s][a] = memory(s, a) ? mem_read(s, a) : 0;
+    static uint32_t keep[zelt::EMU_SPACES][zelt::EMU_MEM_WORDS];
+    auto memory = [](int s, uint32_t a) { return s != zelt::EMU_SP_X || a < CHIP_IO_BASE; };
+    for (int s = 0; s < zelt::EMU_SPACES; s++)
+      for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++) keep[s][a] = memory(s, a) ? mem_read(s, a) : 0;
     define();
-    for (int s = 0; s < plat::EMU_SPACES; s++)
-      for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++)
+    for (int s = 0; s < zelt::EMU_SPACES; s++)
+      for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++)
         if (keep[s][a]) mem_write(s, a, keep[s][a]);
   }
 
@@ -104,7 +104,7 @@ class engine_chip final : public plat::chip {
   }
 
   uint32_t mem_read(int space, uint32_t address) override {
-    if (space < 0 || space >= plat::EMU_SPACES || address >= plat::EMU_MEM_WORDS) return 0;
+    if (space < 0 || space >= zelt::EMU_SPACES || address >= zelt::EMU_MEM_WORDS) return 0;
     sim_device& d = device();
     uint32_t w[2] = {0, 0};
     if (!sim_mem_read_word(d, space, address, w)) return 0;
@@ -112,7 +112,7 @@ class engine_chip final : public plat::chip {
   }
 
   void mem_write(int space, uint32_t address, uint32_t word) override {
-    if (space < 0 || space >= plat::EMU_SPACES || address >= plat::EMU_MEM_WORDS) return;
+    if (space < 0 || space >= zelt::EMU_SPACES || address >= zelt::EMU_MEM_WORDS) return;
     sim_mem_write_word(device(), space, address, word & 0xffffff);
   }
 
@@ -133,7 +133,7 @@ class engine_chip final : public plat::chip {
   void reg_write(int index, uint32_t value) override {
     sim_device& d = device();
     if (index < 0 || index >= sim_rows(*d.core_group)) return;
-    if (index == plat::EMU_REG_PC) {
+    if (index == zelt::EMU_REG_PC) {
       // A debug instruction the chip halted at begins afresh from a pc written there.
       d.debug_pass_pc = -1;
       passing_ = false;
@@ -143,7 +143,7 @@ class engine_chip final : public plat::chip {
     core_write_row(d, index, value);
   }
 
-  int run(int budget, plat::chip_port& port, int* halted) override {
+  int run(int budget, zelt::chip_port& port, int* halted) override {
     *halted = 0;
     sim_device& d = device();
     dbg_state* st = d.st;
@@ -253,7 +253,7 @@ class engine_chip final : public plat::chip {
 
   int n_;
   const char* model_ = CHIP_DEFAULT_MODEL;
-  plat::chip_port* port_ = nullptr;
+  zelt::chip_port* port_ = nullptr;
   uint32_t last_pc_ = 0;       // the instruction in flight
   bool need_fetch_ = true;     // its fetch is not yet reported
   bool passing_ = false;       // halted at a debug instruction the engine may pass
@@ -269,11 +269,11 @@ void hook_mem_ref(sim_device& d, int space, uint32_t address, int write) {
   if (running_chip && d.number == running_chip->number()) running_chip->mem_ref(space, address, write);
 }
 
-plat::chip* make_chip() { return sim_chip_create(); }
+zelt::chip* make_chip() { return sim_chip_create(); }
 
 }  // namespace
 
-plat::chip* sim_chip_create() {
+zelt::chip* sim_chip_create() {
   static bool ready = false;
   if (!ready) {
     dev_init_types();
@@ -285,9 +285,9 @@ plat::chip* sim_chip_create() {
   return nullptr;
 }
 
-void sim_chip_install() { plat::chip_set_maker(make_chip); }
+void sim_chip_install() { zelt::chip_set_maker(make_chip); }
 
-int sim_chip_device(plat::chip* chip) {
+int sim_chip_device(zelt::chip* chip) {
   auto* c = dynamic_cast<engine_chip*>(chip);
   return c && dev_defined(c->number()) ? c->number() : -1;
 }

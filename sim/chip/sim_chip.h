@@ -12,12 +12,12 @@ namespace sim {
 
 // A chip whose behaviour is the engine's; null when every simulated device
 // slot is taken.
-plat::chip* sim_chip_create();
+zelt::chip* sim_chip_create();
 // The emulated converters' chips become simulated ones (call before the
 // emulated board first powers on).
 void sim_chip_install();
 // The simulated device behind a chip made here; -1 for another chip or while
 // the chip has not been used since its power-on (tests).
-int sim_chip_device(plat::chip* chip);
+int sim_chip_device(zelt::chip* chip);
 
 }  // namespace sim

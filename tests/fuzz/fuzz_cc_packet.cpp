@@ -25,7 +25,7 @@ void one_packet(const uint8_t* p, size_t n) {
   static uint8_t reply[8192];
   bool chip0 = n > 0 && q[0] == 0x55;
   if (chip0) fuzz::snapshot(&before);
-  int len = plat::emu_cc_command(q.get(), n, reply);
+  int len = zelt::emu_cc_command(q.get(), n, reply);
   check(len >= 4 && len <= 8192, "a reply length out of range");
   check(n < 1 || reply[0] == q[0], "the reply's head is not the packet's");
   check(n < 2 || reply[1] == q[1], "the reply's command is not the packet's");

@@ -52,7 +52,7 @@ std::string read_all(int fd) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::init();
-  port = plat::emu_cc_tcp_start(0);
+  port = zelt::emu_cc_tcp_start(0);
   if (port <= 0) fuzz::fail("the network face does not start");
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "core/cmd.h"
 #include "core/cmd_settings.h"
 #include "core/editor.h"
+#include "core/entry.h"
 #include "fuzz/fuzz_env.h"
 #include "hw/board_ready.h"
 #include "model/device.h"
@@ -59,7 +60,7 @@ bool may_run(const hw::cmd_action* act) {
 
 void run_parsed(const hw::cmd_action* act, char* line) {
   if (!may_run(act)) return;
-  hw::cmd_execute(hw::cur_device, hw::cmd_ps.line ? hw::cmd_ps.line : line);
+  hw::ses_run_checked_line(line, hw::cmd_execute);
   check(hw::cmd_ps.count >= 0 && hw::cmd_ps.count < hw::CMD_MAX_TOKENS,
         "the token count left the token table");
   check(hw::dev_defined(hw::cur_device), "the current device is not defined");

@@ -8,6 +8,7 @@
 
 #include "core/cmd.h"
 #include "core/editor.h"
+#include "core/entry.h"
 #include "core/lod.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
@@ -17,6 +18,7 @@
 #include "sim/chip/sim_chip.h"
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
+#include "zelt/port.h"
 
 namespace fuzz {
 
@@ -24,14 +26,14 @@ namespace {
 
 plat::clock_source clock_now{0};
 
-plat::emu_chip* chip() { return plat::emu_board_chip(0); }
+zelt::emu_chip* chip() { return zelt::emu_board_chip(0); }
 
-constexpr size_t MEM_WORDS = size_t(plat::EMU_SPACES) * plat::EMU_MEM_WORDS;
+constexpr size_t MEM_WORDS = size_t(zelt::EMU_SPACES) * zelt::EMU_MEM_WORDS;
 // The peripherals' registers at X:$FFC0 up change without a write through
 // the debug path (a reset, the models themselves): read in every snapshot.
 constexpr uint32_t IO_BASE = 0xffc0;
-constexpr size_t IO_FIRST = size_t(plat::EMU_SP_X) * plat::EMU_MEM_WORDS + IO_BASE;
-constexpr size_t IO_END = size_t(plat::EMU_SP_X) * plat::EMU_MEM_WORDS + plat::EMU_MEM_WORDS;
+constexpr size_t IO_FIRST = size_t(zelt::EMU_SP_X) * zelt::EMU_MEM_WORDS + IO_BASE;
+constexpr size_t IO_END = size_t(zelt::EMU_SP_X) * zelt::EMU_MEM_WORDS + zelt::EMU_MEM_WORDS;
 
 // The engine's chip behind each converter, with the words written to it
 // through the chip interface noted. Nothing else of the hardware
@@ -41,12 +43,12 @@ constexpr size_t IO_END = size_t(plat::EMU_SP_X) * plat::EMU_MEM_WORDS + plat::E
 // which keeps it from crossing the whole chip's memory word by word for
 // every input. A run or another model may change any word: the next
 // snapshot reads them all.
-class noting_chip final : public plat::chip {
+class noting_chip final : public zelt::chip {
  public:
-  explicit noting_chip(plat::chip* inner) : inner_(inner), written_(MEM_WORDS) {}
+  explicit noting_chip(zelt::chip* inner) : inner_(inner), written_(MEM_WORDS) {}
   ~noting_chip() override { delete inner_; }
 
-  void attach(const char* model, const plat::emu_region* map, int count) override {
+  void attach(const char* model, const zelt::emu_region* map, int count) override {
     if (model && model_ != model) {
       model_ = model;
       all_ = true;
@@ -61,8 +63,8 @@ class noting_chip final : public plat::chip {
   void reset() override { inner_->reset(); }
   uint32_t mem_read(int space, uint32_t address) override { return inner_->mem_read(space, address); }
   void mem_write(int space, uint32_t address, uint32_t word) override {
-    if (space >= 0 && space < plat::EMU_SPACES && address < plat::EMU_MEM_WORDS) {
-      size_t k = size_t(space) * plat::EMU_MEM_WORDS + address;
+    if (space >= 0 && space < zelt::EMU_SPACES && address < zelt::EMU_MEM_WORDS) {
+      size_t k = size_t(space) * zelt::EMU_MEM_WORDS + address;
       if (!written_[k]) {
         written_[k] = true;
         list_.push_back(k);
@@ -72,7 +74,7 @@ class noting_chip final : public plat::chip {
   }
   uint32_t reg_read(int index) override { return inner_->reg_read(index); }
   void reg_write(int index, uint32_t value) override { inner_->reg_write(index, value); }
-  int run(int budget, plat::chip_port& port, int* halted) override {
+  int run(int budget, zelt::chip_port& port, int* halted) override {
     all_ = true;
     return inner_->run(budget, port, halted);
   }
@@ -95,7 +97,7 @@ class noting_chip final : public plat::chip {
   }
 
  private:
-  plat::chip* inner_;
+  zelt::chip* inner_;
   std::string model_;
   bool all_ = true;
   bool powered_ = false;
@@ -103,8 +105,8 @@ class noting_chip final : public plat::chip {
   std::vector<size_t> list_;
 };
 
-plat::chip* make_noting_chip() {
-  plat::chip* inner = sim::sim_chip_create();
+zelt::chip* make_noting_chip() {
+  zelt::chip* inner = sim::sim_chip_create();
   return inner ? new noting_chip(inner) : nullptr;
 }
 
@@ -120,11 +122,11 @@ std::vector<uint32_t> baseline;
 std::map<std::string, std::vector<uint32_t>> power_images;
 
 uint32_t word_at(size_t k) {
-  return plat::emu_chip_mem_read(chip(), int(k / plat::EMU_MEM_WORDS), uint32_t(k % plat::EMU_MEM_WORDS));
+  return zelt::emu_chip_mem_read(chip(), int(k / zelt::EMU_MEM_WORDS), uint32_t(k % zelt::EMU_MEM_WORDS));
 }
 void put_word(size_t k, uint32_t w) {
   if (word_at(k) != w)
-    plat::emu_chip_mem_write(chip(), int(k / plat::EMU_MEM_WORDS), uint32_t(k % plat::EMU_MEM_WORDS), w);
+    zelt::emu_chip_mem_write(chip(), int(k / zelt::EMU_MEM_WORDS), uint32_t(k % zelt::EMU_MEM_WORDS), w);
 }
 
 // What a word nobody wrote holds now; null when any word may differ.
@@ -170,8 +172,8 @@ void read_memory(std::vector<uint32_t>* mem) {
     for (size_t k = 0; k < MEM_WORDS; k++)
       if (every[k] != (*mem)[k]) {
         char text[96];
-        snprintf(text, sizeof text, "%c:$%04zx is %06x, noted as %06x", "pxy"[k / plat::EMU_MEM_WORDS],
-                 k % plat::EMU_MEM_WORDS, unsigned(every[k]), unsigned((*mem)[k]));
+        snprintf(text, sizeof text, "%c:$%04zx is %06x, noted as %06x", "pxy"[k / zelt::EMU_MEM_WORDS],
+                 k % zelt::EMU_MEM_WORDS, unsigned(every[k]), unsigned((*mem)[k]));
         fail("a snapshot missed a word the chip changed", text);
       }
   }
@@ -184,8 +186,9 @@ void init() {
   if (done) return;
   done = true;
   init_scratch();
+  zelt::port_install_emulated();
   sim::sim_chip_install();
-  plat::chip_set_maker(make_noting_chip);
+  zelt::chip_set_maker(make_noting_chip);
   board_test::emu_ready(&clock_now);
   // Device 0 starts on the pattern, not on the power-on image.
   noted().forget_all();
@@ -195,10 +198,10 @@ void init() {
 }
 
 uint32_t chip_word(int space, uint32_t address) {
-  return plat::emu_chip_mem_read(chip(), space, address);
+  return zelt::emu_chip_mem_read(chip(), space, address);
 }
 void set_chip_word(int space, uint32_t address, uint32_t word) {
-  plat::emu_chip_mem_write(chip(), space, address, word);
+  zelt::emu_chip_mem_write(chip(), space, address, word);
 }
 
 void fresh_device() {
@@ -207,7 +210,7 @@ void fresh_device() {
   dsp_free(path_alt_list);
   path_alt_list = nullptr;
   for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-  plat::emu_chip* c = chip();
+  zelt::emu_chip* c = chip();
   noting_chip& n = noted();
   // The first power-on of the model: its memory, once (a target that
   // powers the board on for every input makes device 0 afresh from it).
@@ -219,17 +222,17 @@ void fresh_device() {
   if (const std::vector<uint32_t>* ref = reference(n)) {
     for (size_t k : n.written()) put_word(k, (*ref)[k]);  // noted already: the list stays
     for (size_t k = IO_FIRST; k < IO_END; k++) put_word(k, (*ref)[k]);
-    plat::emu_chip_reset(c, 1);
+    zelt::emu_chip_reset(c, 1);
     if (ref != &baseline) baseline = *ref;
   } else {
     // A pattern that no loader writes by chance, as far as the chip keeps
     // it (ROM, the peripherals' registers and missing memory read what they
     // read): the baseline of every snapshot until the next run.
     for (size_t k = 0; k < MEM_WORDS; k++) {
-      uint32_t sp = uint32_t(k / plat::EMU_MEM_WORDS), a = uint32_t(k % plat::EMU_MEM_WORDS);
+      uint32_t sp = uint32_t(k / zelt::EMU_MEM_WORDS), a = uint32_t(k % zelt::EMU_MEM_WORDS);
       put_word(k, (0x5a0000u | a) ^ (sp << 20));
     }
-    plat::emu_chip_reset(c, 1);
+    zelt::emu_chip_reset(c, 1);
     baseline.resize(MEM_WORDS);
     for (size_t k = 0; k < MEM_WORDS; k++) baseline[k] = word_at(k);
   }
@@ -241,7 +244,7 @@ void fresh_device() {
   // Every register read once: a reader that only reads registers then finds
   // them in the caches and leaves the caches as they were.
   read_registers();
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
 }
 
 void read_registers() {
@@ -256,15 +259,15 @@ void read_registers() {
 
 void snapshot(target_state* s) {
   using namespace hw;
-  plat::emu_chip* c = chip();
+  zelt::emu_chip* c = chip();
   read_memory(&s->mem);
   s->regs.clear();
-  for (int r = 0; r < plat::EMU_CORE_REGS; r++) s->regs.push_back(board_test::chip_reg(c, r));
-  for (int level = 0; level < plat::EMU_STACK_DEPTH; level++) {
+  for (int r = 0; r < zelt::EMU_CORE_REGS; r++) s->regs.push_back(board_test::chip_reg(c, r));
+  for (int level = 0; level < zelt::EMU_STACK_DEPTH; level++) {
     s->regs.push_back(board_test::chip_ssh(c, level));
     s->regs.push_back(board_test::chip_ssl(c, level));
   }
-  s->regs.insert(s->regs.end(), c->tesk, c->tesk + plat::EMU_TESK_REGS);
+  s->regs.insert(s->regs.end(), c->tesk, c->tesk + zelt::EMU_TESK_REGS);
   s->regs.push_back(uint32_t(c->debug_mode));
   const device_inst* inst = device_inst_table[0];
   if (inst && inst->reg_cache) {
@@ -294,8 +297,8 @@ std::string describe_difference(const target_state& a, const target_state& b) {
   char text[128];
   for (size_t i = 0; i < a.mem.size() && i < b.mem.size(); i++)
     if (a.mem[i] != b.mem[i]) {
-      snprintf(text, sizeof text, "memory %c:$%04zx %06x -> %06x", "pxy"[i / plat::EMU_MEM_WORDS],
-               i % plat::EMU_MEM_WORDS, unsigned(a.mem[i]), unsigned(b.mem[i]));
+      snprintf(text, sizeof text, "memory %c:$%04zx %06x -> %06x", "pxy"[i / zelt::EMU_MEM_WORDS],
+               i % zelt::EMU_MEM_WORDS, unsigned(a.mem[i]), unsigned(b.mem[i]));
       return text;
     }
   for (size_t i = 0; i < a.regs.size() && i < b.regs.size(); i++)
@@ -309,10 +312,10 @@ std::string describe_difference(const target_state& a, const target_state& b) {
 
 std::string changed_blocks(const target_state& a, const target_state& b) {
   std::string blocks;
-  for (int sp = 0; sp < plat::EMU_SPACES; sp++) {
-    const uint32_t* x = &a.mem[size_t(sp) * plat::EMU_MEM_WORDS];
-    const uint32_t* y = &b.mem[size_t(sp) * plat::EMU_MEM_WORDS];
-    uint32_t lo = 0, hi = plat::EMU_MEM_WORDS;
+  for (int sp = 0; sp < zelt::EMU_SPACES; sp++) {
+    const uint32_t* x = &a.mem[size_t(sp) * zelt::EMU_MEM_WORDS];
+    const uint32_t* y = &b.mem[size_t(sp) * zelt::EMU_MEM_WORDS];
+    uint32_t lo = 0, hi = zelt::EMU_MEM_WORDS;
     while (lo < hi && x[lo] == y[lo]) lo++;
     while (hi > lo && x[hi - 1] == y[hi - 1]) hi--;
     if (lo == hi) continue;
@@ -331,10 +334,6 @@ void check_same_memory(const target_state& before, const target_state& after, co
   if (before.mem != after.mem) fail(what, describe_difference(before, after));
 }
 
-void run(const std::string& line) {
-  char text[hw::LINE_MAX_CHARS];
-  snprintf(text, sizeof text, "%s", line.c_str());
-  hw::cmd_execute(0, text);
-}
+void run(const std::string& line) { hw::ses_run_command(line.c_str(), hw::cmd_execute); }
 
 }  // namespace fuzz

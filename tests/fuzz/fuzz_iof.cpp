@@ -46,7 +46,7 @@ void prepare(uint32_t at, int file, int count, uint32_t buffer, int space) {
   set_reg("r0", buffer);
   set_reg("r1", uint32_t(space));
   set_reg("sr", 0x300);
-  plat::emu_board_chip(0)->tesk[plat::EMU_TESK_OPABF0] = at;
+  zelt::emu_board_chip(0)->tesk[zelt::EMU_TESK_OPABF0] = at;
   check(hw::dev_read_tesk_regs(0, 0) == 0, "cannot read the debug port");
   hw::cur_state->input_eof = 0;
 }
@@ -58,10 +58,10 @@ int serve() {
 
 // Words outside [lo, lo + n) of every space are as before.
 void check_only_buffer(uint32_t lo, int n) {
-  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
-    for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++) {
+  for (int sp = 0; sp < zelt::EMU_SPACES; sp++)
+    for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++) {
       if (a >= lo && a < lo + uint32_t(n)) continue;
-      size_t k = size_t(sp) * plat::EMU_MEM_WORDS + a;
+      size_t k = size_t(sp) * zelt::EMU_MEM_WORDS + a;
       if (before.mem[k] != after.mem[k])
         fuzz::fail("a request wrote outside its buffer", fuzz::describe_difference(before, after));
     }
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(hw::cur_state->input_streams && hw::cur_state->input_streams->next &&
             hw::cur_state->input_streams->next->next,
         "the streams are not attached");
-  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
+  for (int sp = 0; sp < zelt::EMU_SPACES; sp++)
     for (int i = 0; i < count; i++) {
       fuzz::set_chip_word(sp, BUF_ONE + i, UNTOUCHED);
       fuzz::set_chip_word(sp, BUF_EACH + i, UNTOUCHED);
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (one == 0) {
     check(!each_failed, "one value at a time fails where the whole request did not");
     check(each_eof == one_eof, "one value at a time meets the end of the file elsewhere");
-    for (int sp = 0; sp < plat::EMU_SPACES; sp++)
+    for (int sp = 0; sp < zelt::EMU_SPACES; sp++)
       for (int i = 0; i < count; i++)
         check(fuzz::chip_word(sp, BUF_ONE + i) == fuzz::chip_word(sp, BUF_EACH + i),
               "one value at a time reads other values");

@@ -51,11 +51,11 @@ void merger(const std::string& old_bytes) {
   int r_new = hw::lod_load_object(0, path.c_str());
   check(r_new == r_old, r_old ? "the merged file does not load" : "a merge made a bad file load");
   if (r_new != 1) return;
-  size_t y20 = 2 * plat::EMU_MEM_WORDS + 0x20;
+  size_t y20 = 2 * zelt::EMU_MEM_WORDS + 0x20;
   after.mem[y20] = before.mem[y20];
   fuzz::snapshot(&again);
   fuzz::check_same_memory(after, again, "the merged file loads to other words");
-  check(after.regs[plat::EMU_REG_PC] == again.regs[plat::EMU_REG_PC],
+  check(after.regs[zelt::EMU_REG_PC] == again.regs[zelt::EMU_REG_PC],
         "the merged file sets another program counter");
 }
 

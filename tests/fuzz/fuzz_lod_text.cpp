@@ -54,9 +54,9 @@ void bytewide_loader(const std::string& path, uint32_t offset) {
 
 // The board records every frame it is sent: a refused file sends none.
 void converter_loader(const std::string& path) {
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   int r = hw::lod_load_converter(0, path.c_str());
-  if (r == 0) check(plat::emu_trace_count() == 0, "a refused file reached the converter");
+  if (r == 0) check(zelt::emu_trace_count() == 0, "a refused file reached the converter");
 }
 
 void append(const std::string& old_bytes) {
@@ -69,13 +69,13 @@ void append(const std::string& old_bytes) {
   fuzz::restore_memory(before);
   fuzz::run("save x:$100 old.lod -a");
   // What the old file gave, and the word the save found at x:$100.
-  size_t x100 = plat::EMU_MEM_WORDS + 0x100;
-  uint32_t pc_old = after.regs[plat::EMU_REG_PC];
+  size_t x100 = zelt::EMU_MEM_WORDS + 0x100;
+  uint32_t pc_old = after.regs[zelt::EMU_REG_PC];
   after.mem[x100] = before.mem[x100];
   check(hw::lod_load_memory(0, path.c_str()) == 1, "the appended file does not load");
   fuzz::snapshot(&again);
   fuzz::check_same_memory(after, again, "the appended file loads to other words");
-  uint32_t pc_new = again.regs[plat::EMU_REG_PC];
+  uint32_t pc_new = again.regs[zelt::EMU_REG_PC];
   if (pc_old != pc_new)
     fuzz::fail("the appended file sets another program counter",
                std::to_string(pc_old) + " -> " + std::to_string(pc_new));

@@ -14,6 +14,7 @@
 
 #include "core/cmd.h"
 #include "core/dbg_state.h"
+#include "core/entry.h"
 #include "fuzz/fuzz_util.h"
 #include "model/access.h"
 #include "model/device.h"
@@ -70,11 +71,7 @@ void snapshot(std::vector<uint32_t>* v) {
     check(tgt_read(0, spaces[k], 0, int(WORDS), v->data() + k * WORDS) != 0, "cannot read memory");
 }
 
-void command(const char* text) {
-  char line[256];
-  snprintf(line, sizeof line, "%s", text);
-  if (cmd_parse_line(line, 1)) cmd_execute(cur_device, cmd_ps.line ? cmd_ps.line : line);
-}
+void command(const char* text) { ses_run_command(text, cmd_execute); }
 
 int group_named(const sim_device& d, const char* name) {
   for (int g = 0; g < d.group_count; g++)

@@ -8,21 +8,6 @@ namespace {
 
 class GuiExec : public GuiTest {};
 
-bool menu_enabled(const char* name) {
-  auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
-  for (kit::menu* m : bar->menus()) {
-    if (m->name() == name) return m->enabled();
-    if (kit::menu_item* e = m->entry(name)) return e->enabled() && m->enabled();
-    if (kit::menu* s = m->submenu(name)) return s->enabled() && m->enabled();
-  }
-  ADD_FAILURE() << "no menu entry " << name;
-  return false;
-}
-
-bool palette_enabled(const char* name) {
-  return gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button(name)->enabled();
-}
-
 TEST_F(GuiExec, TypedLinesRunAndARefusedLineKeepsItsText) {
   start();
   type("log c cmds");

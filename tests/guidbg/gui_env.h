@@ -69,6 +69,7 @@ class GuiTest : public ::testing::Test {
   std::string dir;    // the test's own working folder
   std::string prefs;  // its preference file
   std::string home;
+  std::string res_path = DSP_BIN_DIR "/debugger-gui.vr";  // the program's resources
   std::vector<std::string> answers;  // notices' answers, in turn; "Ok" when none is left
   std::function<std::string(const kit::modal_record&, kit::dialog*)> respond;
 
@@ -99,7 +100,7 @@ class GuiTest : public ::testing::Test {
     argv_ptrs.push_back(nullptr);
     argc_ = int(args.size());
     kit::start_options o;
-    o.resource_path = DSP_BIN_DIR "/debugger-gui.vr";
+    o.resource_path = res_path.c_str();
     o.prefs_path = prefs.c_str();
     // Notices of the start-up itself need their answer too.
     kit::set_responder([this](const kit::modal_record& r, kit::dialog* d) {
@@ -199,6 +200,23 @@ namespace gui_test {
 // loop that never ends, $44 is a debug instruction.
 inline void copy_loop_program(const std::string& dir) {
   std::filesystem::copy_file(DSP_TEST_DATA "/guidbg/data/loop.lod", dir + "/loop.lod");
+}
+
+// Whether a menu, submenu or menu entry of the main window can be chosen
+// (its menus enabled too), and a palette button.
+inline bool menu_enabled(const char* name) {
+  auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
+  for (kit::menu* m : bar->menus()) {
+    if (m->name() == name) return m->enabled();
+    if (kit::menu_item* e = m->entry(name)) return e->enabled() && m->enabled();
+    if (kit::menu* s = m->submenu(name)) return s->enabled() && m->enabled();
+  }
+  ADD_FAILURE() << "no menu entry " << name;
+  return false;
+}
+
+inline bool palette_enabled(const char* name) {
+  return gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button(name)->enabled();
 }
 
 }  // namespace gui_test

@@ -8,6 +8,7 @@
 
 #include "sim/chip/sim_chip.h"
 #include "zelt/debug_port.h"
+#include "zelt/port.h"
 
 namespace {
 // The headless platform says so for every window it cannot raise or size:
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
   char rt[] = "/tmp/guidbg_rt.XXXXXX";
   if (!getenv("XDG_RUNTIME_DIR") && mkdtemp(rt)) setenv("XDG_RUNTIME_DIR", rt, 0);
   qInstallMessageHandler(quiet);
-  plat::emu_exec_time_from_env();
+  zelt::emu_exec_time_from_env();
+  // The board link's ports and driver requests reach the emulated board.
+  zelt::port_install_emulated();
   sim::sim_chip_install();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -10,6 +10,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -18,6 +19,7 @@ namespace {
 struct AccessMem : ::testing::Test {
   plat::clock_source clk{0};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
@@ -28,12 +30,12 @@ struct AccessMem : ::testing::Test {
   void define(int n, const char* model) {
     ASSERT_EQ(dev_define(n, model), 1);
     dev_select(n);
-    plat::emu_trace_clear();
+    zelt::emu_trace_clear();
   }
-  static plat::emu_chip* chip(int n) { return plat::emu_board_chip(n); }
+  static zelt::emu_chip* chip(int n) { return zelt::emu_board_chip(n); }
   static std::vector<int> commands() {
     std::vector<int> c;
-    for (int i = 0; i < plat::emu_trace_count(); i++) c.push_back(plat::emu_trace_at(i)->cmd);
+    for (int i = 0; i < zelt::emu_trace_count(); i++) c.push_back(zelt::emu_trace_at(i)->cmd);
     return c;
   }
   static void set_reg(int n, const char* name, uint32_t v) {
@@ -48,9 +50,9 @@ TEST_F(AccessMem, WordsAndRangesInPXAndY) {
   struct {
     int space, chip_space;
     uint32_t address;
-  } cases[] = {{SP_P, plat::EMU_SP_P, 0x40},   {SP_X, plat::EMU_SP_X, 0x1234},
-               {SP_Y, plat::EMU_SP_Y, 0xfff0}, {SP_PE, plat::EMU_SP_P, 0x8000},
-               {SP_XE, plat::EMU_SP_X, 0x300}, {SP_YI, plat::EMU_SP_Y, 0x10}};
+  } cases[] = {{SP_P, zelt::EMU_SP_P, 0x40},   {SP_X, zelt::EMU_SP_X, 0x1234},
+               {SP_Y, zelt::EMU_SP_Y, 0xfff0}, {SP_PE, zelt::EMU_SP_P, 0x8000},
+               {SP_XE, zelt::EMU_SP_X, 0x300}, {SP_YI, zelt::EMU_SP_Y, 0x10}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.space);
     const uint32_t w = 0xfedcba, range[5] = {1, 0x800000, 0x7fffff, 0xffffff, 42};
@@ -62,11 +64,11 @@ TEST_F(AccessMem, WordsAndRangesInPXAndY) {
     uint32_t back[5] = {};
     ASSERT_EQ(tgt_read(0, c.space, c.address + 1, 5, back), 1);
     EXPECT_EQ(0, memcmp(back, range, sizeof range));
-    EXPECT_EQ(plat::emu_chip_mem_read(chip(0), c.chip_space, c.address + 5), 42u);
+    EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), c.chip_space, c.address + 5), 42u);
     const uint32_t v = 0x5a5a5a;
     ASSERT_EQ(tgt_fill(0, c.space, c.address, 3, &v), 1);
-    EXPECT_EQ(plat::emu_chip_mem_read(chip(0), c.chip_space, c.address + 2), 0x5a5a5au);
-    EXPECT_EQ(plat::emu_chip_mem_read(chip(0), c.chip_space, c.address + 3), 0x7fffffu);
+    EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), c.chip_space, c.address + 2), 0x5a5a5au);
+    EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), c.chip_space, c.address + 3), 0x7fffffu);
   }
   // a device that is not defined is not touched
   uint32_t r;
@@ -79,17 +81,17 @@ TEST_F(AccessMem, LongSpaceTravelsYFirst) {
                          0x333333, 0xcccccc, 0x444444, 0xdddddd};  // Y, X per address
   ASSERT_EQ(tgt_write(0, SP_L, 0x20, 4, w), 1);
   EXPECT_EQ(commands(), (std::vector<int>{28, 27}));
-  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_Y, 0x21), 0x222222u);
-  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_X, 0x21), 0xbbbbbbu);
-  plat::emu_trace_clear();
+  EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), zelt::EMU_SP_Y, 0x21), 0x222222u);
+  EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), zelt::EMU_SP_X, 0x21), 0xbbbbbbu);
+  zelt::emu_trace_clear();
   uint32_t r[8] = {};
   ASSERT_EQ(tgt_read(0, SP_L, 0x20, 4, r), 1);
   EXPECT_EQ(commands(), (std::vector<int>{22, 20}));
   EXPECT_EQ(0, memcmp(r, w, sizeof w));
   const uint32_t pair[2] = {0x0000f0, 0x00000f};
   ASSERT_EQ(tgt_fill(0, SP_LI, 0x30, 2, pair), 1);
-  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_Y, 0x31), 0xf0u);
-  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_X, 0x31), 0x0fu);
+  EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), zelt::EMU_SP_Y, 0x31), 0xf0u);
+  EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), zelt::EMU_SP_X, 0x31), 0x0fu);
 }
 
 // omr mode 3 hides internal memory; an access to it switches the mode for
@@ -104,21 +106,21 @@ TEST_F(AccessMem, OperatingModeSwitchAroundAnAccess) {
     define(0, c.model);
     // the word goes into internal memory while the mode shows it
     set_reg(0, "omr", c.want);
-    plat::emu_chip_mem_write(chip(0), plat::EMU_SP_X, 0x10, 0x777);
+    zelt::emu_chip_mem_write(chip(0), zelt::EMU_SP_X, 0x10, 0x777);
     set_reg(0, "omr", 3);
-    EXPECT_EQ(board_test::chip_reg(chip(0), plat::EMU_REG_OMR), 3u);
-    plat::emu_trace_clear();
+    EXPECT_EQ(board_test::chip_reg(chip(0), zelt::EMU_REG_OMR), 3u);
+    zelt::emu_trace_clear();
     uint32_t r = 0;
     ASSERT_EQ(tgt_read_word(0, SP_XI, 0x10, &r), 1);
     EXPECT_EQ(r, 0x777u);
     // switch (write, read back), transfer, restore (write, read back)
     ASSERT_EQ(commands(), (std::vector<int>{25, 24, 20, 25, 24}));
-    EXPECT_EQ(plat::emu_trace_at(0)->address, uint32_t(28 * hib_core_scale));
-    EXPECT_EQ(plat::emu_trace_at(0)->word0, c.want);
-    EXPECT_EQ(plat::emu_trace_at(3)->word0, 3u);
-    EXPECT_EQ(board_test::chip_reg(chip(0), plat::EMU_REG_OMR), 3u);
+    EXPECT_EQ(zelt::emu_trace_at(0)->address, uint32_t(28 * hib_core_scale));
+    EXPECT_EQ(zelt::emu_trace_at(0)->word0, c.want);
+    EXPECT_EQ(zelt::emu_trace_at(3)->word0, 3u);
+    EXPECT_EQ(board_test::chip_reg(chip(0), zelt::EMU_REG_OMR), 3u);
     // a space the mode already shows needs no switch
-    plat::emu_trace_clear();
+    zelt::emu_trace_clear();
     ASSERT_EQ(tgt_read_word(0, SP_XE, 0x10, &r), 1);
     EXPECT_EQ(commands(), (std::vector<int>{20}));
   }
@@ -128,7 +130,7 @@ TEST_F(AccessMem, FailedTransferFailsAndKeepsTheCurrentDevice) {
   define(2, "81022");
   define(5, "81044");
   dev_select(2);
-  plat::emu_board_set_mute(5, 1);
+  zelt::emu_board_set_mute(5, 1);
   uint64_t t0 = plat::port_clock_ms();
   uint32_t r;
   EXPECT_EQ(tgt_read_word(5, SP_X, 0, &r), 0);
@@ -142,9 +144,9 @@ TEST_F(AccessMem, ByteWideAccess) {
   define(0, "81022");
   const uint32_t w = 0x123456;
   ASSERT_EQ(dev_mem_write_bytewide(SP_X, 0x40, &w, 1), 3);
-  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_X, 0x40), 0x56u);
-  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_X, 0x41), 0x34u);
-  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), plat::EMU_SP_X, 0x42), 0x12u);
+  EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), zelt::EMU_SP_X, 0x40), 0x56u);
+  EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), zelt::EMU_SP_X, 0x41), 0x34u);
+  EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), zelt::EMU_SP_X, 0x42), 0x12u);
   uint32_t r = 0;
   ASSERT_EQ(dev_mem_read_bytewide(SP_X, 0x40, &r, 1), 3);
   EXPECT_EQ(r, 0x123456u);
@@ -187,15 +189,15 @@ TEST_F(AccessMem, BlocksNamesAndTexts) {
   char t[40];
   dev_format_address(0x1234, t, sizeof t);
   EXPECT_STREQ(t, "1234");
-  plat::emu_chip_mem_write(chip(0), plat::EMU_SP_X, 5, 0xfffffe);
+  zelt::emu_chip_mem_write(chip(0), zelt::EMU_SP_X, 5, 0xfffffe);
   ASSERT_EQ(dev_format_memory_value(SP_X, 5, 3, t, sizeof t), 1);
   EXPECT_STREQ(t, "$fffffe");
   ASSERT_EQ(dev_format_memory_value(SP_X, 5, 1, t, sizeof t), 1);
   EXPECT_STREQ(t, "-000002");
   ASSERT_EQ(dev_format_memory_value(SP_X, 5, 2, t, sizeof t), 1);
   EXPECT_STREQ(t, "-0.0000002");
-  plat::emu_chip_mem_write(chip(0), plat::EMU_SP_Y, 6, 0x000001);
-  plat::emu_chip_mem_write(chip(0), plat::EMU_SP_X, 6, 0xabcdef);
+  zelt::emu_chip_mem_write(chip(0), zelt::EMU_SP_Y, 6, 0x000001);
+  zelt::emu_chip_mem_write(chip(0), zelt::EMU_SP_X, 6, 0xabcdef);
   ASSERT_EQ(dev_format_memory_value(SP_L, 6, 3, t, sizeof t), 1);
   EXPECT_STREQ(t, "$abcdef000001");
 }
@@ -207,12 +209,12 @@ namespace {
 TEST_F(AccessMem, FailedTransferStillRestoresTheOperatingMode) {
   define(0, "81022");
   set_reg(0, "omr", 3);
-  plat::emu_trace_clear();
-  plat::emu_board_refuse_frame(0, 3);  // switch, read back, then the transfer
+  zelt::emu_trace_clear();
+  zelt::emu_board_refuse_frame(0, 3);  // switch, read back, then the transfer
   uint32_t r;
   EXPECT_EQ(tgt_read_word(0, SP_XI, 0x10, &r), 0);
   EXPECT_EQ(commands(), (std::vector<int>{25, 24, 25, 24}));
-  EXPECT_EQ(board_test::chip_reg(chip(0), plat::EMU_REG_OMR), 3u);
+  EXPECT_EQ(board_test::chip_reg(chip(0), zelt::EMU_REG_OMR), 3u);
 }
 
 }  // namespace
@@ -233,8 +235,8 @@ TEST_F(AccessMem, DataFileValueTexts) {
     EXPECT_STREQ(t, r.text) << r.radix;
   }
   // a long block reads its value from the target
-  plat::emu_chip_mem_write(chip(0), plat::EMU_SP_Y, 0x10, 0x2);
-  plat::emu_chip_mem_write(chip(0), plat::EMU_SP_X, 0x10, 0x1);
+  zelt::emu_chip_mem_write(chip(0), zelt::EMU_SP_Y, 0x10, 0x2);
+  zelt::emu_chip_mem_write(chip(0), zelt::EMU_SP_X, 0x10, 0x1);
   int lb = dev_block_for(SP_L, 0x10);
   char t[64];
   dev_format_io_value(lb, 0x10, 3, t, sizeof t, 0);

@@ -9,6 +9,7 @@
 
 #include "core/arith.h"
 #include "core/expr.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -95,7 +96,9 @@ const to_word_case to_word_cases[] = {
     {__LINE__, MFC, W3, std::ldexp(1.0, -1074), 0x800, 0, 0x20000000},   // denormal mark, no leading one
 };
 
-class arith_to_word : public ::testing::TestWithParam<to_word_case> {};
+class arith_to_word : public ::testing::TestWithParam<to_word_case> {
+  void SetUp() override { process_reset(); }
+};
 
 TEST_P(arith_to_word, table) {
   const to_word_case& c = GetParam();
@@ -149,7 +152,9 @@ const to_double_case to_double_cases[] = {
     {__LINE__, MFC, W3, 0, 0xC0000000 & 0xFFFFFF00, 0x40000000 | 0x7F, 1.5},   // single mark
 };
 
-class arith_to_double : public ::testing::TestWithParam<to_double_case> {};
+class arith_to_double : public ::testing::TestWithParam<to_double_case> {
+  void SetUp() override { process_reset(); }
+};
 
 TEST_P(arith_to_double, table) {
   const to_double_case& c = GetParam();

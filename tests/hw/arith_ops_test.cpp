@@ -9,6 +9,7 @@
 #include "core/arith.h"
 #include "core/cmd.h"
 #include "core/expr.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -190,7 +191,9 @@ const bin_case bin_cases[] = {
     {__LINE__, MFC, fv(-0.0), LAND, iv(1), iv(0, 0, 0, PLAIN), nullptr},
 };
 
-class arith_ops : public ::testing::TestWithParam<bin_case> {};
+class arith_ops : public ::testing::TestWithParam<bin_case> {
+  void SetUp() override { process_reset(); }
+};
 
 TEST_P(arith_ops, table) {
   const bin_case& c = GetParam();

@@ -10,6 +10,7 @@
 #include "zelt/kdrv.h"
 #include "zelt/port.h"
 #include "link/board.h"
+#include "process_reset.h"
 
 namespace board_test {
 
@@ -17,10 +18,11 @@ struct board_fixture : ::testing::Test {
   plat::clock_source clk{1000};
 
   void SetUp() override {
+    process_reset();
     plat::clock_inject(&clk);
-    plat::port_set_path(plat::PORT_PATH_DIRECT);
-    plat::emu_board_power_on();
-    plat::kdrv_set_version_word(plat::KDRV_VERSION_WORD);
+    zelt::port_set_path(plat::PORT_PATH_DIRECT);
+    zelt::emu_board_power_on();
+    zelt::kdrv_set_version_word(plat::KDRV_VERSION_WORD);
     hw::hib_driver_close();
     hw::hib_nt = 0;
     hw::hib_base = 0x100;
@@ -36,12 +38,12 @@ struct board_fixture : ::testing::Test {
   void start(int dev) {
     ASSERT_EQ(hw::hib_init_converter(dev), 0);
     ASSERT_EQ(hw::hib_set_family(dev, 1), 0);
-    plat::emu_trace_clear();
+    zelt::emu_trace_clear();
   }
   // Commands of the frames seen since the last clear.
   static std::vector<int> commands() {
     std::vector<int> c;
-    for (int i = 0; i < plat::emu_trace_count(); i++) c.push_back(plat::emu_trace_at(i)->cmd);
+    for (int i = 0; i < zelt::emu_trace_count(); i++) c.push_back(zelt::emu_trace_at(i)->cmd);
     return c;
   }
 };

@@ -19,43 +19,43 @@ TEST_F(BoardStart, BootstrapAndMonitorDownloadBringTheMonitorUp) {
   // own time: the program's clock does not move
   EXPECT_GE(plat::port_clock_ms() - board_t0, 2000u);
   EXPECT_EQ(plat::clock_ms(), program_t0);
-  EXPECT_TRUE(plat::emu_board_monitor_running(0));
+  EXPECT_TRUE(zelt::emu_board_monitor_running(0));
   EXPECT_EQ(hib_core_scale, 2);
   EXPECT_EQ(hib_tesk_scale, 1);
-  ASSERT_EQ(plat::emu_trace_count(), 2);
-  const plat::emu_frame* boot = plat::emu_trace_at(0);
-  EXPECT_EQ(boot->cmd, plat::EMU_EV_BOOTSTRAP);
+  ASSERT_EQ(zelt::emu_trace_count(), 2);
+  const zelt::emu_frame* boot = zelt::emu_trace_at(0);
+  EXPECT_EQ(boot->cmd, zelt::EMU_EV_BOOTSTRAP);
   EXPECT_EQ(boot->address, HIB_BOOT_ADDRESS);
   EXPECT_EQ(boot->count, uint32_t(HIB_BOOT_WORDS));
-  const plat::emu_frame* mon = plat::emu_trace_at(1);
-  EXPECT_EQ(mon->cmd, plat::EMU_EV_MONITOR);
+  const zelt::emu_frame* mon = zelt::emu_trace_at(1);
+  EXPECT_EQ(mon->cmd, zelt::EMU_EV_MONITOR);
   EXPECT_EQ(mon->address, 0u);
   EXPECT_EQ(mon->count, uint32_t(HIB_MONITOR_WORDS));
-  EXPECT_EQ(plat::emu_board_cc_word(0, HIB_CC_P, 1), 0x40u);  // the jump to the entry
+  EXPECT_EQ(zelt::emu_board_cc_word(0, HIB_CC_P, 1), 0x40u);  // the jump to the entry
 
   ASSERT_EQ(hib_set_family(0, 1), 0);
-  EXPECT_EQ(plat::emu_board_chip(0)->family, 1u);
+  EXPECT_EQ(zelt::emu_board_chip(0)->family, 1u);
   char text[80];
   ASSERT_EQ(hib_monitor_revision(0, text, sizeof text), 0);
   EXPECT_STREQ(text, "Command Converter monitor revision {1.30}");
 }
 
 TEST_F(BoardStart, RomMonitorConverterAnswersWithTheOldScaleFactors) {
-  plat::emu_board_set_rom_monitor(3, 1);
+  zelt::emu_board_set_rom_monitor(3, 1);
   ASSERT_EQ(hib_init_converter(3), 0);
   EXPECT_EQ(hib_core_scale, 6);
   EXPECT_EQ(hib_tesk_scale, 3);
   const uint32_t r0 = 0x1234;
   ASSERT_EQ(hib_write_core_regs(3, 30, 1, &r0), 0);
-  EXPECT_EQ(board_test::chip_reg(plat::emu_board_chip(3), 30), 0x1234u);
+  EXPECT_EQ(board_test::chip_reg(zelt::emu_board_chip(3), 30), 0x1234u);
   const uint32_t otc = 0x55;
   ASSERT_EQ(hib_write_tesk_regs(3, 2, 1, &otc), 0);
-  EXPECT_EQ(plat::emu_board_chip(3)->tesk[2], 0x55u);
+  EXPECT_EQ(zelt::emu_board_chip(3)->tesk[2], 0x55u);
 }
 
 TEST_F(BoardStart, ConverterThatNeverAnswersTimesOutOnTheBoardsClock) {
   start(0);
-  plat::emu_board_set_mute(0, 1);
+  zelt::emu_board_set_mute(0, 1);
   uint64_t program_t0 = plat::clock_ms();
   uint32_t w[4];
   uint64_t t0 = plat::port_clock_ms();
@@ -72,12 +72,12 @@ TEST_F(BoardStart, ConverterThatNeverAnswersTimesOutOnTheBoardsClock) {
 }
 
 TEST_F(BoardStart, DriverWaitsForAMuteConverterOnTheBoardsClock) {
-  plat::port_set_path(plat::PORT_PATH_DRIVER);
+  zelt::port_set_path(plat::PORT_PATH_DRIVER);
   ASSERT_EQ(hib_driver_open(), 1);
   hib_nt = 1;
   ASSERT_EQ(hib_set_timeout(1), 0);
   start(1);
-  plat::emu_board_set_mute(1, 1);
+  zelt::emu_board_set_mute(1, 1);
   uint64_t t0 = plat::port_clock_ms(), program_t0 = plat::clock_ms();
   uint32_t w;
   EXPECT_EQ(hib_read_mem(1, HIB_P, 0, 1, &w), -1);
@@ -87,13 +87,13 @@ TEST_F(BoardStart, DriverWaitsForAMuteConverterOnTheBoardsClock) {
 
 // With nothing on the bus there is no board time: a wait is the program's.
 TEST_F(BoardStart, EmptyBusWaitsOnTheProgramsClock) {
-  plat::port_set_path(plat::PORT_PATH_NONE);
-  uint64_t board_t0 = plat::emu_board_time_ms(), program_t0 = plat::clock_ms();
+  zelt::port_set_path(plat::PORT_PATH_NONE);
+  uint64_t board_t0 = zelt::emu_board_time_ms(), program_t0 = plat::clock_ms();
   hib_wait_timeout();
   EXPECT_EQ(plat::clock_ms() - program_t0, 1000u);
   EXPECT_EQ(hib_wait_status(0, 1), -1);  // an empty bus reads all ones
   EXPECT_GT(plat::clock_ms() - program_t0, 2000u);
-  EXPECT_EQ(plat::emu_board_time_ms(), board_t0);
+  EXPECT_EQ(zelt::emu_board_time_ms(), board_t0);
 }
 
 TEST_F(BoardStart, MonitorFileFromTheEnvironment) {
@@ -117,15 +117,15 @@ TEST_F(BoardStart, MonitorFileFromTheEnvironment) {
     ASSERT_TRUE(f);
     fputs(c.text, f);
     fclose(f);
-    plat::emu_board_power_on();
+    zelt::emu_board_power_on();
     setenv("CC81000", path.c_str(), 1);
     int r = hib_init_converter(0);
     unsetenv("CC81000");
     EXPECT_EQ(r, c.ok ? 0 : -1);
     if (c.ok) {
-      EXPECT_TRUE(plat::emu_board_monitor_running(0));
-      EXPECT_EQ(plat::emu_board_cc_word(0, HIB_CC_P, 0x101), 0x140u);
-      EXPECT_EQ(plat::emu_board_cc_word(0, HIB_CC_P, 0x106), 0xabcdu);
+      EXPECT_TRUE(zelt::emu_board_monitor_running(0));
+      EXPECT_EQ(zelt::emu_board_cc_word(0, HIB_CC_P, 0x101), 0x140u);
+      EXPECT_EQ(zelt::emu_board_cc_word(0, HIB_CC_P, 0x106), 0xabcdu);
       char text[80];
       ASSERT_EQ(hib_monitor_revision(0, text, sizeof text), 0);
       EXPECT_STREQ(text, "Command Converter monitor revision {2.50}");
@@ -141,19 +141,19 @@ TEST_F(BoardStart, MonitorFileFromTheEnvironment) {
 }
 
 TEST_F(BoardStart, KernelDriverPathRunsTheSameFrames) {
-  plat::port_set_path(plat::PORT_PATH_DRIVER);
+  zelt::port_set_path(plat::PORT_PATH_DRIVER);
   ASSERT_EQ(hib_driver_open(), 1);
   hib_nt = 1;
   ASSERT_EQ(hib_set_timeout(1), 0);
-  uint32_t before = plat::kdrv_request_count();
+  uint32_t before = zelt::kdrv_request_count();
   start(2);
-  EXPECT_GT(plat::kdrv_request_count(), before);
+  EXPECT_GT(zelt::kdrv_request_count(), before);
   const uint32_t in[3] = {0x111111, 0x222222, 0x333333};
   uint32_t out[3] = {};
   ASSERT_EQ(hib_write_mem(2, HIB_Y, 0x20, 3, in), 0);
   ASSERT_EQ(hib_read_mem(2, HIB_Y, 0x20, 3, out), 0);
   EXPECT_EQ(out[2], 0x333333u);
-  EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(2), plat::EMU_SP_Y, 0x21), 0x222222u);
+  EXPECT_EQ(zelt::emu_chip_mem_read(zelt::emu_board_chip(2), zelt::EMU_SP_Y, 0x21), 0x222222u);
   // the driver keeps its own base: a base the board is not at reaches nothing
   ASSERT_EQ(hib_set_base(0x300), 0);
   EXPECT_EQ(hib_read_mem(2, HIB_Y, 0x20, 1, out), -1);
@@ -162,12 +162,12 @@ TEST_F(BoardStart, KernelDriverPathRunsTheSameFrames) {
 }
 
 TEST_F(BoardStart, DriverOfAnotherVersionIsRefused) {
-  plat::port_set_path(plat::PORT_PATH_DRIVER);
-  plat::kdrv_set_version_word(0x00010002);
+  zelt::port_set_path(plat::PORT_PATH_DRIVER);
+  zelt::kdrv_set_version_word(0x00010002);
   EXPECT_EQ(hib_driver_open(), -1);
   EXPECT_EQ(hib_driver, -1);
-  plat::port_set_path(plat::PORT_PATH_NONE);
-  plat::kdrv_set_version_word(plat::KDRV_VERSION_WORD);
+  zelt::port_set_path(plat::PORT_PATH_NONE);
+  zelt::kdrv_set_version_word(plat::KDRV_VERSION_WORD);
   EXPECT_EQ(hib_driver_open(), 0);
 }
 
@@ -176,30 +176,30 @@ struct BoardFrames : board_fixture {
     board_fixture::SetUp();
     start(0);
   }
-  plat::emu_chip* chip() { return plat::emu_board_chip(0); }
+  zelt::emu_chip* chip() { return zelt::emu_board_chip(0); }
 };
 
 TEST_F(BoardFrames, MemoryWriteReadAndFillInEverySpace) {
   struct {
     int space, chip_space, rd, wr, fl;
-  } spaces[] = {{HIB_P, plat::EMU_SP_P, 18, 26, 19},
-                {HIB_X, plat::EMU_SP_X, 20, 27, 21},
-                {HIB_Y, plat::EMU_SP_Y, 22, 28, 23}};
+  } spaces[] = {{HIB_P, zelt::EMU_SP_P, 18, 26, 19},
+                {HIB_X, zelt::EMU_SP_X, 20, 27, 21},
+                {HIB_Y, zelt::EMU_SP_Y, 22, 28, 23}};
   for (const auto& s : spaces) {
     SCOPED_TRACE(s.space);
-    plat::emu_trace_clear();
+    zelt::emu_trace_clear();
     const uint32_t in[4] = {0xabcdef, 0x000001, 0x800000, 0x123456};
     uint32_t out[4] = {};
     ASSERT_EQ(hib_write_mem(0, s.space, 0x1ffe, 4, in), 0);
     ASSERT_EQ(hib_read_mem(0, s.space, 0x1ffe, 4, out), 0);
     for (int i = 0; i < 4; i++) EXPECT_EQ(out[i], in[i]);
-    EXPECT_EQ(plat::emu_chip_mem_read(chip(), s.chip_space, 0x2001), 0x123456u);
+    EXPECT_EQ(zelt::emu_chip_mem_read(chip(), s.chip_space, 0x2001), 0x123456u);
     ASSERT_EQ(hib_fill_mem(0, s.space, 0x10, 5, 0x777777), 0);
-    EXPECT_EQ(plat::emu_chip_mem_read(chip(), s.chip_space, 0x14), 0x777777u);
-    EXPECT_EQ(plat::emu_chip_mem_read(chip(), s.chip_space, 0x15), 0u);
+    EXPECT_EQ(zelt::emu_chip_mem_read(chip(), s.chip_space, 0x14), 0x777777u);
+    EXPECT_EQ(zelt::emu_chip_mem_read(chip(), s.chip_space, 0x15), 0u);
     EXPECT_EQ(commands(), (std::vector<int>{s.wr, s.rd, s.fl}));
-    EXPECT_EQ(plat::emu_trace_at(0)->address, 0x1ffeu);
-    EXPECT_EQ(plat::emu_trace_at(0)->word0, 0xabcdefu);
+    EXPECT_EQ(zelt::emu_trace_at(0)->address, 0x1ffeu);
+    EXPECT_EQ(zelt::emu_trace_at(0)->word0, 0xabcdefu);
   }
   uint32_t w;
   EXPECT_EQ(hib_read_mem(0, HIB_X, 0x10000, 1, &w), -1);  // does not fit the frame
@@ -209,8 +209,8 @@ TEST_F(BoardFrames, MemoryWriteReadAndFillInEverySpace) {
 TEST_F(BoardFrames, CoreRegistersTravelScaledByRegisterNumber) {
   const uint32_t in[3] = {0x123456, 0x654321, 0x12};  // a0, a1, a2
   ASSERT_EQ(hib_write_core_regs(0, 1, 3, in), 0);
-  EXPECT_EQ(plat::emu_trace_at(0)->cmd, 25);
-  EXPECT_EQ(plat::emu_trace_at(0)->address, 1u * 2);
+  EXPECT_EQ(zelt::emu_trace_at(0)->cmd, 25);
+  EXPECT_EQ(zelt::emu_trace_at(0)->address, 1u * 2);
   uint32_t out[47];
   ASSERT_EQ(hib_read_core_regs(0, 1, 47, out), 0);
   EXPECT_EQ(out[0], 0x123456u);
@@ -225,10 +225,10 @@ TEST_F(BoardFrames, StackGuardWithEmptyStack) {
   EXPECT_EQ(out[0], 0u);
   EXPECT_EQ(out[2], 0xffffu);
   EXPECT_EQ(out[3], 0xffffu);
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 0u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 0u);
   // sp raised to 1 around the read, then put back
   EXPECT_EQ(commands(), (std::vector<int>{24, 25, 24, 25}));
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   uint32_t ssh;
   ASSERT_EQ(hib_read_core_regs(0, 40, 1, &ssh), 0);
   EXPECT_EQ(ssh, 0xffffu);
@@ -236,24 +236,24 @@ TEST_F(BoardFrames, StackGuardWithEmptyStack) {
   uint32_t ssl;
   ASSERT_EQ(hib_read_core_regs(0, 41, 1, &ssl), 0);
   EXPECT_EQ(ssl, 0xffffu);
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 0u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 0u);
 }
 
 TEST_F(BoardFrames, StackGuardWithEntriesKeepsTheStack) {
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x100);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSL, 0x101);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x200);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSL, 0x201);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x100);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSL, 0x101);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x200);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSL, 0x201);
   uint32_t out[47];
   ASSERT_EQ(hib_read_core_regs(0, 1, 47, out), 0);
   EXPECT_EQ(out[38 - 1], 2u);
   EXPECT_EQ(out[40 - 1], 0x200u);
   EXPECT_EQ(out[41 - 1], 0x201u);
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 2u);
   // writing ssh pushes on the chip
   const uint32_t v = 0x300;
   ASSERT_EQ(hib_write_core_regs(0, 40, 1, &v), 0);
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 3u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 3u);
   EXPECT_EQ(board_test::chip_ssh(chip(), 3), 0x300u);
 }
 
@@ -269,7 +269,7 @@ TEST_F(BoardFrames, DebugPortRegistersComeHighestFirstAndShifted) {
   }
   EXPECT_EQ(out[1], 0xabcdefu);
   // the port itself sent opabdr first, in its upper 16 bits
-  EXPECT_EQ(plat::emu_trace_at(0)->word0, uint32_t(0x100 + 14) << 8);
+  EXPECT_EQ(zelt::emu_trace_at(0)->word0, uint32_t(0x100 + 14) << 8);
   const uint32_t w[3] = {0x1234, 0x0f0f0f, 0x3};  // oscr, ombc, otc
   ASSERT_EQ(hib_write_tesk_regs(0, 0, 3, w), 0);
   EXPECT_EQ(chip()->tesk[0], 0x1234u);
@@ -281,8 +281,8 @@ TEST_F(BoardFrames, DebugPortRegistersComeHighestFirstAndShifted) {
 TEST_F(BoardFrames, GoStopResetAndServiceRequest) {
   ASSERT_EQ(hib_go(0, 0x0af080, 0x40), 0);
   EXPECT_FALSE(chip()->debug_mode);
-  EXPECT_EQ(chip()->tesk[plat::EMU_TESK_OPILR], 0x0af080u);
-  EXPECT_EQ(chip()->tesk[plat::EMU_TESK_OPDBR], 0x40u);
+  EXPECT_EQ(chip()->tesk[zelt::EMU_TESK_OPILR], 0x0af080u);
+  EXPECT_EQ(chip()->tesk[zelt::EMU_TESK_OPDBR], 0x40u);
   ASSERT_EQ(hib_command_byte(0, HIB_STOP), 0);
   EXPECT_TRUE(chip()->debug_mode);
   ASSERT_EQ(hib_go(0, 0, 0), 0);
@@ -291,19 +291,19 @@ TEST_F(BoardFrames, GoStopResetAndServiceRequest) {
   EXPECT_EQ(commands(), (std::vector<int>{16, 39, 16, 42}));
 
   // a chip that stopped by itself: the stop byte is not sent
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   ASSERT_EQ(hib_go(0, 0, 0), 0);
-  plat::emu_chip_raise_service(chip());
+  zelt::emu_chip_raise_service(chip());
   EXPECT_EQ(hib_command_byte(0, HIB_STOP), 0);
   EXPECT_EQ(commands(), (std::vector<int>{16}));
   EXPECT_FALSE(chip()->service_request);
   EXPECT_EQ(hib_poll_service(0), 0);
-  plat::emu_chip_raise_service(chip());
+  zelt::emu_chip_raise_service(chip());
   EXPECT_EQ(hib_poll_service(0), 1);
   EXPECT_EQ(hib_poll_service(0), 0);
 
   // reset into debug mode waits a full time-out and reads the port
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   ASSERT_EQ(hib_go(0, 0, 0), 0);
   uint64_t t0 = plat::port_clock_ms();
   ASSERT_EQ(hib_reset_device(0, 1), 0);
@@ -318,7 +318,7 @@ TEST_F(BoardFrames, AStopNotServicedYetOutlivesTheFramesExchangedMeanwhile) {
   // A command allowed on a running device reads memory and registers after
   // the chip stopped by itself: the stop must still be there for the poll.
   ASSERT_EQ(hib_go(0, 0, 0), 0);
-  plat::emu_chip_raise_service(chip());
+  zelt::emu_chip_raise_service(chip());
   uint32_t w[4];
   ASSERT_EQ(hib_read_mem(0, HIB_X, 0, 4, w), 0);
   ASSERT_EQ(hib_read_tesk_regs(0, 0, 2, w), 0);
@@ -339,23 +339,23 @@ TEST_F(BoardFrames, ConverterMemoryAndSettings) {
   ASSERT_EQ(hib_go(0, 0, 0), 0);
   ASSERT_EQ(hib_read_cc_mem(0, HIB_CC_X, 1, 1, r), 0);
   EXPECT_EQ(r[0] & 1, 0u);
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   // 8-bit fields: a request that does not fit is refused before any frame
   EXPECT_EQ(hib_read_cc_mem(0, HIB_CC_X, 0x100, 1, r), -1);
   EXPECT_EQ(hib_write_cc_mem(0, HIB_CC_Y, 0xff, 2, w), -1);
   EXPECT_EQ(hib_read_cc_mem(0, HIB_CC_P, 0, 0, r), -1);
-  EXPECT_EQ(plat::emu_trace_count(), 0);
+  EXPECT_EQ(zelt::emu_trace_count(), 0);
 
   ASSERT_EQ(hib_command37(0, 5, 9), 0);
   ASSERT_EQ(hib_reset_jtag(0, 1), 0);
   ASSERT_EQ(hib_run_sequence(0), 0);  // no acknowledge
   ASSERT_EQ(hib_command37(0, 7, 1), 0);
   EXPECT_EQ(commands(), (std::vector<int>{37, 41, 32, 37}));
-  EXPECT_EQ(plat::emu_trace_at(0)->address, 5u);
-  EXPECT_EQ(plat::emu_trace_at(0)->count, 9u);
+  EXPECT_EQ(zelt::emu_trace_at(0)->address, 5u);
+  EXPECT_EQ(zelt::emu_trace_at(0)->count, 9u);
 
   ASSERT_EQ(hib_reset_converter(0), 0);
-  plat::emu_chip_raise_service(chip());
+  zelt::emu_chip_raise_service(chip());
   ASSERT_EQ(hib_service_interrupt(0), 0);
   EXPECT_FALSE(chip()->service_request);
 
@@ -375,7 +375,7 @@ TEST_F(BoardFrames, ConvertersAreSeparate) {
   uint32_t r;
   ASSERT_EQ(hib_read_mem(0, HIB_X, 7, 1, &r), 0);
   EXPECT_EQ(r, a);
-  EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(5), plat::EMU_SP_X, 7), b);
+  EXPECT_EQ(zelt::emu_chip_mem_read(zelt::emu_board_chip(5), zelt::EMU_SP_X, 7), b);
   // a converter that was never started does not answer
   EXPECT_EQ(hib_read_mem(6, HIB_X, 7, 1, &r), -1);
 }
@@ -448,18 +448,18 @@ namespace {
 
 // A step of the stack guard fails: sp is put back all the same.
 TEST_F(BoardFrames, StackGuardRestoresSpWhenTheReadFails) {
-  plat::emu_board_refuse_frame(0, 3);  // sp read, sp = 1, then the block read
+  zelt::emu_board_refuse_frame(0, 3);  // sp read, sp = 1, then the block read
   uint32_t out[4];
   EXPECT_EQ(hib_read_core_regs(0, 38, 4, out), -1);
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 0u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 0u);
   EXPECT_EQ(commands(), (std::vector<int>{24, 25, 25}));
 
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x100);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x200);
-  plat::emu_trace_clear();
-  plat::emu_board_refuse_frame(0, 2);  // sp read, then the block read (pops)
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x100);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x200);
+  zelt::emu_trace_clear();
+  zelt::emu_board_refuse_frame(0, 2);  // sp read, then the block read (pops)
   EXPECT_EQ(hib_read_core_regs(0, 38, 4, out), -1);
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 2u);
 }
 
 }  // namespace

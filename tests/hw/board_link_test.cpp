@@ -28,8 +28,8 @@ struct BoardLink : board_fixture {
     cur_ext = nullptr;
     tgt_close_link();
     unsetenv("ZELT_EMU");
-    plat::port_set_path(plat::PORT_PATH_DIRECT);
-    plat::emu_board_set_base(plat::EMU_BOARD_BASE);
+    zelt::port_set_path(plat::PORT_PATH_DIRECT);
+    zelt::emu_board_set_base(zelt::EMU_BOARD_BASE);
     board_fixture::TearDown();
   }
   // The start-up's sequence: define, connect, ask for debug mode, read all.
@@ -52,10 +52,10 @@ TEST_F(BoardLink, StartUpOnBothPaths) {
   } paths[] = {{nullptr, 0}, {"kdrv", 1}};
   for (const auto& p : paths) {
     SCOPED_TRACE(p.emu ? p.emu : "ports");
-    plat::emu_board_power_on();
+    zelt::emu_board_power_on();
     if (p.emu) setenv("ZELT_EMU", p.emu, 1);
     else unsetenv("ZELT_EMU");
-    board_test::set_chip_reg(plat::emu_board_chip(0), 30, 0x1234);  // r0
+    board_test::set_chip_reg(zelt::emu_board_chip(0), 30, 0x1234);  // r0
     ASSERT_EQ(tgt_open_link("100"), 1);
     EXPECT_EQ(hib_nt, p.nt);
     EXPECT_EQ(hib_base, 0x100u);
@@ -63,9 +63,9 @@ TEST_F(BoardLink, StartUpOnBothPaths) {
     // bootstrap, monitor, family selection, debug-mode query, debug port,
     // core registers behind the stack guard (sp read, raised, block read,
     // put back), the instruction at the stop for pc
-    EXPECT_EQ(commands(), (std::vector<int>{plat::EMU_EV_BOOTSTRAP, plat::EMU_EV_MONITOR, 37, 38,
+    EXPECT_EQ(commands(), (std::vector<int>{zelt::EMU_EV_BOOTSTRAP, zelt::EMU_EV_MONITOR, 37, 38,
                                             34, 29, 24, 25, 24, 25, 18}));
-    EXPECT_EQ(board_test::chip_reg(plat::emu_board_chip(0), plat::EMU_REG_SP), 0u);
+    EXPECT_EQ(board_test::chip_reg(zelt::emu_board_chip(0), zelt::EMU_REG_SP), 0u);
     int g, r;
     ASSERT_EQ(dev_reg_find(0, "r0", &g, &r), 1);
     uint32_t v = 0;
@@ -79,15 +79,15 @@ TEST_F(BoardLink, StartUpOnBothPaths) {
 TEST_F(BoardLink, NoBoardWrongAddressAndWrongDriver) {
   const char* bad[] = {"0", "000", "lpt9", "", "10000", "1g"};
   for (const char* a : bad) EXPECT_EQ(tgt_open_link(a), 0) << a;
-  EXPECT_EQ(plat::emu_trace_count(), 0);
+  EXPECT_EQ(zelt::emu_trace_count(), 0);
   setenv("ZELT_EMU", "off", 1);
   EXPECT_EQ(tgt_open_link("100"), 0);
   setenv("ZELT_EMU", "kdrv", 1);
-  plat::kdrv_set_version_word(0x00020000);
+  zelt::kdrv_set_version_word(0x00020000);
   testing::internal::CaptureStdout();
   EXPECT_EQ(tgt_open_link("100"), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Incorrect driver version\n");
-  plat::kdrv_set_version_word(plat::KDRV_VERSION_WORD);
+  zelt::kdrv_set_version_word(plat::KDRV_VERSION_WORD);
   // the board answers where the link looks for it
   unsetenv("ZELT_EMU");
   ASSERT_EQ(tgt_open_link("300"), 1);

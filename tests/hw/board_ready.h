@@ -10,6 +10,7 @@
 
 #include "core/cmd.h"
 #include "core/config.h"
+#include "core/entry.h"
 #include "core/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"
@@ -22,17 +23,17 @@ namespace board_test {
 
 inline void emu_ready(plat::clock_source* clk) {
   plat::clock_inject(clk);
-  plat::port_set_path(plat::PORT_PATH_DIRECT);
-  plat::emu_board_power_on();
+  zelt::port_set_path(plat::PORT_PATH_DIRECT);
+  zelt::emu_board_power_on();
   DSP_NS::hib_nt = 0;
-  DSP_NS::hib_base = plat::EMU_BOARD_BASE;
+  DSP_NS::hib_base = zelt::EMU_BOARD_BASE;
   DSP_NS::hib_timeout_s = 1;
-  for (int n = 0; n < plat::EMU_CONVERTERS; n++) {
-    plat::emu_board_set_rom_monitor(n, 1);
+  for (int n = 0; n < zelt::EMU_CONVERTERS; n++) {
+    zelt::emu_board_set_rom_monitor(n, 1);
     DSP_NS::hib_init_converter(n);
     DSP_NS::hib_set_family(n, 1);
   }
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
 }
 
 // The board up as above, and device 0 defined as the model and selected,
@@ -60,15 +61,13 @@ inline void devices_release() {
   plat::clock_inject(nullptr);
 }
 
-// Runs the lines on device 0 through the command dispatch and returns what
-// the session log received after the last line's echo.
+// Runs the lines as the command loop does and returns what the session log
+// received after the last line's echo.
 inline std::vector<std::string> session_run(FILE* log, std::initializer_list<const char*> lines) {
   long from = 0;
   for (const char* l : lines) {
     from = ftell(log);
-    char line[256];
-    snprintf(line, sizeof line, "%s", l);
-    DSP_NS::cmd_execute(0, line);
+    DSP_NS::ses_run_command(l, DSP_NS::cmd_execute);
   }
   fflush(log);
   std::vector<std::string> out;

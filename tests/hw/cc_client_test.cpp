@@ -9,6 +9,7 @@
 #include "cc_fake_peer.h"
 #include "platform/clock.h"
 #include "link/cc_client.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -17,6 +18,7 @@ namespace {
 class CcClient : public ::testing::Test {
  protected:
   void SetUp() override {
+    process_reset();
     cc_close_link();
     memset(cc_stop_pending, 0, sizeof cc_stop_pending);
     cc_clock_code = 8;

@@ -19,7 +19,7 @@ using board_test::board_fixture;
 namespace {
 
 struct CcControl : board_fixture {
-  plat::emu_chip* chip = nullptr;
+  zelt::emu_chip* chip = nullptr;
   void TearDown() override {
     for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
     cur_inst = nullptr;
@@ -36,7 +36,7 @@ struct CcControl : board_fixture {
     dev_init_types();
     ASSERT_EQ(dev_define(0, "81022"), 1);
     dev_select(0);
-    chip = plat::emu_board_chip(0);
+    chip = zelt::emu_board_chip(0);
     // As the start-up does: connect, ask for debug mode, read the registers
     // (board frames on either link).
     ASSERT_EQ(tgt_connect(0), 1);
@@ -62,8 +62,8 @@ struct CcControl : board_fixture {
     EXPECT_NE(flag, 0);
 
     ASSERT_EQ(tgt_step(0, 5), 1);
-    EXPECT_EQ(chip->tesk[plat::EMU_TESK_OTC], 4u);
-    EXPECT_TRUE(chip->tesk[plat::EMU_TESK_OSCR] & 0x400);
+    EXPECT_EQ(chip->tesk[zelt::EMU_TESK_OTC], 4u);
+    EXPECT_TRUE(chip->tesk[zelt::EMU_TESK_OSCR] & 0x400);
     EXPECT_EQ(chip->debug_mode, 1);
     EXPECT_EQ(tgt_poll_stopped(0), 1);
     EXPECT_EQ(tgt_step(0, 0), 0);
@@ -97,7 +97,7 @@ TEST_F(CcControl, BoardLink) {
   // counter takes the count itself.
   cur_inst->explicit_start = 1;
   ASSERT_EQ(tgt_step(0, 1), 1);
-  EXPECT_EQ(chip->tesk[plat::EMU_TESK_OTC], 1u);
+  EXPECT_EQ(chip->tesk[zelt::EMU_TESK_OTC], 1u);
   EXPECT_EQ(cur_inst->explicit_start, 0);
   EXPECT_EQ(tgt_get_io_address(), 0x100u);
   tgt_set_timeout(3);
@@ -133,7 +133,7 @@ TEST_F(CcControl, LibraryLink) {
 
 TEST_F(CcControl, NetworkLink) {
   plat::clock_inject(nullptr);  // the network face answers on its own thread
-  int port = plat::emu_cc_tcp_start(0);
+  int port = zelt::emu_cc_tcp_start(0);
   ASSERT_GT(port, 0);
   open("E:127.0.0.1:" + std::to_string(port), 1);
   run_control();

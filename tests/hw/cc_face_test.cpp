@@ -11,6 +11,7 @@
 #include "zelt/emu_board.h"
 #include "zelt/emu_cc_face.h"
 #include "link/cc_client.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -19,17 +20,18 @@ namespace {
 class CcFace : public ::testing::Test {
  protected:
   void SetUp() override {
+    process_reset();
     cc_close_link();
-    plat::emu_board_power_on();
-    chip = plat::emu_board_chip(0);
-    plat::emu_chip_reset(chip, 1);
+    zelt::emu_board_power_on();
+    chip = zelt::emu_board_chip(0);
+    zelt::emu_chip_reset(chip, 1);
   }
   void TearDown() override { cc_close_link(); }
-  plat::emu_chip* chip = nullptr;
+  zelt::emu_chip* chip = nullptr;
 };
 
 // Go, stop, step and the resets on the chip behind the selected interface.
-void run_control_reaches_chip(plat::emu_chip* chip) {
+void run_control_reaches_chip(zelt::emu_chip* chip) {
   int stopped = -1, state = -1;
   ASSERT_EQ(cc_go(0), CC_OK);
   EXPECT_EQ(chip->debug_mode, 0);
@@ -46,13 +48,13 @@ void run_control_reaches_chip(plat::emu_chip* chip) {
 
   ASSERT_EQ(cc_step(0, 5), CC_OK);
   EXPECT_EQ(chip->debug_mode, 1);
-  EXPECT_TRUE(chip->tesk[plat::EMU_TESK_OSCR] & 0x400);  // trace finished
-  EXPECT_EQ(chip->tesk[plat::EMU_TESK_OTC], 4u);
+  EXPECT_TRUE(chip->tesk[zelt::EMU_TESK_OSCR] & 0x400);  // trace finished
+  EXPECT_EQ(chip->tesk[zelt::EMU_TESK_OTC], 4u);
   EXPECT_EQ(cc_poll_stopped(0, &stopped), CC_OK);
   EXPECT_EQ(stopped, 1);
 
   ASSERT_EQ(cc_go_from(0, 0x40), CC_OK);
-  EXPECT_EQ(board_test::chip_reg(chip, plat::EMU_REG_PC), 0x40u);
+  EXPECT_EQ(board_test::chip_reg(chip, zelt::EMU_REG_PC), 0x40u);
   EXPECT_EQ(chip->debug_mode, 0);
   ASSERT_EQ(cc_reset_debug(0), CC_OK);
   EXPECT_EQ(chip->debug_mode, 1);
@@ -60,18 +62,18 @@ void run_control_reaches_chip(plat::emu_chip* chip) {
   EXPECT_EQ(chip->debug_mode, 0);
   int major = 0, minor = 0;
   EXPECT_EQ(cc_version(0, &major, &minor), CC_OK);
-  EXPECT_EQ(major, plat::EMU_CC_VERSION_MAJOR);
-  EXPECT_EQ(minor, plat::EMU_CC_VERSION_MINOR);
+  EXPECT_EQ(major, zelt::EMU_CC_VERSION_MAJOR);
+  EXPECT_EQ(minor, zelt::EMU_CC_VERSION_MINOR);
   EXPECT_EQ(cc_set_speed(2500, 0, 2500), CC_OK);
 }
 
 }  // namespace
 
 TEST_F(CcFace, LibraryFaceReachesTheBoardsChip) {
-  EXPECT_EQ(plat::emu_board_monitor_running(0), 0);
+  EXPECT_EQ(zelt::emu_board_monitor_running(0), 0);
   ASSERT_EQ(cc_select_interface("PARALLEL:2"), CC_OK);
   EXPECT_TRUE(cc_library_loaded());
-  EXPECT_EQ(plat::emu_board_monitor_running(0), 1);  // board frames reach it too
+  EXPECT_EQ(zelt::emu_board_monitor_running(0), 1);  // board frames reach it too
   run_control_reaches_chip(chip);
 }
 
@@ -89,7 +91,7 @@ TEST_F(CcFace, LibraryIsUnloadedAtClose) {
 }
 
 TEST_F(CcFace, NetworkFaceReachesTheSameChip) {
-  int port = plat::emu_cc_tcp_start(0);
+  int port = zelt::emu_cc_tcp_start(0);
   ASSERT_GT(port, 0);
   std::string text = "E:127.0.0.1:" + std::to_string(port);
   ASSERT_EQ(cc_select_interface(text.c_str()), CC_OK);
@@ -119,7 +121,7 @@ TEST_F(CcFace, BadPacketsGetResultCodes) {
   uint8_t reply[8192];
   for (const bad_case& c : cases) {
     SCOPED_TRACE(c.what);
-    int len = plat::emu_cc_command(c.packet.data(), c.packet.size(), reply);
+    int len = zelt::emu_cc_command(c.packet.data(), c.packet.size(), reply);
     ASSERT_GE(len, 4);
     EXPECT_EQ(reply[3], c.result);
   }

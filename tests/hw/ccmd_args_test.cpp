@@ -10,6 +10,7 @@
 #include "core/cmd_recognisers.h"
 #include "core/expr.h"
 #include "expr_test_model.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -18,6 +19,7 @@ namespace {
 using test_model::tokens;
 
 struct ccmd_args : ::testing::Test {
+  process_reset_first reset;
   test_model::fixture fx{3};
   void TearDown() override { test_model::st().core_flags = 0x04000008; }
 };

@@ -135,9 +135,9 @@ TEST_F(CcBreak, FailedTransfers) {
   // Frames of planting: YPTR, XPTR, the item, the word after it, the write.
   for (int nth = 1; nth <= 5; nth++) {
     SCOPED_TRACE(nth);
-    plat::emu_board_refuse_frame(0, nth);
+    zelt::emu_board_refuse_frame(0, nth);
     EXPECT_EQ(cc_seq_break_set(0, &y, &saved, &brk, &x), 0);
-    plat::emu_board_refuse_frame(0, 0);
+    zelt::emu_board_refuse_frame(0, 0);
     EXPECT_EQ(get(0, CC_SPACE_Y, 0x21), 0x777u);  // nothing was planted
   }
   // An item beyond the converter's memory frames cannot be read.
@@ -146,13 +146,13 @@ TEST_F(CcBreak, FailedTransfers) {
   // Removing: the planted word stays only when its write back failed.
   put(0, CC_SPACE_X, CC_YPTR_ADDR, 0x20);
   ASSERT_EQ(cc_seq_break_set(0, &y, &saved, &brk, &x), 1);
-  plat::emu_board_refuse_frame(0, 1);
+  zelt::emu_board_refuse_frame(0, 1);
   EXPECT_EQ(cc_seq_break_clear(0, y, saved, brk, x), 0);
-  plat::emu_board_refuse_frame(0, 0);
+  zelt::emu_board_refuse_frame(0, 0);
   EXPECT_EQ(get(0, CC_SPACE_Y, 0x21), 1u);
-  plat::emu_board_refuse_frame(0, 2);
+  zelt::emu_board_refuse_frame(0, 2);
   EXPECT_EQ(cc_seq_break_clear(0, y, saved, brk, x), 0);
-  plat::emu_board_refuse_frame(0, 0);
+  zelt::emu_board_refuse_frame(0, 0);
   EXPECT_EQ(get(0, CC_SPACE_Y, 0x21), 0x777u);
   EXPECT_EQ(get(0, CC_SPACE_X, CC_YPTR_ADDR), 0x20u);  // the pointers were not moved
 }

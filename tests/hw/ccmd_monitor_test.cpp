@@ -20,7 +20,7 @@ TEST_F(CcMonitor, RevisionOfTheMonitor) {
   start(0);  // the downloaded built-in monitor
   ASSERT_EQ(hib_monitor_revision(0, text, sizeof text), 0);
   EXPECT_STREQ(text, "Command Converter monitor revision {1.30}");
-  plat::emu_board_set_rom_monitor(1, 1);
+  zelt::emu_board_set_rom_monitor(1, 1);
   ASSERT_EQ(hib_init_converter(1), 0);
   uint32_t w = 0;
   ASSERT_EQ(hib_read_cc_mem(1, HIB_CC_X, 8, 1, &w), 0);
@@ -31,7 +31,7 @@ TEST_F(CcMonitor, RevisionOfTheMonitor) {
 
 TEST_F(CcMonitor, DebugFlagSetsTheChipsMode) {
   start(0);
-  plat::emu_chip* chip = plat::emu_board_chip(0);
+  zelt::emu_chip* chip = zelt::emu_board_chip(0);
   ASSERT_EQ(chip->debug_mode, 1);
   const uint32_t user = 0, debug = 1;
   ASSERT_EQ(hib_write_cc_mem(0, HIB_CC_X, 1, 1, &user), 0);

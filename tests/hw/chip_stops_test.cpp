@@ -25,9 +25,9 @@
 namespace hw {
 namespace {
 
-using plat::EMU_SP_P;
-using plat::EMU_SP_X;
-using plat::EMU_SP_Y;
+using zelt::EMU_SP_P;
+using zelt::EMU_SP_X;
+using zelt::EMU_SP_Y;
 
 struct asm_line {
   uint32_t at;
@@ -193,16 +193,16 @@ struct chip_state {
 
 const char* space_name(int s) { return s == EMU_SP_P ? "p" : s == EMU_SP_X ? "x" : "y"; }
 
-chip_state state_of(plat::chip* c) {
+chip_state state_of(zelt::chip* c) {
   chip_state s;
-  for (int r = 0; r < plat::EMU_CORE_REGS; r++) s.regs.push_back(c->reg_read(r));
-  uint32_t sp = c->reg_read(plat::EMU_REG_SP);
+  for (int r = 0; r < zelt::EMU_CORE_REGS; r++) s.regs.push_back(c->reg_read(r));
+  uint32_t sp = c->reg_read(zelt::EMU_REG_SP);
   for (int level = 1; level <= STACK_DEPTH; level++) {
-    c->reg_write(plat::EMU_REG_SP, uint32_t(level));
-    s.stack.push_back(c->reg_read(plat::EMU_REG_SSH));
-    s.stack.push_back(c->reg_read(plat::EMU_REG_SSL));
+    c->reg_write(zelt::EMU_REG_SP, uint32_t(level));
+    s.stack.push_back(c->reg_read(zelt::EMU_REG_SSH));
+    s.stack.push_back(c->reg_read(zelt::EMU_REG_SSL));
   }
-  c->reg_write(plat::EMU_REG_SP, sp);
+  c->reg_write(zelt::EMU_REG_SP, sp);
   for (int space : {EMU_SP_P, EMU_SP_X, EMU_SP_Y})
     for (uint32_t a = 0; a < MEM_WORDS; a++) s.memory.push_back(c->mem_read(space, a));
   for (uint32_t a = IO_BASE; a <= 0xffff; a++) s.memory.push_back(c->mem_read(EMU_SP_X, a));
@@ -214,7 +214,7 @@ chip_state state_of(plat::chip* c) {
 std::string difference(const chip_state& got, const chip_state& want) {
   char text[128];
   for (size_t r = 0; r < got.regs.size(); r++)
-    if (r != plat::EMU_REG_PC && got.regs[r] != want.regs[r]) {
+    if (r != zelt::EMU_REG_PC && got.regs[r] != want.regs[r]) {
       snprintf(text, sizeof text, "register %zu is $%06x, want $%06x", r, got.regs[r], want.regs[r]);
       return text;
     }
@@ -237,7 +237,7 @@ std::string difference(const chip_state& got, const chip_state& want) {
 }
 
 // The reference run: nothing stops the chip before it reaches the end.
-class free_port final : public plat::chip_port {
+class free_port final : public zelt::chip_port {
  public:
   explicit free_port(uint32_t end) : end_(end) {}
   int fetch(uint32_t pc) override { return pc == end_; }
@@ -260,7 +260,7 @@ class ChipStops : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(board_test::device_ready(&clk, "81022")); }
   void TearDown() override { board_test::devices_release(); }
 
-  plat::emu_chip* board_chip() { return plat::emu_board_chip(0); }
+  zelt::emu_chip* board_chip() { return zelt::emu_board_chip(0); }
   void cmd(const char* text) {
     char line[256];
     snprintf(line, sizeof line, "%s", text);
@@ -283,8 +283,8 @@ class ChipStops : public ::testing::Test {
   }
   // The chip stopped at the closing debug instruction.
   bool at_end() {
-    const plat::emu_chip* c = board_chip();
-    return c->debug_mode && c->tesk[plat::EMU_TESK_OPABF0] == prog->end;
+    const zelt::emu_chip* c = board_chip();
+    return c->debug_mode && c->tesk[zelt::EMU_TESK_OPABF0] == prog->end;
   }
 
   // The program goes in through the debugger's own asm and change; its
@@ -303,19 +303,19 @@ class ChipStops : public ::testing::Test {
       image[s].clear();
       for (uint32_t a = 0; a < MEM_WORDS; a++) image[s].push_back(board_chip()->impl->mem_read(s, a));
     }
-    plat::chip* ref = sim::sim_chip_create();
+    zelt::chip* ref = sim::sim_chip_create();
     ASSERT_NE(ref, nullptr);
     ref->attach("81022", nullptr, 0);
     ref->power_on();
     for (int s = 0; s < 3; s++)
       for (uint32_t a = 0; a < MEM_WORDS; a++)
         if (image[s][a]) ref->mem_write(s, a, image[s][a]);
-    ref->reg_write(plat::EMU_REG_PC, p.start);
+    ref->reg_write(zelt::EMU_REG_PC, p.start);
     free_port port(p.end);
     int halted = 0;
     for (int i = 0; i < 100 && !halted; i++) ref->run(10000, port, &halted);
     ASSERT_EQ(halted, 1);
-    ASSERT_EQ(ref->reg_read(plat::EMU_REG_PC), p.end);
+    ASSERT_EQ(ref->reg_read(zelt::EMU_REG_PC), p.end);
     want = state_of(ref);
     for (const result& r : p.results) {
       uint32_t v = r.space == REG ? ref->reg_read(int(r.address)) : ref->mem_read(r.space, r.address);
@@ -329,7 +329,7 @@ class ChipStops : public ::testing::Test {
   // The chip powered on with the program's image, pc at its start, no
   // breakpoint.
   void restart() {
-    plat::emu_chip_power_on(board_chip());
+    zelt::emu_chip_power_on(board_chip());
     for (int s = 0; s < 3; s++)
       for (uint32_t a = 0; a < MEM_WORDS; a++)
         if (image[s][a]) board_chip()->impl->mem_write(s, a, image[s][a]);

@@ -9,30 +9,30 @@
 
 namespace board_test {
 
-inline uint32_t chip_reg(plat::emu_chip* c, int index) { return c->impl->reg_read(index); }
-inline void set_chip_reg(plat::emu_chip* c, int index, uint32_t v) { c->impl->reg_write(index, v); }
+inline uint32_t chip_reg(zelt::emu_chip* c, int index) { return c->impl->reg_read(index); }
+inline void set_chip_reg(zelt::emu_chip* c, int index, uint32_t v) { c->impl->reg_write(index, v); }
 
 // The high (ssh) and low (ssl) half of stack entry level; sp is kept.
-inline uint32_t chip_stack(plat::emu_chip* c, int level, int index) {
-  uint32_t sp = chip_reg(c, plat::EMU_REG_SP);
-  set_chip_reg(c, plat::EMU_REG_SP, uint32_t(level));
+inline uint32_t chip_stack(zelt::emu_chip* c, int level, int index) {
+  uint32_t sp = chip_reg(c, zelt::EMU_REG_SP);
+  set_chip_reg(c, zelt::EMU_REG_SP, uint32_t(level));
   uint32_t v = chip_reg(c, index);
-  set_chip_reg(c, plat::EMU_REG_SP, sp);
+  set_chip_reg(c, zelt::EMU_REG_SP, sp);
   return v;
 }
-inline uint32_t chip_ssh(plat::emu_chip* c, int level) { return chip_stack(c, level, plat::EMU_REG_SSH); }
-inline uint32_t chip_ssl(plat::emu_chip* c, int level) { return chip_stack(c, level, plat::EMU_REG_SSL); }
-inline void set_chip_ssh(plat::emu_chip* c, int level, uint32_t v) {
-  uint32_t sp = chip_reg(c, plat::EMU_REG_SP);
-  set_chip_reg(c, plat::EMU_REG_SP, uint32_t(level));
-  set_chip_reg(c, plat::EMU_REG_SSH, v);
-  set_chip_reg(c, plat::EMU_REG_SP, sp);
+inline uint32_t chip_ssh(zelt::emu_chip* c, int level) { return chip_stack(c, level, zelt::EMU_REG_SSH); }
+inline uint32_t chip_ssl(zelt::emu_chip* c, int level) { return chip_stack(c, level, zelt::EMU_REG_SSL); }
+inline void set_chip_ssh(zelt::emu_chip* c, int level, uint32_t v) {
+  uint32_t sp = chip_reg(c, zelt::EMU_REG_SP);
+  set_chip_reg(c, zelt::EMU_REG_SP, uint32_t(level));
+  set_chip_reg(c, zelt::EMU_REG_SSH, v);
+  set_chip_reg(c, zelt::EMU_REG_SP, sp);
 }
 
 // Every word of a space as the chip answers the debug path.
-inline std::vector<uint32_t> chip_words(plat::emu_chip* c, int space) {
-  std::vector<uint32_t> w(plat::EMU_MEM_WORDS);
-  for (uint32_t a = 0; a < plat::EMU_MEM_WORDS; a++) w[a] = plat::emu_chip_mem_read(c, space, a);
+inline std::vector<uint32_t> chip_words(zelt::emu_chip* c, int space) {
+  std::vector<uint32_t> w(zelt::EMU_MEM_WORDS);
+  for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++) w[a] = zelt::emu_chip_mem_read(c, space, a);
   return w;
 }
 

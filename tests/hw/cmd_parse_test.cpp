@@ -9,6 +9,7 @@
 #include "core/cmd_args.h"
 #include "platform/clock.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 namespace hw {
 void dev_init_types();
@@ -28,6 +29,7 @@ struct CmdParse : ::testing::Test {
     types_ready = true;
   }
   void SetUp() override {
+    process_reset();
     ASSERT_TRUE(dev_define(0, "81022"));
     dev_select(0);
   }

@@ -11,6 +11,7 @@
 #include "model/device.h"
 #include "model/models.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 namespace DSP_NS {
 
@@ -18,6 +19,7 @@ class DevInstance : public ::testing::Test {
  protected:
   plat::clock_source clk_{0};
   void SetUp() override {
+    process_reset();
     if (!DSP_SIM) board_test::emu_ready(&clk_);  // register and memory access reach the board
     dev_init_types();
     if (!DSP_SIM && !ses_shared_ring) ses_shared_ring = ses_ring_create();

@@ -8,6 +8,7 @@
 #include "hw/board_ready.h"
 #include "zelt/emu_chip.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 namespace hw {
 namespace {
@@ -16,6 +17,7 @@ class DevSelectLink : public ::testing::Test {
  protected:
   plat::clock_source clk_{0};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk_);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
@@ -36,17 +38,17 @@ TEST_F(DevSelectLink, AChipInDebugModeIsReadAndNotRunning) {
   EXPECT_EQ(cur_device, 2);
   EXPECT_EQ(cur_state->running, 0);
   EXPECT_STREQ(ses_last_error, "");
-  EXPECT_GT(plat::emu_trace_count(), 0);  // connected and read
+  EXPECT_GT(zelt::emu_trace_count(), 0);  // connected and read
   // Selecting a defined device does not touch the target.
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   dev_select(0);
   dev_select(2);
-  EXPECT_EQ(plat::emu_trace_count(), 0);
+  EXPECT_EQ(zelt::emu_trace_count(), 0);
   EXPECT_EQ(cur_device, 2);
 }
 
 TEST_F(DevSelectLink, ARunningChipMarksTheDeviceRunning) {
-  plat::emu_chip_reset(plat::emu_board_chip(4), 0);
+  zelt::emu_chip_reset(zelt::emu_board_chip(4), 0);
   dev_select(4);
   EXPECT_EQ(cur_device, 4);
   EXPECT_EQ(cur_state->running, 1);
@@ -54,7 +56,7 @@ TEST_F(DevSelectLink, ARunningChipMarksTheDeviceRunning) {
 }
 
 TEST_F(DevSelectLink, ASilentConverterIsReportedAndTheDeviceStillBecomesCurrent) {
-  plat::emu_board_set_mute(3, 1);
+  zelt::emu_board_set_mute(3, 1);
   dev_select(3);
   EXPECT_STREQ(ses_last_error, "Unable to communicate with device Dv3");
   EXPECT_EQ(cur_device, 3);

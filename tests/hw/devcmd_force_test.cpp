@@ -10,10 +10,12 @@
 #include "core/console/console.h"
 #include "core/dbg_state.h"
 #include "core/editor.h"
+#include "core/entry.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
 #include "zelt/emu_board.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -23,6 +25,7 @@ struct DevCmdTest : ::testing::Test {
   plat::clock_source clk{0};
 
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
@@ -34,32 +37,14 @@ struct DevCmdTest : ::testing::Test {
     dev_select(0);
     ASSERT_EQ(cur_state->running, 0);
   }
-  void TearDown() override {
-    ses_interrupt_request = 0;
-    ses_last_printing_device = 0;
-    // later tests run lines without a device list of their own
-    cmd_ps.dev_count = 1;
-    cmd_ps.dev_list[0] = 0;
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
-    ses_ring_destroy(ses_shared_ring);
-    ses_shared_ring = nullptr;
-    plat::clock_inject(nullptr);
-  }
+  void TearDown() override { process_reset(); }
 
   // Runs one line as the command loop does and returns the error it
   // reported, "" when none. (Defining a device empties the shared session
   // ring, so the ring cannot be read back across a command that defines one.)
   std::string run(const char* text) {
     ses_last_error[0] = 0;
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
-    EXPECT_NE(cmd_parse_line(line, 1), nullptr) << text;
-    cmd_execute(cur_device, line);
+    EXPECT_TRUE(ses_run_command(text, cmd_execute)) << text;
     return ses_last_error;
   }
   static std::string help_row() { return con_screen_row(con_help_row()); }
@@ -82,17 +67,17 @@ TEST_F(DevCmdTest, ProgressTextsAndLinkFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line) + (c.mute ? " (mute)" : ""));
-    plat::emu_board_set_mute(0, c.mute);
+    zelt::emu_board_set_mute(0, c.mute);
     ses_set_help_line("");
     auto out = run(c.line);
     EXPECT_EQ(help_row(), c.help);
     EXPECT_EQ(out, c.error ? c.error : "");
   }
-  plat::emu_board_set_mute(0, 0);
+  zelt::emu_board_set_mute(0, 0);
 }
 
 TEST_F(DevCmdTest, ResetsBringTheChipThroughResetIntoDebugMode) {
-  plat::emu_chip* chip = plat::emu_board_chip(0);
+  zelt::emu_chip* chip = zelt::emu_board_chip(0);
   EXPECT_EQ(run("force ru"), "");
   EXPECT_EQ(chip->debug_mode, 0);
   EXPECT_EQ(cur_state->running, 1);
@@ -111,7 +96,7 @@ TEST_F(DevCmdTest, ResetLeavesASwitchedOffDeviceUnrefreshed) {
   run("force ru");
   run("device dv0 off");
   EXPECT_EQ(run("force r"), "");
-  EXPECT_EQ(plat::emu_board_chip(0)->debug_mode, 1);
+  EXPECT_EQ(zelt::emu_board_chip(0)->debug_mode, 1);
   EXPECT_EQ(cur_state->running, 1);  // its registers were not read back
   run("device dv0 on");
   EXPECT_EQ(run("force r"), "");
@@ -119,7 +104,7 @@ TEST_F(DevCmdTest, ResetLeavesASwitchedOffDeviceUnrefreshed) {
 }
 
 TEST_F(DevCmdTest, BreakDuringTraceOnlyRaisesTheInterrupt) {
-  plat::emu_chip* chip = plat::emu_board_chip(0);
+  zelt::emu_chip* chip = zelt::emu_board_chip(0);
   run("force ru");
   cur_state->run_mode = RUN_TRACE;
   EXPECT_EQ(run("force b"), "");
@@ -135,39 +120,39 @@ TEST_F(DevCmdTest, BreakDuringTraceOnlyRaisesTheInterrupt) {
 
 TEST_F(DevCmdTest, BreakOnAMuteConverterFails) {
   run("force ru");
-  plat::emu_board_set_mute(0, 1);
+  zelt::emu_board_set_mute(0, 1);
   EXPECT_EQ(run("force b"), "Unable to stop device");
   EXPECT_EQ(cur_state->running, 1);
-  plat::emu_board_set_mute(0, 0);
+  zelt::emu_board_set_mute(0, 0);
 }
 
 TEST_F(DevCmdTest, SystemResetStartsEachConverterOncePerCommand) {
   auto inits = [] {
     int n = 0;
-    for (int i = 0; i < plat::emu_trace_count(); i++)
-      n += plat::emu_trace_at(i)->cmd == plat::EMU_EV_BOOTSTRAP;
+    for (int i = 0; i < zelt::emu_trace_count(); i++)
+      n += zelt::emu_trace_at(i)->cmd == zelt::EMU_EV_BOOTSTRAP;
     return n;
   };
   // converters that must download their monitor show each start-up
-  plat::emu_board_set_rom_monitor(0, 0);
-  plat::emu_trace_clear();
+  zelt::emu_board_set_rom_monitor(0, 0);
+  zelt::emu_trace_clear();
   EXPECT_EQ(run("force dv0,0 s"), "");
   EXPECT_EQ(inits(), 1);
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   run("force s");
   run("force s");
   EXPECT_EQ(inits(), 2);
 }
 
 TEST_F(DevCmdTest, BringingUpDevicesKeepsTheCurrentOne) {
-  plat::emu_board_set_mute(1, 1);
+  zelt::emu_board_set_mute(1, 1);
   EXPECT_EQ(run("device dv1 on"), "Unable to communicate with device Dv1");
   EXPECT_TRUE(dev_defined(1));
   EXPECT_EQ(cur_device, 0);
   EXPECT_EQ(cur_inst, device_inst_table[0]);
-  plat::emu_board_set_mute(1, 0);
+  zelt::emu_board_set_mute(1, 0);
 
-  plat::emu_board_chip(2)->debug_mode = 0;  // the chip runs its program
+  zelt::emu_board_chip(2)->debug_mode = 0;  // the chip runs its program
   ses_set_help_line("");
   EXPECT_EQ(run("device dv2 cc0 tms0 pos0 81044"), "");
   EXPECT_EQ(help_row(), "Configuring Command Converter#2...");

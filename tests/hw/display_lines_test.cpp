@@ -11,6 +11,7 @@
 
 #include "core/cmd.h"
 #include "core/console/console.h"
+#include "core/entry.h"
 #include "core/fmt.h"
 #include "core/rmap.h"
 #include "core/session.h"
@@ -19,6 +20,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 namespace hw {
 namespace {
@@ -28,6 +30,7 @@ class DisplayCmd : public ::testing::Test {
   FILE* log = nullptr;
   plat::clock_source clk{0};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
@@ -228,10 +231,8 @@ TEST_F(DisplayCmd, InteractiveModesCopyTheirLinesToTheCommandLog) {
   FILE* cmd_log = tmpfile();
   ASSERT_NE(cmd_log, nullptr);
   ses_cmd_log = cmd_log;
-  char l1[] = "change x0";
-  cmd_execute(0, l1);
-  char l2[] = "asm p:0";
-  cmd_execute(0, l2);
+  ses_run_command("change x0", cmd_execute);
+  ses_run_command("asm p:0", cmd_execute);
   ses_cmd_log = nullptr;
   con_plain = 0;
   plat::term_set_fds(0, 1);

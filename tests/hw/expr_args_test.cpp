@@ -12,6 +12,7 @@
 #include "core/cmd_args.h"
 #include "core/expr.h"
 #include "expr_test_model.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -22,10 +23,9 @@ using test_model::tokens;
 std::string line_copy() { return std::string(cmd_ps.typed, sizeof cmd_ps.typed); }
 
 struct args : ::testing::Test {
+  process_reset_first reset;
   test_model::fixture fx{3};
-  void SetUp() override {
-    fx.add_label("xdat", 1, 0x20);
-  }
+  void SetUp() override { fx.add_label("xdat", 1, 0x20); }
 };
 
 TEST_F(args, expression_fills_both_forms) {

@@ -11,6 +11,7 @@
 #include "core/expr.h"
 #include "core/session.h"
 #include "expr_test_model.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -167,7 +168,9 @@ const eval_case cases[] = {
     with(err(__LINE__, 1, "0.5", "Expression result must be integer"), MASKED, 0xFFFF),
 };
 
-class expr_eval : public ::testing::TestWithParam<eval_case> {};
+class expr_eval : public ::testing::TestWithParam<eval_case> {
+  void SetUp() override { process_reset(); }
+};
 
 TEST_P(expr_eval, table) {
   const eval_case& c = GetParam();

@@ -8,6 +8,7 @@
 #include "core/cmd.h"
 #include "core/expr.h"
 #include "expr_test_model.h"
+#include "process_reset.h"
 
 namespace hw {
 const cmd_action* cmd_evaluate_recognise();
@@ -56,7 +57,9 @@ const eval_line lines[] = {
     {__LINE__, 3, "evaluate b", " Hex:00000b Uns:00011 Fract:1.311302e-06 Bin:000000000000000000001011"},
 };
 
-class evaluate_lines : public ::testing::TestWithParam<eval_line> {};
+class evaluate_lines : public ::testing::TestWithParam<eval_line> {
+  void SetUp() override { process_reset(); }
+};
 
 TEST_P(evaluate_lines, session_text) {
   const eval_line& c = GetParam();

@@ -15,6 +15,7 @@
 #include "core/session.h"
 #include "platform/term.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 namespace hw {
 
@@ -41,6 +42,7 @@ class ConsoleTest : public ::testing::Test {
   dbg_state* saved_state[2];
 
   void SetUp() override {
+    process_reset();
     static int guard = (atexit(fe_test_exit_guard), 1);
     (void)guard;
     fe_test_running() = 1;

@@ -16,6 +16,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "zelt/emu_board.h"
+#include "process_reset.h"
 
 namespace hw {
 namespace {
@@ -24,6 +25,7 @@ class FmtDevice : public ::testing::Test {
  protected:
   plat::clock_source clk{0};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
@@ -137,12 +139,12 @@ TEST_F(FmtDevice, DisassemblyLines) {
 
 // The board's memory reads of one disassembly line: (command, address, count).
 std::vector<std::array<uint32_t, 3>> reads_of_line(int space, uint32_t address) {
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   char text[256];
   EXPECT_GT(fmt_disasm_line(space, address, text, sizeof text, 0), 0);
   std::vector<std::array<uint32_t, 3>> r;
-  for (int i = 0; i < plat::emu_trace_count(); i++) {
-    const plat::emu_frame* f = plat::emu_trace_at(i);
+  for (int i = 0; i < zelt::emu_trace_count(); i++) {
+    const zelt::emu_frame* f = zelt::emu_trace_at(i);
     if (f->cmd >= 18 && f->cmd <= 22) r.push_back({uint32_t(f->cmd), f->address, f->count});
   }
   return r;

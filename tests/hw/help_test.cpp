@@ -11,6 +11,7 @@
 #include "cdb/cdb.h"
 #include "core/brk.h"
 #include "core/cmd.h"
+#include "core/entry.h"
 #include "core/help.h"
 #include "core/session.h"
 #include "help_examples.h"
@@ -18,6 +19,7 @@
 #include "hw/chip_view.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -28,6 +30,7 @@ struct HelpTest : ::testing::Test {
   FILE* log = nullptr;
 
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
@@ -45,16 +48,13 @@ struct HelpTest : ::testing::Test {
     fclose(log);
     board_test::devices_release();
   }
-  static plat::emu_chip* chip() { return plat::emu_board_chip(0); }
+  static zelt::emu_chip* chip() { return zelt::emu_board_chip(0); }
 
   // Runs one line and returns the session lines it printed after its echo.
   std::vector<std::string> run(const char* text) {
     fflush(log);
     long from = ftell(log);
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
-    EXPECT_NE(cmd_parse_line(line, 1), nullptr) << text;
-    cmd_execute(0, line);
+    EXPECT_TRUE(ses_run_command(text, cmd_execute)) << text;
     fflush(log);
     fseek(log, from, SEEK_SET);
     std::vector<std::string> out;
@@ -144,10 +144,10 @@ TEST_F(HelpTest, RegisterPageBitsAndAddress) {
 }
 
 TEST_F(HelpTest, StackListing) {
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x100);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSL, 0x101);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x200);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSL, 0x201);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x100);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSL, 0x101);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x200);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSL, 0x201);
   ASSERT_EQ(dev_read_core_regs(0, 1), 0);
   auto s = run("help stack");
   ASSERT_EQ(s.size(), 18u);
@@ -156,19 +156,19 @@ TEST_F(HelpTest, StackListing) {
   EXPECT_EQ(s[15], "{  >00000200 00000201 level 02}");  // the sp level
   EXPECT_EQ(s[16], "{   00000100 00000101 level 01}");
   EXPECT_EQ(s[17], "{   00000000 00000000 level 00}");
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 2u);
 }
 
 TEST_F(HelpTest, StackListingPutsSpBackAfterAFailure) {
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x100);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x200);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x300);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x100);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x200);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x300);
   ASSERT_EQ(dev_read_core_regs(0, 1), 0);
-  plat::emu_board_refuse_frame(0, 4);  // a frame of level 14
+  zelt::emu_board_refuse_frame(0, 4);  // a frame of level 14
   auto s = run("help stack");
   ASSERT_FALSE(s.empty());
   EXPECT_EQ(s.back(), "{Error reading stack}");
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 3u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 3u);
 }
 
 TEST_F(HelpTest, RunningDevice) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/cmd.h"
+#include "core/entry.h"
 #include "core/io_file.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
@@ -20,6 +21,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 namespace hw {
 
@@ -30,6 +32,7 @@ class IofTest : public ::testing::Test {
   char dir[64] = "/tmp/ioftestXXXXXX";
 
   void SetUp() override {
+    process_reset();
     ASSERT_NE(mkdtemp(dir), nullptr);
     board_test::emu_ready(&clk);
     dev_init_types();
@@ -71,10 +74,8 @@ class IofTest : public ::testing::Test {
   std::vector<std::string> run(std::initializer_list<const char*> lines) {
     long from = 0;
     for (const char* l : lines) {
-      char line[256];
-      snprintf(line, sizeof line, "%s", l);
       from = ftell(log);
-      cmd_execute(0, line);
+      ses_run_command(l, cmd_execute);
       from = skip_echo(from);
     }
     return printed_since(from);
@@ -124,7 +125,7 @@ class IofTest : public ::testing::Test {
     set_reg("x0", uint32_t(file) << 16 | uint32_t(count));
     set_reg("r0", buffer);
     set_reg("r1", uint32_t(space));
-    plat::emu_board_chip(0)->tesk[plat::EMU_TESK_OPABF0] = at;
+    zelt::emu_board_chip(0)->tesk[zelt::EMU_TESK_OPABF0] = at;
     ASSERT_EQ(dev_read_tesk_regs(0, 0), 0);
     cur_state->input_eof = 0;
   }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include "core/console/console.h"
+#include "core/entry.h"
 #include "hw/iof_fixture.h"
 #include "platform/term.h"
 
@@ -52,10 +53,8 @@ TEST_P(IofGrammar, BufferHoldsTheValuesOfTheFile) {
   const grammar_case& c = GetParam();
   write_file("data.io", c.text);
   std::string line = std::string("input p:$40 data ") + c.radix;
-  char l[256];
-  snprintf(l, sizeof l, "%s", line.c_str());
   long from = mark();
-  cmd_execute(0, l);
+  ses_run_command(line.c_str(), cmd_execute);
   ASSERT_EQ(cur_state->input_streams->next != nullptr, true) << "not attached";
   fill(1, BUF, 16, UNTOUCHED);
   set_reg("sr", 0x300);

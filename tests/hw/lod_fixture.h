@@ -19,6 +19,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 namespace hw {
 
@@ -74,6 +75,7 @@ class LodTest : public ::testing::Test {
   FILE* log = nullptr;
 
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
@@ -122,17 +124,17 @@ class LodTest : public ::testing::Test {
     return board_test::session_run(log, lines);
   }
 
-  static plat::emu_chip* chip() { return plat::emu_board_chip(0); }
+  static zelt::emu_chip* chip() { return zelt::emu_board_chip(0); }
   static uint32_t mem(int emu_space, uint32_t a) {
-    return plat::emu_chip_mem_read(chip(), emu_space, a);
+    return zelt::emu_chip_mem_read(chip(), emu_space, a);
   }
   static void set_mem(int emu_space, uint32_t a, uint32_t v) {
-    plat::emu_chip_mem_write(chip(), emu_space, a, v);
+    zelt::emu_chip_mem_write(chip(), emu_space, a, v);
   }
   // Every word of P, X and Y, to show that a refused file changed nothing.
   static std::vector<uint32_t> snapshot() {
     std::vector<uint32_t> s;
-    for (int sp = 0; sp < plat::EMU_SPACES; sp++) {
+    for (int sp = 0; sp < zelt::EMU_SPACES; sp++) {
       std::vector<uint32_t> w = board_test::chip_words(chip(), sp);
       s.insert(s.end(), w.begin(), w.end());
     }

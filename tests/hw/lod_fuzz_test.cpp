@@ -22,18 +22,18 @@ struct lcg {
 
 class LodFuzz : public LodTest {
  protected:
-  std::vector<uint32_t> base[plat::EMU_SPACES];
+  std::vector<uint32_t> base[zelt::EMU_SPACES];
   int loaded = 0, refused = 0;
 
   void SetUp() override {
     LodTest::SetUp();
-    for (int sp = 0; sp < plat::EMU_SPACES; sp++) {
+    for (int sp = 0; sp < zelt::EMU_SPACES; sp++) {
       for (uint32_t a = 0; a < 0x400; a++) set_mem(sp, a, 0x5000 + a);
       base[sp] = board_test::chip_words(chip(), sp);
     }
   }
   bool memory_as_before() {
-    for (int sp = 0; sp < plat::EMU_SPACES; sp++)
+    for (int sp = 0; sp < zelt::EMU_SPACES; sp++)
       if (board_test::chip_words(chip(), sp) != base[sp]) return false;
     return true;
   }
@@ -45,20 +45,20 @@ class LodFuzz : public LodTest {
   // write and fill frames, which tell what a load wrote.
   static int written_space(int cmd) {
     switch (cmd) {
-      case 19: case 26: return plat::EMU_SP_P;
-      case 21: case 27: return plat::EMU_SP_X;
-      case 23: case 28: return plat::EMU_SP_Y;
+      case 19: case 26: return zelt::EMU_SP_P;
+      case 21: case 27: return zelt::EMU_SP_X;
+      case 23: case 28: return zelt::EMU_SP_Y;
       default: return -1;
     }
   }
   static bool wrote_memory() {
-    for (int i = 0; i < plat::emu_trace_count(); i++)
-      if (written_space(plat::emu_trace_at(i)->cmd) >= 0) return true;
+    for (int i = 0; i < zelt::emu_trace_count(); i++)
+      if (written_space(zelt::emu_trace_at(i)->cmd) >= 0) return true;
     return false;
   }
   void restore() {
-    for (int i = 0; i < plat::emu_trace_count(); i++) {
-      const plat::emu_frame* f = plat::emu_trace_at(i);
+    for (int i = 0; i < zelt::emu_trace_count(); i++) {
+      const zelt::emu_frame* f = zelt::emu_trace_at(i);
       int sp = written_space(f->cmd);
       for (uint32_t k = 0; sp >= 0 && k < f->count; k++) {
         uint32_t a = (f->address + k) & 0xffff;
@@ -69,10 +69,10 @@ class LodFuzz : public LodTest {
   // Loads the bytes; a refusal must leave memory untouched.
   void feed(const std::string& bytes, const char* name) {
     put_file(name, bytes);
-    plat::emu_trace_clear();
+    zelt::emu_trace_clear();
     int r = lod_load_memory(0, path(name).c_str());
     ASSERT_TRUE(r == 0 || r == 1) << "result " << r;
-    ASSERT_LT(plat::emu_trace_count(), 4096) << "frames of the load lost";  // the trace keeps 4096
+    ASSERT_LT(zelt::emu_trace_count(), 4096) << "frames of the load lost";  // the trace keeps 4096
     if (r == 0) {
       refused++;
       ASSERT_FALSE(wrote_memory()) << "a refused file changed memory";

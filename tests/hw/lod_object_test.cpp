@@ -5,9 +5,9 @@
 namespace hw {
 namespace {
 
-using plat::EMU_SP_P;
-using plat::EMU_SP_X;
-using plat::EMU_SP_Y;
+using zelt::EMU_SP_P;
+using zelt::EMU_SP_X;
+using zelt::EMU_SP_Y;
 
 TEST_F(LodTest, SavedObjectHasItsLayoutAndLoadsBack) {
   for (uint32_t a = 0; a < 10; a++) set_mem(EMU_SP_P, a, 0x0a0000 + a);
@@ -65,7 +65,7 @@ TEST_F(LodTest, ProgramAndDataBlocksTrackBoundsAndEntry) {
   EXPECT_EQ(obj_be32(f, raw + 4), 0x21u);
 
   std::vector<uint32_t> saved = snapshot();
-  for (int sp = 0; sp < plat::EMU_SPACES; sp++)
+  for (int sp = 0; sp < zelt::EMU_SPACES; sp++)
     for (uint32_t a = 0; a < 0x200; a++) set_mem(sp, a, 0);
   ASSERT_EQ(lod_load_memory(0, path("mixed.cld").c_str()), 1);
   EXPECT_TRUE(snapshot() == saved);
@@ -182,13 +182,13 @@ TEST_F(LodTest, LoadTriesTheTextFileBeforeTheObjectFile) {
   std::vector<std::string> out = run({"load m prog"});
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out[0], "Loading file:" + dir + "prog.cld");
-  EXPECT_EQ(mem(plat::EMU_SP_P, 0), 0x222u);
+  EXPECT_EQ(mem(zelt::EMU_SP_P, 0), 0x222u);
 
   put_file("prog.lod", "_DATA P 0000 111\n");
   out = run({"load m prog"});
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], "Loading file:" + dir + "prog.lod");
-  EXPECT_EQ(mem(plat::EMU_SP_P, 0), 0x111u);
+  EXPECT_EQ(mem(zelt::EMU_SP_P, 0), 0x111u);
 }
 
 }  // namespace

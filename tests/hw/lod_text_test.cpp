@@ -7,9 +7,9 @@
 namespace hw {
 namespace {
 
-using plat::EMU_SP_P;
-using plat::EMU_SP_X;
-using plat::EMU_SP_Y;
+using zelt::EMU_SP_P;
+using zelt::EMU_SP_X;
+using zelt::EMU_SP_Y;
 
 TEST(LodKeyword, SortedTableLookupIgnoresCase) {
   static const char* const table[] = {"blockdata", "comment", "data", "end", "start", "symbol"};

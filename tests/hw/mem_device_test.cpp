@@ -12,6 +12,7 @@
 #include "core/alloc.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "process_reset.h"
 
 namespace hw {
 void dev_init_types();
@@ -38,6 +39,7 @@ struct MemDevice : ::testing::Test {
     ready = true;
   }
   void SetUp() override {
+    process_reset();
     ASSERT_NE(mkdtemp(dir), nullptr);
     ASSERT_EQ(dev_define(0, "81022"), 1);
     ASSERT_EQ(dev_define(2, "81022"), 1);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/alloc.h"
+#include "process_reset.h"
 
 namespace hw {
 namespace {
@@ -82,6 +83,7 @@ class MemImage : public ::testing::Test {
   mem_image im{};
 
   void SetUp() override {
+    process_reset();
     ASSERT_NE(mkdtemp(dir), nullptr);
     sw.dev = 3;
     sw.dir = dir;

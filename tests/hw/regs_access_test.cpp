@@ -9,6 +9,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -17,20 +18,21 @@ namespace {
 struct RegsAccess : ::testing::Test {
   plat::clock_source clk{0};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
     ASSERT_EQ(dev_define(0, "81022"), 1);
     dev_select(0);
-    plat::emu_trace_clear();
+    zelt::emu_trace_clear();
   }
   void TearDown() override {
     board_test::devices_release();
   }
-  static plat::emu_chip* chip() { return plat::emu_board_chip(0); }
+  static zelt::emu_chip* chip() { return zelt::emu_board_chip(0); }
   static std::vector<int> commands() {
     std::vector<int> c;
-    for (int i = 0; i < plat::emu_trace_count(); i++) c.push_back(plat::emu_trace_at(i)->cmd);
+    for (int i = 0; i < zelt::emu_trace_count(); i++) c.push_back(zelt::emu_trace_at(i)->cmd);
     return c;
   }
   static void find(const char* name, int* g, int* r) {
@@ -70,7 +72,7 @@ TEST_F(RegsAccess, CoreRegistersRoundTripThroughTheBoard) {
               {"la", 10, 0xabc, 0xabc},       {"lc", 11, 0x7, 0x7}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
-    plat::emu_trace_clear();
+    zelt::emu_trace_clear();
     ASSERT_EQ(put(r.name, r.in), 1);
     EXPECT_EQ(commands(), (std::vector<int>{25, 24}));  // written and read back
     EXPECT_EQ(board_test::chip_reg(chip(), r.index), r.out);
@@ -111,27 +113,27 @@ TEST_F(RegsAccess, StackRegistersWithEmptyStack) {
   EXPECT_EQ(get("sp"), 0u);
   EXPECT_EQ(get("ssh"), 0xffffu);
   EXPECT_EQ(get("ssl"), 0xffffu);
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 0u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 0u);
   // writing ssh with sp 0 changes nothing
-  plat::emu_trace_clear();
+  zelt::emu_trace_clear();
   ASSERT_EQ(put("ssh", 0x1234), 1);
   EXPECT_EQ(commands(), (std::vector<int>{24}));  // sp read only
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 0u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 0u);
 }
 
 TEST_F(RegsAccess, StackRegistersWithEntries) {
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x100);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSL, 0x101);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x200);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSL, 0x201);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x100);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSL, 0x101);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x200);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSL, 0x201);
   ASSERT_EQ(dev_read_core_regs(0, 1), 0);
   EXPECT_EQ(get("sp"), 2u);
   EXPECT_EQ(get("ssh"), 0x200u);
   EXPECT_EQ(get("ssl"), 0x201u);
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 2u);
   // ssh replaces the top entry
   ASSERT_EQ(put("ssh", 0x2aa), 1);
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 2u);
   EXPECT_EQ(board_test::chip_ssh(chip(), 2), 0x2aau);
   EXPECT_EQ(get("ssh"), 0x2aau);
   // sp written: ssh and ssl follow it
@@ -143,7 +145,7 @@ TEST_F(RegsAccess, StackRegistersWithEntries) {
 
 TEST_F(RegsAccess, PcWriteSendsNothingAndArmsTheStart) {
   ASSERT_EQ(put("pc", 0x1234), 1);
-  EXPECT_EQ(plat::emu_trace_count(), 0);
+  EXPECT_EQ(zelt::emu_trace_count(), 0);
   EXPECT_EQ(get("pc"), 0x1234u);
   EXPECT_EQ(cur_inst->explicit_start, 1);
   EXPECT_EQ(cur_inst->go_start[0], 0x0af080u);
@@ -160,12 +162,12 @@ TEST_F(RegsAccess, PcWriteSendsNothingAndArmsTheStart) {
 TEST_F(RegsAccess, DebugPortRegisters) {
   ASSERT_EQ(put("oscr", 0x10), 1);
   EXPECT_EQ(chip()->tesk[0], 0x10u);
-  EXPECT_EQ(plat::emu_trace_at(0)->cmd, 30);
+  EXPECT_EQ(zelt::emu_trace_at(0)->cmd, 30);
   ASSERT_EQ(put("otc", 0x123456), 1);
   EXPECT_EQ(chip()->tesk[2], 0x123456u);
-  chip()->tesk[plat::EMU_TESK_OPILR] = 0x0c0000;
-  chip()->tesk[plat::EMU_TESK_OPDBR] = 0x77;
-  chip()->tesk[plat::EMU_TESK_OPABF0] = 0x40;
+  chip()->tesk[zelt::EMU_TESK_OPILR] = 0x0c0000;
+  chip()->tesk[zelt::EMU_TESK_OPDBR] = 0x77;
+  chip()->tesk[zelt::EMU_TESK_OPABF0] = 0x40;
   ASSERT_EQ(dev_read_tesk_regs(0, 1), 0);
   EXPECT_EQ(get("opabf0"), 0x40u);
   EXPECT_TRUE(flags("opabf0") & RF_CHANGED);
@@ -176,20 +178,20 @@ TEST_F(RegsAccess, DebugPortRegisters) {
 
 TEST_F(RegsAccess, PcRecoveryFromTheDebugPort) {
   // a jump at opabf0: pc is its target
-  plat::emu_chip_mem_write(chip(), plat::EMU_SP_P, 0x40, 0x0af080);
-  plat::emu_chip_mem_write(chip(), plat::EMU_SP_P, 0x41, 0x300);
-  chip()->tesk[plat::EMU_TESK_OPABF0] = 0x40;
-  chip()->tesk[plat::EMU_TESK_OPABDR] = 0x300;
-  chip()->tesk[plat::EMU_TESK_OPABFR] = 0x42;
+  zelt::emu_chip_mem_write(chip(), zelt::EMU_SP_P, 0x40, 0x0af080);
+  zelt::emu_chip_mem_write(chip(), zelt::EMU_SP_P, 0x41, 0x300);
+  chip()->tesk[zelt::EMU_TESK_OPABF0] = 0x40;
+  chip()->tesk[zelt::EMU_TESK_OPABDR] = 0x300;
+  chip()->tesk[zelt::EMU_TESK_OPABFR] = 0x42;
   ASSERT_EQ(dev_read_tesk_regs(0, 1), 0);
   ASSERT_EQ(dev_read_core_regs(0, 1), 0);
   EXPECT_EQ(get("pc"), 0x300u);
   EXPECT_EQ(cur_inst->pc, 0x300u);
   // a plain instruction where the fetch and decode addresses agree: pc is opabf0
-  plat::emu_chip_mem_write(chip(), plat::EMU_SP_P, 0x50, 0);  // nop
-  chip()->tesk[plat::EMU_TESK_OPABF0] = 0x50;
-  chip()->tesk[plat::EMU_TESK_OPABDR] = 0x51;
-  chip()->tesk[plat::EMU_TESK_OPABFR] = 0x51;
+  zelt::emu_chip_mem_write(chip(), zelt::EMU_SP_P, 0x50, 0);  // nop
+  chip()->tesk[zelt::EMU_TESK_OPABF0] = 0x50;
+  chip()->tesk[zelt::EMU_TESK_OPABDR] = 0x51;
+  chip()->tesk[zelt::EMU_TESK_OPABFR] = 0x51;
   ASSERT_EQ(dev_read_tesk_regs(0, 1), 0);
   ASSERT_EQ(dev_read_core_regs(0, 1), 0);
   EXPECT_EQ(get("pc"), 0x50u);
@@ -212,17 +214,17 @@ TEST_F(RegsAccess, ConditionCodes) {
 
 TEST_F(RegsAccess, MemoryMappedAndPeripheralRegisters) {
   ASSERT_EQ(put("bcr", 0x1234), 1);
-  EXPECT_EQ(plat::emu_chip_mem_read(chip(), plat::EMU_SP_X, 0xfffe), 0x1234u);
-  plat::emu_chip_mem_write(chip(), plat::EMU_SP_X, 0xffff, 0xffffff);  // ipr keeps $3fc3f
+  EXPECT_EQ(zelt::emu_chip_mem_read(chip(), zelt::EMU_SP_X, 0xfffe), 0x1234u);
+  zelt::emu_chip_mem_write(chip(), zelt::EMU_SP_X, 0xffff, 0xffffff);  // ipr keeps $3fc3f
   EXPECT_EQ(get("ipr"), 0x3fc3fu);
   // host interface control register at X:$ffe8: sent as given, the chip
   // keeps its five bits
   ASSERT_EQ(put("hcr", 0xff), 1);
-  EXPECT_EQ(plat::emu_chip_mem_read(chip(), plat::EMU_SP_X, 0xffe8), 0x1fu);
+  EXPECT_EQ(zelt::emu_chip_mem_read(chip(), zelt::EMU_SP_X, 0xffe8), 0x1fu);
   // hsr at X:$ffe9 (HTDE after reset) changes behind the debugger's back: a
   // write of htx at X:$ffeb clears HTDE
   EXPECT_EQ(get("hsr"), 0x02u);
-  plat::emu_chip_mem_write(chip(), plat::EMU_SP_X, 0xffeb, 0x123456);
+  zelt::emu_chip_mem_write(chip(), zelt::EMU_SP_X, 0xffeb, 0x123456);
   EXPECT_EQ(get("hsr"), 0u);
   EXPECT_TRUE(flags("hsr") & RF_CHANGED);
   EXPECT_EQ(get("hsr"), 0u);
@@ -270,11 +272,11 @@ TEST_F(RegsAccess, OperatingModeWriteSwitchesBlocks) {
 namespace {
 
 TEST_F(RegsAccess, FailedSshWritePutsSpBack) {
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x100);
-  plat::emu_chip_reg_write(chip(), plat::EMU_REG_SSH, 0x200);
-  plat::emu_board_refuse_frame(0, 3);  // sp read, sp = 1, then the ssh write
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x100);
+  zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x200);
+  zelt::emu_board_refuse_frame(0, 3);  // sp read, sp = 1, then the ssh write
   EXPECT_EQ(put("ssh", 0x2aa), 0);
-  EXPECT_EQ(board_test::chip_reg(chip(), plat::EMU_REG_SP), 2u);
+  EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 2u);
   EXPECT_EQ(board_test::chip_ssh(chip(), 2), 0x200u);
 }
 

@@ -7,12 +7,14 @@
 
 #include "core/brk.h"
 #include "core/cmd.h"
+#include "core/entry.h"
 #include "core/run.h"
 #include "core/session.h"
 #include "hw/board_ready.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "link/tgt_control.h"
+#include "process_reset.h"
 
 namespace hw {
 namespace {
@@ -25,6 +27,7 @@ class RunEngine : public ::testing::Test {
   plat::clock_source clk{0};
   break_rec rec{};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
@@ -47,11 +50,7 @@ class RunEngine : public ::testing::Test {
     EXPECT_EQ(tgt_read_word(0, SP_P, a, &w), 1);
     return w;
   }
-  void run(const char* text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
-    cmd_execute(0, line);
-  }
+  void run(const char* text) { ses_run_command(text, cmd_execute); }
 };
 
 // A breakpoint and the temporary stop on one address, planted and removed

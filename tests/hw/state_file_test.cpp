@@ -31,6 +31,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "process_reset.h"
 
 using namespace hw;
 
@@ -55,6 +56,7 @@ struct StateFile : ::testing::Test {
   std::string dir;
 
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
@@ -67,17 +69,7 @@ struct StateFile : ::testing::Test {
     ses_last_error[0] = 0;
   }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
-    ses_ring_destroy(ses_shared_ring);
-    ses_shared_ring = nullptr;
-    dsp_free(path_alt_list);
-    path_alt_list = nullptr;
-    plat::clock_inject(nullptr);
+    process_reset();
     std::string cmd = "rm -rf '" + dir + "'";
     (void)!system(cmd.c_str());
   }
@@ -89,8 +81,8 @@ struct StateFile : ::testing::Test {
     uint32_t w[4] = {v};
     ASSERT_EQ(dev_reg_write(n, g, r, w), 1) << name;
   }
-  static plat::emu_chip* chip(int n) { return plat::emu_board_chip(n); }
-  static uint32_t mem(int n, int space, uint32_t a) { return plat::emu_chip_mem_read(chip(n), space, a); }
+  static zelt::emu_chip* chip(int n) { return zelt::emu_board_chip(n); }
+  static uint32_t mem(int n, int space, uint32_t a) { return zelt::emu_chip_mem_read(chip(n), space, a); }
   static int block_of(int space) { return cur_type->space_map[space]; }
 };
 
@@ -276,7 +268,7 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
   for (int i = 0; i < 10; i++) EXPECT_EQ(mem(0, SP_P, i), words[i]) << i;
   EXPECT_EQ(mem(0, SP_X, 0x10), 0xabcdefu);
   EXPECT_EQ(mem(2, SP_Y, 0x20), 0x777u);
-  EXPECT_EQ(plat::emu_chip_tesk_read(chip(0), 3), 0x2222u) << "debug port written back";
+  EXPECT_EQ(zelt::emu_chip_tesk_read(chip(0), 3), 0x2222u) << "debug port written back";
 
   // Debugger state.
   st = dbg_state_table[0];
@@ -365,9 +357,9 @@ snapshot take_snapshot() {
   }
   s.cur = cur_device;
   s.breaks = dbg_state_table[0]->break_head;
-  s.p0 = plat::emu_chip_mem_read(plat::emu_board_chip(0), SP_P, 0);
-  s.x10 = plat::emu_chip_mem_read(plat::emu_board_chip(0), SP_X, 0x10);
-  s.x0 = board_test::chip_reg(plat::emu_board_chip(0), 43);
+  s.p0 = zelt::emu_chip_mem_read(zelt::emu_board_chip(0), SP_P, 0);
+  s.x10 = zelt::emu_chip_mem_read(zelt::emu_board_chip(0), SP_X, 0x10);
+  s.x0 = board_test::chip_reg(zelt::emu_board_chip(0), 43);
   s.ring7 = ses_shared_ring->lines[7];
   return s;
 }
@@ -414,7 +406,7 @@ TEST_F(StateFile, IncompleteFileIsRefusedAndNothingChanges) {
   // The same file marked complete loads.
   spit(path, text);
   EXPECT_EQ(state_read(path.c_str()), 0);
-  EXPECT_EQ(plat::emu_chip_mem_read(chip(0), SP_P, 0), 0x5a5a5au);
+  EXPECT_EQ(zelt::emu_chip_mem_read(chip(0), SP_P, 0), 0x5a5a5au);
   EXPECT_STREQ(ses_shared_ring->lines[7], "before the save");
   // With CRLF line ends it loads the same.
   std::string crlf;
@@ -552,9 +544,9 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
 
   // The device stops answering in the middle of the save.
   ses_last_error[0] = 0;
-  plat::emu_board_refuse_frame(0, 40);
+  zelt::emu_board_refuse_frame(0, 40);
   EXPECT_EQ(state_save(path.c_str()), 1);
-  plat::emu_board_refuse_frame(0, 0);
+  zelt::emu_board_refuse_frame(0, 0);
   EXPECT_TRUE(slurp(path) == good);
   EXPECT_TRUE(only_file());
 
@@ -586,7 +578,7 @@ TEST_F(StateFile, EndingSignalInTheMiddleOfASaveLeavesNoTemporaryFile) {
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     int status = signal_child::end_with(sig, [&] {
-      plat::emu_board_hold_frame(0, 40, signal_child::hold_here);
+      zelt::emu_board_hold_frame(0, 40, signal_child::hold_here);
       state_save(path.c_str());
     });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;

@@ -15,6 +15,7 @@
 #include "core/watch.h"
 #include "hw/board_ready.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 namespace hw {
 namespace {
@@ -24,6 +25,7 @@ class WatchCmd : public ::testing::Test {
   FILE* log = nullptr;
   plat::clock_source clk{0};
   void SetUp() override {
+    process_reset();
     board_test::emu_ready(&clk);
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();

@@ -11,9 +11,11 @@
 
 #include "core/alloc.h"
 #include "core/cmd.h"
+#include "core/entry.h"
 #include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 using namespace sim;
 
@@ -27,24 +29,16 @@ int count_request(size_t) {
 
 struct QuietFrontEnd : ::testing::Test {
   void SetUp() override {
+    process_reset();
     dev_init_types();
     heap_requests = 0;
     dsp_alloc_fail_hook = count_request;
   }
   void TearDown() override {
     dsp_alloc_fail_hook = nullptr;
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
+    process_reset();
   }
-  static void run(const char* text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
-    if (cmd_parse_line(line, 1)) cmd_execute(cur_device, line);
-  }
+  static void run(const char* text) { ses_run_command(text, cmd_execute); }
 };
 
 TEST_F(QuietFrontEnd, CommandsWorkWithoutPrintingReadingKeysOrPaging) {

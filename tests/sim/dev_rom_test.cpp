@@ -4,13 +4,17 @@
 
 #include "model/device.h"
 #include "model/models.h"
+#include "process_reset.h"
 
 namespace DSP_NS {
 namespace {
 
 class DevRom : public ::testing::Test {
  protected:
-  void SetUp() override { dev_init_types(); }
+  void SetUp() override {
+    process_reset();
+    dev_init_types();
+  }
   void TearDown() override {
     for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
   }

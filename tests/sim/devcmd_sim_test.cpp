@@ -10,8 +10,10 @@
 #include "core/cmd.h"
 #include "core/console/console.h"
 #include "core/dbg_state.h"
+#include "core/entry.h"
 #include "core/session.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 using namespace sim;
 
@@ -21,6 +23,7 @@ struct SimDevCmdTest : ::testing::Test {
   int keys[2] = {-1, -1};
 
   void SetUp() override {
+    process_reset();
     ASSERT_EQ(pipe(keys), 0);
     con_test_plain(keys[0]);
     dev_init_types();
@@ -29,12 +32,7 @@ struct SimDevCmdTest : ::testing::Test {
     ses_last_printing_device = 0;
   }
   void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
+    process_reset();
     con_plain = 0;
     close(keys[0]);
     close(keys[1]);
@@ -42,14 +40,8 @@ struct SimDevCmdTest : ::testing::Test {
 
   // The session text of one line, as plain mode prints it (echo first).
   std::string run(const char* text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
     testing::internal::CaptureStdout();
-    if (cmd_parse_line(line, 1)) {
-      cmd_execute(cur_device, line);
-    } else {
-      printf("refused: %s\n", cmd_error_text);
-    }
+    if (!ses_run_command(text, cmd_execute)) printf("refused: %s\n", cmd_error_text);
     fflush(stdout);
     return testing::internal::GetCapturedStdout();
   }

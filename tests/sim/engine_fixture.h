@@ -9,23 +9,18 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "sim/engine/engine.h"
+#include "process_reset.h"
 
 namespace DSP_NS {
 
 class SimEngine : public ::testing::Test {
  protected:
   void SetUp() override {
+    process_reset();
     dev_init_types();
     cur_device = 0;
   }
-  void TearDown() override {
-    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-    cur_inst = nullptr;
-    cur_state = nullptr;
-    cur_type = nullptr;
-    cur_ext = nullptr;
-    cur_device = 0;
-  }
+  void TearDown() override { process_reset(); }
   // Defines device n of the model and makes it current.
   static sim_device& define(int n, const char* model) {
     EXPECT_EQ(dev_define(n, model), 1) << model;

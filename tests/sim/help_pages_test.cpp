@@ -76,6 +76,7 @@ TEST(HelpPagesSim, EveryCommandHasAPage) {
 #include "core/dbg_state.h"
 #include "core/session.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ struct HelpListSim : ::testing::Test {
   FILE* log = nullptr;
   device_inst* saved = nullptr;
   void SetUp() override {
+    process_reset();
     dev_init_types();
     saved = device_inst_table[0];
     device_inst_table[0] = &inst;

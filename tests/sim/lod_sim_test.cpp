@@ -11,6 +11,7 @@
 #include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
+#include "process_reset.h"
 
 namespace DSP_NS {
 namespace {
@@ -19,6 +20,7 @@ class SimLod : public ::testing::Test {
  protected:
   std::string path;
   void SetUp() override {
+    process_reset();
     dev_init_types();
     if (!ses_shared_ring) ses_shared_ring = ses_ring_create();
     ASSERT_EQ(dev_define(0, "81022"), 1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/prof/prof.h"
+#include "process_reset.h"
 
 namespace DSP_NS {
 namespace {
@@ -23,6 +24,7 @@ struct area_fixture : ::testing::Test {
   prof_state* keep_st = prof_st;
   prof_data* keep_cur = prof_cur;
   void SetUp() override {
+    process_reset();
     prof_cur_area = &area;
     prof_st = &area.st;
     prof_cur = &area.data;

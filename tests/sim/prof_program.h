@@ -28,6 +28,7 @@
 #include "core/cmd.h"
 #include "core/console/console.h"
 #include "core/dbg_state.h"
+#include "core/entry.h"
 #include "core/session.h"
 #include "isa/asm.h"
 #include "model/device.h"
@@ -176,11 +177,8 @@ struct ProfSession : SimEngine {
     EXPECT_EQ(system(rm.c_str()), 0);
   }
   std::string run(const std::string& text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", text.c_str());
     testing::internal::CaptureStdout();
-    if (cmd_parse_line(line, 1)) {
-      cmd_execute(cur_device, line);
+    if (ses_run_command(text.c_str(), cmd_execute)) {
       while (sim_run_slice()) {
       }
     } else {

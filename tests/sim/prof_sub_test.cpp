@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/prof/prof.h"
+#include "process_reset.h"
 
 namespace DSP_NS {
 namespace {
@@ -21,6 +22,7 @@ struct SubStream : ::testing::Test {
   uint32_t clock = 0;
 
   void SetUp() override {
+    process_reset();
     prof_cur_area = &area;
     prof_st = &area.st;
     prof_cur = &area.data;

@@ -12,6 +12,7 @@
 
 #include "core/cmd.h"
 #include "core/console/console.h"
+#include "core/entry.h"
 #include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
@@ -21,6 +22,7 @@
 #include "sim/debug/streams.h"
 #include "sim/engine/engine.h"
 #include "sim/engine_fixture.h"
+#include "process_reset.h"
 
 namespace sim {
 
@@ -60,14 +62,8 @@ class SimService : public SimEngine {
 
   // One command line; its session text (a refusal as "refused: TEXT").
   std::string run(const char* text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
     testing::internal::CaptureStdout();
-    if (cmd_parse_line(line, 1)) {
-      cmd_execute(cur_device, line);
-    } else {
-      printf("refused: %s\n", cmd_error_text);
-    }
+    if (!ses_run_command(text, cmd_execute)) printf("refused: %s\n", cmd_error_text);
     fflush(stdout);
     return without_echo(text, testing::internal::GetCapturedStdout());
   }
@@ -78,10 +74,8 @@ class SimService : public SimEngine {
   }
   // A run command and the run it starts, to its stop.
   std::string run_to_stop(const char* text) {
-    char line[256];
-    snprintf(line, sizeof line, "%s", text);
     testing::internal::CaptureStdout();
-    if (cmd_parse_line(line, 1)) cmd_execute(cur_device, line);
+    ses_run_command(text, cmd_execute);
     int guard = 0;
     while (sim_run_slice() && ++guard < 100000) {
     }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace plat;
+using namespace zelt;
 
 constexpr uint32_t NOP = 0x000000, RTS = 0x00000c, RTI = 0x000004, DEBUG = 0x000200;
 constexpr uint32_t JMP_ABS = 0x0af080, JSR_ABS = 0x0bf080;

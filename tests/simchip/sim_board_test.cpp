@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace plat;
+using namespace zelt;
 
 struct SimBoard : ::testing::Test {
   void SetUp() override {

@@ -17,7 +17,7 @@
 
 namespace {
 
-using namespace plat;
+using namespace zelt;
 
 constexpr uint32_t JMP_ABS = 0x0af080, DEBUG = 0x000200;
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace plat;
+using namespace zelt;
 
 struct seq_fixture : ::testing::Test {
   static constexpr uint32_t SIZE = 0x100;

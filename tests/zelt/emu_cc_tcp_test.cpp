@@ -26,9 +26,9 @@ class TcpFace : public ::testing::Test {
  protected:
   static int port;
   static void SetUpTestSuite() {
-    plat::emu_board_power_on();
+    zelt::emu_board_power_on();
     plat::clock_inject(&face_clock);
-    port = plat::emu_cc_tcp_start(0);
+    port = zelt::emu_cc_tcp_start(0);
   }
   static void TearDownTestSuite() { plat::clock_inject(nullptr); }
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "platform/port_io.h"
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
 #include "zelt/kdrv.h"
@@ -11,25 +12,25 @@
 namespace {
 
 struct chip_holder {
-  plat::emu_chip chip;
-  chip_holder() { EXPECT_EQ(plat::emu_chip_init(&chip), 1); }
-  ~chip_holder() { plat::emu_chip_free(&chip); }
+  zelt::emu_chip chip;
+  chip_holder() { EXPECT_EQ(zelt::emu_chip_init(&chip), 1); }
+  ~chip_holder() { zelt::emu_chip_free(&chip); }
 };
 
 TEST(EmuChip, StackPopsOnSshReadAndPushesOnSshWrite) {
   chip_holder h;
-  plat::emu_chip* c = &h.chip;
-  plat::emu_chip_reg_write(c, plat::EMU_REG_SSH, 0x1111);
-  plat::emu_chip_reg_write(c, plat::EMU_REG_SSL, 0x2222);
-  plat::emu_chip_reg_write(c, plat::EMU_REG_SSH, 0x3333);
-  EXPECT_EQ(plat::emu_chip_reg_read(c, plat::EMU_REG_SP), 2u);
-  EXPECT_EQ(plat::emu_chip_reg_read(c, plat::EMU_REG_SSH), 0x3333u);
-  EXPECT_EQ(plat::emu_chip_reg_read(c, plat::EMU_REG_SP), 1u);
-  EXPECT_EQ(plat::emu_chip_reg_read(c, plat::EMU_REG_SSL), 0x2222u);  // ssl does not move
-  EXPECT_EQ(plat::emu_chip_reg_read(c, plat::EMU_REG_SSH), 0x1111u);
+  zelt::emu_chip* c = &h.chip;
+  zelt::emu_chip_reg_write(c, zelt::EMU_REG_SSH, 0x1111);
+  zelt::emu_chip_reg_write(c, zelt::EMU_REG_SSL, 0x2222);
+  zelt::emu_chip_reg_write(c, zelt::EMU_REG_SSH, 0x3333);
+  EXPECT_EQ(zelt::emu_chip_reg_read(c, zelt::EMU_REG_SP), 2u);
+  EXPECT_EQ(zelt::emu_chip_reg_read(c, zelt::EMU_REG_SSH), 0x3333u);
+  EXPECT_EQ(zelt::emu_chip_reg_read(c, zelt::EMU_REG_SP), 1u);
+  EXPECT_EQ(zelt::emu_chip_reg_read(c, zelt::EMU_REG_SSL), 0x2222u);  // ssl does not move
+  EXPECT_EQ(zelt::emu_chip_reg_read(c, zelt::EMU_REG_SSH), 0x1111u);
   // popping the empty stack underflows the six-bit pointer
-  plat::emu_chip_reg_read(c, plat::EMU_REG_SSH);
-  EXPECT_EQ(plat::emu_chip_reg_read(c, plat::EMU_REG_SP), 0x3fu);
+  zelt::emu_chip_reg_read(c, zelt::EMU_REG_SSH);
+  EXPECT_EQ(zelt::emu_chip_reg_read(c, zelt::EMU_REG_SP), 0x3fu);
 }
 
 // The widths are the 81022's, the model a chip is before the link names one.
@@ -41,21 +42,21 @@ TEST(EmuChip, RegistersKeepOnlyTheirBits) {
   } rows[] = {{1, 0xffffff}, {3, 0xff},   {30, 0xffff}, {28, 0x5f},
               {38, 0x3f},    {39, 0xefff}, {43, 0xffffff}};
   for (auto r : rows) {
-    plat::emu_chip_reg_write(&h.chip, r.index, 0xffffffff);
-    EXPECT_EQ(plat::emu_chip_reg_read(&h.chip, r.index), r.expect) << r.index;
+    zelt::emu_chip_reg_write(&h.chip, r.index, 0xffffffff);
+    EXPECT_EQ(zelt::emu_chip_reg_read(&h.chip, r.index), r.expect) << r.index;
   }
-  plat::emu_chip_tesk_write(&h.chip, plat::EMU_TESK_OSCR, 0xfffff);
-  EXPECT_EQ(plat::emu_chip_tesk_read(&h.chip, plat::EMU_TESK_OSCR), 0xffffu);
-  plat::emu_chip_tesk_write(&h.chip, plat::EMU_TESK_OPABDR, 0x12);  // read-only
-  EXPECT_EQ(plat::emu_chip_tesk_read(&h.chip, plat::EMU_TESK_OPABDR), 0u);
+  zelt::emu_chip_tesk_write(&h.chip, zelt::EMU_TESK_OSCR, 0xfffff);
+  EXPECT_EQ(zelt::emu_chip_tesk_read(&h.chip, zelt::EMU_TESK_OSCR), 0xffffu);
+  zelt::emu_chip_tesk_write(&h.chip, zelt::EMU_TESK_OPABDR, 0x12);  // read-only
+  EXPECT_EQ(zelt::emu_chip_tesk_read(&h.chip, zelt::EMU_TESK_OPABDR), 0u);
 }
 
 // The model the link names decides what the chip holds: memory words of 24
 // bits, and at X:$FFC0 up the peripherals' registers with their own widths.
 TEST(EmuChip, MemoryOfTheModel) {
   chip_holder h;
-  plat::emu_chip* c = &h.chip;
-  constexpr int P = plat::EMU_SP_P, X = plat::EMU_SP_X, Y = plat::EMU_SP_Y;
+  zelt::emu_chip* c = &h.chip;
+  constexpr int P = zelt::EMU_SP_P, X = zelt::EMU_SP_X, Y = zelt::EMU_SP_Y;
   struct cell {
     const char* model;
     int space;
@@ -66,61 +67,85 @@ TEST(EmuChip, MemoryOfTheModel) {
       {"81044", X, 0xffff, 0xffffff, 0xfc3f},                                             // ipr
   };
   for (const cell& w : cells) {
-    plat::emu_chip_attach(c, w.model, nullptr, 0);
-    plat::emu_chip_mem_write(c, w.space, w.address, w.write);
-    EXPECT_EQ(plat::emu_chip_mem_read(c, w.space, w.address), w.read)
+    zelt::emu_chip_attach(c, w.model, nullptr, 0);
+    zelt::emu_chip_mem_write(c, w.space, w.address, w.write);
+    EXPECT_EQ(zelt::emu_chip_mem_read(c, w.space, w.address), w.read)
         << w.model << " " << w.space << ":" << w.address;
   }
 }
 
 // Power-on clears the chips' memories and registers.
 TEST(EmuBoard, PowerOnClearsTheChips) {
-  plat::emu_board_power_on();
-  plat::emu_chip_mem_write(plat::emu_board_chip(3), plat::EMU_SP_P, 0x40, 0x0af080);
-  plat::emu_chip_mem_write(plat::emu_board_chip(6), plat::EMU_SP_X, 0x8000, 1);
-  plat::emu_chip_reg_write(plat::emu_board_chip(6), 30, 0x1234);  // r0
-  plat::emu_board_power_on();
-  EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(3), plat::EMU_SP_P, 0x40), 0u);
-  EXPECT_EQ(plat::emu_chip_mem_read(plat::emu_board_chip(6), plat::EMU_SP_X, 0x8000), 0u);
-  EXPECT_EQ(plat::emu_chip_reg_read(plat::emu_board_chip(6), 30), 0u);
+  zelt::emu_board_power_on();
+  zelt::emu_chip_mem_write(zelt::emu_board_chip(3), zelt::EMU_SP_P, 0x40, 0x0af080);
+  zelt::emu_chip_mem_write(zelt::emu_board_chip(6), zelt::EMU_SP_X, 0x8000, 1);
+  zelt::emu_chip_reg_write(zelt::emu_board_chip(6), 30, 0x1234);  // r0
+  zelt::emu_board_power_on();
+  EXPECT_EQ(zelt::emu_chip_mem_read(zelt::emu_board_chip(3), zelt::EMU_SP_P, 0x40), 0u);
+  EXPECT_EQ(zelt::emu_chip_mem_read(zelt::emu_board_chip(6), zelt::EMU_SP_X, 0x8000), 0u);
+  EXPECT_EQ(zelt::emu_chip_reg_read(zelt::emu_board_chip(6), 30), 0u);
 }
 
 TEST(EmuPorts, BoardDecodesOnlyItsBaseAndTheEnvironmentPicksThePath) {
-  plat::emu_board_power_on();
-  plat::port_set_path(plat::PORT_PATH_DIRECT);
-  EXPECT_EQ(plat::port_inb(0x100), 0x08);  // idle: no service request
-  EXPECT_EQ(plat::port_inb(0x300), 0xff);  // nothing there
-  plat::emu_chip_raise_service(plat::emu_board_chip(4));
-  EXPECT_EQ(plat::port_inb(0x100) & 8, 0);
-  plat::port_outb(0x100, 4 << 4);
-  EXPECT_EQ(plat::port_inb(0x100) & 0xf, 1);  // the requesting converter selected
-  plat::port_outb(0x102, 64);
-  EXPECT_EQ(plat::port_inb(0x100), 0x08);
+  zelt::emu_board_power_on();
+  zelt::port_set_path(plat::PORT_PATH_DIRECT);
+  EXPECT_EQ(zelt::port_inb(0x100), 0x08);  // idle: no service request
+  EXPECT_EQ(zelt::port_inb(0x300), 0xff);  // nothing there
+  zelt::emu_chip_raise_service(zelt::emu_board_chip(4));
+  EXPECT_EQ(zelt::port_inb(0x100) & 8, 0);
+  zelt::port_outb(0x100, 4 << 4);
+  EXPECT_EQ(zelt::port_inb(0x100) & 0xf, 1);  // the requesting converter selected
+  zelt::port_outb(0x102, 64);
+  EXPECT_EQ(zelt::port_inb(0x100), 0x08);
 
   setenv("ZELT_EMU", "off", 1);
-  EXPECT_EQ(plat::port_setup_from_env(), plat::PORT_PATH_NONE);
-  EXPECT_EQ(plat::port_inb(0x100), 0xff);
-  EXPECT_EQ(plat::kdrv_open(plat::KDRV_NAME), -1);
+  EXPECT_EQ(zelt::port_setup_from_env(), plat::PORT_PATH_NONE);
+  EXPECT_EQ(zelt::port_inb(0x100), 0xff);
+  EXPECT_EQ(zelt::kdrv_open(plat::KDRV_NAME), -1);
   setenv("ZELT_EMU", "kdrv", 1);
-  EXPECT_EQ(plat::port_setup_from_env(), plat::PORT_PATH_DRIVER);
-  int h = plat::kdrv_open(plat::KDRV_NAME);
+  EXPECT_EQ(zelt::port_setup_from_env(), plat::PORT_PATH_DRIVER);
+  int h = zelt::kdrv_open(plat::KDRV_NAME);
   EXPECT_GE(h, 0);
-  EXPECT_EQ(plat::kdrv_open("\\\\.\\Other"), -1);
+  EXPECT_EQ(zelt::kdrv_open("\\\\.\\Other"), -1);
   uint8_t ver[14];
   uint32_t got = 0;
-  EXPECT_EQ(plat::kdrv_control(h, plat::KDRV_VERSION, nullptr, 0, ver, 14, &got), 1);
+  EXPECT_EQ(zelt::kdrv_control(h, plat::KDRV_VERSION, nullptr, 0, ver, 14, &got), 1);
   EXPECT_EQ(got, 14u);
   EXPECT_EQ(ver[8] | ver[9] << 8 | ver[10] << 16 | ver[11] << 24, 0x00010001);
   // short or malformed buffers are refused
-  EXPECT_EQ(plat::kdrv_control(h, plat::KDRV_VERSION, nullptr, 0, ver, 13, &got), 0);
+  EXPECT_EQ(zelt::kdrv_control(h, plat::KDRV_VERSION, nullptr, 0, ver, 13, &got), 0);
   const uint8_t bad_count[9] = {0xff, 0xff, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(plat::kdrv_control(h, plat::KDRV_WRITE_BYTES, bad_count, 9, nullptr, 0, &got), 0);
+  EXPECT_EQ(zelt::kdrv_control(h, plat::KDRV_WRITE_BYTES, bad_count, 9, nullptr, 0, &got), 0);
   const uint8_t read_port[4] = {7, 0, 0, 0};
-  EXPECT_EQ(plat::kdrv_control(h, plat::KDRV_READ_PORT, read_port, 4, ver, 1, &got), 0);
-  EXPECT_EQ(plat::kdrv_control(h, 0x9c400000, nullptr, 0, nullptr, 0, &got), 0);
-  plat::kdrv_close(h);
+  EXPECT_EQ(zelt::kdrv_control(h, plat::KDRV_READ_PORT, read_port, 4, ver, 1, &got), 0);
+  EXPECT_EQ(zelt::kdrv_control(h, 0x9c400000, nullptr, 0, nullptr, 0, &got), 0);
+  zelt::kdrv_close(h);
   unsetenv("ZELT_EMU");
-  EXPECT_EQ(plat::port_setup_from_env(), plat::PORT_PATH_DIRECT);
+  EXPECT_EQ(zelt::port_setup_from_env(), plat::PORT_PATH_DIRECT);
+}
+
+// The link's side of the ports (platform/port_io.h), this program having
+// installed the emulated hardware: the board is jumpered where the link
+// looks, and the environment picks the way to it.
+TEST(EmuPorts, TheLinkFindsTheBoardWhereItLooks) {
+  zelt::emu_board_power_on();
+  unsetenv("ZELT_EMU");
+  EXPECT_EQ(plat::port_open(0x300), plat::PORT_PATH_DIRECT);
+  EXPECT_EQ(plat::port_inb(0x300), 0x08);
+  EXPECT_EQ(plat::port_inb(0x100), 0xff);
+  setenv("ZELT_EMU", "kdrv", 1);
+  EXPECT_EQ(plat::port_open(0x100), plat::PORT_PATH_DRIVER);
+  int h = plat::kdrv_open(plat::KDRV_NAME);
+  EXPECT_GE(h, 0);
+  uint8_t ver[14];
+  uint32_t got = 0;
+  EXPECT_EQ(plat::kdrv_control(h, plat::KDRV_VERSION, nullptr, 0, ver, 14, &got), 1);
+  plat::kdrv_close(h);
+  setenv("ZELT_EMU", "off", 1);
+  EXPECT_EQ(plat::port_open(0x100), plat::PORT_PATH_NONE);
+  EXPECT_EQ(plat::kdrv_open(plat::KDRV_NAME), -1);
+  unsetenv("ZELT_EMU");
+  EXPECT_EQ(plat::port_open(0x100), plat::PORT_PATH_DIRECT);
 }
 
 }  // namespace

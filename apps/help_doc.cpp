@@ -1,0 +1,20 @@
+// Writes debugger-gui's help document: help-doc OUT. The build runs it and
+// puts the document beside the program, where the Help menu finds it.
+#include <cstdio>
+
+#include "gui/menu.h"
+#include "gui/view_window.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: help-doc OUT\n");
+    return 2;
+  }
+  // The table the program runs with: the window commands included.
+  hw::gui_install_command_table();
+  if (!hw::gui_help_write(argv[1])) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  return 0;
+}

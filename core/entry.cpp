@@ -1,0 +1,121 @@
+#include "core/entry.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/alloc.h"
+#include "core/cmd.h"
+#include "core/cmd_settings.h"
+#include "core/dbg_state.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "core/lod.h"
+#include "core/session.h"
+#include "model/device.h"
+#include "model/devtype.h"
+#include "model/target.h"
+
+namespace DSP_NS {
+
+void ses_reset_process() {
+  cmd_macro_abort_all();
+  cmd_logs_close_all();
+  for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+  cur_inst = nullptr;
+  cur_state = nullptr;
+  cur_type = nullptr;
+  cur_ext = nullptr;
+  cur_device = 0;
+  lod_blocks_clear();
+  mem_swap_remove_all();
+  tgt_close_link();
+  ses_ring_destroy(ses_shared_ring);
+  ses_shared_ring = nullptr;
+  cmd_ps = cmd_parse_state{};
+  cmd_error_text = "";
+  ses_edit_reset();
+  dsp_free(path_alt_list);
+  path_alt_list = nullptr;
+  scr_rows = 24;
+  scr_cols = 80;
+  ses_last_error[0] = 0;
+  ses_quit_on_error = 0;
+  ses_exit_status = 0;
+  ses_paging = 0;
+  ses_paging_count = 0;
+  ses_interrupt_request = 0;
+  ses_last_printing_device = 0;
+}
+
+int ses_start_link(const char* address) {
+  if (!tgt_open_link(address)) return 0;
+  dev_init_types();
+  return 1;
+}
+
+int ses_start_device0(const char* default_type, const char* no_device_text) {
+  if (dev_define(0, default_type) != 1) return 0;
+  dev_select(0);
+  cur_state->running = 0;
+  int in_debug = 0;
+  if (!tgt_connect(0) || !tgt_in_debug_mode(0, &in_debug)) {
+    fe_report_error(no_device_text);
+  } else if (!in_debug) {
+    cur_state->running = 1;
+  } else if (!dev_read_all_regs(0)) {
+    fe_report_error("Error reading registers");
+  }
+  fe_print(dev_banner, 1);
+  return 1;
+}
+
+namespace {
+
+int refuse_while_running(const cmd_record* rec) {
+  if (rec->run_ok || !cur_state || !cur_state->running) return 0;
+  fe_report_error("Device is not in debug mode");
+  return 1;
+}
+
+}  // namespace
+
+int ses_refuse_while_running() {
+  return cmd_ps.line && refuse_while_running(cmd_table[cmd_ps.val[1].lo]);
+}
+
+void ses_run_checked_line(char* line, ses_line_runner run) {
+  if (!cmd_ps.line) {
+    run(cur_device, line);
+    return;
+  }
+  // Taken before the first run: a command may check other lines.
+  const cmd_record* rec = cmd_table[cmd_ps.val[1].lo];
+  char* text = cmd_ps.line;
+  if (rec->dev_prefix != 1 && rec->dev_prefix != 2) {
+    if (!refuse_while_running(rec)) run(cur_device, text);
+    return;
+  }
+  int keep = cur_device;
+  int count = cmd_ps.dev_count;
+  int list[CMD_MAX_DEVICES];
+  memcpy(list, cmd_ps.dev_list, sizeof list);
+  for (int k = 0; k < count; k++) {
+    dev_select(list[k]);
+    if (!refuse_while_running(rec)) run(list[k], text);
+    // This line keeps its device list whatever the command checked.
+    cmd_ps.dev_count = count;
+    memcpy(cmd_ps.dev_list, list, sizeof list);
+  }
+  dev_select(keep);
+  if (!(cur_state && cur_state->running && cur_state->view_mode != 0)) fe_select_session(keep);
+}
+
+int ses_run_command(const char* text, ses_line_runner run) {
+  char line[LINE_MAX_CHARS];
+  snprintf(line, sizeof line, "%s", text);
+  if (!cmd_parse_line(line, 1)) return 0;
+  ses_run_checked_line(line, run);
+  return 1;
+}
+
+}  // namespace DSP_NS

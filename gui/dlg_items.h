@@ -1,0 +1,30 @@
+// Items that several command dialogs fill or read the same way (the
+// pattern itself is cmd_dialog.h).
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "gui/cmd_dialog.h"
+
+namespace DSP_NS {
+
+// A memory-space list: the current device type's block names in block
+// order, finished (row 0 selected).
+void dlg_fill_blocks(kit::list* l);
+// The Fractional and Floating_Point toggles of a radix group: the
+// floating-point family offers the second, every other family the first.
+void dlg_fraction_or_float(kit::dialog* d, const char* radix_group);
+// An address range from two fields: "start", or "start..end".
+std::string dlg_range(kit::dialog* d, const char* start, size_t start_max, const char* end,
+                      size_t end_max);
+// Runs a template of two "%s": the word of the choice group's index (""
+// beyond count) and a text field's text (cut to max); the check-and-run
+// step's result.
+int dlg_run_word_text(kit::dialog* d, const char* tmpl, const char* choice,
+                      const char* const* words, int count, const char* field, size_t max);
+// A file chooser's apply callback for a dialog's file-name field: puts the
+// chosen path into the field of the shown dialog. A path longer than the
+// field takes, or with a blank or ";", is refused with a notice (0).
+int dlg_take_path(cmd_dialog* cd, const char* field, size_t max, const char* path);
+
+}  // namespace DSP_NS

@@ -1,0 +1,46 @@
+// What the menu dispatcher calls beside the selector handlers of gui.h:
+// fixed lines, the file choosers' apply callbacks, and help.
+#pragma once
+#include <cstddef>
+
+#include "core/config.h"
+#include "gui/kit/kit.h"
+
+namespace DSP_NS {
+
+// Checks a fixed line and runs it; a refused line is reported with the
+// check's error text and nothing runs (0).
+int gui_run_fixed(const char* text);
+
+// A chosen path that is to stand in a command line after prefix_len
+// characters: true when it fits the line and is one word of it; else a
+// notice says why and false keeps the chooser open.
+bool gui_chooser_path_ok(const char* path, size_t prefix_len);
+
+// The menus' file-chooser apply callbacks: 1 accepts the path (its line
+// ran), 0 keeps the chooser open.
+int gui_apply_path(kit::file_chooser* c, const char* path);
+int gui_apply_path_add(kit::file_chooser* c, const char* path);
+int gui_apply_cload(kit::file_chooser* c, const char* path);
+int gui_apply_load(kit::file_chooser* c, const char* path);
+int gui_apply_load_state(kit::file_chooser* c, const char* path);
+int gui_apply_save_state(kit::file_chooser* c, const char* path);
+int gui_apply_log_commands(kit::file_chooser* c, const char* path);
+int gui_apply_log_session(kit::file_chooser* c, const char* path);
+int gui_apply_macro(kit::file_chooser* c, const char* path);
+int gui_apply_wlist(kit::file_chooser* c, const char* path);
+
+// ---- help (gui/help.cpp) ----
+
+// The help document's path: beside the program (its resource file), named
+// after the product ("zelthelp.hlp").
+std::string gui_help_path();
+// Opens the help window on the document, or raises it; a missing document
+// is reported ("Help file not found: %s"). 0 when it could not be shown.
+int gui_help_show();
+// The help window, or null.
+kit::dialog* gui_help_window();
+// Writes the help document of the command table in force.
+bool gui_help_write(const char* path);
+
+}  // namespace DSP_NS

@@ -1,0 +1,62 @@
+// The machine's I/O ports and the board's kernel driver, as the board link
+// reaches them. Linux gives a program neither: the emulated Zelt hardware
+// provides them (zelt/port.cpp defines these functions), and the program
+// installs it on the bus (zelt::port_install_emulated) before it opens the
+// link, as it installs the chips behind the emulated converters. Until
+// then no board answers: the link finds no way to the ports and no driver.
+// The functions are bound when the program is linked rather than through a
+// table: the board link's handshakes make several port accesses for every
+// byte of a frame, and its transfer loops inline them.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+// How the machine lets a program reach the board's ports: not at all,
+// directly, or through the kernel driver's control requests.
+enum port_path : int { PORT_PATH_NONE = 0, PORT_PATH_DIRECT = 1, PORT_PATH_DRIVER = 2 };
+
+// The kernel driver: its name, its control codes and the version it reports.
+constexpr const char* KDRV_NAME = "\\\\.\\QdspDrv";
+enum : uint32_t {
+  KDRV_READ_PORT = 0x9c406400,
+  KDRV_WRITE_PORT = 0x9c40a440,
+  KDRV_READ_WORDS = 0x9c406480,
+  KDRV_WRITE_BYTES = 0x9c40a4c0,
+  KDRV_VERSION = 0x9c40a500,
+  KDRV_TIMEOUT = 0x9c40a540,
+  KDRV_ACK = 0x9c40a5c0,
+  KDRV_IO_BASE = 0x9c40a600,
+};
+constexpr uint32_t KDRV_VERSION_WORD = 0x00010001;
+
+// One memory block of a device's model, by the board frames' spaces.
+enum : int { PORT_SP_P = 0, PORT_SP_X = 1, PORT_SP_Y = 2 };
+struct port_block {
+  int space;      // PORT_SP_*
+  uint32_t low;   // inclusive
+  uint32_t high;  // inclusive
+};
+
+// The link looks for the board at base: how it is reached (none while no
+// board is installed).
+port_path port_open(uint32_t base);
+// One byte from or to an I/O port; an empty bus reads 0xff.
+uint8_t port_inb(uint32_t port);
+void port_outb(uint32_t port, uint8_t value);
+// The clock of the board protocol's waits.
+uint64_t port_clock_ms();
+void port_sleep_ms(unsigned ms);
+// The driver by name: a handle, or -1.
+int kdrv_open(const char* name);
+void kdrv_close(int handle);
+// One control request: 1 success, 0 failure; *returned gets the bytes
+// written to out.
+int kdrv_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len, uint8_t* out,
+                 uint32_t out_len, uint32_t* returned);
+// The link connects a device of the named model on converter dev. Real
+// hardware has its chip already; an emulated board puts one behind the
+// converter.
+void port_attach_chip(int dev, const char* model, const port_block* blocks, int count);
+
+}  // namespace plat
