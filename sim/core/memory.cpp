@@ -629,4 +629,101 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
   return v & 0xffffffu;
 }
 
+// ---- the memory map by page ----
+
+namespace {
+
+// Every page to be worked out again: the map follows the applied omr. Types
+// whose blocks the operating mode switches (their hooks) decode by more than
+// omr and always take the full path.
+void map_reset(sim_device& d) {
+  uint32_t omr = d.core[CS_PIPE_OMR_APPLIED];
+  d.map_omr = omr;
+  d.map_usable = !(d.type->ops && d.type->ops->omr_hook) && d.type->block_count <= 64 &&
+                 d.model != MODEL_81099 && d.model != MODEL_81111 && d.model != MODEL_81122;
+  uint8_t flags = d.map_usable ? SIM_PAGE_UNMADE : SIM_PAGE_SLOW;
+  for (auto& space : d.map)
+    for (sim_mem_page& p : space) p.flags = flags;
+}
+
+// Works out page `page` of generic space g: fast only when every address
+// decodes to the same internal block with its own storage, and every block
+// whose history an access enters holds the whole page.
+void map_make(sim_device& d, int g, int page) {
+  sim_mem_page& p = d.map[g][page];
+  p.flags = SIM_PAGE_SLOW;
+  p.rings = 0;
+  uint32_t a0 = uint32_t(page) << SIM_MAP_PAGE_BITS, a1 = a0 + (1u << SIM_MAP_PAGE_BITS) - 1;
+  int s = sim_space_of(d, g, a0);
+  if (s != SP_PI && s != SP_XI && s != SP_YI) return;
+  for (uint32_t a = a0 + 1; a <= a1; a++)
+    if (sim_space_of(d, g, a) != s) return;
+  int b = holding(d, s, a0);
+  if (b < 0 || holding(d, s, a1) != b) return;
+  const mem_block& mb = d.type->blocks[b];
+  if (mb.low > a0 || mb.high < a1 || (mb.attributes & MB_PAGED) || external_class(mb.class_flags))
+    return;
+  if (s == SP_XI && (mb.attributes & 0x10000)) return;  // I/O registers
+  const history_targets* h = targets_of(d.type);
+  if (!h) return;
+  for (uint64_t m = h->mask[b]; m; m &= m - 1) {
+    int k = __builtin_ctzll(m);
+    uint32_t lo = h->low[k], hi = h->high[k];
+    uint32_t c0 = h->a16 ? a0 & 0xffff : a0, c1 = h->a16 ? a1 & 0xffff : a1;
+    if (c1 < lo || c0 > hi) continue;
+    if (c0 < lo || c1 > hi || p.rings == SIM_MAP_RINGS) return;
+    p.ring[p.rings++] = uint8_t(k);
+  }
+  p.low = mb.low;
+  p.block = int16_t(b);
+  p.space = uint8_t(s);
+  p.flags = (mb.attributes & 0x8) ? SIM_PAGE_DROP : 0;
+}
+
+// The page of a generic-space address, worked out when first reached.
+inline const sim_mem_page* map_page(sim_device& d, int g, uint32_t a) {
+  if (unsigned(g) > SP_Y || a > 0xffff) return nullptr;
+  if (__builtin_expect(d.map_omr != d.core[CS_PIPE_OMR_APPLIED], 0)) map_reset(d);
+  int page = int(a >> SIM_MAP_PAGE_BITS);
+  sim_mem_page* p = &d.map[g][page];
+  if (__builtin_expect(p->flags & SIM_PAGE_UNMADE, 0)) map_make(d, g, page);
+  return p->flags & SIM_PAGE_SLOW ? nullptr : p;
+}
+
+inline void map_note(const sim_device& d, const sim_mem_page& p, int write, uint32_t a, uint32_t v) {
+  block_display* marks = d.st->block_marks;
+  if (!marks) return;
+  for (int i = 0; i < p.rings; i++)
+    access_ring_note(write ? marks[p.ring[i]].writes : marks[p.ring[i]].reads, a, v);
+}
+
+}  // namespace
+
+bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* value) {
+  const sim_mem_page* p = map_page(d, g, a);
+  if (!p) return false;
+  const uint32_t* c = d.inst->blocks[p->block].contents;
+  if (!c || mem_streams(d, p->block, 0)) return false;
+  uint32_t v = c[a - p->low];
+  map_note(d, *p, 0, a, v);
+  if (prof_live) prof_note_mem_ref(p->space, a, v, 0);
+  if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, p->space, a, 0);
+  *value = v & 0xffffffu;
+  return true;
+}
+
+bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t value) {
+  const sim_mem_page* p = map_page(d, g, a);
+  if (!p) return false;
+  uint32_t* c = d.inst->blocks[p->block].contents;
+  if (!c || mem_streams(d, p->block, 1)) return false;
+  value &= 0xffffffu;
+  if (!(p->flags & SIM_PAGE_DROP)) c[a - p->low] = value;
+  map_note(d, *p, 1, a, value);
+  d.core[CS_PIPE_BIT_PENDING] = 0;
+  if (prof_live) prof_note_mem_ref(p->space, a, value, 1);
+  if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, p->space, a, 1);
+  return true;
+}
+
 }  // namespace DSP_NS

@@ -51,6 +51,14 @@ uint32_t sim_mem_part_address(int code, uint32_t a, int j);
 uint32_t core_mem_read(sim_device& d, int space, uint32_t address);
 void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value);
 
+// The same for a generic space (SP_P, SP_X, SP_Y) at a 16-bit address, on
+// a page of the memory map that lies in one plain internal block: the word
+// read or written in place with the access history, the memory streams, the
+// profiler and the chip's hook as above. False (nothing done) when the
+// address needs the full path: address decoding, then the calls above.
+bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* value);
+bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t value);
+
 // 74711: whether an external X or Y address falls into the host-memory
 // window, and the 24-bit window address it reaches.
 bool core_in_dsp_window(const sim_device& d, int space, uint32_t address);
