@@ -71,12 +71,16 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   device_inst* inst = d.inst;
   dbg_state* st = d.st;
   uint64_t serial = d.serial;
+  uint64_t generation = sim_device_generation;
   inst->cyc++;
   int stop = sim_break_check(d);
   // A command of a breakpoint may have freed or redefined the device: then
-  // nothing of it is touched any more.
-  device_inst* now = device_inst_table[n];
-  if (!now || !now->engine || now->engine->serial != serial) return;
+  // nothing of it is touched any more. Only a definition or a release moves
+  // the generation, so the table is looked at only then.
+  if (__builtin_expect(generation != sim_device_generation, 0)) {
+    device_inst* now = device_inst_table[n];
+    if (!now || !now->engine || now->engine->serial != serial) return;
+  }
   if (stop) inst->flags |= SIM_ST_STOP;
   if (!(inst->flags & SIM_ST_BOUNDARY)) return;
   if (prof_live) prof_collect(n);
