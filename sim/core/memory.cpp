@@ -680,50 +680,19 @@ void map_make(sim_device& d, int g, int page) {
   p.flags = (mb.attributes & 0x8) ? SIM_PAGE_DROP : 0;
 }
 
-// The page of a generic-space address, worked out when first reached.
-inline const sim_mem_page* map_page(sim_device& d, int g, uint32_t a) {
-  if (unsigned(g) > SP_Y || a > 0xffff) return nullptr;
-  if (__builtin_expect(d.map_omr != d.core[CS_PIPE_OMR_APPLIED], 0)) map_reset(d);
+}  // namespace
+
+const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a) {
+  if (d.map_omr != d.core[CS_PIPE_OMR_APPLIED]) map_reset(d);
   int page = int(a >> SIM_MAP_PAGE_BITS);
   sim_mem_page* p = &d.map[g][page];
-  if (__builtin_expect(p->flags & SIM_PAGE_UNMADE, 0)) map_make(d, g, page);
+  if (p->flags & SIM_PAGE_UNMADE) map_make(d, g, page);
   return p->flags & SIM_PAGE_SLOW ? nullptr : p;
 }
 
-inline void map_note(const sim_device& d, const sim_mem_page& p, int write, uint32_t a, uint32_t v) {
-  block_display* marks = d.st->block_marks;
-  if (!marks) return;
-  for (int i = 0; i < p.rings; i++)
-    access_ring_note(write ? marks[p.ring[i]].writes : marks[p.ring[i]].reads, a, v);
-}
-
-}  // namespace
-
-bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* value) {
-  const sim_mem_page* p = map_page(d, g, a);
-  if (!p) return false;
-  const uint32_t* c = d.inst->blocks[p->block].contents;
-  if (!c || mem_streams(d, p->block, 0)) return false;
-  uint32_t v = c[a - p->low];
-  map_note(d, *p, 0, a, v);
-  if (prof_live) prof_note_mem_ref(p->space, a, v, 0);
-  if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, p->space, a, 0);
-  *value = v & 0xffffffu;
-  return true;
-}
-
-bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t value) {
-  const sim_mem_page* p = map_page(d, g, a);
-  if (!p) return false;
-  uint32_t* c = d.inst->blocks[p->block].contents;
-  if (!c || mem_streams(d, p->block, 1)) return false;
-  value &= 0xffffffu;
-  if (!(p->flags & SIM_PAGE_DROP)) c[a - p->low] = value;
-  map_note(d, *p, 1, a, value);
-  d.core[CS_PIPE_BIT_PENDING] = 0;
-  if (prof_live) prof_note_mem_ref(p->space, a, value, 1);
-  if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, p->space, a, 1);
-  return true;
+void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write) {
+  if (prof_live) prof_note_mem_ref(space, a, value, write);
+  if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, space, a, write);
 }
 
 }  // namespace DSP_NS
