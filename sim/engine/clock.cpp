@@ -62,8 +62,10 @@ inline void sim_clock_phase3(sim_device& d, int n) {
     sim_step_nap_over(d);
     if (sim_clock_halted(d)) return;
   }
-  for (int i = 0; i < d.step_count; i++)
-    if (!(d.asleep & (1u << sim_index(d, *d.steps[i].g)))) d.steps[i].fn(d, *d.steps[i].g);
+  // A step may wake a later group or put itself to sleep: asleep is read
+  // again for each.
+  for (const sim_step *s = d.steps, *end = s + d.step_count; s != end; s++)
+    if (!(d.asleep & s->bit)) s->fn(d, *s->g);
   d.ticks++;
   if (d.inst->flags & SIM_ST_DONE) core_boundary(d);
   if (d.pin_outputs) stream_output_pins(d);

@@ -112,6 +112,7 @@ typedef void (*sim_step_fn)(sim_device& d, sim_group& g);
 struct sim_step {
   sim_step_fn fn;
   sim_group* g;
+  uint32_t bit;  // the group's bit in the asleep word
 };
 
 constexpr int SIM_MAX_GROUPS = 16;
