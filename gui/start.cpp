@@ -11,7 +11,6 @@
 #include "core/fe.h"
 #include "core/session.h"
 #include "gui/cfg.h"
-#include "gui/cmdline.h"
 #include "gui/gui.h"
 #include "gui/session.h"
 #include "gui/view_window.h"
@@ -79,7 +78,7 @@ void gui_reset() {
   if (kit::started()) kit::shutdown();
   gui_exec_reset();
   gui_session_reset();
-  gui_cmdline_reset();
+  ses_edit_reset();
   gui_main_reset();
   gui_prefs_reset();
   gui_splash_reset();
