@@ -47,7 +47,6 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
   const char* startup = nullptr;
   int status = gui_cfg_bring_up(argc, argv, &startup);
   if (status >= 0) return status;
-  fe_print(dev_banner, 1);
   gui_set_placement_hook();
   gui_splash(startup);
   return -1;

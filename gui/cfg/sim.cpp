@@ -4,6 +4,7 @@
 // (simgui/); until it is installed here, nothing advances a running device.
 #include <cstring>
 
+#include "core/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "model/device.h"
@@ -41,6 +42,7 @@ int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
   dev_define(0, gui_cfg.default_type);
   dev_make_current(0);
   cur_device = 0;
+  fe_print(dev_banner, 1);
   return -1;
 }
 
