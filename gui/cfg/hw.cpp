@@ -12,6 +12,7 @@
 #include "gui/gui.h"
 #include "model/devtype.h"
 #include "model/target.h"
+#include "zelt/emu_board.h"
 
 namespace DSP_NS {
 
@@ -90,7 +91,9 @@ void gui_cfg_quit() {
   lod_blocks_clear();
 }
 
-void gui_cfg_reset() { tgt_close_link(); }
+// The core's reset closed the link; the emulated hardware starts afresh,
+// its chips halted in debug mode.
+void gui_cfg_reset() { zelt::emu_reset(); }
 
 bool gui_cfg_profiling() { return false; }
 
