@@ -5,6 +5,7 @@
 // devices.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr int VIEW_ROWS = 100;
 constexpr int VIEW_COLS = 256;       // characters of a row, its end not counted
 constexpr int SRC_TEXT_MAX = 160;    // characters taken of one source line
-constexpr int ASM_ROW_WORDS = 10;    // words handed to the disassembler per row
+constexpr int ASM_ROW_WORDS = SRC_ASM_WORDS;  // words handed to the disassembler per row
 constexpr int ASM_WORDS_PER_ROW = 8; // words read per row in the one transfer
 constexpr int FOLLOW = 0x7fff;
 constexpr int NOTE_CUT = 47;         // characters of each operand's label text
@@ -118,44 +119,15 @@ void pc_part(uint32_t pc, int space, char* out, size_t size) {
            coff_space_name(space), static_cast<unsigned long>(pc), local ? "_" : "", label, offset, macro, section);
 }
 
-void format_status_line(uint32_t pc, int space) {
-  char where[160], text[VIEW_COLS + 1];
-  pc_part(pc, space, where, sizeof where);
-  const src_file* shown = source_file(view_file());
-  if (cur_state->view_mode == 1)
-    snprintf(text, sizeof text, "asm:%s:$%lx %s", coff_space_name(int(cur_state->view_space)),
-             static_cast<unsigned long>(cur_state->view_address), where);
-  else if (shown)
-    snprintf(text, sizeof text, "src:%.20s@%lu %s", tail(shown->name, 20),
-             static_cast<unsigned long>(cur_state->view_first_line), where);
-  else
-    snprintf(text, sizeof text, "no_source_file %s", where);
+void format_status_line() {
+  char text[VIEW_COLS + 1];
+  src_status_text(cur_state->view_mode == 1, view_file(), cur_state->view_first_line, text, sizeof text);
   set_row(0, text);
   // Kept out of the command log: a status line is no command to replay.
   if (cur_state->log_status_line && cur_state->session_log) fe_print_raw(text, 1);
 }
 
 // ---------------------------------------------------------------- source
-
-// Reads line l of an open source file: at most SRC_TEXT_MAX characters up to
-// a line end, tabs expanded to the next multiple of 8 columns.
-void source_text(FILE* f, const src_file* sf, int l, char* out, size_t size) {
-  out[0] = 0;
-  if (fseek(f, long(sf->line_start[l]), SEEK_SET) != 0) return;
-  size_t n = 0;
-  for (int taken = 0; taken < SRC_TEXT_MAX; taken++) {
-    int c = fgetc(f);
-    if (c == EOF || c == '\n' || c == '\r' || c == 0) break;
-    if (c == '\t') {
-      do out[n++] = ' ';
-      while (n % 8 != 0 && n + 1 < size);
-    } else if (n + 1 < size) {
-      out[n++] = char(c);
-    }
-    if (n + 1 >= size) break;
-  }
-  out[n] = 0;
-}
 
 void format_source_lines(int first, int file, int marked_line, int marked_file) {
   const src_file* sf = source_file(file);
@@ -165,6 +137,8 @@ void format_source_lines(int first, int file, int marked_line, int marked_file) 
     blank_rows(1);
     return;
   }
+  // One row text for every row: a line of tabs grows far past a row.
+  static std::string row;
   int rows = view_row_count();
   for (int r = 1; r < rows; r++) {
     int l = first + r - 1;
@@ -172,11 +146,12 @@ void format_source_lines(int first, int file, int marked_line, int marked_file) 
       set_row(r, "");
       continue;
     }
-    char text[VIEW_COLS + 1], row[2 * VIEW_COLS];
-    source_text(f, sf, l, text, sizeof text);
     const char* mark = marked_line > 0 && l == marked_line && file == marked_file ? pc_mark() : "  ";
-    snprintf(row, sizeof row, "%s% 6d %s", mark, l, text);
-    set_row(r, row);
+    char head[16];
+    snprintf(head, sizeof head, "%s% 6d ", mark, l);
+    row = head;
+    src_line_text(f, sf, l, &row);
+    set_row(r, row.c_str());
   }
   fclose(f);
 }
@@ -214,23 +189,6 @@ void refresh_source_view(int offset, uint32_t a, int space) {
 
 // -------------------------------------------------------------- assembly
 
-// The label column: 13 characters.
-void label_column(uint32_t address, int space, char* out, size_t size) {
-  int local = 0;
-  int l = coff_label_before(address, space, &local);
-  if (l <= 0) {
-    snprintf(out, size, "%13s", "");
-    return;
-  }
-  char name[16];
-  snprintf(name, sizeof name, "%s%.8s", local ? "_" : "", coff_symbol_name(l));
-  uint32_t off = address - coff_current()->sym_table[l].value;
-  if (off)
-    snprintf(out, size, "%8.8s+%04lu", name, static_cast<unsigned long>(off));
-  else
-    snprintf(out, size, "%8.8s     ", name);
-}
-
 void format_asm_view(uint32_t pc, int pc_space) {
   dbg_state* st = cur_state;
   int space = int(st->view_space);
@@ -242,15 +200,13 @@ void format_asm_view(uint32_t pc, int pc_space) {
   set_view_file(coff_source_file_at(st->view_address, space));
   int rows = view_row_count();
   blank_rows(1);
-  uint32_t sr = 0, omr = 0;
-  dis_snapshot regs;
-  if (!fmt_read_named("sr", &sr) || !fmt_read_named("omr", &omr) || !fmt_dis_registers(&regs)) {
+  src_asm_regs regs;
+  if (!src_asm_registers(&regs)) {
     fe_report_error("Error reading register");
     return;
   }
   uint32_t format = b >= 0 ? cur_type->blocks[b].format : VF_W24;
   const char* digits = (format & VF_W32) ? "8" : (format & VF_W24) ? "6" : "4";
-  uint32_t wmask = (format & VF_W32) ? 0xffffffffu : (format & VF_W24) ? 0xffffffu : 0xffffu;
   // The hardware reads the words of the whole screen in one transfer.
   const int span = rows * ASM_WORDS_PER_ROW;
   uint32_t words[VIEW_ROWS * ASM_WORDS_PER_ROW];
@@ -268,17 +224,10 @@ void format_asm_view(uint32_t pc, int pc_space) {
       uint32_t pos = (a - st->view_address) & mask;
       for (int i = 0; i < ASM_ROW_WORDS; i++) w[i] = words[(pos + uint32_t(i)) % uint32_t(span)];
     }
-    for (uint32_t& x : w) x &= wmask;
-    dis_snapshot snap = regs;
-    char dis[DIS_TEXT_SIZE + 8] = "";
-    int n = cur_ext && cur_ext->dis_line ? cur_ext->dis_line(w, dis, sr, omr, &snap) : 1;
-    if (n <= 0) n = 1;
-    uint32_t flags = cur_ext && cur_ext->dis_line ? snap.w[DIS_SNAP_FLAGS] : 0;
-    char notes[8 * (NOTE_CUT + 1) + 8], annotation[sizeof notes + 2] = "";
-    if (fmt_operand_labels(&snap, flags, notes, sizeof notes, NOTE_CUT) > 0)
-      snprintf(annotation, sizeof annotation, " ;%s", notes);
+    char dis[DIS_TEXT_SIZE + 8], annotation[SRC_ASM_NOTE_SIZE];
+    int n = src_asm_instruction(regs, format, w, dis, sizeof dis, annotation, sizeof annotation);
     char label[24], fmt[40], row[2 * VIEW_COLS];
-    label_column(a, space, label, sizeof label);
+    src_label_column(a, space, label, sizeof label);
     snprintf(fmt, sizeof fmt, "%%s%%0%slx %%s %%s%%s", digits);
     const char* mark = a == pc && same_space(space, pc_space, a) ? pc_mark() : "  ";
     snprintf(row, sizeof row, fmt, mark, static_cast<unsigned long>(a), label, dis, annotation);
@@ -309,7 +258,7 @@ void refresh(int offset, uint32_t a, int space, bool show) {
   else
     refresh_source_view(offset, a, space);
   if (!show) return;
-  format_status_line(pc, pc_space);
+  format_status_line();
   fe_show_view(view_rows);
 }
 
@@ -328,5 +277,74 @@ void src_show_at(uint32_t address, int space) {
 }
 
 const fe_view_row* src_view_rows() { return view_rows; }
+
+void src_status_text(bool asm_view, int file, int first_line, char* out, size_t size) {
+  char where[160];
+  pc_part(cdb_current_pc(), SP_P, where, sizeof where);
+  const src_file* shown = source_file(file);
+  if (asm_view)
+    snprintf(out, size, "asm:%s:$%lx %s", coff_space_name(int(cur_state->view_space)),
+             static_cast<unsigned long>(cur_state->view_address), where);
+  else if (shown)
+    snprintf(out, size, "src:%.20s@%lu %s", tail(shown->name, 20), static_cast<unsigned long>(first_line), where);
+  else
+    snprintf(out, size, "no_source_file %s", where);
+}
+
+void src_line_text(FILE* f, const src_file* sf, int l, std::string* out) {
+  if (!sf || l < 1 || l >= sf->line_slots || fseek(f, long(sf->line_start[l]), SEEK_SET) != 0) return;
+  size_t column = 0;
+  for (int taken = 0; taken < SRC_TEXT_MAX; taken++) {
+    int c = fgetc(f);
+    if (c == EOF || c == '\n' || c == '\r' || c == 0) break;
+    if (c == '\t') {
+      do {
+        out->push_back(' ');
+        column++;
+      } while (column % 8 != 0);
+    } else {
+      out->push_back(char(c));
+      column++;
+    }
+  }
+}
+
+void src_label_column(uint32_t address, int space, char* out, size_t size) {
+  int local = 0;
+  int l = coff_label_before(address, space, &local);
+  if (l <= 0) {
+    snprintf(out, size, "%13s", "");
+    return;
+  }
+  char name[16];
+  snprintf(name, sizeof name, "%s%.8s", local ? "_" : "", coff_symbol_name(l));
+  uint32_t off = address - coff_current()->sym_table[l].value;
+  if (off)
+    snprintf(out, size, "%8.8s+%04lu", name, static_cast<unsigned long>(off));
+  else
+    snprintf(out, size, "%8.8s     ", name);
+}
+
+int src_asm_registers(src_asm_regs* r) {
+  r->sr = r->omr = 0;
+  return fmt_read_named("sr", &r->sr) && fmt_read_named("omr", &r->omr) && fmt_dis_registers(&r->snap) ? 1 : 0;
+}
+
+int src_asm_instruction(const src_asm_regs& r, uint32_t format, const uint32_t* words, char* text,
+                        size_t text_size, char* note, size_t note_size) {
+  uint32_t wmask = (format & VF_W32) ? 0xffffffffu : (format & VF_W24) ? 0xffffffu : 0xffffu;
+  uint32_t w[SRC_ASM_WORDS];
+  for (int i = 0; i < SRC_ASM_WORDS; i++) w[i] = words[i] & wmask;
+  dis_snapshot snap = r.snap;
+  char dis[DIS_TEXT_SIZE + 8] = "";
+  int n = cur_ext && cur_ext->dis_line ? cur_ext->dis_line(w, dis, r.sr, r.omr, &snap) : 1;
+  if (n <= 0) n = 1;
+  snprintf(text, text_size, "%s", dis);
+  uint32_t flags = cur_ext && cur_ext->dis_line ? snap.w[DIS_SNAP_FLAGS] : 0;
+  char notes[SRC_ASM_NOTE_SIZE];
+  if (note_size) note[0] = 0;
+  if (fmt_operand_labels(&snap, flags, notes, sizeof notes, NOTE_CUT) > 0) snprintf(note, note_size, " ;%s", notes);
+  return n;
+}
 
 }  // namespace DSP_NS

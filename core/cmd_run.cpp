@@ -132,7 +132,7 @@ void cmd_step_run(char*) {
   int dev = cur_inst->number;
   take_count_and_h();
   int unit = line_unit();
-  bool lines = unit == 2 || (unit == 0 && cur_state->view_mode == 2);
+  bool lines = unit == 2 || (unit == 0 && run_counts_lines());
   cur_state->run_mode = unit == 3 ? RUN_STEP_CYCLES : lines ? run_line_step_mode(RUN_STEP) : RUN_STEP;
   if (cur_state->run_mode < 0) return;
   run_prepare(dev);
@@ -143,7 +143,7 @@ void cmd_trace_run(char*) {
   int dev = cur_inst->number;
   take_count_and_h();
   int unit = line_unit();
-  bool lines = unit == 2 || (unit == 0 && cur_state->view_mode == 2);
+  bool lines = unit == 2 || (unit == 0 && run_counts_lines());
   cur_state->run_mode = unit == 3 ? RUN_TRACE_CYCLES : lines ? run_line_step_mode(RUN_TRACE) : RUN_TRACE;
   if (cur_state->run_mode < 0) return;
   run_prepare(dev);

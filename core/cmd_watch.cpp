@@ -90,18 +90,7 @@ void cmd_watch_set(char*) {
     if (!w) return;
     w->number = l.number ? l.number : watch_next_number(cur_state->watch_head);
   }
-  w->radix = l.radix;
-  snprintf(w->text, sizeof w->text, "%s", cmd_tok_typed(l.expr));
-  w->kind = kind_of_token(cmd_ps.kind[l.expr]);
-  if (w->c_expression) {
-    cdb_free_tree(w->c_expression);
-    w->c_expression = nullptr;
-  }
-  if (w->kind == WATCH_C) {
-    w->c_expression = cdb_parse_expression(w->text);
-    w->scope_function = cdb_last_scope_function;
-    w->scope_block = cdb_last_scope_block;
-  }
+  watch_fill_item(w, l.radix, l.expr);
   if (fresh) watch_insert(cur_state, w);
 }
 
@@ -240,6 +229,21 @@ void c_text(const watch_item* w, char* out, size_t size) {
 }
 
 }  // namespace
+
+void watch_fill_item(watch_item* w, int32_t radix, int token) {
+  w->radix = radix;
+  snprintf(w->text, sizeof w->text, "%s", cmd_tok_typed(token));
+  w->kind = kind_of_token(cmd_ps.kind[token]);
+  if (w->c_expression) {
+    cdb_free_tree(w->c_expression);
+    w->c_expression = nullptr;
+  }
+  if (w->kind == WATCH_C) {
+    w->c_expression = cdb_parse_expression(w->text);
+    w->scope_function = cdb_last_scope_function;
+    w->scope_block = cdb_last_scope_block;
+  }
+}
 
 void watch_value_text(const watch_item* w, char* out, size_t size) {
   if (!out || size == 0) return;

@@ -183,6 +183,9 @@ struct dbg_state {
   int32_t view_first_line, view_last_line, view_file_lines;
   uint32_t view_address, view_space, view_end, view_mask;
   int32_t regs_changed;    // a bulk register read found a changed register
+  // Set while the device has a Source window: step, next and trace count
+  // source lines then, as they do in the source view.
+  int32_t source_window;
 };
 
 constexpr int CIO_BUFFER_WORDS = 128;

@@ -80,6 +80,8 @@ bool at_temp(uint32_t pc) { return pc == cur_state->temp_stop_address; }
 
 }  // namespace
 
+bool run_counts_lines() { return cur_state->view_mode == 2 || cur_state->source_window; }
+
 int run_line_step_mode(int base) {
   uint32_t pc = pc_now();
   if (!has_line(pc)) return base;
@@ -114,7 +116,7 @@ void run_next_mode() {
   cur_state->temp_stop_address = pc + len;
   cur_state->temp_stop_space = 0;
   int unit = cur_state->count_unit;
-  if ((unit == 2 || (unit == 0 && cur_state->view_mode == 2)) && has_line(pc)) {
+  if ((unit == 2 || (unit == 0 && run_counts_lines())) && has_line(pc)) {
     set_current_line(pc);
     cur_state->run_mode = call ? RUN_NEXT_LINE_OVER : RUN_NEXT_LINE;
   } else {

@@ -16,6 +16,9 @@ int run_is_subroutine_call(uint32_t address, uint32_t* length);
 int run_is_return(uint32_t address);
 // The mnemonic of the instruction at the address; 1 / 0.
 int run_mnemonic_at(uint32_t address, char* mnemonic, int size, uint32_t* length);
+// Step, next and trace count source lines without a unit of their own: in
+// the source view, and while the device has a Source window.
+bool run_counts_lines();
 // base 1 (trace) or 3 (step): the mode a line step starts in.
 int run_line_step_mode(int base);
 // The finish mode for the pc; -1 when the instruction cannot be read.

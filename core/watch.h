@@ -38,7 +38,15 @@ void watch_insert(dbg_state* st, watch_item* item);
 int watch_remove(dbg_state* st, int32_t number);
 // Frees every item of the state.
 void watch_clear(dbg_state* st);
+// The same on a list of its own (a GUI watch window's), from its first link.
+void watch_insert_at(watch_item** first, watch_item* item);
+int watch_remove_at(watch_item** first, int32_t number);
+void watch_clear_at(watch_item** first);
 
+// Fills an item from the expression token at position token of the line
+// just parsed: its text as typed, its kind by the token's, the radix; a C
+// expression is compiled in the current scope (the old tree freed).
+void watch_fill_item(watch_item* w, int32_t radix, int token);
 // The value text of an item on the current device ("Invalid Expression" and
 // the C layer's texts when it has none).
 void watch_value_text(const watch_item* w, char* out, size_t size);

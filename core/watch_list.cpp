@@ -18,8 +18,10 @@ watch_item* watch_find(watch_item* head, int32_t number) {
   return nullptr;
 }
 
-void watch_insert(dbg_state* st, watch_item* item) {
-  watch_item** link = &st->watch_head;
+void watch_insert(dbg_state* st, watch_item* item) { watch_insert_at(&st->watch_head, item); }
+
+void watch_insert_at(watch_item** first, watch_item* item) {
+  watch_item** link = first;
   while (*link && (*link)->number <= item->number) link = &(*link)->next;
   item->next = *link;
   *link = item;
@@ -30,8 +32,10 @@ static void watch_free(watch_item* w) {
   dsp_free(w);
 }
 
-int watch_remove(dbg_state* st, int32_t number) {
-  for (watch_item** link = &st->watch_head; *link; link = &(*link)->next) {
+int watch_remove(dbg_state* st, int32_t number) { return watch_remove_at(&st->watch_head, number); }
+
+int watch_remove_at(watch_item** first, int32_t number) {
+  for (watch_item** link = first; *link; link = &(*link)->next) {
     if ((*link)->number != number) continue;
     watch_item* w = *link;
     *link = w->next;
@@ -41,9 +45,11 @@ int watch_remove(dbg_state* st, int32_t number) {
   return 0;
 }
 
-void watch_clear(dbg_state* st) {
-  while (watch_item* w = st->watch_head) {
-    st->watch_head = w->next;
+void watch_clear(dbg_state* st) { watch_clear_at(&st->watch_head); }
+
+void watch_clear_at(watch_item** first) {
+  while (watch_item* w = *first) {
+    *first = w->next;
     watch_free(w);
   }
 }

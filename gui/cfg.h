@@ -40,6 +40,13 @@ struct gui_config {
   // The Breakpoints window lists the simulator's breakpoint records (kind
   // and location) instead of the hardware's.
   bool sim_breakpoints;
+  // Streams come in an untimed and a timed list (the Input and Output
+  // windows list both, in number order, each row naming its kind).
+  bool timed_streams;
+  // The words that set a breakpoint at an address or a source line from
+  // the Source and Assembly windows ("break al": the hardware's software
+  // breakpoint that always stops).
+  const char* break_words;
 };
 extern const gui_config gui_cfg;
 

@@ -6,6 +6,7 @@
 
 #include "core/brk.h"
 #include "core/dbg_state.h"
+#include "core/editor.h"
 #include "core/fe.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
@@ -314,6 +315,46 @@ int gui_next_break_number() {
     n++;
   }
   return n;
+}
+
+void win_attach(view_window* w, kit::dialog* d, kit::item* item, win_busy_fn busy,
+                win_update_fn update, win_close_fn close) {
+  w->dialog = d;
+  w->item = item;
+  w->busy = busy;
+  w->update = update;
+  w->close = close;
+  win_take_font(w);
+  d->set_data(w);
+  d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
+    if (n != kit::dialog_note::close_request) return;
+    if (view_window* r = win_record(dd)) r->close(dd);
+  };
+}
+
+win_device_scope::win_device_scope(int device)
+    : keep_(cur_device), inst_(cur_inst), state_(cur_state), type_(cur_type), ext_(cur_ext) {
+  if (!dev_defined(device)) return;
+  cur_device = device;
+  dev_make_current(device);
+}
+
+win_device_scope::~win_device_scope() {
+  cur_device = keep_;
+  cur_inst = inst_;
+  cur_state = state_;
+  cur_type = type_;
+  cur_ext = ext_;
+}
+
+int win_run_line(int device, const char* text) {
+  int keep = cur_device;
+  if (dev_defined(device)) dev_select(device);
+  int ran = gui_run_line(text);
+  if (gui_quitting) return ran;
+  if (dev_defined(keep)) dev_select(keep);
+  ses_show_prompt();
+  return ran;
 }
 
 }  // namespace DSP_NS

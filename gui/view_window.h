@@ -19,6 +19,11 @@
 
 namespace DSP_NS {
 
+struct device_inst;
+struct dbg_state;
+struct device_type;
+struct device_type_ext;
+
 // Window kinds: the values are kept in the saved layout.
 enum win_kind : int {
   WIN_ASM = 0,
@@ -115,6 +120,33 @@ void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& br
 int gui_load_text_file(kit::text_view* t, const char* path);
 int gui_next_reg_by_name(int group, int row);
 int gui_next_break_number();
+
+// Fills a new window's record (its dialog, main item and callbacks), gives
+// the item its font, attaches the record to the dialog and lets a close
+// request from the window manager close the window.
+void win_attach(view_window* w, kit::dialog* d, kit::item* item, win_busy_fn busy,
+                win_update_fn update, win_close_fn close);
+
+// A window's device made current while it reads or draws its device; the
+// device current before is current again at the end.
+struct win_device_scope {
+  explicit win_device_scope(int device);
+  ~win_device_scope();
+  win_device_scope(const win_device_scope&) = delete;
+  win_device_scope& operator=(const win_device_scope&) = delete;
+
+ private:
+  int keep_;
+  device_inst* inst_;
+  dbg_state* state_;
+  const device_type* type_;
+  const device_type_ext* ext_;
+};
+// A line a window composed, for the window's device: checked with that
+// device current and run when accepted; then the device current before is
+// selected again and the prompt shown. 0 when the check refused the line
+// (its error is left for cmd_show_parse_error).
+int win_run_line(int device, const char* text);
 
 // ---- the window commands ----
 

@@ -13,6 +13,7 @@
 #include "core/help.h"
 #include "gui/cmdline.h"
 #include "gui/gui.h"
+#include "gui/incell.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 
@@ -193,20 +194,28 @@ void line_key(kit::field* f, int key) {
   }
 }
 
-void history_apply(kit::list_view* lv) {
-  kit::field* f = lv->edit_field();
-  std::string text = f ? f->text() : lv->cell(lv->edit_row(), 0);
+// Return in an edited history line runs it; the command line is left alone.
+void history_apply(incell* e) {
+  if (!incell_editing(e)) return;
+  std::string text = e->list->edit_field()->text();
   if (text.size() > LINE_TEXT_MAX) text.resize(LINE_TEXT_MAX);
-  lv->end_edit();
+  incell_set_editing(e, false);
   run_text(text, false);
 }
+
+// Every history line may be edited.
+const incell_class history_class = [] {
+  incell_class c = incell_derive("historyincell");
+  c.commit_edit = history_apply;
+  return c;
+}();
 
 void win_command_busy(kit::dialog* d, int busy) { d->set_sensitive(!busy); }
 
 void win_command_update(kit::dialog*, int value) {
   if (!cw.open) return;
   kit::list_view* lv = cw.history;
-  if (lv->editing()) lv->end_edit();
+  incell_set_editing(incell_of(lv), false);
   int n = gui_history_count();
   lv->clear();
   lv->set_rows(n);
@@ -222,6 +231,7 @@ void win_command_update(kit::dialog*, int value) {
 void win_command_close(kit::dialog* d) {
   gui_release_window(d);
   if (cw.dialog == d) {
+    incell_detach(cw.history);
     cw.error->clear();
     cw.help->clear();
     cw.history->clear();
@@ -262,7 +272,7 @@ void cmd_wcommand_open(char*) {
     if (n == kit::dialog_note::close_request) {
       if (view_window* r = win_record(dd)) r->close(dd);
     } else if (n == kit::dialog_note::resized) {
-      if (cw.dialog == dd && cw.history->editing()) cw.history->end_edit();
+      if (cw.dialog == dd) incell_set_editing(incell_of(cw.history), false);
     }
   };
   cw.help->set_read_only(true);
@@ -274,13 +284,7 @@ void cmd_wcommand_open(char*) {
   lv->set_columns(1);
   lv->set_column_width(0, 2000);
   lv->set_row_height(lv->get_font().line_height() + 2 * lv->cell_margin());
-  // Every history line may be edited: choosing it starts the editor.
-  lv->on_select = [](kit::list_view* l, int row, int col) {
-    l->begin_edit(row, col);
-    return true;
-  };
-  lv->on_edit_apply = history_apply;
-  lv->on_edit_cancel = [](kit::list_view* l) { l->end_edit(); };
+  incell_attach(lv, &history_class, nullptr);
   win_command_update(d, 0);
   ses_show_prompt();
   cw.prompt->set_text(gui_prompt_text());

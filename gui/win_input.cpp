@@ -1,22 +1,17 @@
-// The Input window of a device and its window command winput. The window's
-// frame opens and closes here and takes part in the layout; its contents
-// (the list, its callbacks busy/update/close) belong in this file.
-#include <cstdio>
-
+// The Input window of a device and its window command winput: one row per
+// open input stream, refreshed after every command and stop (the window is
+// made with the Output window's, gui/win_output.cpp). A display only: it
+// composes no lines.
 #include "core/cmd.h"
-#include "gui/gui.h"
 #include "gui/view_window.h"
+#include "gui/win_data.h"
 #include "model/device.h"
 
 namespace DSP_NS {
 
 namespace {
 
-void cmd_winput_open(char*) {
-  char title[32];
-  snprintf(title, sizeof title, "Dv%02d Input", cur_device);
-  win_frame_open(WIN_INPUT, cur_device, 0, "Input", title);
-}
+void cmd_winput_open(char*) { win_stream_open(WIN_INPUT); }
 
 void cmd_winput_off(char*) { win_close_matching(WIN_INPUT, cur_device, -1); }
 

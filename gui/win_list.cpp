@@ -1,12 +1,12 @@
 // The List windows (text files shown read-only, of no device) and their
-// window command wlist. The recogniser is whole; the window's frame opens
-// and closes here with its title; loading the file into it belongs in this
-// file.
+// window command wlist.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/cmd.h"
 #include "core/cmd_args.h"
+#include "core/editor.h"
 #include "core/fe.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
@@ -15,15 +15,65 @@ namespace DSP_NS {
 
 namespace {
 
+kit::text_view* text_of(const view_window* w) { return static_cast<kit::text_view*>(w->item); }
+
+void win_list_close(kit::dialog* d) {
+  gui_release_window(d);
+  view_window* w = win_record(d);
+  if (w) text_of(w)->clear();
+  win_record_free(w);
+  d->set_data(nullptr);
+  d->destroy();
+}
+
+// Loads the file into the window's text; a file that cannot be read is
+// printed and reported, and the window stays open.
+void load(kit::text_view* t, const char* path) {
+  bool ok = false;
+  try {
+    ok = gui_load_text_file(t, path) != 0;
+  } catch (const kit::error&) {
+    ok = false;
+  }
+  if (ok) return;
+  char text[LINE_MAX_CHARS + 32];
+  snprintf(text, sizeof text, "Error reading file:%s", path);
+  fe_print_raw(text, 1);
+  fe_report_error(text);
+}
+
+view_window* open_new(int number) {
+  view_window* w = win_record_new(WIN_LIST, -1, number);
+  if (!w) return nullptr;
+  kit::dialog* d = kit::dialog_load("List");
+  kit::text_view* t = d->get<kit::text_view>("List_Text");
+  win_attach(w, d, t, win_busy_insensitive, nullptr, win_list_close);
+  t->set_read_only(true);
+  return w;
+}
+
 void cmd_wlist_open(char*) {
   int number = win_number_given();
   int f = number >= 0 ? 3 : 2;
-  const char* file = cmd_ps.kind[f] == 'N' ? cmd_tok_typed(f) : "";
-  if (number < 0) number = win_next_number(-2, WIN_LIST);
+  bool named = cmd_ps.kind[f] == 'N';
+  std::string file = named ? cmd_tok_typed(f) : "";
+  char path[LINE_MAX_CHARS] = "";
+  if (named) path_find_file(file.c_str(), "", path);
+  view_window* w = number >= 0 ? win_find(WIN_LIST, -2, number) : nullptr;
+  if (w) {
+    text_of(w)->clear();
+    if (named) load(text_of(w), path);
+  } else {
+    if (number < 0) number = win_next_number(-2, WIN_LIST);
+    w = open_new(number);
+    if (!w) return;
+    if (named) load(text_of(w), path);
+    gui_adopt_window(w->dialog);
+    w->dialog->open();
+  }
   char title[LINE_MAX_CHARS + 16];
-  snprintf(title, sizeof title, "List Win%d %s", number, file);
-  if (view_window* w = win_frame_open(WIN_LIST, -1, number, "List", title))
-    w->dialog->set_title(title);
+  snprintf(title, sizeof title, "List Win%d %s", number, file.c_str());
+  w->dialog->set_title(title);
 }
 
 void cmd_wlist_off(char*) {

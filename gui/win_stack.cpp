@@ -1,24 +1,146 @@
-// The Stack window of a device and its window command wstack. The window's
-// frame opens and closes here and takes part in the layout; its contents
-// (the list, its callbacks busy/update/close) belong in this file.
+// The Stack window of a device and its window command wstack: the 16
+// entries of the hardware stack, level 15 at the top, the occupied levels
+// in red, and a warning in the session while the stack pointer shows an
+// underflow or an overflow. Read-only.
 #include <cstdio>
 
 #include "core/cmd.h"
+#include "core/dbg_state.h"
+#include "core/fe.h"
 #include "gui/gui.h"
+#include "gui/incell.h"
+#include "gui/listwin.h"
 #include "gui/view_window.h"
 #include "model/device.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 
 namespace {
 
-void cmd_wstack_open(char*) {
-  char title[32];
-  snprintf(title, sizeof title, "Dv%02d Stack", cur_device);
-  win_frame_open(WIN_STACK, cur_device, 0, "Stack", title);
+constexpr int LEVELS = 16;
+constexpr uint32_t SP_LEVEL = 0xf, SP_OVERFLOW = 0x10, SP_UNDERFLOW = 0x20;
+
+struct stack_regs {
+  int g[3], r[3];  // sp, ssh, ssl
+};
+
+// The stack registers of the current device; false when it lacks one.
+bool find_stack_regs(int device, stack_regs* s) {
+  static const char* const names[3] = {"sp", "ssh", "ssl"};
+  for (int i = 0; i < 3; i++)
+    if (!dev_reg_find(device, names[i], &s->g[i], &s->r[i])) return false;
+  return true;
 }
 
-void cmd_wstack_off(char*) { win_close_matching(WIN_STACK, cur_device, -1); }
+uint32_t* flags_of(int group) {
+  return cur_state && cur_state->group_marks_ ? cur_state->group_marks_[group].row_flags : nullptr;
+}
+
+void win_stack_update(kit::dialog* d, int value) {
+  view_window* w = win_record(d);
+  kit::list_view* lv = listwin_list(w);
+  if (!lv || !listwin_target_idle(w->device)) return;
+  dev_scope keep;
+  dev_make_current(w->device);
+  stack_regs s;
+  if (!find_stack_regs(w->device, &s)) return;
+  if (value) listwin_row_height(lv);
+  int n = w->device;
+  uint32_t kept = 0;
+  dev_reg_read(n, s.g[0], s.r[0], &kept);
+  // The walk writes sp: its change marks are the last read's, not the walk's.
+  uint32_t marks[3] = {0, 0, 0};
+  for (int i = 0; i < 3; i++)
+    if (uint32_t* f = flags_of(s.g[i])) marks[i] = f[s.r[i]];
+  bool failed = false;
+  char level_text[8], high[16], low[16];
+  for (int level = LEVELS - 1; level >= 0; level--) {
+    uint32_t hi = 0, lo = 0;
+    if (level > 0) {
+      uint32_t at = uint32_t(level);
+      if (!dev_reg_write(n, s.g[0], s.r[0], &at) || !dev_reg_read(n, s.g[1], s.r[1], &hi) ||
+          !dev_reg_read(n, s.g[2], s.r[2], &lo)) {
+        failed = true;
+        break;
+      }
+    }
+    snprintf(level_text, sizeof level_text, "%3d", level);
+    snprintf(high, sizeof high, "$%08lx", static_cast<unsigned long>(hi));
+    snprintf(low, sizeof low, "$%08lx", static_cast<unsigned long>(lo));
+    int row = LEVELS - 1 - level;
+    lv->set_cell(row, 0, level_text);
+    lv->set_cell(row, 1, high);
+    lv->set_cell(row, 2, low);
+  }
+  // The target's sp is never left changed, whatever happened above.
+  uint32_t back = kept;
+  if (!dev_reg_write(n, s.g[0], s.r[0], &back)) failed = true;
+  for (int i = 0; i < 3; i++)
+    if (uint32_t* f = flags_of(s.g[i])) f[s.r[i]] = marks[i];
+  if (failed) {
+    fe_report_error("Error reading stack");
+    return;
+  }
+  if (kept & SP_UNDERFLOW)
+    fe_print("{  STACK POINTER INDICATES STACK UNDERFLOW ERROR  }", 1);
+  else if (kept & SP_OVERFLOW)
+    fe_print("{  STACK POINTER INDICATES STACK OVERFLOW ERROR  }", 1);
+  lv->repaint();  // the occupied levels follow the cached sp
+}
+
+// The occupied levels, from the cached stack pointer.
+kit::list_view::cell_color stack_color(incell* e, int row, int) {
+  view_window* w = win_record(e->list->owner_dialog());
+  if (!w || !dev_defined(w->device)) return {};
+  dev_scope keep;
+  stack_regs s;
+  if (!find_stack_regs(w->device, &s)) return {};
+  uint32_t sp = 0;
+  dev_reg_read(w->device, s.g[0], s.r[0], &sp);
+  if (row < LEVELS - 1 - int(sp & SP_LEVEL)) return {};
+  return {kit::red, true};
+}
+
+const incell_class stack_class = [] {
+  incell_class c = incell_derive("stackincell");
+  c.cell_color = stack_color;
+  return c;
+}();
+
+void win_stack_close(kit::dialog* d) {
+  incell_detach(listwin_list(win_record(d)));
+  listwin_close(d);
+}
+
+void cmd_wstack_open(char*) {
+  if (view_window* w = win_find(WIN_STACK, cur_device)) {
+    w->dialog->raise();
+    return;
+  }
+  char title[32];
+  snprintf(title, sizeof title, "Dv%02d Stack", cur_device);
+  listwin_spec spec{WIN_STACK, cur_device, 0, "Stack", "Stack_List",
+                    win_busy_insensitive, win_stack_update, win_stack_close, nullptr};
+  view_window* w = listwin_open(spec, title);
+  if (!w) return;
+  kit::list_view* lv = listwin_list(w);
+  incell* e = incell_attach(lv, &stack_class, nullptr);
+  if (!e) {
+    w->close = listwin_close;
+    listwin_close(w->dialog);
+    return;
+  }
+  incell_set_editable(e, false);
+  listwin_no_selection(lv);
+  listwin_row_height(lv);
+  lv->set_rows(LEVELS);
+  gui_adopt_window(w->dialog);
+  w->dialog->open();
+  win_stack_update(w->dialog, 0);
+}
+
+void cmd_wstack_off(char*) { listwin_close_all(WIN_STACK, -1); }
 
 }  // namespace
 

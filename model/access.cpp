@@ -78,9 +78,30 @@ xfer_kind kind_of_space(int space) {
   return XK_LONG;
 }
 
+// The words of a range read ahead in one transfer, for the values shown
+// of the range (a display, a window's group of registers): reads inside it
+// come from here instead of one transfer each, until a write or its end.
+struct read_ahead {
+  bool on;
+  const device_inst* inst;
+  int space;
+  uint32_t first;
+  std::vector<uint32_t> words;
+} ahead;
+
+bool read_from_ahead(int space, uint32_t address, int count, uint32_t* words) {
+  if (!ahead.on || ahead.inst != cur_inst || ahead.space != space || address < ahead.first ||
+      uint64_t(address - ahead.first) + uint64_t(count) > ahead.words.size())
+    return false;
+  for (int i = 0; i < count; i++) words[i] = ahead.words[address - ahead.first + uint32_t(i)];
+  return true;
+}
+
 // One access of count addresses: op 0 read, 1 write, 2 fill.
 int mem_access(int op, int space, uint32_t address, int count, uint32_t* words) {
   if (!cur_inst || count < 0 || !words) return 0;
+  if (op == 0 && read_from_ahead(space, address, count, words)) return 1;
+  if (op != 0) ahead.on = false;  // what was read ahead may no longer hold
   xfer_kind k = kind_of_space(space);
   if (k == XK_FAIL) return 0;
   int dev = cur_inst->number;
@@ -450,16 +471,6 @@ uint32_t block_format(int space, uint32_t address) {
 }
 
 }  // namespace
-
-// The words of a range read ahead in one transfer, for the display of the
-// range: its values come from here instead of one transfer each.
-static struct {
-  bool on;
-  const device_inst* inst;
-  int space;
-  uint32_t first;
-  std::vector<uint32_t> words;
-} ahead;
 
 void dev_read_ahead(int space, uint32_t first, uint32_t last) {
   ahead.on = false;

@@ -41,7 +41,8 @@ int tgt_space_by_name(int n, const char* name, int* space);
 int dev_address_tag(int block, uint32_t address);
 void dev_format_address(uint32_t address, char* text, size_t size);
 // Reads the range first..last of a space of the current device in one
-// transfer for the values formatted until dev_read_ahead_end; a range that
+// transfer for the values formatted, and the reads of the hardware's memory
+// operations inside it, until dev_read_ahead_end (or a write); a range that
 // is too long, holds more than one word to an address or cannot be read
 // whole is read value by value instead.
 constexpr uint32_t DEV_READ_AHEAD_MAX = 0x10000;

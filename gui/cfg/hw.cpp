@@ -52,6 +52,8 @@ const gui_config gui_cfg = {
     /*device_line*/ true,
     /*session_device_title*/ false,
     /*sim_breakpoints*/ false,
+    /*timed_streams*/ false,
+    /*break_words*/ "break al",
 };
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {

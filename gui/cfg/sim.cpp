@@ -32,6 +32,8 @@ const gui_config gui_cfg = {
     /*device_line*/ false,
     /*session_device_title*/ true,
     /*sim_breakpoints*/ true,
+    /*timed_streams*/ true,
+    /*break_words*/ "break",
 };
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {

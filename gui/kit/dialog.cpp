@@ -421,6 +421,9 @@ void item::set_preferred_size(int w, int h) {
 void item::repaint() {
   if (w_) w_->update();
 }
+void item::repaint(int x, int y, int w, int h) {
+  if (w_) w_->update(x, y, w, h);
+}
 
 QSize hinted(const QWidget* w, QSize base) {
   QVariant v = w->property("kit_hint");
@@ -436,7 +439,29 @@ std::string label::text() const { return ss(static_cast<QLabel*>(w_)->text()); }
 // field
 field_edit::field_edit(field* f, QWidget* parent) : QLineEdit(parent), f_(f) {}
 
+void field_edit::pass_to_list(QMouseEvent* e) {
+  QWidget* list = parentWidget();
+  if (!list) return;
+  QPointF p = mapToParent(e->position());
+  QMouseEvent m(e->type(), p, mapToGlobal(e->position()), e->button(), e->buttons(),
+                e->modifiers());
+  QCoreApplication::sendEvent(list, &m);
+}
+
+void field_edit::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (!list_overlay || !fresh) return QLineEdit::mouseDoubleClickEvent(e);
+  passing_ = true;
+  pass_to_list(e);
+}
+
+void field_edit::mouseReleaseEvent(QMouseEvent* e) {
+  if (!passing_) return QLineEdit::mouseReleaseEvent(e);
+  passing_ = false;
+  pass_to_list(e);
+}
+
 void field_edit::keyPressEvent(QKeyEvent* e) {
+  fresh = false;
   if (!f_->alive()) return QLineEdit::keyPressEvent(e);
   if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
     if (f_->on_apply) {
@@ -687,17 +712,21 @@ void list::user_click(int row) {
 // canvas
 class canvas_painter : public painter {
  public:
-  canvas_painter(QPainter& p, const font& f) : p_(p), f_(f) {}
+  canvas_painter(QPainter& p, const font& f, const QRegion& r, canvas_widget* w)
+      : p_(p), f_(f), r_(r), w_(w) {}
   void fill(int x, int y, int w, int h, color c) override { p_.fillRect(x, y, w, h, qc(c)); }
   void text(int x, int y, const char* s, size_t n, color c) override {
     p_.setPen(qc(c));
-    p_.drawText(QPoint(x, y + f_.ascent()), QString::fromLatin1(s, (int)n));
+    p_.drawStaticText(QPointF(x, y), w_->laid_out(s, n));
   }
   const font& get_font() const override { return f_; }
+  bool exposed(int x, int y, int w, int h) const override { return r_.intersects(QRect(x, y, w, h)); }
 
  private:
   QPainter& p_;
   font f_;
+  QRegion r_;
+  canvas_widget* w_;
 };
 
 void painter::cells(int row, int col, const char* s, size_t n, color fg, color bg) {
@@ -712,13 +741,31 @@ canvas_widget::canvas_widget(canvas* c, QWidget* parent) : QWidget(parent), c_(c
   setFocusPolicy(Qt::StrongFocus);
 }
 QSize canvas_widget::sizeHint() const { return hinted(this, QSize(200, 100)); }
-void canvas_widget::paintEvent(QPaintEvent*) {
+void canvas_widget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  p.fillRect(rect(), qc(bg_));
+  p.fillRect(e->rect(), qc(bg_));
   if (!c_->alive() || !c_->on_draw) return;
   p.setFont(font());
-  canvas_painter cp(p, font_of(font()));
+  canvas_painter cp(p, font_of(font()), e->region(), this);
   c_->on_draw(c_, cp);
+}
+const QStaticText& canvas_widget::laid_out(const char* s, size_t n) {
+  key_.assign(s, n);  // no allocation once it holds a row
+  auto it = texts_.find(key_);
+  if (it != texts_.end()) return it->second;
+  // Bounded: a screen of rows many times over.
+  if (texts_.size() >= 2048) texts_.clear();
+  QStaticText st(QString::fromLatin1(s, (int)n));
+  st.setTextFormat(Qt::PlainText);
+  st.prepare(QTransform(), font());
+  return texts_.emplace(key_, std::move(st)).first->second;
+}
+void canvas_widget::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) texts_.clear();
+  // A canvas draws in its own colours, enabled or not: its window going
+  // busy and idle around every command needs no paint of it.
+  if (e->type() == QEvent::EnabledChange) return;
+  QWidget::changeEvent(e);
 }
 void canvas_widget::mouse(QMouseEvent* e, mouse_kind t) {
   if (!c_->alive() || !c_->on_mouse) return;
@@ -757,9 +804,16 @@ void doc_area::adopt(dialog* d) {
   if (!d || d->area_ == this || !d->widget_) return;
   if (d->area_) d->area_->release(d);
   bool shown = d->widget_->isVisible();
+  // The size the resource gives the window is its inside's.
+  QVariant res_size = d->widget_->property("kit_resource_size");
   drop_frame_filter(d->widget_);
   QMdiSubWindow* s = mdi(this)->addSubWindow(d->widget_);
   s->setAttribute(Qt::WA_DeleteOnClose, false);
+  if (res_size.isValid()) {
+    QSize inner = res_size.toSize();
+    QMargins m = s->contentsMargins();
+    s->resize(inner.width() + m.left() + m.right(), inner.height() + m.top() + m.bottom());
+  }
   d->sub_ = s;
   d->area_ = this;
   kit_internal::set_frame_filter(d, s);
@@ -924,6 +978,7 @@ void dialog_builder::build(const resources::node& n) {
     d->widget_->resize(n.number("width", d->widget_->width()),
                        n.number("height", d->widget_->height()));
     d->widget_->setProperty("kit_sized", true);
+    d->widget_->setProperty("kit_resource_size", d->widget_->size());
   }
   kit_internal::attach(d, d->widget_, file);
 }

@@ -365,6 +365,9 @@ class item : public object {
   // Natural size request in pixels (0: keep); the dialog's fit() uses it.
   void set_preferred_size(int w, int h);
   void repaint();
+  // Repaints only a rectangle of the item (pixels), for items that change
+  // a few rows at a time.
+  void repaint(int x, int y, int w, int h);
 
   QWidget* widget() const { return w_; }
 
@@ -544,6 +547,9 @@ class list_view : public item {
   int row_height() const;
   int cell_margin() const;  // inner margin of a cell, each side
   int visible_rows() const;  // whole rows that fit, at least 1
+  // The list's own scroll bars (on by default); off for a list that shows
+  // exactly what fits and scrolls by other means.
+  void set_scroll_bars(bool on);
   int view_width() const;    // inner size of the scrolled area
   int view_height() const;
   void scroll_to(int row, int col);
@@ -590,9 +596,12 @@ class list_view : public item {
 
   ruler* get_ruler() const { return ruler_; }
 
-  // Tests: the user's clicks, as mouse events at the cell's centre.
+  // Tests: the user's clicks, as mouse events at the cell's centre (each
+  // goes to the widget under the point: the in-cell field when it lies
+  // there); the last one releases the button dx, dy pixels away.
   void user_click(int row, int col);
   void user_double_click(int row, int col);
+  void user_press_release(int row, int col, int dx, int dy);
 
   struct model;
   model* data_model() const { return model_; }
@@ -637,6 +646,9 @@ class painter {
   // Text at a character cell of the canvas's font, over the background bg.
   void cells(int row, int col, const char* s, size_t n, color fg, color bg);
   virtual const font& get_font() const = 0;
+  // Whether a rectangle lies in what is being painted: drawing outside it
+  // changes nothing on the screen.
+  virtual bool exposed(int, int, int, int) const { return true; }
 };
 
 class canvas : public item {

@@ -182,6 +182,11 @@ int list_view::cell_margin() const {
 int list_view::visible_rows() const {
   return std::max(1, tv(this)->viewport()->height() / std::max(1, row_height()));
 }
+void list_view::set_scroll_bars(bool on) {
+  Qt::ScrollBarPolicy p = on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+  tv(this)->setHorizontalScrollBarPolicy(p);
+  tv(this)->setVerticalScrollBarPolicy(p);
+}
 int list_view::view_width() const { return tv(this)->viewport()->width(); }
 int list_view::view_height() const { return tv(this)->viewport()->height(); }
 
@@ -234,6 +239,7 @@ void list_view::begin_edit(int row, int col) {
   edit_col_ = col;
   edit_->set_text(cell(row, col));
   edit_->select_all();
+  static_cast<field_edit*>(edit_->widget())->fresh = true;
   tv(this)->place_editor();
   edit_->widget()->show();
   edit_->widget()->setFocus(Qt::OtherFocusReason);
@@ -241,6 +247,9 @@ void list_view::begin_edit(int row, int col) {
 void list_view::end_edit() {
   if (edit_row_ < 0) return;
   edit_row_ = edit_col_ = -1;
+  // The focus goes back to the list: hiding a focused field would pass it
+  // on along the focus chain, which may scroll the list under the pointer.
+  if (edit_->widget()->hasFocus()) tv(this)->setFocus(Qt::OtherFocusReason);
   edit_->widget()->hide();
   edit_->widget()->clearFocus();
 }
@@ -265,29 +274,50 @@ bool list_view::cell_rect(int row, int col, int* x, int* y, int* w, int* h) cons
   return true;
 }
 
-static void click_at(QWidget* vp, QPoint p, bool twice) {
-  auto send = [&](QEvent::Type t, Qt::MouseButtons b) {
-    QMouseEvent e(t, p, vp->mapToGlobal(p), Qt::LeftButton, b, Qt::NoModifier);
-    QCoreApplication::sendEvent(vp, &e);
+// Mouse events as the display server delivers them: a press or double
+// click goes to the widget under the point (the in-cell field when it lies
+// there), a release to the widget that took the press.
+static void click_at(QWidget* vp, QPoint p, bool twice, QPoint release_at) {
+  QWidget* grab = vp;
+  auto target = [&](QPoint at) {
+    QWidget* c = vp->childAt(at);
+    return c && c->isVisible() ? c : vp;
   };
-  send(QEvent::MouseButtonPress, Qt::LeftButton);
-  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  auto send = [&](QEvent::Type t, QPoint at, Qt::MouseButtons b) {
+    if (t != QEvent::MouseButtonRelease) grab = target(at);
+    QPoint local = grab == vp ? at : grab->mapFrom(vp, at);
+    QMouseEvent e(t, local, vp->mapToGlobal(at), Qt::LeftButton, b, Qt::NoModifier);
+    QCoreApplication::sendEvent(grab, &e);
+  };
+  send(QEvent::MouseButtonPress, p, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, release_at, Qt::NoButton);
   if (twice) {
-    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, p, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, p, Qt::NoButton);
   }
 }
+// The centre of the part of a cell that shows (a wide cell runs past the
+// viewport).
+static bool shown_centre(list_view* lv, int row, int col, QPoint* c) {
+  QModelIndex i = lv->data_model()->index(row, col);
+  if (!i.isValid()) return false;
+  tv(lv)->scrollTo(i);
+  QRect r = tv(lv)->visualRect(i).intersected(tv(lv)->viewport()->rect());
+  if (r.isEmpty()) return false;
+  *c = r.center();
+  return true;
+}
 void list_view::user_click(int row, int col) {
-  QModelIndex i = model_->index(row, col);
-  if (!i.isValid()) return;
-  tv(this)->scrollTo(i);
-  click_at(tv(this)->viewport(), tv(this)->visualRect(i).center(), false);
+  QPoint c;
+  if (shown_centre(this, row, col, &c)) click_at(tv(this)->viewport(), c, false, c);
 }
 void list_view::user_double_click(int row, int col) {
-  QModelIndex i = model_->index(row, col);
-  if (!i.isValid()) return;
-  tv(this)->scrollTo(i);
-  click_at(tv(this)->viewport(), tv(this)->visualRect(i).center(), true);
+  QPoint c;
+  if (shown_centre(this, row, col, &c)) click_at(tv(this)->viewport(), c, true, c);
+}
+void list_view::user_press_release(int row, int col, int dx, int dy) {
+  QPoint c;
+  if (shown_centre(this, row, col, &c)) click_at(tv(this)->viewport(), c, false, c + QPoint(dx, dy));
 }
 
 // ------------------------------------------------------------------ ruler
@@ -375,6 +405,7 @@ item* dialog_builder::build_list_view(const resources::node& c, item* parent) {
   // The in-cell editing field lies over the viewport, hidden until used.
   auto* f = new field;
   auto* fe = new field_edit(f, t->viewport());
+  fe->list_overlay = true;
   fe->hide();
   f->name_ = "";
   f->kind_ = kind::field;

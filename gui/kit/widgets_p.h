@@ -4,8 +4,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <string>
+#include <unordered_map>
 
 #include "gui/kit/kit_p.h"
 
@@ -30,12 +33,21 @@ class frame_filter : public QObject {
 class field_edit : public QLineEdit {
  public:
   field_edit(field* f, QWidget* parent);
+  // The in-cell field of a list view: a double click that lands on it
+  // before anything was typed is the list's (the field came up under the
+  // pointer with the first click), and goes to the list with its release.
+  bool list_overlay = false;
+  bool fresh = false;
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  void pass_to_list(QMouseEvent* e);
   field* f_;
+  bool passing_ = false;
 };
 
 class row_delegate : public QStyledItemDelegate {
@@ -64,9 +76,14 @@ class canvas_widget : public QWidget {
   canvas_widget(canvas* c, QWidget* parent);
   QSize sizeHint() const override;
   color fg_ = black, bg_ = white;
+  // Texts laid out before: a canvas paints the same rows again and again
+  // (every busy and idle turn of its window), and laying a row out costs
+  // far more than drawing it.
+  const QStaticText& laid_out(const char* s, size_t n);
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void changeEvent(QEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -74,6 +91,8 @@ class canvas_widget : public QWidget {
  private:
   void mouse(QMouseEvent* e, mouse_kind t);
   canvas* c_;
+  std::unordered_map<std::string, QStaticText> texts_;
+  std::string key_;
 };
 
 // The cells of a list view, row-major. Painting asks only for the cells

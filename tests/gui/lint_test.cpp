@@ -47,22 +47,11 @@ const want table[] = {
     {both, "AppPrefs", "Windows_List", "list"},
     {both, "AppPrefs", "Font", "button"},
     {both, "AppPrefs", "Ok", "button"},
-    // The frames of the other view windows, with the items the registry
-    // and the saved layout read.
-    {both, "Watch", "Watch_List", "listview"},
-    {both, "Stack", "Stack_List", "listview"},
-    {both, "Register", "Register_List", "listview"},
-    {both, "Register", "Ruler", "ruler"},
-    {both, "Memory", "Memory_List", "listview"},
-    {both, "Source", "Source_Text", "canvas"},
-    {both, "Assembly", "Asm_List", "listview"},
-    {both, "Output", "Output_List", "listview"},
-    {both, "Input", "Input_List", "listview"},
-    {both, "Calls", "Calls_List", "listview"},
-    {both, "List", "List_Text", "textview"},
-    // The command dialogs and windows of each GUI step.
+    // The view windows and the command dialogs of each GUI step.
+#include "lint_rows_wind.h"
 #include "lint_rows_dlg1.h"
 #include "lint_rows_dlg2.h"
+#include "lint_rows_winc.h"
 };
 
 // Selector names of the debugger's and the simulator's menus and palette,

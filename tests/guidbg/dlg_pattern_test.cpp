@@ -108,7 +108,7 @@ TEST_F(GuiDialogPattern, WindowDialogsOpenTheirWindows) {
        "Dv00 Memory Win1 x"},
       {"Register_Win", dlg_register_win_show,
        [](kit::dialog* d) { ASSERT_TRUE(d->get<kit::list>("Peripheral")->select_text("ssi")); },
-       "wregister ssi", WIN_REGISTER, "Dv00 Registers Win1 ssi"},
+       "wregister ssi", WIN_REGISTER, "Dv00 Register Win1 ssi"},
   };
   start_logged();
   size_t logged = 0;

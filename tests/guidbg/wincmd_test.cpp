@@ -101,9 +101,10 @@ TEST_F(GuiWindows, WindowNumbersAreReused) {
 }
 
 bool main_gone_at_close = true;
+win_close_fn own_close = nullptr;
 void note_main_then_close(kit::dialog* d) {
   main_gone_at_close = gui_main_dialog() == nullptr;
-  win_frame_close(d);
+  own_close(d);
 }
 
 TEST_F(GuiWindows, ClosingByDeviceKeepsTheWindowsOfEveryDevice) {
@@ -123,6 +124,7 @@ TEST_F(GuiWindows, ClosingByDeviceKeepsTheWindowsOfEveryDevice) {
   EXPECT_NE(window(WIN_COMMAND), nullptr);
   EXPECT_EQ(window(WIN_LIST)->title(), "List Win1 f.lst");
   // Everything closes with -2, the main window last.
+  own_close = win_find(WIN_STACK, 0)->close;
   win_find(WIN_STACK, 0)->close = note_main_then_close;
   main_gone_at_close = true;
   fe_close_windows(-2);

@@ -18,6 +18,7 @@
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
+#include "tools/cld_writer.h"
 #include "zelt/debug_port.h"
 #include "zelt/port.h"
 
@@ -49,6 +50,55 @@ kit::dialog* named(const char* name) {
   for (kit::dialog* d : kit::windows())
     if (d->name() == name) return d;
   return nullptr;
+}
+
+// The code windows on a stopped C program: fxrun of the symbolic tests,
+// stopped in deep called twice by itself from main, a breakpoint on the
+// line of the inner call; a listing in a List window.
+void code_windows(const std::string& work) {
+  if (!cldw::write_fixture(work)) return;
+  FILE* f = fopen((work + "/run.lst").c_str(), "w");
+  if (f) {
+    for (int i = 1; i <= 40; i++)
+      fprintf(f, "%5d  P:%04X %06X         move    #$%x,r1     ; line %d of the listing\n", i, 0x40 + i,
+              0x310000 | unsigned(i << 8), i, i);
+    fclose(f);
+  }
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
+  if (kit::field* line = hw::gui_command_line()) line->set_text("");
+  type("device dv0");
+  type("load fxrun");
+  type("change pc $87 r0 $2000 r6 $2000 r1 $1000 sp 1 ssh $4f");
+  type("change x:$1002 1");
+  type("go");
+  kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
+  type("break off");
+  type("break al @27");
+  type("break al p:$8a");
+  type("break #`1 d");
+  type("break al @17");
+  type("break al p:$52");
+  type("break #`4 d");
+  type("wsource");
+  type("wasm");
+  type("wcalls");
+  type("wlist run.lst");
+  // main's frame chosen in the Calls window: the Source and Assembly
+  // windows show where main stands, with deep's lines below it.
+  if (hw::view_window* c = hw::win_find(hw::WIN_CALLS))
+    c->dialog->get<kit::list_view>("Calls_List")->user_double_click(3, 0);
+  if (hw::view_window* l = hw::win_find(hw::WIN_LIST)) l->dialog->resize(640, 360);
+  kit::process_events();
+  const struct {
+    int kind;
+    const char* png;
+  } wins[] = {{hw::WIN_SOURCE, "source.png"},
+              {hw::WIN_ASM, "assembly.png"},
+              {hw::WIN_CALLS, "calls.png"},
+              {hw::WIN_LIST, "list.png"}};
+  for (const auto& w : wins)
+    if (hw::view_window* v = hw::win_find(w.kind)) shot(v->dialog, w.png);
+  shot(hw::gui_main_dialog(), "main-code-windows.png");
 }
 
 // The command dialogs of breakpoints, runs and devices, the dialogs that
@@ -88,6 +138,68 @@ void dialog_shots() {
     dl->press(dl->get<kit::button>("Cancel"));
     kit::process_events();
   }
+}
+
+// The data windows after a few steps of a program three calls deep: Watch,
+// Register (core and a peripheral), Memory, Stack, Output and Input.
+void shots_data_windows() {
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
+  // The half-typed line of the first picture goes; so do the breakpoints
+  // and the stream of the dialogs' pictures.
+  hw::gui_command_line()->key_escape();
+  kit::process_events();
+  hw::gui_command_line()->set_text("");
+  type("break off");
+  type("input off");
+  std::filesystem::copy_file(DSP_TEST_DATA "/guidbg/data/calls.lod", "calls.lod",
+                             std::filesystem::copy_options::overwrite_existing);
+  FILE* f = std::fopen("samples.io", "w");
+  if (f) {
+    std::fputs("$000001\n$000002\n$000003\n", f);
+    std::fclose(f);
+  }
+  type("device dv0");
+  type("load calls");
+  type("change pc $40 sp 0 x:$10 $123456 x:$11 $abcdef");
+  type("output p:$61 results -rh");
+  type("input p:$42 samples");
+  type("wwatch r0");
+  type("wwatch d r0+3");
+  type("wwatch x:$10");
+  type("wwatch b sr");
+  type("wregister");
+  type("wregister ssi");
+  type("wmemory x $10");
+  type("wstack");
+  type("woutput");
+  type("winput");
+  for (int i = 0; i < 4; i++) {
+    type("step");
+    kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
+  }
+  struct { int kind, number; const char* png; } wins[] = {
+      {hw::WIN_WATCH, 1, "watch.png"},     {hw::WIN_REGISTER, 1, "register-core.png"},
+      {hw::WIN_REGISTER, 2, "register-ssi.png"}, {hw::WIN_MEMORY, 1, "memory.png"},
+      {hw::WIN_STACK, 0, "stack.png"},     {hw::WIN_OUTPUT, 0, "output.png"},
+      {hw::WIN_INPUT, 0, "input.png"}};
+  for (const auto& w : wins)
+    if (hw::view_window* r = hw::win_find(w.kind, 0, w.number)) {
+      r->dialog->raise();
+      shot(r->dialog, w.png);
+    }
+  // The Memory window's editor on a word.
+  if (hw::view_window* r = hw::win_find(hw::WIN_MEMORY, 0, 1)) {
+    auto* lv = static_cast<kit::list_view*>(r->item);
+    lv->user_click(1, 1);
+    shot(r->dialog, "memory-editing.png");
+    lv->edit_field()->key_escape();
+  }
+  hw::win_tile();
+  // The windows refill for their new sizes once the loop is idle.
+  bool idle = false;
+  kit::post([&] { idle = true; }, 0, 6);
+  kit::run_until([&] { return idle; }, 10000);
+  shot(hw::gui_main_dialog(), "main-data-windows.png");
 }
 
 }  // namespace
@@ -153,8 +265,10 @@ int main(int argc, char** argv) {
   if (kit::dialog* p = named("AppPrefs")) shot(p, "preferences.png");
   if (kit::dialog* p = named("AppPrefs")) p->destroy();
   dialog_shots();
+  shots_data_windows();
 
   dlg2_shots(out);
+  code_windows(work);
 
   hw::gui_reset();
   return 0;

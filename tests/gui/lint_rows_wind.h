@@ -1,0 +1,13 @@
+// Rows of the resource lint table: the data windows (Watch, Stack,
+// Register, Memory, Output, Input).
+    {both, "Watch", "Watch_List", "listview"},
+    {both, "Watch", "Ruler", "ruler"},
+    {both, "Stack", "Stack_List", "listview"},
+    {both, "Stack", "Ruler", "ruler"},
+    {both, "Register", "Register_List", "listview"},
+    {both, "Register", "Ruler", "ruler"},
+    {both, "Memory", "Memory_List", "listview"},
+    {both, "Memory", "Mem_Scroll", "scrollbar"},
+    {both, "Memory", "Scroll_To", "field"},
+    {both, "Output", "Output_List", "listview"},
+    {both, "Input", "Input_List", "listview"},
