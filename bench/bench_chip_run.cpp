@@ -9,11 +9,11 @@
 
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
-#include "sim/core_regs.h"
-#include "sim/engine.h"
-#include "sim/memory.h"
-#include "zelt/emu_cc_face.h"
+#include "sim/core/core_regs.h"
+#include "sim/core/memory.h"
+#include "sim/engine/engine.h"
 #include "zelt/debug_port.h"
+#include "zelt/emu_cc_face.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "model/device.h"
-#include "sim/engine.h"
+#include "sim/engine/engine.h"
 
 namespace bench {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "sim/agu.h"
-#include "sim/alu.h"
-#include "sim/core_state.h"
+#include "sim/core/agu.h"
+#include "sim/core/alu.h"
+#include "sim/core/core_state.h"
 
 using namespace sim;
 

@@ -12,10 +12,10 @@
 #include "core/cmd.h"
 #include "core/console/console.h"
 #include "model/device.h"
-#include "sim/core_regs.h"
-#include "sim/engine.h"
-#include "sim/memory.h"
-#include "sim/sim_break.h"
+#include "sim/core/core_regs.h"
+#include "sim/core/memory.h"
+#include "sim/debug/sim_break.h"
+#include "sim/engine/engine.h"
 
 using namespace sim;
 

@@ -1,13 +1,13 @@
-// Cost of the decode attributes per instruction: the class and the four
-// lookups of every cycle, once straight from the tables and once from the
-// memo per opcode, over the words of an FIR loop body and over a program
-// that touches many opcodes (memo misses and collisions).
+// Cost of the decode attributes per instruction: the class, its attribute
+// word and the move records of its cycles, once straight from the tables and
+// once from the memo per opcode, over the words of an FIR loop body and over
+// a program that touches many opcodes (memo misses and collisions).
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
-#include "sim/dec_tables.h"
+#include "sim/core/dec_tables.h"
 
 using namespace sim;
 
@@ -30,19 +30,16 @@ std::vector<uint32_t> wide_program() {
 }
 
 // Every cycle of one instruction, straight from the tables: the kinds follow
-// the records until the control kind settles (at most four cycles).
+// the move records until the chain returns to kind 0 (at most eight cycles).
 uint32_t cycles_direct(uint32_t op) {
   uint32_t sum = sim_dec_class_pair(op, MODEL_81022, 0);
-  uint32_t ck = 0, mk = 0, vk = 0, co = op, mo = op, vo = op;
-  for (int cyc = 0; cyc < 4 && ck != 3; ++cyc) {
-    const sim_ctl_record& c = sim_dec_ctl_record(co, MODEL_81022, ck, 0);
+  uint32_t mk = 0, mo = op;
+  for (int cyc = 0; cyc < 8; ++cyc) {
     const sim_move_record& m = sim_dec_move_record(mo, MODEL_81022, mk, 0);
-    const uint32_t v = sim_dec_class_value(vo, MODEL_81022, vk, 0);
-    sum += c.bus + m.w2 + v;
-    if (c.clear_b13) co &= ~0x2000u;
+    sum += m.w2;
     if (m.w3 & DEC_MV3_CLEAR_B13) mo &= ~0x2000u;
-    if (v & DEC_CV_CLEAR_B13) vo &= ~0x2000u;
-    ck = c.next_kind, mk = m.w3 & DEC_MV3_KIND, vk = sim_dec_value_kind(v);
+    mk = m.w3 & DEC_MV3_KIND;
+    if (mk == 0) break;
   }
   return sum;
 }
@@ -51,14 +48,13 @@ uint32_t cycles_direct(uint32_t op) {
 uint32_t cycles_memo(sim_dec_memo& memo, uint32_t op) {
   const sim_dec_entry& e = sim_dec_lookup(memo, op, MODEL_81022);
   uint32_t sum = e.attr[0];
-  uint32_t ck = 0, mk = 0, vk = 0, cb = 0, mb = 0, vb = 0;
-  for (int cyc = 0; cyc < 4 && ck != 3; ++cyc) {
-    const sim_ctl_record& c = sim_dec_ctl_records[sim_dec_entry_ctl(e, cb, ck, 0)];
+  uint32_t mk = 0, mb = 0;
+  for (int cyc = 0; cyc < 8; ++cyc) {
     const sim_move_record& m = sim_dec_move_records[sim_dec_entry_move(e, mb, mk, 0)];
-    const uint32_t v = sim_dec_entry_value(e, vb, vk, 0);
-    sum += c.bus + m.w2 + v;
-    cb |= c.clear_b13 != 0, mb |= (m.w3 & DEC_MV3_CLEAR_B13) != 0, vb |= v & DEC_CV_CLEAR_B13;
-    ck = c.next_kind, mk = m.w3 & DEC_MV3_KIND, vk = sim_dec_value_kind(v);
+    sum += m.w2;
+    mb |= (m.w3 & DEC_MV3_CLEAR_B13) != 0;
+    mk = m.w3 & DEC_MV3_KIND;
+    if (mk == 0) break;
   }
   return sum;
 }

@@ -15,10 +15,10 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
-#include "sim/engine.h"
-#include "sim/periph_emi.h"
-#include "sim/periph_sai.h"
-#include "sim/periph_shi.h"
+#include "sim/engine/engine.h"
+#include "sim/periph/periph_emi.h"
+#include "sim/periph/periph_sai.h"
+#include "sim/periph/periph_shi.h"
 
 using namespace sim;
 

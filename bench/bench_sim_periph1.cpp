@@ -18,7 +18,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
-#include "sim/engine.h"
+#include "sim/engine/engine.h"
 
 using namespace sim;
 

@@ -11,7 +11,7 @@
 
 #include "bench_fir.h"
 #include "bench_sim.h"
-#include "sim/prof.h"
+#include "sim/prof/prof.h"
 
 using namespace sim;
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/prof.h"
-#include "sim/prof_report.h"
-#include "sim/prof_tree.h"
+#include "sim/prof/prof.h"
+#include "sim/prof/prof_report.h"
+#include "sim/prof/prof_tree.h"
 
 using namespace sim;
 
@@ -29,8 +29,8 @@ struct graph {
     prof_st = &area.st;
     prof_cur = &area.data;
     prof_pool_init(&area.data.pool, PROF_CHUNK_SIZE);
-    area.data.routines = prof_coll_new(PK_ROUTINE);
-    area.data.names = prof_coll_new(PK_NAME);
+    area.data.routines = prof_coll_new<prof_routine>(PK_ROUTINE);
+    area.data.names = prof_coll_new<prof_name>(PK_NAME);
     prof_routine* main_r = make("main");
     area.data.first_routine = main_r;
     for (int i = 0; i < callees; ++i) {

@@ -16,9 +16,9 @@
 #include "isa/asm.h"
 #include "model/access.h"
 #include "model/device.h"
-#include "sim/engine.h"
-#include "sim/prof.h"
-#include "sim/prof_report.h"
+#include "sim/engine/engine.h"
+#include "sim/prof/prof.h"
+#include "sim/prof/prof_report.h"
 #include "tools/cld_writer.h"
 
 using namespace sim;

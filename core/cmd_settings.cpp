@@ -18,8 +18,8 @@
 #include "core/rmap.h"
 #include "core/fe.h"
 #include "core/lod.h"
+#include "core/prof_hooks.h"
 #include "core/session.h"
-#include "simgui/prof.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"
@@ -80,19 +80,19 @@ static void log_show(char*) {
   if (ses_cmd_log && named != LOG_S) say("Logging commands to:{%s}", ses_cmd_log_path);
   if (cur_state && cur_state->session_log && named != LOG_C)
     say("Logging session to:{%s}", cur_state->session_log_path);
-  if (prof_hooks && named != LOG_C && named != LOG_S) prof_show_log();
+  if (prof_hooks.show_log && named != LOG_C && named != LOG_S) prof_hooks.show_log();
 }
 
 static void log_off(char*) {
   int named = cmd_ps.count >= 3 ? int(cmd_ps.val[3].lo) : -1;
   // Every form of log off ends a profiling run.
-  if (prof_hooks) cmd_log_profile_off();
+  if (prof_hooks.log_profile_off) prof_hooks.log_profile_off();
   if (named == LOG_V) {
     if (cur_state) cur_state->log_status_line = 0;
     return;
   }
   if (named == LOG_P) {
-    if (!prof_hooks) fe_report_error(no_profiler);
+    if (!prof_hooks.log_profile_off) fe_report_error(no_profiler);
     return;
   }
   const char* name = cmd_ps.count >= 4 ? cmd_tok_typed(4) : nullptr;
@@ -147,11 +147,11 @@ static void log_status_on(char*) {
 }
 
 static void log_profile_on(char*) {
-  if (!prof_hooks) {
+  if (!prof_hooks.log_profile_on) {
     fe_report_error(no_profiler);
     return;
   }
-  cmd_log_profile_on(cmd_tok_typed(3), cmd_ps.count >= 4 ? int(cmd_ps.val[4].lo) + 1 : 0);
+  prof_hooks.log_profile_on(cmd_tok_typed(3), cmd_ps.count >= 4 ? int(cmd_ps.val[4].lo) + 1 : 0);
 }
 
 static const cmd_action log_show_action = {log_show, 0};
@@ -602,13 +602,13 @@ static const char* const quit_words[] = {"e", "d"};
 static const kw_table kw_quit = {quit_words, 2, 'j'};
 
 static void quit_now(char*) {
-  if (prof_hooks) {
+  if (prof_hooks.log_profile_off) {
     // Profiling runs end with their reports written ("log off p" on each
     // device, without echoing a line the user did not type).
     for (int d = 0; d < DEV_LIMIT; d++) {
       if (!device_inst_table[d] || (device_inst_table[d]->flags & DEV_SWITCHED_OFF)) continue;
       dev_select(d);
-      cmd_log_profile_off();
+      prof_hooks.log_profile_off();
     }
   }
   if (fe_mode) {

@@ -27,6 +27,7 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/io_file.h"
+#include "core/prof_hooks.h"
 #include "core/rmap.h"
 #include "core/session.h"
 #include "core/watch.h"
@@ -35,7 +36,6 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "model/target.h"
-#include "simgui/prof.h"
 
 namespace DSP_NS {
 
@@ -324,9 +324,9 @@ void sx_profiler(sf_io* io, int first = 0, int last = -1) {
   sx_head(io, "profiler");
   char name[LINE_MAX_CHARS] = "(null)";
   sf_side_path.clear();
-  if (!io->reading && prof_hooks) {
+  if (!io->reading && prof_hooks.device_active) {
     bool any = false;
-    for (int n = first; n <= last; n++) any = any || (dev_defined(n) && prof_device_active(n));
+    for (int n = first; n <= last; n++) any = any || (dev_defined(n) && prof_hooks.device_active(n));
     if (any) {
       // Created exclusively: an existing file is never taken over.
       std::string path = sf_folder + "pfXXXXXX";
@@ -348,16 +348,17 @@ void sx_profiler(sf_io* io, int first = 0, int last = -1) {
 // Each listed device's profiler into or out of the side file, with the
 // closing call at the end.
 void profiler_side(bool saving, const std::vector<int>& devices) {
-  if (!prof_hooks || sf_side_path.empty()) return;
+  void (*side)(const char*, int, int) = saving ? prof_hooks.save : prof_hooks.restore;
+  if (!side || sf_side_path.empty()) return;
   int keep = cur_device;
   int continuing = 0;
   for (int n : devices) {
     if (!dev_defined(n)) continue;
     dev_make_current(n);
-    (saving ? prof_hooks->save : prof_hooks->restore)(sf_side_path.c_str(), n, continuing);
+    side(sf_side_path.c_str(), n, continuing);
     continuing = 1;
   }
-  if (continuing) (saving ? prof_hooks->save : prof_hooks->restore)(nullptr, keep, 1);
+  if (continuing) side(nullptr, keep, 1);
   if (dev_defined(keep)) dev_make_current(keep);
 }
 
@@ -871,7 +872,7 @@ void sx_word_buffer(sf_io* io, cio_words* buf) {
   if (io->bad) return;
   if (!io->apply) {
     // The check reads the words and keeps none.
-    uint32_t w;
+    uint32_t w = 0;
     for (int i = 0; i < capacity && !io->bad; i++) sx_dec(io, &w);
     return;
   }

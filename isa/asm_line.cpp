@@ -914,7 +914,7 @@ uint32_t jjj_of(int s, bool add) {
 int enc_cmp_tfr(enc_args& e) {  // cmp cmpm tfr
   int s, d;
   if (!src_dst(S_ALU, s, d)) return ENC_FAIL;
-  if (e.mn->cls == 35 && !add_dest(d)) return ENC_FAIL;
+  if (e.mn->cls == AC_TFR && !add_dest(d)) return ENC_FAIL;
   set_op(e.mn->templ | jjj_of(s, false) << 4 | enc_d(d) << 3);
   return 2;
 }
@@ -1004,14 +1004,14 @@ int enc_jump(enc_args& e) {  // jmp jsr jcc jscc
     st.word = t | 0x40000 | o.value;
     return 0;
   }
-  bool cond = e.mn->cls == 14 || e.mn->cls == 16;
+  bool cond = e.mn->cls == AC_JCC || e.mn->cls == AC_JSCC;
   if (cond) st.word = (t & ~0xF000u) | 0x20000 | 0xC000 | 0xA0 | ((t >> 12) & 15) | ea_bits(o);
   else st.word = t | 0x20000 | 0xC000 | 0x80 | ea_bits(o);
   return 0;
 }
 
 int enc_loop(enc_args& e) {  // do, rep
-  bool is_do = e.mn->cls == 9;
+  bool is_do = e.mn->cls == AC_DO;
   opnd o;
   if (!parse_operand(pos_spec{S_GEN, EA_ALL, AB_SIX, IM_12, 1u << SP_X | 1u << SP_Y}, o, !is_do))
     return ENC_FAIL;
@@ -1210,55 +1210,20 @@ int enc_movep(enc_args& e) {
   return 0;
 }
 
-asm_encoder encoder_of(int cls) {
-  switch (cls) {
-    case 1: return enc_two_acc;
-    case 2: return enc_incdec;
-    case 3: return enc_one_acc;
-    case 4: return enc_logic;
-    case 5: return enc_bit;
-    case 7:
-    case 35: return enc_cmp_tfr;
-    case 8: return enc_div;
-    case 9:
-    case 29: return enc_loop;
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 27:
-    case 30:
-    case 31:
-    case 41: return enc_plain;
-    case 14:
-    case 16:
-    case 18:
-    case 19: return enc_jump;
-    case 15:
-    case 17: return enc_bit_jump;
-    case 20: return enc_lua;
-    case 21:
-    case 26:
-    case 42:
-    case 43: return enc_mul;
-    case 22:
-    case 23:
-    case 24: return enc_move;
-    case 25: return enc_movep;
-    case 28: return enc_norm;
-    case 32: return enc_eor;
-    case 34: return enc_add_sub;
-    case 36: return enc_adc;
-    case 37: return enc_andi;
-    case 38: return enc_tcc;
-    case 39: return enc_tst;
-    case 40: return enc_logic_one;
-    default: return nullptr;
-  }
-}
+// The encoder of every class, as the class list binds them.
+struct encoder_table {
+  asm_encoder enc[ASM_CLASS_LIMIT] = {};
+};
+constexpr encoder_table encoders = [] {
+  encoder_table t;
+#define ASM_CLASS_ENCODER(name, number, encoder) t.enc[number] = enc_##encoder;
+  ASM_CLASSES(ASM_CLASS_ENCODER)
+#undef ASM_CLASS_ENCODER
+  return t;
+}();
 
 void asm_encode_class(const asm_mnemonic* mn, asm_fields& f) {
-  asm_encoder enc = encoder_of(mn->cls);
+  asm_encoder enc = mn->cls < ASM_CLASS_LIMIT ? encoders.enc[mn->cls] : nullptr;
   if (!enc) {
     fail("Error in mnemonic table");
     return;
@@ -1270,7 +1235,7 @@ void asm_encode_class(const asm_mnemonic* mn, asm_fields& f) {
   if (answer == ENC_FAIL || failed()) return;
   int mc = mn->move_cls == 3 ? answer : mn->move_cls;
   if (mc == 0) {
-    if (!f.x.empty() && mn->cls != 25 && mn->cls != 38) {
+    if (!f.x.empty() && mn->cls != AC_MOVEP && mn->cls != AC_TCC) {
       fail("Too many fields specified for instruction");
       return;
     }

@@ -169,16 +169,24 @@ void alu_text(dis_out& o, uint32_t w) {
 }
 
 // ---- handlers --------------------------------------------------------------
+// One per class (a handler serves the classes of one form), its fields taken
+// from the class's pattern.
 typedef void (*dis_handler)(dis_out& o, uint32_t w);
 
+template <isa_class C, char... L>
+inline uint32_t field(uint32_t w) {
+  return isa_field<C, L...>(w);
+}
+
+template <isa_class C>
 void h_xy(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
-  uint32_t xreg = bits(w, 10, 8), yreg = ((xreg >> 2) ^ 1) << 2 | bits(w, 14, 13);
-  uint32_t xea = isa_xy_mode[bits(w, 12, 11)] << 3 | xreg;
-  uint32_t yea = isa_xy_mode[bits(w, 21, 20)] << 3 | yreg;
-  uint32_t xx = bits(w, 19, 18), yy = bits(w, 17, 16);
-  bool xr = bits(w, 15, 15), yr = bits(w, 22, 22);
+  uint32_t xreg = field<C, 'R'>(w), yreg = ((xreg >> 2) ^ 1) << 2 | field<C, 'r'>(w);
+  uint32_t xea = isa_xy_mode[field<C, 'M'>(w)] << 3 | xreg;
+  uint32_t yea = isa_xy_mode[field<C, 'm'>(w)] << 3 | yreg;
+  uint32_t xx = field<C, 'e'>(w), yy = field<C, 'f'>(w);
+  bool xr = field<C, 'W'>(w), yr = field<C, 'w'>(w);
   int xa = xr ? xx_acc(xx) : -1, ya = yr ? xx_acc(yy) : -1;
   if (xa >= 0 && xa == ya) o.undef = true;
   if (a.writes && (xa == int(a.d) || ya == int(a.d))) o.undef = true;
@@ -203,18 +211,21 @@ void h_xy(dis_out& o, uint32_t w) {
   }
 }
 
-// X or Y memory with a DDDDD register (rows 1-8).
+// X or Y memory with a register whose code counts from the class's base:
+// an effective address or a short address.
+template <isa_class C>
 void h_xymem(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
-  uint32_t code = bits(w, 21, 20) << 3 | bits(w, 18, 16);
-  int y = bits(w, 19, 19);
-  bool rd = bits(w, 15, 15);
+  uint32_t code = isa_register_base(C) + field<C, 'd'>(w);
+  int y = field<C, 's'>(w);
+  bool rd = field<C, 'W'>(w);
   if (rd && a.writes && part_conflict(code, a.d, a.logic)) o.undef = true;
-  bool ea_form = bits(w, 14, 14);
   auto mem = [&] {
-    if (ea_form) ea_operand(o, space_text(y), ea_of(w), rd, true, true, space_flag(y));
-    else short_operand(o, space_text(y), bits(w, 13, 8), space_flag(y));
+    if constexpr (isa_has_field<C, 'M'>)
+      ea_operand(o, space_text(y), field<C, 'M', 'R'>(w), rd, true, true, space_flag(y));
+    else
+      short_operand(o, space_text(y), field<C, 'a'>(w), space_flag(y));
   };
   if (rd) {
     mem();
@@ -227,16 +238,18 @@ void h_xymem(dis_out& o, uint32_t w) {
   }
 }
 
+template <isa_class C>
 void h_lmem(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
-  uint32_t l = bits(w, 19, 19) << 2 | bits(w, 17, 16);
-  bool rd = bits(w, 15, 15);
+  uint32_t l = field<C, 'L'>(w);
+  bool rd = field<C, 'W'>(w);
   if (rd && a.writes && lll_conflict(l, a.d)) o.undef = true;
-  bool ea_form = bits(w, 14, 14);
   auto mem = [&] {
-    if (ea_form) ea_operand(o, "l:", ea_of(w), false, true, false, DIS_OP_L);
-    else short_operand(o, "l:", bits(w, 13, 8), DIS_OP_L);
+    if constexpr (isa_has_field<C, 'M'>)
+      ea_operand(o, "l:", field<C, 'M', 'R'>(w), false, true, false, DIS_OP_L);
+    else
+      short_operand(o, "l:", field<C, 'a'>(w), DIS_OP_L);
   };
   if (rd) {
     mem();
@@ -249,73 +262,81 @@ void h_lmem(dis_out& o, uint32_t w) {
   }
 }
 
+template <isa_class C>
 void h_imm(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
-  uint32_t code = bits(w, 20, 16);
+  uint32_t code = isa_register_base(C) + field<C, 'd'>(w);
   if (a.writes && part_conflict(code, a.d, a.logic)) o.undef = true;
   put(o, "#");
-  hex(o, bits(w, 15, 8));
+  hex(o, field<C, 'i'>(w));
   putc(o, ',');
   put(o, d6(code));
 }
 
+template <isa_class C>
 void h_regreg(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
-  uint32_t s = bits(w, 17, 13), d = bits(w, 12, 8);
+  uint32_t s = isa_register_base(C) + field<C, 'e'>(w), d = field<C, 'd'>(w);
   if (a.writes && part_conflict(d, a.d, a.logic)) o.undef = true;
   put(o, d6(s));
   putc(o, ',');
   put(o, d6(d));
 }
 
+template <isa_class C>
 void h_update(dis_out& o, uint32_t w) {
   alu_text(o, w);
-  put(o, isa_ea_text[bits(w, 12, 8)]);
+  put(o, isa_ea_text[field<C, 'M', 'R'>(w)]);
 }
 
+template <isa_class C>
 void h_nomove(dis_out& o, uint32_t w) {
-  if (bits(w, 13, 8) != 0 || (w & 0xFF) == 0) o.undef = true;
+  if (field<C, 'z'>(w) != 0 || (w & 0xFF) == 0) o.undef = true;
   alu_text(o, w);
   // The data-ALU part ends with its blank; nothing follows.
 }
 
+template <isa_class C>
 void h_regy(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
-  uint32_t s1 = bits(w, 19, 19), d1 = bits(w, 18, 18), yy = bits(w, 17, 16);
-  bool rd = bits(w, 15, 15);
+  uint32_t s1 = field<C, 'd'>(w), d1 = field<C, 'e'>(w), yy = field<C, 'f'>(w);
+  uint32_t ea = field<C, 'M', 'R'>(w);
+  bool rd = field<C, 'W'>(w);
   if (rd && a.writes && xx_acc(yy) == int(a.d)) o.undef = true;
   put(o, s1 ? "b" : "a");
   putc(o, ',');
   put(o, d1 ? "x1" : "x0");
   putc(o, ' ');
   if (rd) {
-    ea_operand(o, "y:", ea_of(w), true, true, true, DIS_OP_Y);
+    ea_operand(o, "y:", ea, true, true, true, DIS_OP_Y);
     putc(o, ',');
     put(o, isa_yy_name[yy]);
   } else {
     put(o, isa_yy_name[yy]);
     putc(o, ',');
-    ea_operand(o, "y:", ea_of(w), false, true, true, DIS_OP_Y);
+    ea_operand(o, "y:", ea, false, true, true, DIS_OP_Y);
   }
 }
 
+template <isa_class C>
 void h_xreg(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
-  uint32_t xx = bits(w, 19, 18), s2 = bits(w, 17, 17), d2 = bits(w, 16, 16);
-  bool rd = bits(w, 15, 15);
+  uint32_t xx = field<C, 'e'>(w), s2 = field<C, 'd'>(w), d2 = field<C, 'f'>(w);
+  uint32_t ea = field<C, 'M', 'R'>(w);
+  bool rd = field<C, 'W'>(w);
   if (rd && a.writes && xx_acc(xx) == int(a.d)) o.undef = true;
   if (rd) {
-    ea_operand(o, "x:", ea_of(w), true, true, true, DIS_OP_X);
+    ea_operand(o, "x:", ea, true, true, true, DIS_OP_X);
     putc(o, ',');
     put(o, isa_xx_name[xx]);
   } else {
     put(o, isa_xx_name[xx]);
     putc(o, ',');
-    ea_operand(o, "x:", ea_of(w), false, true, true, DIS_OP_X);
+    ea_operand(o, "x:", ea, false, true, true, DIS_OP_X);
   }
   putc(o, ' ');
   put(o, s2 ? "b" : "a");
@@ -323,14 +344,18 @@ void h_xreg(dis_out& o, uint32_t w) {
   put(o, d2 ? "y1" : "y0");
 }
 
+// The exchanges: the accumulator (b or a by the class) with y0 (Y side) or
+// x0 (X side).
+template <isa_class C>
 void h_exchange(dis_out& o, uint32_t w) {
   alu_part a = alu_info(w);
   alu_text(o, w);
-  uint32_t d = bits(w, 16, 16);
+  constexpr uint32_t d = C == IC_Y_EXCHANGE_B || C == IC_X_EXCHANGE_B;
+  constexpr bool y_side = C == IC_Y_EXCHANGE_A || C == IC_Y_EXCHANGE_B;
   if (a.writes && a.d == d) o.undef = true;
   const char* acc = d ? "b" : "a";
-  uint32_t ea = ea_of(w);
-  if (bits(w, 15, 15)) {
+  uint32_t ea = field<C, 'M', 'R'>(w);
+  if (y_side) {
     put(o, "y0,");
     put(o, acc);
     putc(o, ' ');
@@ -353,50 +378,68 @@ void cc_mnemonic(dis_out& o, const char* family, uint32_t cc) {
   putc(o, ' ');
 }
 
+// Jumps and calls: conditional when the class has a condition field.
+constexpr bool is_call(isa_class c) {
+  return c == IC_JSCC_SHORT || c == IC_JSR_SHORT || c == IC_JSCC_EA || c == IC_JSR_EA;
+}
+template <isa_class C>
+void jump_mnemonic(dis_out& o, uint32_t w) {
+  if constexpr (isa_has_field<C, 'C'>)
+    cc_mnemonic(o, is_call(C) ? "js" : "j", field<C, 'C'>(w));
+  else
+    put(o, is_call(C) ? "jsr " : "jmp ");
+}
+
+template <isa_class C>
 void h_jump_short(dis_out& o, uint32_t w) {
-  uint32_t op = bits(w, 19, 16);
-  if (op == 0xF) cc_mnemonic(o, "js", bits(w, 15, 12));
-  else if (op == 0xE) cc_mnemonic(o, "j", bits(w, 15, 12));
-  else put(o, op == 0xD ? "jsr " : "jmp ");
+  jump_mnemonic<C>(o, w);
   put(o, "<");
-  hex(o, bits(w, 11, 0));
-  note(DIS_OP_P, KIND_VALUE, bits(w, 11, 0));
+  hex(o, field<C, 'a'>(w));
+  note(DIS_OP_P, KIND_VALUE, field<C, 'a'>(w));
 }
 
+template <isa_class C>
 void h_jump_ea(dis_out& o, uint32_t w) {
-  bool sub = bits(w, 16, 16);
-  if (bits(w, 5, 5)) cc_mnemonic(o, sub ? "js" : "j", bits(w, 3, 0));
-  else put(o, sub ? "jsr " : "jmp ");
-  ea_operand(o, "", ea_of(w), false, true, false, DIS_OP_P);
+  jump_mnemonic<C>(o, w);
+  ea_operand(o, "", field<C, 'M', 'R'>(w), false, true, false, DIS_OP_P);
 }
 
-// Bit manipulation: tests and changes, and the bit jumps.
-void h_bit(dis_out& o, uint32_t w) {
-  bool g = bits(w, 16, 16);
-  uint32_t form = bits(w, 15, 14);
-  uint32_t b = bits(w, 4, 0);
-  bool jump, set;
-  if (form == 3) {
-    uint32_t sel = bits(w, 7, 5);
-    jump = sel < 2;
-    set = sel & 1;
-  } else {
-    jump = bits(w, 7, 7);
-    set = bits(w, 5, 5);
+// Bit manipulation: tests and changes, and the bit jumps, by the class; the
+// operand by its form (register, I/O short, ea, short).
+constexpr const char* bit_name(isa_class c) {
+  switch (c) {
+    case IC_BTST_REG: case IC_BTST_IO: case IC_BTST_EA: case IC_BTST_SHORT: return "btst";
+    case IC_BCHG_REG: case IC_BCHG_IO: case IC_BCHG_EA: case IC_BCHG_SHORT: return "bchg";
+    case IC_BSET_REG: case IC_BSET_IO: case IC_BSET_EA: case IC_BSET_SHORT: return "bset";
+    case IC_BCLR_REG: case IC_BCLR_IO: case IC_BCLR_EA: case IC_BCLR_SHORT: return "bclr";
+    case IC_JSSET_REG: case IC_JSSET_IO: case IC_JSSET_EA: case IC_JSSET_SHORT: return "jsset";
+    case IC_JSCLR_REG: case IC_JSCLR_IO: case IC_JSCLR_EA: case IC_JSCLR_SHORT: return "jsclr";
+    case IC_JSET_REG: case IC_JSET_IO: case IC_JSET_EA: case IC_JSET_SHORT: return "jset";
+    case IC_JCLR_REG: case IC_JCLR_IO: case IC_JCLR_EA: case IC_JCLR_SHORT: return "jclr";
+    default: return nullptr;
   }
-  static const char* const names[2][2][2] = {{{"bclr", "bset"}, {"jclr", "jset"}},
-                                             {{"bchg", "btst"}, {"jsclr", "jsset"}}};
-  put(o, names[g][jump][set]);
+}
+template <isa_class C>
+void h_bit(dis_out& o, uint32_t w) {
+  constexpr const char* name = bit_name(C);
+  static_assert(name, "a bit class");
+  constexpr bool jump = name[0] == 'j';
+  uint32_t b = field<C, 'b'>(w);
+  put(o, name);
   put(o, " #");
   hex(o, b);
   putc(o, ',');
   if (b >= 24) o.undef = true;
-  int y = bits(w, 6, 6);
-  switch (form) {
-    case 0: short_operand(o, space_text(y), bits(w, 13, 8), space_flag(y)); break;
-    case 1: ea_operand(o, space_text(y), ea_of(w), false, !jump, false, space_flag(y)); break;
-    case 2: io_operand(o, space_text(y), bits(w, 13, 8), space_flag(y)); break;
-    case 3: put(o, d6(bits(w, 13, 8))); break;
+  if constexpr (isa_has_field<C, 'd'>) {
+    put(o, d6(field<C, 'd'>(w)));
+  } else {
+    int y = field<C, 'S'>(w);
+    if constexpr (isa_has_field<C, 'p'>)
+      io_operand(o, space_text(y), field<C, 'p'>(w), space_flag(y));
+    else if constexpr (isa_has_field<C, 'M'>)
+      ea_operand(o, space_text(y), field<C, 'M', 'R'>(w), false, !jump, false, space_flag(y));
+    else
+      short_operand(o, space_text(y), field<C, 'a'>(w), space_flag(y));
   }
   if (jump) {
     putc(o, ',');
@@ -405,41 +448,45 @@ void h_bit(dis_out& o, uint32_t w) {
   }
 }
 
+// movep: the I/O short address and x or y memory, p memory or a register.
+template <isa_class C>
 void h_movep(dis_out& o, uint32_t w) {
   put(o, "movep ");
-  int io_y = bits(w, 16, 16);
-  bool into = bits(w, 15, 15);
-  uint32_t pp = bits(w, 5, 0);
+  int io_y = field<C, 's'>(w);
+  bool into = field<C, 'W'>(w);
   uint32_t io_flag = space_flag(io_y);
   auto other = [&] {
-    if (bits(w, 7, 7)) {
-      int y = bits(w, 6, 6);
+    if constexpr (C == IC_MOVEP_MEM) {
+      int y = field<C, 'S'>(w);
       uint32_t f = y == io_y ? (y ? DIS_OP_Y_IN_X : DIS_OP_X_IN_Y) : space_flag(y);
-      ea_operand(o, space_text(y), ea_of(w), into, true, false, f);
-    } else if (bits(w, 6, 6)) {
-      ea_operand(o, "p:", ea_of(w), into, true, false, DIS_OP_P);
+      ea_operand(o, space_text(y), field<C, 'M', 'R'>(w), into, true, false, f);
+    } else if constexpr (C == IC_MOVEP_P) {
+      ea_operand(o, "p:", field<C, 'M', 'R'>(w), into, true, false, DIS_OP_P);
     } else {
-      put(o, d6(bits(w, 13, 8)));
+      put(o, d6(field<C, 'd'>(w)));
     }
   };
   if (into) {
     other();
     putc(o, ',');
-    io_operand(o, space_text(io_y), pp, io_flag);
+    io_operand(o, space_text(io_y), field<C, 'p'>(w), io_flag);
   } else {
-    io_operand(o, space_text(io_y), pp, io_flag);
+    io_operand(o, space_text(io_y), field<C, 'p'>(w), io_flag);
     putc(o, ',');
     other();
   }
 }
 
+template <isa_class C>
 void h_movem(dis_out& o, uint32_t w) {
   put(o, "move ");
-  bool rd = bits(w, 15, 15);
-  const char* reg = d6(bits(w, 5, 0));
+  bool rd = field<C, 'W'>(w);
+  const char* reg = d6(field<C, 'd'>(w));
   auto mem = [&] {
-    if (bits(w, 14, 14)) ea_operand(o, "p:", ea_of(w), false, true, false, DIS_OP_P);
-    else short_operand(o, "p:", bits(w, 13, 8), DIS_OP_P);
+    if constexpr (isa_has_field<C, 'M'>)
+      ea_operand(o, "p:", field<C, 'M', 'R'>(w), false, true, false, DIS_OP_P);
+    else
+      short_operand(o, "p:", field<C, 'a'>(w), DIS_OP_P);
   };
   if (rd) {
     mem();
@@ -453,23 +500,23 @@ void h_movem(dis_out& o, uint32_t w) {
 }
 
 // do and rep: register, effective address, immediate count, short address.
+template <isa_class C>
 void h_loop(dis_out& o, uint32_t w) {
-  bool rep = bits(w, 5, 5);
+  constexpr bool rep = C == IC_REP_REG || C == IC_REP_EA || C == IC_REP_IMM || C == IC_REP_SHORT;
   put(o, rep ? "rep " : "do ");
-  int y = bits(w, 6, 6);
-  if (bits(w, 7, 7)) {
+  if constexpr (isa_has_field<C, 'i'>) {
     put(o, "#<");
-    hex(o, bits(w, 3, 0) << 8 | bits(w, 15, 8));
+    hex(o, field<C, 'h'>(w) << 8 | field<C, 'i'>(w));
+  } else if constexpr (isa_has_field<C, 'd'>) {
+    // ssh would pop the count's own push
+    if (!rep && field<C, 'd'>(w) == D6_SSH) o.undef = true;
+    put(o, d6(field<C, 'd'>(w)));
   } else {
-    switch (bits(w, 15, 14)) {
-      case 0: short_operand(o, space_text(y), bits(w, 13, 8), space_flag(y)); break;
-      case 1: ea_operand(o, space_text(y), ea_of(w), false, false, false, space_flag(y)); break;
-      case 3:
-        if (!rep && bits(w, 13, 8) == 60) o.undef = true;
-        put(o, d6(bits(w, 13, 8)));
-        break;
-      default: o.undef = true; break;
-    }
+    int y = field<C, 'S'>(w);
+    if constexpr (isa_has_field<C, 'M'>)
+      ea_operand(o, space_text(y), field<C, 'M', 'R'>(w), false, false, false, space_flag(y));
+    else
+      short_operand(o, space_text(y), field<C, 'a'>(w), space_flag(y));
   }
   if (!rep) {
     putc(o, ',');
@@ -478,184 +525,163 @@ void h_loop(dis_out& o, uint32_t w) {
   }
 }
 
-// Program-controller register moves with memory, immediates and registers.
+// Program-controller and m register moves with memory, immediates and
+// registers; the register's code counts from the class's base.
+template <isa_class C>
 void h_movec(dis_out& o, uint32_t w) {
   put(o, "move ");
-  const char* dc = d6(bits(w, 5, 0));
-  int y = bits(w, 6, 6);
-  bool rd = bits(w, 15, 15);
-  uint32_t form = bits(w, 19, 16) == 4 ? 2 : bits(w, 7, 7);
-  switch (form) {
-    case 0: {  // memory
-      auto mem = [&] {
-        if (bits(w, 14, 14)) ea_operand(o, space_text(y), ea_of(w), rd, true, true, space_flag(y));
-        else short_operand(o, space_text(y), bits(w, 13, 8), space_flag(y));
-      };
-      if (rd) {
-        mem();
-        putc(o, ',');
-        put(o, dc);
-      } else {
-        put(o, dc);
-        putc(o, ',');
-        mem();
-      }
-      break;
-    }
-    case 1:  // immediate
-      putc(o, '#');
-      hex(o, bits(w, 15, 8));
+  uint32_t code;
+  if constexpr (isa_has_field<C, 'c'>)
+    code = isa_register_base(C) + field<C, 'c'>(w);
+  else
+    code = isa_register_base(C) + field<C, 'n'>(w);
+  const char* dc = d6(code);
+  if constexpr (isa_has_field<C, 'i'>) {
+    putc(o, '#');
+    hex(o, field<C, 'i'>(w));
+    putc(o, ',');
+    put(o, dc);
+  } else if constexpr (isa_has_field<C, 'e'>) {
+    uint32_t other = field<C, 'e'>(w);
+    if (other == D6_SSH && code == D6_SSH) o.undef = true;
+    if (field<C, 'W'>(w)) {
+      put(o, d6(other));
       putc(o, ',');
       put(o, dc);
-      break;
-    default: {  // 85, 86: register and program-controller register
-      uint32_t other = bits(w, 13, 8);
-      if (other == 60 && bits(w, 5, 0) == 60) o.undef = true;
-      if (rd) {
-        put(o, d6(other));
-        putc(o, ',');
-        put(o, dc);
-      } else {
-        put(o, dc);
-        putc(o, ',');
-        put(o, d6(other));
-      }
-      break;
+    } else {
+      put(o, dc);
+      putc(o, ',');
+      put(o, d6(other));
+    }
+  } else {
+    int y = field<C, 'S'>(w);
+    bool rd = field<C, 'W'>(w);
+    auto mem = [&] {
+      if constexpr (isa_has_field<C, 'M'>)
+        ea_operand(o, space_text(y), field<C, 'M', 'R'>(w), rd, true, true, space_flag(y));
+      else
+        short_operand(o, space_text(y), field<C, 'a'>(w), space_flag(y));
+    };
+    if (rd) {
+      mem();
+      putc(o, ',');
+      put(o, dc);
+    } else {
+      put(o, dc);
+      putc(o, ',');
+      mem();
     }
   }
 }
 
+template <isa_class C>
 void h_lua(dis_out& o, uint32_t w) {
   put(o, "lua ");
-  uint32_t ea = bits(w, 12, 8);
+  uint32_t ea = field<C, 'M', 'R'>(w);
   put(o, isa_ea_text[ea]);
   putc(o, ',');
-  put(o, d6((bits(w, 3, 3) ? 24 : 16) + bits(w, 2, 0)));
+  put(o, d6(isa_register_base(C) + field<C, 'n'>(w)));
   note(DIS_OP_X, KIND_LUA + ea);
 }
 
+template <isa_class C>
 void h_tcc(dis_out& o, uint32_t w) {
-  cc_mnemonic(o, "t", bits(w, 15, 12));
-  uint32_t jjj = bits(w, 6, 4), d = bits(w, 3, 3);
+  cc_mnemonic(o, "t", field<C, 'C'>(w));
+  uint32_t jjj = field<C, 'J'>(w), d = field<C, 'D'>(w);
   static const char* const src[8] = {nullptr, nullptr, nullptr, nullptr, "x0", "y0", "x1", "y1"};
   put(o, jjj == 0 ? (d ? "a" : "b") : src[jjj]);
   putc(o, ',');
   put(o, d ? "b" : "a");
-  if (bits(w, 16, 16)) {
+  if constexpr (C == IC_TCC_R) {
     putc(o, ' ');
-    put(o, d6(16 + bits(w, 10, 8)));
+    put(o, d6(D6_R0 + field<C, 's'>(w)));
     putc(o, ',');
-    put(o, d6(16 + bits(w, 2, 0)));
+    put(o, d6(D6_R0 + field<C, 'd'>(w)));
   }
 }
 
+template <isa_class C>
 void h_norm(dis_out& o, uint32_t w) {
   put(o, "norm ");
-  put(o, d6(16 + bits(w, 10, 8)));
-  put(o, bits(w, 3, 3) ? ",b" : ",a");
+  put(o, d6(D6_R0 + field<C, 'r'>(w)));
+  put(o, field<C, 'D'>(w) ? ",b" : ",a");
 }
 
+template <isa_class C>
 void h_div(dis_out& o, uint32_t w) {
   put(o, "div ");
-  put(o, isa_jj_name[bits(w, 5, 4)]);
-  put(o, bits(w, 3, 3) ? ",b" : ",a");
+  put(o, isa_jj_name[field<C, 'J'>(w)]);
+  put(o, field<C, 'D'>(w) ? ",b" : ",a");
 }
 
+template <isa_class C>
 void h_mul_shift(dis_out& o, uint32_t w) {
   static const char* const names[4] = {"mpy ", "mpyr ", "mac ", "macr "};
-  put(o, names[bits(w, 1, 0)]);
-  if (bits(w, 2, 2)) putc(o, '-');
-  put(o, isa_qq_name[bits(w, 5, 4)]);
+  put(o, names[field<C, 'k'>(w)]);
+  if (field<C, 's'>(w)) putc(o, '-');
+  put(o, isa_qq_name[field<C, 'Q'>(w)]);
   put(o, ",#");
-  hex(o, bits(w, 12, 8));
-  put(o, bits(w, 3, 3) ? ",b" : ",a");
+  hex(o, field<C, 'n'>(w));
+  put(o, field<C, 'D'>(w) ? ",b" : ",a");
 }
 
-void h_debugcc(dis_out& o, uint32_t w) { cc_mnemonic(o, "debug", bits(w, 3, 0)); }
-void h_debug(dis_out& o, uint32_t) { put(o, "debug "); }
+template <isa_class C>
+void h_debugcc(dis_out& o, uint32_t w) {
+  cc_mnemonic(o, "debug", field<C, 'C'>(w));
+}
+template <isa_class>
+void h_debug(dis_out& o, uint32_t) {
+  put(o, "debug ");
+}
 
-void h_andi(dis_out& o, uint32_t w) {
-  put(o, bits(w, 6, 6) ? "or #" : "and #");
-  hex(o, bits(w, 15, 8));
+template <isa_class C>
+void h_ccr(dis_out& o, uint32_t w) {
+  put(o, C == IC_ORI ? "or #" : "and #");
+  hex(o, field<C, 'i'>(w));
   putc(o, ',');
-  put(o, isa_ee_name[bits(w, 1, 0)]);
-  if (bits(w, 1, 0) == 3) o.undef = true;
+  uint32_t ee = field<C, 'E'>(w);
+  put(o, isa_ee_name[ee]);
+  if (ee == 3) o.undef = true;
 }
 
+template <isa_class C>
 void h_incdec(dis_out& o, uint32_t w) {
-  put(o, bits(w, 1, 1) ? "dec " : "inc ");
-  put(o, bits(w, 0, 0) ? "b" : "a");
+  put(o, C == IC_DEC ? "dec " : "inc ");
+  put(o, field<C, 'D'>(w) ? "b" : "a");
 }
 
-template <const char* const* NAME>
+// The classes that are their mnemonic alone.
+constexpr const char* plain_name(isa_class c) {
+  switch (c) {
+    case IC_ENDDO: return "enddo";
+    case IC_STOP: return "stop";
+    case IC_WAIT: return "wait";
+    case IC_RESET: return "reset";
+    case IC_RTS: return "rts";
+    case IC_SWI: return "swi";
+    case IC_ILLEGAL: return "illegal";
+    case IC_RTI: return "rti";
+    case IC_NOP: return "nop";
+    default: return nullptr;
+  }
+}
+template <isa_class C>
 void h_plain(dis_out& o, uint32_t) {
-  put(o, *NAME);
-}
-constexpr const char* n_enddo = "enddo";
-constexpr const char* n_stop = "stop";
-constexpr const char* n_wait = "wait";
-constexpr const char* n_reset = "reset";
-constexpr const char* n_rts = "rts";
-constexpr const char* n_swi = "swi";
-constexpr const char* n_illegal = "illegal";
-constexpr const char* n_rti = "rti";
-constexpr const char* n_nop = "nop";
-
-void h_none(dis_out& o, uint32_t) { o.undef = true; }
-
-dis_handler handler_of(uint32_t cls) {
-  switch (isa_class_group_of(cls)) {
-    case ICG_XY: return h_xy;
-    case ICG_XYMEM: return h_xymem;
-    case ICG_LMEM: return h_lmem;
-    case ICG_IMM: return h_imm;
-    case ICG_REGREG: return h_regreg;
-    case ICG_UPDATE: return h_update;
-    case ICG_NOMOVE: return h_nomove;
-    case ICG_REGY: return h_regy;
-    case ICG_XREG: return h_xreg;
-    case ICG_JUMP_SHORT: return h_jump_short;
-    case ICG_JUMP_EA: return h_jump_ea;
-    case ICG_BIT: return h_bit;
-    case ICG_EXCHANGE: return h_exchange;
-    case ICG_MOVEP: return h_movep;
-    case ICG_MOVEM: return h_movem;
-    case ICG_LOOP: return h_loop;
-    case ICG_MOVEC: return h_movec;
-    case ICG_LUA: return h_lua;
-    case ICG_TCC: return h_tcc;
-    case ICG_NORM: return h_norm;
-    case ICG_DIV: return h_div;
-    case ICG_SINGLE: break;
-  }
-  switch (cls) {
-    case 93: return h_debugcc;
-    case 94: return h_debug;
-    case 95:
-    case 96: return h_andi;
-    case 97: return h_plain<&n_enddo>;
-    case 98: return h_plain<&n_stop>;
-    case 99: return h_plain<&n_wait>;
-    case 100: return h_plain<&n_reset>;
-    case 101: return h_plain<&n_rts>;
-    case 102:
-    case 103: return h_incdec;
-    case 104: return h_plain<&n_swi>;
-    case 105: return h_plain<&n_illegal>;
-    case 106: return h_plain<&n_rti>;
-    case 107: return h_plain<&n_nop>;
-    case 109: return h_mul_shift;
-    default: return h_none;
-  }
+  static_assert(plain_name(C), "a class of its mnemonic alone");
+  put(o, plain_name(C));
 }
 
-struct handler_table {
-  dis_handler h[ISA_CLASS_COUNT];
-  handler_table() {
-    for (uint32_t c = 0; c < ISA_CLASS_COUNT; ++c) h[c] = handler_of(c);
-  }
+template <isa_class>
+void h_none(dis_out& o, uint32_t) {
+  o.undef = true;
+}
+
+// The handler of every class, as the class list binds them.
+const dis_handler handlers[ISA_CLASS_COUNT] = {
+#define ISA_CLASS_DIS(name, pattern, ext, what, dis, ...) h_##dis<IC_##name>,
+    ISA_CLASSES(ISA_CLASS_DIS)
+#undef ISA_CLASS_DIS
 };
-const handler_table handlers;
 
 // ---- class lookup ----------------------------------------------------------
 // The rows are in descending order of value; a word can only match rows
@@ -715,7 +741,7 @@ int dis_decode(const uint32_t* words, char* text, dis_snapshot* snap) {
   o.undef = false;
   o.ext_used = false;
   o.ext = words[1];
-  handlers.h[cls](o, w);
+  handlers[cls](o, w);
   int len = o.ext_used ? 2 : 1;
   if (o.undef) {
     o.n = 0;
@@ -833,8 +859,8 @@ inline bool ea_imm(uint32_t w) { return ea_of(w) == ISA_EA_IMM; }
 inline bool ea_abs(uint32_t w) { return ea_of(w) == ISA_EA_ABS; }
 inline bool rd(uint32_t w) { return bits(w, 15, 15); }
 
-int p0(uint32_t) { return 2; }
-int p1(uint32_t w) {
+int legal_no_form(uint32_t) { return 2; }
+int legal_alu_xy(uint32_t w) {
   alu_part a = alu_info(w);
   int xa = rd(w) ? xx_acc(bits(w, 19, 18)) : -1;
   int ya = bits(w, 22, 22) ? xx_acc(bits(w, 17, 16)) : -1;
@@ -845,9 +871,9 @@ int p1(uint32_t w) {
 // A register-based or extension-word effective address: mode 110 names only
 // the absolute address and the immediate.
 inline bool ea_ok(uint32_t w) { return !ea_bad(ea_of(w)); }
-int p2(uint32_t w) { return (rd(w) || !ea_imm(w)) && ea_ok(w) && op_defined(w); }
-int p3(uint32_t w) { return op_defined(w); }
-int p4(uint32_t w) {
+int legal_alu_mem(uint32_t w) { return (rd(w) || !ea_imm(w)) && ea_ok(w) && op_defined(w); }
+int legal_alu_only(uint32_t w) { return op_defined(w); }
+int legal_alu_mem_part(uint32_t w) {
   alu_part a = alu_info(w);
   uint32_t code = bits(w, 21, 20) << 3 | bits(w, 18, 16);
   if (a.writes && rd(w) && part_conflict(code, a.d, a.logic)) return 0;
@@ -855,75 +881,71 @@ int p4(uint32_t w) {
   if (bits(w, 14, 14) && !ea_ok(w)) return 0;
   return a.defined;
 }
-int p5(uint32_t w) {
+int legal_alu_lmem(uint32_t w) {
   alu_part a = alu_info(w);
   uint32_t l = bits(w, 19, 19) << 2 | bits(w, 17, 16);
   if (a.writes && rd(w) && lll_conflict(l, a.d)) return 0;
   if (bits(w, 14, 14) && (ea_imm(w) || !ea_ok(w))) return 0;
   return a.defined;
 }
-int p6(uint32_t w) {
+int legal_alu_imm_part(uint32_t w) {
   alu_part a = alu_info(w);
   if (a.writes && part_conflict(bits(w, 20, 16), a.d, a.logic)) return 0;
   return a.defined;
 }
-int p7(uint32_t w) {
+int legal_alu_regreg(uint32_t w) {
   alu_part a = alu_info(w);
   uint32_t s = bits(w, 17, 13), d = bits(w, 12, 8);
   if (a.writes && part_conflict(d, a.d, a.logic)) return 0;
   return d > 3 && s >= 4 && a.defined;
 }
-int p8(uint32_t w) { return bits(w, 23, 8) == 0x2000 && (w & 0xFF) != 0 && op_defined(w); }
-int p9(uint32_t w) {
+int legal_alu_no_move(uint32_t w) { return bits(w, 23, 8) == 0x2000 && (w & 0xFF) != 0 && op_defined(w); }
+int legal_alu_reg_y(uint32_t w) {
   alu_part a = alu_info(w);
   if (a.writes && rd(w) && xx_acc(bits(w, 17, 16)) == int(a.d)) return 0;
   if (!rd(w) && ea_imm(w)) return 0;
   return ea_ok(w) && a.defined;
 }
-int p10(uint32_t w) {
+int legal_alu_x_reg(uint32_t w) {
   alu_part a = alu_info(w);
   if (a.writes && rd(w) && xx_acc(bits(w, 19, 18)) == int(a.d)) return 0;
   if (!rd(w) && ea_imm(w)) return 0;
   return ea_ok(w) && a.defined;
 }
-int p11(uint32_t) { return 1; }
-int p12(uint32_t w) { return !ea_imm(w) && ea_ok(w); }
-int p13(uint32_t w) { return bits(w, 4, 0) < 24; }
-int p14(uint32_t w) { return !ea_imm(w) && !ea_abs(w) && ea_ok(w) && bits(w, 4, 0) < 24; }
-int p15(uint32_t w) { return !ea_imm(w) && ea_ok(w) && bits(w, 4, 0) < 24; }
-int p16(uint32_t w) { return (rd(w) || !ea_imm(w)) && ea_ok(w); }
-int p17(uint32_t w) { return good_code(bits(w, 13, 8)); }
-int p18(uint32_t w) { return good_code(bits(w, 5, 0)) && !ea_imm(w) && ea_ok(w); }
-int p19(uint32_t w) { return good_code(bits(w, 5, 0)); }
-int p20(uint32_t w) { return !ea_imm(w) && !ea_abs(w) && ea_ok(w); }
-int p21(uint32_t w) { return good_code(bits(w, 13, 8)) && bits(w, 13, 8) != 60; }
-int p22(uint32_t w) { return good_code(bits(w, 13, 8)) && !(bits(w, 13, 8) == 60 && bits(w, 5, 0) == 60); }
-int p23(uint32_t w) {
+int legal_any(uint32_t) { return 1; }
+int legal_ea_no_imm(uint32_t w) { return !ea_imm(w) && ea_ok(w); }
+int legal_bit_number(uint32_t w) { return bits(w, 4, 0) < 24; }
+int legal_bit_ea_no_ext(uint32_t w) { return !ea_imm(w) && !ea_abs(w) && ea_ok(w) && bits(w, 4, 0) < 24; }
+int legal_bit_ea(uint32_t w) { return !ea_imm(w) && ea_ok(w) && bits(w, 4, 0) < 24; }
+int legal_ea_read_imm(uint32_t w) { return (rd(w) || !ea_imm(w)) && ea_ok(w); }
+int legal_reg_high(uint32_t w) { return good_code(bits(w, 13, 8)); }
+int legal_movem_ea(uint32_t w) { return good_code(bits(w, 5, 0)) && !ea_imm(w) && ea_ok(w); }
+int legal_reg_low(uint32_t w) { return good_code(bits(w, 5, 0)); }
+int legal_ea_no_ext(uint32_t w) { return !ea_imm(w) && !ea_abs(w) && ea_ok(w); }
+int legal_do_reg(uint32_t w) { return good_code(bits(w, 13, 8)) && bits(w, 13, 8) != 60; }
+int legal_movec_reg(uint32_t w) { return good_code(bits(w, 13, 8)) && !(bits(w, 13, 8) == 60 && bits(w, 5, 0) == 60); }
+int legal_tcc(uint32_t w) {
   uint32_t j = bits(w, 6, 4);
   return j == 0 || j >= 4;
 }
-int p24(uint32_t w) { return bits(w, 1, 0) != 3; }
-int p25(uint32_t w) {
+int legal_ccr_field(uint32_t w) { return bits(w, 1, 0) != 3; }
+int legal_alu_exchange(uint32_t w) {
   alu_part a = alu_info(w);
   if (ea_imm(w) || !ea_ok(w)) return 0;
   if (a.writes && a.d == bits(w, 16, 16)) return 0;
   return a.defined;
 }
-int p26(uint32_t w) { return good_code(bits(w, 13, 8)) && bits(w, 4, 0) < 24; }
-int p27(uint32_t w) {
+int legal_bit_reg(uint32_t w) { return good_code(bits(w, 13, 8)) && bits(w, 4, 0) < 24; }
+int legal_shift_count(uint32_t w) {
   uint32_t n = bits(w, 12, 8);
   return n >= 1 && n <= 23;
 }
 }  // namespace
 
-const dis_legal_fn dis_legal_table[110] = {
-    p1,  p2,  p3,  p2,  p3,  p4,  p4,  p2,  p3,  p5,  p5,  p3,  p3,  p6,  p3,  p7,  p7,  p7,
-    p3,  p8,  p9,  p10, p11, p11, p11, p11, p12, p12, p26, p26, p26, p26, p13, p13, p13, p13,
-    p14, p14, p15, p15, p13, p13, p13, p13, p12, p12, p26, p26, p26, p26, p13, p13, p13, p13,
-    p14, p14, p15, p15, p13, p13, p13, p13, p25, p25, p25, p16, p16, p17, p25, p18, p19, p17,
-    p21, p20, p20, p11, p11, p11, p11, p16, p16, p11, p11, p11, p11, p22, p17, p11, p11, p23,
-    p23, p11, p3,  p11, p11, p24, p24, p11, p11, p11, p11, p11, p11, p11, p11, p11, p11, p11,
-    p0,  p27,
+const dis_legal_fn dis_legal_table[ISA_CLASS_COUNT] = {
+#define ISA_CLASS_LEGAL(name, pattern, ext, what, dis, legal, ...) legal_##legal,
+    ISA_CLASSES(ISA_CLASS_LEGAL)
+#undef ISA_CLASS_LEGAL
 };
 
 }  // namespace DSP_NS

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/config.h"
+#include "isa/isa_classes.h"
 
 namespace DSP_NS {
 
@@ -56,7 +57,7 @@ uint32_t dis_class_scan(uint32_t word, int ext);
 
 // Legality predicates by class: 1 legal, 0 illegal, 2 for the class of no form.
 typedef int (*dis_legal_fn)(uint32_t word);
-extern const dis_legal_fn dis_legal_table[110];
+extern const dis_legal_fn dis_legal_table[IC_COUNT];
 
 // Fills words 30-33 of the snapshot from the operands of the last instruction.
 void dis_predict_addresses(dis_snapshot* snap, uint32_t ext);

@@ -3,142 +3,46 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 namespace DSP_NS {
 
-// One row per instruction form, in descending order of value: a word belongs
-// to the first row whose fixed bits it matches. Letters name the fields:
-// o data-ALU byte; w/W direction (1 reads memory); s/S space (0 x, 1 y);
-// M R effective address (MMMRRR, or 0MMRRR for update modes, MMRRR in XY);
-// m r the Y half of the XY move; d D register codes; e f source/destination
-// fields; a short address; p I/O short; i h immediates; b bit number;
-// C condition; c program-controller code; n register or shift count;
-// L LLL; E EE; J JJJ; Q QQ; k multiply kind; z bits that must be zero.
-extern const isa_row isa_rows[ISA_ROW_COUNT];
-constexpr isa_row isa_rows[ISA_ROW_COUNT] = {
-    {"1wmm eeff WrrM MRRR oooo oooo", 0, 0, "ALU XY memory"},
-    {"0111 sddd W1MM MRRR oooo oooo", 1, 0, "ALU X or Y memory, n register"},
-    {"0111 sddd W0aa aaaa oooo oooo", 2, 0, "ALU X or Y memory short, n register"},
-    {"0110 sddd W1MM MRRR oooo oooo", 3, 0, "ALU X or Y memory, r register"},
-    {"0110 sddd W0aa aaaa oooo oooo", 4, 0, "ALU X or Y memory short, r register"},
-    {"0101 sddd W1MM MRRR oooo oooo", 5, 0, "ALU X or Y memory, accumulator part"},
-    {"0101 sddd W0aa aaaa oooo oooo", 6, 0, "ALU X or Y memory short, accumulator part"},
-    {"0100 s1dd W1MM MRRR oooo oooo", 7, 0, "ALU X or Y memory, x0-y1"},
-    {"0100 s1dd W0aa aaaa oooo oooo", 8, 0, "ALU X or Y memory short, x0-y1"},
-    {"0100 L0LL W1MM MRRR oooo oooo", 9, 0, "ALU L memory"},
-    {"0100 L0LL W0aa aaaa oooo oooo", 10, 0, "ALU L memory short"},
-    {"0011 1ddd iiii iiii oooo oooo", 11, 0, "ALU immediate short, n register"},
-    {"0011 0ddd iiii iiii oooo oooo", 12, 0, "ALU immediate short, r register"},
-    {"0010 1ddd iiii iiii oooo oooo", 13, 0, "ALU immediate short, accumulator part"},
-    {"0010 01dd iiii iiii oooo oooo", 14, 0, "ALU immediate short, x0-y1"},
-    {"0010 001e eeed dddd oooo oooo", 15, 0, "ALU register to register, source 16-31"},
-    {"0010 00e1 eeed dddd oooo oooo", 16, 0, "ALU register to register, source 8-15"},
-    {"0010 00ee 1eed dddd oooo oooo", 17, 0, "ALU register to register, source 4-7"},
-    {"0010 0000 010M MRRR oooo oooo", 18, 0, "ALU address register update"},
-    {"0010 0000 00zz zzzz oooo oooo", 19, 0, "ALU without a move"},
-    {"0001 deff W1MM MRRR oooo oooo", 20, 0, "ALU register and Y memory"},
-    {"0001 ffdf W0MM MRRR oooo oooo", 21, 0, "ALU X memory and register"},
-    {"0000 1111 CCCC aaaa aaaa aaaa", 22, 0, "jscc short"},
-    {"0000 1110 CCCC aaaa aaaa aaaa", 23, 0, "jcc short"},
-    {"0000 1101 .... aaaa aaaa aaaa", 24, 0, "jsr short"},
-    {"0000 1100 .... aaaa aaaa aaaa", 25, 0, "jmp short"},
-    {"0000 1011 11MM MRRR 1.1. CCCC", 26, 0, "jscc ea"},
-    {"0000 1011 11MM MRRR 1.0. ....", 27, 0, "jsr ea"},
-    {"0000 1011 11dd dddd 011b bbbb", 28, 0, "btst register"},
-    {"0000 1011 11dd dddd 010b bbbb", 29, 0, "bchg register"},
-    {"0000 1011 11dd dddd 001b bbbb", 30, 0, "jsset register"},
-    {"0000 1011 11dd dddd 000b bbbb", 31, 0, "jsclr register"},
-    {"0000 1011 10pp pppp 1S1b bbbb", 32, 0, "jsset I/O short"},
-    {"0000 1011 10pp pppp 1S0b bbbb", 33, 0, "jsclr I/O short"},
-    {"0000 1011 10pp pppp 0S1b bbbb", 34, 0, "btst I/O short"},
-    {"0000 1011 10pp pppp 0S0b bbbb", 35, 0, "bchg I/O short"},
-    {"0000 1011 01MM MRRR 1S1b bbbb", 36, 0, "jsset ea"},
-    {"0000 1011 01MM MRRR 1S0b bbbb", 37, 0, "jsclr ea"},
-    {"0000 1011 01MM MRRR 0S1b bbbb", 38, 0, "btst ea"},
-    {"0000 1011 01MM MRRR 0S0b bbbb", 39, 0, "bchg ea"},
-    {"0000 1011 00aa aaaa 1S1b bbbb", 40, 0, "jsset short"},
-    {"0000 1011 00aa aaaa 1S0b bbbb", 41, 0, "jsclr short"},
-    {"0000 1011 00aa aaaa 0S1b bbbb", 42, 0, "btst short"},
-    {"0000 1011 00aa aaaa 0S0b bbbb", 43, 0, "bchg short"},
-    {"0000 1010 11MM MRRR 1.1. CCCC", 44, 0, "jcc ea"},
-    {"0000 1010 11MM MRRR 1.0. ....", 45, 0, "jmp ea"},
-    {"0000 1010 11dd dddd 011b bbbb", 46, 0, "bset register"},
-    {"0000 1010 11dd dddd 010b bbbb", 47, 0, "bclr register"},
-    {"0000 1010 11dd dddd 001b bbbb", 48, 0, "jset register"},
-    {"0000 1010 11dd dddd 000b bbbb", 49, 0, "jclr register"},
-    {"0000 1010 10pp pppp 1S1b bbbb", 50, 0, "jset I/O short"},
-    {"0000 1010 10pp pppp 1S0b bbbb", 51, 0, "jclr I/O short"},
-    {"0000 1010 10pp pppp 0S1b bbbb", 52, 0, "bset I/O short"},
-    {"0000 1010 10pp pppp 0S0b bbbb", 53, 0, "bclr I/O short"},
-    {"0000 1010 01MM MRRR 1S1b bbbb", 54, 0, "jset ea"},
-    {"0000 1010 01MM MRRR 1S0b bbbb", 55, 0, "jclr ea"},
-    {"0000 1010 01MM MRRR 0S1b bbbb", 56, 0, "bset ea"},
-    {"0000 1010 01MM MRRR 0S0b bbbb", 57, 0, "bclr ea"},
-    {"0000 1010 00aa aaaa 1S1b bbbb", 58, 0, "jset short"},
-    {"0000 1010 00aa aaaa 1S0b bbbb", 59, 0, "jclr short"},
-    {"0000 1010 00aa aaaa 0S1b bbbb", 60, 0, "bset short"},
-    {"0000 1010 00aa aaaa 0S0b bbbb", 61, 0, "bclr short"},
-    {"0000 1001 10MM MRRR oooo oooo", 62, 0, "ALU Y-side exchange, b"},
-    {"0000 1001 00MM MRRR oooo oooo", 63, 0, "ALU X-side exchange, b"},
-    {"0000 1000 10MM MRRR oooo oooo", 64, 0, "ALU Y-side exchange, a"},
-    {"0000 100s W1MM MRRR 1Spp pppp", 65, 0, "movep x or y memory"},
-    {"0000 100s W1MM MRRR 01pp pppp", 66, 0, "movep p memory"},
-    {"0000 100s W1dd dddd 00pp pppp", 67, 0, "movep register"},
-    {"0000 1000 00MM MRRR oooo oooo", 68, 0, "ALU X-side exchange, a"},
-    {"0000 0111 W1MM MRRR 1.dd dddd", 69, 0, "move p memory"},
-    {"0000 0111 W0aa aaaa 0.dd dddd", 70, 0, "move p memory short"},
-    {"0000 0110 11dd dddd 0.1. ....", 71, 0, "rep register"},
-    {"0000 0110 11dd dddd 0.0. ....", 72, 0, "do register"},
-    {"0000 0110 01MM MRRR 0S1. ....", 73, 0, "rep ea"},
-    {"0000 0110 01MM MRRR 0S0. ....", 74, 0, "do ea"},
-    {"0000 0110 iiii iiii 1.1. hhhh", 75, 0, "rep immediate"},
-    {"0000 0110 iiii iiii 1.0. hhhh", 76, 0, "do immediate"},
-    {"0000 0110 00aa aaaa 0S1. ....", 77, 0, "rep short"},
-    {"0000 0110 00aa aaaa 0S0. ....", 78, 0, "do short"},
-    {"0000 0101 W1MM MRRR 0S11 1ccc", 79, 0, "move control ea"},
-    {"0000 0101 W1MM MRRR 0S10 0nnn", 80, 0, "move m register ea"},
-    {"0000 0101 iiii iiii 1.11 1ccc", 81, 0, "move immediate to control"},
-    {"0000 0101 iiii iiii 1.10 0nnn", 82, 0, "move immediate to m register"},
-    {"0000 0101 W0aa aaaa 0S11 1ccc", 83, 0, "move control short"},
-    {"0000 0101 W0aa aaaa 0S10 0nnn", 84, 0, "move m register short"},
-    {"0000 0100 W1ee eeee 1.11 1ccc", 85, 0, "move register and control"},
-    {"0000 0100 W1ee eeee 1.10 0nnn", 86, 0, "move register and m register"},
-    {"0000 0100 .10M MRRR 0.01 1nnn", 87, 0, "lua to n register"},
-    {"0000 0100 .10M MRRR 0.01 0nnn", 88, 0, "lua to r register"},
-    {"0000 0011 CCCC .sss 0JJJ Dddd", 89, 0, "tcc with address registers"},
-    {"0000 0010 CCCC .... 0JJJ D...", 90, 0, "tcc"},
-    {"0000 0001 1101 1rrr 0001 D101", 91, 0, "norm"},
-    {"0000 0001 10.. .... 01JJ D...", 92, 0, "div"},
-    {"0000 0001 ...n nnnn 11QQ Dskk", 109, 4, "multiply with a shift count"},
-    {"0000 0000 0000 0011 0000 CCCC", 93, 4, "debugcc"},
-    {"0000 0000 0000 0010 0000 0000", 94, 4, "debug"},
-    {"0000 0000 iiii iiii 1111 10EE", 95, 0, "ori"},
-    {"0000 0000 iiii iiii 1011 10EE", 96, 0, "andi"},
-    {"0000 0000 .... .... 1.0. 1100", 97, 0, "enddo"},
-    {"0000 0000 .... .... 1.0. 0111", 98, 0, "stop"},
-    {"0000 0000 .... .... 1.0. 0110", 99, 0, "wait"},
-    {"0000 0000 .... .... 1.0. 0100", 100, 0, "reset"},
-    {"0000 0000 0000 0000 0000 1100", 101, 0, "rts"},
-    {"0000 0000 0000 0000 0000 101D", 102, 4, "dec"},
-    {"0000 0000 0000 0000 0000 100D", 103, 4, "inc"},
-    {"0000 0000 0000 0000 0000 0110", 104, 0, "swi"},
-    {"0000 0000 0000 0000 0000 0101", 105, 0, "illegal"},
-    {"0000 0000 0000 0000 0000 0100", 106, 0, "rti"},
-    {"0000 0000 0000 0000 0000 0000", 107, 0, "nop"},
-    {".... .... .... .... .... ....", 108, 0, "no form"},
-};
+// ---- encoding rows ---------------------------------------------------------
+namespace {
+
+constexpr uint32_t fixed_value(const char* pattern) { return isa_pattern_bits(pattern, 'V'); }
+
+// The class lines in descending order of value; the order of two lines of
+// one value is kept (the catch-all row follows nop).
+constexpr std::array<isa_row, ISA_ROW_COUNT> isa_sorted_rows() {
+  std::array<isa_row, ISA_ROW_COUNT> rows = {{
+#define ISA_CLASS_ROW(name, pattern, ext, what, ...) {pattern, IC_##name, ext, what},
+      ISA_CLASSES(ISA_CLASS_ROW)
+#undef ISA_CLASS_ROW
+  }};
+  for (int i = 1; i < ISA_ROW_COUNT; ++i)
+    for (int j = i; j > 0 && fixed_value(rows[j - 1].pattern) < fixed_value(rows[j].pattern); --j) {
+      isa_row t = rows[j];
+      rows[j] = rows[j - 1];
+      rows[j - 1] = t;
+    }
+  return rows;
+}
+constexpr auto isa_row_table = isa_sorted_rows();
 
 // The lookup view of the rows: mask, value, class and restriction, derived
 // from the same patterns at compile time.
-namespace {
 template <size_t... I>
 constexpr std::array<dis_class_row, ISA_ROW_COUNT> isa_build(std::index_sequence<I...>) {
-  return {{dis_class_row{isa_pattern_bits(isa_rows[I].pattern, 'M'),
-                         isa_pattern_bits(isa_rows[I].pattern, 'V'), isa_rows[I].cls,
-                         isa_rows[I].restriction}...}};
+  return {{dis_class_row{isa_pattern_bits(isa_row_table[I].pattern, 'M'),
+                         isa_pattern_bits(isa_row_table[I].pattern, 'V'), isa_row_table[I].cls,
+                         isa_row_table[I].restriction}...}};
 }
 constexpr auto isa_class_rows = isa_build(std::make_index_sequence<ISA_ROW_COUNT>());
+
 }  // namespace
+
+const isa_row* const isa_rows = isa_row_table.data();
 const dis_class_row* const dis_class_table = isa_class_rows.data();
 
 // ---- field codes -----------------------------------------------------------
@@ -234,28 +138,28 @@ struct mn_fixed {
   uint32_t templ;
 };
 constexpr mn_fixed mn_fixed_rows[] = {
-    {"abs", 3, 2, 0x26},      {"asl", 3, 2, 0x32},      {"asr", 3, 2, 0x22},
-    {"clr", 3, 2, 0x13},      {"neg", 3, 2, 0x36},      {"rnd", 3, 2, 0x11},
-    {"adc", 36, 2, 0x21},     {"sbc", 36, 2, 0x25},     {"add", 34, 2, 0x00},
-    {"sub", 34, 2, 0x04},     {"addl", 1, 2, 0x12},     {"addr", 1, 2, 0x02},
-    {"subl", 1, 2, 0x16},     {"subr", 1, 2, 0x06},     {"and", 4, 3, 0x00},
-    {"or", 4, 3, 0x40},       {"andi", 37, 0, 0xB8},    {"ori", 37, 0, 0xF8},
-    {"bchg", 5, 0, 0x0B0000}, {"bclr", 5, 0, 0x0A0000}, {"bset", 5, 0, 0x0A0020},
-    {"btst", 5, 0, 0x0B0020}, {"cmp", 7, 2, 0x05},      {"cmpm", 7, 2, 0x07},
-    {"debug", 41, 0, 0x200},  {"dec", 2, 0, 0x0A},      {"inc", 2, 0, 0x08},
-    {"div", 8, 0, 0x018040},  {"do", 9, 0, 0x060000},   {"enddo", 10, 0, 0x8C},
-    {"eor", 32, 2, 0x43},     {"illegal", 11, 0, 0x05}, {"jclr", 15, 0, 0x0A0080},
-    {"jset", 15, 0, 0x0A00A0}, {"jmp", 19, 0, 0x080000}, {"jsclr", 17, 0, 0x0B0080},
-    {"jsset", 17, 0, 0x0B00A0}, {"jsr", 18, 0, 0x090000}, {"lea", 20, 0, 0x044010},
-    {"lua", 20, 0, 0x044010}, {"lsl", 40, 2, 0x33},     {"lsr", 40, 2, 0x23},
-    {"not", 40, 2, 0x17},     {"rol", 40, 2, 0x37},     {"ror", 40, 2, 0x27},
-    {"mac", 21, 3, 0x82},     {"macr", 42, 3, 0x83},    {"move", 23, 1, 0x000000},
-    {"movec", 22, 1, 0x040000}, {"movem", 24, 1, 0x070000}, {"movep", 25, 0, 0x084000},
-    {"mpy", 26, 3, 0x80},     {"mpyr", 43, 3, 0x81},    {"nop", 27, 0, 0x000000},
-    {"norm", 28, 0, 0x01D815}, {"rep", 29, 0, 0x060020}, {"reset", 12, 0, 0x84},
-    {"stop", 12, 0, 0x87},    {"wait", 12, 0, 0x86},    {"rti", 30, 0, 0x04},
-    {"rts", 31, 0, 0x0C},     {"swi", 13, 0, 0x06},     {"tfr", 35, 2, 0x01},
-    {"tst", 39, 2, 0x03},
+    {"abs", AC_ONE_ACC, 2, 0x26},       {"asl", AC_ONE_ACC, 2, 0x32},      {"asr", AC_ONE_ACC, 2, 0x22},
+    {"clr", AC_ONE_ACC, 2, 0x13},       {"neg", AC_ONE_ACC, 2, 0x36},      {"rnd", AC_ONE_ACC, 2, 0x11},
+    {"adc", AC_ADC, 2, 0x21},           {"sbc", AC_ADC, 2, 0x25},          {"add", AC_ADD_SUB, 2, 0x00},
+    {"sub", AC_ADD_SUB, 2, 0x04},       {"addl", AC_ACC_PAIR, 2, 0x12},    {"addr", AC_ACC_PAIR, 2, 0x02},
+    {"subl", AC_ACC_PAIR, 2, 0x16},     {"subr", AC_ACC_PAIR, 2, 0x06},    {"and", AC_LOGIC, 3, 0x00},
+    {"or", AC_LOGIC, 3, 0x40},          {"andi", AC_CCR, 0, 0xB8},         {"ori", AC_CCR, 0, 0xF8},
+    {"bchg", AC_BIT, 0, 0x0B0000},      {"bclr", AC_BIT, 0, 0x0A0000},     {"bset", AC_BIT, 0, 0x0A0020},
+    {"btst", AC_BIT, 0, 0x0B0020},      {"cmp", AC_CMP, 2, 0x05},          {"cmpm", AC_CMP, 2, 0x07},
+    {"debug", AC_DEBUG, 0, 0x200},      {"dec", AC_INC_DEC, 0, 0x0A},      {"inc", AC_INC_DEC, 0, 0x08},
+    {"div", AC_DIV, 0, 0x018040},       {"do", AC_DO, 0, 0x060000},        {"enddo", AC_ENDDO, 0, 0x8C},
+    {"eor", AC_EOR, 2, 0x43},           {"illegal", AC_ILLEGAL, 0, 0x05},  {"jclr", AC_BIT_JUMP, 0, 0x0A0080},
+    {"jset", AC_BIT_JUMP, 0, 0x0A00A0}, {"jmp", AC_JMP, 0, 0x080000},      {"jsclr", AC_BIT_CALL, 0, 0x0B0080},
+    {"jsset", AC_BIT_CALL, 0, 0x0B00A0}, {"jsr", AC_JSR, 0, 0x090000},     {"lea", AC_LUA, 0, 0x044010},
+    {"lua", AC_LUA, 0, 0x044010},       {"lsl", AC_LOGIC_ONE, 2, 0x33},    {"lsr", AC_LOGIC_ONE, 2, 0x23},
+    {"not", AC_LOGIC_ONE, 2, 0x17},     {"rol", AC_LOGIC_ONE, 2, 0x37},    {"ror", AC_LOGIC_ONE, 2, 0x27},
+    {"mac", AC_MAC, 3, 0x82},           {"macr", AC_MACR, 3, 0x83},        {"move", AC_MOVE, 1, 0x000000},
+    {"movec", AC_MOVEC, 1, 0x040000},   {"movem", AC_MOVEM, 1, 0x070000},  {"movep", AC_MOVEP, 0, 0x084000},
+    {"mpy", AC_MPY, 3, 0x80},           {"mpyr", AC_MPYR, 3, 0x81},        {"nop", AC_NOP, 0, 0x000000},
+    {"norm", AC_NORM, 0, 0x01D815},     {"rep", AC_REP, 0, 0x060020},      {"reset", AC_CONTROL, 0, 0x84},
+    {"stop", AC_CONTROL, 0, 0x87},      {"wait", AC_CONTROL, 0, 0x86},     {"rti", AC_RTI, 0, 0x04},
+    {"rts", AC_RTS, 0, 0x0C},           {"swi", AC_SWI, 0, 0x06},          {"tfr", AC_TFR, 2, 0x01},
+    {"tst", AC_TST, 2, 0x03},
 };
 static_assert(sizeof(mn_fixed_rows) / sizeof(mn_fixed_rows[0]) == 64);
 
@@ -273,10 +177,10 @@ struct cc_family {
   uint8_t cls;
   uint32_t base, step;
 };
-constexpr cc_family cc_families[4] = {{"j", 14, 0x0A0000, 0x1000},
-                                      {"js", 16, 0x0B0000, 0x1000},
-                                      {"t", 38, 0x020000, 0x1000},
-                                      {"debug", 41, 0x000300, 1}};
+constexpr cc_family cc_families[4] = {{"j", AC_JCC, 0x0A0000, 0x1000},
+                                      {"js", AC_JSCC, 0x0B0000, 0x1000},
+                                      {"t", AC_TCC, 0x020000, 0x1000},
+                                      {"debug", AC_DEBUG, 0x000300, 1}};
 
 constexpr bool mn_less(const asm_mnemonic& a, const asm_mnemonic& b) {
   for (int i = 0;; ++i) {

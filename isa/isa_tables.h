@@ -7,16 +7,17 @@
 #include <cstdint>
 
 #include "core/config.h"
+#include "isa/isa_classes.h"
 
 namespace DSP_NS {
 
 // ---- encoding rows ---------------------------------------------------------
-// A pattern is written from bit 23 down to bit 0, blanks ignored: 0 and 1 are
-// fixed bits, "." a bit nobody reads (the assembler writes 0), any letter a
-// bit of a field. Mask and value come from the fixed bits only.
+// The rows are the class lines of isa/isa_classes.h in descending order of
+// their fixed value: a word belongs to the first row whose fixed bits it
+// matches. Mask and value come from the fixed bits only.
 struct isa_row {
   const char* pattern;
-  uint8_t cls;          // class index: handler and legality predicate
+  uint8_t cls;          // isa_class: handlers and legality predicate
   uint8_t restriction;  // 0, or 4 for a form of the extended core
   const char* what;     // the form, for listings and test messages
 };
@@ -29,15 +30,15 @@ struct dis_class_row {
   uint32_t restriction;
 };
 
-constexpr int ISA_ROW_COUNT = 110;
-constexpr int ISA_CLASS_COUNT = 110;
-constexpr int ISA_CLASS_NONE = 108;   // the last row: every word no form takes
+constexpr int ISA_ROW_COUNT = IC_COUNT;
+constexpr int ISA_CLASS_COUNT = IC_COUNT;
+constexpr int ISA_CLASS_NONE = IC_NO_FORM;   // the last row: every word no form takes
 
-extern const isa_row isa_rows[ISA_ROW_COUNT];
+extern const isa_row* const isa_rows;               // ISA_ROW_COUNT rows
 extern const dis_class_row* const dis_class_table;  // ISA_ROW_COUNT rows
 
-// Masks of a pattern: fixed bits, their values, field bits (letters) and
-// the bits of one field letter.
+// Masks of a pattern: fixed bits ('M'), their values ('V'), field bits
+// ('F': any letter) and the bits of one field letter.
 constexpr uint32_t isa_pattern_bits(const char* p, char want) {
   uint32_t m = 0;
   int bit = 23;
@@ -53,59 +54,6 @@ constexpr uint32_t isa_pattern_bits(const char* p, char want) {
     --bit;
   }
   return m;
-}
-
-// ---- class groups ------------------------------------------------------------
-// Classes grouped by the form of their operands. The disassembler and the
-// simulator's analysis decoder each keep one handler per group and tell the
-// classes of a group apart by their number.
-enum isa_class_group : uint8_t {
-  ICG_XY,          // 0: XY memory
-  ICG_XYMEM,       // 1-8: X or Y memory (ea or short) and a register
-  ICG_LMEM,        // 9, 10: L memory
-  ICG_IMM,         // 11-14: immediate short
-  ICG_REGREG,      // 15-17: register to register
-  ICG_UPDATE,      // 18: address register update
-  ICG_NOMOVE,      // 19: no move
-  ICG_REGY,        // 20: register and Y memory
-  ICG_XREG,        // 21: X memory and register
-  ICG_JUMP_SHORT,  // 22-25
-  ICG_JUMP_EA,     // 26, 27, 44, 45
-  ICG_BIT,         // 28-43, 46-61: bit operations and bit jumps
-  ICG_EXCHANGE,    // 62-64, 68
-  ICG_MOVEP,       // 65-67
-  ICG_MOVEM,       // 69, 70
-  ICG_LOOP,        // 71-78: rep and do
-  ICG_MOVEC,       // 79-86
-  ICG_LUA,         // 87, 88
-  ICG_TCC,         // 89, 90
-  ICG_NORM,        // 91
-  ICG_DIV,         // 92
-  ICG_SINGLE,      // 93-109: a group of its own each
-};
-constexpr isa_class_group isa_class_group_of(uint32_t cls) {
-  if (cls == 0) return ICG_XY;
-  if (cls <= 8) return ICG_XYMEM;
-  if (cls <= 10) return ICG_LMEM;
-  if (cls <= 14) return ICG_IMM;
-  if (cls <= 17) return ICG_REGREG;
-  if (cls == 18) return ICG_UPDATE;
-  if (cls == 19) return ICG_NOMOVE;
-  if (cls == 20) return ICG_REGY;
-  if (cls == 21) return ICG_XREG;
-  if (cls <= 25) return ICG_JUMP_SHORT;
-  if (cls == 26 || cls == 27 || cls == 44 || cls == 45) return ICG_JUMP_EA;
-  if (cls <= 61) return ICG_BIT;
-  if (cls <= 64 || cls == 68) return ICG_EXCHANGE;
-  if (cls <= 67) return ICG_MOVEP;
-  if (cls <= 70) return ICG_MOVEM;
-  if (cls <= 78) return ICG_LOOP;
-  if (cls <= 86) return ICG_MOVEC;
-  if (cls <= 88) return ICG_LUA;
-  if (cls <= 90) return ICG_TCC;
-  if (cls == 91) return ICG_NORM;
-  if (cls == 92) return ICG_DIV;
-  return ICG_SINGLE;
 }
 
 // ---- field codes -----------------------------------------------------------
@@ -162,9 +110,63 @@ struct isa_alu_decoded {
 isa_alu_decoded isa_alu_decode(uint32_t byte);
 
 // ---- mnemonic table --------------------------------------------------------
+// The assembler's classes of mnemonics, by the operands they take, each bound
+// to the encoder of the one-line assembler (isa/asm_line.cpp) that serves it.
+// clang-format off
+#define ASM_CLASSES(X)                                                  \
+  /* name        number encoder     mnemonics */                          \
+  X(ACC_PAIR,    1,     two_acc)    /* addl addr subl subr */             \
+  X(INC_DEC,     2,     incdec)     /* dec inc */                         \
+  X(ONE_ACC,     3,     one_acc)    /* abs asl asr clr neg rnd */         \
+  X(LOGIC,       4,     logic)      /* and or */                          \
+  X(BIT,         5,     bit)        /* bchg bclr bset btst */             \
+  X(CMP,         7,     cmp_tfr)    /* cmp cmpm */                        \
+  X(DIV,         8,     div)        /* div */                             \
+  X(DO,          9,     loop)       /* do */                              \
+  X(ENDDO,       10,    plain)      /* enddo */                           \
+  X(ILLEGAL,     11,    plain)      /* illegal */                         \
+  X(CONTROL,     12,    plain)      /* reset stop wait */                 \
+  X(SWI,         13,    plain)      /* swi */                             \
+  X(JCC,         14,    jump)       /* jcc jge ... */                     \
+  X(BIT_JUMP,    15,    bit_jump)   /* jclr jset */                       \
+  X(JSCC,        16,    jump)       /* jscc jsge ... */                   \
+  X(BIT_CALL,    17,    bit_jump)   /* jsclr jsset */                     \
+  X(JSR,         18,    jump)       /* jsr */                             \
+  X(JMP,         19,    jump)       /* jmp */                             \
+  X(LUA,         20,    lua)        /* lea lua */                         \
+  X(MAC,         21,    mul)        /* mac */                             \
+  X(MOVEC,       22,    move)       /* movec */                           \
+  X(MOVE,        23,    move)       /* move */                            \
+  X(MOVEM,       24,    move)       /* movem */                           \
+  X(MOVEP,       25,    movep)      /* movep */                           \
+  X(MPY,         26,    mul)        /* mpy */                             \
+  X(NOP,         27,    plain)      /* nop */                             \
+  X(NORM,        28,    norm)       /* norm */                            \
+  X(REP,         29,    loop)       /* rep */                             \
+  X(RTI,         30,    plain)      /* rti */                             \
+  X(RTS,         31,    plain)      /* rts */                             \
+  X(EOR,         32,    eor)        /* eor */                             \
+  X(ADD_SUB,     34,    add_sub)    /* add sub */                         \
+  X(TFR,         35,    cmp_tfr)    /* tfr */                             \
+  X(ADC,         36,    adc)        /* adc sbc */                         \
+  X(CCR,         37,    andi)       /* andi ori */                        \
+  X(TCC,         38,    tcc)        /* tcc tge ... */                     \
+  X(TST,         39,    tst)        /* tst */                             \
+  X(LOGIC_ONE,   40,    logic_one)  /* lsl lsr not rol ror */             \
+  X(DEBUG,       41,    plain)      /* debug debugcc ... */               \
+  X(MACR,        42,    mul)        /* macr */                            \
+  X(MPYR,        43,    mul)        /* mpyr */
+// clang-format on
+enum asm_class : uint8_t {
+#define ASM_CLASS_NAME(name, number, encoder) AC_##name = number,
+  ASM_CLASSES(ASM_CLASS_NAME)
+#undef ASM_CLASS_NAME
+};
+constexpr int ASM_CLASS_LIMIT = 44;  // above every class number
+
 struct asm_mnemonic {
   char name[10];         // lower case
-  uint8_t cls;           // instruction class 1-43
+  uint8_t cls;           // asm_class
   uint8_t move_cls;      // 0 none, 1 all moves, 2 data-ALU moves, 3 as chosen
   uint32_t templ;        // opcode template
 };

@@ -1,7 +1,6 @@
 // Device instances: definition, selection, reset and release of the devices,
 // the two device tables and the current-device globals.
 #include "model/device.h"
-#include "simgui/prof.h"
 
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include "core/brk.h"
 #include "core/fe.h"
 #include "core/io_file.h"
+#include "core/prof_hooks.h"
 #include "core/rmap.h"
 #include "core/session.h"
 #include "core/watch.h"
@@ -257,7 +257,7 @@ static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, 
   }
   if (st) {
     dbg_free_lists(st);
-    if (prof_hooks) prof_release(st);
+    if (prof_hooks.release) prof_hooks.release(st);
     // The service's word arrays are allocated here at definition, so they
     // are freed here too.
     cio_buffer_free(st->cio_send_buffer.words);

@@ -22,7 +22,7 @@ struct device_inst {
   uint32_t cyc;
   uint32_t ictr;
   // Simulator: the global signal words, and the engine's record of the
-  // device (sim/engine.h), made when the device is defined.
+  // device (sim/engine/engine.h), made when the device is defined.
   uint32_t signals[DEV_GLOBAL_SIGNALS];
   sim_device* engine;
   uint32_t** reg_cache;      // one array per register group

@@ -110,7 +110,7 @@ struct reg_group_desc {
   const reg_row* rows;
   int32_t reserved13;
   // Simulator: the model's operations on a device and group instance
-  // (sim_group_ops, sim/engine.h), which the eight slots above wrap for the
+  // (sim_group_ops, sim/engine/engine.h), which the eight slots above wrap for the
   // current device; null on the hardware.
   const void* engine_ops;
   void* reserved15;

@@ -39,7 +39,7 @@ int tgt_set_debug_clock(int on);
 
 // The group operations the hardware's model tables name: the core group, the
 // memory-mapped peripherals, the debug port and the breakpoint counters. The
-// simulator's tables name its own (sim/engine.h).
+// simulator's tables name its own (sim/engine/engine.h).
 int reg_core_get(int group, int row, uint32_t* value);
 int reg_core_set(int group, int row, uint32_t* value);
 int reg_periph_get(int group, int row, uint32_t* value);

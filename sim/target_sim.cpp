@@ -1,10 +1,10 @@
 // The target operations in the simulator: there is no link, no converter
 // and no debug path; every device is simulated here, is always reachable and
-// stops in its own clock (the run driver, sim/run.cpp).
+// stops in its own clock (the run driver, sim/engine/run.cpp).
 #include "model/access.h"
 #include "model/device.h"
 #include "model/target.h"
-#include "sim/engine.h"
+#include "sim/engine/engine.h"
 
 namespace DSP_NS {
 
@@ -37,7 +37,7 @@ int tgt_version_text(int, char* text, size_t cap) {
   return 0;
 }
 
-// Memory and registers are the engine's own (sim/memory.cpp, the register
+// Memory and registers are the engine's own (sim/core/memory.cpp, the register
 // groups): nothing travels on a debug path.
 int tgt_mem_read(int, int, uint32_t, uint32_t, uint32_t*) { return 0; }
 int tgt_mem_write(int, int, uint32_t, uint32_t, const uint32_t*) { return 0; }

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "sim/prof_report.h"
+#include "sim/prof/prof_report.h"
 
 namespace sim {
 [[noreturn]] void console_main(int argc, char** argv);

@@ -7,7 +7,7 @@
 #include "core/entry.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
-#include "sim/prof.h"
+#include "sim/prof/prof.h"
 
 namespace DSP_NS {
 

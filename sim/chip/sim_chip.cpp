@@ -18,9 +18,9 @@
 
 #include "core/dbg_state.h"
 #include "model/device.h"
-#include "sim/core_regs.h"
-#include "sim/engine.h"
-#include "sim/memory.h"
+#include "sim/core/core_regs.h"
+#include "sim/core/memory.h"
+#include "sim/engine/engine.h"
 #include "zelt/emu_chip.h"
 
 namespace DSP_NS {

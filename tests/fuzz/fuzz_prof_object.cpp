@@ -11,9 +11,8 @@
 #include "core/dbg_state.h"
 #include "fuzz/fuzz_util.h"
 #include "model/device.h"
-#include "sim/prof.h"
-#include "sim/prof_report.h"
-#include "simgui/prof.h"
+#include "sim/prof/prof.h"
+#include "sim/prof/prof_report.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "fuzz/fuzz_util.h"
 #include "model/device.h"
-#include "sim/prof.h"
-#include "sim/prof_side.h"
+#include "sim/prof/prof.h"
+#include "sim/prof/prof_side.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "fuzz/fuzz_util.h"
 #include "model/access.h"
 #include "model/device.h"
-#include "sim/engine.h"
-#include "sim/periph_port.h"
-#include "sim/streams.h"
+#include "sim/debug/streams.h"
+#include "sim/engine/engine.h"
+#include "sim/periph/periph_port.h"
 
 namespace {
 

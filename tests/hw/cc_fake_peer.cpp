@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/net.h"
@@ -90,6 +91,7 @@ void cc_fake_peer::serve() {
 cc_bytes cc_frame_of(const cc_bytes& packet) {
   cc_bytes f;
   size_t total = packet.size() + 3;
+  f.reserve(total);
   f.push_back(packet[0]);
   f.push_back(0xFE);
   f.push_back(uint8_t(total >> 8));
@@ -99,7 +101,9 @@ cc_bytes cc_frame_of(const cc_bytes& packet) {
 }
 
 cc_bytes cc_ok_reply(uint8_t state, const cc_bytes& data) {
-  cc_bytes p = {0x55, 0, state, 0};
-  p.insert(p.end(), data.begin(), data.end());
+  cc_bytes p(4 + data.size());
+  p[0] = 0x55;
+  p[2] = state;
+  std::copy(data.begin(), data.end(), p.begin() + 4);
   return p;
 }

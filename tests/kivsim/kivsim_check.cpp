@@ -17,9 +17,9 @@
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/regs.h"
-#include "sim/engine.h"
+#include "sim/core/memory.h"
 #include "sim/core_words_fixture.h"
-#include "sim/memory.h"
+#include "sim/engine/engine.h"
 
 namespace kivsim {
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "ref_agu.h"
-#include "sim/agu.h"
 #include "core_words_fixture.h"
+#include "ref_agu.h"
+#include "sim/core/agu.h"
 
 namespace DSP_NS {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ref_alu.h"
-#include "sim/alu.h"
 #include "core_words_fixture.h"
 #include "isa/isa_tables.h"
+#include "ref_alu.h"
+#include "sim/core/alu.h"
 
 namespace DSP_NS {
 namespace {

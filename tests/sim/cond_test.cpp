@@ -1,7 +1,7 @@
 // The sixteen conditions on every combination of the condition bits.
 #include <gtest/gtest.h>
 
-#include "sim/cond.h"
+#include "sim/core/cond.h"
 
 namespace DSP_NS {
 namespace {

@@ -1,6 +1,6 @@
 // The core's register group: the resets of every kind on the models, the
 // registers with their change bookkeeping, and the bus registers.
-#include "sim/core_regs.h"
+#include "sim/core/core_regs.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,8 @@
 // The decode attribute tables: checked against the instruction-set table (the
-// class patterns, every class with its selectors, every answer a record that
-// exists, every record reached by some legal opcode), the selectors' formulas
-// on hand-worked opcodes, the legality mapping on both cores and the memo.
+// class patterns, every class with its move selector, every answer a record
+// that exists, every record reached by some legal opcode), the selectors'
+// formulas on hand-worked opcodes, the legality mapping on both cores and the
+// memo.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,10 +12,10 @@
 #include <set>
 #include <vector>
 
-#include "sim/dec_legal.h"
-#include "sim/dec_tables.h"
-#include "model/devtype.h"
 #include "isa/isa_tables.h"
+#include "model/devtype.h"
+#include "sim/core/dec_legal.h"
+#include "sim/core/dec_tables.h"
 
 using namespace sim;
 
@@ -97,17 +98,8 @@ TEST(DecTables, ClassPatternsAreThoseOfTheInstructionSet) {
 }
 
 TEST(DecTables, EveryClassHasItsSelectorsAndEveryRecordItsFields) {
-  for (int c = 0; c < SIM_DEC_CLASSES; ++c) {
-    const sim_dec_class& k = sim_dec_classes[c];
-    EXPECT_TRUE(k.ctl && k.move && k.value) << "class " << c;
-    // At most one short-address format per word.
-    for (uint32_t f : {k.attr_a & 0x7000u, k.attr_b & 0x7000u}) EXPECT_EQ(f & (f - 1), 0u) << c;
-  }
-  // The last of the 86 control and 46 move records are there, as listed.
-  const sim_ctl_record& c85 = sim_dec_ctl_records[85];
-  EXPECT_EQ(c85.bus, DEC_BUS_X_WRITE);
-  EXPECT_EQ(c85.imm, DEC_IMM_PRESENT | DEC_IMM_EXT);
-  EXPECT_EQ(c85.next_kind, 3);
+  for (int c = 0; c < SIM_DEC_CLASSES; ++c) EXPECT_TRUE(sim_dec_classes[c].move) << "class " << c;
+  // The last of the 46 move records is there, as listed.
   const sim_move_record& m45 = sim_dec_move_records[45];
   EXPECT_EQ(m45.w1, 0x0062);
   EXPECT_EQ(m45.w2, 0x0389);
@@ -115,56 +107,37 @@ TEST(DecTables, EveryClassHasItsSelectorsAndEveryRecordItsFields) {
 }
 
 // ---- walking the opcode space --------------------------------------------------
-// The bits any selector reads: 0-1 (ori/andi register), 5-7 and 14-19 (btst
-// register), 6, 10, 11-13 (mode), 15, 16-19, 22. A row's words are walked over
-// these bits, every other bit 0. The operation byte of a parallel move only
+// The bits the selectors read, and those of the former operand selectors:
+// 0-1, 5-7 and 14-19, 6, 10, 11-13 (mode), 15, 16-19, 22. A row's words are
+// walked over these bits, every other bit 0. The operation byte of a parallel move only
 // decides legality: it is tst a there, defined, nonzero and writing nothing.
 constexpr uint32_t selector_bits = 0x4FFCE3;
 constexpr uint32_t alu_byte = 0x03;
 
 struct walk_result {
-  std::set<uint32_t> ctl, move, classes;
+  std::set<uint32_t> move, classes;
   std::set<uint32_t> bad;            // opcodes with an answer outside the tables
   std::set<uint32_t> class_changed;  // a cleared bit 13 that changes the class
 };
 
-// Follows one opcode through the kinds of its cycles as the pipeline does,
-// each lookup with its own copy, until a (kind, copy) state repeats, and
-// notes every record reached. The memo's answers are those of the lookups
+// Follows one opcode through the move kinds of its cycles as the pipeline
+// does, until a (kind, copy) state repeats, and notes every record reached. The memo's answers are those of the lookups
 // (MemoAnswersAsTheLookups).
 void walk(sim_dec_memo& memo, uint32_t op, uint32_t model, walk_result& r) {
   const sim_dec_entry e = sim_dec_lookup(memo, op, model);
   r.classes.insert(e.cls);
   bool cleared_any = false;
   for (uint32_t s = 0; s < 2; ++s) {
-    for (int table = 0; table < 3; ++table) {
-      uint32_t kind = 0, c = 0, seen = 0;
-      while (kind < 16 && !(seen & (1u << (kind * 2 + c)))) {
-        seen |= 1u << (kind * 2 + c);
-        uint32_t next = 0, clear = 0;
-        if (table == 0) {
-          const uint32_t i = sim_dec_entry_ctl(e, c, kind, s);
-          if (i >= SIM_DEC_CTL_RECORDS) { r.bad.insert(op); break; }
-          if (e.legal != 1) r.ctl.insert(i);
-          next = sim_dec_ctl_records[i].next_kind;
-          clear = sim_dec_ctl_records[i].clear_b13;
-        } else if (table == 1) {
-          const uint32_t i = sim_dec_entry_move(e, c, kind, s);
-          if (i >= SIM_DEC_MOVE_RECORDS) { r.bad.insert(op); break; }
-          if (e.legal != 1) r.move.insert(i);
-          next = sim_dec_move_records[i].w3 & DEC_MV3_KIND;
-          clear = sim_dec_move_records[i].w3 & DEC_MV3_CLEAR_B13;
-        } else {
-          const uint32_t v = sim_dec_entry_value(e, c, kind, s);
-          if (v & ~0x3FFFu) { r.bad.insert(op); break; }
-          next = sim_dec_value_kind(v);
-          clear = v & DEC_CV_CLEAR_B13;
-        }
-        if (clear) c = 1, cleared_any = true;
-        kind = next;
-      }
-      if (kind >= 16) r.bad.insert(op);
+    uint32_t kind = 0, c = 0, seen = 0;
+    while (kind < 16 && !(seen & (1u << (kind * 2 + c)))) {
+      seen |= 1u << (kind * 2 + c);
+      const uint32_t i = sim_dec_entry_move(e, c, kind, s);
+      if (i >= SIM_DEC_MOVE_RECORDS) { r.bad.insert(op); break; }
+      if (e.legal != 1) r.move.insert(i);
+      if (sim_dec_move_records[i].w3 & DEC_MV3_CLEAR_B13) c = 1, cleared_any = true;
+      kind = sim_dec_move_records[i].w3 & DEC_MV3_KIND;
     }
+    if (kind >= 16) r.bad.insert(op);
   }
   if (cleared_any && sim_class_of(op & ~0x2000u, model) != e.cls) r.class_changed.insert(op);
 }
@@ -207,250 +180,223 @@ TEST(DecTables, EverySelectorAnswerIsARecordAndEveryRecordIsReached) {
   // Every record is used by some legal opcode (or one kept for the
   // illegal-instruction interrupt), but move record 30, which no selector and
   // no kind names.
-  std::set<uint32_t> ctl = base.ctl, move = base.move;
-  ctl.insert(ext.ctl.begin(), ext.ctl.end());
+  std::set<uint32_t> move = base.move;
   move.insert(ext.move.begin(), ext.move.end());
-  for (uint32_t i = 0; i < SIM_DEC_CTL_RECORDS; ++i)
-    EXPECT_EQ(ctl.count(i), 1u) << "control record " << i;
   for (uint32_t i = 0; i < SIM_DEC_MOVE_RECORDS; ++i)
     EXPECT_EQ(move.count(i), i == 30 ? 0u : 1u) << "move record " << i;
 }
 
 // ---- the selectors on hand-worked opcodes --------------------------------------
 // Expected answers worked out from the formulas by hand, with the opcode's
-// fields written out. ctl: kinds 0, 1, 2; move and value: kind 0 (and value
-// kind 1); all with the vector-fetch flag clear unless s says otherwise.
+// fields written out: the move record of kind 0, with the vector-fetch flag
+// clear unless s says otherwise.
 struct sel_case {
   const char* what;
   uint32_t op;
   uint32_t model;
   uint32_t s;
-  int ctl0, ctl1, ctl2;  // -1: not checked
   int move0;
-  int value0, value1;
 };
 
 TEST(DecTables, SelectorsOnHandWorkedOpcodes) {
   const sel_case cases[] = {
       // XY: w=1 mm=11 ee=00 ff=00 W=1 rr=00 MM=11 RRR=000: both halves read.
-      {"x:(r0)+,x0 y:(r4)+,y0", 0xF09800, M81022, 0, 31, -1, -1, 15, 0x140E, -1},
+      {"x:(r0)+,x0 y:(r4)+,y0", 0xF09800, M81022, 0, 15},
       // XY with both halves written: b22 = b15 = 0.
-      {"x0,x:(r0)+ y0,y:(r4)+", 0xB01800, M81022, 0, 56, -1, -1, 15, 0x140E, -1},
-      // XY with the X register in the upper half (r4): routing flips.
-      {"x:(r4)+,x0 y:(r0)+,y0", 0xF09C00, M81022, 0, 31, -1, -1, 15, 0x220E, -1},
+      {"x0,x:(r0)+ y0,y:(r4)+", 0xB01800, M81022, 0, 15},
+      // XY with the X register in the upper half (r4).
+      {"x:(r4)+,x0 y:(r0)+,y0", 0xF09C00, M81022, 0, 15},
       // move x:>$1234,r0 (class 3, mode 6 absolute): address cycle, then as mode 2.
-      {"move x:>abs,r0", 0x60F000, M81022, 0, 2, 35, 35, 13, 0x19, -1},
-      {"  copy with bit 13 cleared", 0x60D000, M81022, 0, 37, 35, 35, 15, 0x40E, -1},
-      {"  from a vector", 0x60F000, M81022, 1, 0, 35, 35, 0, 0, -1},
+      {"move x:>abs,r0", 0x60F000, M81022, 0, 13},
+      {"  copy with bit 13 cleared", 0x60D000, M81022, 0, 15},
+      {"  from a vector", 0x60F000, M81022, 1, 0},
       // move #>$123456,x0 (class 7, mode 6 immediate): the extension word.
-      {"move #>imm,x0", 0x44F400, M81022, 0, 3, 35, 35, 13, 0x19, -1},
+      {"move #>imm,x0", 0x44F400, M81022, 0, 13},
       // move x:(r2+n2),n0 (class 1, mode 5) and with r6.
-      {"move x:(r2+n2),n0", 0x70EA00, M81022, 0, 2, 35, 35, 2, 0x49, -1},
-      {"move x:(r6+n6),n0", 0x70EE00, M81022, 0, 2, 35, 35, 2, 0x89, -1},
-      {"  copy with bit 13 cleared", 0x70CE00, M81022, 0, 37, 35, 35, 15, 0x200E, -1},
+      {"move x:(r2+n2),n0", 0x70EA00, M81022, 0, 2},
+      {"move x:(r6+n6),n0", 0x70EE00, M81022, 0, 2},
+      {"  copy with bit 13 cleared", 0x70CE00, M81022, 0, 15},
       // move a,y:(r0)+ (class 5, write to Y).
-      {"move a,y:(r0)+", 0x5E5800, M81022, 0, 17, 35, 35, 15, 0x20E, -1},
+      {"move a,y:(r0)+", 0x5E5800, M81022, 0, 15},
       // move x:<$12,a and y:<$12,a (class 6, short address).
-      {"move x:<$12,a", 0x569200, M81022, 0, 37, -1, -1, 15, 0x2006, -1},
-      {"move y:<$12,a", 0x5E9200, M81022, 0, 16, -1, -1, 15, 0x1006, -1},
+      {"move x:<$12,a", 0x569200, M81022, 0, 15},
+      {"move y:<$12,a", 0x5E9200, M81022, 0, 15},
       // L memory: ab read (LLL 110), ba write (111), a10 read (000).
-      {"move l:(r1)+,ab", 0x4AD900, M81022, 0, 24, 35, 35, 15, 0x60E, -1},
-      {"move ba,l:(r1)+", 0x4B5900, M81022, 0, 53, 35, 35, 15, 0x60E, -1},
-      {"move l:(r1)+,a10", 0x40D900, M81022, 0, 22, 35, 35, 15, 0x60E, -1},
-      {"move l:(r1)+,a", 0x48D900, M81022, 0, 18, 35, 35, 15, 0x60E, -1},
+      {"move l:(r1)+,ab", 0x4AD900, M81022, 0, 15},
+      {"move ba,l:(r1)+", 0x4B5900, M81022, 0, 15},
+      {"move l:(r1)+,a10", 0x40D900, M81022, 0, 15},
+      {"move l:(r1)+,a", 0x48D900, M81022, 0, 15},
       // Immediate short: to a (bits 16-23), to a0 (low byte), to x0, to n1.
-      {"move #$12,a", 0x2E1200, M81022, 0, 38, -1, -1, 15, 0, -1},
-      {"move #$12,a0", 0x281200, M81022, 0, 39, -1, -1, 15, 0, -1},
-      {"move #$12,x0", 0x241200, M81022, 0, 38, -1, -1, 15, 0, -1},
-      {"move #$12,n1", 0x391200, M81022, 0, 39, -1, -1, 15, 0, -1},
+      {"move #$12,a", 0x2E1200, M81022, 0, 15},
+      {"move #$12,a0", 0x281200, M81022, 0, 15},
+      {"move #$12,x0", 0x241200, M81022, 0, 15},
+      {"move #$12,n1", 0x391200, M81022, 0, 15},
       // Register to register, address register update, no move.
-      {"move x0,a", 0x208E00, M81022, 0, 63, -1, -1, 15, 0, -1},
-      {"(r3)+", 0x205B00, M81022, 0, 1, -1, -1, 15, 0xE, -1},
+      {"move x0,a", 0x208E00, M81022, 0, 15},
+      {"(r3)+", 0x205B00, M81022, 0, 15},
       // X memory and register (class 21), register and Y memory (class 20).
-      {"x:(r0)+,x0 a,y0", 0x109800, M81022, 0, 34, 33, 33, 15, 0x40E, -1},
-      {"a,x0 y:(r4)+,y0", 0x10DC00, M81022, 0, 59, 58, 58, 15, 0x100E, -1},
+      {"x:(r0)+,x0 a,y0", 0x109800, M81022, 0, 15},
+      {"a,x0 y:(r4)+,y0", 0x10DC00, M81022, 0, 15},
       // Jumps: short, and with an effective address.
-      {"jmp <$123", 0x0C0123, M81022, 0, 1, 1, 1, 19, 0x806, -1},
-      {"jmp <$523", 0x0C0523, M81022, 0, 1, 1, 1, 19, 0x106, -1},
-      {"jeq <$123", 0x0EA123, M81022, 0, 1, 1, 1, 20, 0x806, -1},
-      {"jsr <$123 from a vector", 0x0D0123, M81022, 1, 1, 1, 1, 0, 0, -1},
-      {"jmp (r1)", 0x0AE180, M81022, 0, 1, 1, 1, 19, 0x10E, -1},
-      {"jcc (r5)", 0x0AE5A0, M81022, 0, 1, 1, 1, 18, 0x80E, -1},
-      {"jmp >abs", 0x0AF080, M81022, 0, 1, 1, 1, 29, 0x19, -1},
-      {"jmp (r1+n1)", 0x0AE980, M81022, 0, 1, 1, 1, 6, 0x49, -1},
+      {"jmp <$123", 0x0C0123, M81022, 0, 19},
+      {"jmp <$523", 0x0C0523, M81022, 0, 19},
+      {"jeq <$123", 0x0EA123, M81022, 0, 20},
+      {"jsr <$123 from a vector", 0x0D0123, M81022, 1, 0},
+      {"jmp (r1)", 0x0AE180, M81022, 0, 19},
+      {"jcc (r5)", 0x0AE5A0, M81022, 0, 18},
+      {"jmp >abs", 0x0AF080, M81022, 0, 29},
+      {"jmp (r1+n1)", 0x0AE980, M81022, 0, 6},
       // Bit operations on a register: btst reads only, bset reads then writes.
-      {"btst #3,a", 0x0BCE63, M81022, 0, 75, 75, 75, 22, 0, -1},
-      {"bset #3,a", 0x0ACE63, M81022, 0, 64, 40, 40, 22, 0, -1},
-      {"bchg #3,a", 0x0BCE43, M81022, 0, 64, 40, 40, 22, 0, -1},
+      {"btst #3,a", 0x0BCE63, M81022, 0, 22},
+      {"bset #3,a", 0x0ACE63, M81022, 0, 22},
+      {"bchg #3,a", 0x0BCE43, M81022, 0, 22},
       // btst with an effective address: X read, then (suppressed) write.
-      {"btst #5,x:(r0)+", 0x0B5825, M81022, 0, 13, 12, 12, 17, 0x40E, -1},
-      {"btst #5,y:(r0)+", 0x0B5865, M81022, 0, 9, 8, 8, 17, 0x20E, -1},
-      {"btst #5,x:(r0)", 0x0B6025, M81022, 0, 14, 12, 12, 17, 0x40E, -1},
-      {"btst #5,x:>abs", 0x0B7025, M81022, 0, 2, 12, 12, 14, 0x19, -1},
-      {"  from a vector", 0x0B7025, M81022, 1, 0, 12, 12, 0, 0, -1},
+      {"btst #5,x:(r0)+", 0x0B5825, M81022, 0, 17},
+      {"btst #5,y:(r0)+", 0x0B5865, M81022, 0, 17},
+      {"btst #5,x:(r0)", 0x0B6025, M81022, 0, 17},
+      {"btst #5,x:>abs", 0x0B7025, M81022, 0, 14},
+      {"  from a vector", 0x0B7025, M81022, 1, 0},
       // Bit jumps: short address, I/O short, register, effective address.
-      {"jset #1,x:<$5,target", 0x0A05A1, M81022, 0, 15, -1, -1, 28, 0x412, 0x106},
-      {"jset #1,x:<$12,target", 0x0A12A1, M81022, 0, 15, -1, -1, 28, 0x2022, 0x806},
-      {"jsset #1,y:<<$ffe5,target", 0x0BA5E1, M81022, 0, 11, -1, -1, 28, 0x212, 0x106},
-      {"jclr #1,a,target", 0x0ACE01, M81022, 0, 75, -1, -1, 28, 0x12, 0x106},
-      {"jset #1,x:(r0)+,target", 0x0A58A1, M81022, 0, 15, -1, -1, 28, 0x42A, 0x806},
-      {"jset #1,x:(r4),target", 0x0A64A1, M81022, 0, 15, -1, -1, 42, 0x201B, 0x106},
-      {"jset #1,x:(r0+n0),target", 0x0A68A1, M81022, 0, 2, -1, -1, 6, 0x49, 0x806},
+      {"jset #1,x:<$5,target", 0x0A05A1, M81022, 0, 28},
+      {"jset #1,x:<$12,target", 0x0A12A1, M81022, 0, 28},
+      {"jsset #1,y:<<$ffe5,target", 0x0BA5E1, M81022, 0, 28},
+      {"jclr #1,a,target", 0x0ACE01, M81022, 0, 28},
+      {"jset #1,x:(r0)+,target", 0x0A58A1, M81022, 0, 28},
+      {"jset #1,x:(r4),target", 0x0A64A1, M81022, 0, 42},
+      {"jset #1,x:(r0+n0),target", 0x0A68A1, M81022, 0, 6},
       // Exchanges.
-      {"y0,a a,y:(r0)+", 0x089800, M81022, 0, 81, -1, -1, 15, 0x20E, 0},
-      {"b,x:(r0)+ x0,b", 0x091800, M81022, 0, 82, -1, -1, 15, 0x40E, 0},
-      {"a,x:(r0+n0) x0,a", 0x082800, M81022, 0, 2, -1, -1, 2, 0x49, 0},
+      {"y0,a a,y:(r0)+", 0x089800, M81022, 0, 15},
+      {"b,x:(r0)+ x0,b", 0x091800, M81022, 0, 15},
+      {"a,x:(r0+n0) x0,a", 0x082800, M81022, 0, 2},
       // movep x:(r0)+ -> x:<<$ffe0: read through r0, write through the latch.
-      {"movep x:(r0)+,x:pp", 0x08D8A0, M81022, 0, 13, 12, 12, 1, 0x40A, 0x2006},
-      {"movep x:pp,y:(r4)+", 0x085CE0, M81022, 0, 13, 8, 12, 1, 0x40A, 0x1006},
-      {"movep x:(r0),x:pp", 0x08E0A0, M81022, 0, 14, 12, 12, 1, 0x40B, 0x2006},
+      {"movep x:(r0)+,x:pp", 0x08D8A0, M81022, 0, 1},
+      {"movep x:pp,y:(r4)+", 0x085CE0, M81022, 0, 1},
+      {"movep x:(r0),x:pp", 0x08E0A0, M81022, 0, 1},
       // movep #>xx -> x:pp: one cycle more on the base core.
-      {"movep #>imm,x:pp (81022)", 0x08F4A0, M81022, 0, 3, 85, 12, 45, 0xB, 3},
-      {"movep #>imm,x:pp (81011)", 0x08F4A0, M81011, 0, 3, 5, 12, 13, 0xA, 3},
-      {"movep x:>abs,x:pp", 0x08F0A0, M81022, 0, 2, -1, 12, 13, 0x19, -1},
+      {"movep #>imm,x:pp (81022)", 0x08F4A0, M81022, 0, 45},
+      {"movep #>imm,x:pp (81011)", 0x08F4A0, M81011, 0, 13},
+      {"movep x:>abs,x:pp", 0x08F0A0, M81022, 0, 13},
       // movep p: and register forms.
-      {"movep p:(r0)+,x:pp", 0x08D860, M81022, 0, 7, 12, 12, 7, 0x10A, 0x200E},
-      {"movep x:pp,p:(r0)+", 0x085860, M81022, 0, 13, 6, 6, 7, 0x200A, 0x10E},
-      {"movep a,x:pp (81022)", 0x08CE20, M81022, 0, 77, 12, 12, 12, 0x406, -1},
-      {"movep a,x:pp (81000)", 0x08CE20, M81000, 0, 64, 12, 12, 1, 0x406, -1},
-      {"movep r0,x:pp (81022)", 0x08D020, M81022, 0, 64, 12, 12, 1, 0x2006, -1},
-      {"movep x:pp,a (81022)", 0x084E20, M81022, 0, 79, 40, 40, 12, 0x406, -1},
+      {"movep p:(r0)+,x:pp", 0x08D860, M81022, 0, 7},
+      {"movep x:pp,p:(r0)+", 0x085860, M81022, 0, 7},
+      {"movep a,x:pp (81022)", 0x08CE20, M81022, 0, 12},
+      {"movep a,x:pp (81000)", 0x08CE20, M81000, 0, 1},
+      {"movep r0,x:pp (81022)", 0x08D020, M81022, 0, 1},
+      {"movep x:pp,a (81022)", 0x084E20, M81022, 0, 12},
       // move p:
-      {"move p:(r0)+,a", 0x07D88E, M81022, 0, 7, 41, 41, 7, 0x10E, -1},
-      {"move a,p:(r0)+", 0x07588E, M81022, 0, 67, 6, 6, 7, 0x10E, -1},
-      {"move a,p:(r0)", 0x07608E, M81022, 0, 73, 6, 6, 7, 0x10E, -1},
-      {"move p:<$12,a", 0x07920E, M81022, 0, 7, 41, 41, 8, 0x806, -1},
+      {"move p:(r0)+,a", 0x07D88E, M81022, 0, 7},
+      {"move a,p:(r0)+", 0x07588E, M81022, 0, 7},
+      {"move a,p:(r0)", 0x07608E, M81022, 0, 7},
+      {"move p:<$12,a", 0x07920E, M81022, 0, 8},
       // rep and do.
-      {"rep #5", 0x0605A0, M81022, 0, 28, -1, -1, 25, 0, -1},
-      {"rep #5 from a vector", 0x0605A0, M81022, 1, 0, -1, -1, 0, 0, -1},
-      {"rep a", 0x06CE20, M81022, 0, 65, -1, -1, 25, 0, -1},
-      {"rep x:(r0)+", 0x065820, M81022, 0, 30, -1, -1, 25, 0x40E, -1},
-      {"rep y:(r0+n0)", 0x066860, M81022, 0, 2, -1, -1, 24, 0x49, -1},
-      {"rep x:<$12", 0x061220, M81022, 0, 30, -1, -1, 25, 0x2006, -1},
-      {"do #5,end", 0x060580, M81022, 0, 28, -1, -1, 9, 0x12, 0x106},
-      {"do x:(r0)+,end", 0x065800, M81022, 0, 30, -1, -1, 9, 0x42A, 0x806},
-      {"do x:(r0+n0),end", 0x066800, M81022, 0, 2, -1, -1, 6, 0x49, 0x806},
-      {"do x:<$12,end", 0x061200, M81022, 0, 30, -1, -1, 9, 0x2022, 0x806},
+      {"rep #5", 0x0605A0, M81022, 0, 25},
+      {"rep #5 from a vector", 0x0605A0, M81022, 1, 0},
+      {"rep a", 0x06CE20, M81022, 0, 25},
+      {"rep x:(r0)+", 0x065820, M81022, 0, 25},
+      {"rep y:(r0+n0)", 0x066860, M81022, 0, 24},
+      {"rep x:<$12", 0x061220, M81022, 0, 25},
+      {"do #5,end", 0x060580, M81022, 0, 9},
+      {"do x:(r0)+,end", 0x065800, M81022, 0, 9},
+      {"do x:(r0+n0),end", 0x066800, M81022, 0, 6},
+      {"do x:<$12,end", 0x061200, M81022, 0, 9},
       // Control registers.
-      {"move #$12,m0", 0x0512A0, M81022, 0, 43, -1, -1, 12, 0, -1},
-      {"move x:(r0)+,sr", 0x05D839, M81022, 0, 45, 42, 42, 12, 0x40E, -1},
-      {"move #>imm,sr", 0x05F439, M81022, 0, 3, 42, 42, 14, 0x19, -1},
-      {"move sr,y:<$12", 0x051279, M81022, 0, 68, -1, -1, 12, 0x1006, -1},
-      {"move a,sr", 0x04CEB9, M81022, 0, 66, -1, -1, 12, 0, -1},
-      {"move sr,a", 0x044EB9, M81022, 0, 70, -1, -1, 12, 0, -1},
+      {"move #$12,m0", 0x0512A0, M81022, 0, 12},
+      {"move x:(r0)+,sr", 0x05D839, M81022, 0, 12},
+      {"move #>imm,sr", 0x05F439, M81022, 0, 14},
+      {"move sr,y:<$12", 0x051279, M81022, 0, 12},
+      {"move a,sr", 0x04CEB9, M81022, 0, 12},
+      {"move sr,a", 0x044EB9, M81022, 0, 12},
       // ori, andi, lua, tcc, norm, div.
-      {"or #$3,ccr", 0x0003F9, M81022, 0, 26, -1, -1, 12, 0, -1},
-      {"and #$7f,omr", 0x007FBA, M81022, 0, 27, -1, -1, 12, 0, -1},
-      {"lua (r0)+,n1", 0x045819, M81022, 0, 3, 54, 3, 4, 0x46, -1},
-      {"lua (r4)+,r1", 0x045C11, M81022, 0, 3, 74, 3, 4, 0x86, -1},
-      {"tgt x0,a r0,r1", 0x037041, M81022, 0, 71, -1, -1, 10, 0, -1},
-      {"tgt x0,a", 0x027040, M81022, 0, 1, -1, -1, 10, 0, -1},
-      {"norm r0,a", 0x01D815, M81022, 0, 1, -1, -1, 16, 0xE, -1},
-      {"div x0,a", 0x018040, M81022, 0, 1, -1, -1, 16, 0, -1},
+      {"or #$3,ccr", 0x0003F9, M81022, 0, 12},
+      {"and #$7f,omr", 0x007FBA, M81022, 0, 12},
+      {"lua (r0)+,n1", 0x045819, M81022, 0, 4},
+      {"lua (r4)+,r1", 0x045C11, M81022, 0, 4},
+      {"tgt x0,a r0,r1", 0x037041, M81022, 0, 10},
+      {"tgt x0,a", 0x027040, M81022, 0, 10},
+      {"norm r0,a", 0x01D815, M81022, 0, 16},
+      {"div x0,a", 0x018040, M81022, 0, 16},
       // Single words.
-      {"enddo", 0x00008C, M81022, 0, 1, -1, -1, 43, 0, -1},
-      {"stop", 0x000087, M81022, 0, 1, -1, -1, 26, 0, -1},
-      {"stop from a vector", 0x000087, M81022, 1, 1, -1, -1, 0, 0, -1},
-      {"wait", 0x000086, M81022, 0, 1, -1, -1, 26, 0, -1},
-      {"reset", 0x000084, M81022, 0, 1, -1, -1, 23, 0, -1},
-      {"reset from a vector", 0x000084, M81022, 1, 1, -1, -1, 0, 0, -1},
-      {"rts", 0x00000C, M81022, 0, 1, -1, -1, 11, 0, -1},
-      {"rti", 0x000004, M81022, 0, 1, -1, -1, 11, 0, -1},
-      {"swi", 0x000006, M81022, 0, 1, -1, -1, 27, 0, -1},
-      {"illegal", 0x000005, M81022, 0, 1, -1, -1, 44, 0, -1},
-      {"nop", 0x000000, M81022, 0, 1, -1, -1, 12, 0, -1},
-      {"inc a (81022)", 0x000008, M81022, 0, 1, -1, -1, 16, 0, -1},
-      {"inc a (81011): no form", 0x000008, M81011, 0, 1, -1, -1, 44, 0, -1},
-      {"debug (81022)", 0x000200, M81022, 0, 1, -1, -1, 12, 0, -1},
-      {"mpy x0,#1,a (81055)", 0x0101C0, M81055, 0, 1, -1, -1, 16, 0, -1},
+      {"enddo", 0x00008C, M81022, 0, 43},
+      {"stop", 0x000087, M81022, 0, 26},
+      {"stop from a vector", 0x000087, M81022, 1, 0},
+      {"wait", 0x000086, M81022, 0, 26},
+      {"reset", 0x000084, M81022, 0, 23},
+      {"reset from a vector", 0x000084, M81022, 1, 0},
+      {"rts", 0x00000C, M81022, 0, 11},
+      {"rti", 0x000004, M81022, 0, 11},
+      {"swi", 0x000006, M81022, 0, 27},
+      {"illegal", 0x000005, M81022, 0, 44},
+      {"nop", 0x000000, M81022, 0, 12},
+      {"inc a (81022)", 0x000008, M81022, 0, 16},
+      {"inc a (81011): no form", 0x000008, M81011, 0, 44},
+      {"debug (81022)", 0x000200, M81022, 0, 12},
+      {"mpy x0,#1,a (81055)", 0x0101C0, M81055, 0, 16},
       // One case for each remaining class.
-      {"move x:<$12,n0", 0x709200, M81022, 0, 37, -1, -1, 15, 0x2006, -1},
-      {"move r0,y:<$12", 0x681200, M81022, 0, 61, -1, -1, 15, 0x1006, -1},
-      {"move y:<$12,x1", 0x4D9200, M81022, 0, 16, -1, -1, 15, 0x1006, -1},
-      {"move l:<$12,a", 0x489200, M81022, 0, 18, -1, -1, 15, 0x3006, -1},
-      {"move #$12,r3", 0x331200, M81022, 0, 39, -1, -1, 15, 0, -1},
-      {"move r0,x0", 0x220400, M81022, 0, 63, -1, -1, 15, 0, -1},
-      {"move a,x0", 0x21C400, M81022, 0, 63, -1, -1, 15, 0, -1},
-      {"add x0,a", 0x200040, M81022, 0, 1, -1, -1, 15, 0, -1},
-      {"jscc <$123", 0x0FA123, M81022, 0, 1, -1, -1, 20, 0x806, -1},
-      {"jsr <$123", 0x0D0123, M81022, 0, 1, -1, -1, 19, 0x806, -1},
-      {"jscc (r1)", 0x0BE1A0, M81022, 0, 1, -1, -1, 18, 0x10E, -1},
-      {"jsr (r1)", 0x0BE180, M81022, 0, 1, -1, -1, 19, 0x10E, -1},
-      {"jsset #1,a,target", 0x0BCE21, M81022, 0, 75, -1, -1, 28, 0x12, -1},
-      {"jsclr #1,a,target", 0x0BCE01, M81022, 0, 75, -1, -1, 28, 0x12, -1},
-      {"jsclr #1,x:<<$ffe5,target", 0x0BA581, M81022, 0, 15, -1, -1, 28, 0x412, -1},
-      {"btst #1,x:<<$ffe5", 0x0BA521, M81022, 0, 13, 12, -1, 22, 0x406, -1},
-      {"bchg #1,y:<<$ffe5", 0x0BA541, M81022, 0, 9, 8, -1, 22, 0x206, -1},
-      {"jsset #1,x:(r0)+,target", 0x0B58A1, M81022, 0, 15, -1, -1, 28, 0x42A, -1},
-      {"jsclr #1,y:(r0)+,target", 0x0B58C1, M81022, 0, 11, -1, -1, 28, 0x22A, -1},
-      {"bchg #1,x:(r0)+", 0x0B5801, M81022, 0, 13, 12, -1, 17, 0x40E, -1},
-      {"jsset #1,x:<$12,target", 0x0B12A1, M81022, 0, 15, -1, -1, 28, 0x2022, -1},
-      {"jsclr #1,x:<$12,target", 0x0B1281, M81022, 0, 15, -1, -1, 28, 0x2022, -1},
-      {"btst #1,x:<$12", 0x0B1221, M81022, 0, 13, 12, -1, 22, 0x2006, -1},
-      {"bchg #1,x:<$12", 0x0B1201, M81022, 0, 13, 12, -1, 22, 0x2006, -1},
-      {"bclr #3,a", 0x0ACE43, M81022, 0, 64, 40, -1, 22, 0, -1},
-      {"jset #1,a,target", 0x0ACE21, M81022, 0, 75, -1, -1, 28, 0x12, -1},
-      {"jset #1,x:<<$ffe5,target", 0x0AA5A1, M81022, 0, 15, -1, -1, 28, 0x412, -1},
-      {"jclr #1,x:<<$ffe5,target", 0x0AA581, M81022, 0, 15, -1, -1, 28, 0x412, -1},
-      {"bset #1,x:<<$ffe5", 0x0AA521, M81022, 0, 13, 12, -1, 22, 0x406, -1},
-      {"bclr #1,x:<<$ffe5", 0x0AA501, M81022, 0, 13, 12, -1, 22, 0x406, -1},
-      {"jclr #1,x:(r0)+,target", 0x0A5881, M81022, 0, 15, -1, -1, 28, 0x42A, -1},
-      {"bset #1,x:(r0)+", 0x0A5821, M81022, 0, 13, 12, -1, 17, 0x40E, -1},
-      {"bclr #1,x:(r0)+", 0x0A5801, M81022, 0, 13, 12, -1, 17, 0x40E, -1},
-      {"jclr #1,x:<$12,target", 0x0A1281, M81022, 0, 15, -1, -1, 28, 0x2022, -1},
-      {"bset #1,x:<$12", 0x0A1221, M81022, 0, 13, 12, -1, 22, 0x2006, -1},
-      {"bclr #1,x:<$12", 0x0A1201, M81022, 0, 13, 12, -1, 22, 0x2006, -1},
-      {"y0,b b,y:(r0)+", 0x099800, M81022, 0, 80, -1, -1, 15, 0x20E, -1},
-      {"do a,end", 0x06CE00, M81022, 0, 65, -1, -1, 9, 0x12, 0x106},
-      {"move x:(r0)+,m1", 0x05D821, M81022, 0, 45, 42, -1, 12, 0x40E, -1},
-      {"move #$12,sr", 0x0512B9, M81022, 0, 43, -1, -1, 12, 0, -1},
-      {"move m1,x:<$12", 0x051221, M81022, 0, 69, -1, -1, 12, 0x2006, -1},
-      {"move a,m1", 0x04CEA1, M81022, 0, 66, -1, -1, 12, 0, -1},
-      {"debugeq (81022)", 0x00030A, M81022, 0, 1, -1, -1, 12, 0, -1},
-      {"dec b (81022)", 0x00000B, M81022, 0, 1, -1, -1, 16, 0, -1},
+      {"move x:<$12,n0", 0x709200, M81022, 0, 15},
+      {"move r0,y:<$12", 0x681200, M81022, 0, 15},
+      {"move y:<$12,x1", 0x4D9200, M81022, 0, 15},
+      {"move l:<$12,a", 0x489200, M81022, 0, 15},
+      {"move #$12,r3", 0x331200, M81022, 0, 15},
+      {"move r0,x0", 0x220400, M81022, 0, 15},
+      {"move a,x0", 0x21C400, M81022, 0, 15},
+      {"add x0,a", 0x200040, M81022, 0, 15},
+      {"jscc <$123", 0x0FA123, M81022, 0, 20},
+      {"jsr <$123", 0x0D0123, M81022, 0, 19},
+      {"jscc (r1)", 0x0BE1A0, M81022, 0, 18},
+      {"jsr (r1)", 0x0BE180, M81022, 0, 19},
+      {"jsset #1,a,target", 0x0BCE21, M81022, 0, 28},
+      {"jsclr #1,a,target", 0x0BCE01, M81022, 0, 28},
+      {"jsclr #1,x:<<$ffe5,target", 0x0BA581, M81022, 0, 28},
+      {"btst #1,x:<<$ffe5", 0x0BA521, M81022, 0, 22},
+      {"bchg #1,y:<<$ffe5", 0x0BA541, M81022, 0, 22},
+      {"jsset #1,x:(r0)+,target", 0x0B58A1, M81022, 0, 28},
+      {"jsclr #1,y:(r0)+,target", 0x0B58C1, M81022, 0, 28},
+      {"bchg #1,x:(r0)+", 0x0B5801, M81022, 0, 17},
+      {"jsset #1,x:<$12,target", 0x0B12A1, M81022, 0, 28},
+      {"jsclr #1,x:<$12,target", 0x0B1281, M81022, 0, 28},
+      {"btst #1,x:<$12", 0x0B1221, M81022, 0, 22},
+      {"bchg #1,x:<$12", 0x0B1201, M81022, 0, 22},
+      {"bclr #3,a", 0x0ACE43, M81022, 0, 22},
+      {"jset #1,a,target", 0x0ACE21, M81022, 0, 28},
+      {"jset #1,x:<<$ffe5,target", 0x0AA5A1, M81022, 0, 28},
+      {"jclr #1,x:<<$ffe5,target", 0x0AA581, M81022, 0, 28},
+      {"bset #1,x:<<$ffe5", 0x0AA521, M81022, 0, 22},
+      {"bclr #1,x:<<$ffe5", 0x0AA501, M81022, 0, 22},
+      {"jclr #1,x:(r0)+,target", 0x0A5881, M81022, 0, 28},
+      {"bset #1,x:(r0)+", 0x0A5821, M81022, 0, 17},
+      {"bclr #1,x:(r0)+", 0x0A5801, M81022, 0, 17},
+      {"jclr #1,x:<$12,target", 0x0A1281, M81022, 0, 28},
+      {"bset #1,x:<$12", 0x0A1221, M81022, 0, 22},
+      {"bclr #1,x:<$12", 0x0A1201, M81022, 0, 22},
+      {"y0,b b,y:(r0)+", 0x099800, M81022, 0, 15},
+      {"do a,end", 0x06CE00, M81022, 0, 9},
+      {"move x:(r0)+,m1", 0x05D821, M81022, 0, 12},
+      {"move #$12,sr", 0x0512B9, M81022, 0, 12},
+      {"move m1,x:<$12", 0x051221, M81022, 0, 12},
+      {"move a,m1", 0x04CEA1, M81022, 0, 12},
+      {"debugeq (81022)", 0x00030A, M81022, 0, 12},
+      {"dec b (81022)", 0x00000B, M81022, 0, 16},
   };
   std::set<uint32_t> classes;
   for (const sel_case& c : cases) classes.insert(sim_class_of(c.op, c.model));
   EXPECT_EQ(classes.size(), size_t(SIM_DEC_CLASSES));
   for (const sel_case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.ctl0 >= 0) {
-      EXPECT_EQ(sim_dec_ctl_index(c.op, c.model, 0, c.s), uint32_t(c.ctl0));
-    }
-    if (c.ctl1 >= 0) {
-      EXPECT_EQ(sim_dec_ctl_index(c.op, c.model, 1, c.s), uint32_t(c.ctl1));
-    }
-    if (c.ctl2 >= 0) {
-      EXPECT_EQ(sim_dec_ctl_index(c.op, c.model, 2, c.s), uint32_t(c.ctl2));
-    }
     EXPECT_EQ(sim_dec_move_index(c.op, c.model, 0, c.s), uint32_t(c.move0));
-    EXPECT_EQ(sim_dec_class_value(c.op, c.model, 0, c.s), uint32_t(c.value0));
-    if (c.value1 >= 0) {
-      EXPECT_EQ(sim_dec_class_value(c.op, c.model, 1, c.s), uint32_t(c.value1));
-    }
   }
 }
 
 TEST(DecTables, KindsThatDoNotAskTheClass) {
   const uint32_t jsset = 0x0BA5E1, stop = 0x000087, op = 0x60F000;
-  // Control: kind 3 always record 4, other kinds record 0; kinds 1 and 2 see
-  // no vector-fetch flag (the same opcode gives 0 at kind 0 from a vector).
-  EXPECT_EQ(sim_dec_ctl_index(op, M81022, 3, 1), 4u);
-  EXPECT_EQ(sim_dec_ctl_index(op, M81022, 7, 0), 0u);
-  EXPECT_EQ(sim_dec_ctl_index(op, M81022, 1, 1), 35u);
   // Move kind 1: record 3 for opcodes with bits 16-19 clear, else 21.
   EXPECT_EQ(sim_dec_move_index(stop, M81022, 1, 0), 3u);
   EXPECT_EQ(sim_dec_move_index(jsset, M81022, 1, 0), 21u);
   // The fixed kinds.
   const uint32_t fixed[16] = {0, 0, 5, 15, 32, 34, 40, 41, 31, 0, 39, 38, 37, 36, 35, 33};
   for (uint32_t k = 2; k < 16; ++k) EXPECT_EQ(sim_dec_move_index(op, M81022, k, 1), fixed[k]) << k;
-  // Value: kind 3 gives 6, kind 2 gives 0, kind 1 sees no vector-fetch flag.
-  EXPECT_EQ(sim_dec_class_value(op, M81022, 3, 0), 6u);
-  EXPECT_EQ(sim_dec_class_value(op, M81022, 2, 0), 0u);
-  EXPECT_EQ(sim_dec_class_value(0x060580, M81022, 1, 1), 0x106u);
 }
 
-TEST(DecTables, AttributeFlagsAndShortAddresses) {
+TEST(DecTables, AttributeFlags) {
   struct pair_case {
     uint32_t op, a, b;
   };
@@ -468,120 +414,6 @@ TEST(DecTables, AttributeFlagsAndShortAddresses) {
   for (const pair_case& c : cases) {
     EXPECT_EQ(sim_dec_class_pair(c.op, M81022, 0), c.a) << std::hex << c.op;
     EXPECT_EQ(sim_dec_class_pair(c.op, M81022, 1), c.b) << std::hex << c.op;
-  }
-  // Short addresses by format.
-  EXPECT_EQ(sim_dec_short_address(0x0C0ABC, sim_dec_class_pair(0x0C0ABC, M81022, 0)), 0xABCu);
-  EXPECT_EQ(sim_dec_short_address(0x08D8A5, sim_dec_class_pair(0x08D8A5, M81022, 0)), 0xFFE5u);
-  EXPECT_EQ(sim_dec_short_address(0x0BA5E1, sim_dec_class_pair(0x0BA5E1, M81022, 0)), 0xFFE5u);
-  EXPECT_EQ(sim_dec_short_address(0x569200, sim_dec_class_pair(0x569200, M81022, 0)), 0x12u);
-}
-
-// ---- operand selectors of the records -------------------------------------------
-TEST(DecTables, RegisterCodesAndImmediatesOfTheRecords) {
-  enum { X0 = 4, X1 = 5, Y0 = 6, Y1 = 7, A0 = 8, A1 = 12, A = 14, B = 15, R0 = 16, R1 = 17,
-         N1 = 25, N3 = 27, M0 = 32, SR = 57, LC = 63, A10 = 2, LATCH_LO = 40 };
-  auto rec = [](uint32_t op, uint32_t model, uint32_t kind) -> const sim_ctl_record& {
-    return sim_dec_ctl_record(op, model, kind, 0);
-  };
-  // XY both read: x:(r0)+,x1 y:(r4)+,b (ee = 01, ff = 11).
-  {
-    const uint32_t op = 0xF79800;
-    const sim_ctl_record& r = rec(op, M81022, 0);
-    EXPECT_EQ(sim_dec_x_dst(r.x_dst, r.x_src, op), uint32_t(X1));
-    EXPECT_EQ(sim_dec_y_dst(r.y_dst, op), uint32_t(B));
-    EXPECT_EQ(r.bus, DEC_BUS_X_READ | DEC_BUS_Y_READ);
-  }
-  // XY both written: a,x:(r0)+ y1,y:(r4)+ (ee = 10, ff = 01).
-  {
-    const uint32_t op = 0xB91800;
-    const sim_ctl_record& r = rec(op, M81022, 0);
-    EXPECT_EQ(sim_dec_x_src(r.x_src, op), uint32_t(A));
-    EXPECT_EQ(sim_dec_y_src(r.y_src, op), uint32_t(Y1));
-    EXPECT_EQ(r.bus, DEC_BUS_X_WRITE | DEC_BUS_Y_WRITE);
-  }
-  // move x:(r0)+,n3: the five-bit code split over bits 21-20 and 18-16.
-  {
-    const uint32_t op = 0x73D800;
-    const sim_ctl_record& r = rec(op, M81022, 0);
-    EXPECT_EQ(sim_dec_x_dst(r.x_dst, r.x_src, op), uint32_t(N3));
-  }
-  // move a,y:(r0)+ and move x1,y:(r0)+: Y source bits 16-18, +8 with bit 20.
-  EXPECT_EQ(sim_dec_y_src(rec(0x5E5800, M81022, 0).y_src, 0x5E5800), uint32_t(A));
-  EXPECT_EQ(sim_dec_y_src(rec(0x4D5800, M81022, 0).y_src, 0x4D5800), uint32_t(X1));
-  // and y:(r0)+,a0 the other way.
-  EXPECT_EQ(sim_dec_y_dst(rec(0x58D800, M81022, 0).y_dst, 0x58D800), uint32_t(A0));
-  // L memory into a10 goes raw into a1 and a0; into a through the pair code.
-  {
-    const sim_ctl_record& r = rec(0x40D900, M81022, 0);
-    EXPECT_EQ(sim_dec_x_dst(r.x_dst, r.x_src, 0x40D900), uint32_t(A1));
-    EXPECT_EQ(sim_dec_y_dst(r.y_dst, 0x40D900), uint32_t(A0));
-    const sim_ctl_record& q = rec(0x48D900, M81022, 0);
-    EXPECT_EQ(sim_dec_x_dst(q.x_dst, q.x_src, 0x48D900), uint32_t(A10));
-  }
-  // Register to register: move x0,a.
-  {
-    const sim_ctl_record& r = rec(0x208E00, M81022, 0);
-    EXPECT_EQ(sim_dec_x_src(r.x_src, 0x208E00), uint32_t(X0));
-    EXPECT_EQ(sim_dec_x_dst(r.x_dst, r.x_src, 0x208E00), uint32_t(A));
-  }
-  // X memory and register: x:(r0)+,x0 b,y1 (ff = 00, d = 1, f = 1).
-  {
-    const uint32_t op = 0x139800;
-    const sim_ctl_record& r = rec(op, M81022, 0);
-    EXPECT_EQ(sim_dec_x_dst(r.x_dst, r.x_src, op), uint32_t(X0));
-    EXPECT_EQ(sim_dec_y_src(r.y_src, op), uint32_t(B));
-    EXPECT_EQ(sim_dec_y_dst(r.y_dst, op), uint32_t(Y1));
-  }
-  // Register and Y memory: b,x1 y:(r4)+,y1 (d = 1, e = 1, ff = 01).
-  {
-    const uint32_t op = 0x1DDC00;
-    const sim_ctl_record& r = rec(op, M81022, 0);
-    EXPECT_EQ(sim_dec_x_src(r.x_src, op), uint32_t(B));
-    EXPECT_EQ(sim_dec_x_dst(r.x_dst, r.x_src, op), uint32_t(X1));
-    EXPECT_EQ(sim_dec_y_dst(r.y_dst, op), uint32_t(Y1));
-  }
-  // tcc with address registers: r0 to r1.
-  {
-    const sim_ctl_record& r = rec(0x037041, M81022, 0);
-    EXPECT_EQ(sim_dec_x_src(r.x_src, 0x037041), uint32_t(R0));
-    EXPECT_EQ(sim_dec_x_dst(r.x_dst, r.x_src, 0x037041), uint32_t(R1));
-  }
-  // lua (r0)+,n1: the lower latch into n1.
-  {
-    const sim_ctl_record& r = rec(0x045819, M81022, 1);
-    EXPECT_EQ(sim_dec_x_src(r.x_src, 0x045819), uint32_t(LATCH_LO));
-    EXPECT_EQ(sim_dec_x_dst(r.x_dst, r.x_src, 0x045819), uint32_t(N1));
-  }
-  // rep a into lc; move #$12,m0; move a,sr; bset #3,a writes a back.
-  EXPECT_EQ(sim_dec_x_src(rec(0x06CE20, M81022, 0).x_src, 0x06CE20), uint32_t(A));
-  EXPECT_EQ(sim_dec_x_dst(rec(0x06CE20, M81022, 0).x_dst, 0, 0x06CE20), uint32_t(LC));
-  EXPECT_EQ(sim_dec_x_dst(rec(0x0512A0, M81022, 0).x_dst, 0, 0x0512A0), uint32_t(M0));
-  EXPECT_EQ(sim_dec_x_dst(rec(0x04CEB9, M81022, 0).x_dst, 0x90, 0x04CEB9), uint32_t(SR));
-  EXPECT_EQ(sim_dec_x_src(rec(0x044EB9, M81022, 0).x_src, 0x044EB9), uint32_t(SR));
-  EXPECT_EQ(sim_dec_x_dst(rec(0x044EB9, M81022, 0).x_dst, 0xA0, 0x044EB9), uint32_t(A));
-  EXPECT_EQ(sim_dec_x_dst(rec(0x0ACE63, M81022, 1).x_dst, 0, 0x0ACE63), uint32_t(A));
-
-  // Immediates.
-  struct imm_case {
-    uint32_t op, ext, value;
-  };
-  const imm_case imms[] = {
-      {0x0003F9, 0, 0x000003},   // or #$3,ccr: low byte, zeros around
-      {0x0012F8, 0, 0x001200},   // or #$12,mr: bits 8-15
-      {0x00FEB8, 0, 0xFFFEFF},   // and #$fe,mr: ones around
-      {0x007FBA, 0, 0xFFFF7F},   // and #$7f,omr: ones above
-      {0x0605A0, 0, 0x000005},   // rep #5
-      {0x0623A1, 0, 0x000123},   // rep #$123: high four bits in 3-0
-      {0x2E1200, 0, 0x120000},   // move #$12,a
-      {0x281200, 0, 0x000012},   // move #$12,a0
-      {0x0512A0, 0, 0x000012},   // move #$12,m0
-      {0x44F400, 0x123456, 0x123456},  // move #>$123456,x0 (kind 1)
-  };
-  for (const imm_case& c : imms) {
-    const uint32_t kind = c.ext ? 1 : 0;
-    const sim_ctl_record& r = rec(c.op, M81022, kind);
-    EXPECT_TRUE(r.imm & DEC_IMM_PRESENT) << std::hex << c.op;
-    EXPECT_EQ(sim_dec_immediate(r.imm, c.op, c.ext), c.value) << std::hex << c.op;
   }
 }
 
@@ -640,21 +472,14 @@ TEST(DecTables, MemoAnswersAsTheLookups) {
         ASSERT_EQ(e.legal, sim_dec_check_legal(op, model));
         for (uint32_t s = 0; s < 2; ++s)
           ASSERT_EQ(e.attr[s], sim_dec_class_pair(op, model, s));
-        for (uint32_t s = 0; s < 2; ++s)
-          ASSERT_EQ(e.short_addr[s], sim_dec_short_address(op, e.attr[s]));
         for (uint32_t c = 0; c < 2; ++c) {
           const uint32_t copy = c ? op & ~0x2000u : op;
           // A copy of another class is never looked up: no record clears
           // bit 13 of such an opcode (the walk above).
           if (sim_class_of(copy, model) != e.cls) continue;
-          for (uint32_t s = 0; s < 2; ++s) {
-            for (uint32_t k = 0; k < 5; ++k) {
-              ASSERT_EQ(sim_dec_entry_ctl(e, c, k, s), sim_dec_ctl_index(copy, model, k, s));
-              ASSERT_EQ(sim_dec_entry_value(e, c, k, s), sim_dec_class_value(copy, model, k, s));
-            }
+          for (uint32_t s = 0; s < 2; ++s)
             for (uint32_t k = 0; k < 16; ++k)
               ASSERT_EQ(sim_dec_entry_move(e, c, k, s), sim_dec_move_index(copy, model, k, s));
-          }
         }
       }
     }

@@ -8,7 +8,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
-#include "sim/engine.h"
+#include "sim/engine/engine.h"
 #include "process_reset.h"
 
 namespace DSP_NS {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/dec_legal.h"
-#include "sim/isa_desc.h"
 #include "isa/dis.h"
+#include "sim/core/dec_legal.h"
+#include "sim/core/isa_desc.h"
 
 namespace DSP_NS {
 namespace {

@@ -1,12 +1,12 @@
 // Simulated memory: where the space codes keep their words, address decoding
 // by the applied memory-map omr, the debugger's window without side effects,
 // layout spaces, byte-wide access, and the core's own bus cycles.
-#include "sim/memory.h"
+#include "sim/core/memory.h"
 
 #include <string>
 
 #include "core/alloc.h"
-#include "sim/core_regs.h"
+#include "sim/core/core_regs.h"
 #include "sim/engine_fixture.h"
 
 namespace DSP_NS {

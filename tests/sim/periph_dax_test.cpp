@@ -2,7 +2,7 @@
 // receiver decodes biphase-mark, blocks of 192 frames, underrun, stop at the
 // end of a frame, interrupts and the external clock.
 #include "isa/asm.h"
-#include "sim/periph_dax.h"
+#include "sim/periph/periph_dax.h"
 #include "tests/sim/serial_fixture.h"
 
 namespace DSP_NS {

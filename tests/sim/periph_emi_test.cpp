@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "model/access.h"
+#include "sim/core/memory.h"
 #include "sim/engine_fixture.h"
-#include "sim/memory.h"
-#include "sim/periph_emi.h"
+#include "sim/periph/periph_emi.h"
 
 namespace DSP_NS {
 namespace {

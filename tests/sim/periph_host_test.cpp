@@ -5,8 +5,8 @@
 #include <string>
 
 #include "sim/engine_fixture.h"
-#include "sim/periph_host.h"
-#include "sim/periph_pins.h"
+#include "sim/periph/periph_host.h"
+#include "sim/periph/periph_pins.h"
 
 namespace DSP_NS {
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "sim/engine_fixture.h"
-#include "sim/periph_emi.h"
-#include "sim/periph_sai.h"
-#include "sim/periph_shi.h"
+#include "sim/periph/periph_emi.h"
+#include "sim/periph/periph_sai.h"
+#include "sim/periph/periph_shi.h"
 
 namespace DSP_NS {
 namespace {

@@ -2,8 +2,8 @@
 // peripherals accept; its data register combines the pins it drives with
 // the levels of its input pins; GPIO likewise in one register.
 #include "sim/engine_fixture.h"
-#include "sim/periph_pins.h"
-#include "sim/periph_port.h"
+#include "sim/periph/periph_pins.h"
+#include "sim/periph/periph_port.h"
 
 namespace DSP_NS {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "sim/engine_fixture.h"
-#include "sim/periph_pins.h"
-#include "sim/periph_pwm.h"
+#include "sim/periph/periph_pins.h"
+#include "sim/periph/periph_pwm.h"
 
 namespace DSP_NS {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/engine_fixture.h"
-#include "sim/periph_sai.h"
+#include "sim/periph/periph_sai.h"
 
 namespace DSP_NS {
 namespace {

@@ -1,7 +1,7 @@
 // The SCI model through its group operations: frames on txd read back by
 // a reference UART decoder, frames from a reference encoder on rxd, the
 // divider chain, error bits, wake-up, timed values and interrupts.
-#include "sim/periph_sci.h"
+#include "sim/periph/periph_sci.h"
 #include "tests/sim/serial_fixture.h"
 
 namespace DSP_NS {

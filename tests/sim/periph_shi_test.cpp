@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "sim/engine_fixture.h"
-#include "sim/periph_shi.h"
+#include "sim/periph/periph_shi.h"
 
 namespace DSP_NS {
 namespace {

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "sim/engine_fixture.h"
-#include "sim/periph_pins.h"
+#include "sim/periph/periph_pins.h"
+#include "sim/periph/periph_pwm.h"
+#include "sim/periph/periph_timer.h"
+#include "sim/periph/periph_wdg.h"
 
 namespace DSP_NS {
 namespace {
@@ -230,6 +233,76 @@ TEST_F(SimSkip, CountingModelsNapUntilTheirEvents) {
       {450, xwr(0xffdc, 0)},
   };
   same_with_and_without("81300", s300, 600, 41);
+}
+
+// The engine brings a napping group up to date before any of its
+// operations: a counter that counts every clock and naps nine clocks at a
+// time, whose operations never catch up by themselves, sees at each of
+// them the count a step in every clock would have made.
+uint32_t seen;  // the count the last operation saw
+uint32_t& count_of(sim_group& g) { return g.regs[sim_words(g) - 1]; }
+void counter_step(sim_device& d, sim_group& g) {
+  seen = ++count_of(g);
+  sim_step_nap(d, g, 9, -1);
+}
+void counter_catch_up(sim_device&, sim_group& g, sim_nap_taken slept) { count_of(g) += uint32_t(slept.clocks); }
+int counter_get(sim_device&, sim_group& g, int, uint32_t* v) {
+  *v = seen = count_of(g);
+  return 1;
+}
+int counter_set(sim_device& d, sim_group& g, int, uint32_t*) {
+  seen = count_of(g);
+  sim_step_wake(d, g);
+  return 1;
+}
+void counter_read(sim_device&, sim_group& g, uint32_t, uint32_t*, int) { seen = count_of(g); }
+int counter_write(sim_device&, sim_group& g, uint32_t, uint32_t, int) {
+  seen = count_of(g);
+  return 0;
+}
+void counter_reset(sim_device&, sim_group& g, int, int) { seen = count_of(g); }
+int counter_pending(sim_device&, sim_group&) { return -1; }
+void counter_ack(sim_device&, sim_group& g, int) { seen = count_of(g); }
+constexpr sim_group_ops counter_ops = {counter_get,     counter_set,  counter_read,
+                                       counter_write,   counter_step, counter_reset,
+                                       counter_pending, counter_ack,  counter_catch_up};
+
+TEST_F(SimSkip, OperationsSeeANappingGroupUpToDate) {
+  sim_device& d = define(0, "81055");
+  // The counting models are reached through the engine's dispatch.
+  EXPECT_EQ(d.groups[group(d, "timer")].ops, &sim_nap_dispatch<timer_model_ops>::ops);
+  EXPECT_EQ(d.groups[group(d, "wdg")].ops, &sim_nap_dispatch<wdg_model_ops>::ops);
+  EXPECT_EQ(d.groups[group(d, "pwm")].ops, &sim_nap_dispatch<pwm_model_ops>::ops);
+  // The counter in place of the timer, as a model's descriptor names it.
+  sim_group& g = d.groups[group(d, "timer")];
+  g.ops = &sim_nap_dispatch<counter_ops>::ops;
+  for (int i = 0; i < d.step_count; i++)
+    if (d.steps[i].g == &g) d.steps[i].fn = g.ops->clock_step;
+  count_of(g) = 0;
+  uint32_t clocks = 0;
+  auto run = [&](int n) {
+    for (int k = 0; k < n; k++, clocks++) sim_clock_device(0);
+  };
+  const std::function<void()> operations[] = {
+      [&] { uint32_t v[4] = {}; g.ops->get_reg(d, g, 0, v); },
+      [&] { uint32_t v = 0; sim_bus_read(d, 0xffde, &v, 1); },
+      [&] { sim_bus_write(d, 0xffde, 0, 1); },
+      [&] { sim_reset_groups(d, RESET_STOP, -1); },
+      [&] { g.ops->ack_vector(d, g, 0); },
+      [&] { uint32_t v[4] = {}; sim_slot_get_reg(sim_index(d, g), 0, v); },
+      [&] { uint32_t v[4] = {}; g.ops->set_reg(d, g, 0, v); },
+  };
+  run(3);
+  for (const auto& op : operations) {
+    run(4);
+    ASSERT_TRUE(d.napped & (1u << sim_index(d, g)));
+    op();
+    EXPECT_EQ(seen, clocks);
+    // A nap taken in pieces counts the same as one taken whole.
+    run(13);
+    op();
+    EXPECT_EQ(seen, clocks);
+  }
 }
 
 }  // namespace

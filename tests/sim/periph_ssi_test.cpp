@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "sim/periph_ssi.h"
+#include "sim/periph/periph_ssi.h"
 #include "tests/sim/serial_fixture.h"
 
 namespace DSP_NS {

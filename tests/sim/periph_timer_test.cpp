@@ -5,8 +5,8 @@
 #include <string>
 
 #include "sim/engine_fixture.h"
-#include "sim/periph_pins.h"
-#include "sim/periph_timer.h"
+#include "sim/periph/periph_pins.h"
+#include "sim/periph/periph_timer.h"
 
 namespace DSP_NS {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "sim/engine_fixture.h"
-#include "sim/periph_pins.h"
-#include "sim/periph_wdg.h"
+#include "sim/periph/periph_pins.h"
+#include "sim/periph/periph_wdg.h"
 
 namespace DSP_NS {
 namespace {

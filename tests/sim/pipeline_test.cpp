@@ -7,10 +7,10 @@
 #include "core/lod.h"
 #include "core/session.h"
 #include "isa/asm.h"
+#include "sim/core/dec_tables.h"
+#include "sim/core/flow.h"
+#include "sim/core/isa_desc.h"
 #include "sim/engine_fixture.h"
-#include "sim/dec_tables.h"
-#include "sim/flow.h"
-#include "sim/isa_desc.h"
 
 namespace DSP_NS {
 namespace {

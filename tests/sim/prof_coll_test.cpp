@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/prof.h"
+#include "sim/prof/prof.h"
 #include "process_reset.h"
 
 namespace DSP_NS {
@@ -53,16 +53,17 @@ struct area_fixture : ::testing::Test {
   }
 };
 
-std::vector<uint32_t> addresses(const prof_coll* c) {
+std::vector<uint32_t> addresses(const prof_coll<prof_instr>* c) {
   std::vector<uint32_t> out;
-  prof_iter it;
+  prof_iter<prof_instr> it;
   if (!prof_iter_begin(&it, c, nullptr, nullptr)) return out;
-  while (auto r = static_cast<prof_instr*>(prof_iter_step(&it))) out.push_back(r->dec.address);
+  while (auto r = prof_iter_step(&it)) out.push_back(r->dec.address);
   return out;
 }
 
 // Height of the subtree, checking the balance and the stored heights.
-int checked_height(const prof_node* n) {
+template <class T>
+int checked_height(const prof_node<T>* n) {
   if (!n) return 0;
   int l = checked_height(n->left), r = checked_height(n->right);
   EXPECT_LE(std::abs(l - r), 1);
@@ -74,7 +75,7 @@ using prof_coll_test = area_fixture;
 
 TEST_F(prof_coll_test, random_inserts_and_removals_keep_order_and_balance) {
   std::mt19937 rng(7);
-  prof_coll* c = prof_coll_new(PK_INSTR);
+  prof_coll<prof_instr>* c = prof_coll_new<prof_instr>(PK_INSTR);
   std::multiset<uint32_t> ref;
   std::vector<prof_instr*> made;
   for (int i = 0; i < 3000; i++) {
@@ -108,7 +109,7 @@ TEST_F(prof_coll_test, random_inserts_and_removals_keep_order_and_balance) {
 }
 
 TEST_F(prof_coll_test, duplicates_rule) {
-  prof_coll* c = prof_coll_new(PK_INSTR);
+  prof_coll<prof_instr>* c = prof_coll_new<prof_instr>(PK_INSTR);
   prof_instr* old = instr(0x10);
   prof_instr* same = instr(0x10);
   prof_coll_insert(c, instr(0x5), 1);
@@ -121,7 +122,7 @@ TEST_F(prof_coll_test, duplicates_rule) {
   EXPECT_EQ(prof_coll_insert(c, same, 1), same);
   prof_instr key{};
   key.dec.address = 0x10;
-  prof_iter it;
+  prof_iter<prof_instr> it;
   ASSERT_TRUE(prof_iter_begin(&it, c, &key, &key));
   EXPECT_EQ(prof_iter_step(&it), same);
   EXPECT_EQ(prof_iter_step(&it), old);
@@ -129,7 +130,7 @@ TEST_F(prof_coll_test, duplicates_rule) {
 }
 
 TEST_F(prof_coll_test, find_modes_and_iteration_bounds) {
-  prof_coll* c = prof_coll_new(PK_INSTR);
+  prof_coll<prof_instr>* c = prof_coll_new<prof_instr>(PK_INSTR);
   for (uint32_t a : {10u, 20u, 30u, 40u}) prof_coll_insert(c, instr(a), 0);
   struct row {
     uint32_t key;
@@ -142,7 +143,7 @@ TEST_F(prof_coll_test, find_modes_and_iteration_bounds) {
   for (const row& r : rows) {
     prof_instr key{};
     key.dec.address = r.key;
-    auto got = static_cast<prof_instr*>(prof_coll_find(c, &key, r.mode));
+    auto got = prof_coll_find(c, &key, r.mode);
     SCOPED_TRACE(testing::Message() << "key " << r.key << " mode " << r.mode);
     if (r.want < 0) {
       EXPECT_EQ(got, nullptr);
@@ -156,19 +157,19 @@ TEST_F(prof_coll_test, find_modes_and_iteration_bounds) {
   EXPECT_EQ(prof_iter_next(c, &from, nullptr), nullptr);
   from.dec.address = 15;
   to.dec.address = 30;
-  prof_iter* it = prof_iter_next(c, &from, &to);
+  prof_iter<prof_instr>* it = prof_iter_next(c, &from, &to);
   ASSERT_NE(it, nullptr);
   std::vector<uint32_t> seen;
-  while (auto r = static_cast<prof_instr*>(prof_iter_next(it))) seen.push_back(r->dec.address);
+  while (auto r = prof_iter_next(it)) seen.push_back(r->dec.address);
   EXPECT_EQ(seen, (std::vector<uint32_t>{20, 30}));
   // A missing collection: nothing, count -1.
-  EXPECT_EQ(prof_coll_count(nullptr), -1);
-  EXPECT_EQ(prof_coll_find(nullptr, &from, 1), nullptr);
-  EXPECT_EQ(prof_iter_next(nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(prof_coll_count<prof_instr>(nullptr), -1);
+  EXPECT_EQ(prof_coll_find<prof_instr>(nullptr, &from, 1), nullptr);
+  EXPECT_EQ(prof_iter_next<prof_instr>(nullptr, nullptr, nullptr), nullptr);
 }
 
 TEST_F(prof_coll_test, name_order_and_any_section) {
-  prof_coll* c = prof_coll_new(PK_NAME);
+  prof_coll<prof_name>* c = prof_coll_new<prof_name>(PK_NAME);
   area.data.names = c;
   prof_name* a = prof_name_new("loop", PN_LABEL);
   a->section = 3;
@@ -176,9 +177,9 @@ TEST_F(prof_coll_test, name_order_and_any_section) {
   prof_name* d = prof_name_new("alpha", PN_LABEL);
   // Same text: the larger kind first.
   std::vector<prof_name*> order;
-  prof_iter it;
+  prof_iter<prof_name> it;
   ASSERT_TRUE(prof_iter_begin(&it, c, nullptr, nullptr));
-  while (auto n = static_cast<prof_name*>(prof_iter_step(&it))) order.push_back(n);
+  while (auto n = prof_iter_step(&it)) order.push_back(n);
   EXPECT_EQ(order, (std::vector<prof_name*>{d, b, a}));
   // Any section: section 3 is found by a key without one.
   EXPECT_EQ(prof_name_find("loop", PN_LABEL), a);
@@ -190,29 +191,29 @@ TEST_F(prof_coll_test, name_order_and_any_section) {
   a->address = 0x40;
   d->mem_class = 3;
   d->address = 0x20;
-  prof_coll* by_addr = prof_coll_resort(c, PK_NAME_ADDR, 0);
+  prof_coll<prof_name>* by_addr = prof_coll_resort(c, PK_NAME_ADDR, 0);
   order.clear();
   ASSERT_TRUE(prof_iter_begin(&it, by_addr, nullptr, nullptr));
-  while (auto n = static_cast<prof_name*>(prof_iter_step(&it))) order.push_back(n);
+  while (auto n = prof_iter_step(&it)) order.push_back(n);
   EXPECT_EQ(order, (std::vector<prof_name*>{b, d, a}));
   EXPECT_EQ(prof_coll_count(c), 3);  // the copy leaves the original
 }
 
 TEST_F(prof_coll_test, routine_and_source_orders) {
-  prof_coll* c = prof_coll_new(PK_ROUTINE);
+  prof_coll<prof_routine>* c = prof_coll_new<prof_routine>(PK_ROUTINE);
   prof_routine* r1 = routine(1, "main", 50, 900);
   prof_routine* r2 = routine(2, "Filter", 700, 0);
   prof_routine* r3 = routine(3, "emit", 200, 300);
   for (auto r : {r3, r1, r2}) prof_coll_insert(c, r, 0);
   auto list = [&]() {
     std::vector<int32_t> n;
-    prof_iter it;
+    prof_iter<prof_routine> it;
     if (prof_iter_begin(&it, c, nullptr, nullptr))
-      while (auto r = static_cast<prof_routine*>(prof_iter_step(&it))) n.push_back(r->number);
+      while (auto r = prof_iter_step(&it)) n.push_back(r->number);
     return n;
   };
   EXPECT_EQ(list(), (std::vector<int32_t>{1, 2, 3}));
-  prof_node* root = c->root;
+  prof_node<prof_routine>* root = c->root;
   EXPECT_EQ(prof_coll_resort(c, PK_ROUTINE_SELF, 1), c);
   EXPECT_EQ(list(), (std::vector<int32_t>{2, 3, 1}));
   prof_coll_resort(c, PK_ROUTINE_CALLEE, 1);
@@ -221,8 +222,8 @@ TEST_F(prof_coll_test, routine_and_source_orders) {
   EXPECT_EQ(list(), (std::vector<int32_t>{3, 2, 1}));  // emit, Filter, main
   EXPECT_EQ(prof_coll_count(c), 3);
   // The nodes were reused, not made again.
-  std::set<prof_node*> nodes;
-  std::function<void(prof_node*)> collect = [&](prof_node* n) {
+  std::set<prof_node<prof_routine>*> nodes;
+  std::function<void(prof_node<prof_routine>*)> collect = [&](prof_node<prof_routine>* n) {
     if (!n) return;
     nodes.insert(n);
     collect(n->left);
@@ -232,7 +233,7 @@ TEST_F(prof_coll_test, routine_and_source_orders) {
   EXPECT_TRUE(nodes.count(root));
 
   // Kind 2: records without a file first, then by file, line, address.
-  prof_coll* s = prof_coll_new(PK_INSTR_SOURCE);
+  prof_coll<prof_instr>* s = prof_coll_new<prof_instr>(PK_INSTR_SOURCE);
   prof_instr* a = instr(5, "b.asm", 3);
   prof_instr* b = instr(4, "a.asm", 9);
   prof_instr* d = instr(3, "a.asm", 2);
@@ -243,14 +244,14 @@ TEST_F(prof_coll_test, routine_and_source_orders) {
 }
 
 TEST_F(prof_coll_test, walk_orders_and_ends) {
-  prof_coll* c = prof_coll_new(PK_INSTR);
+  prof_coll<prof_instr>* c = prof_coll_new<prof_instr>(PK_INSTR);
   for (uint32_t a : {2u, 1u, 3u}) prof_coll_insert(c, instr(a), 0);
   struct rec {
     std::string seen;
   } r;
-  auto fn = [](void* item, void* ctx) {
+  auto fn = [](prof_instr* item, void* ctx) {
     auto& s = static_cast<rec*>(ctx)->seen;
-    s += item ? char('0' + static_cast<prof_instr*>(item)->dec.address) : '|';
+    s += item ? char('0' + item->dec.address) : '|';
     return int(s.size());
   };
   struct row {
@@ -269,13 +270,13 @@ TEST_F(prof_coll_test, walk_orders_and_ends) {
     }
   }
   r.seen.clear();
-  EXPECT_EQ(prof_coll_walk(nullptr, fn, &r, 0, 3), 0);
+  EXPECT_EQ(prof_coll_walk<prof_instr>(nullptr, fn, &r, 0, 3), 0);
   EXPECT_EQ(r.seen, "");
 }
 
 TEST_F(prof_coll_test, edges_by_routine) {
-  area.data.routines = prof_coll_new(PK_ROUTINE);
-  area.data.names = prof_coll_new(PK_NAME);
+  area.data.routines = prof_coll_new<prof_routine>(PK_ROUTINE);
+  area.data.names = prof_coll_new<prof_name>(PK_NAME);
   prof_routine* a = prof_routine_new(nullptr, "a", PN_ROUTINE);
   prof_routine* b = prof_routine_new(nullptr, nullptr, PN_ROUTINE);
   EXPECT_EQ(a->number, 1);

@@ -15,8 +15,8 @@
 #include "core/dbg_state.h"
 #include "core/session.h"
 #include "model/device.h"
-#include "sim/engine.h"
-#include "sim/prof.h"
+#include "sim/engine/engine.h"
+#include "sim/prof/prof.h"
 #include "tests/sim/prof_program.h"
 
 using namespace sim;
@@ -79,9 +79,9 @@ TEST_F(ProfRun, CallsReferencesAndCycles) {
   EXPECT_EQ(counter(PC_EXEC_WORDS), n + 1);  // one two-word instruction
   // Every cycle of the run belongs to exactly one instruction.
   uint32_t sum = 0;
-  prof_iter it;
+  prof_iter<prof_instr> it;
   ASSERT_TRUE(prof_iter_begin(&it, p.instrs, nullptr, nullptr));
-  while (auto r = static_cast<prof_instr*>(prof_iter_step(&it))) sum += r->cycles;
+  while (auto r = prof_iter_step(&it)) sum += r->cycles;
   EXPECT_EQ(sum, prof_st->clock);
   EXPECT_LE(prof_st->clock, cycles);
   // X:$10 read once; X:$20 written twice, once counted as written without
@@ -175,20 +175,22 @@ std::string profile_text() {
            prof_cur->session, prof_st->clock, prof_cur->depth, prof_cur->counters[PC_EXEC_INSTRS],
            prof_cur->counters[PC_DATA_REFS]);
   out += line;
-  prof_iter it;
+  prof_iter<prof_instr> it;
   if (prof_iter_begin(&it, prof_cur->instrs, nullptr, nullptr))
-    while (auto r = static_cast<prof_instr*>(prof_iter_step(&it))) {
+    while (auto r = prof_iter_step(&it)) {
       snprintf(line, sizeof line, "%x %s %u %u %u r%d\n", r->dec.address, r->file, r->passes, r->cycles, r->seq,
                r->entered_routine ? r->entered_routine->number : 0);
       out += line;
     }
-  if (prof_iter_begin(&it, prof_cur->memrefs, nullptr, nullptr))
-    while (auto m = static_cast<prof_memref*>(prof_iter_step(&it))) {
+  prof_iter<prof_memref> mt;
+  if (prof_iter_begin(&mt, prof_cur->memrefs, nullptr, nullptr))
+    while (auto m = prof_iter_step(&mt)) {
       snprintf(line, sizeof line, "%d:%x %u %u %x\n", m->mem_class, m->address, m->reads, m->writes, m->flags);
       out += line;
     }
-  if (prof_iter_begin(&it, prof_cur->routines, nullptr, nullptr))
-    while (auto r = static_cast<prof_routine*>(prof_iter_step(&it))) {
+  prof_iter<prof_routine> rt;
+  if (prof_iter_begin(&rt, prof_cur->routines, nullptr, nullptr))
+    while (auto r = prof_iter_step(&rt)) {
       snprintf(line, sizeof line, "routine %d %s calls %u self %u callees %d callers %d\n", r->number,
                r->name ? r->name : "-", r->calls, r->self_cycles, prof_coll_count(r->callees),
                prof_coll_count(r->callers));
@@ -387,9 +389,9 @@ TEST_F(ProfRun, FastInterruptVectorWordsAreCharged) {
   }
   EXPECT_EQ(counter(PC_EXEC_INSTRS), 5u);  // swi, the two vector words, move, debug
   uint32_t sum = 0;
-  prof_iter it;
+  prof_iter<prof_instr> it;
   ASSERT_TRUE(prof_iter_begin(&it, data().instrs, nullptr, nullptr));
-  while (auto r = static_cast<prof_instr*>(prof_iter_step(&it))) sum += r->cycles;
+  while (auto r = prof_iter_step(&it)) sum += r->cycles;
   EXPECT_EQ(sum, prof_st->clock);
 }
 
@@ -408,9 +410,9 @@ TEST_F(ProfRun, LongInterruptIsACallFromItsVector) {
   prof_routine* handler = at(0x80)->entered_routine;
   ASSERT_NE(handler, nullptr);
   EXPECT_EQ(handler->calls, 2u);
-  prof_iter it;
+  prof_iter<prof_instr> it;
   ASSERT_TRUE(prof_iter_begin(&it, handler->call_points, nullptr, nullptr));
-  EXPECT_EQ(static_cast<prof_instr*>(prof_iter_step(&it))->dec.address, 0x6u);
+  EXPECT_EQ(prof_iter_step(&it)->dec.address, 0x6u);
   uint32_t own = at(0x80)->cycles + at(0x81)->cycles;
   // The subroutine reports are written: the handler called twice from the
   // vector, with the cycles of its two instructions.

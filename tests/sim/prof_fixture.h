@@ -14,7 +14,7 @@
 #include <vector>
 #include <sys/wait.h>
 
-#include "sim/prof_report.h"
+#include "sim/prof/prof_report.h"
 
 namespace DSP_NS {
 namespace prof_test {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "sim/prof_report.h"
-#include "sim/prof_tree.h"
+#include "sim/prof/prof_report.h"
+#include "sim/prof/prof_tree.h"
 #include "tests/sim/prof_fixture.h"
 
 namespace DSP_NS {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "sim/prof_report.h"
+#include "sim/prof/prof_report.h"
 #include "tests/sim/prof_fixture.h"
 
 namespace DSP_NS {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "sim/prof_source.h"
+#include "sim/prof/prof_source.h"
 #include "tests/sim/prof_fixture.h"
 
 namespace DSP_NS {

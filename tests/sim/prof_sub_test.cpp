@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/prof.h"
+#include "sim/prof/prof.h"
 #include "process_reset.h"
 
 namespace DSP_NS {
@@ -29,10 +29,10 @@ struct SubStream : ::testing::Test {
     prof_pool_init(&area.data.pool, PROF_CHUNK_SIZE);
     prof_data& p = area.data;
     p.session = PSS_STARTED;
-    p.memrefs = prof_coll_new(PK_MEMREF);
-    p.instrs = prof_coll_new(PK_INSTR);
-    p.names = prof_coll_new(PK_NAME);
-    p.routines = prof_coll_new(PK_ROUTINE);
+    p.memrefs = prof_coll_new<prof_memref>(PK_MEMREF);
+    p.instrs = prof_coll_new<prof_instr>(PK_INSTR);
+    p.names = prof_coll_new<prof_name>(PK_NAME);
+    p.routines = prof_coll_new<prof_routine>(PK_ROUTINE);
   }
   void TearDown() override {
     prof_pool_free(&area.data.pool);

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sim/prof_tree.h"
+#include "sim/prof/prof_tree.h"
 
 namespace DSP_NS {
 namespace {
@@ -217,7 +217,7 @@ TEST(ProfArrow, EndsOnTheTargetCircle) {
 
 // ---- the trees of a hand-made call graph ----
 
-#include "sim/prof_report.h"
+#include "sim/prof/prof_report.h"
 #include "tests/sim/prof_program.h"
 
 namespace DSP_NS {

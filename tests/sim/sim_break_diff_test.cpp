@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/sim_break.h"
+#include "sim/debug/sim_break.h"
 #include "sim/svc_fixture.h"
 
 namespace sim {

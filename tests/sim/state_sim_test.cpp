@@ -17,7 +17,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
-#include "sim/engine.h"
+#include "sim/engine/engine.h"
 #include "sim/engine_fixture.h"
 
 namespace DSP_NS {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/term.h"
-#include "sim/periph_port.h"
-#include "sim/streams.h"
+#include "sim/debug/streams.h"
+#include "sim/periph/periph_port.h"
 #include "sim/svc_fixture.h"
 
 namespace sim {

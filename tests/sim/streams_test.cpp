@@ -6,7 +6,7 @@
 
 #include "core/expr.h"
 #include "isa/dis.h"
-#include "sim/streams.h"
+#include "sim/debug/streams.h"
 #include "sim/svc_fixture.h"
 
 namespace sim {

@@ -17,11 +17,11 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
-#include "sim/core_regs.h"
-#include "sim/engine.h"
+#include "sim/core/core_regs.h"
+#include "sim/core/memory.h"
+#include "sim/debug/streams.h"
+#include "sim/engine/engine.h"
 #include "sim/engine_fixture.h"
-#include "sim/memory.h"
-#include "sim/streams.h"
 #include "process_reset.h"
 
 namespace sim {

@@ -10,10 +10,10 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
-#include "sim/engine.h"
+#include "sim/engine/engine.h"
+#include "zelt/debug_port.h"
 #include "zelt/emu_board.h"
 #include "zelt/emu_cc_face.h"
-#include "zelt/debug_port.h"
 
 namespace {
 

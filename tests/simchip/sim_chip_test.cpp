@@ -11,9 +11,9 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
-#include "sim/engine.h"
-#include "zelt/emu_cc_face.h"
+#include "sim/engine/engine.h"
 #include "zelt/debug_port.h"
+#include "zelt/emu_cc_face.h"
 
 namespace {
 

@@ -1,0 +1,92 @@
+#include "sim/core/agu.h"
+
+#include <array>
+#include <bit>
+#include <cstddef>
+
+namespace DSP_NS {
+
+namespace {
+
+// Offset and direction by mode: the offset register, the constant 1 or
+// nothing; subtraction complements the offset and carries in 1.
+enum : uint8_t { OFF_N, OFF_ONE, OFF_ZERO };
+constexpr uint8_t mode_offset[8] = {OFF_N, OFF_N, OFF_ONE, OFF_ONE, OFF_ZERO, OFF_N, OFF_ZERO, OFF_ONE};
+constexpr bool mode_subtracts[8] = {true, false, true, false, false, false, false, true};
+
+constexpr std::array<uint8_t, 256> rev8_table = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 0; v < 256; ++v) {
+    int x = 0;
+    for (int i = 0; i < 8; ++i) x |= ((v >> i) & 1) << (7 - i);
+    t[std::size_t(v)] = uint8_t(x);
+  }
+  return t;
+}();
+
+inline uint32_t rev16(uint32_t v) {
+  return uint32_t(rev8_table[v & 0xFF]) << 8 | rev8_table[(v >> 8) & 0xFF];
+}
+
+constexpr bool is_ext_field(uint32_t field) { return field == 0x30 || field == 0x34; }
+
+}  // namespace
+
+uint32_t core_agu_calc(uint32_t r, uint32_t n, uint32_t m, uint32_t mode, bool v1) {
+  r &= 0xFFFF;
+  m &= 0xFFFF;
+  mode &= 7;
+  uint32_t off = mode_offset[mode] == OFF_N ? (n & 0xFFFF) : mode_offset[mode] == OFF_ONE ? 1u : 0u;
+  uint32_t c = mode_subtracts[mode] ? 1u : 0u;
+  uint32_t o = c ? off ^ 0xFFFF : off;
+
+  if (m == 0) return rev16((rev16(r) + rev16(o) + c) & 0xFFFF);
+
+  uint32_t e = (r + o + c) & 0xFFFF;
+  if (!v1 && (m & 0xC000) == 0x8000) {
+    // Multiple wrap: the low bits wrap inside their block, the high bits of r stay.
+    uint32_t mask = m & 0x7FFF;
+    return (e & mask) | (r & ~mask & 0xFFFF);
+  }
+
+  // Modulo m+1 inside the smallest power-of-two block that covers m; $FFFF
+  // makes the block the whole space, which is plain 16-bit wrap-around.
+  uint32_t h = (1u << std::bit_width(m)) - 1;
+  uint32_t len = m + 1;
+  bool carry = (r & h) + (o & h) + c > h;
+  if (o & 0x8000) return carry ? e : (e + len) & 0xFFFF;
+  return (carry || (e & h) > (m & h)) ? (e - len) & 0xFFFF : e;
+}
+
+void core_agu_modify(core_ctx& c, uint32_t mode, uint32_t reg) {
+  uint32_t* half = c.w + core_agu_word(reg, 0);
+  half[CS_AGU_LATCH] = core_agu_calc(half[CS_AGU_R], half[CS_AGU_N], half[CS_AGU_M], mode, c.v1);
+}
+
+void core_agu_update(core_ctx& c, uint32_t field, bool load) {
+  field &= 0x3F;
+  if (is_ext_field(field)) return;
+  uint32_t reg = field & 7;
+  if (load) {
+    core_note_read(c, CS_R0 + int(reg));
+    core_note_read(c, CS_M0 + int(reg));
+    core_note_read(c, CS_N0 + int(reg));
+  }
+  uint32_t* half = c.w + core_agu_word(reg, 0);
+  half[CS_AGU_R] = c.w[CS_R0 + reg];
+  half[CS_AGU_M] = c.w[CS_M0 + reg];
+  half[CS_AGU_N] = c.w[CS_N0 + reg];
+  core_agu_modify(c, field >> 3, reg);
+}
+
+void core_agu_operand(core_ctx& c, uint32_t field, bool write_back) {
+  field &= 0x3F;
+  if (!write_back || is_ext_field(field)) return;
+  uint32_t mode = field >> 3;
+  if (mode == AGU_NO_UPDATE || mode == AGU_INDEXED || mode == AGU_ABSOLUTE) return;
+  uint32_t reg = field & 7;
+  c.w[CS_R0 + reg] = c.w[core_agu_word(reg, CS_AGU_LATCH)];
+  core_note_changed(c, CS_R0 + int(reg));
+}
+
+}  // namespace DSP_NS

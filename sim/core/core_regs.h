@@ -1,0 +1,40 @@
+// The core's register group (group 0, "core"): its registers by row, the
+// change and read bookkeeping that follows every register change, the bus
+// registers it answers (bcr, ipr, pctl, dspacr, dspbar) and its resets.
+#pragma once
+#include <cstdint>
+
+#include "sim/engine/engine.h"
+
+namespace DSP_NS {
+
+// Operations of the core group.
+int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+int core_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+void core_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
+int core_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
+void core_step(sim_device& d, sim_group& g);
+void core_reset(sim_device& d, sim_group& g, int kind, int mode);
+
+// The hardware reset (reset kind 1).
+void core_hw_reset(sim_device& d);
+
+// Change bookkeeping of a row stored by the model: marks, mask, side effects,
+// the composite parent (a for a0-a2, ...) unless parent is false, output
+// streams, the access history of a memory-mapped row. A composite row covers
+// its parts and itself once.
+void core_mark_changed(sim_device& d, int row, bool parent = true);
+// A row taken as an operand: read marks (a part marks its composite), and
+// the next value of an attached input stream written first.
+void core_mark_read(sim_device& d, int row);
+
+// Writes one row as the debugger does (core_set_reg on the device).
+int core_write_row(sim_device& d, int row, uint32_t value);
+
+// The memory map follows omr (the memory operations' omr hook).
+void core_take_map_omr(sim_device& d, uint32_t omr);
+
+// The core's pieces report through the context of the device.
+void core_ctx_init(sim_device& d);
+
+}  // namespace DSP_NS

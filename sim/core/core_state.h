@@ -1,0 +1,347 @@
+// The simulated core's state: the 297 words of register group 0 ("core") of
+// every simulated device, and the small context record the core's pieces
+// (address unit, data ALU, pipeline, interrupts) work through.
+//
+// Words 0-54 are the register rows of the core group: the row number of the
+// type's register table is the word number (81000 and 81011 have rows 0-47,
+// 74711 rows 0-54, every other type rows 0-49). The words behind them are the
+// model's working state, grouped by the piece that owns them. The whole array
+// is what the state file saves and restores, so the layout below is fixed:
+// add new words only by taking them from the spare block at the end.
+//
+// Words under a "reserved" note keep their place and go into the state file
+// like the others, but nothing reads or writes them: they are the latches of
+// a core that moves each instruction through its buses cycle by cycle, where
+// this pipeline works an instruction out as it enters decode.
+//
+// Values are 32-bit words holding 24-bit (or 16-bit, 8-bit) quantities; the
+// 56-bit accumulators are three words (low, middle, extension). Register
+// codes, flags and counters are stored as plain unsigned words; a code that
+// means "no register" is CS_NONE_CODE.
+#pragma once
+#include <cstdint>
+
+#include "core/config.h"
+
+#if !DSP_SIM
+#error "the simulator engine is built into the simulator configuration only"
+#endif
+
+namespace DSP_NS {
+
+constexpr int CORE_STATE_WORDS = 297;
+
+enum core_word : int {
+  // ---- register rows (row number = word number) --------------------------
+  CS_A = 0,        // composite a: not stored, read and written as a0, a1, a2
+  CS_A0 = 1,       // accumulator a: low 24 bits
+  CS_A1 = 2,       //                middle 24 bits
+  CS_A2 = 3,       //                extension, 8 bits
+  CS_B = 4,        // composite b
+  CS_B0 = 5,
+  CS_B1 = 6,
+  CS_B2 = 7,
+  CS_BCR = 8,      // bus control register, X:$FFFE
+  CS_IPR = 9,      // interrupt priority register, X:$FFFF
+  CS_LA = 10,      // loop address
+  CS_LC = 11,      // loop counter
+  CS_M0 = 12,      // m0-m7: 12-19
+  CS_N0 = 20,      // n0-n7: 20-27
+  CS_OMR = 28,     // operating mode register
+  CS_PC = 29,      // program counter
+  CS_R0 = 30,      // r0-r7: 30-37
+  CS_SP = 38,      // stack pointer: bits 0-3 pointer, 4 stack error, 5 underflow
+  CS_SR = 39,      // status register
+  CS_SSH = 40,     // not stored here: the stack slots at the pointer
+  CS_SSL = 41,
+  CS_X = 42,       // composite x1:x0
+  CS_X0 = 43,
+  CS_X1 = 44,
+  CS_Y = 45,       // composite y1:y0
+  CS_Y0 = 46,
+  CS_Y1 = 47,
+  CS_GDB = 48,     // debug-port data register (no model answers it: stays 0)
+  CS_PCTL = 49,    // clock control register, X:$FFFD
+  CS_DSPACR = 50,  // 74711 only: window control register, X:$FFE6
+  CS_DSPBAR = 51,  // 74711 only: window base register, X:$FFE7
+  CS_ICRL = 52,    // 74711 only
+  CS_RTIME = 53,   // 74711 only
+  CS_WTIME = 54,   // 74711 only
+  CS_REG_ROWS = 55,
+
+  // ---- system stack: 16 slots of two 16-bit halves -------------------------
+  // Slot 0 is never written by a push (a push advances the pointer first).
+  CS_STACK_HI = 55,   // ssh slots 0-15: 55-70
+  CS_STACK_LO = 71,   // ssl slots 0-15: 71-86
+
+  // ---- address generation unit: two halves ---------------------------------
+  // Half 0 serves r0-r3 (with n0-n3, m0-m3), half 1 r4-r7. Each has three work
+  // words (the r, m and n of the register in use) and the output latch (the
+  // updated address, written back by core_agu_operand or set by a debugger
+  // write of one of its r registers).
+  CS_AGU_BASE = 87,     // half h: CS_AGU_BASE + CS_AGU_STRIDE * h + CS_AGU_*
+  CS_AGU_STRIDE = 4,
+  CS_AGU_R = 0,
+  CS_AGU_M = 1,
+  CS_AGU_N = 2,
+  CS_AGU_LATCH = 3,     // words 90 (lower half) and 94 (upper half)
+  // reserved: absolute-address latches of the lower and upper half
+  CS_ABS_LATCH_LO = 95,
+  CS_ABS_LATCH_HI = 96,
+
+  // ---- data ALU ------------------------------------------------------------
+  // Operands and intermediate values of the operation in flight, each part
+  // in its own word. The order of the parts differs per value, as listed.
+  CS_ALU_S_MID = 97,    // source S: middle, low, extension
+  CS_ALU_S_LOW = 98,
+  CS_ALU_S_EXT = 99,
+  CS_ALU_D_LOW = 100,   // destination D as fetched: low, middle, extension
+  CS_ALU_D_MID = 101,
+  CS_ALU_D_EXT = 102,
+  CS_ALU_DM_LOW = 103,  // modified destination D' (shifted D of addl, subl,
+  CS_ALU_DM_MID = 104,  // addr, subr, div; complement of abs)
+  CS_ALU_DM_EXT = 105,
+  CS_ALU_R_LOW = 106,   // result R of the last computation (before the
+  CS_ALU_R_MID = 107,   // write-back cuts the extension to 8 bits)
+  CS_ALU_R_EXT = 108,
+  CS_ALU_A_MID = 109,   // addend A: the second operand as added
+  CS_ALU_A_LOW = 110,
+  CS_ALU_A_EXT = 111,
+  // Operand descriptor (sim_alu_decode_parallel fills it, phase 1 fetches,
+  // phase 2 computes; it survives between the two clocks of the cycle).
+  CS_ALU_OP = 112,      // operation index 1-39 (0: none)
+  CS_ALU_PHASE = 113,   // 1 operands to fetch, 2 compute
+  CS_ALU_SRC1 = 114,    // first source code (or the opcode of an immediate multiply)
+  CS_ALU_SRC2 = 115,    // second source code (multiplies)
+  CS_ALU_DST = 116,     // destination code
+  CS_ALU_PSIGN = 117,   // product sign flag: 1 positive, 0 negated
+  CS_ALU_S2 = 118,      // the second multiply source as fetched (24 bits)
+  CS_ALU_SR = 119,      // working sr of the operation
+  CS_ALU_SR_WB = 120,   // 1: the working sr goes back to sr after the operation
+
+  // ---- pipeline and decode stage -------------------------------------------
+  CS_PIPE_OPCODE = 121,     // opcode word in decode
+  // reserved: copies of the opcode for per-cycle table lookups
+  CS_PIPE_CTL_OP = 122,
+  CS_PIPE_MOVE_OP = 123,
+  CS_PIPE_VALUE_OP = 124,
+  CS_PIPE_VECTOR = 125,     // vector-fetch flag: words of an interrupt vector
+  CS_PIPE_CLASS = 126,      // class of the opcode
+  CS_PIPE_EXT = 127,        // the word after the opcode (extension word)
+  CS_PIPE_ALU_WORD = 128,   // ALU field word (the opcode as the data ALU sees it)
+  // reserved: a bit operation's number and kind, the control record of the
+  // cycle (8 words, 131-138), its move record (3 words, 139-141) and class
+  // value
+  CS_PIPE_BIT_NUM = 129,
+  CS_PIPE_BIT_KIND = 130,
+  CS_PIPE_CTL_REC = 131,
+  CS_PIPE_MOVE_REC = 139,
+  CS_PIPE_CLASS_VALUE = 142,
+  CS_PIPE_CLASS_FLAGS = 143,  // class attribute flags
+  // reserved: the kinds of the next cycle, the register codes of the X and Y
+  // buses, bus use, the cycle's immediate and condition, the effective-address
+  // fields, the X, Y and P addresses of this cycle and the next, data words,
+  // transfer latch, space codes, external and internal accesses
+  CS_PIPE_VALUE_KIND = 144,
+  CS_PIPE_CTL_KIND = 145,
+  CS_PIPE_MOVE_KIND = 146,
+  CS_PIPE_XDST = 147,
+  CS_PIPE_XSRC = 148,
+  CS_PIPE_YDST = 149,
+  CS_PIPE_YSRC = 150,
+  CS_PIPE_BUS_USE = 151,
+  CS_PIPE_IMM = 152,
+  CS_PIPE_COND = 153,
+  CS_PIPE_EA1 = 154,
+  CS_PIPE_EA2 = 155,
+  CS_PIPE_XADDR = 156,
+  CS_PIPE_YADDR = 157,
+  CS_PIPE_PADDR = 158,
+  CS_PIPE_XADDR_NEXT = 159,
+  CS_PIPE_YADDR_NEXT = 160,
+  CS_PIPE_PADDR_NEXT = 161,
+  CS_PIPE_XDATA = 162,
+  CS_PIPE_YDATA = 163,
+  CS_PIPE_PDATA = 164,
+  CS_PIPE_LATCH = 165,
+  CS_PIPE_XSPACE = 166,
+  CS_PIPE_YSPACE = 167,
+  CS_PIPE_PSPACE = 168,
+  CS_PIPE_EXTERNAL = 169,
+  CS_PIPE_INTERNAL = 170,
+  CS_PIPE_FETCH = 171,      // fetch latch (address of the next fetch)
+  CS_PIPE_NEXT_PC = 172,    // next-pc latch
+  CS_PIPE_ALT_NEXT = 173,   // reserved: alternate next-address latch
+  CS_PIPE_OMR_PENDING = 174,  // memory-map omr: pending and applied
+  CS_PIPE_OMR_APPLIED = 175,
+  CS_PIPE_EXT_PEND_P = 176,   // an external access is pending on P, X, Y
+  CS_PIPE_EXT_PEND_X = 177,
+  CS_PIPE_EXT_PEND_Y = 178,
+  CS_PIPE_EXT_NOW = 179,      // the external access made in this cycle
+  CS_PIPE_EXT_DIR = 180,      // reserved: its direction (1 write)
+  CS_PIPE_CONTENTION = 181,
+  CS_PIPE_CONT_HOLD = 182,
+  CS_PIPE_BUS_UNAVAIL = 183,  // reserved
+  CS_PIPE_WAIT_COUNT = 184,   // wait states left
+  CS_PIPE_EXT_FLAG = 185,     // external-access flag of the core (cleared by reset)
+  CS_PIPE_NEW_INSTR = 186,    // a new instruction entered decode
+  CS_PIPE_SWALLOW = 187,      // completions to ignore after a restart
+  CS_PIPE_WIN_DELAY0 = 188,   // 74711: the two window delay counters,
+  CS_PIPE_WIN_DELAY1 = 189,   // read (0) and write (1)
+  CS_PIPE_BIT_PENDING = 190,  // a bit operation runs on the data read
+
+  // ---- interrupts ----------------------------------------------------------
+  // Requests hold 0 (none) or the request's level.
+  CS_IRQ_NMI = 191,
+  CS_IRQ_ILLEGAL = 192,
+  CS_IRQ_STACK = 193,
+  CS_IRQ_TRACE = 194,
+  CS_IRQ_SWI = 195,
+  CS_IRQ_A = 196,
+  CS_IRQ_B = 197,
+  CS_IRQ_C = 198,             // 81055 only
+  CS_IRQ_D = 199,             // 81055 only
+  CS_IRQ_LEVEL_A = 200,       // current level fields of IRQA-IRQD from ipr
+  CS_IRQ_LEVEL_B = 201,
+  CS_IRQ_LEVEL_C = 202,
+  CS_IRQ_LEVEL_D = 203,
+  CS_PIN_IRQ_A = 204,         // pin levels of the interrupt lines
+  CS_PIN_IRQ_B = 205,
+  CS_PIN_IRQ_C = 206,
+  CS_PIN_IRQ_D = 207,
+  CS_EDGE_A = 208,            // edge latches
+  CS_EDGE_B = 209,
+  CS_EDGE_C = 210,
+  CS_EDGE_D = 211,
+  CS_PREV_A = 212,            // reserved: previous levels of IRQA-IRQD
+  CS_PREV_B = 213,
+  CS_PREV_C = 214,
+  CS_PREV_D = 215,
+  CS_PREV_NMI = 216,
+  CS_STACK_ERR_LATCH = 217,
+  CS_RESET_PIN = 218,
+  CS_ARB_PENDING = 219,       // arbitration result
+  CS_ARB_VECTOR = 220,
+  CS_ARB_GROUP = 221,
+  CS_ARB_LEVEL = 222,
+  CS_SVC_ACTIVE = 223,        // service sequence: in service
+  CS_SVC_STATE = 224,         // 0, 1, 2, 4, 8, 12
+  CS_SVC_PREV_STATE = 225,
+  CS_SVC_BOUNDARIES = 226,    // instruction boundaries since the start
+  CS_SVC_ACK_PENDING = 227,   // reserved
+  CS_SVC_RETURN = 228,        // return-address words
+  CS_SVC_CONTINUE = 229,      // reserved
+  CS_NMI_ARMED = 230,         // reserved: 81000/81011: NMI from the undriven IRQB pin taken once
+
+  // ---- loops and REP -------------------------------------------------------
+  CS_REP_ACTIVE = 231,
+  CS_REP_SAVED_LC = 232,
+  CS_REP_ENDED = 233,
+  // reserved: P address equals la, lc equals 1, the loop goes on or exits,
+  // the condition of this cycle held, next-pc source selector
+  CS_LOOP_AT_LA = 234,
+  CS_LOOP_LC_ONE = 235,
+  CS_LOOP_CONTINUE = 236,
+  CS_LOOP_EXIT = 237,
+  CS_COND_TAKEN = 238,
+  CS_NEXT_PC_SOURCE = 239,
+
+  // ---- trace ---------------------------------------------------------------
+  CS_TRACE_T = 240,           // reserved: sr bit 13 now
+  CS_TRACE_T_PREV = 241,      // and in the previous cycle
+  CS_TRACE_LATCH = 242,
+  CS_TRACE_REQUEST = 243,
+
+  // ---- host-memory window of 74711 ------------------------------------------
+  CS_WIN_LATCH = 244,         // the value the window answers the next read with
+
+  // ---- the instruction in flight (the pipeline's own sequencing) ------------
+  CS_PIPE_CYCLES = 245,       // instruction cycles of the instruction in flight
+  CS_PIPE_CYCLE = 246,        // the cycle it is in
+  CS_PIPE_FETCHES = 247,      // bit i: cycle i fetches a program word
+  CS_PIPE_DATA_EXT = 248,     // its data accesses on an external bus: bits 0 P, 1 X, 2 Y,
+                              // 3 the Y one in the I/O range $FFC0-$FFFF
+  CS_PIPE_PC_EXT = 249,       // its program words lie in external memory
+  CS_PIPE_HOLD = 250,         // 1 WAIT, 2 STOP: the second clock holds
+  CS_PIPE_INSTR_PC = 251,     // its address
+  CS_PIPE_REPEAT = 252,       // REP runs it again: decode keeps the opcode
+  CS_PIPE_SEQUENTIAL = 253,   // no change of flow: the loop-end test applies
+  CS_PIPE_WORDS = 254,        // its word count
+  CS_PIN_LAST_LEVELS = 255,   // the interrupt lines as last seen: levels,
+  CS_PIN_LAST_DRIVEN = 256,   // driven mask,
+  CS_PIN_SEEN = 257,          // and whether they were seen since the reset
+  CS_PIPE_ARBITRATED = 258,   // the boundary made the interrupt decision for the
+                              // next instruction: 1, or 2 when the run stopped there
+
+  // ---- spare: free for later pieces, saved and restored like the rest ------
+  CS_SPARE = 259,             // 259-296
+};
+// The blocks follow each other without a gap or an overlap.
+static_assert(CS_STACK_LO == CS_STACK_HI + 16 && CS_AGU_BASE == CS_STACK_LO + 16);
+static_assert(CS_ABS_LATCH_LO == CS_AGU_BASE + 2 * CS_AGU_STRIDE && CS_ALU_S_MID == CS_ABS_LATCH_HI + 1);
+static_assert(CS_PIPE_OPCODE == CS_ALU_SR_WB + 1 && CS_PIPE_MOVE_REC == CS_PIPE_CTL_REC + 8 &&
+              CS_PIPE_CLASS_VALUE == CS_PIPE_MOVE_REC + 3);
+static_assert(CS_IRQ_NMI == CS_PIPE_BIT_PENDING + 1 && CS_REP_ACTIVE == CS_NMI_ARMED + 1 &&
+              CS_TRACE_T == CS_NEXT_PC_SOURCE + 1 && CS_WIN_LATCH == CS_TRACE_REQUEST + 1 &&
+              CS_PIPE_CYCLES == CS_WIN_LATCH + 1 && CS_PIPE_ARBITRATED == CS_PIN_SEEN + 1 &&
+              CS_SPARE == CS_PIPE_ARBITRATED + 1);
+static_assert(CS_SPARE < CORE_STATE_WORDS);
+
+// Register codes of the data ALU's operand descriptor beyond the word numbers
+// of the register rows (1-3 a0-a2, 5-7 b0-b2, 43 x0, 44 x1, 46 y0, 47 y1;
+// 2 and 6 as destinations mean a1 only and b1 only).
+constexpr uint32_t CS_CODE_A = 300;
+constexpr uint32_t CS_CODE_B = 301;
+constexpr uint32_t CS_CODE_X = 304;
+constexpr uint32_t CS_CODE_Y = 305;
+constexpr uint32_t CS_NONE_CODE = 0xFFFFFFFEu;  // -2: no register
+
+// Condition bits of sr.
+constexpr uint32_t SR_C = 0x01;
+constexpr uint32_t SR_V = 0x02;
+constexpr uint32_t SR_Z = 0x04;
+constexpr uint32_t SR_N = 0x08;
+constexpr uint32_t SR_U = 0x10;
+constexpr uint32_t SR_E = 0x20;
+constexpr uint32_t SR_L = 0x40;
+constexpr uint32_t SR_S = 0x80;
+constexpr uint32_t SR_SCALE_DOWN = 0x400;  // scaling mode, bits 10-11
+constexpr uint32_t SR_SCALE_UP = 0x800;
+constexpr uint32_t SR_DP = 0x4000;         // double-precision multiply mode (not 81000/81011)
+
+// What a piece of the core needs besides the words: the device's variant
+// and the change and read bookkeeping of the register rows. The bookkeeping
+// lives with the device (attribute words, streams, history); the hooks let
+// the core's pieces report to it without knowing it. A null hook does
+// nothing.
+struct core_ctx;
+// A change of a register row: for a part (a0, x1, ...) the bookkeeping
+// includes its composite parent; for a composite row (CS_A, CS_B, CS_X, CS_Y)
+// it covers every part and the composite once.
+typedef void (*core_note_fn)(core_ctx& c, int row);
+
+struct core_ctx {
+  uint32_t* w = nullptr;        // CORE_STATE_WORDS words
+  uint32_t model_bits = 0;      // the device type's model bits
+  bool v1 = false;              // 81000/81011 core: no multiple wrap, no
+                                // extended-core forms, no double precision
+  void* owner = nullptr;        // the device instance, for the hooks
+  core_note_fn note_changed = nullptr;
+  // A row taken as an operand (a composite row: every part): marks it read,
+  // and may first replace its words with the next value of an attached input
+  // stream, so callers read the words after the call.
+  core_note_fn note_read = nullptr;
+};
+
+// The 81000 and 81011 (model bits 1 and 2) carry the base core; every other
+// model the extended one.
+constexpr bool core_model_is_v1(uint32_t model_bits) { return (model_bits & ~3u) == 0; }
+
+inline void core_note_changed(core_ctx& c, int row) {
+  if (c.note_changed) c.note_changed(c, row);
+}
+inline void core_note_read(core_ctx& c, int row) {
+  if (c.note_read) c.note_read(c, row);
+}
+
+}  // namespace DSP_NS

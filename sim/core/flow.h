@@ -1,0 +1,44 @@
+// Program control of the simulated core: the hardware system stack, DO loops
+// and REP, the interrupt requests of the core's own sources, the arbitration
+// across the core and the peripheral groups, and the acknowledge. The
+// pipeline (sim/core/pipeline.cpp) calls these at its fixed points.
+#pragma once
+#include <cstdint>
+
+#include "sim/engine/engine.h"
+
+namespace DSP_NS {
+
+// Interrupt vectors of the core's sources (P addresses).
+enum : int {
+  VEC_STACK = 2, VEC_TRACE = 4, VEC_SWI = 6, VEC_IRQA = 8, VEC_IRQB = 10,
+  VEC_NMI = 30, VEC_IRQC = 44, VEC_IRQD = 46, VEC_ILLEGAL = 62,
+};
+
+// The system stack: sp bits 0-3 the pointer, bit 4 SE, bit 5 UF. A push
+// advances sp and stores both halves (a sixteenth push only sets SE: its
+// value is lost); push_high stores the high half alone (a move to ssh).
+void core_stack_push(sim_device& d, uint32_t high, uint32_t low);
+void core_stack_push_high(sim_device& d, uint32_t high);
+// The top entry, without changing sp (0 and 0 on an empty stack).
+void core_stack_pop(sim_device& d, uint32_t* high, uint32_t* low);
+void core_sp_dec(sim_device& d);
+
+// Leaves a DO loop (loop exit and ENDDO): pops the loop start and sr (LF
+// from the popped sr), then la and lc.
+void core_loop_exit(sim_device& d);
+
+// The core's pending source with the highest priority: its vector, or -1.
+// Refreshes the IRQ requests from the pin latches and ipr.
+int core_irq_sources(sim_device& d);
+// 1 when an interrupt is to be taken (vector, group and level recorded).
+int core_irq_arbitrate(sim_device& d);
+// Acknowledges the recorded interrupt at its group.
+void core_irq_ack_periph(sim_device& d);
+// The core group's acknowledge slot.
+void core_ack_vector(sim_device& d, sim_group& g, int vector);
+
+// The IRQ and NMI pins at the end of every clock: levels, edge latches.
+void core_end_cycle_pins(sim_device& d);
+
+}  // namespace DSP_NS

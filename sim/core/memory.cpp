@@ -1,0 +1,632 @@
+// Simulated memory: where each space code keeps its words, the memory
+// operations of the simulated models, address decoding by the applied
+// memory-map omr, and the core's own bus cycles.
+#include "sim/core/memory.h"
+
+#include <vector>
+
+#include "core/alloc.h"
+#include "model/access.h"
+#include "sim/core/core_regs.h"
+#include "sim/periph/periph_emi.h"
+#include "sim/prof/prof.h"
+
+namespace DSP_NS {
+
+namespace {
+
+bool long_space(int space) { return space == SP_L || space == SP_LE || space == SP_LI; }
+bool layout_space(int space) { return space >= SP_E0 && space < SP_E0 + 256; }
+bool external_space(int space) {
+  return space == SP_PE || space == SP_XE || space == SP_YE || space == SP_DM;
+}
+
+// Block of a concrete space that holds the address, -1 when none does.
+int holding(const sim_device& d, int space, uint32_t a) {
+  const device_type* t = d.type;
+  if (space >= 0 && space < DEV_SPACE_MAP_SIZE) {
+    // The first block of the space answers most accesses (as dev_block_in
+    // would).
+    int first = t->space_map[space];
+    if (first >= 0 && first < t->block_count) {
+      const mem_block& mb = t->blocks[first];
+      uint32_t m = (d.core_flags & CF_ADDR16) ? 0xffffu : 0xffffffffu;
+      if ((a & m) >= (mb.low & m) && (a & m) <= (mb.high & m))
+        return mb.space == space && a >= mb.low && a <= mb.high ? first : -1;
+    }
+  }
+  int b = dev_block_in(t, space, a);
+  if (b < 0) return -1;
+  const mem_block& mb = d.type->blocks[b];
+  return mb.space == space && a >= mb.low && a <= mb.high ? b : -1;
+}
+bool held(const sim_device& d, int space, uint32_t a) { return holding(d, space, a) >= 0; }
+// ... and is not switched out by the operating mode.
+bool held_on(const sim_device& d, int space, uint32_t a) {
+  int b = holding(d, space, a);
+  return b >= 0 && !d.inst->blocks[b].switched_out;
+}
+
+// The word of an internal block, null when the block has no storage.
+uint32_t* cell(const sim_device& d, int b, uint32_t a) {
+  uint32_t* c = d.inst->blocks[b].contents;
+  return c ? c + (a - d.type->blocks[b].low) : nullptr;
+}
+
+mem_image* image(const sim_device& d, int b) {
+  return (d.type->blocks[b].attributes & MB_PAGED) ? &d.inst->blocks[b].image : nullptr;
+}
+
+uint32_t address_mask(int space) {
+  return space == SP_DM ? 0xffffffu : space == SP_EM ? 0x7fffffu : 0xffffu;
+}
+
+// The pair a long space is made of: Y first.
+void long_parts(int space, int* y, int* x) {
+  *y = space == SP_LE ? SP_YE : space == SP_LI ? SP_YI : SP_Y;
+  *x = space == SP_LE ? SP_XE : space == SP_LI ? SP_XI : SP_X;
+}
+
+// ---- the layout spaces ----
+
+constexpr int plain_parts[8] = {2, 1, 4, 2, 6, 3, 4, 2};
+constexpr int wide_parts[4] = {5, 3, 3, 2};
+
+struct layout_access {
+  sim_layout l;
+  int code;
+  bool shifted;    // 8-bit parts of a wide layout carry a half byte first
+  mem_image* em;
+};
+
+bool layout_begin(const sim_device& d, int code, layout_access* la) {
+  if (!sim_layout_of(code, &la->l)) return false;
+  int b = d.type->space_map[SP_EM];
+  la->em = b >= 0 ? image(d, b) : nullptr;
+  la->code = code;
+  la->shifted = la->l.width == 8 && code - SP_E0 >= 128;
+  return la->em != nullptr;
+}
+
+uint32_t layout_get(const layout_access& la, uint32_t a) {
+  uint32_t v = 0, pmask = (1u << la.l.width) - 1;
+  a &= la.l.mask;
+  for (int j = 0; j < la.l.parts; j++) {
+    uint32_t p = 0;
+    mem_image_get(la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu, &p);
+    v |= (p & pmask) << (j * la.l.width);
+  }
+  if (la.shifted) v >>= 4;
+  return v & 0xffffffu;
+}
+
+// 1, or 0 when a part could not be kept.
+int layout_put(const layout_access& la, uint32_t a, uint32_t value) {
+  uint32_t v = value & 0xffffffu, pmask = (1u << la.l.width) - 1;
+  if (la.shifted) v <<= 4;
+  a &= la.l.mask;
+  int kept = 1;
+  for (int j = 0; j < la.l.parts; j++)
+    kept &= mem_image_put(la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu,
+                          (v >> (j * la.l.width)) & pmask);
+  return kept;
+}
+
+// Bits one layout word carries.
+int layout_bits(const layout_access& la) {
+  int bits = la.l.parts * la.l.width - (la.shifted ? 4 : 0);
+  return bits > 24 ? 24 : bits;
+}
+
+// ---- one word ----
+
+// Read of a concrete or generic one-word space.
+int read_one(sim_device& d, int space, uint32_t a, uint32_t* out) {
+  *out = 0;
+  if (space == SP_P || space == SP_X || space == SP_Y || space == 4) space = sim_space_of(d, space, a);
+  if (external_space(space) && d.no_ext_bus) {
+    *out = 5;  // no external bus: the data lines float
+    return 1;
+  }
+  int b = holding(d, space, a);
+  if (b < 0) return 0;
+  const mem_block& mb = d.type->blocks[b];
+  if (mem_image* im = image(d, b)) return mem_image_get(im, a, out) ? 1 : 0;
+  if (space == SP_XI && (mb.attributes & 0x10000)) {
+    sim_bus_read(d, a, out, 0);
+    return 1;
+  }
+  uint32_t* c = cell(d, b, a);
+  if (!c) return 0;
+  *out = *c;
+  return 1;
+}
+
+int write_one(sim_device& d, int space, uint32_t a, uint32_t value) {
+  value &= 0xffffffu;
+  if (space == SP_P || space == SP_X || space == SP_Y || space == 4) space = sim_space_of(d, space, a);
+  if (external_space(space) && d.no_ext_bus) return 1;  // dropped: nothing holds it
+  int b = holding(d, space, a);
+  if (b < 0) return 0;
+  const mem_block& mb = d.type->blocks[b];
+  if (mem_image* im = image(d, b)) return mem_image_put(im, a, value);
+  if (space == SP_XI && (mb.attributes & 0x10000)) {
+    sim_bus_write(d, a, value, 0);
+    return 1;
+  }
+  if (mb.attributes & 0x800000) return 1;  // write-protected ROM: dropped
+  uint32_t* c = cell(d, b, a);
+  if (!c) return 0;
+  *c = value;
+  return 1;
+}
+
+// One address of any space: 1 or 2 words (long spaces), or a layout word.
+int read_at(sim_device& d, int space, uint32_t a, uint32_t* out) {
+  if (layout_space(space)) {
+    layout_access la;
+    if (!layout_begin(d, space, &la)) return 0;
+    *out = layout_get(la, a);
+    return la.l.step;
+  }
+  a &= address_mask(space);
+  if (long_space(space)) {
+    int y, x;
+    long_parts(space, &y, &x);
+    int ry = read_one(d, y, a, &out[0]);
+    int rx = read_one(d, x, a, &out[1]);
+    return ry & rx;
+  }
+  return read_one(d, space, a, out);
+}
+
+int write_at(sim_device& d, int space, uint32_t a, const uint32_t* value) {
+  if (layout_space(space)) {
+    layout_access la;
+    if (!layout_begin(d, space, &la)) return 0;
+    return layout_put(la, a, *value) ? la.l.step : 0;
+  }
+  a &= address_mask(space);
+  if (long_space(space)) {
+    int y, x;
+    long_parts(space, &y, &x);
+    int ry = write_one(d, y, a, value[0]);
+    int rx = write_one(d, x, a, value[1]);
+    return ry & rx;
+  }
+  return write_one(d, space, a, *value);
+}
+
+}  // namespace
+
+// ---- layouts ----
+
+int sim_layout_of(int code, sim_layout* out) {
+  int f = code - SP_E0;
+  if (f < 0 || f > 255) return 0;
+  out->width = (code & 1) ? 4 : 8;
+  out->parts = f < 128 ? plain_parts[f & 7] : wide_parts[f & 3];
+  if (f & 64) {
+    static constexpr uint32_t masks[4] = {0xffff, 0x3ffff, 0xfffff, 0x3fffff};
+    out->mask = masks[((code + 3) / 8) & 3];
+    out->step = out->parts;
+  } else {
+    // Where the interface's cycles of the mode put the lanes.
+    out->mask = emi_address_mask(f & 63);
+    out->step = (f & 63) <= 7 ? out->parts : 1;
+  }
+  return 1;
+}
+
+uint32_t sim_mem_part_address(int code, uint32_t a, int j) {
+  int f = code - SP_E0;
+  if (!(f & 64)) {
+    // Part j is lane first + j of the interface's mode; with no address
+    // mode bits each lane has an address of its own.
+    int lane = emi_lanes_of((f & 7) + (f >= 128 ? 8 : 0)).first + j;
+    return emi_lane_index(f, (f & 0x38) == 0 ? a + uint32_t(j) : a, lane);
+  }
+  static constexpr uint32_t keep[4] = {0xff, 0x1ff, 0x3ff, 0x7ff};
+  int k = ((code + 3) / 8) & 3;
+  uint32_t at = a + uint32_t(j);
+  return (at & keep[k]) | ((at << (3 - k)) & ~0x7ffu);
+}
+
+// ---- address decoding ----
+
+int sim_space_of(sim_device& d, int g, uint32_t a) {
+  if (g > 4 || g == SP_L) return g;
+  a &= 0xffff;
+  bool is_p = g == SP_P || g == 4;
+  uint32_t omr = d.core[CS_PIPE_OMR_APPLIED];
+  bool de = (omr & 4) != 0;
+  if (d.model == MODEL_81099 || d.model == MODEL_81111 || d.model == MODEL_81122) {
+    // internal, ROM, external follow each other in the space codes
+    int i = is_p ? SP_PI : g == SP_X ? SP_XI : SP_YI;
+    if (held_on(d, i, a)) return i;
+    if (held_on(d, i + 1, a)) return i + 1;
+    return i - 1;
+  }
+  if (d.model == MODEL_81077) {
+    if (g == SP_Y) {
+      if (!de || a < 0x400 || a > 0x7ff) {
+        if (held(d, SP_YI, a)) return SP_YI;
+        if (held(d, SP_YR, a)) return SP_YR;
+      }
+      return SP_YE;
+    }
+    if (is_p) {
+      if (!de) return a < 0x1900 ? SP_PR : SP_PE;
+      if (a >= 0x400 && a <= 0x4ff) return SP_PE;
+      if (held(d, SP_PI, a)) return SP_PI;
+      if (held(d, SP_PR, a)) return SP_PR;
+      return SP_PE;
+    }
+    de = true;  // x: as every other model, with DE taken as 1
+  }
+  bool v1 = d.cc.v1;
+  if (is_p) {
+    uint32_t mode = omr & 3;
+    bool rom = mode == 1 || (d.model == MODEL_81044ROM && mode >= 2) || (!v1 && (omr & 0x10));
+    if (rom && held(d, SP_PR, a)) return SP_PR;
+    if (mode != 3 && held(d, SP_PI, a)) return SP_PI;
+    return SP_PE;
+  }
+  if (g == SP_X) {
+    if (held(d, SP_XI, a)) return SP_XI;
+    if (de && held(d, SP_XR, a)) return SP_XR;
+    return SP_XE;
+  }
+  if (!v1 && (omr & 8)) return SP_YE;
+  if (held(d, SP_YI, a)) return SP_YI;
+  if (de && held(d, SP_YR, a)) return SP_YR;
+  return SP_YE;
+}
+
+int sim_mem_read_word(sim_device& d, int space, uint32_t address, uint32_t* out) {
+  return read_at(d, space, address, out);
+}
+
+int sim_mem_write_word(sim_device& d, int space, uint32_t address, uint32_t value) {
+  uint32_t w[2] = {value, 0};
+  return write_at(d, space, address, w);
+}
+
+// ---- the memory operations ----
+
+namespace {
+
+// count words from the address into out, or from in: a layout space's words
+// lie a step apart.
+int transfer(int space, uint32_t address, int count, uint32_t* out, const uint32_t* in) {
+  if (!cur_inst || !cur_inst->engine || count < 0 || (!out && !in)) return 0;
+  sim_device& d = sim_cur();
+  int per = long_space(space) ? 2 : 1;
+  int r = 1;
+  uint32_t a = address;
+  for (int i = 0; i < count; i++) {
+    r = in ? write_at(d, space, a, in + i * per) : read_at(d, space, a, out + i * per);
+    if (!r) return 0;
+    a += uint32_t(r > 1 ? r : 1);
+  }
+  return r;
+}
+
+}  // namespace
+
+int sim_mem_read(int space, uint32_t address, int count, uint32_t* words) {
+  return transfer(space, address, count, words, nullptr);
+}
+
+int sim_mem_write(int space, uint32_t address, int count, const uint32_t* words) {
+  return transfer(space, address, count, nullptr, words);
+}
+
+int sim_mem_fill(int space, uint32_t address, int count, const uint32_t* value) {
+  if (!cur_inst || !cur_inst->engine || count < 0 || !value) return 0;
+  sim_device& d = sim_cur();
+  // The count is in addresses; the layouts e0-e7 advance by their part count
+  // per word.
+  int step = space >= SP_E0 && space <= SP_E0 + 7 ? plain_parts[space - SP_E0] : 1;
+  uint32_t a = address;
+  for (int done = 0; done < count; done += step, a += uint32_t(step))
+    if (!write_at(d, space, a, value)) return 0;
+  return step;
+}
+
+int sim_space_of_address(int space, uint32_t address) {
+  if (!cur_inst || !cur_inst->engine) return space;
+  return sim_space_of(sim_cur(), space, address);
+}
+
+int sim_mem_read_bytewide(int space, uint32_t address, uint32_t* word, int flag) {
+  if (!flag) return sim_mem_read(space, address, 1, word);
+  if (!cur_inst || !cur_inst->engine || !word) return 0;
+  sim_device& d = sim_cur();
+  if (layout_space(space)) {
+    layout_access la;
+    if (!layout_begin(d, space, &la)) return 0;
+    int bits = layout_bits(la), have = 0, total = 0;
+    uint32_t w = 0, a = address;
+    while (have < 24) {
+      w |= (layout_get(la, a) & ((1u << bits) - 1)) << have;
+      have += bits;
+      total += la.l.step;
+      a += uint32_t(la.l.step);
+    }
+    *word = w & 0xffffffu;
+    return total;
+  }
+  uint32_t b[3][2] = {};
+  for (uint32_t i = 0; i < 3; i++)
+    if (!read_at(d, space, address + i, b[i])) return 0;
+  *word = (b[2][0] & 0xff) << 16 | (b[1][0] & 0xff) << 8 | (b[0][0] & 0xff);
+  return 3;
+}
+
+int sim_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, int flag) {
+  if (!flag) return sim_mem_write(space, address, 1, word);
+  if (!cur_inst || !cur_inst->engine || !word) return 0;
+  sim_device& d = sim_cur();
+  uint32_t w = *word & 0xffffffu;
+  if (layout_space(space)) {
+    layout_access la;
+    if (!layout_begin(d, space, &la)) return 0;
+    int bits = layout_bits(la), have = 0, total = 0;
+    uint32_t a = address;
+    while (have < 24) {
+      if (!layout_put(la, a, (w >> have) & ((1u << bits) - 1))) return 0;
+      have += bits;
+      total += la.l.step;
+      a += uint32_t(la.l.step);
+    }
+    return total;
+  }
+  for (uint32_t i = 0; i < 3; i++) {
+    uint32_t v[2] = {(w >> (8 * i)) & 0xff, 0};
+    if (!write_at(d, space, address + i, v)) return 0;
+  }
+  return 3;
+}
+
+#define SIM_MEM_OPS(hook)                                                                     \
+  {sim_mem_read, sim_mem_write, sim_mem_fill, sim_space_of_address, hook,                   \
+   sim_mem_read_bytewide, sim_mem_write_bytewide, {}}
+const mem_ops sim_mem_ops[4] = {SIM_MEM_OPS(nullptr), SIM_MEM_OPS(dev_omr_blocks_a),
+                                SIM_MEM_OPS(dev_omr_blocks_b), SIM_MEM_OPS(dev_omr_blocks_c)};
+
+// ---- the core's bus cycles ----
+
+bool core_in_dsp_window(const sim_device& d, int space, uint32_t a) {
+  uint32_t acr = d.core[CS_DSPACR];
+  if (!(acr & 1)) return false;
+  if ((acr & 0x20) && !(space == SP_XE ? (acr & 0x2000) != 0 : space == SP_YE && !(acr & 0x2000)))
+    return false;
+  uint32_t m = (acr >> 1) & 0xf;
+  return ((a >> 12) & m) == ((acr >> 9) & m);
+}
+
+uint32_t core_ext_address(const sim_device& d, uint32_t a) {
+  return ((d.core[CS_DSPBAR] >> 8) & 0xff) << 16 | (a & 0xffff);
+}
+
+namespace {
+
+// The access history of a type with more blocks than a mask holds (the
+// layout spaces of the external memory interface): the blocks that an
+// access of each block enters, as lists worked out once per type, so that an
+// access in internal memory does not look at every layout space.
+struct history_lists {
+  const device_type* type = nullptr;
+  std::vector<uint16_t> start;  // per block: its first entry in `list`; one more at the end
+  std::vector<uint16_t> list;
+};
+history_lists history_long[DEV_TYPE_SLOTS + 4];
+
+const history_lists* lists_of(const device_type* t) {
+  for (history_lists& h : history_long) {
+    if (h.type == t) return &h;
+    if (h.type) continue;
+    h.start.reserve(size_t(t->block_count) + 1);
+    for (int own = 0; own < t->block_count; own++) {
+      h.start.push_back(uint16_t(h.list.size()));
+      uint32_t cls = t->blocks[own].class_flags;
+      for (int b = 0; b < t->block_count; b++) {
+        uint32_t c = t->blocks[b].class_flags;
+        if ((c & cls) == cls && (c & 0xff) == (cls & 0xff)) h.list.push_back(uint16_t(b));
+      }
+    }
+    h.start.push_back(uint16_t(h.list.size()));
+    h.type = t;
+    return &h;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void sim_note_access(sim_device& d, int space, uint32_t address, int write, uint32_t value) {
+  const device_type* t = d.type;
+  dbg_state* st = d.st;
+  const history_lists* h = t && t->block_count <= 0xffff ? lists_of(t) : nullptr;
+  if (!h || !st || !st->block_marks) {
+    dev_note_access_in(t, st, space, address, write, value);
+    return;
+  }
+  int own = dev_block_in(t, space, address);
+  if (own < 0) return;
+  bool a16 = (dev_core_flags(t) & CF_ADDR16) != 0;
+  uint32_t a = a16 ? address & 0xffff : address;
+  for (int i = h->start[own]; i < h->start[own + 1]; i++) {
+    const mem_block& mb = t->blocks[h->list[i]];
+    uint32_t lo = a16 ? mb.low & 0xffff : mb.low, hi = a16 ? mb.high & 0xffff : mb.high;
+    if (a < lo || a > hi) continue;
+    access_ring& r = write ? st->block_marks[h->list[i]].writes : st->block_marks[h->list[i]].reads;
+    access_ring_note(r, address, value);
+  }
+}
+
+namespace {
+
+// 74711: an external X or Y access inside the window goes to the host memory
+// dm, one access late; a ready window (dspacr bit 8) starts the delay.
+bool window_access(sim_device& d, int* space, uint32_t* a, bool write) {
+  if (d.model != MODEL_74711 || (*space != SP_XE && *space != SP_YE) ||
+      !core_in_dsp_window(d, *space, *a))
+    return false;
+  *a = core_ext_address(d, *a);
+  *space = SP_DM;
+  uint32_t* w = d.core;
+  if (w[CS_DSPACR] & 0x100) {
+    uint32_t delay = write ? w[CS_WTIME] : w[CS_RTIME];
+    if (write) {
+      w[CS_PIPE_WIN_DELAY1] = delay;
+      if (!delay) w[CS_PIPE_WIN_DELAY0] = 1;
+    } else {
+      w[CS_PIPE_WIN_DELAY0] = delay;
+    }
+    w[CS_DSPACR] &= ~0x100u;
+    core_mark_changed(d, CS_DSPACR);
+    core_mark_read(d, CS_DSPBAR);
+    core_mark_read(d, write ? CS_WTIME : CS_RTIME);
+  }
+  return true;
+}
+
+// Memory streams of an address in block b: the ranges registered in its lists.
+bool mem_streams(const sim_device& d, int b, int list) {
+  return b >= 0 && d.st->block_marks && d.st->block_marks[b].access_map[list];
+}
+
+// The blocks whose access history an access in block b enters: what decides
+// it besides the address depends only on the blocks, so it is worked out once
+// per device type with the bounds it compares with (a type with more blocks
+// than fit a mask takes the long way).
+struct history_targets {
+  const device_type* type = nullptr;
+  bool a16;
+  uint64_t mask[64];
+  uint32_t low[64], high[64];
+};
+history_targets history_cache[DEV_TYPE_SLOTS + 4];
+const history_targets* history_last = nullptr;
+
+const history_targets* targets_of(const device_type* t) {
+  if (history_last && history_last->type == t) return history_last;
+  if (t->block_count > 64) return nullptr;
+  for (history_targets& h : history_cache) {
+    if (h.type == t) return history_last = &h;
+    if (h.type) continue;
+    h.a16 = (dev_core_flags(t) & CF_ADDR16) != 0;
+    for (int own = 0; own < t->block_count; own++) {
+      uint32_t cls = t->blocks[own].class_flags;
+      uint64_t m = 0;
+      for (int b = 0; b < t->block_count; b++) {
+        uint32_t c = t->blocks[b].class_flags;
+        if ((c & cls) == cls && (c & 0xff) == (cls & 0xff)) m |= uint64_t(1) << b;
+      }
+      h.mask[own] = m;
+      const mem_block& mb = t->blocks[own];
+      h.low[own] = h.a16 ? mb.low & 0xffff : mb.low;
+      h.high[own] = h.a16 ? mb.high & 0xffff : mb.high;
+    }
+    h.type = t;
+    return history_last = &h;
+  }
+  return nullptr;
+}
+
+// sim_note_access for an address of a block that holds it (b < 0: unknown).
+void note_access(sim_device& d, int b, int space, uint32_t a, int write, uint32_t value) {
+  dbg_state* st = d.st;
+  if (!st->block_marks) return;
+  const history_targets* h = b >= 0 ? targets_of(d.type) : nullptr;
+  if (!h) {
+    sim_note_access(d, space, a, write, value);
+    return;
+  }
+  uint32_t am = h->a16 ? a & 0xffff : a;
+  for (uint64_t m = h->mask[b]; m; m &= m - 1) {
+    int k = __builtin_ctzll(m);
+    if (am < h->low[k] || am > h->high[k]) continue;
+    access_ring_note(write ? st->block_marks[k].writes : st->block_marks[k].reads, a, value);
+  }
+}
+
+constexpr int PINS_DATA = 4;   // pin-state group of the data bus
+constexpr int PIN_LEVELS = 2;  // output levels of a half
+
+bool external_class(uint32_t cls) {
+  return (cls & (MB_PE_CLASS | MB_XE_CLASS | MB_YE_CLASS)) != 0 && !(cls & MB_LONG);
+}
+
+}  // namespace
+
+void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) {
+  uint32_t a = address & 0xffff;
+  value &= 0xffffffu;
+  bool windowed = window_access(d, &space, &a, true);
+  int b = holding(d, space, a);
+  if (external_space(space)) {
+    if (d.no_ext_bus) return;  // nothing holds it
+    if (b >= 0 && image(d, b)) mem_image_put(image(d, b), a, value);
+    if (!windowed && d.pin_groups > PINS_DATA) {
+      sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = value;
+      stream_output_port(d, value);
+    }
+  } else if (space == SP_XI) {
+    if (b >= 0 && (d.type->blocks[b].attributes & 0x10000)) {
+      sim_bus_write(d, a, value, 1);
+    } else if (b >= 0 && !(d.type->blocks[b].attributes & 0x8)) {
+      if (uint32_t* c = cell(d, b, a)) *c = value;
+    }
+  } else if (space == SP_PI || space == SP_YI) {
+    if (b >= 0 && !(d.type->blocks[b].attributes & 0x8))
+      if (uint32_t* c = cell(d, b, a)) *c = value;
+  }
+  note_access(d, b, space, a, 1, value);
+  d.core[CS_PIPE_BIT_PENDING] = 0;
+  if (mem_streams(d, b, 1)) stream_output_mem(d, space, a, value);
+  if (prof_live) prof_note_mem_ref(space, a, value, 1);
+  if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, space, a, 1);
+}
+
+uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
+  uint32_t a = address & 0xffff;
+  uint32_t v = 0;
+  bool windowed = window_access(d, &space, &a, false);
+  int b = holding(d, space, a);
+  if (external_space(space)) {
+    if (d.no_ext_bus) {
+      v = 5;
+    } else {
+      if (d.pin_groups > PINS_DATA) v = sim_pins(d, PINS_DATA)[PIN_LEVELS];
+      if (b >= 0 && image(d, b)) mem_image_get(image(d, b), a, &v);
+      if (!windowed && stream_read_port(d, &v) && b >= 0 && image(d, b))
+        mem_image_put(image(d, b), a, v);
+    }
+    if (windowed) {
+      // the window answers with the value of the access before
+      uint32_t fresh = v;
+      v = d.core[CS_WIN_LATCH];
+      d.core[CS_WIN_LATCH] = fresh;
+    }
+  } else if (b >= 0 && space == SP_XI && (d.type->blocks[b].attributes & 0x10000)) {
+    sim_bus_read(d, a, &v, 1);
+  } else if (b >= 0) {
+    if (uint32_t* c = cell(d, b, a)) v = *c;
+  }
+  if (mem_streams(d, b, 0) && stream_read_mem(d, space, a, &v)) {
+    uint32_t w[2] = {v, 0};
+    write_at(d, space, a, w);
+  }
+  if (!d.no_ext_bus && !windowed && b >= 0 && external_class(d.type->blocks[b].class_flags) &&
+      d.pin_groups > PINS_DATA)
+    sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = v;
+  note_access(d, b, space, a, 0, v);
+  if (prof_live) prof_note_mem_ref(space, a, v, 0);
+  if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, space, a, 0);
+  return v & 0xffffffu;
+}
+
+}  // namespace DSP_NS

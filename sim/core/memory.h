@@ -1,0 +1,62 @@
+// Simulated memory: the memory operations every simulated model points its
+// mem_ops at (the debugger's window on memory: no side effect, no stream, no
+// history, no clock), where each space code keeps its words, and the core's
+// own accesses, which reach the same storage with the side effects of a real
+// bus cycle.
+#pragma once
+#include <cstdint>
+
+#include "model/devtype.h"
+#include "sim/engine/engine.h"
+
+namespace DSP_NS {
+
+// The four rows: the common one and those with the operating-mode hooks of
+// 81099, 81111 and 81122.
+extern const mem_ops sim_mem_ops[4];
+
+// Slots of the rows, on the current device. Read and write give 1 (or the
+// address step of a layout space) on success, 0 when an address lies outside
+// every block of its space; words of a long space come two to an address,
+// Y first; a layout space's words lie a step apart.
+int sim_mem_read(int space, uint32_t address, int count, uint32_t* words);
+int sim_mem_write(int space, uint32_t address, int count, const uint32_t* words);
+int sim_mem_fill(int space, uint32_t address, int count, const uint32_t* value);
+int sim_space_of_address(int space, uint32_t address);
+int sim_mem_read_bytewide(int space, uint32_t address, uint32_t* word, int flag);
+int sim_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, int flag);
+
+// The same on a given device.
+int sim_space_of(sim_device& d, int space, uint32_t address);
+int sim_mem_read_word(sim_device& d, int space, uint32_t address, uint32_t* out);
+int sim_mem_write_word(sim_device& d, int space, uint32_t address, uint32_t value);
+
+// The interface layout spaces (codes 29 to 284) of the external memory
+// interface: a DSP word is kept as several parts in space em.
+struct sim_layout {
+  int width;       // bits of a part: 4 or 8
+  int parts;
+  uint32_t mask;   // address mask
+  int step;        // addresses of one DSP word
+};
+// 1 with the layout of the code; 0 for a code beyond the layouts.
+int sim_layout_of(int code, sim_layout* out);
+// em address of part j of the word at address a of the layout code.
+uint32_t sim_mem_part_address(int code, uint32_t a, int j);
+
+// The core's bus cycles, with their side effects: I/O registers with the
+// side-effect flag, the data-bus pins and port streams of external spaces,
+// the host-memory window of 74711, memory streams, the access history.
+// The pipeline takes care of its own latches around them.
+uint32_t core_mem_read(sim_device& d, int space, uint32_t address);
+void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value);
+
+// 74711: whether an external X or Y address falls into the host-memory
+// window, and the 24-bit window address it reaches.
+bool core_in_dsp_window(const sim_device& d, int space, uint32_t address);
+uint32_t core_ext_address(const sim_device& d, uint32_t address);
+
+// A recorded access of the device (the access history of its blocks).
+void sim_note_access(sim_device& d, int space, uint32_t address, int write, uint32_t value);
+
+}  // namespace DSP_NS

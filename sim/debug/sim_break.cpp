@@ -1,0 +1,684 @@
+// The simulator's stop evaluation of every clock: the walk over the enabled
+// breakpoints (memory accesses through the regions' access rings, register
+// marks, comparisons, expressions, program addresses, C expressions), their
+// actions, and the run request of the run commands turned into a stop. The
+// break command that defines them is sim_break_cmd.cpp's.
+#include "sim/debug/sim_break.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cdb/cdb.h"
+#include "core/expr.h"
+#include "core/fe.h"
+#include "core/prof_hooks.h"
+#include "core/run.h"
+#include "core/session.h"
+#include "core/step.h"
+#include "model/device.h"
+#include "model/regs.h"
+#include "sim/debug/streams.h"
+
+namespace DSP_NS {
+
+namespace {
+
+constexpr uint32_t ATTR_DMA = 0x80000;  // an access ring entry made by DMA
+
+// ------------------------------------------------- parsed expression forms
+
+// An expression of registers and numbers joined by comparisons, && and ||
+// (with parentheses) is kept as a little program, so that one evaluated in
+// every clock reads its registers without the evaluator. Anything else goes
+// through the evaluator from its text.
+enum op_code : uint8_t { OP_CONST, OP_REG, OP_CMP, OP_AND, OP_OR };
+struct op {
+  op_code code;
+  uint8_t rel;    // OP_CMP: relation code
+  uint16_t group;
+  uint32_t value; // OP_CONST: the number; OP_REG: the row
+};
+constexpr int PROG_MAX = 24;
+struct parsed_expr {
+  uint64_t serial;     // the device definition it was made for
+  int32_t radix;       // the default radix it read its numbers in
+  int32_t symbols;     // symbols loaded then (a label may shadow a register)
+  int32_t usable;      // 0: the text needs the evaluator
+  int32_t count;
+  op ops[PROG_MAX];
+};
+
+struct expr_parser {
+  const char* p;
+  sim_device* d;
+  int32_t radix;
+  parsed_expr* out;
+  bool ok = true;
+
+  void emit(op o) {
+    if (out->count >= PROG_MAX) {
+      ok = false;
+      return;
+    }
+    out->ops[out->count++] = o;
+  }
+  void blanks() {
+    while (*p == ' ' || *p == '\t') p++;
+  }
+  static int digit(char c, int base) {
+    int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : 99;
+    return v < base ? v : -1;
+  }
+  bool number(int base) {
+    uint64_t n = 0;
+    const char* start = p;
+    while (digit(*p, base) >= 0) {
+      n = n * uint64_t(base) + uint64_t(digit(*p, base));
+      if (n > 0xffffffffu) return false;
+      p++;
+    }
+    if (p == start || isalnum(static_cast<unsigned char>(*p)) || *p == '_' || *p == '.') return false;
+    emit({OP_CONST, 0, 0, uint32_t(n)});
+    return true;
+  }
+  bool operand() {
+    blanks();
+    if (*p == '(') {
+      p++;
+      if (!disjunction()) return false;
+      blanks();
+      if (*p != ')') return false;
+      p++;
+      return true;
+    }
+    if (*p == '$') return p++, number(16);
+    if (*p == '`') return p++, number(10);
+    if (*p == '%') return p++, number(2);
+    int base = radix == 3 ? 16 : radix == 0 ? 2 : 10;
+    if (isdigit(static_cast<unsigned char>(*p))) return number(base);
+    if (!isalpha(static_cast<unsigned char>(*p)) && *p != '_') return false;
+    char name[32];
+    int n = 0;
+    bool all_digits = true;
+    while (isalnum(static_cast<unsigned char>(*p)) || *p == '_') {
+      if (n == int(sizeof name) - 1) return false;
+      if (digit(*p, base) < 0) all_digits = false;
+      name[n++] = *p++;
+    }
+    name[n] = 0;
+    // A name that also reads as a number of the radix: the evaluator decides.
+    if (all_digits) return false;
+    int g, r;
+    if (!dev_reg_find(d->number, name, &g, &r) || g >= d->group_count) return false;
+    if ((d->type->groups[g].desc->rows[r].format & VF_WORDS_MASK) != 1) return false;
+    emit({OP_REG, 0, uint16_t(g), uint32_t(r)});
+    return true;
+  }
+  bool comparison() {
+    if (!operand()) return false;
+    blanks();
+    int code = -1, len = 0;
+    if (p[0] == '!' && p[1] == '=') code = 0, len = 2;
+    else if (p[0] == '<' && p[1] == '=') code = 1, len = 2;
+    else if (p[0] == '<' && p[1] != '<') code = 2, len = 1;
+    else if (p[0] == '>' && p[1] == '=') code = 3, len = 2;
+    else if (p[0] == '>' && p[1] != '>') code = 4, len = 1;
+    else if (p[0] == '=' && p[1] == '=') code = 5, len = 2;
+    if (code < 0) return true;
+    p += len;
+    if (!operand()) return false;
+    emit({OP_CMP, uint8_t(code), 0, 0});
+    return true;
+  }
+  bool conjunction() {
+    if (!comparison()) return false;
+    for (;;) {
+      blanks();
+      if (p[0] != '&' || p[1] != '&') return true;
+      p += 2;
+      if (!comparison()) return false;
+      emit({OP_AND, 0, 0, 0});
+    }
+  }
+  bool disjunction() {
+    if (!conjunction()) return false;
+    for (;;) {
+      blanks();
+      if (p[0] != '|' || p[1] != '|') return true;
+      p += 2;
+      if (!conjunction()) return false;
+      emit({OP_OR, 0, 0, 0});
+    }
+  }
+};
+
+parsed_expr* parse_expression(sim_device& d, break_rec* b) {
+  auto* pe = static_cast<parsed_expr*>(b->parsed);
+  int32_t symbols = expr_env->symbol_count();
+  if (pe && pe->serial == d.serial && pe->radix == d.st->default_radix && pe->symbols == symbols)
+    return pe;
+  if (!pe) {
+    pe = static_cast<parsed_expr*>(calloc(1, sizeof(parsed_expr)));
+    if (!pe) return nullptr;
+    b->parsed = pe;
+  }
+  pe->serial = d.serial;
+  pe->radix = d.st->default_radix;
+  pe->symbols = symbols;
+  pe->count = 0;
+  char low[sizeof b->condition];
+  size_t n = 0;
+  for (; b->condition[n] && n + 1 < sizeof low; n++)
+    low[n] = char(tolower(static_cast<unsigned char>(b->condition[n])));
+  low[n] = 0;
+  expr_parser ps{low, &d, pe->radix, pe};
+  bool ok = symbols == 0 && ps.disjunction();
+  ps.blanks();
+  pe->usable = ok && ps.ok && *ps.p == 0;
+  return pe;
+}
+
+bool read_reg(sim_device& d, int g, int r, uint32_t* out) {
+  if (g >= d.group_count) return false;
+  sim_group& grp = d.groups[g];
+  if (!grp.ops->get_reg) return false;
+  uint32_t v[4] = {0, 0, 0, 0};
+  if (!grp.ops->get_reg(d, grp, r, v)) return false;
+  *out = v[0];
+  return true;
+}
+
+bool relation(int code, int64_t a, int64_t b) {
+  switch (code) {
+    case 0: return a != b;
+    case 1: return a <= b;
+    case 2: return a < b;
+    case 3: return a >= b;
+    case 4: return a > b;
+    default: return a == b;
+  }
+}
+
+// 1 hit, 0 none, -1 the program cannot run (a register read failed).
+int run_parsed(sim_device& d, const parsed_expr& pe) {
+  int64_t stack[PROG_MAX];
+  int sp = 0;
+  for (int i = 0; i < pe.count; i++) {
+    const op& o = pe.ops[i];
+    switch (o.code) {
+      case OP_CONST: stack[sp++] = int32_t(o.value); break;
+      case OP_REG: {
+        uint32_t v;
+        if (!read_reg(d, o.group, int(o.value), &v)) return -1;
+        stack[sp++] = int32_t(v);
+        break;
+      }
+      case OP_CMP: sp--; stack[sp - 1] = relation(o.rel, stack[sp - 1], stack[sp]); break;
+      case OP_AND: sp--; stack[sp - 1] = stack[sp - 1] && stack[sp]; break;
+      case OP_OR: sp--; stack[sp - 1] = stack[sp - 1] || stack[sp]; break;
+    }
+  }
+  return sp == 1 && stack[0] != 0;
+}
+
+bool expression_hit(sim_device& d, break_rec* b) {
+  parsed_expr* pe = parse_expression(d, b);
+  if (pe && pe->usable) {
+    int r = run_parsed(d, *pe);
+    if (r >= 0) return r == 1;
+  }
+  expr_cursor = b->condition;
+  dsp_value* v = expr_parse(d.core_flags);
+  if (!v) return false;
+  if (v->flags & DV_FLOAT) expr_to_word(d.core_flags, v);
+  bool hit = (v->flags & DV_INT) || !(v->flags & DV_FLOAT) ? v->lo != 0 : (v->lo | v->mid) != 0;
+  expr_free(v);
+  return hit;
+}
+
+bool c_expression_hit(sim_device& d, break_rec* b) {
+  if (!b->c_condition) return false;
+  uint32_t pc = d.core[CS_PC];
+  if (!cdb_is_line_start(pc) || !cdb_pc_in_scope(b->scope_function, b->scope_block)) return false;
+  cdb_set_quiet(1);
+  int r = cdb_eval(b->c_condition);
+  cdb_set_quiet(0);
+  if (r != 1) return false;
+  cdb_node* v = cdb_stack_pop();
+  return v && !cdb_value_is_zero(v);
+}
+
+// ---------------------------------------------------------------- the check
+
+// The device is still the one that was clocked (an x command may have
+// freed or redefined it).
+bool still_there(int n, uint64_t serial) {
+  sim_device* now = sim_dev(n);
+  return now && now->serial == serial;
+}
+
+// Hits of a memory kind in one ring: every entry since the last boundary,
+// newest first, at most the ring's entries. false when the device is gone.
+bool ring_hits(sim_device& d, break_rec* b, const access_ring& ring, bool dma, int* stop,
+               int* show) {
+  const dsp_value& o = b->condition_token;
+  uint32_t n = ring.count2 < uint32_t(ACCESS_RING) ? ring.count2 : uint32_t(ACCESS_RING);
+  uint32_t pos = ring.pos;
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t a = ring.address[(pos + ACCESS_RING - i) % ACCESS_RING];
+    // Every built-in model records its accesses with attribute 0.
+    uint32_t attr = 0;
+    if (a < o.lo || a > o.mid || (dma && attr != ATTR_DMA)) continue;
+    bool x = b->action == BRK_ACT_X;
+    sim_break_hit(d, b, stop, show);
+    if (x) return false;  // its command may have changed anything: on with the next breakpoint
+  }
+  return true;
+}
+
+// Out of the clock's line: the summary spares most clocks the walk.
+__attribute__((noinline)) void walk(sim_device& d, bool boundary, int* stop, int* show) {
+  dbg_state* st = d.st;
+  int n = d.number;
+  uint64_t serial = d.serial;
+  bool pc_written = (d.inst->flags & SIM_ST_PC) != 0;
+  brk_walk_begin();
+  break_rec* b = st->break_head;
+  while (b) {
+    int32_t number = b->number;
+    if (b->enabled && (boundary || (b->flags & SBK_EVERY_CLOCK) ||
+                       ((b->flags & SBK_ON_PC_WRITE) && pc_written))) {
+      uint32_t k = b->type;
+      bool hit = false;
+      bool rings = false;
+      switch (k) {
+        case SBK_MEM_R: case SBK_MEM_RW: case SBK_MEM_W:
+        case SBK_DMA_R: case SBK_DMA_RW: case SBK_DMA_W: {
+          int blk = b->condition_token.blk;
+          if (!st->block_marks || blk >= d.type->block_count) break;
+          rings = true;
+          bool dma = k >= SBK_DMA_R;
+          const block_display& bd = st->block_marks[blk];
+          bool reads = k == SBK_MEM_R || k == SBK_MEM_RW || k == SBK_DMA_R || k == SBK_DMA_RW;
+          bool writes = k != SBK_MEM_R && k != SBK_DMA_R;
+          if (reads && !ring_hits(d, b, bd.reads, dma, stop, show)) writes = false;
+          if (writes && still_there(n, serial)) ring_hits(d, b, bd.writes, dma, stop, show);
+          break;
+        }
+        case SBK_REG_R: case SBK_REG_RW: case SBK_REG_W: {
+          int g = b->condition_token.blk, r = b->condition_token.row;
+          if (g >= d.group_count || r >= sim_rows(d.groups[g])) break;
+          uint32_t a = d.groups[g].attr[r];
+          uint32_t want = k == SBK_REG_R ? ATTR_READ : k == SBK_REG_W ? ATTR_WRITTEN : ATTR_READ | ATTR_WRITTEN;
+          hit = (a & want) != 0;
+          break;
+        }
+        case SBK_EXPR: hit = expression_hit(d, b); break;
+        case SBK_REG_CMP: {
+          uint32_t v;
+          const dsp_value& o = b->condition_token;
+          hit = read_reg(d, o.blk, o.row, &v) && relation(o.op, int64_t(v), int64_t(o.lo));
+          break;
+        }
+        case SBK_PC: hit = d.core[CS_PC] == b->condition_token.lo; break;
+        case SBK_C: hit = c_expression_hit(d, b); break;
+        default: break;
+      }
+      bool command = (hit || rings) && b->action == BRK_ACT_X;
+      if (hit && !rings) sim_break_hit(d, b, stop, show);
+      if ((hit || (rings && command)) && !still_there(n, serial)) break;
+      if (command) {
+        // The successor by number: the command may have changed the list.
+        break_rec* next = st->break_head;
+        while (next && next->number <= number) next = next->next;
+        b = next;
+        continue;
+      }
+    }
+    b = b->next;
+  }
+  brk_walk_end();
+}
+
+// At a boundary: the marks and rings that the breakpoints read start anew.
+// Only the rings that memory breakpoints read matter: the others start anew
+// when a breakpoint comes to read them (set, modify, enable).
+void boundary_reset(sim_device& d) {
+  dbg_state* st = d.st;
+  for (const break_rec* b = st->break_head; b; b = b->next) {
+    int g = b->condition_token.blk, r = b->condition_token.row;
+    if (b->type >= SBK_REG_R && b->type <= SBK_REG_W) {
+      if (g < d.group_count && r < sim_rows(d.groups[g])) d.groups[g].attr[r] &= ~(ATTR_READ | ATTR_WRITTEN);
+    } else if ((b->type <= SBK_MEM_W || (b->type >= SBK_DMA_R && b->type <= SBK_DMA_W)) &&
+               st->block_marks && g < d.type->block_count) {
+      st->block_marks[g].reads.count2 = 0;
+      st->block_marks[g].writes.count2 = 0;
+    }
+  }
+}
+
+// ------------------------------------------------------- the summary
+
+// What the check of a clock needs of a device's list, worked out once per
+// change of the list: whether a clock off the boundary evaluates anything,
+// whether a boundary needs the whole walk anyway (expressions, comparisons,
+// program addresses), and else what the memory and register kinds watch,
+// so that a boundary at which none of them can hit costs a few tests.
+// Skipping the walk then changes nothing: a walk without hits has no effect.
+constexpr int PLAN_BLOCKS = 16, PLAN_REGS = 32;
+struct plan_block {
+  int32_t blk;
+  uint32_t read_lo, read_hi;    // union of the enabled read-watching ranges (lo > hi: none)
+  uint32_t write_lo, write_hi;
+};
+struct break_plan {
+  uint64_t serial;              // the device, list and edit the plan was made for
+  const break_rec* head;
+  block_display* marks;
+  uint64_t epoch;
+  bool exact;                   // false: too much to summarise, every clock walks
+  bool walk_at_boundary;        // an enabled kind that every boundary evaluates
+  bool every_clock;             // an enabled breakpoint over cyc
+  bool on_pc_write;             // an enabled breakpoint over pc
+  int blocks;                   // blocks of every memory kind, enabled or not
+  plan_block block[PLAN_BLOCKS];
+  int regs;                     // registers of every register kind
+  uint32_t* reg_attr[PLAN_REGS];
+  uint32_t reg_want[PLAN_REGS]; // marks that are a hit (0: only cleared)
+};
+break_plan plans[DEV_LIMIT];
+uint64_t list_epoch = 1;
+
+bool is_memory_kind(uint32_t k) { return k <= SBK_MEM_W || (k >= SBK_DMA_R && k <= SBK_DMA_W); }
+bool is_register_kind(uint32_t k) { return k >= SBK_REG_R && k <= SBK_REG_W; }
+
+plan_block* plan_block_of(break_plan& p, int32_t blk) {
+  for (int i = 0; i < p.blocks; i++)
+    if (p.block[i].blk == blk) return &p.block[i];
+  if (p.blocks == PLAN_BLOCKS) return nullptr;
+  plan_block& b = p.block[p.blocks++];
+  b = {blk, 1, 0, 1, 0};
+  return &b;
+}
+
+void widen(uint32_t* lo, uint32_t* hi, uint32_t from, uint32_t to) {
+  if (*lo > *hi) {
+    *lo = from;
+    *hi = to;
+    return;
+  }
+  if (from < *lo) *lo = from;
+  if (to > *hi) *hi = to;
+}
+
+// Made again only when the list may have changed.
+__attribute__((noinline)) void plan_build(break_plan& p, sim_device& d) {
+  dbg_state* st = d.st;
+  p = break_plan{};
+  p.serial = d.serial;
+  p.head = st->break_head;
+  p.marks = st->block_marks;
+  p.epoch = list_epoch;
+  p.exact = true;
+  for (const break_rec* b = st->break_head; b; b = b->next) {
+    uint32_t k = b->type;
+    if (b->enabled) {
+      if (b->flags & SBK_EVERY_CLOCK) p.every_clock = true;
+      if (b->flags & SBK_ON_PC_WRITE) p.on_pc_write = true;
+    }
+    int g = b->condition_token.blk, r = b->condition_token.row;
+    if (is_memory_kind(k)) {
+      if (!st->block_marks || g >= d.type->block_count) continue;
+      plan_block* pb = plan_block_of(p, g);
+      if (!pb) {
+        p.exact = false;
+        return;
+      }
+      // DMA kinds never match a ring entry: every model records attribute 0.
+      if (!b->enabled || k >= SBK_DMA_R) continue;
+      const dsp_value& o = b->condition_token;
+      if (o.lo > o.mid) continue;
+      if (k != SBK_MEM_W) widen(&pb->read_lo, &pb->read_hi, o.lo, o.mid);
+      if (k != SBK_MEM_R) widen(&pb->write_lo, &pb->write_hi, o.lo, o.mid);
+    } else if (is_register_kind(k)) {
+      if (g >= d.group_count || r >= sim_rows(d.groups[g])) continue;
+      if (p.regs == PLAN_REGS) {
+        p.exact = false;
+        return;
+      }
+      p.reg_attr[p.regs] = &d.groups[g].attr[r];
+      p.reg_want[p.regs++] = !b->enabled ? 0
+                             : k == SBK_REG_R ? ATTR_READ
+                             : k == SBK_REG_W ? ATTR_WRITTEN
+                                              : ATTR_READ | ATTR_WRITTEN;
+    } else if (b->enabled) {
+      p.walk_at_boundary = true;
+    }
+  }
+}
+
+// An entry of the ring since the boundary within lo..hi.
+bool ring_touches(const access_ring& ring, uint32_t lo, uint32_t hi) {
+  if (lo > hi) return false;
+  uint32_t n = ring.count2 < uint32_t(ACCESS_RING) ? ring.count2 : uint32_t(ACCESS_RING);
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t a = ring.address[(ring.pos + ACCESS_RING - i) % ACCESS_RING];
+    if (a >= lo && a <= hi) return true;
+  }
+  return false;
+}
+
+// false when no breakpoint can hit in this clock (the plan is exact).
+bool plan_needs_walk(const break_plan& p, const sim_device& d, bool boundary) {
+  if (p.every_clock) return true;
+  if (!boundary) return p.on_pc_write && (d.inst->flags & SIM_ST_PC);
+  if (p.walk_at_boundary) return true;
+  for (int i = 0; i < p.regs; i++)
+    if (*p.reg_attr[i] & p.reg_want[i]) return true;
+  for (int i = 0; i < p.blocks; i++) {
+    const plan_block& b = p.block[i];
+    const block_display& bd = p.marks[b.blk];
+    if (ring_touches(bd.reads, b.read_lo, b.read_hi) || ring_touches(bd.writes, b.write_lo, b.write_hi))
+      return true;
+  }
+  return false;
+}
+
+// boundary_reset by the plan.
+void plan_boundary_reset(const break_plan& p) {
+  for (int i = 0; i < p.regs; i++)
+    if (*p.reg_attr[i] & (ATTR_READ | ATTR_WRITTEN)) *p.reg_attr[i] &= ~(ATTR_READ | ATTR_WRITTEN);
+  for (int i = 0; i < p.blocks; i++) {
+    block_display& bd = p.marks[p.block[i].blk];
+    bd.reads.count2 = 0;
+    bd.writes.count2 = 0;
+  }
+}
+
+// The device's plan, made anew when its list may have changed; null when
+// the walk is to run as it is (no plan, or the plan could not summarise).
+const break_plan* plan_of(sim_device& d) {
+  if (!sim_break_fast || d.number < 0 || d.number >= DEV_LIMIT) return nullptr;
+  break_plan& p = plans[d.number];
+  if (p.serial != d.serial || p.head != d.st->break_head || p.epoch != list_epoch ||
+      p.marks != d.st->block_marks)
+    plan_build(p, d);
+  return p.exact ? &p : nullptr;
+}
+
+// A trace step shows only its own accesses and changes.
+void trace_step_reset(sim_device& d) {
+  dbg_state* st = d.st;
+  if (st->block_marks)
+    for (int k = 0; k < d.type->block_count; k++) {
+      st->block_marks[k].reads.count = 0;
+      st->block_marks[k].writes.count = 0;
+    }
+  for (int g = 0; g < d.group_count; g++) {
+    sim_group& grp = d.groups[g];
+    for (int r = 0; r < sim_rows(grp); r++) grp.attr[r] &= ~(ATTR_SHOWN_READ | ATTR_SHOWN_CHANGED);
+  }
+}
+
+// A stop or a step shown: where the devices stand now, not where their
+// frames were built.
+__attribute__((noinline)) void show_stop(sim_device& d, bool stop) {
+  cdb_frames_free_all();
+  run_show_stop(d.number, 0);
+  if (!stop) trace_step_reset(d);
+}
+
+// The step decision of the line-stepping modes: a call of its own, so that
+// the clock's check stays small.
+__attribute__((noinline)) void decide_step(int* show, int* stop) { run_step_decide(show, stop); }
+
+void report(sim_device& d, const break_rec* b) {
+  char text[700];
+  snprintf(text, sizeof text, "Break #%d %s%s %s %s;dev:%d pc:%04lx cyc:%ld", int(b->number),
+           sim_break_kind_text(b->type), b->condition, sim_break_action_text(b->action), b->command, d.number,
+           static_cast<unsigned long>(d.core[CS_PC]), static_cast<long>(d.inst->cyc));
+  fe_print_raw(text, 1);
+}
+
+}  // namespace
+
+bool sim_break_fast = true;
+
+void sim_break_list_changed() { list_epoch++; }
+
+void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
+  dbg_state* st = d.st;
+  bool awaited = b->number == st->run_stop_break || (b->action == BRK_ACT_H && st->run_stop_break == 0);
+  bool tell = false;
+  switch (b->action) {
+    case BRK_ACT_H: break;
+    case BRK_ACT_N: tell = true; break;
+    case BRK_ACT_S: *show = 1; tell = true; break;
+    case BRK_ACT_X: {
+      int n = d.number;
+      uint64_t serial = d.serial;
+      // The command runs as typed on a stopped device; it may change any
+      // list.
+      st->running = 0;
+      stream_flush_outputs();
+      // A stop like any other: the frames are those of where it stands.
+      cdb_frames_free_all();
+      brk_run_command(n, b->command);
+      sim_break_list_changed();
+      // The command may have opened or closed streams of any device.
+      for (int k = 0; k < DEV_LIMIT; k++)
+        if (sim_device* e = sim_dev(k)) stream_refresh_marks(*e);
+      if (!still_there(n, serial)) return;
+      dev_make_current(n);
+      st->running = 1;
+      awaited = true;
+      break;
+    }
+    default:
+      if (b->action >= BRK_ACT_I1 && b->action <= BRK_ACT_I4) st->cnt[b->action - BRK_ACT_I1]++;
+      break;
+  }
+  if (st->run_mode == RUN_GO && awaited && st->run_count != 0) {
+    if (st->run_count-- == 1) {
+      *stop = 1;
+      tell = true;
+    }
+  }
+  if (awaited && st->h_option) {
+    *stop = 1;
+    tell = true;
+  }
+  if (tell) report(d, b);
+}
+
+namespace {
+
+// The run status line of a front end that shows one; out of the clock's way.
+__attribute__((noinline, cold)) void show_status_line() { prof_hooks.status_line(); }
+
+}  // namespace
+
+int sim_break_check(sim_device& d) {
+  device_inst* inst = d.inst;
+  dbg_state* st = d.st;
+  // The request of Ctrl-C becomes the abort of the device in its clock.
+  if (ses_interrupt_request.load(std::memory_order_relaxed)) fe_check_interrupt();
+  uint32_t status = inst->flags;
+  bool boundary = (status & SIM_ST_BOUNDARY) != 0;
+  int stop = 0, show = 0;
+  if (boundary) {
+    if (inst->abort) {
+      inst->abort = 0;
+      fe_print("{SIMULATION ABORTED}", 1);
+      stop = show = 1;
+    }
+    if (status & SIM_ST_ILLEGAL) {
+      fe_print("{Illegal Op-Code Encountered}", 1);
+      stop = show = 1;
+    }
+    if (status & SIM_ST_STOP) stop = show = 1;
+  }
+  // A front end's run status line (the test folds away where there is none).
+  if (prof_hooks.status_line && inst->cyc % 1000 == 0 &&
+      (st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES))
+    show_status_line();
+  if (st->break_head) {
+    const break_plan* plan = plan_of(d);
+    if (!plan || plan_needs_walk(*plan, d, boundary)) {
+      int n = d.number;
+      uint64_t serial = d.serial;
+      walk(d, boundary, &stop, &show);
+      if (!still_there(n, serial)) return 0;
+      // What the walk may have changed is read again.
+      if (boundary && st->break_head) boundary_reset(d);
+    } else if (boundary) {
+      plan_boundary_reset(*plan);
+    }
+  }
+  if (boundary) {
+    st->jump_taken = 0;
+    st->input_eof = 0;
+  }
+  inst->flags &= ~SIM_ST_PC;
+  switch (st->run_mode) {
+    case RUN_GO:
+      if (boundary && st->run_count == 0) stop = show = 1;
+      break;
+    case RUN_TRACE:
+      if (!boundary) break;
+      show = 1;
+      if (--st->run_count <= 0) stop = 1;
+      break;
+    case RUN_TRACE_CYCLES: {
+      show = 1;
+      if (st->run_count > 0) st->run_count--;
+      if (boundary && st->run_count == 0) stop = 1;
+      char text[48];
+      snprintf(text, sizeof text, "{Trace cycle count=%lu}", static_cast<unsigned long>(st->run_count));
+      fe_print(text, 1);
+      break;
+    }
+    case RUN_STEP:
+      if (boundary && --st->run_count <= 0) stop = show = 1;
+      break;
+    case RUN_STEP_CYCLES:
+      if (st->run_count > 0) st->run_count--;
+      if (boundary && st->run_count == 0) stop = show = 1;
+      break;
+    default:
+      if (boundary && st->run_mode > RUN_STEP_CYCLES) {
+        int s = 0, h = 0;
+        decide_step(&s, &h);
+        show |= s;
+        stop |= h;
+      }
+      break;
+  }
+  if (show) show_stop(d, stop);
+  if (boundary && st->cio_enabled) cio_service();
+  return stop;
+}
+
+}  // namespace DSP_NS

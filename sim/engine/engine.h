@@ -1,0 +1,488 @@
+// The simulator engine's record of one device and of each of its register
+// groups, and the contract every model follows: the operations of a group
+// work on the device and group instance they are given, never through the
+// current-device globals. The eight slots of a group's descriptor are thin
+// wrappers that find the current device's instance and call these.
+//
+// The record is made when the device is defined (tgt_device_attach) and holds
+// what the clock needs ready: the group instances, the list of peripheral
+// steps in group order, the pin states and the signal words. Nothing on the
+// clock's path looks anything up by name or allocates.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/config.h"
+#include "core/dbg_state.h"
+#include "core/dsp_value.h"
+#include "model/device.h"
+#include "model/devtype.h"
+#include "sim/core/core_state.h"
+
+namespace DSP_NS {
+
+// sim_status, the instance's status word.
+enum : uint32_t {
+  SIM_ST_DONE = 0x01,     // an instruction completed in this clock
+  SIM_ST_REP = 0x02,      // an iteration of a repeated instruction completed
+  SIM_ST_ILLEGAL = 0x04,  // an illegal opcode was decoded
+  SIM_ST_PC = 0x08,       // pc was written
+  SIM_ST_STOP = 0x10,     // stop requested
+  SIM_ST_HELD = 0x20,     // the run driver does not clock the device
+  SIM_ST_MESSAGE = 0x40,  // a model posted a message
+  SIM_ST_HALT = 0x80,     // a chip's debug instruction halted the core before it ran
+  SIM_ST_BOUNDARY = SIM_ST_DONE | SIM_ST_REP,
+};
+static_assert(SIM_ST_HELD == DEV_SWITCHED_OFF);
+
+// Global signal words.
+enum : int {
+  SIG_MODE = 0,    // the mode pins (0 to 8), read by a hardware reset
+  SIG_CLOCK = 1,   // inverted every clock by the counter group
+  SIG_RESET = 2,   // 1 while the reset pin holds the device
+  SIG_STOP = 3,    // nonzero while the core executes STOP
+  SIG_PHASE = 4,   // the core's phase state
+};
+// Phase states of the core.
+enum : uint32_t {
+  PHASE_FIRST = 0x101,     // first clock of an instruction cycle
+  PHASE_CONTEND = 0x102,   // contention hold
+  PHASE_SECOND = 0x108,    // second clock
+  PHASE_WAIT = 0x118,      // wait-state hold
+};
+
+// reg_attr: the attribute word beside every simulated register.
+enum : uint32_t {
+  ATTR_READ = 0x10000,          // read since the last breakpoint check
+  ATTR_WRITTEN = 0x20000,       // written since the last breakpoint check
+  ATTR_SHOWN_READ = 0x40000,    // display marks
+  ATTR_SHOWN_CHANGED = 0x80000,
+  ATTR_IN_UNTIMED = 0x400000,   // streams attached to the register
+  ATTR_IN_TIMED = 0x4000000,
+  ATTR_OUT_UNTIMED = 0x800000,
+  ATTR_OUT_TIMED = 0x1000000,
+  ATTR_CHANGE = ATTR_WRITTEN | ATTR_SHOWN_CHANGED,
+  ATTR_TAKEN = ATTR_READ | ATTR_SHOWN_READ,
+  ATTR_OUT = ATTR_OUT_UNTIMED | ATTR_OUT_TIMED,
+  ATTR_IN = ATTR_IN_UNTIMED | ATTR_IN_TIMED,
+};
+
+// reset_kind of group_reset.
+enum : int { RESET_STOP = 0, RESET_HARDWARE = 1, RESET_INSTRUCTION = 2 };
+
+// The mode every built-in model starts in: mode 0, the single-chip mode.
+constexpr int SIM_DEFAULT_MODE = 0;
+
+// The built-in models by their model bits (81055's bits include 81022's
+// bit, 81044rom's 81044's: compare whole words).
+enum : uint32_t {
+  MODEL_81000 = 0x1, MODEL_81011 = 0x2, MODEL_81022 = 0x4, MODEL_81044 = 0x8,
+  MODEL_81044ROM = 0x108, MODEL_81055 = 0x44, MODEL_81077 = 0x200, MODEL_81099 = 0x400,
+  MODEL_81111 = 0x1000, MODEL_81122 = 0x2000, MODEL_74711 = 0x80, MODEL_81300 = 0x800,
+};
+
+struct sim_device;
+struct sim_group;
+
+// The clocks a napping group slept since its nap began or was last taken,
+// and how many of them had the half-rate phase set (sim_step_nap).
+struct sim_nap_taken {
+  uint64_t clocks, counting;
+};
+
+// A model's operations on a device and group instance, slot for slot the
+// eight of reg_group_desc (Part of the descriptor through engine_ops), and
+// for a model that naps the catch-up that applies the clocks it slept: the
+// engine's dispatch calls it before any other operation of a napping group
+// (sim_nap_dispatch), so that a model never catches up by itself.
+struct sim_group_ops {
+  int (*get_reg)(sim_device& d, sim_group& g, int row, uint32_t* value);
+  int (*set_reg)(sim_device& d, sim_group& g, int row, uint32_t* value);
+  void (*bus_read)(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
+  int (*bus_write)(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
+  void (*clock_step)(sim_device& d, sim_group& g);
+  void (*group_reset)(sim_device& d, sim_group& g, int kind, int mode);
+  int (*pending_vector)(sim_device& d, sim_group& g);
+  void (*ack_vector)(sim_device& d, sim_group& g, int vector);
+  void (*catch_up)(sim_device& d, sim_group& g, sim_nap_taken slept) = nullptr;
+};
+
+// One register group of one device: half a cache line, so that the
+// groups the clock steps share few lines. The group number, row count and
+// array size come from where they are kept (sim_index, sim_rows, sim_words).
+struct sim_group {
+  uint32_t* regs;               // register array: rows, then the model's own words
+  uint32_t* attr;               // reg_attr word of each row
+  const sim_group_ops* ops;
+  const reg_group_desc* desc;
+};
+static_assert(sizeof(sim_group) == 32);
+inline int sim_rows(const sim_group& g) { return g.desc->row_count; }
+inline int sim_words(const sim_group& g) { return g.desc->value_slots; }
+
+// One entry of the clock's list of peripheral steps.
+typedef void (*sim_step_fn)(sim_device& d, sim_group& g);
+struct sim_step {
+  sim_step_fn fn;
+  sim_group* g;
+};
+
+constexpr int SIM_MAX_GROUPS = 16;
+
+// Laid out for the clock: the first cache line holds what every clock of the
+// device reads, the step list follows.
+struct alignas(64) sim_device {
+  device_inst* inst;
+  dbg_state* st;
+  const device_type* type;
+  const device_type_ext* ext;
+  uint32_t* sig;                // inst->signals
+  sim_step_fn core_step;        // the core group's step
+  uint64_t serial;              // unique per definition: tells a redefined device apart
+  uint32_t pins_dirty;          // pin-state groups written since their last copy
+  int step_count;               // peripheral steps, in group order
+  sim_group* core_group;
+  uint32_t* core;               // the core state (register array of group 0)
+  uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
+  int pin_groups;
+  int number;
+  uint32_t asleep;              // groups whose step provably changes nothing: not stepped
+  uint32_t pin_sleepers;        // pin-state groups that a sleeping group watches
+  uint32_t nappers;             // groups asleep until wake_tick at the latest
+  uint32_t napped;              // groups with clocks slept that they have not taken
+  uint64_t ticks;               // the device's clocks, for naps (never reset)
+  uint64_t wake_tick;           // the earliest tick at which a napper wakes
+  sim_step steps[SIM_MAX_GROUPS];
+  // The core's pieces work through this context.
+  core_ctx cc;
+  uint32_t model;               // MODEL_* of the type
+  uint32_t core_flags;
+  bool has_pctl;                // the core answers X:$FFFD
+  bool no_ext_bus;              // pe, xe, ye and dm have no storage: they read 5
+  // A chip behind the emulated hardware (sim/chip/): a debug instruction
+  // whose stop is due halts the core before it runs, in the clock that would
+  // begin it, which is then not made (SIM_ST_HALT); the core stays as it was
+  // at the boundary before, with the sequences in flight (REP, the loop end,
+  // an interrupt's vector). debug_pass_pc names the pc of a halted debug
+  // instruction that the next begin runs as an instruction, without halting
+  // (the host resumed the chip there; the chip withdraws the stop it asks
+  // for); -1 for none. Off in the simulator.
+  bool debug_halts = false;
+  int32_t debug_pass_pc = -1;
+  int group_count;
+  sim_group groups[SIM_MAX_GROUPS];
+  // Groups with peripheral streams, so that a model without one pays a bit
+  // test per word: inputs in bits 0-15, outputs in bits 16-31.
+  uint32_t periph_streams;
+  // The streams need a turn in every clock: inputs that are not taken by
+  // their accesses or models (pins, ports, links, timed values), and pin or
+  // analog outputs. Made with periph_streams.
+  bool clock_inputs;
+  bool pin_outputs;
+  bool history_outputs;  // history streams, written at every instruction
+  // Groups whose input streams need them awake in every clock.
+  uint32_t stream_wakers;
+  void* allocation;             // what dsp_alloc gave for the record
+  uint64_t nap_from[SIM_MAX_GROUPS];  // tick of the last step a nap counts from
+  uint32_t nap_clock;           // per group: the half-rate phase of that step
+  uint32_t pin_watchers[32];    // per pin-state group: the sleeping groups that watch it
+};
+
+inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
+
+// The engine record of the current device (set up whenever a device is).
+inline sim_device& sim_cur() { return *cur_inst->engine; }
+// Counts every definition and release of a device: the run driver's list of
+// devices to clock is stale once it moved.
+extern uint64_t sim_device_generation;
+// The record of device n, or null when n is not a defined device.
+sim_device* sim_dev(int n);
+
+// ---- change bookkeeping of peripheral rows (the core's: sim/core/core_regs.h) ----
+
+// A store of register index r of the group: marks, mask, access history,
+// output streams. Indexes at or beyond the row count only keep their word.
+void sim_note_change(sim_device& d, sim_group& g, int r);
+// A model's read of row r: read marks (the input streams of a register come
+// with the streams).
+void sim_note_read(sim_device& d, sim_group& g, int r);
+
+// ---- pins ----
+
+// The current half of pin-state group p, for a writer: the group is copied
+// into its previous half at the end of the clock.
+inline uint32_t* sim_pins_write(sim_device& d, int p) {
+  d.pins_dirty |= 1u << p;
+  // The sleeping models that watch these pins step again.
+  if (d.pin_sleepers & (1u << p)) {
+    d.asleep &= ~d.pin_watchers[p];
+    d.pin_watchers[p] = 0;
+    d.pin_sleepers &= ~(1u << p);
+  }
+  return d.pins + p * PIN_STATE_WORDS;
+}
+inline const uint32_t* sim_pins(const sim_device& d, int p) { return d.pins + p * PIN_STATE_WORDS; }
+// Every group counts as written (anything outside the clock may have changed
+// the pins: commands, a loaded state).
+inline void sim_pins_touch_all(sim_device& d) {
+  d.pins_dirty = d.pin_groups >= 32 ? ~0u : (1u << d.pin_groups) - 1;
+}
+
+// ---- skipping idle steps ----
+
+// A model whose step changed nothing and will change nothing until
+// something from outside reaches it (a bus access or register write of its
+// own, a reset, an acknowledge, a write of the pins it watches) puts itself
+// to sleep; each of those wakes it first. pins is the pin-state group it
+// watches, or -1. Off (every step runs) when sim_skip_idle is false.
+extern bool sim_skip_idle;
+// The sleeping group watches pin-state group `pins` (none when negative).
+inline void sim_step_watch(sim_device& d, const sim_group& g, int pins) {
+  if (pins < 0 || pins >= 32) return;
+  d.pin_sleepers |= 1u << pins;
+  d.pin_watchers[pins] |= 1u << sim_index(d, g);
+}
+inline void sim_step_sleep(sim_device& d, const sim_group& g, int pins) {
+  if (!sim_skip_idle) return;
+  d.asleep |= 1u << sim_index(d, g);
+  sim_step_watch(d, g, pins);
+}
+inline void sim_step_wake(sim_device& d, const sim_group& g) {
+  d.asleep &= ~(1u << sim_index(d, g));
+}
+
+// A model whose steps in the next `clocks` clocks would change nothing but
+// words that no row shows (a counter counting down to its event) sleeps
+// through them, or until woken as above when clocks is SIM_NAP_FOREVER.
+// Before its next step and before any other operation of the group, the
+// engine takes the clocks it slept (sim_step_nap_take) and hands them to
+// the model's catch_up, which applies them at once. Called at the end of
+// the model's step; off like the sleep.
+constexpr uint64_t SIM_NAP_FOREVER = ~uint64_t(0);
+inline void sim_step_nap(sim_device& d, const sim_group& g, uint64_t clocks, int pins) {
+  if (!sim_skip_idle || clocks == 0) return;
+  int i = sim_index(d, g);
+  uint32_t bit = 1u << i;
+  d.asleep |= bit;
+  d.napped |= bit;
+  d.nap_from[i] = d.ticks;
+  d.nap_clock = (d.nap_clock & ~bit) | (d.sig[SIG_CLOCK] ? bit : 0);
+  sim_step_watch(d, g, pins);
+  if (clocks == SIM_NAP_FOREVER) return;
+  d.nappers |= bit;
+  if (d.ticks + clocks + 1 < d.wake_tick) d.wake_tick = d.ticks + clocks + 1;
+}
+// The clocks slept since the nap began or was last taken; the nap goes on
+// while the group sleeps.
+inline sim_nap_taken sim_step_nap_take(sim_device& d, const sim_group& g) {
+  int i = sim_index(d, g);
+  uint32_t bit = 1u << i;
+  if (!(d.napped & bit)) return {0, 0};
+  // Between clocks and before the steps ticks already counts the clock
+  // being made; the last step the nap counts from was at nap_from.
+  uint64_t j = d.ticks - d.nap_from[i] - 1;
+  bool high = (d.nap_clock & bit) != 0;
+  uint64_t counting = high ? j / 2 : (j + 1) / 2;
+  if (d.asleep & bit) {
+    d.nap_from[i] = d.ticks - 1;
+    if (j & 1) d.nap_clock ^= bit;
+  } else {
+    d.napped &= ~bit;
+  }
+  return {j, counting};
+}
+// The clock wakes the nappers whose time has come (all of them: each naps
+// again for what remains).
+inline void sim_step_nap_over(sim_device& d) {
+  d.asleep &= ~d.nappers;
+  d.nappers = 0;
+  d.wake_tick = ~uint64_t(0);
+}
+
+// ---- naps: the engine's dispatch of a napping model ----
+
+// The operations of napping model M as the engine reaches them: each brings
+// the group up to date (the clocks it slept applied by M's catch_up) and
+// then calls M's. A napping model's descriptor names this record
+// (sim_nap_dispatch<M>::ops), so the slots, the bus fan-out, the resets,
+// the interrupt acknowledge and the clock's steps all reach it this way; a
+// model without naps is called directly and pays nothing. The record itself
+// has no catch_up: a descriptor that names a model's own record with one is
+// refused when a device is defined.
+//
+// A napping model has all eight operations. The pending vector is asked as
+// it is: a nap leaves the requests as they are (a napping model posts none
+// before it steps again), and 81055 asks its watchdog in every clock.
+template <const sim_group_ops& M>
+struct sim_nap_dispatch {
+  static void settle(sim_device& d, sim_group& g) {
+    if (__builtin_expect((d.napped >> sim_index(d, g)) & 1, 0)) M.catch_up(d, g, sim_step_nap_take(d, g));
+  }
+  static int get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+    settle(d, g);
+    return M.get_reg(d, g, row, value);
+  }
+  static int set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+    settle(d, g);
+    return M.set_reg(d, g, row, value);
+  }
+  static void bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
+    settle(d, g);
+    M.bus_read(d, g, address, value, flag);
+  }
+  static int bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag) {
+    settle(d, g);
+    return M.bus_write(d, g, address, value, flag);
+  }
+  static void clock_step(sim_device& d, sim_group& g) {
+    settle(d, g);
+    M.clock_step(d, g);
+  }
+  static void group_reset(sim_device& d, sim_group& g, int kind, int mode) {
+    settle(d, g);
+    M.group_reset(d, g, kind, mode);
+  }
+  static void ack_vector(sim_device& d, sim_group& g, int vector) {
+    settle(d, g);
+    M.ack_vector(d, g, vector);
+  }
+  static constexpr sim_group_ops ops = {get_reg,     set_reg,        bus_read,   bus_write,
+                                        clock_step,  group_reset,    M.pending_vector,
+                                        ack_vector,  nullptr};
+};
+
+// ---- the bus fan-out and the resets ----
+
+// Bus cycles of an X I/O address to every group 0 up, in group order; the
+// read clears the word first.
+void sim_bus_read(sim_device& d, uint32_t address, uint32_t* value, int flag);
+void sim_bus_write(sim_device& d, uint32_t address, uint32_t value, int flag);
+// Port sharing: the groups of pin-state group p with port-control bits of
+// their own share the port's pins. A port register write goes to each of
+// them (with side effects) and the port keeps the OR of their answers; a
+// read of the control or data-direction register is the OR of theirs.
+uint32_t sim_port_write(sim_device& d, int p, uint32_t address, uint32_t value);
+uint32_t sim_port_read(sim_device& d, int p, uint32_t address);
+// Resets every group of the device, core included, in group order.
+void sim_reset_groups(sim_device& d, int kind, int mode);
+
+// The same on the current device (the names the core and the commands use).
+int sim_reset_periphs(int kind, int mode);
+// Everything of device n back to its start-up condition (RESET s); a mode
+// of 0 or more is then kept in the mode pins for the next hardware reset.
+void sim_reset_device(int n, int mode);
+
+// ---- shared slots ----
+
+// get: the register-array word as it is.
+int per_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+// set of a model whose register write is a plain store: the word, then its
+// change bookkeeping; an index beyond the array is refused.
+int per_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+void per_nop_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
+int sim_attr_zero(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
+void per_nop_reset(sim_device& d, sim_group& g, int kind, int mode);
+
+// The eight descriptor slots: each finds the current device's instance of
+// the group and calls the group's operation.
+int sim_slot_get_reg(int group, int row, uint32_t* value);
+int sim_slot_set_reg(int group, int row, uint32_t* value);
+int sim_slot_bus_read(int group, uint32_t address, uint32_t* value, int flag);
+int sim_slot_bus_write(int group, uint32_t address, uint32_t value, int flag);
+void sim_slot_clock_step(int group);
+void sim_slot_group_reset(int group, int kind, int mode);
+int sim_slot_pending_vector(int group);
+void sim_slot_ack_vector(int group, int vector);
+
+// A descriptor of the simulator: the slots that the operations fill.
+constexpr reg_group_desc sim_desc(const sim_group_ops& ops, uint32_t flags, int32_t words,
+                                  int32_t rows, const reg_row* row_table) {
+  return {ops.get_reg ? sim_slot_get_reg : nullptr,
+          ops.set_reg ? sim_slot_set_reg : nullptr,
+          ops.bus_read ? sim_slot_bus_read : nullptr,
+          ops.bus_write ? sim_slot_bus_write : nullptr,
+          ops.clock_step ? sim_slot_clock_step : nullptr,
+          ops.group_reset ? sim_slot_group_reset : nullptr,
+          ops.pending_vector ? sim_slot_pending_vector : nullptr,
+          ops.ack_vector ? sim_slot_ack_vector : nullptr,
+          flags, words, rows, row_table, 0, &ops, nullptr, 0};
+}
+
+// ---- the clock and the run driver ----
+
+// One clock of device n; only the run driver calls it.
+void sim_clock_device(int n);
+// One batch of the run driver: every defined device that is not held gets one
+// clock per iteration, in device-number order; 1 clock when the current
+// device traces by instructions, else up to 1000. When a device stops, every
+// device stops and the stopped one becomes current. 1 while devices run on,
+// 0 when the run is over.
+int sim_run_slice();
+// Clocks in a batch.
+constexpr int SIM_SLICE_CLOCKS = 1000;
+// Device n alone, for a chip behind the emulated hardware: clocks it for up
+// to budget clocks or until it stops; the others wait, and its stop stops
+// nobody else. The clocks done.
+int sim_run_alone(int n, int budget);
+
+// What a chip behind the emulated hardware (sim/chip/) sees of its device,
+// like the profiler's hooks: every instruction boundary, after the stop
+// evaluation and before the status word is consumed (the hook may request or
+// withdraw the stop in inst->flags), a halt before a debug instruction (the
+// boundary hook with SIM_ST_HALT set; the device stops), and every memory
+// access of the core. Null in the simulator itself.
+struct sim_chip_hook_record {
+  void (*boundary)(sim_device& d);
+  void (*mem_ref)(sim_device& d, int space, uint32_t address, int write);
+};
+extern const sim_chip_hook_record* sim_chip_hooks;
+
+// Stand-ins of pieces still to come, each its own file (*_seam.cpp): the
+// instruction stage of the core, the breakpoints' evaluation, the streams.
+void core_clock(sim_device& d);
+void core_restart_pipeline(sim_device& d);
+// An instruction completed in this clock, and the peripherals have stepped:
+// the interrupt decision for the next instruction is made here, so that pc
+// already shows a taken interrupt's vector at this boundary.
+void core_boundary(sim_device& d);
+// The run stopped: commands may change what the boundary's decision rested
+// on, so it is made again when the device goes on.
+void core_run_stopped(sim_device& d);
+int sim_break_check(sim_device& d);
+void stream_service_inputs(sim_device& d);
+void stream_output_pins(sim_device& d);
+void stream_output_reg(sim_device& d, int group, int row);
+// An input stream's next value for the register; 1 when it gave one.
+int stream_read_reg(sim_device& d, int group, int row, uint32_t* value);
+void stream_output_mem(sim_device& d, int space, uint32_t address, uint32_t value);
+int stream_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value);
+void stream_output_port(sim_device& d, uint32_t value);
+int stream_read_port(sim_device& d, uint32_t* value);
+// A peripheral's input streams, for models that take their values
+// themselves: the next value of the group's untimed stream, or the value of
+// its timed stream that is due in this clock; 1 when one came. The whole
+// value is copied, so a keyword of the group's parser arrives marked.
+int stream_read_periph(sim_device& d, int group, dsp_value* value);
+int stream_read_periph_timed(sim_device& d, int group, dsp_value* value);
+// A value that a peripheral produced (a transmitted word or frame) to the
+// group's output streams; repeat -1 asks for the cycles since the stream's
+// previous value as its repeat count, 0 for none.
+void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
+// Makes periph_streams, stream_wakers, clock_inputs, pin_outputs and
+// history_outputs again from the device's stream lists (after anything that
+// may have replaced them, such as a loaded state).
+void stream_refresh_marks(sim_device& d);
+
+// A group's data-file services (group_layout's value_parser and
+// value_printer). The parser gives a keyword of the group its value, marked
+// with DV_KEYWORD, and answers 1; 0 leaves the token to be read as a number.
+// It works on the instance of the stream's own device and group. The printer
+// gets the stream's radix code (0 b, 1 d, 2 f, 3 h, 4 u): it writes a special
+// value's text and answers 1; 0 lets the value be printed as a number in
+// that radix.
+constexpr uint32_t DV_KEYWORD = 0x8000;
+typedef int (*sim_io_parse_fn)(sim_device& d, int group, const char* text, int radix,
+                               dsp_value* value);
+typedef int (*sim_io_print_fn)(const dsp_value* value, int radix, char* text, size_t size);
+
+}  // namespace DSP_NS

@@ -1,0 +1,269 @@
+// The peripheral model interface: the engine's record of a device and its
+// group instances, the descriptor slots that reach a group's operations,
+// the shared slots, the change bookkeeping of peripheral rows, the bus
+// fan-out to every group, and the resets of groups and of whole devices.
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+#include "core/alloc.h"
+#include "model/access.h"
+#include "model/target.h"
+#include "sim/core/core_regs.h"
+#include "sim/core/memory.h"
+
+namespace DSP_NS {
+
+namespace {
+
+const sim_group_ops no_ops = {};
+
+// Serial numbers of definitions: a device redefined at the same number (by
+// a command a breakpoint runs) is another device.
+std::atomic<uint64_t> definitions{0};
+
+bool model_in(uint32_t m, std::initializer_list<uint32_t> set) {
+  for (uint32_t x : set)
+    if (m == x) return true;
+  return false;
+}
+
+// Every group reset, with the model's own defaults, and the start marks clear.
+void engine_start(sim_device& d) {
+  memset(d.inst->signals, 0, sizeof d.inst->signals);
+  sim_pins_touch_all(d);
+  sim_reset_groups(d, RESET_HARDWARE, SIM_DEFAULT_MODE);
+  dev_clear_change_marks();
+}
+
+sim_group* group_of(int group) {
+  if (!cur_inst || !cur_inst->engine) return nullptr;
+  sim_device& d = *cur_inst->engine;
+  return group >= 0 && group < d.group_count ? &d.groups[group] : nullptr;
+}
+
+}  // namespace
+
+uint64_t sim_device_generation = 0;
+bool sim_skip_idle = true;
+
+sim_device* sim_dev(int n) {
+  if (n < 0 || n >= DEV_LIMIT || !device_inst_table[n]) return nullptr;
+  return device_inst_table[n]->engine;
+}
+
+int tgt_device_attach(int n) {
+  device_inst* inst = n >= 0 && n < DEV_LIMIT ? device_inst_table[n] : nullptr;
+  dbg_state* st = inst ? dbg_state_table[n] : nullptr;
+  if (!inst || !st || inst->engine) return 0;
+  const device_type* t = device_type_table[inst->type_index];
+  if (t->group_count < 1 || t->group_count > SIM_MAX_GROUPS || !inst->reg_cache ||
+      !st->group_marks_)
+    return 0;
+  // Aligned to a cache line, so that the clock's first line is one line.
+  void* mem = dsp_alloc(sizeof(sim_device) + alignof(sim_device), 1);
+  if (!mem) return 0;
+  uintptr_t at = (reinterpret_cast<uintptr_t>(mem) + alignof(sim_device) - 1) &
+                 ~uintptr_t(alignof(sim_device) - 1);
+  sim_device& d = *new (reinterpret_cast<void*>(at)) sim_device();
+  d.allocation = mem;
+  d.inst = inst;
+  d.st = st;
+  d.type = t;
+  d.ext = device_type_ext_table[inst->type_index];
+  d.sig = inst->signals;
+  d.core = inst->reg_cache[0];
+  d.pins = inst->pins;
+  d.pin_groups = inst->pins ? t->pin_group_count : 0;
+  d.number = n;
+  d.serial = ++definitions;
+  d.wake_tick = ~uint64_t(0);
+  d.model = t->model_bits;
+  d.core_flags = dev_core_flags(t);
+  d.has_pctl = model_in(d.model, {MODEL_81022, MODEL_81044, MODEL_81044ROM, MODEL_81055,
+                                  MODEL_74711, MODEL_81111, MODEL_81122, MODEL_81300});
+  d.no_ext_bus = model_in(d.model, {MODEL_81044, MODEL_81044ROM, MODEL_81077, MODEL_81099,
+                                    MODEL_81111, MODEL_81122});
+  d.group_count = t->group_count;
+  for (int g = 0; g < t->group_count; g++) {
+    const reg_group_desc* desc = t->groups[g].desc;
+    sim_group& gi = d.groups[g];
+    gi.regs = inst->reg_cache[g];
+    gi.attr = st->group_marks_[g].row_flags;
+    gi.desc = desc;
+    gi.ops = desc->engine_ops ? static_cast<const sim_group_ops*>(desc->engine_ops) : &no_ops;
+    // A napping model is reached only through the engine's dispatch, which
+    // keeps it up to date.
+    if (gi.ops->catch_up) {
+      dsp_free(mem);
+      return 0;
+    }
+    // The clock steps the peripherals in group order; a group without a
+    // step costs nothing.
+    if (g > 0 && gi.ops->clock_step) d.steps[d.step_count++] = {gi.ops->clock_step, &gi};
+  }
+  d.core_group = &d.groups[0];
+  d.core_step = d.core_group->ops->clock_step;
+  // The core's words are the core state, and the core steps every clock.
+  if (sim_words(*d.core_group) < CORE_STATE_WORDS || !d.core_step) {
+    dsp_free(mem);
+    return 0;
+  }
+  core_ctx_init(d);
+  inst->engine = &d;
+  sim_device_generation++;
+  engine_start(d);
+  return 1;
+}
+
+void tgt_device_detach(int n) {
+  device_inst* inst = n >= 0 && n < DEV_LIMIT ? device_inst_table[n] : nullptr;
+  if (!inst || !inst->engine) return;
+  sim_device* d = inst->engine;
+  inst->engine = nullptr;
+  void* mem = d->allocation;
+  d->~sim_device();
+  dsp_free(mem);
+  sim_device_generation++;
+}
+
+// ---- the descriptor slots ----
+
+int sim_slot_get_reg(int group, int row, uint32_t* value) {
+  sim_group* g = group_of(group);
+  return g && g->ops->get_reg ? g->ops->get_reg(sim_cur(), *g, row, value) : 0;
+}
+int sim_slot_set_reg(int group, int row, uint32_t* value) {
+  sim_group* g = group_of(group);
+  return g && g->ops->set_reg ? g->ops->set_reg(sim_cur(), *g, row, value) : 0;
+}
+int sim_slot_bus_read(int group, uint32_t address, uint32_t* value, int flag) {
+  sim_group* g = group_of(group);
+  if (g && g->ops->bus_read && value) g->ops->bus_read(sim_cur(), *g, address, value, flag);
+  return 0;
+}
+int sim_slot_bus_write(int group, uint32_t address, uint32_t value, int flag) {
+  sim_group* g = group_of(group);
+  return g && g->ops->bus_write ? g->ops->bus_write(sim_cur(), *g, address, value, flag) : 0;
+}
+void sim_slot_clock_step(int group) {
+  sim_group* g = group_of(group);
+  if (g && g->ops->clock_step) g->ops->clock_step(sim_cur(), *g);
+}
+void sim_slot_group_reset(int group, int kind, int mode) {
+  sim_group* g = group_of(group);
+  if (g && g->ops->group_reset) g->ops->group_reset(sim_cur(), *g, kind, mode);
+}
+int sim_slot_pending_vector(int group) {
+  sim_group* g = group_of(group);
+  return g && g->ops->pending_vector ? g->ops->pending_vector(sim_cur(), *g) : -1;
+}
+void sim_slot_ack_vector(int group, int vector) {
+  sim_group* g = group_of(group);
+  if (g && g->ops->ack_vector) g->ops->ack_vector(sim_cur(), *g, vector);
+}
+
+// ---- shared slots and bookkeeping ----
+
+int per_get_reg(sim_device&, sim_group& g, int row, uint32_t* value) {
+  if (row < 0 || row >= sim_words(g) || !value) return 0;
+  *value = g.regs[row];
+  return 1;
+}
+
+int per_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+  if (row < 0 || row >= sim_words(g) || !value) return 0;
+  g.regs[row] = value[0];
+  sim_note_change(d, g, row);
+  return 1;
+}
+
+void per_nop_bus_read(sim_device&, sim_group&, uint32_t, uint32_t*, int) {}
+int sim_attr_zero(sim_device&, sim_group&, uint32_t, uint32_t, int) { return 0; }
+void per_nop_reset(sim_device&, sim_group&, int, int) {}
+
+void sim_note_change(sim_device& d, sim_group& g, int r) {
+  if (r < 0 || r >= sim_rows(g)) return;
+  const reg_row& row = g.desc->rows[r];
+  int index = sim_index(d, g);
+  g.attr[r] |= ATTR_CHANGE;
+  g.regs[r] &= row.mask;
+  if (row.format & VF_RW)
+    sim_note_access(d, SP_XI, d.type->groups[index].reg_base + row.address, 0, 0);
+  if (g.attr[r] & ATTR_OUT) stream_output_reg(d, index, r);
+}
+
+void sim_note_read(sim_device&, sim_group& g, int r) {
+  if (r >= 0 && r < sim_rows(g)) g.attr[r] |= ATTR_TAKEN;
+}
+
+// ---- bus fan-out and resets ----
+
+void sim_bus_read(sim_device& d, uint32_t address, uint32_t* value, int flag) {
+  *value = 0;
+  for (int g = 0; g < d.group_count; g++)
+    if (d.groups[g].ops->bus_read) d.groups[g].ops->bus_read(d, d.groups[g], address, value, flag);
+}
+
+void sim_bus_write(sim_device& d, uint32_t address, uint32_t value, int flag) {
+  for (int g = 0; g < d.group_count; g++)
+    if (d.groups[g].ops->bus_write) d.groups[g].ops->bus_write(d, d.groups[g], address, value, flag);
+}
+
+// The groups that share the port of pin-state group p.
+static bool shares_port(const sim_device& d, int g, int p) {
+  const reg_group& grp = d.type->groups[g];
+  return grp.port_index == p && grp.port_ctl_bits != 0;
+}
+
+uint32_t sim_port_write(sim_device& d, int p, uint32_t address, uint32_t value) {
+  uint32_t kept = 0;
+  for (int g = 0; g < d.group_count; g++)
+    if (shares_port(d, g, p) && d.groups[g].ops->bus_write)
+      kept |= uint32_t(d.groups[g].ops->bus_write(d, d.groups[g], address, value, 1));
+  return kept;
+}
+
+uint32_t sim_port_read(sim_device& d, int p, uint32_t address) {
+  uint32_t answer = 0;
+  for (int g = 0; g < d.group_count; g++)
+    if (shares_port(d, g, p) && d.groups[g].ops->bus_read) {
+      uint32_t v = 0;
+      d.groups[g].ops->bus_read(d, d.groups[g], address, &v, 1);
+      answer |= v;
+    }
+  return answer;
+}
+
+void sim_reset_groups(sim_device& d, int kind, int mode) {
+  // No built-in model has an extension: every group resets through its own
+  // operation.
+  int count = d.group_count;
+  for (int g = 0; g < count; g++)
+    if (d.groups[g].ops->group_reset) d.groups[g].ops->group_reset(d, d.groups[g], kind, mode);
+}
+
+int sim_reset_periphs(int kind, int mode) {
+  if (cur_inst && cur_inst->engine) sim_reset_groups(sim_cur(), kind, mode);
+  return 0;
+}
+
+void sim_reset_device(int n, int mode) {
+  sim_device* d = sim_dev(n);
+  if (!d) return;
+  dev_make_current(n);
+  dev_reset_blocks(d->inst, d->st, d->type);
+  mem_image_close(n);
+  if (d->st->session_log) {
+    fclose(d->st->session_log);
+    d->st->session_log = nullptr;
+  }
+  // The debugger state (breakpoints, streams and watches go with it),
+  // registers and pins, then the hardware.
+  dev_reset_state();
+  engine_start(*d);
+  if (mode >= 0) d->sig[SIG_MODE] = uint32_t(mode);
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,31 @@
+// Ports B and C ("portb", "portc") and the GPIO register ("gpio"): pins
+// for the program, computed at each register access; no clock, no
+// interrupts.
+#pragma once
+#include "sim/engine/engine.h"
+
+namespace DSP_NS {
+
+enum : int { PORT_CONTROL = 0, PORT_DIRECTION = 1, PORT_DATA = 2 };
+
+int port_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+int port_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+void port_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
+int port_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
+void port_reset(sim_device& d, sim_group& g, int kind, int mode);
+
+int gpio_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+int gpio_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+void gpio_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
+int gpio_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
+void gpio_reset(sim_device& d, sim_group& g, int kind, int mode);
+
+// Neither has a step: nothing of theirs changes between accesses.
+inline constexpr sim_group_ops ops_port = {port_get_reg,   port_set_reg, port_bus_read,
+                                           port_bus_write, nullptr,      port_reset,
+                                           nullptr,        nullptr};
+inline constexpr sim_group_ops ops_gpio = {gpio_get_reg,   gpio_set_reg, gpio_bus_read,
+                                           gpio_bus_write, nullptr,      gpio_reset,
+                                           nullptr,        nullptr};
+
+}  // namespace DSP_NS

@@ -1,0 +1,839 @@
+// The synchronous serial interface: a transmit and a receive section on
+// one set of control registers, each a state machine stepped by the edges
+// of its bit clock (two edges per bit, two bits per pair, the state
+// advancing one step per pair), with internal or external clocks and frame
+// syncs, normal, network, on-demand and gated modes.
+#include "sim/periph/periph_ssi.h"
+
+#include <type_traits>
+
+#include "sim/periph/periph_serial.h"
+
+namespace DSP_NS {
+
+namespace {
+
+// Bits of cra, crb and ssisr.
+enum : uint32_t {
+  CRA_PSR = 1u << 15,
+  CRB_RIE = 1u << 15, CRB_TIE = 1u << 14, CRB_RE = 1u << 13, CRB_TE = 1u << 12,
+  CRB_MOD = 1u << 11, CRB_GCK = 1u << 10, CRB_SYN = 1u << 9, CRB_FSL1 = 1u << 8,
+  CRB_FSL0 = 1u << 7, CRB_SHFD = 1u << 6, CRB_SCKD = 1u << 5, CRB_SCD2 = 1u << 4,
+  CRB_SCD1 = 1u << 3, CRB_SCD0 = 1u << 2, CRB_OF1 = 1u << 1, CRB_OF0 = 1u << 0,
+  SR_RDF = 1u << 7, SR_TDE = 1u << 6, SR_ROE = 1u << 5, SR_TUE = 1u << 4,
+  SR_RFS = 1u << 3, SR_TFS = 1u << 2, SR_IF1 = 1u << 1, SR_IF0 = 1u << 0,
+};
+
+// The pins from the lowest bit of the group's pin mask up.
+enum : int { PC3 = 0, PC4 = 1, PC5 = 2, SCK = 3, SRD = 4, STD = 5 };
+
+// One row per word-length code.
+struct word_length {
+  uint32_t pairs, tx_mask, rx_mask, shift, lsb_start;
+};
+constexpr word_length wl_table[4] = {
+    {2, 0xff0000, 0xff, 16, 0x010000},
+    {4, 0xfff000, 0xfff, 12, 0x001000},
+    {6, 0xffff00, 0xffff, 8, 0x000100},
+    {10, 0xffffff, 0xffffff, 0, 0x000001},
+};
+constexpr uint32_t FIRST_BIT = 0x800000;
+constexpr uint32_t NO_EDGE = 16;  // added to an event in a clock without an edge
+
+inline uint32_t wl_of(uint32_t cra) { return (cra >> 13) & 3; }
+inline uint32_t dc_of(uint32_t cra) { return (cra >> 8) & 0x1f; }
+inline bool ext_fs(int mode) { return mode == 3 || mode == 4; }
+
+// The registers by their rows.
+const int rows_by_offset_write[4] = {SSI_CRA, SSI_CRB, SSI_TSR, SSI_TX};
+const int rows_by_offset_read[4] = {SSI_CRA, SSI_CRB, SSI_SSISR, SSI_RX};
+
+void init_state(sim_device& d, sim_group& g) {
+  uint32_t* w = g.regs;
+  ser_put(d, g, SSI_SSISR, SR_TDE);
+  uint32_t open_gate = (w[SSI_CRB] & CRB_GCK) ? 0 : 1;
+  for (int i : {SSI_TX_FS_BIT, SSI_RX_FS_SEEN, SSI_TX_FS_SEEN, SSI_RE_LATCHED, SSI_RX_ENABLED,
+                SSI_RX_TOGGLE, SSI_RX_WORD_READY, SSI_RX_FS_BIT, SSI_RX_FS_LEVEL,
+                SSI_RX_FS_INTERNAL, SSI_RX_FS_PREV, SSI_RFS_MARK, SSI_RX_PREV_CLOCK,
+                SSI_TX_PREV_CLOCK, SSI_SKIP_REQUEST, SSI_TE_LATCHED, SSI_TX_ENABLED,
+                SSI_TX_TOGGLE, SSI_TX_SKIP, SSI_TX_DRIVING, SSI_TX_START_NOW, SSI_TX_FS_LEVEL,
+                SSI_TX_FS_INTERNAL, SSI_TX_FS_PREV, SSI_RX_EXC_PENDING, SSI_TX_EXC_PENDING})
+    w[i] = 0;
+  w[SSI_RX_SHIFT] = uint32_t(SER_IDLE);
+  w[SSI_TX_OUT_WORD] = uint32_t(SER_IDLE);
+  for (int i : {SSI_RESET_MARK, SSI_RX_SYNC, SSI_RX_FRAME_START, SSI_RX_HOLD, SSI_TX_SYNC,
+                SSI_TX_FRAME_START, SSI_TX_HOLD})
+    w[i] = 1;
+  w[SSI_RX_EVENT] = w[SSI_TX_EVENT] = 20;
+  w[SSI_RX_STATE] = w[SSI_TX_STATE] = 3;
+  w[SSI_TX_CLOCK_GATE] = w[SSI_RX_CLOCK_GATE] = open_gate;
+}
+
+void hard_reset(sim_device& d, sim_group& g) {
+  uint32_t* w = g.regs;
+  ser_put(d, g, SSI_CRB, 0);
+  ser_put(d, g, SSI_CRA, 0);
+  for (int i : {SSI_PIN_SELECT, SSI_PRESCALE_COUNT, SSI_BIT_CLOCK, SSI_PORT_DATA_COPY,
+                SSI_DIVIDER_COUNT, SSI_PORT_DDR_COPY, SSI_RX_EXC_PENDING, SSI_RX_PENDING,
+                SSI_TX_EXC_PENDING, SSI_TX_PENDING})
+    w[i] = 0;
+}
+
+// A write of a control or data register, by the core or the user.
+void write_reg(sim_device& d, sim_group& g, int row, uint32_t value) {
+  uint32_t* w = g.regs;
+  w[row] = value & g.desc->rows[row].mask;
+  g.attr[row] |= ATTR_CHANGE;
+  if (row == SSI_CRB) {
+    if (!w[SSI_PIN_SELECT]) init_state(d, g);
+    if (!(w[SSI_CRB] & CRB_RE)) w[SSI_RE_LATCHED] = 0;
+    if (!(w[SSI_CRB] & CRB_TE)) w[SSI_TE_LATCHED] = 0;
+  } else if (row == SSI_TSR || row == SSI_TX) {
+    if (row == SSI_TSR) w[SSI_SKIP_REQUEST] = 1;
+    uint32_t sr = w[SSI_SSISR];
+    if (w[SSI_TUE_SEEN] == 1) {
+      w[SSI_TUE_SEEN] = 0;
+      sr &= ~SR_TUE;
+    }
+    ser_put(d, g, SSI_SSISR, sr & ~SR_TDE);
+    if (!w[SSI_PIN_SELECT]) init_state(d, g);
+  }
+  if (g.attr[row] & ATTR_OUT) stream_output_reg(d, sim_index(d, g), row);
+}
+
+// A read of a register; the status side effects only for the program's
+// reads while the section pins are on.
+uint32_t read_reg(sim_group& g, int row, int flag) {
+  uint32_t* w = g.regs;
+  uint32_t v = w[row];
+  if (flag != 1 || !w[SSI_PIN_SELECT]) return v;
+  if (row == SSI_SSISR) {
+    if (v & SR_ROE) w[SSI_ROE_SEEN] = 1;
+    if (v & SR_TUE) w[SSI_TUE_SEEN] = 1;
+  } else if (row == SSI_RX) {
+    if (w[SSI_ROE_SEEN]) {
+      w[SSI_ROE_SEEN] = 0;
+      w[SSI_SSISR] &= ~SR_ROE;
+    }
+    w[SSI_SSISR] &= ~SR_RDF;
+  }
+  return v;
+}
+
+// The frame-sync detection of both sections on a level: a word-length sync
+// is seen as it rises, a bit-length one on the falling clock edge that finds
+// it high; a rising clock edge of the next even pair forgets it.
+struct fs_words {
+  int level, prev, bit, seen, start;  // start: -1 when the section has none
+};
+[[gnu::always_inline]] inline void detect(uint32_t* w, const fs_words& f, bool bit_length,
+                                          bool falling, bool may_start) {
+  bool start = may_start && f.start >= 0;
+  if (w[f.level] == 1 && !bit_length && w[f.prev] == 0) {
+    w[f.seen] = 1;
+    if (start) w[f.start] = 1;
+    w[f.prev] = 1;
+  }
+  if (falling) {
+    if (bit_length && w[f.level] == 1 && w[f.prev] == 0) {
+      w[f.bit] = 1;
+      if (start) w[f.start] = 1;
+    }
+    w[f.prev] = w[f.level];
+  }
+}
+constexpr fs_words tx_fs = {SSI_TX_FS_LEVEL, SSI_TX_FS_PREV, SSI_TX_FS_BIT, SSI_TX_FS_SEEN,
+                            SSI_TX_START_NOW};
+constexpr fs_words rx_fs = {SSI_RX_FS_LEVEL, SSI_RX_FS_PREV, SSI_RX_FS_BIT, SSI_RX_FS_SEEN, -1};
+
+// Without a falling edge, an even rising edge forgets a frame sync seen.
+inline void forget_fs(uint32_t* w, const fs_words& f, uint32_t event) {
+  if (event == 0) {
+    w[f.bit] = 0;
+    w[f.seen] = 0;
+  }
+}
+
+// The pair toggle on a falling edge: a section waiting for an external
+// frame sync at a frame start keeps it at 0.
+inline void toggle_on_fall(uint32_t* w, int toggle, int state, int fs_seen, int frame_start,
+                           int event, int mode) {
+  w[event] = (w[event] & 2) ? 4 : 1;
+  if (w[toggle] == 0) {
+    if (w[state] != 0 || !ext_fs(mode) || w[fs_seen] || !w[frame_start]) w[toggle] = 1;
+  } else {
+    w[toggle] = 0;
+  }
+}
+
+// The received word, aligned as rx shows it.
+uint32_t rx_word(uint32_t shift, uint32_t wl, bool lsb_first) {
+  if (int32_t(shift) == SER_IDLE) return 0;
+  const word_length& l = wl_table[wl];
+  uint32_t v = (shift & l.rx_mask) << l.shift;
+  if (!lsb_first) return v;
+  uint32_t r = 0, m = l.lsb_start;
+  for (uint32_t b = FIRST_BIT; b >= l.lsb_start && m; b >>= 1, m <<= 1)
+    if (v & b) r |= m;
+  return r;
+}
+
+}  // namespace
+
+bool ssi_skip_quiet = true;
+
+namespace {
+
+// What the clock derives from the control registers and the pin selection:
+// the section modes, the frame-sync lengths and the lowest pin of the
+// group. A pure function of its key, kept for the next clocks.
+struct ssi_config {
+  const reg_group* grp;
+  uint32_t cra, crb, sel;  // the key
+  uint32_t dc, wl, low;
+  int tmode, rmode;
+  bool gck, mod, syn, sckd, tx_bit_fs, rx_bit_fs;
+};
+
+const ssi_config& config_of(const reg_group& grp, uint32_t cra, uint32_t crb, uint32_t sel) {
+  // The engine runs its devices on one thread.
+  static ssi_config memo[4];
+  ssi_config& c = memo[(crb ^ (crb >> 9) ^ (sel >> 3)) & 3];
+  if (c.grp == &grp && c.cra == cra && c.crb == crb && c.sel == sel) return c;
+  c.grp = &grp;
+  c.cra = cra;
+  c.crb = crb;
+  c.sel = sel;
+  c.gck = crb & CRB_GCK;
+  c.mod = crb & CRB_MOD;
+  c.syn = crb & CRB_SYN;
+  c.sckd = crb & CRB_SCKD;
+  c.dc = dc_of(cra);
+  c.wl = wl_of(cra);
+  if (c.mod && c.dc == 0 && ((c.gck && c.sckd) || (!c.gck && (crb & CRB_SCD2))))
+    c.tmode = 7;
+  else if (!c.gck)
+    c.tmode = (crb & CRB_SCD2) ? (c.mod ? 2 : 1) : (c.mod ? 4 : 3);
+  else
+    c.tmode = !c.sckd ? 5 : (c.mod ? 62 : 61);
+  if (!c.gck)
+    c.rmode = ((crb & CRB_SCD1) && !c.syn) ? (c.mod ? 2 : 1) : (c.mod ? 4 : 3);
+  else
+    c.rmode = (!(crb & CRB_SCD0) || c.syn) ? 5 : (c.mod ? 62 : 61);
+  c.tx_bit_fs = bool(crb & CRB_FSL1) != bool(crb & CRB_FSL0);
+  c.rx_bit_fs = crb & CRB_FSL1;
+  c.low = grp.port_mask & (0u - grp.port_mask);
+  return c;
+}
+
+// Whether a clock changes nothing but the no-edge marks, the pins and the
+// requests: neither section's clock has an edge in it and no frame sync is
+// caught. `internal` is the bit clock's level in that clock, `tsync` the
+// transmit section's sync step; the pins are those of port group p now.
+inline bool quiet_clock(const sim_device& d, int p, const uint32_t* w, const ssi_config& cf,
+                        uint32_t internal, uint32_t tsync) {
+  if (tsync != 0 || w[SSI_RX_SYNC] != 0 || w[SSI_TX_HOLD] || w[SSI_RX_HOLD] ||
+      w[SSI_TX_START_NOW])
+    return false;
+  const uint32_t in = sim_pins(d, p)[PIN_IN] & cf.sel;
+  auto level = [&](int k) -> uint32_t { return (in & (cf.low << k)) ? 1 : 0; };
+  const uint32_t tclock = cf.sckd ? internal : level(SCK);
+  if (tclock != w[SSI_TX_PREV_CLOCK]) return false;
+  // The receive clock as the full clock would find it after driving sck.
+  uint32_t rclock;
+  if (!cf.syn) rclock = (cf.crb & CRB_SCD0) ? internal : level(PC3);
+  else if (!cf.sckd) rclock = tclock;
+  else if (cf.sel & (cf.low << SCK)) rclock = internal && w[SSI_TX_CLOCK_GATE];
+  else rclock = (sim_pins(d, p)[PIN_OUT] & (cf.low << SCK)) ? 1 : 0;
+  const uint32_t tfs = ext_fs(cf.tmode) ? level(PC5) : w[SSI_TX_FS_INTERNAL];
+  if (rclock != w[SSI_RX_PREV_CLOCK] || (w[SSI_TX_STATE] == 4 && w[SSI_TX_FS_INTERNAL]) ||
+      w[SSI_TX_FS_LEVEL] != tfs || !(cf.tx_bit_fs || !tfs || w[SSI_TX_FS_PREV]))
+    return false;
+  if (!cf.syn) {
+    const uint32_t rfs = ext_fs(cf.rmode) ? level(PC4) : w[SSI_RX_FS_INTERNAL];
+    return w[SSI_RX_FS_LEVEL] == rfs && (cf.rx_bit_fs || !rfs || w[SSI_RX_FS_PREV]);
+  }
+  return w[SSI_RX_FS_LEVEL] == w[SSI_TX_FS_LEVEL] && w[SSI_RX_FS_PREV] == w[SSI_TX_FS_PREV] &&
+         (cf.rx_bit_fs ? w[SSI_RX_FS_BIT] == w[SSI_TX_FS_BIT]
+                       : w[SSI_RX_FS_SEEN] == w[SSI_TX_FS_SEEN]);
+}
+
+// The clocks after this one in which the bit clock keeps its level: it
+// toggles at the counting clock (every other clock) that finds both of its
+// counters at 0.
+uint64_t clocks_before_toggle(const sim_device& d, const uint32_t* w, const ssi_config& cf) {
+  const uint64_t per_divider = (cf.cra & CRA_PSR) ? 8 : 1;
+  uint64_t counting = uint64_t(w[SSI_PRESCALE_COUNT]) + 1 + w[SSI_DIVIDER_COUNT] * per_divider;
+  return 2 * counting - (d.sig[SIG_CLOCK] ? 0 : 1) - 1;
+}
+
+void ssi_clock(sim_device& d, sim_group& g, int tick) {
+  uint32_t* w = g.regs;
+  const reg_group& grp = ser_group(d, g);
+  const uint32_t ipr = w[SSI_IPR_FIELD];
+
+  // Prescaler and divider: the internal bit clock.
+  w[SSI_BIT_CLOCK] |= 2;
+  if (tick && d.sig[SIG_CLOCK]) {
+    if (w[SSI_PRESCALE_COUNT] != 0) {
+      w[SSI_PRESCALE_COUNT]--;
+    } else {
+      w[SSI_PRESCALE_COUNT] = (w[SSI_CRA] & CRA_PSR) ? 7 : 0;
+      if (w[SSI_DIVIDER_COUNT] != 0) {
+        w[SSI_DIVIDER_COUNT]--;
+      } else {
+        w[SSI_DIVIDER_COUNT] = w[SSI_CRA] & 0xff;
+        w[SSI_BIT_CLOCK] = (w[SSI_BIT_CLOCK] & 1) ^ 1;
+      }
+    }
+  }
+  uint32_t& flags = ser_flags(d, g);
+  if (!w[SSI_PIN_SELECT]) {
+    uint32_t sr = w[SSI_SSISR];
+    w[SSI_TX_PENDING] = ipr && (w[SSI_CRB] & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
+    w[SSI_RX_PENDING] = ipr && (w[SSI_CRB] & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
+    flags &= ~1u;
+    return;
+  }
+  flags |= 1;
+  const ssi_config& cf = config_of(grp, w[SSI_CRA], w[SSI_CRB], w[SSI_PIN_SELECT]);
+  const uint32_t crb = cf.crb;
+  uint32_t sr = w[SSI_SSISR];
+  const uint32_t internal = w[SSI_BIT_CLOCK] & 1;
+  const bool internal_rising = w[SSI_BIT_CLOCK] == 1;
+  const bool gck = cf.gck, mod = cf.mod, syn = cf.syn, sckd = cf.sckd;
+  const uint32_t dc = cf.dc, wl = cf.wl;
+  const int tmode = cf.tmode, rmode = cf.rmode;
+  const bool tx_bit_fs = cf.tx_bit_fs, rx_bit_fs = cf.rx_bit_fs;
+
+  const int p = grp.port_index;
+  const uint32_t low = cf.low;
+  auto pin = [&](int k) { return low << k; };
+  const uint32_t sel = cf.sel;
+  const uint32_t in = sim_pins(d, p)[PIN_IN] & sel;
+  auto level = [&](int k) -> uint32_t { return (in & pin(k)) ? 1 : 0; };
+  auto selected = [&](int k) { return (sel & pin(k)) != 0; };
+  // Until the bit clock's next edge only its counters move, unless the pins
+  // change (a write of them wakes the step) or something reaches the model.
+  // `quiet` says whether the clocks without a toggle are quiet.
+  auto nap = [&](bool quiet) {
+    if (!tick || !ssi_skip_quiet) return;
+    uint64_t clocks = clocks_before_toggle(d, w, cf);
+    if (clocks && (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC])))
+      sim_step_nap(d, g, clocks, p);
+  };
+
+  // ---- transmit section ----
+  uint32_t& tsync = w[SSI_TX_SYNC];
+  if (tsync == 1 && internal) tsync = 2;
+  else if (tsync == 2 && internal_rising) tsync = 3;
+  else if (tsync == 3) tsync = 0;
+  const uint32_t tclock = (sckd || tsync != 0) ? internal : level(SCK);
+
+  // What every clock ends with: the pins the sections keep driving and the
+  // interrupt requests from the status.
+  auto drive_sck = [&]() __attribute__((always_inline)) {
+    if (selected(SCK))
+      ser_pin(d, p, pin(SCK), sckd ? int(internal && w[SSI_TX_CLOCK_GATE]) : -1);
+  };
+  auto tx_requests = [&]() __attribute__((always_inline)) {
+    w[SSI_TX_EXC_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && (sr & SR_TUE);
+    w[SSI_TX_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
+  };
+  auto rx_requests = [&]() __attribute__((always_inline)) {
+    w[SSI_RX_EXC_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && (sr & SR_ROE);
+    w[SSI_RX_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
+  };
+  auto drive_fs_pins = [&]() __attribute__((always_inline)) {
+    if (selected(PC5)) ser_pin(d, p, pin(PC5), (crb & CRB_SCD2) ? int(w[SSI_TX_FS_LEVEL]) : -1);
+    if (!syn) {
+      if (selected(PC3))
+        ser_pin(d, p, pin(PC3), (crb & CRB_SCD0) ? int(internal && w[SSI_RX_CLOCK_GATE]) : -1);
+      if (selected(PC4))
+        ser_pin(d, p, pin(PC4), (crb & CRB_SCD1) ? int(w[SSI_RX_FS_LEVEL]) : -1);
+    }
+  };
+
+  // std: let go, or the current bit at a rising edge of the pair (the word
+  // goes to the output streams as its first bit does).
+  auto drive_std = [&]() __attribute__((always_inline)) {
+    if (!selected(STD)) return;
+    if (!w[SSI_TX_DRIVING]) {
+      ser_pin(d, p, pin(STD), -1);
+      return;
+    }
+    const uint32_t tev = w[SSI_TX_EVENT];
+    if (tev != 0 && tev != 2 && !w[SSI_TX_START_NOW]) return;
+    if (w[SSI_TX_MSB_MASK] == FIRST_BIT) {
+      const word_length& l = wl_table[w[SSI_TX_WL_USED] & 3];
+      w[SSI_TX_OUT_WORD] = (w[SSI_TX_SHIFT] & l.tx_mask) >> l.shift;
+      w[SSI_TX_LSB_MASK] = l.lsb_start;
+      dsp_value v = ser_value(int32_t(w[SSI_TX_OUT_WORD]));
+      stream_output_periph(d, sim_index(d, g), &v, 0);
+    }
+    uint32_t m = (crb & CRB_SHFD) ? w[SSI_TX_LSB_MASK] : w[SSI_TX_MSB_MASK];
+    ser_pin(d, p, pin(STD), (w[SSI_TX_SHIFT] & m) != 0);
+  };
+
+  // A clock in which neither section's clock has an edge and no frame sync
+  // is caught leaves the sections' words as they are: only the no-edge
+  // marks, the pins and the requests follow, as the full clock would.
+  if (ssi_skip_quiet && tclock == w[SSI_TX_PREV_CLOCK] &&
+      quiet_clock(d, p, w, cf, internal, tsync)) {
+    w[SSI_TX_EVENT] |= NO_EDGE;
+    w[SSI_RX_EVENT] |= NO_EDGE;
+    if (selected(STD) && !w[SSI_TX_DRIVING]) ser_pin(d, p, pin(STD), -1);
+    drive_sck();
+    tx_requests();
+    rx_requests();
+    drive_fs_pins();
+    w[SSI_RESET_MARK] = 0;
+    nap(false);
+    return;
+  }
+  // Within a word of synchronous sections with an internal frame sync, a
+  // clock only moves the pair counters and shifts a bit out and in; the
+  // clock that ends a word's last pair takes the full path.
+  if (ssi_skip_quiet && syn && !ext_fs(tmode) && tsync == 0 && w[SSI_RX_SYNC] == 0 &&
+      !w[SSI_TX_HOLD] && !w[SSI_RX_HOLD] && !w[SSI_TX_START_NOW] && w[SSI_TX_STATE] == 2 &&
+      w[SSI_RX_STATE] == 2) {
+    const uint32_t tprev = w[SSI_TX_PREV_CLOCK];
+    const bool trise = tclock && !tprev, tfall = !tclock && tprev;
+    uint32_t tev = w[SSI_TX_EVENT] | NO_EDGE;
+    if (trise) tev = w[SSI_TX_TOGGLE] ? 0 : 2;
+    if (tfall) tev = (tev & 2) ? 4 : 1;
+    // The receive clock as the full clock finds it once sck is driven.
+    uint32_t rclock;
+    if (!sckd) rclock = tclock;
+    else if (selected(SCK)) rclock = internal && w[SSI_TX_CLOCK_GATE];
+    else rclock = (sim_pins(d, p)[PIN_OUT] & pin(SCK)) ? 1 : 0;
+    const uint32_t rprev = w[SSI_RX_PREV_CLOCK];
+    const bool rrise = rclock && !rprev, rfall = !rclock && rprev;
+    uint32_t rev = w[SSI_RX_EVENT] | NO_EDGE;
+    if (rrise) rev = w[SSI_RX_TOGGLE] ? 0 : 2;
+    if (rfall) rev = (rev & 2) ? 4 : 1;
+    if (!(tev == 0 && !w[SSI_TX_PAIRS]) && !(rev == 0 && !w[SSI_RX_PAIRS])) {
+      w[SSI_TX_PREV_CLOCK] = tclock;
+      if (trise && tx_bit_fs) w[SSI_TX_FS_SEEN] = w[SSI_TX_FS_BIT];
+      if (tfall) w[SSI_TX_TOGGLE] = w[SSI_TX_TOGGLE] == 0 ? 1 : 0;
+      w[SSI_TX_EVENT] = tev;
+      w[SSI_TX_FS_LEVEL] = w[SSI_TX_FS_INTERNAL];
+      detect(w, tx_fs, tx_bit_fs, tfall, false);
+      if (!tfall) forget_fs(w, tx_fs, tev);
+      if (tev == 4) w[SSI_TX_PAIRS]--;
+      drive_std();
+      if (tev == 1 || tev == 4) {
+        w[SSI_TX_LSB_MASK] = (w[SSI_TX_LSB_MASK] << 1) & 0xffffffu;
+        w[SSI_TX_MSB_MASK] >>= 1;
+      }
+      drive_sck();
+      tx_requests();
+      w[SSI_RX_PREV_CLOCK] = rclock;
+      if (rrise && rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_RX_FS_BIT];
+      w[SSI_RX_FS_LEVEL] = w[SSI_TX_FS_LEVEL];
+      w[SSI_RX_FS_PREV] = w[SSI_TX_FS_PREV];
+      if (!rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_TX_FS_SEEN];
+      else w[SSI_RX_FS_BIT] = w[SSI_TX_FS_BIT];
+      if (rfall) w[SSI_RX_TOGGLE] = w[SSI_RX_TOGGLE] == 0 ? 1 : 0;
+      w[SSI_RX_EVENT] = rev;
+      if (rev == 4) w[SSI_RX_PAIRS]--;
+      if (rfall) w[SSI_RX_SHIFT] = (w[SSI_RX_SHIFT] << 1) + level(SRD);
+      rx_requests();
+      drive_fs_pins();
+      w[SSI_RESET_MARK] = 0;
+      // What a quiet clock asks that this clock did not settle already: that
+      // a word-length frame sync seen high was seen before.
+      nap(tx_bit_fs || !w[SSI_TX_FS_INTERNAL] || w[SSI_TX_FS_PREV]);
+      return;
+    }
+  }
+  uint32_t& tev = w[SSI_TX_EVENT];
+  uint32_t& tstate = w[SSI_TX_STATE];
+  if (!w[SSI_TX_HOLD]) {
+    bool rising = tclock && !w[SSI_TX_PREV_CLOCK];
+    bool falling = !tclock && w[SSI_TX_PREV_CLOCK];
+    w[SSI_TX_PREV_CLOCK] = tclock;
+    tev |= NO_EDGE;
+    if (rising) {
+      tev = w[SSI_TX_TOGGLE] ? 0 : 2;
+      if (tx_bit_fs) w[SSI_TX_FS_SEEN] = w[SSI_TX_FS_BIT];
+    }
+    if (ext_fs(tmode)) {
+      w[SSI_TX_FS_LEVEL] = level(PC5);
+      detect(w, tx_fs, tx_bit_fs, falling, true);
+      if (!falling) forget_fs(w, tx_fs, tev);
+    }
+    if (falling)
+      toggle_on_fall(w, SSI_TX_TOGGLE, SSI_TX_STATE, SSI_TX_FS_SEEN, SSI_TX_FRAME_START,
+                     SSI_TX_EVENT, tmode);
+    uint32_t& start_now = w[SSI_TX_START_NOW];
+    start_now = start_now && tstate == 0 && (tmode == 3 || w[SSI_TX_FRAME_START]) &&
+                !w[SSI_TX_SKIP] && w[SSI_TX_ENABLED] && ((tev & 2) || tev == 4);
+    if (tev == 0) {
+      switch (tstate) {
+        case 0: tstate = 2; break;
+        case 2: tstate = w[SSI_TX_PAIRS] ? 2 : 1; break;
+        case 1: tstate = tmode == 5 ? 3 : tmode == 7 ? 4 : 0; break;
+        case 3: tstate = tmode == 5 ? 2 : tmode == 7 ? 4 : 0; break;
+        case 4: tstate = (!w[SSI_TX_UNDERRUN] && w[SSI_TX_ENABLED]) ? 0 : 4; break;
+      }
+    }
+    const uint32_t fstart = w[SSI_TX_FRAME_START];
+    if (tstate == 0) {
+      if (tev == 0 && tx_bit_fs && fstart) w[SSI_TX_FS_INTERNAL] = 1;
+      else if (tev == 2) w[SSI_TX_FS_INTERNAL] = fstart && !tx_bit_fs;
+    } else if (tstate == 4) {
+      w[SSI_TX_FS_INTERNAL] = 0;
+    }
+    if (!ext_fs(tmode)) {
+      w[SSI_TX_FS_LEVEL] = w[SSI_TX_FS_INTERNAL];
+      detect(w, tx_fs, tx_bit_fs, falling, false);
+      if (!falling) forget_fs(w, tx_fs, tev);
+    }
+    // Word start: the word and its settings are taken.
+    if ((tev == 1 && (tstate == 0 || tstate == 4)) || (tev == 2 && tstate == 3 && tmode == 5) ||
+        (tev == 4 && tstate == 0 && ext_fs(tmode) && !w[SSI_TX_FS_SEEN] && fstart)) {
+      w[SSI_TX_UNDERRUN] = (sr & SR_TDE) ? 1 : 0;
+      if (fstart) w[SSI_TE_LATCHED] = (crb & CRB_TE) ? 1 : 0;
+      w[SSI_TX_ENABLED] = w[SSI_TE_LATCHED];
+      w[SSI_TX_WL_NEXT] = wl;
+      w[SSI_TX_DC_NEXT] = dc;
+      w[SSI_TX_SHIFT] = w[SSI_TX];
+      w[SSI_TX_SKIP] = w[SSI_SKIP_REQUEST];
+      w[SSI_OF0_LATCHED] = crb & CRB_OF0;
+      w[SSI_OF1_LATCHED] = (crb & CRB_OF1) ? 1 : 0;
+    }
+    // Counters of pairs and of slots in the frame.
+    if (tev == 2 && (tstate == 0 || (tstate == 3 && tmode == 5))) {
+      w[SSI_TX_WL_USED] = w[SSI_TX_WL_NEXT] & 3;
+      w[SSI_TX_PAIRS] = wl_table[w[SSI_TX_WL_USED]].pairs;
+      if (tstate == 0 && fstart) w[SSI_TX_SLOTS] = w[SSI_TX_DC_NEXT] + 1;
+    } else if (tev == 4) {
+      if (tstate == 2) {
+        w[SSI_TX_PAIRS]--;
+      } else if (tstate == 1) {
+        w[SSI_TX_SLOTS]--;
+        w[SSI_TX_FRAME_START] = w[SSI_TX_SLOTS] == 0 || tmode == 7 || tmode == 5;
+      }
+    }
+    if (tev == 1 && gck) {
+      if (tstate == 0) {
+        if (w[SSI_TX_FRAME_START]) w[SSI_TX_CLOCK_GATE] = 1;
+        else if (tmode == 61) w[SSI_TX_CLOCK_GATE] = 0;
+      } else if (tstate == 4) {
+        w[SSI_TX_CLOCK_GATE] = 0;
+      }
+    }
+    // Driving std.
+    uint32_t& driving = w[SSI_TX_DRIVING];
+    uint32_t& msb = w[SSI_TX_MSB_MASK];
+    const bool enabled = w[SSI_TX_ENABLED], skip = w[SSI_TX_SKIP];
+    const uint32_t fs_now = w[SSI_TX_FRAME_START];
+    if (tev == 2) {
+      if (tstate == 0) {
+        if (!enabled || skip || ((tmode == 1 || tmode == 3 || tmode == 61) && !fs_now))
+          driving = 0;
+        if (!skip && enabled) {
+          if (!fs_now) {
+            if (mod) driving = 1;
+          } else {
+            driving = ext_fs(tmode) ? w[SSI_TX_FS_SEEN] : 1;
+          }
+        }
+        msb = driving ? FIRST_BIT : 0;
+      } else if (tstate == 3 && tmode == 5) {
+        if (enabled && !skip) {
+          driving = 1;
+          msb = FIRST_BIT;
+        } else {
+          msb = 0;
+        }
+      } else if (tstate == 4) {
+        driving = 0;
+        msb = 0;
+      }
+    }
+    if (start_now) {
+      driving = 1;
+      msb = FIRST_BIT;
+    }
+    if (tev == 1 && tstate == 3) {
+      driving = 0;
+      msb = 0;
+    }
+  }
+  // std, also while the section is held.
+  drive_std();
+  if (!w[SSI_TX_HOLD]) {
+    if ((tev == 1 && (tstate == 1 || tstate == 2)) || tev == 4) {
+      w[SSI_TX_LSB_MASK] = (w[SSI_TX_LSB_MASK] << 1) & 0xffffffu;
+      w[SSI_TX_MSB_MASK] >>= 1;
+    }
+    const uint32_t fstart = w[SSI_TX_FRAME_START];
+    if (tev == 4 && w[SSI_TX_ENABLED] &&
+        ((tstate == 0 && ((fstart && !(ext_fs(tmode) && !w[SSI_TX_FS_SEEN])) ||
+                          (!fstart && (tmode == 2 || tmode == 4 || tmode == 62)))) ||
+         (tstate == 3 && tmode == 5))) {
+      if (w[SSI_TX_UNDERRUN]) sr |= SR_TUE;
+      sr |= SR_TDE;
+      sr = fstart ? sr | SR_TFS : sr & ~SR_TFS;
+      w[SSI_SKIP_REQUEST] = 0;
+      w[SSI_TX_SKIP] = 0;
+    }
+    // Output flags, in synchronous mode.
+    if (tev == 2 && syn &&
+        ((tstate == 3 && tmode == 5) ||
+         (tstate == 0 && (fstart || tmode == 2 || tmode == 62 || tmode == 4)))) {
+      if (selected(PC3))
+        ser_pin(d, p, pin(PC3), (crb & CRB_SCD0) ? int(w[SSI_OF0_LATCHED]) : -1);
+      if (selected(PC4))
+        ser_pin(d, p, pin(PC4), (crb & CRB_SCD1) ? int(w[SSI_OF1_LATCHED]) : -1);
+    }
+  }
+  drive_sck();
+  tx_requests();
+
+  // ---- receive section ----
+  uint32_t& rsync = w[SSI_RX_SYNC];
+  if (rsync == 1 && internal) rsync = 2;
+  else if (rsync == 2 && internal_rising) rsync = 3;
+  else if (rsync == 3) rsync = 0;
+  uint32_t rclock;
+  if (rsync != 0) rclock = internal;
+  else if (!syn) rclock = (crb & CRB_SCD0) ? internal : level(PC3);
+  else if (sckd) rclock = (sim_pins(d, p)[PIN_OUT] & pin(SCK)) ? 1 : 0;
+  else rclock = tclock;
+  if (!w[SSI_RX_HOLD]) {
+    uint32_t& rev = w[SSI_RX_EVENT];
+    uint32_t& rstate = w[SSI_RX_STATE];
+    bool rising = rclock && !w[SSI_RX_PREV_CLOCK];
+    bool falling = !rclock && w[SSI_RX_PREV_CLOCK];
+    w[SSI_RX_PREV_CLOCK] = rclock;
+    rev |= NO_EDGE;
+    if (rising) {
+      rev = w[SSI_RX_TOGGLE] ? 0 : 2;
+      if (rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_RX_FS_BIT];
+    }
+    if (!syn) {
+      if (ext_fs(rmode)) {
+        w[SSI_RX_FS_LEVEL] = level(PC4);
+        detect(w, rx_fs, rx_bit_fs, falling, false);
+        if (!falling) forget_fs(w, rx_fs, rev);
+      }
+    } else {
+      w[SSI_RX_FS_LEVEL] = w[SSI_TX_FS_LEVEL];
+      w[SSI_RX_FS_PREV] = w[SSI_TX_FS_PREV];
+      if (!rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_TX_FS_SEEN];
+      else w[SSI_RX_FS_BIT] = w[SSI_TX_FS_BIT];
+    }
+    if (falling)
+      toggle_on_fall(w, SSI_RX_TOGGLE, SSI_RX_STATE, SSI_RX_FS_SEEN, SSI_RX_FRAME_START,
+                     SSI_RX_EVENT, rmode);
+    if (rev == 0) {
+      switch (rstate) {
+        case 0: rstate = 2; break;
+        case 2: rstate = w[SSI_RX_PAIRS] ? 2 : 1; break;
+        case 1: rstate = rmode == 5 ? 3 : 0; break;
+        case 3: rstate = rmode == 5 ? 2 : 0; break;
+        default: break;
+      }
+    }
+    const uint32_t fstart = w[SSI_RX_FRAME_START];
+    if (rstate == 0) {
+      if (rev == 0 && rx_bit_fs && fstart) {
+        w[SSI_RX_FS_INTERNAL] = 1;
+      } else if (rev == 2) {
+        w[SSI_RX_FS_INTERNAL] = fstart && !rx_bit_fs;
+        if (dc == 0 && !rx_bit_fs && (rmode == 61 || rmode == 62)) w[SSI_RX_FS_PREV] = 0;
+      }
+    }
+    if (!syn && !ext_fs(rmode)) {
+      w[SSI_RX_FS_LEVEL] = w[SSI_RX_FS_INTERNAL];
+      detect(w, rx_fs, rx_bit_fs, falling, false);
+      if (!falling) forget_fs(w, rx_fs, rev);
+    }
+    if (rev == 4 && w[SSI_RX_ENABLED]) {
+      if (fstart && rstate == 0 && w[SSI_RX_FS_SEEN]) w[SSI_RFS_MARK] = 1;
+      if (rstate == 1 && (w[SSI_RFS_MARK] || mod || rmode == 5)) w[SSI_RX_WORD_READY] = 1;
+    }
+    if ((rev == 1 && rstate == 0) || (rev == 2 && rstate == 3 && rmode == 5) ||
+        (rev == 4 && rstate == 0 && ext_fs(rmode) && !w[SSI_RX_FS_SEEN] && fstart)) {
+      if (fstart) w[SSI_RE_LATCHED] = (crb & CRB_RE) ? 1 : 0;
+      w[SSI_RX_ENABLED] = w[SSI_RE_LATCHED];
+      w[SSI_RX_WL_NEXT] = wl;
+      w[SSI_RX_DC_NEXT] = dc;
+    }
+    if (rev == 2 && (rstate == 0 || rstate == 3)) {
+      w[SSI_RX_WL_USED] = w[SSI_RX_WL_NEXT] & 3;
+      w[SSI_RX_PAIRS] = wl_table[w[SSI_RX_WL_USED]].pairs;
+      if (rstate == 0 && fstart) w[SSI_RX_SLOTS] = w[SSI_RX_DC_NEXT] + 1;
+    } else if (rev == 4) {
+      if (rstate == 2) {
+        w[SSI_RX_PAIRS]--;
+      } else if (rstate == 1) {
+        w[SSI_RX_SLOTS]--;
+        w[SSI_RX_FRAME_START] = w[SSI_RX_SLOTS] == 0;
+      }
+    }
+    if (rev == 1 && gck && rstate == 0) {
+      if (w[SSI_RX_FRAME_START]) w[SSI_RX_CLOCK_GATE] = 1;
+      if (rmode == 61 && !w[SSI_RX_FRAME_START]) w[SSI_RX_CLOCK_GATE] = 0;
+    }
+    if (falling) w[SSI_RX_SHIFT] = (w[SSI_RX_SHIFT] << 1) + level(SRD);
+    if (rev == 4 && (rstate == 0 || rstate == 3)) {
+      w[SSI_IF0_LATCHED] = syn && !(crb & CRB_SCD0) ? level(PC3) : 0;
+      w[SSI_IF1_LATCHED] = syn && !(crb & CRB_SCD1) ? level(PC4) : 0;
+    }
+    // The word to rx, with the next value of the input streams.
+    if (rev == 1 && w[SSI_RX_WORD_READY] && (rstate == 0 || (rstate == 3 && rmode == 5))) {
+      sr = (w[SSI_RFS_MARK] || rmode == 5) ? sr | SR_RFS : sr & ~SR_RFS;
+      if (sr & SR_RDF) {
+        sr |= SR_ROE;
+      } else {
+        sr = (sr | SR_RDF) & ~(SR_IF1 | SR_IF0);
+        if (w[SSI_IF1_LATCHED]) sr |= SR_IF1;
+        if (w[SSI_IF0_LATCHED]) sr |= SR_IF0;
+        dsp_value v{};
+        int gi = sim_index(d, g);
+        if (stream_read_periph(d, gi, &v) || stream_read_periph_timed(d, gi, &v))
+          w[SSI_RX_STREAM_WORD] = w[SSI_RX_SHIFT] = v.lo;
+        ser_put(d, g, SSI_RX, rx_word(w[SSI_RX_SHIFT], w[SSI_RX_WL_USED] & 3, crb & CRB_SHFD));
+      }
+      w[SSI_RFS_MARK] = 0;
+      w[SSI_RX_WORD_READY] = 0;
+    }
+  }
+  rx_requests();
+  drive_fs_pins();
+  if (sr != w[SSI_SSISR]) ser_put(d, g, SSI_SSISR, sr);
+  w[SSI_RESET_MARK] = 0;
+  w[SSI_TX_START_NOW] = 0;
+  if (tsync == 0 && tclock == 0) w[SSI_TX_HOLD] = 0;
+  if (rsync == 0 && rclock == 0) w[SSI_RX_HOLD] = 0;
+  nap(false);
+}
+
+// ---- sleeping through quiet clocks ----
+
+// The quiet clocks a nap skipped: the counters of the bit clock moved
+// without reaching a toggle, and the marks of clocks without an edge were
+// set; the pins and requests stayed as they were.
+void ssi_catch_up(sim_device&, sim_group& g, sim_nap_taken t) {
+  if (!t.clocks) return;
+  uint32_t* w = g.regs;
+  w[SSI_BIT_CLOCK] |= 2;
+  w[SSI_TX_EVENT] |= NO_EDGE;
+  w[SSI_RX_EVENT] |= NO_EDGE;
+  w[SSI_RESET_MARK] = 0;
+  uint64_t c = t.counting;
+  const uint64_t a = w[SSI_PRESCALE_COUNT];
+  if (c <= a) {
+    w[SSI_PRESCALE_COUNT] = uint32_t(a - c);
+    return;
+  }
+  // The count that finds the prescaler at 0 reloads it and steps the
+  // divider; so does every further full prescaler period.
+  const uint64_t per_divider = (w[SSI_CRA] & CRA_PSR) ? 8 : 1;
+  c -= a + 1;
+  w[SSI_DIVIDER_COUNT] -= uint32_t(1 + c / per_divider);
+  w[SSI_PRESCALE_COUNT] = uint32_t(per_divider - 1 - c % per_divider);
+}
+
+// ---- slots ----
+// Anything from outside that reaches the model's words ends a nap (the
+// engine has brought the words up to date).
+
+int ssi_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+  sim_step_wake(d, g);
+  return ser_set_reg(d, g, row, value, write_reg);
+}
+
+int ssi_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
+  const reg_group& grp = ser_group(d, g);
+  uint32_t* w = g.regs;
+  uint32_t off = address - grp.reg_base;
+  if (off < 4 || address == 0xffff || address == grp.port_ctl_address) sim_step_wake(d, g);
+  if (off < 4) {
+    write_reg(d, g, rows_by_offset_write[off], value);
+    return 0;
+  }
+  if (address == 0xffff) {
+    w[SSI_IPR_FIELD] = value & grp.priority_mask;
+    return 0;
+  }
+  if (address == grp.port_ctl_address) {
+    w[SSI_PIN_SELECT] = value & grp.port_ctl_bits;
+    if (!w[SSI_PIN_SELECT]) init_state(d, g);
+    return int(w[SSI_PIN_SELECT]);
+  }
+  int answer = 0;
+  ser_port_copy_write(grp, w, SSI_PORT_DDR_COPY, SSI_PORT_DATA_COPY, address, value, &answer);
+  return answer;
+}
+
+void ssi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
+  const reg_group& grp = ser_group(d, g);
+  uint32_t* w = g.regs;
+  uint32_t off = address - grp.reg_base;
+  if (off < 4) {
+    sim_step_wake(d, g);
+    int row = rows_by_offset_read[off];
+    *value = read_reg(g, row, flag);
+    sim_note_read(d, g, row);
+  } else {
+    ser_port_read(grp, w, SSI_PIN_SELECT, SSI_PORT_DDR_COPY, SSI_PORT_DATA_COPY, address, value);
+  }
+}
+
+void ssi_step(sim_device& d, sim_group& g) {
+  if (ser_running(d)) ssi_clock(d, g, 1);
+}
+
+void ssi_reset(sim_device& d, sim_group& g, int kind, int) {
+  sim_step_wake(d, g);
+  init_state(d, g);
+  if (kind != RESET_STOP) hard_reset(d, g);
+}
+
+// Receive before transmit, exceptions first.
+constexpr ser_source ssi_sources[] = {{SSI_RX_EXC_PENDING, 2}, {SSI_RX_PENDING, 0},
+                                      {SSI_TX_EXC_PENDING, 6}, {SSI_TX_PENDING, 4}};
+int ssi_pending_vector(sim_device& d, sim_group& g) {
+  return ser_pending(d, g, SSI_IPR_FIELD, ssi_sources);
+}
+void ssi_ack_vector(sim_device& d, sim_group& g, int vector) {
+  sim_step_wake(d, g);
+  ser_ack(d, g, vector, ssi_sources);
+}
+
+constexpr sim_group_ops ssi_model_ops = {per_get_reg, ssi_set_reg, ssi_bus_read,       ssi_bus_write,
+                                         ssi_step,    ssi_reset,   ssi_pending_vector, ssi_ack_vector,
+                                         ssi_catch_up};
+
+}  // namespace
+
+// The SSI naps: the engine reaches it through its dispatch.
+const sim_group_ops ssi_ops = sim_nap_dispatch<ssi_model_ops>::ops;
+
+const char* const ssi_io_help[] = {
+    "I/O file format for ssi peripheral",
+    "",
+    "Each value is one word: an input file gives the word the receiver",
+    "transfers to rx when a word completes, one value per received word;",
+    "an output file gets each transmitted word, right-aligned to the word",
+    "length, when its first bit goes out.",
+    "The word idle in an input file stands for an idle slot: rx receives 0",
+    "with RDF set.",
+    nullptr};
+
+static_assert(std::is_same_v<decltype(&ssi_io_parse), sim_io_parse_fn>);
+static_assert(std::is_same_v<decltype(&ssi_io_print), sim_io_print_fn>);
+
+int ssi_io_parse(sim_device&, int, const char* text, int, dsp_value* value) {
+  return ser_parse_keyword(text, false, value);
+}
+int ssi_io_print(const dsp_value* value, int, char* text, size_t size) {
+  return ser_print_keyword(value, false, text, size);
+}
+
+}  // namespace DSP_NS
