@@ -419,6 +419,11 @@ void core_ctx_init(sim_device& d) {
   }
   d.cc.attr = g.attr;
   d.cc.marks = d.core_marks;
+  d.cc.agu_plain = true;
+  for (int r = 0; r < 8; r++)
+    for (int row : {CS_R0 + r, CS_M0 + r, CS_N0 + r})
+      if (d.core_marks[row].slow || d.core_marks[row].parts || d.core_marks[row].parent != row)
+        d.cc.agu_plain = false;
 }
 
 }  // namespace DSP_NS

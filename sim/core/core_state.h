@@ -364,6 +364,7 @@ struct core_ctx {
   // mark goes to the hooks). A row with a stream attached takes the hooks.
   uint32_t* attr = nullptr;
   const core_mark_row* marks = nullptr;
+  bool agu_plain = false;       // r0-r7, m0-m7 and n0-n7 are plain rows of the table
 };
 
 // The 81000 and 81011 (model bits 1 and 2) carry the base core; every other
