@@ -14,7 +14,11 @@
 
 extern char** environ;
 
-static const std::string program = std::string(DSP_BIN_DIR) + "/debugger-console";
+// The program measured: this build's, or the one BENCH_CONSOLE names (the
+// `make run` build: BENCH_CONSOLE=build-run/bin/debugger-console).
+static const std::string program = getenv("BENCH_CONSOLE") && *getenv("BENCH_CONSOLE")
+                                       ? std::string(getenv("BENCH_CONSOLE"))
+                                       : std::string(DSP_BIN_DIR) + "/debugger-console";
 
 // The environment of the runs: the caller's without ZELT_CLOCK, plus the
 // setting when one is asked for.
