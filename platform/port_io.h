@@ -54,6 +54,11 @@ uint32_t port_recv_bytes(uint32_t base, uint8_t select, uint8_t* bytes, uint32_t
 // the status, released, the data port cleared): the bytes the board took,
 // stopping before one it might not take.
 uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, uint32_t count);
+// The host waits ms milliseconds for running chips. Real hardware runs on
+// by itself while the host sleeps; the emulated hardware runs its running
+// chips for that time instead, at the engine's pace, and sleeps only when
+// none runs (or, on the virtual clock, always).
+void port_idle_ms(unsigned ms);
 // The clock of the board protocol's waits.
 uint64_t port_clock_ms();
 void port_sleep_ms(unsigned ms);

@@ -153,6 +153,19 @@ int emu_exec_poll(emu_chip* c) {
   return done;
 }
 
+int emu_exec_real_time() { return real_time ? 1 : 0; }
+
+int emu_exec_idle(emu_chip* c, unsigned ms) {
+  if (!real_time || c->debug_mode) return 0;
+  uint64_t start = real_ns(), span = uint64_t(ms) * 1000000;
+  int done = 0;
+  do {
+    done += emu_exec_run(c, EMU_EXEC_SLICE);
+  } while (!c->debug_mode && real_ns() - start < span);
+  c->exec_poll_end_ns = real_ns();
+  return done;
+}
+
 void emu_exec_start(emu_chip* c) {
   c->exec_poll_end_ns = real_time ? real_ns() : 0;
   c->exec_fresh = 1;

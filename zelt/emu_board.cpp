@@ -770,6 +770,27 @@ uint32_t emu_board_send_bytes(uint8_t select, const uint8_t* bytes, uint32_t cou
   return board_send(board_unshared, select, bytes, count);
 }
 
+int emu_board_idle_ms(unsigned ms) {
+  std::lock_guard<emu_lock> guard(emu_system_lock());
+  emu_board_state* b = get();
+  if (!emu_exec_real_time()) return 0;
+  int running = 0;
+  for (auto& c : b->conv) running += !c.chip.debug_mode && !c.mute;
+  if (!running) return 0;
+  if (ms < EMU_BOARD_IDLE_MIN_MS) ms = EMU_BOARD_IDLE_MIN_MS;
+  unsigned share = ms / unsigned(running) ? ms / unsigned(running) : 1;
+  for (int k = 0; k < EMU_CONVERTERS; k++) {
+    emu_conv& c = b->conv[k];
+    if (c.chip.debug_mode || c.mute) continue;
+    emu_exec_idle(&c.chip, share);
+    // As after a poll: a stop during a frame asks for service after its
+    // acknowledge, and the next status poll looks at the chip.
+    if (c.ack_pending || c.in_data || c.hdr_len) defer_service(&c);
+    b->watch |= uint8_t(1u << k);
+  }
+  return 1;
+}
+
 void emu_lock::shared() {
   shared_ = true;
   board_unshared = nullptr;

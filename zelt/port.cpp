@@ -54,6 +54,11 @@ uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, ui
   return emu_board_send_bytes(select, bytes, count);
 }
 
+void port_idle_ms(unsigned ms) {
+  if (path != plat::PORT_PATH_NONE && emu_board_idle_ms(ms)) return;
+  plat::clock_sleep_ms(ms);
+}
+
 static bool installed = false;
 
 void port_install_emulated() { installed = true; }
@@ -79,6 +84,10 @@ uint32_t port_recv_bytes(uint32_t base, uint8_t select, uint8_t* bytes, uint32_t
 }
 uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, uint32_t count) {
   return zelt::port_send_bytes(base, select, bytes, count);
+}
+void port_idle_ms(unsigned ms) {
+  if (zelt::installed) zelt::port_idle_ms(ms);
+  else clock_sleep_ms(ms);
 }
 uint64_t port_clock_ms() { return zelt::port_clock_ms(); }
 void port_sleep_ms(unsigned ms) { zelt::port_sleep_ms(ms); }
