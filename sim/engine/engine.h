@@ -75,6 +75,7 @@ struct sim_group;
 // and how many of them had the half-rate phase set (sim_step_nap).
 struct sim_nap_taken {
   uint64_t clocks, counting;
+  bool last_counting = false;  // the last clock slept had the half-rate phase set
 };
 
 // A model's operations on a device and group instance, slot for slot the
@@ -299,13 +300,14 @@ inline sim_nap_taken sim_step_nap_take(sim_device& d, const sim_group& g) {
   uint64_t j = d.ticks - d.nap_from[i] - 1;
   bool high = (d.nap_clock & bit) != 0;
   uint64_t counting = high ? j / 2 : (j + 1) / 2;
+  bool last_counting = j != 0 && (high ? j % 2 == 0 : j % 2 == 1);
   if (d.asleep & bit) {
     d.nap_from[i] = d.ticks - 1;
     if (j & 1) d.nap_clock ^= bit;
   } else {
     d.napped &= ~bit;
   }
-  return {j, counting};
+  return {j, counting, last_counting};
 }
 // The clock wakes the nappers whose time has come (all of them: each naps
 // again for what remains).
