@@ -102,6 +102,9 @@ void BM_gui_fir(benchmark::State& st) {
   run("wmemory y $80");
   run("go");
   if (!sim::cur_state->running) std::abort();
+  // The windows' first layout and drawing, once, before the measure.
+  kit::post([] { kit::quit(0); }, 0, 12);
+  kit::run();
   uint64_t clocks = 0;
   for (auto _ : st) {
     uint32_t c0 = sim::device_inst_table[0]->cyc;
