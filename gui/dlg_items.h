@@ -27,4 +27,18 @@ int dlg_run_word_text(kit::dialog* d, const char* tmpl, const char* choice,
 // field takes, or with a blank or ";", is refused with a notice (0).
 int dlg_take_path(cmd_dialog* cd, const char* field, size_t max, const char* path);
 
+// Whether counts go by source lines on the current device: it shows
+// source (its view mode) or has a Source window open.
+bool dlg_counts_lines();
+// The stop part of a Go dialog: To/Break_Num gets a row "#`n" for every
+// enabled breakpoint of the current device (finished); Go_Break enables To,
+// or is disabled when there is no row; From/Go_From's Location enables the
+// start address and its label.
+void dlg_fill_go_stops(kit::dialog* d);
+// The start word of a Go dialog: "r" from reset, else the address (may be
+// empty: the current pc).
+std::string dlg_go_start(kit::dialog* d);
+// Whether the Go dialog's line names a breakpoint to stop at.
+bool dlg_go_stops(kit::dialog* d);
+
 }  // namespace DSP_NS
