@@ -137,6 +137,6 @@ cmd_dialog set_break = {"Set_Break", dlg_set_break_fill, dlg_set_break_apply, 0,
 
 }  // namespace
 
-void dlg_set_break_show() { dlg_show(&set_break); }
+void sim_dlg_Set_Break_open() { dlg_show(&set_break); }
 
 }  // namespace DSP_NS

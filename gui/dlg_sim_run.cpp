@@ -97,11 +97,11 @@ cmd_dialog go_dlg = {"Go", dlg_go_fill, dlg_go_apply, 0, 0, 0, nullptr};
 
 }  // namespace
 
-void dlg_reset_show() { dlg_show(&reset_dlg); }
-void dlg_until_show() { dlg_show(&until_dlg); }
-void dlg_next_show() { dlg_show(&next_dlg); }
-void dlg_trace_show() { dlg_show(&trace_dlg); }
-void dlg_step_show() { dlg_show(&step_dlg); }
-void dlg_go_show() { dlg_show(&go_dlg); }
+void sim_dlg_Reset_open() { dlg_show(&reset_dlg); }
+void sim_dlg_Until_open() { dlg_show(&until_dlg); }
+void sim_dlg_Next_open() { dlg_show(&next_dlg); }
+void sim_dlg_Trace_open() { dlg_show(&trace_dlg); }
+void sim_dlg_Step_open() { dlg_show(&step_dlg); }
+void sim_dlg_Go_open() { dlg_show(&go_dlg); }
 
 }  // namespace DSP_NS

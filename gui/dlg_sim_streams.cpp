@@ -274,9 +274,9 @@ cmd_dialog input_pin = {"Input_Pin", dlg_input_pin_fill, dlg_input_pin_apply, 0,
 
 }  // namespace
 
-void dlg_output_open_show() { dlg_show(&output_open); }
-void dlg_input_open_show() { dlg_show(&input_open); }
-void dlg_input_addr_show() { dlg_show(&input_addr); }
-void dlg_input_pin_show() { dlg_show(&input_pin); }
+void sim_dlg_Output_Open_open() { dlg_show(&output_open); }
+void sim_dlg_Input_Open_open() { dlg_show(&input_open); }
+void sim_dlg_Input_Addr_open() { dlg_show(&input_addr); }
+void sim_dlg_Input_Pin_open() { dlg_show(&input_pin); }
 
 }  // namespace DSP_NS

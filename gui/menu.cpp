@@ -17,6 +17,7 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/session.h"
+#include "gui/cfg.h"
 #include "gui/cmdline.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
@@ -383,8 +384,9 @@ int gui_menu_dispatch(kit::command* c) {
 }
 
 void gui_bind_menus() {
-  for (int i = 0; i < GUI_SELECTORS; i++)
-    if (gui_selector_names[i]) kit::command_add(gui_selector_names[i], i, gui_menu_dispatch);
+  for (int i = 0; i < gui_cfg.selector_count; i++)
+    if (gui_cfg.selector_names[i])
+      kit::command_add(gui_cfg.selector_names[i], i, gui_cfg.menu_dispatch);
 }
 
 }  // namespace DSP_NS
