@@ -39,6 +39,17 @@ void simdlg_shots(const std::string& out) {
   // A second device for the dialogs that link two.
   gui_run_line("device dv1 81022");
   gui_run_line("device dv0");
+  // Two input streams, untimed and timed, for the close form.
+  if (FILE* f = fopen("dlg_in.io", "w")) {
+    fputs("1 2 3\n", f);
+    fclose(f);
+  }
+  if (FILE* f = fopen("dlg_tin.tio", "w")) {
+    fputs("0 1\n", f);
+    fclose(f);
+  }
+  gui_run_line("input #3 x:$22 dlg_in");
+  gui_run_line("input #5 t y:$10 dlg_tin");
   sim_dlg_Set_Break_open();
   if (kit::dialog* d = shown("Set_Break")) {
     d->get<kit::list>("Mem/Space")->select_text("y");
@@ -103,7 +114,9 @@ void simdlg_shots(const std::string& out) {
   shot_and_close(out, "Input_Open", "dlg-input-open.png");
   sim_dlg_Input_Addr_open();
   if (kit::dialog* d = shown("Input_Addr")) {
+    d->get<kit::list>("To/Space")->select_text("x");
     d->get<kit::list>("From/Dev")->user_click(1);
+    d->get<kit::list>("From/Space")->select_text("y");
     d->get<kit::field>("To/Addr")->set_text("$21");
     d->get<kit::field>("From/Addr")->set_text("$85");
   }
@@ -115,6 +128,8 @@ void simdlg_shots(const std::string& out) {
   shot_and_close(out, "Output_Close", "dlg-output-close.png");
   sim_dlg_Input_Close_open();
   shot_and_close(out, "Input_Close", "dlg-input-close.png");
+  gui_run_line("input #3 off");
+  gui_run_line("input #5 off");
   gui_run_line("device dv1 x");
   gui_run_line("device dv0");
 }
