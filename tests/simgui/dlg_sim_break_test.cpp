@@ -10,12 +10,7 @@ namespace {
 
 class SimBreakDialog : public SimDialogTest {
  protected:
-  kit::dialog* open() {
-    EXPECT_EQ(select("M_Exec_Break_Set"), 1);
-    kit::dialog* d = shown("Set_Break");
-    EXPECT_NE(d, nullptr);
-    return d;
-  }
+  kit::dialog* open() { return SimDialogTest::open("M_Exec_Break_Set", "Set_Break"); }
 };
 
 TEST_F(SimBreakDialog, ComposesEachTypeAndMovesToTheNextFreeNumber) {

@@ -34,6 +34,14 @@ class SimDialogTest : public SimGuiTest {
                              : std::vector<std::string>{};
   }
 
+  // Opens a dialog through its menu entry: the dialog, or null.
+  kit::dialog* open(const char* selector, const char* name) {
+    EXPECT_EQ(select(selector), 1) << selector;
+    kit::dialog* d = shown(name);
+    EXPECT_NE(d, nullptr) << name;
+    return d;
+  }
+
   // The shown dialog of that resource name, or null.
   static kit::dialog* shown(const std::string& name) {
     for (kit::dialog* d : kit::windows())

@@ -9,12 +9,6 @@ namespace {
 
 class SimRunDialogs : public SimDialogTest {
  protected:
-  kit::dialog* open(const char* selector, const char* name) {
-    EXPECT_EQ(select(selector), 1) << selector;
-    kit::dialog* d = shown(name);
-    EXPECT_NE(d, nullptr) << name;
-    return d;
-  }
   // Sets the count dialog's items, presses Ok and lets the run end.
   void count_run(const char* selector, const char* name, int count, const char* unit, bool halt) {
     kit::dialog* d = open(selector, name);

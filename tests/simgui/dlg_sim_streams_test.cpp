@@ -11,15 +11,7 @@
 namespace simgui_test {
 namespace {
 
-class SimStreamDialogs : public SimDialogTest {
- protected:
-  kit::dialog* open(const char* selector, const char* name) {
-    EXPECT_EQ(select(selector), 1) << selector;
-    kit::dialog* d = shown(name);
-    EXPECT_NE(d, nullptr) << name;
-    return d;
-  }
-};
+class SimStreamDialogs : public SimDialogTest {};
 
 // The outputs of the console's transcript of the FIR program, y:$80..$87.
 const char* const fir_outputs[] = {"f72c04", "197599", "cd969d", "030f0b",
