@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(work);
   std::filesystem::copy_file(DSP_TEST_DATA "/transcripts/sim_fir.dir/fir.lod", work + "/fir.lod",
                              std::filesystem::copy_options::overwrite_existing);
+  if (FILE* f = std::fopen((work + "/fir_in.io").c_str(), "w")) {
+    std::fputs("1\n2\n3\n", f);
+    std::fclose(f);
+  }
   if (chdir(work.c_str()) != 0) return 1;
   std::string prefs = work + "/shots.ini";
   std::filesystem::remove(prefs);
@@ -123,10 +127,19 @@ int main(int argc, char** argv) {
   type("wmemory p $100");
   type("device dv0");
   type("wregister");
+  // Room for the six windows side by side.
+  gui_main_dialog()->resize(1500, 900);
+  kit::process_events();
   kit::command_issue("M_Win_Tile");
+  kit::process_events();
   type("go");
   kit::run_until([] { return device_inst_table[0]->cyc >= 20000; }, 20000);
+  for (kit::dialog* d : kit::windows())
+    if (view_window* w = win_record(d))
+      std::fprintf(stderr, "%s kind %d at %d,%d %dx%d\n", d->title().c_str(), w->kind, d->get_placement().x,
+                   d->get_placement().y, d->get_placement().w, d->get_placement().h);
   shot(gui_main_dialog(), "main-two-devices-running.png");
+  shot(window(WIN_SESSION, -1), "session-running.png");
   shot(window(WIN_REGISTER, 0, 1), "register-dv00-running.png");
   shot(window(WIN_REGISTER, 1, 1), "register-dv01-running.png");
   kit::command_issue("Palette_Stop");
