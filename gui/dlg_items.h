@@ -2,6 +2,7 @@
 // pattern itself is cmd_dialog.h).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "gui/cmd_dialog.h"
@@ -11,6 +12,11 @@ namespace DSP_NS {
 // A memory-space list: the current device type's block names in block
 // order, finished (row 0 selected).
 void dlg_fill_blocks(kit::list* l);
+// A register list: for each register group of the current device type,
+// its rows in name order with the group's suffix, leaving out the rows the
+// displays never show and those whose value format lacks any bit of need;
+// finished. The number of rows.
+int dlg_fill_register_names(kit::list* l, uint32_t need);
 // The Fractional and Floating_Point toggles of a radix group: the
 // floating-point family offers the second, every other family the first.
 void dlg_fraction_or_float(kit::dialog* d, const char* radix_group);

@@ -3,7 +3,6 @@
 // them) that composes one break line for the current device.
 #include <string>
 
-#include "core/fmt.h"
 #include "gui/cmd_dialog.h"
 #include "gui/dialogs_sim.h"
 #include "gui/dlg_items.h"
@@ -73,27 +72,12 @@ void bind(kit::dialog* d, const char* toggle, int (*handler)(kit::toggle*)) {
   d->get<kit::toggle>(toggle)->on_change = [handler](kit::toggle* t) { handler(t); };
 }
 
-// Registers as the break command names them: each group's rows in name
-// order with the group's suffix, without the rows the displays never show.
-void fill_registers(kit::list* l) {
-  l->clear();
-  for (int g = 0; cur_type && g < cur_type->group_count; g++) {
-    const reg_group& grp = cur_type->groups[g];
-    for (int r = gui_next_reg_by_name(g, -1); r >= 0; r = gui_next_reg_by_name(g, r)) {
-      const reg_row& row = grp.desc->rows[r];
-      if (row.format & VFMT_HIDDEN) continue;
-      l->append(std::string(row.name) + (grp.suffix ? grp.suffix : ""));
-    }
-    gui_finish_list(l);
-  }
-  gui_finish_list(l);
-}
-
 void dlg_set_break_fill(kit::dialog* d) {
   break_type = BREAK_MEMORY;
   d->get<kit::field>("Number")->set_int(gui_next_break_number());
   dlg_fill_blocks(d->get<kit::list>("Mem/Space"));
-  fill_registers(d->get<kit::list>("Reg/Reg_Combo"));
+  // Registers as the break command names them.
+  dlg_fill_register_names(d->get<kit::list>("Reg/Reg_Combo"), 0);
   bind(d, "Type/Memory", dlg_set_break_type_memory);
   bind(d, "Type/Register", dlg_set_break_type_register);
   bind(d, "Type/Expression", dlg_set_break_type_expression);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "core/fe.h"
-#include "core/fmt.h"
 #include "gui/cmd_dialog.h"
 #include "gui/dialogs_sim.h"
 #include "gui/dlg_items.h"
@@ -48,23 +47,6 @@ void fill_pins(kit::list* l, const device_type* t) {
   l->clear();
   append_pins(l, t);
   gui_finish_list(l);
-}
-
-// Registers a stream may use, as the commands name them: each group's rows
-// in name order with the group's suffix. False when there is none.
-bool fill_stream_registers(kit::list* l) {
-  l->clear();
-  for (int g = 0; cur_type && g < cur_type->group_count; g++) {
-    const reg_group& grp = cur_type->groups[g];
-    for (int r = gui_next_reg_by_name(g, -1); r >= 0; r = gui_next_reg_by_name(g, r)) {
-      const reg_row& row = grp.desc->rows[r];
-      if ((row.format & VFMT_HIDDEN) || !(row.format & VFMT_STREAMS)) continue;
-      l->append(std::string(row.name) + (grp.suffix ? grp.suffix : ""));
-    }
-    gui_finish_list(l);
-  }
-  gui_finish_list(l);
-  return l->count() > 0;
 }
 
 void fill_peripherals(kit::list* l) {
@@ -126,7 +108,8 @@ void open_fill(kit::dialog* d, const open_form& f, int (*chosen)(kit::file_choos
   fill_pins(d->get<kit::list>("Pin/Start_Pin"), cur_type);
   fill_pins(d->get<kit::list>("Pin/End_Pin"), cur_type);
   fill_peripherals(d->get<kit::list>("Peripheral/Peripheral"));
-  if (!fill_stream_registers(d->get<kit::list>("Register/Register")))
+  // Registers a stream may use, as the commands name them.
+  if (!dlg_fill_register_names(d->get<kit::list>("Register/Register"), VFMT_STREAMS))
     d->item_at(std::string(f.places) + (f.output ? "/From_Register" : "/To_Register"))->set_enabled(false);
   place_rules(d, f);
   dlg_follow_choice(d, f.files, {"File"}, {"File_Name"});

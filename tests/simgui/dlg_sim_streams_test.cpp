@@ -98,6 +98,38 @@ TEST_F(SimStreamDialogs, PlacesComposeTheirTargets) {
   EXPECT_EQ(notices(), std::vector<std::string>{});
 }
 
+// Only registers whose value format marks them for streams are listed; a
+// made-up model marks two core registers so.
+TEST_F(SimStreamDialogs, RegisterPlacesListTheMarkedRows) {
+  start();
+  static reg_row rows_copy[200];
+  static reg_group_desc desc;
+  static reg_group groups[64];
+  with_type(
+      [&](device_type& t) {
+        for (int g = 0; g < t.group_count && g < 64; g++) groups[g] = t.groups[g];
+        desc = *groups[0].desc;
+        for (int r = 0; r < desc.row_count && r < 200; r++) {
+          rows_copy[r] = desc.rows[r];
+          std::string name = rows_copy[r].name;
+          if (name == "omr" || name == "sr") rows_copy[r].format |= 0x800;
+        }
+        desc.rows = rows_copy;
+        groups[0].desc = &desc;
+        t.groups = groups;
+      },
+      [&] {
+        kit::dialog* d = open("M_File_Input_Open", "Input_Open");
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(rows(d, "Register/Register"), (std::vector<std::string>{"omr", "sr"}));
+        EXPECT_TRUE(enabled(d, "To/To_Register"));
+        d->get<kit::toggle>("To/To_Register")->set_on(true);
+        EXPECT_TRUE(enabled(d, "Register"));
+        EXPECT_FALSE(enabled(d, "Mem"));
+        press(d, "Cancel");
+      });
+}
+
 TEST_F(SimStreamDialogs, NextFreeNumberCoversUntimedAndTimedStreams) {
   start_logged();
   type("output #1 x:$10 a");
