@@ -87,8 +87,8 @@ void BM_console_fir(benchmark::State& st) {
     if (!sim::sim_run_slice()) st.SkipWithError("the run stopped");
     sim::fe_check_interrupt();
   }
-  st.counters["clocks/s"] =
-      benchmark::Counter(double(st.iterations()) * sim::SIM_SLICE_CLOCKS, benchmark::Counter::kIsRate);
+  st.counters["clocks/s"] = benchmark::Counter(double(st.iterations()) * sim::SIM_SLICE_CLOCKS,
+                                               benchmark::Counter::kIsRate);
   bench::sim_free_all();
 }
 
@@ -166,6 +166,9 @@ BENCHMARK(BM_console_fir)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_gui_fir)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_console_fir)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_gui_fir)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_event_latency_32_devices)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_event_latency_32_devices)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
 
 BENCHMARK_MAIN();

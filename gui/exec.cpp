@@ -120,7 +120,8 @@ void gui_execute(char* line) {
     dev_select(cur_device);
     ses_show_prompt();
   }
-  if (st && st == cur_state && !gui_wait_flag && !st->running && (had_line || gui_cfg.sim_run_driver)) {
+  bool refresh = had_line || gui_cfg.sim_run_driver;
+  if (st && st == cur_state && !gui_wait_flag && !st->running && refresh) {
     gui_screen_set_hold(1);  // the Session window's update releases it: one refresh
     fe_data_changed(cur_device, 0);
   } else if (gui_cfg.sim_run_driver) {

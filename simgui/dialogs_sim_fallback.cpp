@@ -1,14 +1,14 @@
 // Until the simulator's own dialogs are built, their menu entries say so
 // (the close forms fall back to the shared close dialogs). The dialogs'
 // own files define these functions and take their place at link time.
-#include "core/fe.h"
 #include "gui/dialogs.h"
 #include "gui/dialogs_sim.h"
+#include "gui/menu.h"
 
 namespace DSP_NS {
 
 namespace {
-void not_built() { fe_report_error("Dialog not implemented in alpha version"); }
+void not_built() { gui_sel_alpha(0); }
 }  // namespace
 
 __attribute__((weak)) void sim_dlg_Set_Break_open() { not_built(); }

@@ -21,7 +21,9 @@ namespace {
 
 // The counters in the status bar; the kit repaints it when the loop next
 // paints, never here.
-void show_status(void* bar, const char* text) { static_cast<kit::status_bar*>(bar)->set_text(text); }
+void show_status(void* bar, const char* text) {
+  static_cast<kit::status_bar*>(bar)->set_text(text);
+}
 
 }  // namespace
 

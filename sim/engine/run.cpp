@@ -39,7 +39,8 @@ void end_run() {
   stream_flush_outputs();
   int current = cur_device;
   for (int n = 0; n < DEV_LIMIT; n++)
-    if (device_inst_table[n] && device_inst_table[n]->engine) core_run_stopped(*device_inst_table[n]->engine);
+    if (device_inst_table[n] && device_inst_table[n]->engine)
+      core_run_stopped(*device_inst_table[n]->engine);
   cdb_frames_free_all();
   for (int n = 0; n < DEV_LIMIT; n++)
     if (dev_defined(n) && cdb_call_pending(n)) {
@@ -115,7 +116,8 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
       break;
     }
     device_inst* inst = device_inst_table[cur_device];
-    if (status && inst->cyc % 1000 == 0 && (st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES)) {
+    bool long_run = st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES;
+    if (status && inst->cyc % 1000 == 0 && long_run) {
       char text[64];
       snprintf(text, sizeof text, "dev:%d pc:$%04lx cyc:%lu", cur_device, (unsigned long)inst->pc,
                (unsigned long)inst->cyc);

@@ -31,7 +31,8 @@ void record_status(void*, const char* text) {
   status_texts.push_back(text);
   char want[64];
   snprintf(want, sizeof want, "dev:%d pc:$%04x cyc:%u", cur_device,
-           unsigned(device_inst_table[cur_device]->pc), unsigned(device_inst_table[cur_device]->cyc));
+           unsigned(device_inst_table[cur_device]->pc),
+           unsigned(device_inst_table[cur_device]->cyc));
   status_wanted.push_back(want);
 }
 

@@ -175,7 +175,8 @@ class SimGuiTest : public ::testing::Test {
     if (!cur_state || !cur_state->ring) return out;
     ses_ring* r = cur_state->ring;
     for (int k = n - 1; k >= 0; k--) {
-      const char* l = r->lines[((r->current - k) % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES];
+      const char* l =
+          r->lines[((r->current - k) % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES];
       out.push_back(plain(l));
     }
     return out;

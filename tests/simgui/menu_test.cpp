@@ -25,11 +25,12 @@ class SimMenu : public SimGuiTest {
 TEST_F(SimMenu, MenusAtStartUpAndEverySelectorBound) {
   start();
   EXPECT_EQ(gui_main_dialog()->title(), "Sim81000");
-  for (const char* gone : {"M_Exec_Break_SW", "M_Exec_Break_HW", "M_Exec_Reset_System",
-                           "M_Exec_Reset_CC", "CCMenu"})
+  for (const char* gone :
+       {"M_Exec_Break_SW", "M_Exec_Break_HW", "M_Exec_Reset_System", "M_Exec_Reset_CC", "CCMenu"})
     EXPECT_FALSE(has_entry(gone)) << gone;
-  for (const char* kept : {"M_File_Log_Profile", "M_File_Input_Pin", "M_File_Input_Addr",
-                           "M_Exec_Break_Set", "M_Exec_Reset_State", "M_Exec_Reset_Dev", "M_Disp_Hist"})
+  for (const char* kept :
+       {"M_File_Log_Profile", "M_File_Input_Pin", "M_File_Input_Addr", "M_Exec_Break_Set",
+        "M_Exec_Reset_State", "M_Exec_Reset_Dev", "M_Disp_Hist"})
     EXPECT_TRUE(has_entry(kept)) << kept;
   // The Reset submenu keeps its own titles.
   auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
@@ -56,28 +57,47 @@ struct fixed_case {
   const char* line;
 };
 const fixed_case fixed_cases[] = {
-    {"M_File_Path_Clear", "path -"},      {"M_File_Streams_Enable", "streams e"},
-    {"M_File_Streams_Disable", "streams d"}, {"M_File_Log_Header", "log v"},
-    {"M_Disp_Active", "display"},         {"M_Disp_Stack", "help stack"},
-    {"M_Disp_Version", "display v"},      {"M_Disp_Off", "display off"},
-    {"M_Disp_Disasm_PC", "disassemble"},  {"M_Disp_Hist", "history"},
-    {"M_Disp_Radix", "radix"},            {"M_Disp_Device", "device"},
-    {"M_Disp_Path", "path"},              {"M_Disp_Input", "input"},
-    {"M_Disp_Output", "output"},          {"M_Disp_Redir", "redirect"},
-    {"M_Disp_Streams", "streams"},        {"M_Disp_Log", "log"},
-    {"M_Disp_Break", "break"},            {"M_Disp_Watch_Show", "watch"},
-    {"M_Disp_More_On", "more"},           {"M_Disp_More_Off", "more off"},
-    {"M_Disp_View_Reg", "view r"},        {"M_Disp_View_Asm", "view a"},
-    {"M_Disp_View_Src", "view s"},        {"M_Exec_Finish", "finish"},
+    {"M_File_Path_Clear", "path -"},
+    {"M_File_Streams_Enable", "streams e"},
+    {"M_File_Streams_Disable", "streams d"},
+    {"M_File_Log_Header", "log v"},
+    {"M_Disp_Active", "display"},
+    {"M_Disp_Stack", "help stack"},
+    {"M_Disp_Version", "display v"},
+    {"M_Disp_Off", "display off"},
+    {"M_Disp_Disasm_PC", "disassemble"},
+    {"M_Disp_Hist", "history"},
+    {"M_Disp_Radix", "radix"},
+    {"M_Disp_Device", "device"},
+    {"M_Disp_Path", "path"},
+    {"M_Disp_Input", "input"},
+    {"M_Disp_Output", "output"},
+    {"M_Disp_Redir", "redirect"},
+    {"M_Disp_Streams", "streams"},
+    {"M_Disp_Log", "log"},
+    {"M_Disp_Break", "break"},
+    {"M_Disp_Watch_Show", "watch"},
+    {"M_Disp_More_On", "more"},
+    {"M_Disp_More_Off", "more off"},
+    {"M_Disp_View_Reg", "view r"},
+    {"M_Disp_View_Asm", "view a"},
+    {"M_Disp_View_Src", "view s"},
+    {"M_Exec_Finish", "finish"},
     {"M_Win_Asm", "wasm"},
-    {"M_Win_Source", "wsource"},          {"M_Win_Stack", "wstack"},
-    {"M_Win_Calls", "wcalls"},            {"M_Win_Input", "winput"},
-    {"M_Win_Output", "woutput"},          {"M_Win_Breakpoints", "wbreakpoint"},
-    {"M_Win_Cmd", "wcommand"},            {"M_Win_Session", "wsession"},
-    {"Palette_Step", "step"},             {"Palette_Next", "next"},
+    {"M_Win_Source", "wsource"},
+    {"M_Win_Stack", "wstack"},
+    {"M_Win_Calls", "wcalls"},
+    {"M_Win_Input", "winput"},
+    {"M_Win_Output", "woutput"},
+    {"M_Win_Breakpoints", "wbreakpoint"},
+    {"M_Win_Cmd", "wcommand"},
+    {"M_Win_Session", "wsession"},
+    {"Palette_Step", "step"},
+    {"Palette_Next", "next"},
     {"Palette_Finish", "finish"},
     // The resets last: the state reset takes the program away.
-    {"Palette_Reset", "reset d"},         {"M_Exec_Reset_State", "reset s"},
+    {"Palette_Reset", "reset d"},
+    {"M_Exec_Reset_State", "reset s"},
 };
 
 TEST_F(SimMenu, FixedLinesRunAsTheTableSays) {
@@ -149,8 +169,10 @@ TEST_F(SimMenu, DialogSelectorsOpenTheirDialogs) {
     const char* selector;
     const char* dialog;
   };
-  for (const open_case& c : {open_case{"M_Mod_Dev_Conf", "Device"}, {"Palette_Device", "Set_Device"},
-                             {"M_Win_Reg", "Register_Win"}, {"M_Mod_Memory", "Change_Mem"}}) {
+  for (const open_case& c : {open_case{"M_Mod_Dev_Conf", "Device"},
+                             {"Palette_Device", "Set_Device"},
+                             {"M_Win_Reg", "Register_Win"},
+                             {"M_Mod_Memory", "Change_Mem"}}) {
     SCOPED_TRACE(c.selector);
     EXPECT_EQ(select(c.selector), 1);
     kit::dialog* d = nullptr;

@@ -30,8 +30,9 @@ TEST_F(SimWindows, BreakpointRowsAsTheSimulatorListsThem) {
   type("break pc==$40 n");
   type("break #5 d");
   // As sim_break_list lists them.
-  EXPECT_EQ(rows(d, "Breakpoint_List"), (std::vector<std::string>{"Break #1 r x:$10 h", "Break #2 pc==$40 n",
-                                                              "Break #5 w y:$20 i1 disabled"}));
+  EXPECT_EQ(rows(d, "Breakpoint_List"),
+            (std::vector<std::string>{"Break #1 r x:$10 h", "Break #2 pc==$40 n",
+                                      "Break #5 w y:$20 i1 disabled"}));
   type("break #1,2 off");
   EXPECT_EQ(rows(d, "Breakpoint_List"), (std::vector<std::string>{"Break #5 w y:$20 i1 disabled"}));
 }
@@ -54,16 +55,18 @@ TEST_F(SimWindows, StreamRowsUntimedAndTimedInNumberOrder) {
   // As the simulator console lists them ("1. Untimed writes of x:$100 to
   // ./res.io"); the GUI's default path is the working folder's own.
   const std::string at = dir + "/";
-  EXPECT_EQ(rows(out, "Output_List"),
-            (std::vector<std::string>{"Output #1 Untimed writes of x:$100 to   " + at + "res.io",
-                                      "Output #2 Timed   writes of x:$100 to   " + at + "rest.tio",
-                                      "Output #4 Untimed writes of y:$0..$3 to   " + at + "ranges.io"}));
+  EXPECT_EQ(
+      rows(out, "Output_List"),
+      (std::vector<std::string>{"Output #1 Untimed writes of x:$100 to   " + at + "res.io",
+                                "Output #2 Timed   writes of x:$100 to   " + at + "rest.tio",
+                                "Output #4 Untimed writes of y:$0..$3 to   " + at + "ranges.io"}));
   EXPECT_EQ(rows(in, "Input_List"),
             (std::vector<std::string>{"Input #1 Untimed reads of x:2 from " + at + "d7.io"}));
   type("output #1 off");
-  EXPECT_EQ(rows(out, "Output_List"),
-            (std::vector<std::string>{"Output #2 Timed   writes of x:$100 to   " + at + "rest.tio",
-                                      "Output #4 Untimed writes of y:$0..$3 to   " + at + "ranges.io"}));
+  EXPECT_EQ(
+      rows(out, "Output_List"),
+      (std::vector<std::string>{"Output #2 Timed   writes of x:$100 to   " + at + "rest.tio",
+                                "Output #4 Untimed writes of y:$0..$3 to   " + at + "ranges.io"}));
 }
 
 TEST_F(SimWindows, OutputStreamOfTheFirRunIsWritten) {

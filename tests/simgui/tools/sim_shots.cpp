@@ -136,8 +136,9 @@ int main(int argc, char** argv) {
   kit::run_until([] { return device_inst_table[0]->cyc >= 20000; }, 20000);
   for (kit::dialog* d : kit::windows())
     if (view_window* w = win_record(d))
-      std::fprintf(stderr, "%s kind %d at %d,%d %dx%d\n", d->title().c_str(), w->kind, d->get_placement().x,
-                   d->get_placement().y, d->get_placement().w, d->get_placement().h);
+      std::fprintf(stderr, "%s kind %d at %d,%d %dx%d\n", d->title().c_str(), w->kind,
+                   d->get_placement().x, d->get_placement().y, d->get_placement().w,
+                   d->get_placement().h);
   shot(gui_main_dialog(), "main-two-devices-running.png");
   shot(window(WIN_SESSION, -1), "session-running.png");
   shot(window(WIN_REGISTER, 0, 1), "register-dv00-running.png");
