@@ -105,8 +105,10 @@ void BM_gui_fir(benchmark::State& st) {
   uint64_t clocks = 0;
   for (auto _ : st) {
     uint32_t c0 = sim::device_inst_table[0]->cyc;
-    auto t0 = clk::now();
-    kit::run_until([&] { return clk::now() - t0 >= std::chrono::milliseconds(200); }, 10000);
+    // The program's own event loop, as it runs between the user's
+    // actions, for 200 ms (12 ticks of 1/60 s).
+    kit::post([] { kit::quit(0); }, 0, 12);
+    kit::run();
     clocks += sim::device_inst_table[0]->cyc - c0;
   }
   std::string bar = sim::gui_status_bar() ? sim::gui_status_bar()->text() : "";
@@ -159,13 +161,13 @@ void BM_event_latency_32_devices(benchmark::State& st) {
 }  // namespace
 
 // Console and GUI alternate, three times each, so that the machine's noise
-// falls on both alike.
-BENCHMARK(BM_console_fir)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_gui_fir)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_console_fir)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_gui_fir)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_console_fir)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_gui_fir)->Unit(benchmark::kMillisecond)->Iterations(10);
+// falls on both alike; both rates are of wall-clock time.
+BENCHMARK(BM_console_fir)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_gui_fir)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_console_fir)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_gui_fir)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_console_fir)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_gui_fir)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_event_latency_32_devices)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
