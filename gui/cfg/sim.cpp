@@ -1,12 +1,11 @@
 // simulator-gui: the simulator configuration of the GUI front end. There
 // is no link: device 0 is a simulated device. The run event advances the
 // simulated devices in the event loop (simgui/).
-#include <cstring>
+#include <cstdio>
 
+#include "core/entry.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
-#include "model/device.h"
-#include "model/devtype.h"
 #include "sim/prof/prof.h"
 #include "simgui/sim_gui.h"
 
@@ -44,10 +43,14 @@ const char* gui_sim_default_type = nullptr;
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
   *startup_file = argc >= 2 ? argv[1] : nullptr;
-  dev_init_types();
-  dev_define(0, gui_sim_default_type ? gui_sim_default_type : gui_cfg.default_type);
-  dev_make_current(0);
-  cur_device = 0;
+  const char* type = gui_sim_default_type ? gui_sim_default_type : gui_cfg.default_type;
+  // The simulator's link always opens: it only builds the types' tables.
+  ses_start_link("");
+  if (!ses_start_device0(type, "Unable to communicate with default device")) {
+    printf("Unknown device type: %s\n", type);
+    fflush(stdout);
+    return 1;
+  }
   return -1;
 }
 
