@@ -68,9 +68,18 @@ void core_agu_update(core_ctx& c, uint32_t field, bool load) {
   if (is_ext_field(field)) return;
   uint32_t reg = field & 7;
   if (load) {
-    core_note_read(c, CS_R0 + int(reg));
-    core_note_read(c, CS_M0 + int(reg));
-    core_note_read(c, CS_N0 + int(reg));
+    // The three plain rows without an input stream: their read marks at once.
+    uint32_t* at = c.attr;
+    if (c.agu_plain &&
+        !((at[CS_R0 + reg] | at[CS_M0 + reg] | at[CS_N0 + reg]) & ATTR_IN)) {
+      at[CS_R0 + reg] |= ATTR_TAKEN;
+      at[CS_M0 + reg] |= ATTR_TAKEN;
+      at[CS_N0 + reg] |= ATTR_TAKEN;
+    } else {
+      core_note_read(c, CS_R0 + int(reg));
+      core_note_read(c, CS_M0 + int(reg));
+      core_note_read(c, CS_N0 + int(reg));
+    }
   }
   uint32_t* half = c.w + core_agu_word(reg, 0);
   half[CS_AGU_R] = c.w[CS_R0 + reg];

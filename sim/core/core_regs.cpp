@@ -150,7 +150,7 @@ inline void read_one(sim_device& d, uint32_t* attr, int row) {
 
 }  // namespace
 
-void core_mark_changed(sim_device& d, int row, bool parent) {
+void core_mark_changed_slow(sim_device& d, int row, bool parent) {
   sim_group& g = *d.core_group;
   if (unsigned(row) >= unsigned(sim_rows(g))) return;
   const row_links& l = links_of(row);
@@ -187,7 +187,7 @@ __attribute__((noinline)) void mark_read_streams(sim_device& d, uint32_t* attr, 
 
 }  // namespace
 
-void core_mark_read(sim_device& d, int row) {
+void core_mark_read_slow(sim_device& d, int row) {
   sim_group& g = *d.core_group;
   if (unsigned(row) >= unsigned(sim_rows(g))) return;
   uint32_t* attr = g.attr;
@@ -388,8 +388,8 @@ void core_hw_reset(sim_device& d) {
 
 namespace {
 
-void note_changed_hook(core_ctx& c, int row) { core_mark_changed(*static_cast<sim_device*>(c.owner), row); }
-void note_read_hook(core_ctx& c, int row) { core_mark_read(*static_cast<sim_device*>(c.owner), row); }
+void note_changed_hook(core_ctx& c, int row) { core_mark_changed_slow(*static_cast<sim_device*>(c.owner), row, true); }
+void note_read_hook(core_ctx& c, int row) { core_mark_read_slow(*static_cast<sim_device*>(c.owner), row); }
 
 }  // namespace
 
@@ -400,6 +400,30 @@ void core_ctx_init(sim_device& d) {
   d.cc.owner = &d;
   d.cc.note_changed = note_changed_hook;
   d.cc.note_read = note_read_hook;
+  // The marks that only set bits are made in place (core_mark_changed_fast).
+  const sim_group& g = *d.core_group;
+  int rows = sim_rows(g);
+  for (int r = 0; r < CS_REG_ROWS; r++) {
+    const row_links& l = links_of(r);
+    core_mark_row& m = d.core_marks[r];
+    m.parent = uint8_t(l.parent >= 0 ? l.parent : r);
+    m.first = uint8_t(l.first);
+    m.parts = uint8_t(l.parts);
+    m.mask = r < rows ? g.desc->rows[r].mask : 0;
+    bool slow = r >= rows || (r < 64 && ((special_rows >> r) & 1)) || g.desc->rows[r].address;
+    for (int i = 0; i < l.parts && !slow; i++) {
+      int p = l.first + i;
+      slow = p >= rows || ((special_rows >> p) & 1) || g.desc->rows[p].address;
+    }
+    m.slow = slow;
+  }
+  d.cc.attr = g.attr;
+  d.cc.marks = d.core_marks;
+  d.cc.agu_plain = true;
+  for (int r = 0; r < 8; r++)
+    for (int row : {CS_R0 + r, CS_M0 + r, CS_N0 + r})
+      if (d.core_marks[row].slow || d.core_marks[row].parts || d.core_marks[row].parent != row)
+        d.cc.agu_plain = false;
 }
 
 }  // namespace DSP_NS

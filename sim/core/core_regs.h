@@ -23,10 +23,16 @@ void core_hw_reset(sim_device& d);
 // the composite parent (a for a0-a2, ...) unless parent is false, output
 // streams, the access history of a memory-mapped row. A composite row covers
 // its parts and itself once.
-void core_mark_changed(sim_device& d, int row, bool parent = true);
+void core_mark_changed_slow(sim_device& d, int row, bool parent);
+inline void core_mark_changed(sim_device& d, int row, bool parent = true) {
+  if (!parent || !core_mark_changed_fast(d.cc, row)) core_mark_changed_slow(d, row, parent);
+}
 // A row taken as an operand: read marks (a part marks its composite), and
 // the next value of an attached input stream written first.
-void core_mark_read(sim_device& d, int row);
+void core_mark_read_slow(sim_device& d, int row);
+inline void core_mark_read(sim_device& d, int row) {
+  if (!core_mark_read_fast(d.cc, row)) core_mark_read_slow(d, row);
+}
 
 // Writes one row as the debugger does (core_set_reg on the device).
 int core_write_row(sim_device& d, int row, uint32_t value);

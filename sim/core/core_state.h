@@ -320,6 +320,34 @@ struct core_ctx;
 // it covers every part and the composite once.
 typedef void (*core_note_fn)(core_ctx& c, int row);
 
+// reg_attr: the attribute word beside every simulated register.
+enum : uint32_t {
+  ATTR_READ = 0x10000,          // read since the last breakpoint check
+  ATTR_WRITTEN = 0x20000,       // written since the last breakpoint check
+  ATTR_SHOWN_READ = 0x40000,    // display marks
+  ATTR_SHOWN_CHANGED = 0x80000,
+  ATTR_IN_UNTIMED = 0x400000,   // streams attached to the register
+  ATTR_IN_TIMED = 0x4000000,
+  ATTR_OUT_UNTIMED = 0x800000,
+  ATTR_OUT_TIMED = 0x1000000,
+  ATTR_CHANGE = ATTR_WRITTEN | ATTR_SHOWN_CHANGED,
+  ATTR_TAKEN = ATTR_READ | ATTR_SHOWN_READ,
+  ATTR_OUT = ATTR_OUT_UNTIMED | ATTR_OUT_TIMED,
+  ATTR_IN = ATTR_IN_UNTIMED | ATTR_IN_TIMED,
+};
+
+// What a mark of a register row reaches, worked out once per device: the
+// row's width mask, its composite parent (the row itself when none), the
+// parts of a composite, and whether the mark has more to do than set bits
+// (a side effect, an access to record, a row the type does not have).
+struct core_mark_row {
+  uint32_t mask;
+  uint8_t parent;
+  uint8_t first;   // composite: the first part's row
+  uint8_t parts;   // composite: the count of parts, else 0
+  uint8_t slow;
+};
+
 struct core_ctx {
   uint32_t* w = nullptr;        // CORE_STATE_WORDS words
   uint32_t model_bits = 0;      // the device type's model bits
@@ -331,17 +359,69 @@ struct core_ctx {
   // and may first replace its words with the next value of an attached input
   // stream, so callers read the words after the call.
   core_note_fn note_read = nullptr;
+  // The marks of a plain row are set here, without a call: the attribute
+  // words of the rows and the table of what each mark reaches (null: every
+  // mark goes to the hooks). A row with a stream attached takes the hooks.
+  uint32_t* attr = nullptr;
+  const core_mark_row* marks = nullptr;
+  bool agu_plain = false;       // r0-r7, m0-m7 and n0-n7 are plain rows of the table
 };
 
 // The 81000 and 81011 (model bits 1 and 2) carry the base core; every other
 // model the extended one.
 constexpr bool core_model_is_v1(uint32_t model_bits) { return (model_bits & ~3u) == 0; }
 
+// The change marks of a row with nothing more to do; false leaves it to the
+// hook.
+inline bool core_mark_changed_fast(core_ctx& c, int row) {
+  if (!c.marks || unsigned(row) >= unsigned(CS_REG_ROWS)) return false;
+  const core_mark_row& m = c.marks[row];
+  if (m.slow) return false;
+  uint32_t* at = c.attr;
+  if (!m.parts) {
+    if ((at[row] | at[m.parent]) & ATTR_OUT) return false;
+    at[row] |= ATTR_CHANGE;
+    at[m.parent] |= ATTR_CHANGE;
+    c.w[row] &= m.mask;
+    return true;
+  }
+  uint32_t any = at[row];
+  for (int i = 0; i < m.parts; i++) any |= at[m.first + i];
+  if (any & ATTR_OUT) return false;
+  for (int i = 0; i < m.parts; i++) {
+    at[m.first + i] |= ATTR_CHANGE;
+    c.w[m.first + i] &= c.marks[m.first + i].mask;
+  }
+  at[row] |= ATTR_CHANGE;
+  return true;
+}
+
+// The read marks of a row without an input stream; false leaves it to the
+// hook.
+inline bool core_mark_read_fast(core_ctx& c, int row) {
+  if (!c.marks || unsigned(row) >= unsigned(CS_REG_ROWS)) return false;
+  const core_mark_row& m = c.marks[row];
+  if (m.slow) return false;
+  uint32_t* at = c.attr;
+  if (!m.parts) {
+    if (at[row] & ATTR_IN) return false;
+    at[row] |= ATTR_TAKEN;
+    at[m.parent] |= ATTR_TAKEN;
+    return true;
+  }
+  uint32_t any = 0;
+  for (int i = 0; i < m.parts; i++) any |= at[m.first + i];
+  if (any & ATTR_IN) return false;
+  for (int i = 0; i < m.parts; i++) at[m.first + i] |= ATTR_TAKEN;
+  at[row] |= ATTR_TAKEN;
+  return true;
+}
+
 inline void core_note_changed(core_ctx& c, int row) {
-  if (c.note_changed) c.note_changed(c, row);
+  if (!core_mark_changed_fast(c, row) && c.note_changed) c.note_changed(c, row);
 }
 inline void core_note_read(core_ctx& c, int row) {
-  if (c.note_read) c.note_read(c, row);
+  if (!core_mark_read_fast(c, row) && c.note_read) c.note_read(c, row);
 }
 
 }  // namespace DSP_NS

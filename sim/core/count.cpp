@@ -54,14 +54,25 @@ int count_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 }
 
 void count_step(sim_device& d, sim_group& g) {
+  uint32_t* shown = g.regs;
+  const uint32_t* cnt = d.st->cnt;
+  // The usual clock: cyc's change marks are still set (nothing cleared them
+  // since the last clock) and no output stream takes it, ictr and the
+  // counters are as shown. Setting the marks again would change nothing.
+  if ((g.attr[ROW_CYC] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE &&
+      d.inst->ictr == shown[ROW_ICTR] && cnt[0] == shown[ROW_CNT1] &&
+      cnt[1] == shown[ROW_CNT1 + 1] && cnt[2] == shown[ROW_CNT1 + 2] &&
+      cnt[3] == shown[ROW_CNT1 + 3]) {
+    shown[ROW_CYC] &= g.desc->rows[ROW_CYC].mask;
+    d.sig[SIG_CLOCK] ^= 1;
+    return;
+  }
   note(d, g, ROW_CYC);
   d.sig[SIG_CLOCK] ^= 1;
-  uint32_t* shown = g.regs;
   if (d.inst->ictr != shown[ROW_ICTR]) {
     shown[ROW_ICTR] = d.inst->ictr;
     note(d, g, ROW_ICTR);
   }
-  const uint32_t* cnt = d.st->cnt;
   for (int i = 0; i < 4; i++)
     if (cnt[i] != shown[ROW_CNT1 + i]) {
       shown[ROW_CNT1 + i] = cnt[i];

@@ -131,13 +131,16 @@ struct sim_dec_entry {
   uint8_t move[2][2];   // move record of kind 0 with s 0 and s 1
 };
 
-// Direct-mapped by opcode: the entries of a loop body stay put. The answers
-// depend only on the opcode and the core, so one memo may serve every device;
-// an entry reference is good until the next lookup in the same memo.
-constexpr uint32_t SIM_DEC_MEMO_BITS = 10;
-constexpr uint32_t SIM_DEC_MEMO_SIZE = 1u << SIM_DEC_MEMO_BITS;
+// Two ways per set, by opcode: the entries of a loop body stay put, and a
+// program of a few thousand hot words does not evict its own (a new entry
+// goes to the first way, the one there moves to the second). The answers
+// depend only on the opcode and the core, so one memo may serve every
+// device; an entry reference is good until the next lookup in the same memo.
+constexpr uint32_t SIM_DEC_MEMO_BITS = 11;
+constexpr uint32_t SIM_DEC_MEMO_SETS = 1u << SIM_DEC_MEMO_BITS;
+constexpr uint32_t SIM_DEC_MEMO_WAYS = 2;
 struct sim_dec_memo {
-  sim_dec_entry e[SIM_DEC_MEMO_SIZE] = {};
+  sim_dec_entry e[SIM_DEC_MEMO_SETS][SIM_DEC_MEMO_WAYS] = {};
 };
 
 // Words of an instruction of the class: 2 with an extension word.
@@ -155,9 +158,12 @@ inline uint32_t sim_dec_key(uint32_t op, uint32_t model) {
 inline const sim_dec_entry& sim_dec_lookup(sim_dec_memo& m, uint32_t op, uint32_t model) {
   op &= 0xFFFFFF;
   const uint32_t key = sim_dec_key(op, model);
-  sim_dec_entry& e = m.e[(op * 0x9E3779B1u) >> (32 - SIM_DEC_MEMO_BITS)];
-  if (e.key != key) sim_dec_fill(e, op, model);
-  return e;
+  sim_dec_entry* set = m.e[(op * 0x9E3779B1u) >> (32 - SIM_DEC_MEMO_BITS)];
+  if (__builtin_expect(set[0].key == key, 1)) return set[0];
+  if (set[1].key == key) return set[1];
+  set[1] = set[0];
+  sim_dec_fill(set[0], op, model);
+  return set[0];
 }
 
 // The move record of a kind from an entry; b13 says whether the lookup's

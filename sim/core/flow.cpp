@@ -210,16 +210,10 @@ void core_ack_vector(sim_device& d, sim_group&, int vector) {
   }
 }
 
-void core_end_cycle_pins(sim_device& d) {
-  if (d.pin_groups <= 0) return;
+void core_end_cycle_pins_changed(sim_device& d) {
   uint32_t* w = d.core;
   const uint32_t* p = sim_pins(d, 0);
   uint32_t levels = p[0], driven = p[1];
-  // Latches move only on a change of the lines (81055's NMI also follows the
-  // watchdog, which is asked every clock).
-  if (levels == w[CS_PIN_LAST_LEVELS] && driven == w[CS_PIN_LAST_DRIVEN] && w[CS_PIN_SEEN] &&
-      d.model != MODEL_81055)
-    return;
   w[CS_PIN_LAST_LEVELS] = levels;
   w[CS_PIN_LAST_DRIVEN] = driven;
   w[CS_PIN_SEEN] = 1;

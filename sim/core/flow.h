@@ -39,6 +39,18 @@ void core_irq_ack_periph(sim_device& d);
 void core_ack_vector(sim_device& d, sim_group& g, int vector);
 
 // The IRQ and NMI pins at the end of every clock: levels, edge latches.
-void core_end_cycle_pins(sim_device& d);
+void core_end_cycle_pins_changed(sim_device& d);
+// Inline: the lines rarely move, and the clock asks in every cycle.
+inline void core_end_cycle_pins(sim_device& d) {
+  if (d.pin_groups <= 0) return;
+  const uint32_t* w = d.core;
+  const uint32_t* p = sim_pins(d, 0);
+  // Latches move only on a change of the lines (81055's NMI also follows the
+  // watchdog, which is asked every clock).
+  if (p[0] == w[CS_PIN_LAST_LEVELS] && p[1] == w[CS_PIN_LAST_DRIVEN] && w[CS_PIN_SEEN] &&
+      d.model != MODEL_81055)
+    return;
+  core_end_cycle_pins_changed(d);
+}
 
 }  // namespace DSP_NS

@@ -629,4 +629,70 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
   return v & 0xffffffu;
 }
 
+// ---- the memory map by page ----
+
+namespace {
+
+// Every page to be worked out again: the map follows the applied omr. Types
+// whose blocks the operating mode switches (their hooks) decode by more than
+// omr and always take the full path.
+void map_reset(sim_device& d) {
+  uint32_t omr = d.core[CS_PIPE_OMR_APPLIED];
+  d.map_omr = omr;
+  d.map_usable = !(d.type->ops && d.type->ops->omr_hook) && d.type->block_count <= 64 &&
+                 d.model != MODEL_81099 && d.model != MODEL_81111 && d.model != MODEL_81122;
+  uint8_t flags = d.map_usable ? SIM_PAGE_UNMADE : SIM_PAGE_SLOW;
+  for (auto& space : d.map)
+    for (sim_mem_page& p : space) p.flags = flags;
+}
+
+// Works out page `page` of generic space g: fast only when every address
+// decodes to the same internal block with its own storage, and every block
+// whose history an access enters holds the whole page.
+void map_make(sim_device& d, int g, int page) {
+  sim_mem_page& p = d.map[g][page];
+  p.flags = SIM_PAGE_SLOW;
+  p.rings = 0;
+  uint32_t a0 = uint32_t(page) << SIM_MAP_PAGE_BITS, a1 = a0 + (1u << SIM_MAP_PAGE_BITS) - 1;
+  int s = sim_space_of(d, g, a0);
+  if (s != SP_PI && s != SP_XI && s != SP_YI) return;
+  for (uint32_t a = a0 + 1; a <= a1; a++)
+    if (sim_space_of(d, g, a) != s) return;
+  int b = holding(d, s, a0);
+  if (b < 0 || holding(d, s, a1) != b) return;
+  const mem_block& mb = d.type->blocks[b];
+  if (mb.low > a0 || mb.high < a1 || (mb.attributes & MB_PAGED) || external_class(mb.class_flags))
+    return;
+  if (s == SP_XI && (mb.attributes & 0x10000)) return;  // I/O registers
+  const history_targets* h = targets_of(d.type);
+  if (!h) return;
+  for (uint64_t m = h->mask[b]; m; m &= m - 1) {
+    int k = __builtin_ctzll(m);
+    uint32_t lo = h->low[k], hi = h->high[k];
+    uint32_t c0 = h->a16 ? a0 & 0xffff : a0, c1 = h->a16 ? a1 & 0xffff : a1;
+    if (c1 < lo || c0 > hi) continue;
+    if (c0 < lo || c1 > hi || p.rings == SIM_MAP_RINGS) return;
+    p.ring[p.rings++] = uint8_t(k);
+  }
+  p.low = mb.low;
+  p.block = int16_t(b);
+  p.space = uint8_t(s);
+  p.flags = (mb.attributes & 0x8) ? SIM_PAGE_DROP : 0;
+}
+
+}  // namespace
+
+const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a) {
+  if (d.map_omr != d.core[CS_PIPE_OMR_APPLIED]) map_reset(d);
+  int page = int(a >> SIM_MAP_PAGE_BITS);
+  sim_mem_page* p = &d.map[g][page];
+  if (p->flags & SIM_PAGE_UNMADE) map_make(d, g, page);
+  return p->flags & SIM_PAGE_SLOW ? nullptr : p;
+}
+
+void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write) {
+  if (prof_live) prof_note_mem_ref(space, a, value, write);
+  if (sim_chip_hooks) sim_chip_hooks->mem_ref(d, space, a, write);
+}
+
 }  // namespace DSP_NS

@@ -8,6 +8,7 @@
 
 #include "model/devtype.h"
 #include "sim/engine/engine.h"
+#include "sim/prof/prof.h"
 
 namespace DSP_NS {
 
@@ -50,6 +51,59 @@ uint32_t sim_mem_part_address(int code, uint32_t a, int j);
 // The pipeline takes care of its own latches around them.
 uint32_t core_mem_read(sim_device& d, int space, uint32_t address);
 void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value);
+
+// The same for a generic space (SP_P, SP_X, SP_Y) at a 16-bit address, on
+// a page of the memory map that lies in one plain internal block: the word
+// read or written in place with the access history, the memory streams, the
+// profiler and the chip's hook as above. False (nothing done) when the
+// address needs the full path: address decoding, then the calls above.
+inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* value);
+inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t value);
+
+// The page of the map, worked out first when the map changed or the page was
+// not reached before; null when the page takes the full path.
+const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a);
+inline const sim_mem_page* sim_map_page(sim_device& d, int g, uint32_t a) {
+  const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
+  if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
+                           !(p->flags & (SIM_PAGE_UNMADE | SIM_PAGE_SLOW)), 1))
+    return p;
+  return sim_map_page_make(d, g, a);
+}
+// The profiler's and the chip's view of a mapped access (either is on).
+void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write);
+
+inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* value) {
+  if (unsigned(g) > SP_Y || a > 0xffff) return false;
+  const sim_mem_page* p = sim_map_page(d, g, a);
+  if (!p) return false;
+  const uint32_t* c = d.inst->blocks[p->block].contents;
+  block_display* marks = d.st->block_marks;
+  // Memory streams of the block take the full path.
+  if (!c || (marks && marks[p->block].access_map[0])) return false;
+  uint32_t v = c[a - p->low];
+  if (marks)
+    for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].reads, a, v);
+  if (__builtin_expect(prof_live || sim_chip_hooks, 0)) sim_map_note_hooks(d, p->space, a, v, 0);
+  *value = v & 0xffffffu;
+  return true;
+}
+
+inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t value) {
+  if (unsigned(g) > SP_Y || a > 0xffff) return false;
+  const sim_mem_page* p = sim_map_page(d, g, a);
+  if (!p) return false;
+  uint32_t* c = d.inst->blocks[p->block].contents;
+  block_display* marks = d.st->block_marks;
+  if (!c || (marks && marks[p->block].access_map[1])) return false;
+  value &= 0xffffffu;
+  if (!(p->flags & SIM_PAGE_DROP)) c[a - p->low] = value;
+  if (marks)
+    for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].writes, a, value);
+  d.core[CS_PIPE_BIT_PENDING] = 0;
+  if (__builtin_expect(prof_live || sim_chip_hooks, 0)) sim_map_note_hooks(d, p->space, a, value, 1);
+  return true;
+}
 
 // 74711: whether an external X or Y address falls into the host-memory
 // window, and the 24-bit window address it reaches.

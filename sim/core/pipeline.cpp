@@ -164,6 +164,8 @@ struct exec_ctx {
 
 inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {
   a &= 0xFFFF;
+  uint32_t v;
+  if (core_mem_read_mapped(x.d, space, a, &v)) return v;
   int s = sim_space_of(x.d, space, a);
   if (s == SP_XE) x.ext_bus |= EXT_X;
   else if (s == SP_YE) x.ext_bus |= a >= Y_IO_FIRST ? EXT_Y | EXT_Y_IO : EXT_Y;
@@ -173,6 +175,7 @@ inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {
 
 inline void mem_write(exec_ctx& x, int space, uint32_t a, uint32_t v) {
   a &= 0xFFFF;
+  if (core_mem_write_mapped(x.d, space, a, v)) return;
   int s = sim_space_of(x.d, space, a);
   if (s == SP_XE) x.ext_bus |= EXT_X;
   else if (s == SP_YE) x.ext_bus |= a >= Y_IO_FIRST ? EXT_Y | EXT_Y_IO : EXT_Y;
@@ -790,6 +793,11 @@ void execute(exec_ctx& x, uint32_t cls) {
 
 inline uint32_t fetch_word(sim_device& d, uint32_t a, bool* external) {
   a &= 0xFFFF;
+  uint32_t v;
+  if (core_mem_read_mapped(d, SP_P, a, &v)) {
+    *external = false;
+    return v;
+  }
   int s = sim_space_of(d, SP_P, a);
   *external = s == SP_PE;
   return core_mem_read(d, s, a) & M24;

@@ -603,6 +603,13 @@ __attribute__((noinline, cold)) void show_status_line() { prof_hooks.status_line
 int sim_break_check(sim_device& d) {
   device_inst* inst = d.inst;
   dbg_state* st = d.st;
+  // A clock inside an instruction of a free run with no breakpoint, no
+  // status line and no Ctrl-C has nothing to evaluate.
+  if (!(inst->flags & SIM_ST_BOUNDARY) && !st->break_head && st->run_mode == RUN_GO &&
+      !prof_hooks.status_line && !ses_interrupt_request.load(std::memory_order_relaxed)) {
+    inst->flags &= ~SIM_ST_PC;
+    return 0;
+  }
   // The request of Ctrl-C becomes the abort of the device in its clock.
   if (ses_interrupt_request.load(std::memory_order_relaxed)) fe_check_interrupt();
   uint32_t status = inst->flags;

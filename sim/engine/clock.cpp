@@ -62,8 +62,10 @@ inline void sim_clock_phase3(sim_device& d, int n) {
     sim_step_nap_over(d);
     if (sim_clock_halted(d)) return;
   }
-  for (int i = 0; i < d.step_count; i++)
-    if (!(d.asleep & (1u << sim_index(d, *d.steps[i].g)))) d.steps[i].fn(d, *d.steps[i].g);
+  // A step may wake a later group or put itself to sleep: asleep is read
+  // again for each.
+  for (const sim_step *s = d.steps, *end = s + d.step_count; s != end; s++)
+    if (!(d.asleep & s->bit)) s->fn(d, *s->g);
   d.ticks++;
   if (d.inst->flags & SIM_ST_DONE) core_boundary(d);
   if (d.pin_outputs) stream_output_pins(d);
@@ -71,12 +73,16 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   device_inst* inst = d.inst;
   dbg_state* st = d.st;
   uint64_t serial = d.serial;
+  uint64_t generation = sim_device_generation;
   inst->cyc++;
   int stop = sim_break_check(d);
   // A command of a breakpoint may have freed or redefined the device: then
-  // nothing of it is touched any more.
-  device_inst* now = device_inst_table[n];
-  if (!now || !now->engine || now->engine->serial != serial) return;
+  // nothing of it is touched any more. Only a definition or a release moves
+  // the generation, so the table is looked at only then.
+  if (__builtin_expect(generation != sim_device_generation, 0)) {
+    device_inst* now = device_inst_table[n];
+    if (!now || !now->engine || now->engine->serial != serial) return;
+  }
   if (stop) inst->flags |= SIM_ST_STOP;
   if (!(inst->flags & SIM_ST_BOUNDARY)) return;
   if (prof_live) prof_collect(n);

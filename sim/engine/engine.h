@@ -51,21 +51,8 @@ enum : uint32_t {
   PHASE_WAIT = 0x118,      // wait-state hold
 };
 
-// reg_attr: the attribute word beside every simulated register.
-enum : uint32_t {
-  ATTR_READ = 0x10000,          // read since the last breakpoint check
-  ATTR_WRITTEN = 0x20000,       // written since the last breakpoint check
-  ATTR_SHOWN_READ = 0x40000,    // display marks
-  ATTR_SHOWN_CHANGED = 0x80000,
-  ATTR_IN_UNTIMED = 0x400000,   // streams attached to the register
-  ATTR_IN_TIMED = 0x4000000,
-  ATTR_OUT_UNTIMED = 0x800000,
-  ATTR_OUT_TIMED = 0x1000000,
-  ATTR_CHANGE = ATTR_WRITTEN | ATTR_SHOWN_CHANGED,
-  ATTR_TAKEN = ATTR_READ | ATTR_SHOWN_READ,
-  ATTR_OUT = ATTR_OUT_UNTIMED | ATTR_OUT_TIMED,
-  ATTR_IN = ATTR_IN_UNTIMED | ATTR_IN_TIMED,
-};
+// reg_attr: the attribute word beside every simulated register (ATTR_*):
+// sim/core/core_state.h.
 
 // reset_kind of group_reset.
 enum : int { RESET_STOP = 0, RESET_HARDWARE = 1, RESET_INSTRUCTION = 2 };
@@ -125,9 +112,32 @@ typedef void (*sim_step_fn)(sim_device& d, sim_group& g);
 struct sim_step {
   sim_step_fn fn;
   sim_group* g;
+  uint32_t bit;  // the group's bit in the asleep word
 };
 
 constexpr int SIM_MAX_GROUPS = 16;
+
+// One page of 256 words of a generic space (p, x, y) as the core's accesses
+// reach it under the applied memory-map omr: a page that lies wholly in one
+// plain internal block is read and written in place, with the access
+// history's rings worked out beforehand; every other page takes the full
+// path (sim/core/memory.cpp).
+constexpr int SIM_MAP_PAGE_BITS = 8;
+constexpr int SIM_MAP_PAGES = 0x10000 >> SIM_MAP_PAGE_BITS;
+constexpr int SIM_MAP_RINGS = 4;
+enum : uint8_t {
+  SIM_PAGE_UNMADE = 0x01,   // not worked out since the map changed
+  SIM_PAGE_SLOW = 0x02,     // the full path
+  SIM_PAGE_DROP = 0x04,     // writes are dropped (ROM)
+};
+struct sim_mem_page {
+  uint32_t low;             // first address of the block
+  int16_t block;
+  uint8_t space;            // the concrete space
+  uint8_t flags;
+  uint8_t rings;            // blocks whose access history an access enters
+  uint8_t ring[SIM_MAP_RINGS];
+};
 
 // Laid out for the clock: the first cache line holds what every clock of the
 // device reads, the step list follows.
@@ -155,6 +165,7 @@ struct alignas(64) sim_device {
   sim_step steps[SIM_MAX_GROUPS];
   // The core's pieces work through this context.
   core_ctx cc;
+  core_mark_row core_marks[CS_REG_ROWS];  // what a mark of each core row reaches
   uint32_t model;               // MODEL_* of the type
   uint32_t core_flags;
   bool has_pctl;                // the core answers X:$FFFD
@@ -186,6 +197,11 @@ struct alignas(64) sim_device {
   uint64_t nap_from[SIM_MAX_GROUPS];  // tick of the last step a nap counts from
   uint32_t nap_clock;           // per group: the half-rate phase of that step
   uint32_t pin_watchers[32];    // per pin-state group: the sleeping groups that watch it
+  // The core's memory map by page (p, x, y), for the omr it was made for;
+  // made page by page when first reached.
+  uint32_t map_omr = ~0u;
+  bool map_usable;              // false: the type's map follows more than omr
+  sim_mem_page map[3][SIM_MAP_PAGES];
 };
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }

@@ -101,7 +101,7 @@ int tgt_device_attach(int n) {
     }
     // The clock steps the peripherals in group order; a group without a
     // step costs nothing.
-    if (g > 0 && gi.ops->clock_step) d.steps[d.step_count++] = {gi.ops->clock_step, &gi};
+    if (g > 0 && gi.ops->clock_step) d.steps[d.step_count++] = {gi.ops->clock_step, &gi, 1u << g};
   }
   d.core_group = &d.groups[0];
   d.core_step = d.core_group->ops->clock_step;

@@ -35,7 +35,7 @@ int run_to_stop() {
 // A step added at the end of a device's list: records who ran, in order.
 std::vector<int> visits;
 void record_step(sim_device& d, sim_group&) { visits.push_back(d.number); }
-void add_step(sim_device& d, sim_step_fn fn) { d.steps[d.step_count++] = {fn, d.core_group}; }
+void add_step(sim_device& d, sim_step_fn fn) { d.steps[d.step_count++] = {fn, d.core_group, 1u}; }
 
 TEST_F(SimClock, DevicesRunInNumberOrderUntilOneStops) {
   for (int n = 0; n < DEV_LIMIT; n++) {

@@ -486,4 +486,21 @@ TEST(DecTables, MemoAnswersAsTheLookups) {
   }
 }
 
+// A program of 1,500 distinct hot words keeps nearly all of them: a memo of
+// one entry per slot and 1,024 slots could hold at most 1,024.
+TEST(DecTables, MemoKeepsTheHotWordsOfALargeProgram) {
+  auto memo = std::make_unique<sim_dec_memo>();
+  std::mt19937 rng(81022);
+  std::set<uint32_t> distinct;
+  while (distinct.size() < 1500) distinct.insert(rng() & 0xFFFFFF);
+  for (int pass = 0; pass < 2; ++pass)
+    for (uint32_t op : distinct) sim_dec_lookup(*memo, op, M81022);
+  std::set<uint32_t> held;
+  for (const auto& set : memo->e)
+    for (const sim_dec_entry& e : set) held.insert(e.key);
+  size_t kept = 0;
+  for (uint32_t op : distinct) kept += held.count(sim_dec_key(op, M81022));
+  EXPECT_GE(kept, 1400u);
+}
+
 }  // namespace

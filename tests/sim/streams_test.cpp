@@ -85,7 +85,7 @@ TEST_F(SimStreams, TimedInputsRelativeAndAbsolute) {
   g_seen.clear();
   write_file("rel.tio", "+0 2\n+30 F\n");
   EXPECT_EQ(run("input t x:$20 rel"), "");
-  dev().steps[dev().step_count++] = {record_x20, dev().core_group};
+  dev().steps[dev().step_count++] = {record_x20, dev().core_group, 1u};
   run("break cyc>=`40");
   run_to_stop("go");
   ASSERT_GE(g_seen.size(), 35u);

@@ -85,7 +85,7 @@ class SimService : public SimEngine {
   // A step added at the end of the clock's peripheral steps.
   void add_step(sim_step_fn fn) {
     sim_device& d = dev();
-    d.steps[d.step_count++] = {fn, d.core_group};
+    d.steps[d.step_count++] = {fn, d.core_group, 1u};
   }
   // A file as the run driver leaves it between its batches of clocks: the
   // streams' files flushed.
