@@ -1,14 +1,17 @@
 // Show functions of simulator-gui's own dialogs (the breakpoint dialog, the
 // run and reset dialogs, the stream dialogs). Each shows its dialog filled
 // from the current device, input-modal without waiting, like those of
-// dialogs.h. simulator-gui's menu dispatch calls them.
+// dialogs.h; a dialog already shown stays as it is. simulator-gui's menu
+// dispatch calls them.
 #pragma once
 #include "core/config.h"
 
 namespace DSP_NS {
 
+// One form for memory, register and expression breakpoints.
 void sim_dlg_Set_Break_open();
 
+// Run and reset lines on the current device (no device list).
 void sim_dlg_Go_open();
 void sim_dlg_Step_open();
 void sim_dlg_Trace_open();
@@ -16,6 +19,9 @@ void sim_dlg_Next_open();
 void sim_dlg_Until_open();
 void sim_dlg_Reset_open();
 
+// Streams: a file or the terminal on memory, a port, pins, a register, a
+// peripheral or the history; a memory word or a pin fed from another
+// device. The close forms are the shared close dialogs.
 void sim_dlg_Output_Open_open();
 void sim_dlg_Input_Open_open();
 void sim_dlg_Input_Addr_open();

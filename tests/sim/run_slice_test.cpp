@@ -39,7 +39,7 @@ void record_status(void*, const char* text) {
 TEST_F(SimRunSlice, DeviceThatStopsEndsTheRunBeforeAnotherClock) {
   define(0, "81022");
   sim_device& d1 = define(1, "81022");
-  d1.steps[d1.step_count++] = {stop_at_500, d1.core_group};
+  d1.steps[d1.step_count++] = {stop_at_500, d1.core_group, 1u};
   run_free(0);
   run_free(1);
   cur_device = 0;

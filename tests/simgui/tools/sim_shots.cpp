@@ -21,6 +21,9 @@ namespace sim {
 kit::field* gui_command_line();
 }
 
+// simulator-gui's own dialogs (shots_simdlg47.cpp).
+void simdlg_shots(const std::string& out);
+
 namespace {
 
 std::string out;
@@ -105,6 +108,7 @@ int main(int argc, char** argv) {
   shot(window(WIN_BREAKPOINTS, 0), "breakpoints-simulator.png");
   shot(window(WIN_OUTPUT, 0), "output-simulator.png");
   shot(window(WIN_INPUT, 0), "input-simulator.png");
+  simdlg_shots(out);
   type("wbreakpoint off");
   type("woutput off");
   type("winput off");
