@@ -8,6 +8,7 @@
 
 #include "core/fe.h"
 #include "gui/cmd_dialog.h"
+#include "gui/dialogs.h"
 #include "gui/dialogs_sim.h"
 #include "gui/dlg_items.h"
 #include "gui/gui.h"
@@ -261,5 +262,8 @@ void sim_dlg_Output_Open_open() { dlg_show(&output_open); }
 void sim_dlg_Input_Open_open() { dlg_show(&input_open); }
 void sim_dlg_Input_Addr_open() { dlg_show(&input_addr); }
 void sim_dlg_Input_Pin_open() { dlg_show(&input_pin); }
+// The close forms are the shared ones: they list untimed and timed streams.
+void sim_dlg_Output_Close_open() { dlg_output_close_show(); }
+void sim_dlg_Input_Close_open() { dlg_input_close_show(); }
 
 }  // namespace DSP_NS
