@@ -227,15 +227,17 @@ void reset_chip_registers() {
     set_chip_reg(c, zelt::EMU_REG_SP, r.core[zelt::EMU_REG_SP]);
 }
 
-// FUZZ_CHECK_SNAPSHOTS=N also checks every Nth fresh device against the first
-// one made from the same start: every word of the chip's memory, read
-// through the chip, its registers and device 0's caches. A word or register
-// an input changed and the restore missed fails the run, however fast the
-// restore went about it.
+// FUZZ_CHECK_SNAPSHOTS=N also checks the first N fresh devices, then every
+// Nth, against the first one made from the same start (a short run of a
+// target whose inputs take seconds makes only a few): every word of the
+// chip's memory, read through the chip, its registers and device 0's
+// caches. A word or register an input changed and the restore missed fails
+// the run, however fast the restore went about it.
 void check_fresh() {
   static std::map<std::string, target_state> first;
   static long count = 0;
-  if (check_every() <= 0 || count++ % check_every() != 0) return;
+  long k = count++;
+  if (check_every() <= 0 || (k > check_every() && k % check_every() != 0)) return;
   target_state now;
   read_every_word(&now.mem);
   read_state_registers(&now);
