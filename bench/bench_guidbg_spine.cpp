@@ -55,6 +55,9 @@ void boot() {
   static char arg0[] = "debugger-gui";
   static char* argv[] = {arg0, nullptr};
   argc = 1;
+  // The time of the emulated chips, as the program's main chooses it: a
+  // reset between benchmarks puts them back on emulated time.
+  zelt::emu_exec_time_from_env();
   kit::start_options o;
   std::string res = std::string(DSP_BIN_DIR) + "/debugger-gui.vr";
   o.resource_path = res.c_str();

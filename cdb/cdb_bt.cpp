@@ -348,13 +348,42 @@ int inner_registers(uint32_t pc, uint32_t* fp, uint32_t* sp, uint32_t* hw_sp) {
   return 1;
 }
 
+// Reading deeper entries moves sp and puts it back; the change marks of sp,
+// ssh and ssl stay those of the last register read, not the walk's.
+class stack_marks {
+ public:
+  explicit stack_marks(bool active) {
+    static const char* const names[3] = {"sp", "ssh", "ssl"};
+    for (int i = 0; active && i < 3; i++) {
+      int g, r;
+      if (!cur_state || !cur_state->group_marks_ || !dev_reg_find(cur_device, names[i], &g, &r)) continue;
+      if (uint32_t* f = cur_state->group_marks_[g].row_flags) {
+        flag_[i] = f + r;
+        kept_[i] = f[r];
+      }
+    }
+  }
+  ~stack_marks() {
+    for (int i = 0; i < 3; i++)
+      if (flag_[i]) *flag_[i] = kept_[i];
+  }
+  stack_marks(const stack_marks&) = delete;
+  stack_marks& operator=(const stack_marks&) = delete;
+
+ private:
+  uint32_t* flag_[3] = {};
+  uint32_t kept_[3] = {};
+};
+
 // The return address on the hardware stack: the entry sp selects, past the
-// entries whose low word has the extension bit set. sp is put back.
-uint32_t hardware_return() {
+// entries whose low word has the extension bit set. sp is put back. *entry
+// is the level read.
+uint32_t hardware_return(uint32_t* entry) {
   uint32_t ext = (fam(710) || fam(716)) ? 0x80000000u : 0x8000u;
   uint32_t sr;
   if (!read_register("sr", &sr, "unable to read sr")) return 0;
   bool extended = sr & ext;
+  stack_marks marks(extended);
   uint32_t kept = 0;
   if (extended) {
     if (!read_register("sp", &kept, "unable to read sp")) return 0;
@@ -374,10 +403,29 @@ uint32_t hardware_return() {
       }
       if (!(ssl & ext)) break;
     }
+    *entry = sp;
   }
   uint32_t ssh = 0;
   int ok = read_register("ssh", &ssh, "unable to read ssh");
   if (extended && !write_register("sp", kept, "unable to write sp")) return 0;
+  return ok ? ssh : 0;
+}
+
+// The return address of a caller's frame whose hardware stack tops at
+// level, below the device's own top at kept: sp is moved there for the read
+// and put back. The extension bit of sr tells of the innermost frame only,
+// so no entries are passed over here.
+uint32_t hardware_return_at(uint32_t level, uint32_t kept) {
+  // Level 0 is the empty stack: no return address is kept there.
+  if (level == 0) return 0;
+  stack_marks marks(true);
+  if (!write_register("sp", level, "unable to write sp")) {
+    write_register("sp", kept, "unable to write sp");
+    return 0;
+  }
+  uint32_t ssh = 0;
+  int ok = read_register("ssh", &ssh, "unable to read ssh");
+  if (!write_register("sp", kept, "unable to write sp")) return 0;
   return ok ? ssh : 0;
 }
 
@@ -428,14 +476,26 @@ uint32_t saved_words(const function_info& f) {
 
 }  // namespace
 
-uint32_t cdb_caller_pc(uint32_t pc, uint32_t fp, uint32_t sp, uint32_t hw_sp) {
+uint32_t cdb_caller_pc(uint32_t pc, uint32_t fp, uint32_t sp, uint32_t hw_sp, uint32_t* caller_hw_sp) {
+  // Only a return address taken from the hardware stack uses up an entry.
+  if (caller_hw_sp) *caller_hw_sp = hw_sp;
   const cdb_hooks* h = hooks();
   if (h && h->caller_pc) return h->caller_pc(pc, fp, sp, hw_sp);
   if (!fam(709) && !fam(710) && !fam(711)) return 0;
   function_info f;
   if (!function_at(pc, &f)) return 0;
   switch (return_class(f.kind)) {
-    case 'H': return hardware_return();
+    case 'H': {
+      // A caller's frame reads its own entry below the callee's; the
+      // innermost frame's entry is the device's top.
+      uint32_t top = hw_sp;
+      int g, r;
+      if (dev_reg_find(cur_device, "sp", &g, &r) && !read_register("sp", &top, "unable to read sp")) return 0;
+      uint32_t entry = hw_sp;
+      uint32_t ret = hw_sp == top ? hardware_return(&entry) : hardware_return_at(hw_sp, top);
+      if (caller_hw_sp) *caller_hw_sp = entry ? entry - 1 : 0;
+      return ret;
+    }
     case 'S': {
       uint32_t word = 0;
       return read_stack(fp - 1, &word, "error reading from software stack") ? word : 0;
@@ -578,7 +638,8 @@ void cdb_build_backtrace() {
     line += ")";
     set_text(f, line);
     if (last) break;
-    uint32_t cpc = cdb_caller_pc(pc, fp, sp, hw_sp);
+    uint32_t chw_sp = hw_sp;
+    uint32_t cpc = cdb_caller_pc(pc, fp, sp, hw_sp, &chw_sp);
     uint32_t cfp = caller_fp(pc, fp, sp, cpc);
     uint32_t csp = caller_sp(pc, sp, cpc);
     // A frame that repeats one already listed would repeat forever.
@@ -589,6 +650,7 @@ void cdb_build_backtrace() {
     pc = cpc;
     fp = cfp;
     sp = csp;
+    hw_sp = chw_sp;
   }
   cur_state->frame_selected = cur_state->frames;
 }

@@ -230,8 +230,10 @@ void cdb_call_suspend(cdb_node* root);
 
 // ---------------------------------------------------------- call stack
 
-// The return address of a frame, 0 when unknown.
-uint32_t cdb_caller_pc(uint32_t pc, uint32_t fp, uint32_t sp, uint32_t hw_sp);
+// The return address of a frame, 0 when unknown. hw_sp is the level of the
+// frame's top entry on the hardware stack; *caller_hw_sp gets the caller's,
+// below the entry that held the return address.
+uint32_t cdb_caller_pc(uint32_t pc, uint32_t fp, uint32_t sp, uint32_t hw_sp, uint32_t* caller_hw_sp = nullptr);
 // The registers the function at pc saved, their slots below sp.
 cdb_saved_register* cdb_frame_saved_registers(uint32_t pc, uint32_t sp);
 // "name=value" of each argument of the function with frame pointer fp,

@@ -30,9 +30,11 @@ const char* const comment_hints[] = {"{;}comment string entry", nullptr};
 const char* const macro_hints[] = {"{Macro filename}", nullptr};
 
 // The general hint lines name every command of the table with its
-// abbreviation in braces; built from the table once.
+// abbreviation in braces; built from the table in force (a GUI installs
+// its own, with its window commands).
 char general_text[GENERAL_LINES][160];
 const char* general_hints[GENERAL_LINES + 1];
+const cmd_record* const* general_built_for = nullptr;
 
 const char* const* hint_primary = general_hints;
 const char* const* hint_secondary = fe_key_hints;
@@ -47,7 +49,8 @@ void append(char* dst, size_t size, const char* src) {
 }
 
 void build_general_hints() {
-  if (general_hints[0]) return;
+  if (general_built_for == cmd_table) return;
+  general_built_for = cmd_table;
   int n = cmd_table_count;
   for (int k = 0; k < GENERAL_LINES; k++) {
     char* line = general_text[k];
@@ -132,9 +135,10 @@ int ses_edit_width() {
   return w < 1 ? 1 : w;
 }
 
-int cmd_show_parse_error(char* line) {
+int cmd_show_parse_error(char* line) { return cmd_show_parse_error(line, ses_edit_width()); }
+
+int cmd_show_parse_error(char* line, int w) {
   ses_set_error_line(cmd_error_text ? cmd_error_text : "");
-  int w = ses_edit_width();
   int col = cmd_ps.err_col;
   if (col > w) col = w;
   if (col < 0) col = 0;
@@ -193,6 +197,7 @@ void ses_edit_reset() {
   hint_list = 0;
   hint_index = 0;
   completed_command = -1;
+  general_built_for = nullptr;
 }
 
 const char* cmd_history_entry(int i) { return i >= 0 && i < CMD_HISTORY ? history[i] : ""; }

@@ -33,9 +33,10 @@ void ses_set_help_line(const char* text);
 void ses_help_hint(int step);
 void ses_set_hints(const char* const* primary, const char* const* secondary);
 // The last check's error on the error line; the column where the failing
-// token starts, within the edit width (a line shorter than the column gets
-// a blank, so that the cursor can stand there).
+// token starts, within the edit width or the width given (a line shorter
+// than the column gets a blank, so that the cursor can stand there).
 int cmd_show_parse_error(char* line);
+int cmd_show_parse_error(char* line, int width);
 // Completes the command name the line holds (an abbreviation or the start
 // of a name) to the full name, and makes the command's syntax lines the
 // hints; the help topic of the command, or of comments or command files

@@ -80,10 +80,11 @@ int refuse_while_running(const cmd_record* rec) {
 }  // namespace
 
 int ses_refuse_while_running() {
-  return cmd_ps.line && refuse_while_running(cmd_table[cmd_ps.val[1].lo]);
+  // A refused check leaves its line without a command in the parse state.
+  return cmd_ps.line && cmd_ps.kind[1] == 'c' && refuse_while_running(cmd_table[cmd_ps.val[1].lo]);
 }
 
-void ses_run_checked_line(char* line, ses_line_runner run) {
+void ses_run_checked_line(char* line, ses_line_runner run, const ses_walk_rules& rules) {
   if (!cmd_ps.line) {
     run(cur_device, line);
     return;
@@ -91,30 +92,34 @@ void ses_run_checked_line(char* line, ses_line_runner run) {
   // Taken before the first run: a command may check other lines.
   const cmd_record* rec = cmd_table[cmd_ps.val[1].lo];
   char* text = cmd_ps.line;
+  auto refused = [&] { return rules.refuse_running && refuse_while_running(rec); };
   if (rec->dev_prefix != 1 && rec->dev_prefix != 2) {
-    if (!refuse_while_running(rec)) run(cur_device, text);
+    if (!refused()) run(cur_device, text);
     return;
   }
+  auto stopped = [&] { return rules.stop && *rules.stop; };
   int keep = cur_device;
   int count = cmd_ps.dev_count;
   int list[CMD_MAX_DEVICES];
   memcpy(list, cmd_ps.dev_list, sizeof list);
-  for (int k = 0; k < count; k++) {
+  for (int k = 0; k < count && !stopped(); k++) {
     dev_select(list[k]);
-    if (!refuse_while_running(rec)) run(list[k], text);
+    if (!refused()) run(list[k], text);
     // This line keeps its device list whatever the command checked.
     cmd_ps.dev_count = count;
     memcpy(cmd_ps.dev_list, list, sizeof list);
   }
+  if (stopped()) return;
   dev_select(keep);
-  if (!(cur_state && cur_state->running && cur_state->view_mode != 0)) fe_select_session(keep);
+  if (rules.show_session && !(cur_state && cur_state->running && cur_state->view_mode != 0))
+    fe_select_session(keep);
 }
 
-int ses_run_command(const char* text, ses_line_runner run) {
+int ses_run_command(const char* text, ses_line_runner run, const ses_walk_rules& rules) {
   char line[LINE_MAX_CHARS];
   snprintf(line, sizeof line, "%s", text);
   if (!cmd_parse_line(line, 1)) return 0;
-  ses_run_checked_line(line, run);
+  ses_run_checked_line(line, run, rules);
   return 1;
 }
 

@@ -42,6 +42,20 @@ void ses_reset_process();
 // cmd_execute, or the front end's own step around it.
 typedef void (*ses_line_runner)(int dev, char* line);
 
+// How a front end walks the devices of a line. The defaults are the
+// console's; a GUI has one session window for all devices and goes on
+// after a quit (its windows close first), and the simulator's GUI runs
+// every line whatever its devices do.
+struct ses_walk_rules {
+  // A device that runs refuses a command that needs it stopped.
+  bool refuse_running = true;
+  // After a device list, the kept device's session is shown again.
+  bool show_session = true;
+  // Read before each device: once it is nonzero the walk ends where it is
+  // and selects nothing again. Null: the walk always goes to its end.
+  const int* stop = nullptr;
+};
+
 // 1 when the command that the last check found may not run while a device
 // runs, and the current device runs: "Device is not in debug mode" has been
 // reported.
@@ -56,11 +70,12 @@ int ses_refuse_while_running();
 // session shown again (fe_select_session) unless it runs with a source or
 // assembly view on the screen. A line the check kept no text for (a
 // comment, a command file's name) runs as it is on the current device.
-void ses_run_checked_line(char* line, ses_line_runner run);
+// The rules leave out the refusal or the session, or stop the walk.
+void ses_run_checked_line(char* line, ses_line_runner run, const ses_walk_rules& rules = {});
 
 // Checks the text as a command line (cmd_parse_line (line, 1)) and runs it
 // with ses_run_checked_line: 1 when it ran, 0 when the check refused it (its
 // error text in cmd_error_text, not reported).
-int ses_run_command(const char* text, ses_line_runner run);
+int ses_run_command(const char* text, ses_line_runner run, const ses_walk_rules& rules = {});
 
 }  // namespace DSP_NS

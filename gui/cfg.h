@@ -52,12 +52,14 @@ extern const gui_config gui_cfg;
 
 // Start-up of the target, after the kit runs and fe_mode is set: takes
 // the link address and the start-up file from the command line, checks the
-// default type, opens the link, defines device 0 and brings it up. -1 when
-// it went well, else the exit status (the message is printed).
+// default type, opens the link, defines device 0, brings it up and prints
+// the banner. -1 when it went well, else the exit status (the message is
+// printed).
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file);
 // At quit, after the windows closed: the configuration's own clean-up.
 void gui_cfg_quit();
-// Undoes the bring-up (tests).
+// After the core's reset of process state (tests): what the configuration
+// keeps beyond it (the emulated hardware).
 void gui_cfg_reset();
 // Whether the current device profiles (what "log off p" would end); the
 // hardware has no profiler.

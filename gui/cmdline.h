@@ -1,14 +1,17 @@
-// What the line editor's GUI half keeps for the Command window and the
-// menus: the prompt text and the command history.
+// What the Command window and the menus read of the line editor's half in
+// the core (core/editor.h): the prompt text and the command history.
 #pragma once
-#include "core/config.h"
+#include "core/editor.h"
 
 namespace DSP_NS {
 
-const char* gui_prompt_text();
+inline const char* gui_prompt_text() { return ses_prompt(); }
 // History entries in use; entry 0 is the newest.
-int gui_history_count();
-const char* gui_history_entry(int i);
-void gui_cmdline_reset();
+inline int gui_history_count() {
+  int n = 0;
+  while (n < CMD_HISTORY && cmd_history_entry(n)[0]) n++;
+  return n;
+}
+inline const char* gui_history_entry(int i) { return cmd_history_entry(i); }
 
 }  // namespace DSP_NS

@@ -2,11 +2,11 @@
 // targets and continue command files line by line, the waits, and the
 // modal runs that park both around a nested loop.
 #include <cstdio>
-#include <cstring>
 
 #include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/editor.h"
+#include "core/entry.h"
 #include "core/fe.h"
 #include "core/run.h"
 #include "core/session.h"
@@ -80,11 +80,7 @@ void gui_post_macro_continue(kit::event* reuse) {
 
 void gui_execute(char* line) {
   if (!cur_inst) dev_make_current(cur_device);
-  const cmd_record* rec = cmd_ps.line && cmd_ps.kind[1] == 'c' ? cmd_table[cmd_ps.val[1].lo] : nullptr;
-  if (gui_cfg.device_checks && rec && !rec->run_ok && cur_state && cur_state->running) {
-    fe_report_error("Device is not in debug mode");
-    return;
-  }
+  if (gui_cfg.device_checks && ses_refuse_while_running()) return;
   bool had_line = cmd_ps.line != nullptr;
   if (!macro_running) win_set_busy(1, -2);
   cmd_history_push();
@@ -115,52 +111,29 @@ void gui_execute(char* line) {
   dev_make_current(cur_device);
 }
 
-void gui_run_checked(char* line) {
-  if (!cmd_ps.line || cmd_ps.kind[1] != 'c') {
-    gui_execute(line);
-    return;
-  }
-  const cmd_record* rec = cmd_table[cmd_ps.val[1].lo];
-  if (!gui_cfg.device_checks) {
-    gui_execute(line);
-    return;
-  }
-  if (rec->dev_prefix != 0) {
-    int keep = cur_device;
-    int count = cmd_ps.dev_count;
-    int list[CMD_MAX_DEVICES];
-    memcpy(list, cmd_ps.dev_list, sizeof list);
-    char text[LINE_MAX_CHARS];
-    snprintf(text, sizeof text, "%s", cmd_ps.line);
-    for (int k = 0; k < count && !gui_quitting; k++) {
-      dev_select(list[k]);
-      if (!rec->run_ok && running(list[k])) {
-        fe_report_error("Device is not in debug mode");
-        continue;
-      }
-      // Each device gets the line as checked, parsed for it: a command
-      // may have parsed other lines meanwhile.
-      char run[LINE_MAX_CHARS];
-      snprintf(run, sizeof run, "%s", text);
-      if (!cmd_parse_line(run, 0)) continue;
-      cmd_ps.dev_count = count;
-      memcpy(cmd_ps.dev_list, list, sizeof list);
-      gui_execute(run);
-    }
-    if (!gui_quitting) dev_select(keep);
-  } else if (!rec->run_ok && running(cur_device)) {
-    fe_report_error("Device is not in debug mode");
-  } else {
-    gui_execute(line);
-  }
+namespace {
+
+void run_on_device(int, char* line) {
+  if (!gui_quitting) gui_execute(line);
 }
 
+// The core's walk of a line's devices, as the GUI takes it: the one
+// session window stays as the commands left it, a quit ends the walk, and
+// the simulator refuses nothing.
+ses_walk_rules walk_rules() {
+  ses_walk_rules r;
+  r.refuse_running = gui_cfg.device_checks;
+  r.show_session = false;
+  r.stop = &gui_quitting;
+  return r;
+}
+
+}  // namespace
+
+void gui_run_checked(char* line) { ses_run_checked_line(line, run_on_device, walk_rules()); }
+
 int gui_run_line(const char* text) {
-  static char line[LINE_MAX_CHARS];
-  snprintf(line, sizeof line, "%s", text ? text : "");
-  if (!cmd_parse_line(line, 1)) return 0;
-  gui_run_checked(line);
-  return 1;
+  return ses_run_command(text ? text : "", run_on_device, walk_rules());
 }
 
 // ---- run events ----

@@ -40,8 +40,10 @@ extern int gui_quitting;         // set by fe_quit: every run event ends
 int gui_boot(int& argc, char** argv, const kit::start_options& opt = {});
 // The program's main: gui_boot, the event loop, then exit with the status.
 [[noreturn]] void gui_start(int argc, char** argv);
-// Undoes gui_boot for the next test in the same process: windows, devices,
-// the link, the command files, the logs and the kit.
+// Undoes gui_boot for the next test in the same process: the windows, the
+// core's process state (ses_reset_process: devices, the link, the command
+// files, the logs), the hardware behind the link, the kit and the GUI's own
+// state.
 void gui_reset();
 
 // ---- running command lines ----

@@ -6,17 +6,14 @@
 #include <string>
 
 #include "core/cmd.h"
-#include "core/cmd_settings.h"
-#include "core/editor.h"
+#include "core/entry.h"
 #include "core/fe.h"
 #include "core/session.h"
 #include "gui/cfg.h"
-#include "gui/cmdline.h"
 #include "gui/gui.h"
 #include "gui/session.h"
 #include "gui/view_window.h"
-#include "model/device.h"
-#include "model/devtype.h"
+#include "platform/clock.h"
 
 namespace DSP_NS {
 
@@ -48,7 +45,6 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
   const char* startup = nullptr;
   int status = gui_cfg_bring_up(argc, argv, &startup);
   if (status >= 0) return status;
-  fe_print(dev_banner, 1);
   gui_set_placement_hook();
   gui_splash(startup);
   return -1;
@@ -67,19 +63,14 @@ void gui_start(int argc, char** argv) {
 void gui_reset() {
   if (kit::started() && !gui_quitting) fe_close_windows(-2);
   gui_quitting = 1;
-  cmd_macro_abort_all();
-  for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
-  cur_device = 0;
-  cur_inst = nullptr;
-  cur_type = nullptr;
-  cur_ext = nullptr;
-  cur_state = nullptr;
+  // The process as the other tests' reset leaves it: the core's state, the
+  // program's clock and the target behind the link.
+  ses_reset_process();
+  plat::clock_inject(nullptr);
   gui_cfg_reset();
-  cmd_logs_close_all();
   if (kit::started()) kit::shutdown();
   gui_exec_reset();
   gui_session_reset();
-  gui_cmdline_reset();
   gui_main_reset();
   gui_prefs_reset();
   gui_splash_reset();
@@ -87,12 +78,6 @@ void gui_reset() {
   gui_help_reset();
   fe_mode = 0;
   cmd_table_install(cmd_table_config, cmd_table_config_count);
-  ses_quit_on_error = 0;
-  ses_exit_status = 0;
-  ses_paging = 0;
-  ses_paging_count = 0;
-  ses_interrupt_request = 0;
-  ses_last_printing_device = 0;
 }
 
 }  // namespace DSP_NS

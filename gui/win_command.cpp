@@ -104,9 +104,10 @@ void run_text(const std::string& typed, bool from_line) {
   } else if (from_line && cw.open) {
     char shown[LINE_MAX_CHARS];
     snprintf(shown, sizeof shown, "%s", typed.c_str());
-    int col = cmd_show_parse_error(shown);
+    // The line is a field of its own, as wide as a command line may be.
+    int col = cmd_show_parse_error(shown, LINE_MAX_CHARS - 1);
     cw.line->set_text(typed);
-    if (col <= int(typed.size())) cw.line->set_cursor(col);
+    cw.line->set_cursor(col < int(typed.size()) ? col : int(typed.size()));
   } else {
     char shown[LINE_MAX_CHARS];
     snprintf(shown, sizeof shown, "%s", typed.c_str());
@@ -308,6 +309,9 @@ const cmd_action cmd_wcommand_actions[2] = {{cmd_wcommand_open, 0}, {cmd_wcomman
 const cmd_action* cmd_wcommand_recognise() { return win_recognise_open_off(cmd_wcommand_actions); }
 
 // ---- command-line hooks ----
+
+// The help line's second list, after the general hints.
+const char* const fe_key_hints[] = {"{^A}=sel-ln", nullptr};
 
 int fe_read_key() { return 1; }
 void fe_wait_key() {}

@@ -107,7 +107,10 @@ char* kiv_strdup(const char* s) {
   return d;
 }
 
-void kiv_free(void* p) { free(p); }
+// Kept out of line: inlined into a release of a shared operand (which never
+// frees, see kiv_operand_free) GCC's whole-program pass cannot see the
+// shared flag and warns of freeing a static object.
+[[gnu::noinline]] void kiv_free(void* p) { free(p); }
 
 // Symbol texts are shared between copies of an expression and never freed
 // one by one; interning keeps one copy per distinct name.

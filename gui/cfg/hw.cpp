@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fe.h"
+#include "core/entry.h"
 #include "core/lod.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
-#include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"
+#include "zelt/emu_board.h"
 
 namespace DSP_NS {
 
@@ -75,23 +75,15 @@ int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
     fflush(stdout);
     return 1;
   }
-  if (!tgt_open_link(address)) {
+  if (!ses_start_link(address)) {
     printf("Unable to connect to the host interface board\n");
     fflush(stdout);
     return 1;
   }
-  dev_init_types();
-  dev_define(0, type);
-  dev_make_current(0);
-  cur_device = 0;
-  if (cur_state) cur_state->running = 0;
-  int in_debug = 0;
-  if (!tgt_connect(0) || !tgt_in_debug_mode(0, &in_debug)) {
-    fe_report_error("Unable to communicate with default device");
-  } else if (!in_debug) {
-    if (cur_state) cur_state->running = 1;
-  } else if (!dev_read_all_regs(0)) {
-    fe_report_error("Error reading registers");
+  if (!ses_start_device0(type, "Unable to communicate with default device")) {
+    printf("Unknown device type: %s\n", type);
+    fflush(stdout);
+    return 1;
   }
   return -1;
 }
@@ -101,7 +93,9 @@ void gui_cfg_quit() {
   lod_blocks_clear();
 }
 
-void gui_cfg_reset() { tgt_close_link(); }
+// The core's reset closed the link; the emulated hardware starts afresh,
+// its chips halted in debug mode.
+void gui_cfg_reset() { zelt::emu_reset(); }
 
 bool gui_cfg_profiling() { return false; }
 

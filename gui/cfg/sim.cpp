@@ -2,12 +2,11 @@
 // is no link: device 0 is a simulated device. The run driver that advances
 // the simulated devices in the event loop is the simulator front end's
 // (simgui/); until it is installed here, nothing advances a running device.
-#include <cstring>
+#include <cstdio>
 
+#include "core/entry.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
-#include "model/device.h"
-#include "model/devtype.h"
 #include "sim/prof/prof.h"
 
 namespace DSP_NS {
@@ -39,10 +38,13 @@ const gui_config gui_cfg = {
 
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
   *startup_file = argc >= 2 ? argv[1] : nullptr;
-  dev_init_types();
-  dev_define(0, gui_cfg.default_type);
-  dev_make_current(0);
-  cur_device = 0;
+  // The simulator's link always opens: it only builds the types' tables.
+  ses_start_link("");
+  if (!ses_start_device0(gui_cfg.default_type, "Unable to communicate with default device")) {
+    printf("Unknown device type: %s\n", gui_cfg.default_type);
+    fflush(stdout);
+    return 1;
+  }
   return -1;
 }
 

@@ -70,6 +70,21 @@ TEST_F(GuiExec, QuestionMarkHelpAndCompletionOnABlank) {
   EXPECT_EQ(f->text(), "wsession");
 }
 
+// The command line is a field of its own: a refused line wider than the
+// session keeps the cursor at the bad token.
+TEST_F(GuiExec, RefusedLongLineKeepsTheCursorAtTheBadToken) {
+  start();
+  std::string line = "display";
+  while (line.size() < 200) line += " pc";
+  line += " zz";
+  ASSERT_LT(scr_cols, int(line.size()) - 3);
+  type(line);
+  kit::field* f = gui_command_line();
+  EXPECT_EQ(f->text(), line);
+  EXPECT_EQ(f->cursor(), int(line.size()) - 2);
+  EXPECT_NE(std::string(gui_error_line_text()), "");
+}
+
 // A line of the history list is edited in place and run again; the
 // command line is left as it was.
 TEST_F(GuiExec, HistoryLineEditedAndRunAgain) {

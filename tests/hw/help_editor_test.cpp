@@ -30,5 +30,19 @@ TEST_F(HelpEditorTest, QuestionMarkAfterACommandShowsItsPage) {
   EXPECT_EQ(first_after(from), "\x0f     ----------------- DSP ZELT COMMANDS -----------------\x07");
 }
 
+// The general hints name the commands of the table in force: a front end
+// that installs its own table (a GUI adds its window commands) finds its
+// commands there.
+TEST_F(HelpEditorTest, GeneralHintsFollowTheInstalledTable) {
+  ses_show_prompt();
+  std::string before = con_screen_row(con_help_row());
+  cmd_table_install(cmd_table_config + 1, cmd_table_config_count - 1);
+  ses_show_prompt();
+  std::string after = con_screen_row(con_help_row());
+  cmd_table_install(cmd_table_config, cmd_table_config_count);
+  EXPECT_EQ(before.rfind("asm  break", 0), 0u) << before;
+  EXPECT_EQ(after.rfind("break  cchange", 0), 0u) << after;
+}
+
 }  // namespace
 }  // namespace hw
