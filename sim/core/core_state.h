@@ -372,8 +372,8 @@ struct core_ctx {
 constexpr bool core_model_is_v1(uint32_t model_bits) { return (model_bits & ~3u) == 0; }
 
 // The change marks of a row with nothing more to do; false leaves it to the
-// hook.
-inline bool core_mark_changed_fast(core_ctx& c, int row) {
+// hook. Always inline: where the row is a constant its tests fold away.
+__attribute__((always_inline)) inline bool core_mark_changed_fast(core_ctx& c, int row) {
   if (!c.marks || unsigned(row) >= unsigned(CS_REG_ROWS)) return false;
   const core_mark_row& m = c.marks[row];
   if (m.slow) return false;
@@ -401,7 +401,7 @@ inline bool core_mark_changed_fast(core_ctx& c, int row) {
 
 // The read marks of a row without an input stream; false leaves it to the
 // hook.
-inline bool core_mark_read_fast(core_ctx& c, int row) {
+__attribute__((always_inline)) inline bool core_mark_read_fast(core_ctx& c, int row) {
   if (!c.marks || unsigned(row) >= unsigned(CS_REG_ROWS)) return false;
   const core_mark_row& m = c.marks[row];
   if (m.slow) return false;
