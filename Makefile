@@ -2,6 +2,10 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BENCH_BUILD ?= build-bench
+# make run: an optimised build of the programs alone, without sanitizers.
+RUN_BUILD ?= build-run
+# make bench: arguments given to every benchmark program.
+BENCH_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
 # make fuzz: seconds per fuzz target, and the targets (all when empty).
 FUZZ_SECONDS ?= 15
@@ -23,9 +27,12 @@ build: deps $(BUILD)/CMakeCache.txt
 # `make run` builds only these: the programs and the transport library.
 PROGRAMS = debugger-console debugger-gui kiv nuvlink
 
-run: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target $(PROGRAMS)
-	$(BUILD)/bin/debugger-console
+$(RUN_BUILD)/CMakeCache.txt:
+	cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release
+
+run: deps $(RUN_BUILD)/CMakeCache.txt
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target $(PROGRAMS)
+	$(RUN_BUILD)/bin/debugger-console
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
@@ -33,8 +40,11 @@ test: build
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DDSP_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
-	@set -e; for b in $(BENCH_BUILD)/bench/bench_*; do \
-	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+	@failed=""; for b in $(BENCH_BUILD)/bench/bench_*; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; \
+	  "$$b" $(BENCH_ARGS) || { echo "== FAILED: $$b (status $$?)"; failed="$$failed $$b"; }; \
+	done; \
+	if [ -n "$$failed" ]; then echo "== failed benchmarks:$$failed"; exit 1; fi
 
 # Every fuzz target for FUZZ_SECONDS, in an optimised fuzz build of its own.
 fuzz: deps
@@ -44,4 +54,4 @@ fuzz: deps
 	tests/fuzz/run fuzz $(FUZZ_BUILD)/bin $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(RUN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -14,7 +14,11 @@
 
 extern char** environ;
 
-static const std::string program = std::string(DSP_BIN_DIR) + "/debugger-console";
+// The program measured: this build's, or the one BENCH_CONSOLE names (the
+// `make run` build: BENCH_CONSOLE=build-run/bin/debugger-console).
+static const std::string program = getenv("BENCH_CONSOLE") && *getenv("BENCH_CONSOLE")
+                                       ? std::string(getenv("BENCH_CONSOLE"))
+                                       : std::string(DSP_BIN_DIR) + "/debugger-console";
 
 // The environment of the runs: the caller's without ZELT_CLOCK, plus the
 // setting when one is asked for.
@@ -29,20 +33,27 @@ static std::vector<std::string> run_env(const char* clock) {
 // Runs the program itself (no shell in between, so only its own start-up is
 // timed) in dir, with stdin from the file named input there (the program
 // quits at its end) and stdout discarded.
+static int run_program(const std::string& path, const std::string& dir, const char* arg,
+                       const char* input, const std::vector<std::string>& env);
 static int run_console(const std::string& dir, const char* arg, const char* input,
                        const std::vector<std::string>& env) {
+  return run_program(program, dir, arg, input, env);
+}
+
+static int run_program(const std::string& path, const std::string& dir, const char* arg,
+                       const char* input, const std::vector<std::string>& env) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
   posix_spawn_file_actions_addopen(&fa, 0, input, O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {program.c_str(), arg, nullptr};
+  const char* argv[] = {path.c_str(), arg, nullptr};
   std::vector<char*> envp;
   for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   pid_t pid;
-  int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data());
+  int rc = posix_spawn(&pid, path.c_str(), &fa, nullptr, const_cast<char**>(argv), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return -1;
   int status = 0;
@@ -122,5 +133,34 @@ static void BM_MixedCommands100k(benchmark::State& state) {
       benchmark::Counter(100000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixedCommands100k)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The emulated chip end to end: an 8-tap FIR over 32 samples, 4,000 times
+// (about 3.7 M clocks), ending at a debug instruction; `go` then `wait b` in
+// the console debugger (in real time, as a user runs it), against `go` in
+// the simulator's console on the same program. The chip should reach at
+// least 0.9 of the simulator's rate: compare the two times.
+static const char* const fir_lines[] = {
+    "asm p:$40 move #0,r0", "asm p:$41 move #7,m0", "asm p:$42 move #0,r4", "asm p:$43 move #7,m4",
+    "asm p:$44 move #$80,r1", "asm p:$45 move #$80,r5", "asm p:$46 move #$1f,m1",
+    "asm p:$47 move #$1f,m5", "asm p:$48 do #$fa0,$54", "asm p:$4a do #$20,$53",
+    "asm p:$4c move x:(r1)+,x0", "asm p:$4d move x0,x:(r0)", "asm p:$4e clr a x:(r0)+,x0 y:(r4)+,y0",
+    "asm p:$4f rep #7", "asm p:$50 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$51 macr x0,y0,a (r0)-",
+    "asm p:$52 move a,y:(r5)+", "asm p:$53 nop", "asm p:$54 debug", "change pc $40"};
+
+static void BM_GoWaitFir(benchmark::State& state, bool simulator) {
+  std::string dir = make_dir();
+  FILE* f = fopen((dir + "/fir.cmd").c_str(), "w");
+  if (simulator) fputs("device dv0 81022\n", f);
+  for (const char* line : fir_lines) fprintf(f, "%s\n", line);
+  fputs(simulator ? "go\nevaluate cyc\n" : "go\nwait b\ndisplay pc\n", f);
+  fclose(f);
+  std::string path = simulator ? std::string(DSP_BIN_DIR) + "/../tools/simulator-console" : program;
+  std::vector<std::string> env = run_env(nullptr);
+  for (auto _ : state) {
+    if (run_program(path, dir, "fir", "quit.in", env) != 0) state.SkipWithError("program failed");
+  }
+}
+BENCHMARK_CAPTURE(BM_GoWaitFir, debugger, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_GoWaitFir, simulator, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -39,8 +39,11 @@ const model_case cases[] = {
     {"81111", "host", false},  {"81111", "host", true},
     {"81022", "timer", true, true}, {"81055", "timer", true, true},
     {"81055", "wdg", true, true},   {"81055", "pwm", true, true},
+    {"81022", "ssi", false}, {"81022", "ssi", true}, {"81022", "sci", false},
+    {"81022", "sci", true},  {"81044", nullptr, false}, {"81044", "shi", false},
+    {"81044", "shi", true},  {"81044", "sai", false}, {"81044", "sai", true},
 };
-const char* const measured[] = {"timer", "host", "wdg", "pwm"};
+const char* const measured[] = {"timer", "host", "wdg", "pwm", "ssi", "sci", "shi", "sai"};
 
 bool is_measured(const char* name) {
   for (const char* m : measured)
@@ -77,7 +80,10 @@ void load_fir(int n) {
 // Switched on, with nothing to do: a timer counting from the largest
 // reload, the host owning its pins without a host on the bus, a watchdog
 // with the longest period, the PWM with its prescalers on the peripheral
-// clock and no channel enabled.
+// clock and no channel enabled; the SSI owning its pins with its receiver
+// on, waiting for an outside bit clock; the SCI owning its pins with its
+// divider set, transmitter and receiver off; the SHI a slave that no master
+// selects; the SAI's receiver on as a slave, no word select coming.
 void switch_on(sim_device& d, const char* group) {
   if (strcmp(group, "timer") == 0) {
     xwrite(d, 0xffdf, 0xffffff);
@@ -90,6 +96,17 @@ void switch_on(sim_device& d, const char* group) {
   } else if (strcmp(group, "pwm") == 0) {
     xwrite(d, 0xffd9, 0x08);
     xwrite(d, 0xffd5, 0x08);
+  } else if (strcmp(group, "ssi") == 0) {
+    xwrite(d, 0xffe1, 0x1f8);
+    xwrite(d, 0xffec, 3u << 13);
+    xwrite(d, 0xffed, 0x2000);
+  } else if (strcmp(group, "sci") == 0) {
+    xwrite(d, 0xffe1, 0x7);
+    xwrite(d, 0xfff2, 0x20);
+  } else if (strcmp(group, "shi") == 0) {
+    xwrite(d, 0xfff1, 0x1);
+  } else if (strcmp(group, "sai") == 0) {
+    xwrite(d, 0xffe1, 0x1);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/session.h"
 #include "platform/clock.h"
 #include "model/device.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 
@@ -38,7 +39,7 @@ void cmd_wait_time(char*) {
   uint64_t end = start + uint64_t(cmd_ps.val[2].lo) + 1;
   while (plat::clock_ms() / 1000 <= end) {
     if (fe_check_interrupt()) break;
-    plat::clock_sleep_ms(WAIT_PASS_MS);
+    tgt_wait_pass(WAIT_PASS_MS);
   }
 }
 
@@ -82,7 +83,8 @@ void cmd_wait_break(char*) {
       cur_inst->abort = 0;
       break;
     }
-    plat::clock_sleep_ms(WAIT_PASS_MS);
+    // The running chips go on meanwhile.
+    tgt_wait_pass(WAIT_PASS_MS);
   }
 }
 

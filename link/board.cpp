@@ -104,6 +104,15 @@ void hib_wait_timeout() {
   return 0;
 }
 
+// Bytes in a row: the bus makes the handshakes of those it can in one call
+// (the emulated board does), the others go one by one.
+static int send_bytes(int dev, const uint8_t* bytes, uint32_t n) {
+  uint32_t i = hib_nt ? 0 : plat::port_send_bytes(hib_base, sel_of(dev), bytes, n);
+  for (; i < n; i++)
+    if (hib_send_byte(dev, bytes[i]) < 0) return -1;
+  return 0;
+}
+
 int hib_send_words(int dev, uint32_t count, const uint32_t* words) {
   if (hib_nt) {
     drv_buf.assign(3 * size_t(count) + 8, 0);
@@ -116,11 +125,17 @@ int hib_send_words(int dev, uint32_t count, const uint32_t* words) {
     }
     return drv(plat::KDRV_WRITE_BYTES, drv_buf.data(), uint32_t(drv_buf.size()), nullptr, 0);
   }
-  for (uint32_t i = 0; i < count; i++) {
-    uint32_t w = words[i];
-    if (hib_send_byte(dev, uint8_t(w >> 16)) < 0 || hib_send_byte(dev, uint8_t(w >> 8)) < 0 ||
-        hib_send_byte(dev, uint8_t(w)) < 0)
-      return -1;
+  uint8_t run[3 * 64];
+  for (uint32_t i = 0; i < count;) {
+    uint32_t n = count - i < 64 ? count - i : 64;
+    for (uint32_t k = 0; k < n; k++) {
+      uint32_t w = words[i + k];
+      run[3 * k] = uint8_t(w >> 16);
+      run[3 * k + 1] = uint8_t(w >> 8);
+      run[3 * k + 2] = uint8_t(w);
+    }
+    if (send_bytes(dev, run, 3 * n) < 0) return -1;
+    i += n;
   }
   return 0;
 }
@@ -145,9 +160,26 @@ int hib_send_word_array(int dev, uint32_t count, const uint32_t* words) {
     return 0;
   }
   uint8_t sel = sel_of(dev);
-  for (uint32_t i = 0; i < count; i++) {
-    uint32_t w = 0;
-    for (int b = 0; b < 3; b++) {
+  // The bus takes runs of bytes in one call where it can (the emulated
+  // board does); the handshakes below take what it leaves.
+  uint32_t i = 0, w = 0;
+  int b = 0;
+  uint8_t run[3 * 64];
+  while (i < count) {
+    uint32_t want = count - i < 64 ? 3 * (count - i) : uint32_t(sizeof run);
+    uint32_t got = plat::port_recv_bytes(hib_base, sel, run, want);
+    for (uint32_t k = 0; k < got; k++) {
+      w = (w << 8) | run[k];
+      if (++b == 3) {
+        words[i++] = w;
+        w = 0;
+        b = 0;
+      }
+    }
+    if (got < want) break;
+  }
+  for (; i < count; i++) {
+    for (; b < 3; b++) {
       if (hib_wait_status(1, 2) < 0) return -1;
       hib_out(0, uint8_t(sel | 4));
       w = (w << 8) | hib_in(1);
@@ -155,6 +187,8 @@ int hib_send_word_array(int dev, uint32_t count, const uint32_t* words) {
       hib_out(0, sel);
     }
     words[i] = w;
+    w = 0;
+    b = 0;
   }
   return 0;
 }
@@ -179,9 +213,7 @@ int hib_send_word_array(int dev, uint32_t count, const uint32_t* words) {
 static int send_header(int dev, int cmd, uint32_t address, uint32_t count) {
   const uint8_t h[5] = {uint8_t(cmd), uint8_t(address >> 8), uint8_t(address), uint8_t(count >> 8),
                         uint8_t(count)};
-  for (uint8_t b : h)
-    if (hib_send_byte(dev, b) < 0) return -1;
-  return 0;
+  return send_bytes(dev, h, 5);
 }
 
 int hib_frame_read(int dev, int cmd, uint32_t address, uint32_t count, uint32_t* words) {
@@ -211,7 +243,7 @@ static int short_frame(int dev, const uint8_t* bytes, int n, uint32_t in_count, 
                        uint32_t out_count, const uint32_t* out, bool ack) {
   hib_select(dev);
   int r = 0;
-  for (int i = 0; i < n && r == 0; i++) r = hib_send_byte(dev, bytes[i]);
+  if (n > 0) r = send_bytes(dev, bytes, uint32_t(n));
   if (r == 0 && out_count) r = hib_send_words(dev, out_count, out);
   if (r == 0 && in_count) r = hib_recv_words(dev, in_count, in);
   if (r == 0 && ack) r = hib_wait_ack(dev);

@@ -12,6 +12,7 @@
 #include "core/run.h"
 #include "link/tgt_control_link.h"
 #include "link/cc_client.h"
+#include "platform/port_io.h"
 
 namespace DSP_NS {
 
@@ -34,6 +35,7 @@ int tgt_reset_debug(int n) { return ops().reset_debug(n); }
 int tgt_in_debug_mode(int n, int* flag) { return flag ? ops().in_debug_mode(n, flag) : 0; }
 int tgt_device_state(int n, int* code) { return code ? ops().device_state(n, code) : 0; }
 int tgt_poll_stopped(int n) { return ops().poll_stopped(n); }
+void tgt_wait_pass(unsigned ms) { plat::port_idle_ms(ms); }
 int tgt_connect(int n) { return ops().connect(n); }
 // A chip keeps its own state: the host holds no record of its own for it.
 int tgt_device_attach(int) { return 1; }

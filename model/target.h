@@ -37,6 +37,10 @@ int tgt_in_debug_mode(int n, int* flag);
 int tgt_device_state(int n, int* code);
 // 1 stopped, 0 running, -1 error.
 int tgt_poll_stopped(int n);
+// A pass of a wait loop with nothing to do for ms milliseconds: the
+// hardware's running chips go on meanwhile (emulated ones are run for that
+// time instead of the process sleeping); otherwise a sleep.
+void tgt_wait_pass(unsigned ms);
 // Repeat count of a REP instruction at pc, added to *count; 1 / 0.
 int tgt_add_rep_count(int n, long* count);
 // "Command Converter monitor revision {..}" or the converter's software line.

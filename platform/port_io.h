@@ -44,6 +44,21 @@ port_path port_open(uint32_t base);
 // One byte from or to an I/O port; an empty bus reads 0xff.
 uint8_t port_inb(uint32_t port);
 void port_outb(uint32_t port, uint8_t value);
+// The board's read handshake for up to `count` bytes from the converter
+// that `select` selects on port base+0 (for each byte: offered in the
+// status, strobed, read from base+1, released), made by the bus in one call
+// where it can: the bytes taken, stopping where the board offers none. The
+// link makes the rest of the handshakes itself, with their waits.
+uint32_t port_recv_bytes(uint32_t base, uint8_t select, uint8_t* bytes, uint32_t count);
+// The write handshake likewise (for each byte: on base+1, strobed, taken in
+// the status, released, the data port cleared): the bytes the board took,
+// stopping before one it might not take.
+uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, uint32_t count);
+// The host waits ms milliseconds for running chips. Real hardware runs on
+// by itself while the host sleeps; the emulated hardware runs its running
+// chips for that time instead, at the engine's pace, and sleeps only when
+// none runs (or, on the virtual clock, always).
+void port_idle_ms(unsigned ms);
 // The clock of the board protocol's waits.
 uint64_t port_clock_ms();
 void port_sleep_ms(unsigned ms);

@@ -4,6 +4,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/target.h"
+#include "platform/clock.h"
 #include "sim/engine/engine.h"
 
 namespace DSP_NS {
@@ -31,6 +32,7 @@ int tgt_in_debug_mode(int, int* flag) {
 }
 int tgt_device_state(int, int*) { return 0; }
 int tgt_poll_stopped(int) { return 1; }
+void tgt_wait_pass(unsigned ms) { plat::clock_sleep_ms(ms); }
 int tgt_add_rep_count(int, long*) { return 1; }
 int tgt_version_text(int, char* text, size_t cap) {
   if (text && cap) text[0] = 0;

@@ -139,18 +139,31 @@ void emu_exec_time_from_env() {
   emu_exec_set_real_time(!(clk && strcmp(clk, "virtual") == 0));
 }
 
+// Slices of the running chip from start until span has passed or it
+// stops; the next poll counts from the end.
+static int run_span(emu_chip* c, uint64_t start, uint64_t span) {
+  int done = 0;
+  do {
+    done += emu_exec_run(c, EMU_EXEC_SLICE);
+  } while (!c->debug_mode && real_ns() - start < span);
+  c->exec_poll_end_ns = real_ns();
+  return done;
+}
+
 int emu_exec_poll(emu_chip* c) {
   if (!real_time) return emu_exec_run(c, EMU_EXEC_SLICE);
   uint64_t start = real_ns();
   uint64_t since = start > c->exec_poll_end_ns ? start - c->exec_poll_end_ns : 0;
   uint64_t owed = since < EMU_EXEC_POLL_MAX_NS / EMU_EXEC_CATCH_UP ? since * EMU_EXEC_CATCH_UP
                                                                    : EMU_EXEC_POLL_MAX_NS;
-  int done = 0;
-  do {
-    done += emu_exec_run(c, EMU_EXEC_SLICE);
-  } while (!c->debug_mode && real_ns() - start < owed);
-  c->exec_poll_end_ns = real_ns();
-  return done;
+  return run_span(c, start, owed);
+}
+
+int emu_exec_real_time() { return real_time ? 1 : 0; }
+
+int emu_exec_idle(emu_chip* c, unsigned ms) {
+  if (!real_time || c->debug_mode) return 0;
+  return run_span(c, real_ns(), uint64_t(ms) * 1000000);
 }
 
 void emu_exec_start(emu_chip* c) {

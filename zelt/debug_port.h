@@ -35,6 +35,13 @@ void emu_exec_set_real_clock(uint64_t (*now_ns)());
 void emu_exec_time_from_env();
 // One poll of the host: the chip runs on by the rule above; the clocks done.
 int emu_exec_poll(emu_chip* chip);
+// Whether the chips run in real time.
+int emu_exec_real_time();
+// The host waits ms milliseconds with nothing else to do: in real time the
+// chip runs for that time at full speed, or until it stops, and the next
+// poll owes only the time after it; at the fixed rate nothing. The clocks
+// done.
+int emu_exec_idle(emu_chip* chip, unsigned ms);
 
 // The start of a run after the chip left debug mode: the start pair's jump
 // (jmp to the opdbr address) is executed when the host loaded one other

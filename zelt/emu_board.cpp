@@ -689,6 +689,59 @@ inline void board_out(emu_board_state* b, int offset, uint8_t v) {
   board_out(get(), offset, v);
 }
 
+// The port accesses of the host's read handshake, byte after byte: the
+// status showing the byte, the strobe, the data port, the status after it
+// (a converter withdraws its offer as its byte is taken), the release.
+// While no converter is watched the status reads change nothing, and the
+// bytes offered are the converter's output as it stands: a run of them is
+// taken at once, leaving what the last release leaves.
+uint32_t board_recv(emu_board_state* b, uint8_t select, uint8_t* bytes, uint32_t count) {
+  uint32_t i = 0;
+  emu_conv* c = b->sel;
+  if (!(b->watch | b->handed_out) && b->port0 == select && !(select & 0x8f) &&
+      c == &b->conv[(select >> 4) & 7] && !c->mute && c->state != CV_BOOT_HELD && !c->out_taken &&
+      c->out_head < c->out_len) {
+    size_t n = c->out_len - c->out_head < count ? c->out_len - c->out_head : count;
+    memcpy(bytes, c->out.data() + c->out_head, n);
+    c->out_head += n;
+    b->data_from_cc = bytes[n - 1];
+    c->byte_taken = 0;
+    if (c->out_head >= c->out_len) {
+      c->out.clear();
+      c->out_head = c->out_len = 0;
+    }
+    i = uint32_t(n);
+  }
+  for (; i < count; i++) {
+    if (!(status(b) & 2)) return i;
+    select_out(b, uint8_t(select | 4));
+    bytes[i] = b->data_from_cc;
+    (void)status(b);
+    select_out(b, select);
+  }
+  return count;
+}
+
+// The port accesses of the host's write handshake, byte after byte, for
+// the bytes a converter takes for sure (no refusal or hold set up by a
+// test): the data port, the select, the strobe, the status showing the
+// byte taken, the release, the status after it, the data port cleared.
+uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, uint32_t count) {
+  if (select & 0x8f) return 0;
+  emu_conv* c = &b->conv[(select >> 4) & 7];
+  for (uint32_t i = 0; i < count; i++) {
+    if (c->mute || !conv_accepts_bytes(c) || c->refuse_in || c->hold_in) return i;
+    board_out(b, 1, bytes[i]);
+    select_out(b, select);
+    select_out(b, uint8_t(select | 2));
+    (void)status(b);
+    select_out(b, select);
+    (void)status(b);
+    board_out(b, 1, 0);
+  }
+  return count;
+}
+
 }  // namespace
 
 uint8_t emu_board_in(int offset) {
@@ -699,6 +752,43 @@ uint8_t emu_board_in(int offset) {
 void emu_board_out(int offset, uint8_t v) {
   if (!board_unshared) return board_out_slow(offset, v);
   board_out(board_unshared, offset, v);
+}
+
+uint32_t emu_board_recv_bytes(uint8_t select, uint8_t* bytes, uint32_t count) {
+  if (!board_unshared) {
+    std::lock_guard<emu_lock> guard(emu_system_lock());
+    return board_recv(get(), select, bytes, count);
+  }
+  return board_recv(board_unshared, select, bytes, count);
+}
+
+uint32_t emu_board_send_bytes(uint8_t select, const uint8_t* bytes, uint32_t count) {
+  if (!board_unshared) {
+    std::lock_guard<emu_lock> guard(emu_system_lock());
+    return board_send(get(), select, bytes, count);
+  }
+  return board_send(board_unshared, select, bytes, count);
+}
+
+int emu_board_idle_ms(unsigned ms) {
+  std::lock_guard<emu_lock> guard(emu_system_lock());
+  emu_board_state* b = get();
+  if (!emu_exec_real_time()) return 0;
+  int running = 0;
+  for (auto& c : b->conv) running += !c.chip.debug_mode && !c.mute;
+  if (!running) return 0;
+  if (ms < EMU_BOARD_IDLE_MIN_MS) ms = EMU_BOARD_IDLE_MIN_MS;
+  unsigned share = ms / unsigned(running) ? ms / unsigned(running) : 1;
+  for (int k = 0; k < EMU_CONVERTERS; k++) {
+    emu_conv& c = b->conv[k];
+    if (c.chip.debug_mode || c.mute) continue;
+    emu_exec_idle(&c.chip, share);
+    // As after a poll: a stop during a frame asks for service after its
+    // acknowledge, and the next status poll looks at the chip.
+    if (c.ack_pending || c.in_data || c.hdr_len) defer_service(&c);
+    b->watch |= uint8_t(1u << k);
+  }
+  return 1;
 }
 
 void emu_lock::shared() {

@@ -75,6 +75,20 @@ inline emu_lock& emu_system_lock() { return emu_system_lock_instance; }
 // The board's ports by offset 0..2.
 uint8_t emu_board_in(int offset);
 void emu_board_out(int offset, uint8_t value);
+// The host's read handshakes for up to count bytes of the converter that
+// select (a port 0 value) selects, as the ports would take them: the bytes
+// taken, ending where the converter offers none.
+uint32_t emu_board_recv_bytes(uint8_t select, uint8_t* bytes, uint32_t count);
+// The host's write handshakes likewise: the bytes taken, ending before one
+// that the converter might refuse or hold.
+uint32_t emu_board_send_bytes(uint8_t select, const uint8_t* bytes, uint32_t count);
+// The host waits ms milliseconds: in real time the running chips run for
+// that time, but EMU_BOARD_IDLE_MIN_MS at least, shared among them, and 1
+// is returned; 0 when none runs or at the fixed rate (the host sleeps). A
+// pass of the host's wait loop costs the chips a little each time; a longer
+// one still answers sooner than a poll at its cap.
+constexpr unsigned EMU_BOARD_IDLE_MIN_MS = 20;
+int emu_board_idle_ms(unsigned ms);
 
 emu_chip* emu_board_chip(int dev);
 // Attaches a chip of the named model, with the model's memory blocks, to

@@ -44,6 +44,21 @@ void port_outb(uint32_t port, uint8_t value) {
   emu_board_out(int(offset), value);
 }
 
+uint32_t port_recv_bytes(uint32_t base, uint8_t select, uint8_t* bytes, uint32_t count) {
+  if (path == plat::PORT_PATH_NONE || base != emu_board_base()) return 0;
+  return emu_board_recv_bytes(select, bytes, count);
+}
+
+uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, uint32_t count) {
+  if (path == plat::PORT_PATH_NONE || base != emu_board_base()) return 0;
+  return emu_board_send_bytes(select, bytes, count);
+}
+
+void port_idle_ms(unsigned ms) {
+  if (path != plat::PORT_PATH_NONE && emu_board_idle_ms(ms)) return;
+  plat::clock_sleep_ms(ms);
+}
+
 static bool installed = false;
 
 void port_install_emulated() { installed = true; }
@@ -64,6 +79,16 @@ port_path port_open(uint32_t base) {
 
 uint8_t port_inb(uint32_t port) { return zelt::port_inb(port); }
 void port_outb(uint32_t port, uint8_t value) { zelt::port_outb(port, value); }
+uint32_t port_recv_bytes(uint32_t base, uint8_t select, uint8_t* bytes, uint32_t count) {
+  return zelt::port_recv_bytes(base, select, bytes, count);
+}
+uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, uint32_t count) {
+  return zelt::port_send_bytes(base, select, bytes, count);
+}
+void port_idle_ms(unsigned ms) {
+  if (zelt::installed) zelt::port_idle_ms(ms);
+  else clock_sleep_ms(ms);
+}
 uint64_t port_clock_ms() { return zelt::port_clock_ms(); }
 void port_sleep_ms(unsigned ms) { zelt::port_sleep_ms(ms); }
 int kdrv_open(const char* name) { return zelt::installed ? zelt::kdrv_open(name) : -1; }

@@ -33,5 +33,8 @@ void port_sleep_ms(unsigned ms);
 // One byte from or to an I/O port; an empty bus reads 0xff.
 uint8_t port_inb(uint32_t port);
 void port_outb(uint32_t port, uint8_t value);
+uint32_t port_recv_bytes(uint32_t base, uint8_t select, uint8_t* bytes, uint32_t count);
+uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, uint32_t count);
+void port_idle_ms(unsigned ms);
 
 }  // namespace zelt

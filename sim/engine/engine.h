@@ -75,6 +75,7 @@ struct sim_group;
 // and how many of them had the half-rate phase set (sim_step_nap).
 struct sim_nap_taken {
   uint64_t clocks, counting;
+  bool last_counting = false;  // the last clock slept had the half-rate phase set
 };
 
 // A model's operations on a device and group instance, slot for slot the
@@ -299,13 +300,14 @@ inline sim_nap_taken sim_step_nap_take(sim_device& d, const sim_group& g) {
   uint64_t j = d.ticks - d.nap_from[i] - 1;
   bool high = (d.nap_clock & bit) != 0;
   uint64_t counting = high ? j / 2 : (j + 1) / 2;
+  bool last_counting = j != 0 && (high ? j % 2 == 0 : j % 2 == 1);
   if (d.asleep & bit) {
     d.nap_from[i] = d.ticks - 1;
     if (j & 1) d.nap_clock ^= bit;
   } else {
     d.napped &= ~bit;
   }
-  return {j, counting};
+  return {j, counting, last_counting};
 }
 // The clock wakes the nappers whose time has come (all of them: each naps
 // again for what remains).
@@ -428,12 +430,17 @@ constexpr reg_group_desc sim_desc(const sim_group_ops& ops, uint32_t flags, int3
 
 // One clock of device n; only the run driver calls it.
 void sim_clock_device(int n);
-// One batch of the run driver: every defined device that is not held gets one
-// clock per iteration, in device-number order; 1 clock when the current
-// device traces by instructions, else up to 1000. When a device stops, every
-// device stops and the stopped one becomes current. 1 while devices run on,
-// 0 when the run is over.
-int sim_run_slice();
+// One batch of the run driver. Before each clock pass: nothing is clocked
+// when the current device is not running, and the first defined,
+// switched-on device that is not running ends the run (it becomes current
+// and its session is shown). A pass gives every defined, switched-on device
+// one clock in device-number order. A batch has 1 clock when the current
+// device traces by instructions, else up to 1000; a trace by lines ends it
+// early when it moves on. status (with data) gets "dev:%d pc:$%04lx cyc:%lu"
+// whenever the current device's cycle count reaches a multiple of 1000 in a
+// go or a run longer than a step. 1 while the run goes on, 0 when it ended
+// (the running flags of the other devices are kept).
+int sim_run_slice(void (*status)(void* data, const char* text) = nullptr, void* data = nullptr);
 // Clocks in a batch.
 constexpr int SIM_SLICE_CLOCKS = 1000;
 // Device n alone, for a chip behind the emulated hardware: clocks it for up

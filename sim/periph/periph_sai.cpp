@@ -598,6 +598,7 @@ void sai::hard_reset() {
 // ---- the slots ----
 
 int sai_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+  sim_step_wake(d, g);
   if (row < 0 || !value) return 0;
   if (row < sim_rows(g) && (g.desc->rows[row].format & VF_WRITE)) sai(d, g).write_reg(row, *value);
   else if (row < SAI_WORDS) {
@@ -610,6 +611,7 @@ int sai_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 
 int sai_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   uint32_t off = address - d.type->groups[sim_index(d, g)].reg_base;
+  if (off < 8 || address == 0xffff) sim_step_wake(d, g);
   if (off < 8) sai(d, g).write_reg(int(off), value);
   else if (address == 0xffff) g.regs[SAI_IPR] = value & 0xc00;
   return 0;
@@ -617,7 +619,10 @@ int sai_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
 
 void sai_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
   uint32_t off = address - d.type->groups[sim_index(d, g)].reg_base;
-  if (off < 8) sai(d, g).read_reg(int(off), value, flag);
+  if (off < 8) {
+    sim_step_wake(d, g);
+    sai(d, g).read_reg(int(off), value, flag);
+  }
 }
 
 // Whether a clock of the interface, both sections off and no master clock,
@@ -644,11 +649,17 @@ bool sai_idle(const sim_device& d, const sim_group& g) {
 
 void sai_step(sim_device& d, sim_group& g) {
   if (d.sig[SIG_STOP] != 0 || d.sig[SIG_RESET] == 1) return;
-  if (sai_skip_idle && sai_idle(d, g)) return;
+  // An idle interface sleeps until something reaches it: its registers, a
+  // reset, an acknowledge, a write of its port's pins.
+  if (sai_skip_idle && sai_idle(d, g)) {
+    sim_step_sleep(d, g, d.type->groups[sim_index(d, g)].port_index);
+    return;
+  }
   sai(d, g).clock();
 }
 
 void sai_reset(sim_device& d, sim_group& g, int kind, int) {
+  sim_step_wake(d, g);
   if (kind != RESET_STOP) sai(d, g).hard_reset();
 }
 
@@ -680,6 +691,7 @@ int sai_pending_vector(sim_device& d, sim_group& g) {
 }
 
 void sai_ack_vector(sim_device& d, sim_group& g, int vector) {
+  sim_step_wake(d, g);
   for (const source& s : sources)
     if (vector_of(d, g, s) == vector) {
       g.regs[s.word] = 0;

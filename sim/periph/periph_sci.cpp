@@ -280,6 +280,24 @@ void rx_frame_end(sim_device& d, sim_group& g, uint32_t& flags) {
   }
 }
 
+// Whether the next clocks, with the pins selected, change nothing but the
+// divider chain's counts: transmitter, receiver and timer off and settled,
+// no outside clock counted, and a clock output (synchronous, idle) already
+// at its level. A write of the pins wakes the model.
+bool sci_quiet(const sim_device& d, const sim_group& g, int p, uint32_t clock_out) {
+  const uint32_t* w = g.regs;
+  const uint32_t scr = w[SCI_SCR], sccr = w[SCI_SCCR];
+  if ((scr & (SCR_TE | SCR_RE | SCR_TMIE)) || (sccr & (SCCR_TCM | SCCR_RCM)) ||
+      w[SCI_TX_ACTIVE] || w[SCI_RX_ACTIVE] || w[SCI_RESTART] || w[SCI_PINS_ENABLED] ||
+      !w[SCI_IDLE_REQUEST] || !w[SCI_TX_IDLE])
+    return false;
+  if (!(w[SCI_PIN_SELECT] & 4)) return true;
+  const uint32_t* pins = sim_pins(d, p);
+  const uint32_t level = (scr & SCR_SCKP) ? 0 : clock_out;
+  return wds_of(scr) == 0 && (pins[PIN_OE] & clock_out) == clock_out &&
+         (pins[PIN_OUT] & clock_out) == level;
+}
+
 void sci_clock(sim_device& d, sim_group& g, int tick) {
   uint32_t* w = g.regs;
   const uint32_t scr = w[SCI_SCR], sccr = w[SCI_SCCR];
@@ -287,7 +305,12 @@ void sci_clock(sim_device& d, sim_group& g, int tick) {
   if (!(scr & SCR_ILIE)) w[SCI_IDLE_PENDING] = 0;
   if (!(scr & SCR_RIE)) w[SCI_RX_PENDING] = w[SCI_RX_EXC_PENDING] = 0;
   if (!(scr & SCR_TMIE)) w[SCI_TIMER_PENDING] = 0;
-  if (!w[SCI_PIN_SELECT] && !(scr & SCR_TMIE)) return;
+  if (!w[SCI_PIN_SELECT] && !(scr & SCR_TMIE)) {
+    // Nothing runs without the pins or the timer: asleep until something
+    // reaches the model.
+    if (tick) sim_step_sleep(d, g, -1);
+    return;
+  }
 
   // The divider chain.
   bool odd = false, even = false;
@@ -493,11 +516,43 @@ void sci_clock(sim_device& d, sim_group& g, int tick) {
   } else {
     w[SCI_RX_PENDING] = w[SCI_RX_EXC_PENDING] = 0;
   }
+  if (tick && sci_quiet(d, g, p, clock_out)) sim_step_nap(d, g, SIM_NAP_FOREVER, p);
+}
+
+// The divider chain's counts in the clocks a nap skipped: `counting` steps
+// of the divider, each reload a step of the prescaler, each of its ends a
+// phase, each odd phase a baud count.
+void sci_catch_up(sim_device&, sim_group& g, sim_nap_taken t) {
+  uint32_t* w = g.regs;
+  uint64_t c = t.counting;
+  const uint64_t a = w[SCI_DIVIDER_COUNT];
+  if (c <= a) {
+    w[SCI_DIVIDER_COUNT] = uint32_t(a - c);
+    return;
+  }
+  const uint64_t period = (w[SCI_SCCR] & 0xfff) + 1;
+  c -= a + 1;
+  const uint64_t reloads = 1 + c / period;
+  w[SCI_DIVIDER_COUNT] = uint32_t(period - 1 - c % period);
+  uint64_t phases = reloads;
+  if (w[SCI_SCCR] & SCCR_SCP) {
+    const uint64_t at = w[SCI_PRESCALE_COUNT] + reloads;
+    phases = at / 8;
+    w[SCI_PRESCALE_COUNT] = uint32_t(at % 8);
+  } else {
+    w[SCI_PRESCALE_COUNT] = 0;
+  }
+  const uint64_t odd = (w[SCI_PHASE_COUNT] & 1) ? phases / 2 : (phases + 1) / 2;
+  w[SCI_PHASE_COUNT] += uint32_t(phases);
+  w[SCI_BAUD_COUNT] = uint32_t((w[SCI_BAUD_COUNT] + odd) & 0xffffff);
 }
 
 // ---- slots ----
+// Anything from outside that reaches the model's words ends a sleep or nap
+// (the engine has brought the words up to date).
 
 int sci_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+  sim_step_wake(d, g);
   if (!value) return 0;
   uint32_t v = value[0] & 0xffffff;
   return ser_set_reg(d, g, row, &v, [](sim_device& d, sim_group& g, int row, uint32_t v) {
@@ -508,6 +563,8 @@ int sci_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 int sci_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& grp = ser_group(d, g);
   uint32_t* w = g.regs;
+  if (address - grp.reg_base < 7 || address == 0xffff || address == grp.port_ctl_address)
+    sim_step_wake(d, g);
   switch (address - grp.reg_base) {
     case 0: write_reg(d, g, SCI_SCR, value, 0); return 0;
     case 2: write_reg(d, g, SCI_SCCR, value, 0); return 0;
@@ -544,6 +601,7 @@ void sci_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
     default: break;
   }
   if (row >= 0) {
+    sim_step_wake(d, g);
     *value = read_reg(d, g, row, byte, flag);
     sim_note_read(d, g, row);
   } else {
@@ -556,6 +614,7 @@ void sci_step(sim_device& d, sim_group& g) {
 }
 
 void sci_reset(sim_device& d, sim_group& g, int kind, int) {
+  sim_step_wake(d, g);
   init_state(d, g);
   if (kind != RESET_STOP) hard_reset(d, g);
 }
@@ -566,12 +625,19 @@ constexpr ser_source sci_sources[] = {{SCI_RX_EXC_PENDING, 2}, {SCI_RX_PENDING, 
 int sci_pending_vector(sim_device& d, sim_group& g) {
   return ser_pending(d, g, SCI_IPR_FIELD, sci_sources);
 }
-void sci_ack_vector(sim_device& d, sim_group& g, int vector) { ser_ack(d, g, vector, sci_sources); }
+void sci_ack_vector(sim_device& d, sim_group& g, int vector) {
+  sim_step_wake(d, g);
+  ser_ack(d, g, vector, sci_sources);
+}
+
+constexpr sim_group_ops sci_model_ops = {per_get_reg, sci_set_reg, sci_bus_read,       sci_bus_write,
+                                         sci_step,    sci_reset,   sci_pending_vector, sci_ack_vector,
+                                         sci_catch_up};
 
 }  // namespace
 
-const sim_group_ops sci_ops = {per_get_reg, sci_set_reg, sci_bus_read,       sci_bus_write,
-                               sci_step,    sci_reset,   sci_pending_vector, sci_ack_vector};
+// The SCI naps: the engine reaches it through its dispatch.
+const sim_group_ops sci_ops = sim_nap_dispatch<sci_model_ops>::ops;
 
 const char* const sci_io_help[] = {
     "I/O file format for sci peripheral",

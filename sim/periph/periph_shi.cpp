@@ -688,6 +688,7 @@ void shi_clock::epilogue() {
 // ---- the slots ----
 
 int shi_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
+  sim_step_wake(d, g);
   if (row < 0 || !value) return 0;
   if (row < sim_rows(g) && (g.desc->rows[row].format & VF_WRITE)) {
     write_reg(d, g, row, *value);
@@ -701,6 +702,7 @@ int shi_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 int shi_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   static constexpr int rows[4] = {SHI_HCKR, SHI_HCSR, SHI_HSAR, SHI_HTX};
   uint32_t off = address - d.type->groups[sim_index(d, g)].reg_base;
+  if (off < 4 || address == 0xffff) sim_step_wake(d, g);
   if (off < 4) write_reg(d, g, rows[off], value);
   else if (address == 0xffff) g.regs[SHI_IPR] = value & 0x3000;
   return 0;
@@ -708,7 +710,10 @@ int shi_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value,
 
 void shi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
   uint32_t off = address - d.type->groups[sim_index(d, g)].reg_base;
-  if (off < 4) read_reg(d, g, int(off), value, flag);
+  if (off < 4) {
+    sim_step_wake(d, g);
+    read_reg(d, g, int(off), value, flag);
+  }
 }
 
 // Whether a clock of the interface, off and not master, would change
@@ -734,13 +739,21 @@ bool shi_idle(const sim_device& d, const sim_group& g) {
          r[SHI_RXF_PENDING] == ((w & SHI_HRFF) && rie == 3 && !roe ? 1u : 0u);
 }
 
+// An idle interface sleeps until something reaches it: its registers, a
+// reset, an acknowledge, a write of its port's pins.
 void shi_step(sim_device& d, sim_group& g) {
-  if (shi_skip_idle && shi_idle(d, g)) return;
+  if (shi_skip_idle && shi_idle(d, g)) {
+    sim_step_sleep(d, g, d.type->groups[sim_index(d, g)].port_index);
+    return;
+  }
   shi_clock c(d, g);
   c.run();
 }
 
-void shi_reset(sim_device& d, sim_group& g, int, int) { init_state(d, g); }
+void shi_reset(sim_device& d, sim_group& g, int, int) {
+  sim_step_wake(d, g);
+  init_state(d, g);
+}
 
 int shi_pending_vector(sim_device& d, sim_group& g) {
   const uint32_t* r = g.regs;
@@ -755,6 +768,7 @@ int shi_pending_vector(sim_device& d, sim_group& g) {
 }
 
 void shi_ack_vector(sim_device& d, sim_group& g, int vector) {
+  sim_step_wake(d, g);
   int off = vector - int(d.type->groups[sim_index(d, g)].vector_base);
   int word = off == 0 ? SHI_TX_PENDING : off == 2 ? SHI_SPARE_PENDING : off == 4 ? SHI_RX_PENDING
            : off == 8 ? SHI_RXF_PENDING : off == 0xa ? SHI_RXE_PENDING : SHI_BERR_PENDING;

@@ -293,6 +293,9 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
     w[SSI_TX_PENDING] = ipr && (w[SSI_CRB] & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
     w[SSI_RX_PENDING] = ipr && (w[SSI_CRB] & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
     flags &= ~1u;
+    // Without its pins the model only counts its bit clock until something
+    // reaches it.
+    if (tick && ssi_skip_quiet) sim_step_nap(d, g, SIM_NAP_FOREVER, -1);
     return;
   }
   flags |= 1;
@@ -316,8 +319,17 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
   // Until the bit clock's next edge only its counters move, unless the pins
   // change (a write of them wakes the step) or something reaches the model.
   // `quiet` says whether the clocks without a toggle are quiet.
+  // When neither section's clock nor a driven pin follows the internal bit
+  // clock, its edges change nothing but its own words: the nap lasts until
+  // something reaches the model.
+  const bool clock_unused = !sckd && (syn || !(crb & CRB_SCD0));
   auto nap = [&](bool quiet) {
     if (!tick || !ssi_skip_quiet) return;
+    if (clock_unused) {
+      if (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC]))
+        sim_step_nap(d, g, SIM_NAP_FOREVER, p);
+      return;
+    }
     uint64_t clocks = clocks_before_toggle(d, w, cf);
     if (clocks && (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC])))
       sim_step_nap(d, g, clocks, p);
@@ -715,16 +727,19 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
 
 // ---- sleeping through quiet clocks ----
 
-// The quiet clocks a nap skipped: the counters of the bit clock moved
-// without reaching a toggle, and the marks of clocks without an edge were
-// set; the pins and requests stayed as they were.
+// The quiet clocks a nap skipped: the counters of the bit clock moved, and
+// the bit clock toggled where they ran out (only where nothing follows it);
+// with the pins selected, the marks of clocks without an edge were set; the
+// pins and requests stayed as they were.
 void ssi_catch_up(sim_device&, sim_group& g, sim_nap_taken t) {
   if (!t.clocks) return;
   uint32_t* w = g.regs;
   w[SSI_BIT_CLOCK] |= 2;
-  w[SSI_TX_EVENT] |= NO_EDGE;
-  w[SSI_RX_EVENT] |= NO_EDGE;
-  w[SSI_RESET_MARK] = 0;
+  if (w[SSI_PIN_SELECT]) {
+    w[SSI_TX_EVENT] |= NO_EDGE;
+    w[SSI_RX_EVENT] |= NO_EDGE;
+    w[SSI_RESET_MARK] = 0;
+  }
   uint64_t c = t.counting;
   const uint64_t a = w[SSI_PRESCALE_COUNT];
   if (c <= a) {
@@ -735,8 +750,20 @@ void ssi_catch_up(sim_device&, sim_group& g, sim_nap_taken t) {
   // divider; so does every further full prescaler period.
   const uint64_t per_divider = (w[SSI_CRA] & CRA_PSR) ? 8 : 1;
   c -= a + 1;
-  w[SSI_DIVIDER_COUNT] -= uint32_t(1 + c / per_divider);
+  const uint64_t steps = 1 + c / per_divider;
   w[SSI_PRESCALE_COUNT] = uint32_t(per_divider - 1 - c % per_divider);
+  const uint64_t b = w[SSI_DIVIDER_COUNT];
+  if (steps <= b) {
+    w[SSI_DIVIDER_COUNT] = uint32_t(b - steps);
+    return;
+  }
+  // Likewise the step that finds the divider at 0 reloads it and toggles
+  // the bit clock. A toggle in the last clock slept leaves its edge mark.
+  const uint64_t period = (w[SSI_CRA] & 0xff) + 1, s = steps - b - 1;
+  w[SSI_DIVIDER_COUNT] = uint32_t(period - 1 - s % period);
+  const uint32_t level = (w[SSI_BIT_CLOCK] & 1) ^ uint32_t((1 + s / period) & 1);
+  const bool last = t.last_counting && c % per_divider == 0 && s % period == 0;
+  w[SSI_BIT_CLOCK] = level | (last ? 0 : 2);
 }
 
 // ---- slots ----

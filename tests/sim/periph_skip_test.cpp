@@ -235,6 +235,75 @@ TEST_F(SimSkip, CountingModelsNapUntilTheirEvents) {
   same_with_and_without("81300", s300, 600, 41);
 }
 
+// The serial ports of 81022 nap while idle, through the bit clock's edges
+// where nothing follows them: the SSI without its pins and owning them with
+// its receiver waiting for an outside clock (prescaled and not, across
+// many toggles), the SCI owning its pins with its divider chain running
+// (prescaled and not, its clock pin held); each woken by its registers,
+// pins, acknowledges and resets, then at work and idle again.
+TEST_F(SimSkip, SerialPortsNapWhileIdle) {
+  auto xwr = [](uint32_t a, uint32_t v) { return [a, v](sim_device& d) { xw(d, a, v); }; };
+  auto rd = [](uint32_t a) {
+    return [a](sim_device& d) {
+      uint32_t v = 0;
+      sim_bus_read(d, a, &v, 1);
+    };
+  };
+  auto pn = [](uint32_t mask, bool high) { return [mask, high](sim_device& d) { pin(d, 3, mask, high); }; };
+  auto ack = [](const char* name) {
+    return [name](sim_device& d) {
+      sim_group& g = d.groups[group(d, name)];
+      int v = g.ops->pending_vector(d, g);
+      if (v >= 0) g.ops->ack_vector(d, g, v);
+    };
+  };
+  std::vector<action> s22 = {
+      {40, xwr(0xffec, 0x8000 | 3u << 13 | 5)},  // prescaled, divider 5: pins not selected
+      {90, rd(0xffee)},
+      {131, xwr(0xffec, 3u << 13 | 2)},
+      {150, xwr(0xffe1, 0x1f8)},                 // the SSI's pins
+      {160, xwr(0xffed, 0x2000)},                // receiver on, outside clock
+      {300, pn(0x40, true)},                     // sck from outside
+      {303, pn(0x40, false)},
+      {340, xwr(0xffec, 0x8000 | 3u << 13 | 1)},
+      {420, xwr(0xffed, 0x2000 | 0x20)},         // the bit clock driven out: naps end at edges
+      {500, xwr(0xffed, 0x2000)},
+      {560, xwr(0xffff, 0xfffff)},
+      {561, xwr(0xffed, 0x2000 | 0x8000)},       // RIE
+      {600, [](sim_device& d) { sim_reset_groups(d, RESET_STOP, -1); }},
+      {650, xwr(0xffe1, 0x1ff)},                 // the SCI's pins too
+      {660, xwr(0xfff2, 0x2000 | 5)},            // SCP, divider 5
+      {800, rd(0xfff1)},
+      {873, xwr(0xfff0, 0x8000)},                // SCKP: the clock pin's level turns
+      {950, xwr(0xfff2, 3)},
+      {1010, pn(0x1, false)},                    // rxd from outside, nothing listens
+      {1100, xwr(0xfff0, 0x1000 | 0x200)},       // TIE, TE: at work
+      {1103, xwr(0xfff4, 0x55)},
+      {1105, ack("sci")},
+      {1250, [](sim_device& d) { sim_reset_groups(d, RESET_HARDWARE, 0); }},
+      {1300, xwr(0xffe1, 0x1f8)},                // the SCI without its pins: asleep
+      {1310, xwr(0xfff0, 0x1000)},
+      {1320, ack("sci")},
+      {1400, xwr(0xffe1, 0x1ff)},
+      {1401, xwr(0xfff2, 0x2)},
+  };
+  same_with_and_without("81022", s22, 1600, 37);
+  // And they do sleep in both states.
+  sim_device& d = define(0, "81022");
+  const uint32_t ssi = 1u << group(d, "ssi"), sci = 1u << group(d, "sci");
+  auto clocks = [&](int n) {
+    for (int k = 0; k < n; k++) sim_clock_device(0);
+  };
+  clocks(5);
+  EXPECT_EQ(d.asleep & (ssi | sci), ssi | sci);
+  xw(d, 0xffe1, 0x1ff);
+  xw(d, 0xffed, 0x2000);
+  xw(d, 0xfff2, 0x20);
+  EXPECT_EQ(d.asleep & (ssi | sci), 0u);
+  clocks(200);  // the SCI's clock pin takes its level at its first phase
+  EXPECT_EQ(d.asleep & (ssi | sci), ssi | sci);
+}
+
 // The engine brings a napping group up to date before any of its
 // operations: a counter that counts every clock and naps nine clocks at a
 // time, whose operations never catch up by themselves, sees at each of

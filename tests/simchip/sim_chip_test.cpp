@@ -411,4 +411,31 @@ TEST_F(SimChip, InRealTimeAPollRunsForTheTimeTheHostWaitedTimesTheCatchUp) {
   emu_exec_set_real_clock(nullptr);
 }
 
+// A host with nothing to do lets a running chip run for that time at full
+// speed, instead of sleeping through it; the next poll owes only the time
+// after. At the fixed rate, and for a stopped chip, an idle pass runs nothing.
+TEST_F(SimChip, AnIdleHostRunsTheChipForItsTime) {
+  emu_exec_set_real_clock(fake_clock);
+  emu_exec_set_real_time(1);
+  sim::sim_device& d = engine();
+  constexpr int SLICE_MAX = EMU_EXEC_SLICE + 32;
+  emu_cc_chip_go(&chip, JMP_ABS, 0);
+  // 3 ms at 100 microseconds a reading of the clock: 30 slices.
+  int idle = emu_exec_idle(&chip, 3);
+  EXPECT_GE(idle, 30 * EMU_EXEC_SLICE);
+  EXPECT_LE(idle, 30 * SLICE_MAX);
+  int poll = emu_exec_poll(&chip);
+  int owed = int(FAKE_STEP_NS * EMU_EXEC_CATCH_UP / FAKE_STEP_NS);
+  EXPECT_GE(poll, owed * EMU_EXEC_SLICE);
+  EXPECT_LE(poll, (owed + 2) * SLICE_MAX);
+  emu_exec_set_real_time(0);
+  EXPECT_EQ(emu_exec_idle(&chip, 3), 0);
+  emu_exec_set_real_time(1);
+  emu_cc_chip_stop(&chip);
+  EXPECT_EQ(emu_exec_idle(&chip, 3), 0);
+  EXPECT_EQ(d.inst->cyc, uint32_t(idle + poll));
+  emu_exec_set_real_time(0);
+  emu_exec_set_real_clock(nullptr);
+}
+
 }  // namespace
