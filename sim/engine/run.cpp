@@ -19,6 +19,7 @@ namespace {
 struct clock_list {
   int count = 0;
   int dev[DEV_LIMIT];
+  sim_device* engine[DEV_LIMIT];  // dev's engines, resolved once per batch
   // The defined devices, which the stop rule looks at after every clock.
   int defined_count = 0;
   int defined[DEV_LIMIT];
@@ -31,7 +32,10 @@ void take_devices(clock_list& l) {
   l.generation = sim_device_generation;
   for (int n = 0; n < DEV_LIMIT; n++) {
     device_inst* inst = device_inst_table[n];
-    if (inst && inst->engine && !(inst->flags & SIM_ST_HELD)) l.dev[l.count++] = n;
+    if (inst && inst->engine && !(inst->flags & SIM_ST_HELD)) {
+      l.engine[l.count] = inst->engine;
+      l.dev[l.count++] = n;
+    }
     if (dbg_state_table[n]) l.defined[l.defined_count++] = n;
   }
 }
@@ -101,7 +105,7 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
       break;
     }
     for (int k = 0; k < l.count; k++) {
-      sim_clock_device(l.dev[k]);
+      sim_clock_engine(*l.engine[k], l.dev[k]);
       if (l.generation != sim_device_generation) {
         // A breakpoint's command defined or freed a device: the list is
         // taken again, going on after the device just clocked.
