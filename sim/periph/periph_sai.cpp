@@ -651,9 +651,9 @@ bool sai_rx_waiting(const sim_device& d, const uint32_t* r, const uint32_t* p, u
     return false;
   uint32_t sck = first << SCKR, wsr = first << WSR;
   if (((p[0] & sck) != 0) != ((rcs & SAI_CKP) != 0) || (p[3] & (sck | wsr))) return false;
-  if (r[SAI_RX_OFF] || r[SAI_RX_RUNNING] || r[SAI_RX_CLOCK_LOW] || r[SAI_RX_PREV_CLOCK_LOW] || r[SAI_RX_PHASE] ||
-      r[SAI_RX_CLOCK_HIGH] != 1 || r[SAI_RX_PREV_CLOCK_HIGH] != 1 || r[SAI_RX_EVENT] != EV_IDLE ||
-      r[SAI_RX_PREV_EVENT] != EV_IDLE)
+  if (r[SAI_RX_OFF] || r[SAI_RX_RUNNING] || r[SAI_RX_CLOCK_LOW] || r[SAI_RX_PREV_CLOCK_LOW] ||
+      r[SAI_RX_PHASE] || r[SAI_RX_CLOCK_HIGH] != 1 || r[SAI_RX_PREV_CLOCK_HIGH] != 1 ||
+      r[SAI_RX_EVENT] != EV_IDLE || r[SAI_RX_PREV_EVENT] != EV_IDLE)
     return false;
   if (r[SAI_RX_TRANSFER_STATE] > 1 || r[SAI_RX_TRANSFER] || r[SAI_RX_PREV_TRANSFER] ||
       r[SAI_RX_DEC_A] != r[SAI_RX_PREV_DEC_A])

@@ -392,7 +392,8 @@ TEST_F(SimSkip, HostAndAudioSlavesSleepWhileWaiting) {
       {1170, xwr(0xffe1, SAI_EN0 | SAI_EN1)},
   };
   s44.insert(s44.end(), last.begin(), last.end());
-  std::stable_sort(s44.begin(), s44.end(), [](const action& a, const action& b) { return a.clock < b.clock; });
+  std::stable_sort(s44.begin(), s44.end(),
+                   [](const action& a, const action& b) { return a.clock < b.clock; });
   same_with_and_without("81044", s44, 1250);
   // And they do sleep while switched on.
   sim_device& d = define(0, "81044");
