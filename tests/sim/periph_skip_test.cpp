@@ -36,6 +36,25 @@ int group(sim_device& d, const char* name) {
   return -1;
 }
 
+// Steps of a script: a bus write, a bus read, the acknowledge of the
+// group's pending request.
+std::function<void(sim_device&)> xwr(uint32_t a, uint32_t v) {
+  return [a, v](sim_device& d) { xw(d, a, v); };
+}
+std::function<void(sim_device&)> rd(uint32_t a) {
+  return [a](sim_device& d) {
+    uint32_t v = 0;
+    sim_bus_read(d, a, &v, 1);
+  };
+}
+std::function<void(sim_device&)> ack(const char* name) {
+  return [name](sim_device& d) {
+    sim_group& g = d.groups[group(d, name)];
+    int v = g.ops->pending_vector(d, g);
+    if (v >= 0) g.ops->ack_vector(d, g, v);
+  };
+}
+
 // The rows, the pins and what each group offers; every `whole` clocks
 // also every word the models keep, read as the operations see them (a
 // napping model counts the clocks it slept in when its get is asked: the
@@ -92,13 +111,6 @@ void same_with_and_without(const char* model, const std::vector<action>& script,
 }
 
 TEST_F(SimSkip, SameResultsWithAndWithoutTheSkip) {
-  auto ack = [](const char* name) {
-    return [name](sim_device& d) {
-      sim_group& g = d.groups[group(d, name)];
-      int v = g.ops->pending_vector(d, g);
-      if (v >= 0) g.ops->ack_vector(d, g, v);
-    };
-  };
   auto change = [](const char* name, uint32_t v) {
     return [name, v](sim_device& d) {
       int g, r;
@@ -156,20 +168,6 @@ TEST_F(SimSkip, SameResultsWithAndWithoutTheSkip) {
 // and on the external clock pin while no channel counts, then channels
 // started from the prescaler states the naps left.
 TEST_F(SimSkip, CountingModelsNapUntilTheirEvents) {
-  auto ack = [](const char* name) {
-    return [name](sim_device& d) {
-      sim_group& g = d.groups[group(d, name)];
-      int v = g.ops->pending_vector(d, g);
-      if (v >= 0) g.ops->ack_vector(d, g, v);
-    };
-  };
-  auto rd = [](uint32_t a) {
-    return [a](sim_device& d) {
-      uint32_t v = 0;
-      sim_bus_read(d, a, &v, 1);
-    };
-  };
-  auto xwr = [](uint32_t a, uint32_t v) { return [a, v](sim_device& d) { xw(d, a, v); }; };
   auto pn = [](uint32_t mask, bool high) { return [mask, high](sim_device& d) { pin(d, 5, mask, high); }; };
   std::vector<action> s55 = {
       {3, xwr(0xffff, 0xfffff)},
@@ -248,21 +246,7 @@ TEST_F(SimSkip, CountingModelsNapUntilTheirEvents) {
 // (prescaled and not, its clock pin held); each woken by its registers,
 // pins, acknowledges and resets, then at work and idle again.
 TEST_F(SimSkip, SerialPortsNapWhileIdle) {
-  auto xwr = [](uint32_t a, uint32_t v) { return [a, v](sim_device& d) { xw(d, a, v); }; };
-  auto rd = [](uint32_t a) {
-    return [a](sim_device& d) {
-      uint32_t v = 0;
-      sim_bus_read(d, a, &v, 1);
-    };
-  };
   auto pn = [](uint32_t mask, bool high) { return [mask, high](sim_device& d) { pin(d, 3, mask, high); }; };
-  auto ack = [](const char* name) {
-    return [name](sim_device& d) {
-      sim_group& g = d.groups[group(d, name)];
-      int v = g.ops->pending_vector(d, g);
-      if (v >= 0) g.ops->ack_vector(d, g, v);
-    };
-  };
   std::vector<action> s22 = {
       {40, xwr(0xffec, 0x8000 | 3u << 13 | 5)},  // prescaled, divider 5: pins not selected
       {90, rd(0xffee)},
@@ -315,22 +299,8 @@ TEST_F(SimSkip, SerialPortsNapWhileIdle) {
 // woken by its registers, its pins, acknowledges and resets, then works
 // (a word each way) and waits again.
 TEST_F(SimSkip, HostAndAudioSlavesSleepWhileWaiting) {
-  auto xwr = [](uint32_t a, uint32_t v) { return [a, v](sim_device& d) { xw(d, a, v); }; };
-  auto rd = [](uint32_t a) {
-    return [a](sim_device& d) {
-      uint32_t v = 0;
-      sim_bus_read(d, a, &v, 1);
-    };
-  };
   auto pn = [](int p, uint32_t mask, bool high) {
     return [p, mask, high](sim_device& d) { pin(d, p, mask, high); };
-  };
-  auto ack = [](const char* name) {
-    return [name](sim_device& d) {
-      sim_group& g = d.groups[group(d, name)];
-      int v = g.ops->pending_vector(d, g);
-      if (v >= 0) g.ops->ack_vector(d, g, v);
-    };
   };
   auto hidden = [](const char* name, int word, uint32_t v) {
     return [name, word, v](sim_device& d) {
