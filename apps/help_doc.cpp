@@ -1,4 +1,5 @@
-// Writes debugger-gui's help document: help-doc OUT. The build runs it and
+// Writes a GUI program's help document (debugger-gui's or simulator-gui's,
+// by the configuration it is built in): help-doc OUT. The build runs it and
 // puts the document beside the program, where the Help menu finds it.
 #include <cstdio>
 
@@ -11,8 +12,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The table the program runs with: the window commands included.
-  hw::gui_install_command_table();
-  if (!hw::gui_help_write(argv[1])) {
+  DSP_NS::gui_install_command_table();
+  if (!DSP_NS::gui_help_write(argv[1])) {
     std::perror(argv[1]);
     return 1;
   }

@@ -20,6 +20,10 @@ struct gui_config {
   // The run event that advances or polls running targets: posted by
   // gui_execute and after every modal run. Null: none (yet).
   int (*run_event)(kit::event* e);
+  // The run event advances the devices itself (the simulator's run
+  // driver): it continues a running command file at the stop, and between
+  // two commands every window is idle.
+  bool sim_run_driver;
   // The b form of the wait command polls the device (hardware only).
   bool wait_poll;
   // Saved devices carry the converter, chain and position.
@@ -43,6 +47,11 @@ struct gui_config {
   // Streams come in an untimed and a timed list (the Input and Output
   // windows list both, in number order, each row naming its kind).
   bool timed_streams;
+  // The menu selectors: their names by number, and the dispatcher every
+  // menu item and palette button of those names issues.
+  const char* const* selector_names;
+  int selector_count;
+  int (*menu_dispatch)(kit::command* c);
   // The words that set a breakpoint at an address or a source line from
   // the Source and Assembly windows ("break al": the hardware's software
   // breakpoint that always stops).

@@ -2,6 +2,7 @@
 // pattern itself is cmd_dialog.h).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "gui/cmd_dialog.h"
@@ -11,6 +12,11 @@ namespace DSP_NS {
 // A memory-space list: the current device type's block names in block
 // order, finished (row 0 selected).
 void dlg_fill_blocks(kit::list* l);
+// A register list: for each register group of the current device type,
+// its rows in name order with the group's suffix, leaving out the rows the
+// displays never show and those whose value format lacks any bit of need;
+// finished. The number of rows.
+int dlg_fill_register_names(kit::list* l, uint32_t need);
 // The Fractional and Floating_Point toggles of a radix group: the
 // floating-point family offers the second, every other family the first.
 void dlg_fraction_or_float(kit::dialog* d, const char* radix_group);
@@ -26,5 +32,19 @@ int dlg_run_word_text(kit::dialog* d, const char* tmpl, const char* choice,
 // chosen path into the field of the shown dialog. A path longer than the
 // field takes, or with a blank or ";", is refused with a notice (0).
 int dlg_take_path(cmd_dialog* cd, const char* field, size_t max, const char* path);
+
+// Whether counts go by source lines on the current device: it shows
+// source (its view mode) or has a Source window open.
+bool dlg_counts_lines();
+// The stop part of a Go dialog: To/Break_Num gets a row "#`n" for every
+// enabled breakpoint of the current device (finished); Go_Break enables To,
+// or is disabled when there is no row; From/Go_From's Location enables the
+// start address and its label.
+void dlg_fill_go_stops(kit::dialog* d);
+// The start word of a Go dialog: "r" from reset, else the address (may be
+// empty: the current pc).
+std::string dlg_go_start(kit::dialog* d);
+// Whether the Go dialog's line names a breakpoint to stop at.
+bool dlg_go_stops(kit::dialog* d);
 
 }  // namespace DSP_NS

@@ -24,6 +24,21 @@ void dlg_fill_blocks(kit::list* l) {
   gui_finish_list(l);
 }
 
+int dlg_fill_register_names(kit::list* l, uint32_t need) {
+  l->clear();
+  for (int g = 0; cur_type && g < cur_type->group_count; g++) {
+    const reg_group& grp = cur_type->groups[g];
+    for (int r = gui_next_reg_by_name(g, -1); r >= 0; r = gui_next_reg_by_name(g, r)) {
+      const reg_row& row = grp.desc->rows[r];
+      if ((row.format & VFMT_HIDDEN) || (row.format & need) != need) continue;
+      l->append(std::string(row.name) + (grp.suffix ? grp.suffix : ""));
+    }
+    gui_finish_list(l);
+  }
+  gui_finish_list(l);
+  return l->count();
+}
+
 // The floating-point family offers "floating point" where the others
 // offer "fractional"; both give the radix word f.
 void dlg_fraction_or_float(kit::dialog* d, const char* radix_group) {

@@ -8,6 +8,7 @@
 #include "core/brk.h"
 #include "gui/cmd_dialog.h"
 #include "gui/dialogs.h"
+#include "gui/dlg_items.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
@@ -33,12 +34,9 @@ cmd_dialog finish_zelt = {"Finish_ZELT", devices_fill, finish_apply, 0, 0, 0, nu
 
 // ---- Next_ZELT, Trace_ZELT, Step_ZELT ----
 
-// Source lines when the device shows them (its source view, or a Source
-// window of it open), else instructions.
 void count_fill(kit::dialog* d) {
   devices_fill(d);
-  bool lines = (cur_state && cur_state->view_mode == 2) || win_find(WIN_SOURCE, cur_device);
-  d->get<kit::toggle>(lines ? "Increment/Lines" : "Increment/Instructions")->set_on(true);
+  d->get<kit::toggle>(dlg_counts_lines() ? "Increment/Lines" : "Increment/Instructions")->set_on(true);
 }
 
 // The count goes without the decimal mark: the command reads it in the
@@ -64,30 +62,13 @@ cmd_dialog step_zelt = {"Step_ZELT", count_fill, step_apply, 0, 0, 0, nullptr};
 
 void go_fill(kit::dialog* d) {
   devices_fill(d);
-  auto* stops = d->get<kit::list>("To/Break_Num");
-  stops->clear();
-  for (break_rec* b = cur_state ? cur_state->break_head : nullptr; b; b = b->next) {
-    if (!b->enabled) continue;
-    char row[24];
-    snprintf(row, sizeof row, "#`%d", b->number);
-    stops->append(row);
-  }
-  gui_finish_list(stops);
-  if (stops->count() > 0)
-    dlg_follow_toggle(d, "Go_Break", {"To"}, {});
-  else
-    d->get<kit::toggle>("Go_Break")->set_enabled(false);
-  dlg_follow_choice(d, "From/Go_From", {"Location"}, {"From/Address", "From/Address_Lab"});
+  dlg_fill_go_stops(d);
 }
 
 int go_apply(kit::dialog* d) {
-  // Start from reset, or from an address; none: the current pc.
-  std::string start = d->get<kit::toggle>("From/Go_From/Reset")->on()
-                          ? "r"
-                          : dlg_text(d, "From/Address", 99);
-  auto* stop = d->get<kit::toggle>("Go_Break");
+  std::string start = dlg_go_start(d);
   char text[LINE_MAX_CHARS];
-  if (stop->enabled() && stop->on()) {
+  if (dlg_go_stops(d)) {
     // Stops at that breakpoint's given occurrence.
     if (!dlg_compose(text, "%s %s :`%d", start.c_str(), dlg_selected(d, "To/Break_Num", 19).c_str(),
                      dlg_int(d, "To/Count")))
@@ -155,6 +136,40 @@ int sel_run(int selector) {
 }();
 
 }  // namespace
+
+// ---- what both programs' run dialogs share (gui/dlg_items.h) ----
+
+// Source lines when the device shows them (its source view, or a Source
+// window of it open), else instructions.
+bool dlg_counts_lines() {
+  return (cur_state && cur_state->view_mode == 2) || win_find(WIN_SOURCE, cur_device);
+}
+
+void dlg_fill_go_stops(kit::dialog* d) {
+  auto* stops = d->get<kit::list>("To/Break_Num");
+  stops->clear();
+  for (break_rec* b = cur_state ? cur_state->break_head : nullptr; b; b = b->next) {
+    if (!b->enabled) continue;
+    char row[24];
+    snprintf(row, sizeof row, "#`%d", b->number);
+    stops->append(row);
+  }
+  gui_finish_list(stops);
+  if (stops->count() > 0)
+    dlg_follow_toggle(d, "Go_Break", {"To"}, {});
+  else
+    d->get<kit::toggle>("Go_Break")->set_enabled(false);
+  dlg_follow_choice(d, "From/Go_From", {"Location"}, {"From/Address", "From/Address_Lab"});
+}
+
+std::string dlg_go_start(kit::dialog* d) {
+  return d->get<kit::toggle>("From/Go_From/Reset")->on() ? "r" : dlg_text(d, "From/Address", 99);
+}
+
+bool dlg_go_stops(kit::dialog* d) {
+  auto* stop = d->get<kit::toggle>("Go_Break");
+  return stop->enabled() && stop->on();
+}
 
 void dlg_go_zelt_show() { dlg_show(&go_zelt); }
 void dlg_step_zelt_show() { dlg_show(&step_zelt); }

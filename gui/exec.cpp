@@ -35,8 +35,13 @@ bool running(int n) {
   return st && st->running;
 }
 
-// Everything idle: the any-device windows, every stopped device's windows.
+// Everything idle: the any-device windows, every stopped device's windows
+// (in the simulator every window: nothing advances between two commands).
 void all_idle() {
+  if (gui_cfg.sim_run_driver) {
+    win_set_busy(0, -2);
+    return;
+  }
   win_set_busy(0, -1);
   for (int n = 0; n < DEV_LIMIT; n++)
     if (dbg_state_table[n] && !dbg_state_table[n]->running) win_set_busy(0, n);
@@ -65,8 +70,19 @@ void clear_interrupts() {
 
 void gui_post_run_event() {
   if (!gui_cfg.run_event || run_ev || gui_quitting) return;
-  run_ev = kit::event_new(gui_cfg.run_event, nullptr);
+  // The run event shows its counters in the main window's status bar.
+  run_ev = kit::event_new(gui_cfg.run_event, gui_status_bar());
   kit::event_post(run_ev);
+}
+
+// The run event's handler took it (it posts it again or lets it go).
+void gui_run_event_taken(kit::event* e) {
+  if (e == run_ev) run_ev = nullptr;
+}
+
+void gui_run_event_repost(kit::event* e) {
+  kit::event_post(e);
+  run_ev = e;
 }
 
 void gui_post_macro_continue(kit::event* reuse) {
@@ -91,7 +107,8 @@ void gui_execute(char* line) {
   dbg_state* st = cur_state;
   if (st && st->running) {
     gui_post_run_event();
-    if (macro_running) gui_post_macro_continue();
+    // The simulator's run event continues the command file at the stop.
+    if (macro_running && !gui_cfg.sim_run_driver) gui_post_macro_continue();
   } else if (macro_running) {
     gui_post_macro_continue();
   } else {
@@ -99,9 +116,12 @@ void gui_execute(char* line) {
     dev_select(cur_device);
     ses_show_prompt();
   }
-  if (st && st == cur_state && !gui_wait_flag && !st->running && had_line) {
+  bool refresh = had_line || gui_cfg.sim_run_driver;
+  if (st && st == cur_state && !gui_wait_flag && !st->running && refresh) {
     gui_screen_set_hold(1);  // the Session window's update releases it: one refresh
     fe_data_changed(cur_device, 0);
+  } else if (gui_cfg.sim_run_driver) {
+    fe_refresh();
   } else {
     if (view_window* w = win_find(WIN_COMMAND)) {
       if (w->update) w->update(w->dialog, 0);
@@ -192,8 +212,10 @@ int gui_macro_continue(kit::event* e) {
     if (gui_quitting) return 1;
     if (!cur_state) dev_make_current(cur_device);
     // A line refused for a running device ran nothing that would schedule
-    // the next one: the file goes on.
-    if (macro_running) gui_post_macro_continue();
+    // the next one: the file goes on. (The simulator's run event goes on
+    // with the file when the run the line started stops.)
+    bool run_continues = gui_cfg.sim_run_driver && cur_state && cur_state->running;
+    if (macro_running && !run_continues) gui_post_macro_continue();
   }
   if (!macro_running) {
     all_idle();
@@ -270,7 +292,7 @@ gui_park::~gui_park() {
   if (any) gui_post_run_event();
   if (macro_) {
     macro_running = 1;
-    gui_post_macro_continue();
+    if (!(any && gui_cfg.sim_run_driver)) gui_post_macro_continue();
   }
 }
 

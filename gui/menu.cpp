@@ -17,6 +17,7 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/session.h"
+#include "gui/cfg.h"
 #include "gui/cmdline.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
@@ -129,6 +130,62 @@ int gui_apply_log_session(kit::file_chooser*, const char* p) {
 int gui_apply_macro(kit::file_chooser*, const char* p) { return apply_line("", p, need::file); }
 int gui_apply_wlist(kit::file_chooser*, const char* p) { return apply_line("wlist ", p, need::file); }
 
+// ---- routines of the menus (both programs' tables) ----
+
+// Repeat: the newest history line, run as the Command window runs a typed
+// line (a command file's name runs the file again).
+int gui_sel_repeat(int) {
+  if (gui_history_count() == 0) return 1;
+  char line[LINE_MAX_CHARS];
+  snprintf(line, sizeof line, "%s", gui_history_entry(0));
+  if (!cmd_parse_line(line, 1)) {
+    fe_report_error(cmd_error_text && *cmd_error_text ? cmd_error_text : "Invalid command");
+    return 1;
+  }
+  gui_run_checked(line);
+  return 1;
+}
+
+int gui_sel_alpha(int) {
+  fe_report_error("Dialog not implemented in alpha version");
+  return 1;
+}
+
+int gui_sel_about(int) {
+  gui_about();
+  return 1;
+}
+int gui_sel_prefs(int) {
+  pref_dialog_show();
+  return 1;
+}
+int gui_sel_quit(int) {
+  gui_confirm_quit();
+  return 1;
+}
+int gui_sel_tile(int) {
+  win_tile();
+  return 1;
+}
+int gui_sel_cascade(int) {
+  win_cascade();
+  return 1;
+}
+int gui_sel_help(int) {
+  gui_help_show();
+  gui_run_fixed("wsession");
+  gui_run_fixed("help");
+  return 1;
+}
+int gui_sel_save_coff(int) {
+  dlg_save_mem_show(1);
+  return 1;
+}
+int gui_sel_save_omf(int) {
+  dlg_save_mem_show(5);
+  return 1;
+}
+
 namespace {
 
 gui_selector_fn handlers[GUI_SELECTORS];
@@ -144,60 +201,6 @@ int sel_stop(int) {
 int sel_reset(int) {
   gui_run_fixed("force s");
   ses_interrupt_request = 1;
-  return 1;
-}
-
-// Repeat: the newest history line, run as the Command window runs a typed
-// line (a command file's name runs the file again).
-int sel_repeat(int) {
-  if (gui_history_count() == 0) return 1;
-  char line[LINE_MAX_CHARS];
-  snprintf(line, sizeof line, "%s", gui_history_entry(0));
-  if (!cmd_parse_line(line, 1)) {
-    fe_report_error(cmd_error_text && *cmd_error_text ? cmd_error_text : "Invalid command");
-    return 1;
-  }
-  gui_run_checked(line);
-  return 1;
-}
-
-int sel_alpha(int) {
-  fe_report_error("Dialog not implemented in alpha version");
-  return 1;
-}
-
-int sel_about(int) {
-  gui_about();
-  return 1;
-}
-int sel_prefs(int) {
-  pref_dialog_show();
-  return 1;
-}
-int sel_quit(int) {
-  gui_confirm_quit();
-  return 1;
-}
-int sel_tile(int) {
-  win_tile();
-  return 1;
-}
-int sel_cascade(int) {
-  win_cascade();
-  return 1;
-}
-int sel_help(int) {
-  gui_help_show();
-  gui_run_fixed("wsession");
-  gui_run_fixed("help");
-  return 1;
-}
-int sel_save_coff(int) {
-  dlg_save_mem_show(1);
-  return 1;
-}
-int sel_save_omf(int) {
-  dlg_save_mem_show(5);
   return 1;
 }
 
@@ -246,8 +249,8 @@ const std::vector<menu_row>& rows() {
       dialog("Load_COFF", dlg_load_coff_show),
       chooser(5, 1, gui_apply_load),
       chooser(0, 1, gui_apply_load_state),
-      routine(sel_save_coff),
-      routine(sel_save_omf),
+      routine(gui_sel_save_coff),
+      routine(gui_sel_save_omf),
       chooser(0, 0, gui_apply_save_state),
       dialog("Input_Open_ZELT", dlg_input_open_zelt_show),
       /* 10 */ dialog("Input_Close", dlg_input_close_show),
@@ -262,9 +265,9 @@ const std::vector<menu_row>& rows() {
       line("log v"),
       /* 20 */ dialog("Log_Close", dlg_log_close_show),
       chooser(4, 1, gui_apply_macro),
-      routine(sel_about),
-      routine(sel_prefs),
-      routine(sel_quit),
+      routine(gui_sel_about),
+      routine(gui_sel_prefs),
+      routine(gui_sel_quit),
       line("display"),
       dialog("Disp_Mem", dlg_disp_mem_show),
       dialog("Disp_Reg", dlg_disp_reg_show),
@@ -320,14 +323,14 @@ const std::vector<menu_row>& rows() {
       line("force s"),
       line("force r"),
       line("cforce r"),
-      /* 80 */ routine(sel_alpha),
-      routine(sel_alpha),
+      /* 80 */ routine(gui_sel_alpha),
+      routine(gui_sel_alpha),
       chooser(5, 1, gui_apply_cload),
-      routine(sel_alpha),
-      routine(sel_alpha),
-      routine(sel_alpha),
-      routine(sel_alpha),
-      routine(sel_alpha),
+      routine(gui_sel_alpha),
+      routine(gui_sel_alpha),
+      routine(gui_sel_alpha),
+      routine(gui_sel_alpha),
+      routine(gui_sel_alpha),
       line("wasm"),
       line("wsource"),
       /* 90 */ dialog("Register_Win"),
@@ -341,16 +344,16 @@ const std::vector<menu_row>& rows() {
       line("wbreakpoint"),
       line("wcommand"),
       /* 100 */ line("wsession"),
-      routine(sel_tile),
-      routine(sel_cascade),
-      routine(sel_help),
+      routine(gui_sel_tile),
+      routine(gui_sel_cascade),
+      routine(gui_sel_help),
       line("go"),
       routine(sel_stop),
       line("step"),
       line("next"),
       line("finish"),
       dialog("Set_Device"),
-      /* 110 */ routine(sel_repeat),
+      /* 110 */ routine(gui_sel_repeat),
       routine(sel_reset),
   };
   return t;
@@ -383,8 +386,9 @@ int gui_menu_dispatch(kit::command* c) {
 }
 
 void gui_bind_menus() {
-  for (int i = 0; i < GUI_SELECTORS; i++)
-    if (gui_selector_names[i]) kit::command_add(gui_selector_names[i], i, gui_menu_dispatch);
+  for (int i = 0; i < gui_cfg.selector_count; i++)
+    if (gui_cfg.selector_names[i])
+      kit::command_add(gui_cfg.selector_names[i], i, gui_cfg.menu_dispatch);
 }
 
 }  // namespace DSP_NS

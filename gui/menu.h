@@ -30,6 +30,21 @@ int gui_apply_log_session(kit::file_chooser* c, const char* path);
 int gui_apply_macro(kit::file_chooser* c, const char* path);
 int gui_apply_wlist(kit::file_chooser* c, const char* path);
 
+// Routines of the selector tables (the argument is the selector): Repeat
+// (the newest history line, checked and run), the alpha notice, About,
+// Preferences, Quit, Tile, Cascade, Help (the help window, then "wsession"
+// and "help"), and Save_Mem for an object file or a memory file. 1.
+int gui_sel_repeat(int);
+int gui_sel_alpha(int);
+int gui_sel_about(int);
+int gui_sel_prefs(int);
+int gui_sel_quit(int);
+int gui_sel_tile(int);
+int gui_sel_cascade(int);
+int gui_sel_help(int);
+int gui_sel_save_coff(int);
+int gui_sel_save_omf(int);
+
 // ---- help (gui/help.cpp) ----
 
 // The help document's path: beside the program (its resource file), named

@@ -46,6 +46,7 @@ const gui_config gui_cfg = {
     "debugger-gui", "ZELT", "81022", "ZELTState",
     /*device_checks*/ true,
     gui_run_poll,
+    /*sim_run_driver*/ false,
     /*wait_poll*/ true,
     /*prefs_chain*/ true,
     removals, retitles, defaults,
@@ -53,6 +54,7 @@ const gui_config gui_cfg = {
     /*session_device_title*/ false,
     /*sim_breakpoints*/ false,
     /*timed_streams*/ false,
+    gui_selector_names, GUI_SELECTORS, gui_menu_dispatch,
     /*break_words*/ "break al",
 };
 

@@ -1,13 +1,13 @@
 // simulator-gui: the simulator configuration of the GUI front end. There
-// is no link: device 0 is a simulated device. The run driver that advances
-// the simulated devices in the event loop is the simulator front end's
-// (simgui/); until it is installed here, nothing advances a running device.
+// is no link: device 0 is a simulated device. The run event advances the
+// simulated devices in the event loop (simgui/).
 #include <cstdio>
 
 #include "core/entry.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "sim/prof/prof.h"
+#include "simgui/sim_gui.h"
 
 namespace DSP_NS {
 
@@ -25,7 +25,8 @@ const char* const removals[] = {
 const gui_config gui_cfg = {
     "simulator-gui", "Sim", "81011", "SimState",
     /*device_checks*/ false,
-    /*run_event*/ nullptr,
+    sim_run_slice,
+    /*sim_run_driver*/ true,
     /*wait_poll*/ false,
     /*prefs_chain*/ false,
     removals, nullptr, nullptr,
@@ -33,15 +34,20 @@ const gui_config gui_cfg = {
     /*session_device_title*/ true,
     /*sim_breakpoints*/ true,
     /*timed_streams*/ true,
+    sim_selector_names, SIM_SELECTORS, gui_menu_dispatch_sim,
     /*break_words*/ "break",
 };
 
+// The model of device 0, as sim_startup gives it.
+const char* gui_sim_default_type = nullptr;
+
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
   *startup_file = argc >= 2 ? argv[1] : nullptr;
+  const char* type = gui_sim_default_type ? gui_sim_default_type : gui_cfg.default_type;
   // The simulator's link always opens: it only builds the types' tables.
   ses_start_link("");
-  if (!ses_start_device0(gui_cfg.default_type, "Unable to communicate with default device")) {
-    printf("Unknown device type: %s\n", gui_cfg.default_type);
+  if (!ses_start_device0(type, "Unable to communicate with default device")) {
+    printf("Unknown device type: %s\n", type);
     fflush(stdout);
     return 1;
   }

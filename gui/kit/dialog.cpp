@@ -23,6 +23,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -629,8 +630,31 @@ void scroll_bar::set_line_step(int n) { sb(this)->setSingleStep(std::max(1, n));
 void scroll_bar::user_move(int v) { sb(this)->setValue(v); }
 
 // status bar
-void status_bar::set_text(const std::string& t) { static_cast<QLabel*>(w_)->setText(qs(t)); }
-std::string status_bar::text() const { return ss(static_cast<QLabel*>(w_)->text()); }
+// A status text that changes faster than the screen shows it (the
+// simulator's run counters, at every slice of a run) is laid out and drawn
+// at most once a frame: the newest text waits on the label for its timer.
+namespace {
+constexpr int STATUS_FRAME_MS = 16;
+const char* const STATUS_PENDING = "kit_pending_text";
+}  // namespace
+
+void status_bar::set_text(const std::string& t) {
+  auto* label = static_cast<QLabel*>(w_);
+  bool waiting = label->property(STATUS_PENDING).isValid();
+  label->setProperty(STATUS_PENDING, qs(t));
+  if (waiting) return;
+  QTimer::singleShot(STATUS_FRAME_MS, label, [label] {
+    QVariant v = label->property(STATUS_PENDING);
+    label->setProperty(STATUS_PENDING, QVariant());
+    if (v.isValid()) label->setText(v.toString());
+  });
+}
+
+std::string status_bar::text() const {
+  auto* label = static_cast<QLabel*>(w_);
+  QVariant v = label->property(STATUS_PENDING);
+  return ss(v.isValid() ? v.toString() : label->text());
+}
 
 // selection list
 list_widget::list_widget(list* l, QWidget* parent) : QListWidget(parent), l_(l) {

@@ -499,7 +499,9 @@ class scroll_bar : public item {
 
 class status_bar : public item {
  public:
-  void set_text(const std::string& t);  // repaint is left to the loop
+  // Shown at most once a frame (16 ms): a newer text replaces one that
+  // waits; text() is the newest.
+  void set_text(const std::string& t);
   std::string text() const;
 };
 

@@ -430,12 +430,17 @@ constexpr reg_group_desc sim_desc(const sim_group_ops& ops, uint32_t flags, int3
 
 // One clock of device n; only the run driver calls it.
 void sim_clock_device(int n);
-// One batch of the run driver: every defined device that is not held gets one
-// clock per iteration, in device-number order; 1 clock when the current
-// device traces by instructions, else up to 1000. When a device stops, every
-// device stops and the stopped one becomes current. 1 while devices run on,
-// 0 when the run is over.
-int sim_run_slice();
+// One batch of the run driver. Before each clock pass: nothing is clocked
+// when the current device is not running, and the first defined,
+// switched-on device that is not running ends the run (it becomes current
+// and its session is shown). A pass gives every defined, switched-on device
+// one clock in device-number order. A batch has 1 clock when the current
+// device traces by instructions, else up to 1000; a trace by lines ends it
+// early when it moves on. status (with data) gets "dev:%d pc:$%04lx cyc:%lu"
+// whenever the current device's cycle count reaches a multiple of 1000 in a
+// go or a run longer than a step. 1 while the run goes on, 0 when it ended
+// (the running flags of the other devices are kept).
+int sim_run_slice(void (*status)(void* data, const char* text) = nullptr, void* data = nullptr);
 // Clocks in a batch.
 constexpr int SIM_SLICE_CLOCKS = 1000;
 // Device n alone, for a chip behind the emulated hardware: clocks it for up

@@ -1,9 +1,13 @@
-// The run driver: every defined device that is not held gets one clock per
-// iteration, in device-number order, in batches; when one device stops, all
-// stop together and the stopped one becomes current. Front ends call it
-// between their own events (the console while it waits for a key or a wait
-// command; later the GUI simulator from its event loop).
+// The run driver: every defined device that is not switched off gets one
+// clock per iteration, in device-number order, in batches; nothing is
+// clocked while the current device is stopped, and the run ends as soon as
+// any such device has stopped (that one becomes current). Every front end
+// drives a run through it: the console in a loop while the current device
+// runs, the GUI simulator one batch per posted event.
+#include <cstdio>
+
 #include "cdb/cdb.h"
+#include "core/fe.h"
 #include "core/run.h"
 #include "sim/debug/streams.h"
 #include "sim/engine/engine.h"
@@ -27,16 +31,16 @@ void take_devices(clock_list& l) {
   }
 }
 
-// The run is over for every device; the one that stopped it (or, when none
-// did, the current device) is current. A call of a target function that did
-// not reach its own return by now is given up, on its own device.
-void end_run(int stopped) {
+// The run is over: nothing is clocked any more. The devices keep their
+// running flags (a device that holds a run request goes on with the next
+// run); a call of a target function that did not reach its own return by
+// now is given up, on its own device. The current device is kept.
+void end_run() {
   stream_flush_outputs();
-  int current = stopped >= 0 && dev_defined(stopped) ? stopped : cur_device;
-  for (int n = 0; n < DEV_LIMIT; n++) {
-    if (dbg_state_table[n]) dbg_state_table[n]->running = 0;
-    if (device_inst_table[n] && device_inst_table[n]->engine) core_run_stopped(*device_inst_table[n]->engine);
-  }
+  int current = cur_device;
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (device_inst_table[n] && device_inst_table[n]->engine)
+      core_run_stopped(*device_inst_table[n]->engine);
   cdb_frames_free_all();
   for (int n = 0; n < DEV_LIMIT; n++)
     if (dev_defined(n) && cdb_call_pending(n)) {
@@ -46,28 +50,49 @@ void end_run(int stopped) {
   dev_select(current);
 }
 
+bool runs(int n) {
+  dbg_state* st = dbg_state_table[n];
+  return st && st->running;
+}
+
+// The stop rule: the first defined device, in number order, that is
+// switched on and not running becomes current and its session is shown.
+bool stop_rule() {
+  for (int n = 0; n < DEV_LIMIT; n++) {
+    dbg_state* st = dbg_state_table[n];
+    device_inst* inst = device_inst_table[n];
+    if (!st || st->running || !inst || (inst->flags & DEV_SWITCHED_OFF)) continue;
+    dev_select(n);
+    fe_select_session(n);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-int sim_run_slice() {
-  int current = cur_device;
-  int batch = dev_defined(current) && dbg_state_table[current]->run_mode == RUN_TRACE
-                  ? 1
-                  : SIM_SLICE_CLOCKS;
+int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
+  if (!runs(cur_device)) {
+    // The current device stopped (or went) between two slices.
+    end_run();
+    return 0;
+  }
+  const int mode = dbg_state_table[cur_device]->run_mode;
+  const int batch = mode == RUN_TRACE ? 1 : SIM_SLICE_CLOCKS;
   clock_list l;
   take_devices(l);
-  bool any = false;
   for (int k = 0; k < l.count; k++) {
-    any |= dbg_state_table[l.dev[k]]->running != 0;
     // Commands between batches may have changed any pins, and a loaded
     // state the stream lists.
     sim_pins_touch_all(*device_inst_table[l.dev[k]]->engine);
     stream_refresh_marks(*device_inst_table[l.dev[k]]->engine);
   }
-  if (!any) {
-    end_run(-1);
-    return 0;
-  }
-  for (int i = 0; i < batch; i++) {
+  bool stopped = false;
+  for (int i = 0; i < batch && !stopped; i++) {
+    if (!runs(cur_device) || stop_rule()) {
+      stopped = true;
+      break;
+    }
     for (int k = 0; k < l.count; k++) {
       sim_clock_device(l.dev[k]);
       if (l.generation != sim_device_generation) {
@@ -79,15 +104,34 @@ int sim_run_slice() {
         while (k + 1 < l.count && l.dev[k + 1] <= last) k++;
       }
     }
+    // With every device switched off nothing would ever stop the run (not
+    // even the user, whose request a clock takes in): it ends here.
     if (l.count == 0) {
-      end_run(-1);
-      return 0;
+      stopped = true;
+      break;
     }
-    for (int k = 0; k < l.count; k++)
-      if (!dbg_state_table[l.dev[k]]->running) {
-        end_run(l.dev[k]);
-        return 0;
-      }
+    dbg_state* st = dbg_state_table[cur_device];
+    if (!st || !st->running) {
+      stopped = true;
+      break;
+    }
+    device_inst* inst = device_inst_table[cur_device];
+    bool long_run = st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES;
+    if (status && inst->cyc % 1000 == 0 && long_run) {
+      char text[64];
+      snprintf(text, sizeof text, "dev:%d pc:$%04lx cyc:%lu", cur_device, (unsigned long)inst->pc,
+               (unsigned long)inst->cyc);
+      status(data, text);
+    }
+    // A trace by lines ends its batch when the trace moves on to its next
+    // stage; a trace by instructions has a batch of one clock.
+    if ((mode == RUN_TRACE_LINE || mode == RUN_TRACE_LINE_CALL || mode == RUN_TRACE_LINE_BODY) &&
+        st->run_mode != mode)
+      break;
+  }
+  if (stopped) {
+    end_run();
+    return 0;
   }
   stream_flush_outputs();
   dev_make_current(cur_device);
@@ -113,8 +157,10 @@ int sim_run_alone(int n, int budget) {
 }
 
 int run_drive_device(int) {
-  while (sim_run_slice()) {
-  }
+  // The console between two keys: the run goes on while the current device
+  // runs; a user interrupt reaches the devices through their clocks' stop
+  // check, so it is only moved into the current device here.
+  while (runs(cur_device) && sim_run_slice()) fe_check_interrupt();
   return 0;
 }
 

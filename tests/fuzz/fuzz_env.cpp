@@ -179,6 +179,78 @@ void read_memory(std::vector<uint32_t>* mem) {
   }
 }
 
+// What the last fresh device was made from: the pattern, or the power-on
+// image of a model (its name).
+std::string fresh_kind;
+
+// The chip's core registers and stack as the first reset from each start
+// left them. A reset clears neither the address registers nor the stack:
+// without putting them back, what an input left there would be the next
+// input's start.
+struct chip_registers {
+  uint32_t core[zelt::EMU_CORE_REGS];
+  uint32_t ssh[zelt::EMU_STACK_DEPTH], ssl[zelt::EMU_STACK_DEPTH];
+};
+std::map<std::string, chip_registers> reset_registers;
+
+void set_chip_ssl(zelt::emu_chip* c, int level, uint32_t v) {
+  uint32_t sp = board_test::chip_reg(c, zelt::EMU_REG_SP);
+  board_test::set_chip_reg(c, zelt::EMU_REG_SP, uint32_t(level));
+  board_test::set_chip_reg(c, zelt::EMU_REG_SSL, v);
+  board_test::set_chip_reg(c, zelt::EMU_REG_SP, sp);
+}
+
+// Only what differs is written: a write of the pc restarts the pipeline.
+void reset_chip_registers() {
+  using namespace board_test;
+  zelt::emu_chip* c = chip();
+  auto it = reset_registers.find(fresh_kind);
+  if (it == reset_registers.end()) {
+    chip_registers& r = reset_registers[fresh_kind];
+    for (int i = 0; i < zelt::EMU_CORE_REGS; i++) r.core[i] = chip_reg(c, i);
+    for (int level = 0; level < zelt::EMU_STACK_DEPTH; level++) {
+      r.ssh[level] = chip_ssh(c, level);
+      r.ssl[level] = chip_ssl(c, level);
+    }
+    return;
+  }
+  const chip_registers& r = it->second;
+  for (int level = 0; level < zelt::EMU_STACK_DEPTH; level++) {
+    if (chip_ssh(c, level) != r.ssh[level]) set_chip_ssh(c, level, r.ssh[level]);
+    if (chip_ssl(c, level) != r.ssl[level]) set_chip_ssl(c, level, r.ssl[level]);
+  }
+  for (int i = 0; i < zelt::EMU_CORE_REGS; i++) {
+    if (i == zelt::EMU_REG_SSH || i == zelt::EMU_REG_SSL || i == zelt::EMU_REG_SP) continue;
+    if (chip_reg(c, i) != r.core[i]) set_chip_reg(c, i, r.core[i]);
+  }
+  if (chip_reg(c, zelt::EMU_REG_SP) != r.core[zelt::EMU_REG_SP])
+    set_chip_reg(c, zelt::EMU_REG_SP, r.core[zelt::EMU_REG_SP]);
+}
+
+// FUZZ_CHECK_SNAPSHOTS=N also checks the first N fresh devices, then every
+// Nth, against the first one made from the same start (a short run of a
+// target whose inputs take seconds makes only a few): every word of the
+// chip's memory, read through the chip, its registers and device 0's
+// caches. A word or register an input changed and the restore missed fails
+// the run, however fast the restore went about it.
+void check_fresh() {
+  static std::map<std::string, target_state> first;
+  static long count = 0;
+  long k = count++;
+  if (check_every() <= 0 || (k > check_every() && k % check_every() != 0)) return;
+  target_state now;
+  read_every_word(&now.mem);
+  read_state_registers(&now);
+  auto it = first.find(fresh_kind);
+  if (it == first.end()) {
+    first.emplace(fresh_kind, std::move(now));
+    return;
+  }
+  if (now != it->second)
+    fail("a fresh device differs from the first one",
+         fresh_kind + ": " + describe_difference(it->second, now));
+}
+
 }  // namespace
 
 void init() {
@@ -223,7 +295,10 @@ void fresh_device() {
     for (size_t k : n.written()) put_word(k, (*ref)[k]);  // noted already: the list stays
     for (size_t k = IO_FIRST; k < IO_END; k++) put_word(k, (*ref)[k]);
     zelt::emu_chip_reset(c, 1);
-    if (ref != &baseline) baseline = *ref;
+    if (ref != &baseline) {
+      baseline = *ref;
+      fresh_kind = "the power-on image of " + n.model();
+    }
   } else {
     // A pattern that no loader writes by chance, as far as the chip keeps
     // it (ROM, the peripherals' registers and missing memory read what they
@@ -235,7 +310,9 @@ void fresh_device() {
     zelt::emu_chip_reset(c, 1);
     baseline.resize(MEM_WORDS);
     for (size_t k = 0; k < MEM_WORDS; k++) baseline[k] = word_at(k);
+    fresh_kind = "the pattern";
   }
+  reset_chip_registers();
   n.forget();
   cur_device = 0;
   if (dev_define(0, "81022") != 1) fail("cannot define device 0");
@@ -245,6 +322,7 @@ void fresh_device() {
   // them in the caches and leaves the caches as they were.
   read_registers();
   zelt::emu_trace_clear();
+  check_fresh();
 }
 
 void read_registers() {
@@ -258,9 +336,13 @@ void read_registers() {
 }
 
 void snapshot(target_state* s) {
+  read_memory(&s->mem);
+  read_state_registers(s);
+}
+
+void read_state_registers(target_state* s) {
   using namespace hw;
   zelt::emu_chip* c = chip();
-  read_memory(&s->mem);
   s->regs.clear();
   for (int r = 0; r < zelt::EMU_CORE_REGS; r++) s->regs.push_back(board_test::chip_reg(c, r));
   for (int level = 0; level < zelt::EMU_STACK_DEPTH; level++) {

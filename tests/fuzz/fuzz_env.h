@@ -35,6 +35,8 @@ struct target_state {
   bool operator!=(const target_state& o) const { return !(*this == o); }
 };
 void snapshot(target_state* s);
+// The registers of a snapshot alone.
+void read_state_registers(target_state* s);
 // Puts the chip's memory back as the state holds it.
 void restore_memory(const target_state& s);
 // First difference, for the failure message.

@@ -52,6 +52,7 @@ const want table[] = {
 #include "lint_rows_dlg1.h"
 #include "lint_rows_dlg2.h"
 #include "lint_rows_winc.h"
+#include "lint_rows_simdlg47.h"
 };
 
 // Selector names of the debugger's and the simulator's menus and palette,

@@ -1,5 +1,5 @@
 // The clock and the run driver: the order inside a clock and across devices,
-// held devices, the stop of all devices, the counter group, the pin history.
+// held devices, the stop rule, the counter group, the pin history.
 #include <vector>
 
 #include "core/session.h"
@@ -37,7 +37,7 @@ std::vector<int> visits;
 void record_step(sim_device& d, sim_group&) { visits.push_back(d.number); }
 void add_step(sim_device& d, sim_step_fn fn) { d.steps[d.step_count++] = {fn, d.core_group, 1u}; }
 
-TEST_F(SimClock, DevicesRunInNumberOrderAndStopTogether) {
+TEST_F(SimClock, DevicesRunInNumberOrderUntilOneStops) {
   for (int n = 0; n < DEV_LIMIT; n++) {
     sim_device& d = define(n, "81022");
     add_step(d, record_step);
@@ -59,9 +59,11 @@ TEST_F(SimClock, DevicesRunInNumberOrderAndStopTogether) {
     if (n != 5 && n != 17) order.push_back(n);
   for (int clock = 0; clock < 10; clock++)
     EXPECT_EQ(std::vector<int>(visits.begin() + clock * 30, visits.begin() + clock * 30 + 30), order);
+  // The devices that stopped are stopped; the others keep their run
+  // requests for the next run, held devices too.
   for (int n = 0; n < DEV_LIMIT; n++) {
     EXPECT_EQ(device_inst_table[n]->cyc, n == 5 || n == 17 ? 0u : 10u) << n;
-    EXPECT_EQ(dbg_state_table[n]->running, 0) << n;
+    EXPECT_EQ(dbg_state_table[n]->running, n == 9 || n == 20 ? 0 : 1) << n;
   }
   // The lower of the two devices that stopped in the same clock is current.
   EXPECT_EQ(cur_device, 9);
@@ -75,10 +77,12 @@ TEST_F(SimClock, HeldDevicesAloneEndTheRun) {
   run_free(1);
   device_inst_table[0]->flags |= SIM_ST_HELD;
   device_inst_table[1]->flags |= SIM_ST_HELD;
+  // Nothing would ever stop such a run: it ends in its first pass, nothing
+  // clocked, the requests kept.
   EXPECT_EQ(sim_run_slice(), 0);
   EXPECT_EQ(device_inst_table[0]->cyc, 0u);
-  EXPECT_EQ(dbg_state_table[0]->running, 0);
-  EXPECT_EQ(dbg_state_table[1]->running, 0);
+  EXPECT_EQ(dbg_state_table[0]->running, 1);
+  EXPECT_EQ(dbg_state_table[1]->running, 1);
 }
 
 TEST_F(SimClock, BatchesOfTheRunDriver) {

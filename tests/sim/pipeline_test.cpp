@@ -177,6 +177,8 @@ TEST_F(SimPipe, FastAndLongInterrupts) {
   EXPECT_EQ(reg(0, "sp"), 0u);
   EXPECT_EQ(reg(0, "ictr"), 5u);  // swi, the two vector words, move, debug
 
+  // Device 1 runs alone: a stopped device 0 would end its run at once.
+  dev_free(0);
   define(1, "81022");
   program(1, 6, {"jsr $80"});
   program(1, 0x80, {"move sr,x:$10", "move (r2)+", "rti"});

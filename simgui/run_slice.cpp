@@ -1,0 +1,56 @@
+// The run driver in the kit's event loop: one posted event advances every
+// simulated device by one batch of the engine's run driver and posts itself
+// again, so that menus, dialogs and typed commands are handled between two
+// batches. At the stop every window updates, the prompt shows, and a
+// running command file goes on.
+#include "core/dbg_state.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "core/session.h"
+#include "gui/gui.h"
+#include "gui/view_window.h"
+#include "sim/engine/engine.h"
+#include "simgui/sim_gui.h"
+
+namespace DSP_NS {
+
+void gui_run_event_taken(kit::event* e);
+void gui_run_event_repost(kit::event* e);
+
+namespace {
+
+// The counters in the status bar; the kit repaints it when the loop next
+// paints, never here.
+void show_status(void* bar, const char* text) {
+  static_cast<kit::status_bar*>(bar)->set_text(text);
+}
+
+}  // namespace
+
+int sim_run_slice(kit::event* e) {
+  gui_run_event_taken(e);
+  if (gui_quitting) return 1;
+  gui_screen_set_hold(0);
+  // The status bar goes with the main window: a run started before it
+  // exists, or outliving it, shows no counters.
+  kit::status_bar* bar = static_cast<kit::status_bar*>(e->data);
+  if (bar && bar != gui_status_bar()) {
+    bar = nullptr;
+    e->data = nullptr;
+  }
+  if (sim_run_slice(bar ? show_status : nullptr, bar)) {
+    gui_run_event_repost(e);
+    return 1;
+  }
+  fe_data_changed(-2, 0);
+  ses_show_prompt();
+  if (bar) bar->set_text("");
+  if (macro_running) {
+    gui_post_macro_continue(e);
+  } else {
+    win_set_busy(0, -2);  // the event is freed after it returns
+  }
+  return 1;
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,26 @@
+// simulator-gui's tests: headless, with the program's virtual clock.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+// The headless platform says so for every window it cannot raise or size:
+// noise in the test output.
+void quiet(QtMsgType t, const QMessageLogContext&, const QString& msg) {
+  if (msg.startsWith("This plugin does not support")) return;
+  std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
+  if (t == QtFatalMsg) std::abort();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  setenv("ZELT_CLOCK", "virtual", 1);
+  char rt[] = "/tmp/simgui_rt.XXXXXX";
+  if (!getenv("XDG_RUNTIME_DIR") && mkdtemp(rt)) setenv("XDG_RUNTIME_DIR", rt, 0);
+  qInstallMessageHandler(quiet);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

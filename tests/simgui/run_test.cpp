@@ -1,0 +1,174 @@
+// The run driver in the event loop: the FIR program to a memory breakpoint
+// with the windows updated at the stop, the counters in the status bar and
+// the Stop button during an endless loop, one clock per event when tracing,
+// the stop rule of two devices, and the profiler's log item.
+#include "gui_env.h"
+
+namespace simgui_test {
+namespace {
+
+class SimRun : public SimGuiTest {
+ protected:
+  // The FIR program of the simulator's transcripts: 32 outputs in
+  // y:$80..$9f, then a debug instruction.
+  void load_fir() {
+    std::filesystem::copy_file(DSP_TEST_DATA "/transcripts/sim_fir.dir/fir.lod", dir + "/fir.lod");
+    type("device dv0 81022");
+    type("load fir");
+    type("change pc $40");
+  }
+  // Runs the line and the loop until the current device stopped.
+  void run(const std::string& line) {
+    type(line);
+    ASSERT_TRUE(until_stopped()) << line;
+  }
+  kit::status_bar* status() { return gui_main_dialog()->get<kit::status_bar>("StatusBar"); }
+  static std::string cell_of(kit::list_view* lv, const std::string& name) {
+    for (int i = 0; i < lv->rows(); i++)
+      for (int j = 0; j + 1 < lv->columns(); j++)
+        if (lv->cell(i, j) == name) return lv->cell(i, j + 1);
+    return "(none)";
+  }
+};
+
+TEST_F(SimRun, FirToAMemoryBreakpointUpdatesTheWindows) {
+  start();
+  load_fir();
+  type("wregister");
+  type("wmemory y $80");
+  kit::list_view* regs = window(WIN_REGISTER, 0, 1)->get<kit::list_view>("Register_List");
+  kit::list_view* mem = window(WIN_MEMORY, 0, 1)->get<kit::list_view>("Memory_List");
+  EXPECT_EQ(cell_of(regs, "pc"), "$0040");
+  type("log c cmds.log");
+  type("break w y:$85");
+  run("go");
+  // The sixth output was written: r5 has moved past it, and the Memory
+  // window shows the six outputs of the transcript's FIR run.
+  EXPECT_EQ(cell_of(regs, "r5"), "$0086");
+  EXPECT_NE(cell_of(regs, "pc"), "$0040");
+  EXPECT_EQ(mem->cell(0, 0), "y:$0080");
+  std::vector<std::string> words;
+  for (int r = 0; r < mem->rows() && words.size() < 8; r++)
+    for (int c = 1; c < mem->columns() && words.size() < 8; c++) words.push_back(mem->cell(r, c));
+  EXPECT_EQ(words, (std::vector<std::string>{"$f72c04", "$197599", "$cd969d", "$030f0b", "$d09545",
+                                             "$10ac2d", "$000000", "$000000"}));
+  EXPECT_EQ(status()->text(), "");
+  EXPECT_EQ(std::string(gui_prompt_text()), "0>");
+  // What the user typed, and nothing else, went to the command log.
+  EXPECT_EQ(command_log(), (std::vector<std::string>{"break w y:$85", "go"}));
+  // The rest of the run ends at the program's debug instruction.
+  run("go");
+  EXPECT_EQ(mem->cell(0, 1), "$f72c04");
+  type("evaluate ictr");
+  EXPECT_TRUE(has(session(), "424")) << session();
+}
+
+TEST_F(SimRun, StatusBarCountsAnEndlessLoopUntilThePaletteStopsIt) {
+  start();
+  type("asm p:$100 jmp $100");
+  type("change pc $100");
+  type("go");
+  ASSERT_TRUE(cur_state->running);
+  // The loop turns while the run goes on, a slice per event.
+  ASSERT_TRUE(until([] { return device_inst_table[0]->cyc >= 5000; }));
+  std::string text = status()->text();
+  unsigned cyc = 0;
+  ASSERT_EQ(sscanf(text.c_str(), "dev:0 pc:$0100 cyc:%u", &cyc), 1) << text;
+  EXPECT_EQ(cyc % 1000, 0u) << text;
+  EXPECT_GE(cyc, 4000u);
+  EXPECT_TRUE(cur_state->running);
+  // Stop only sets the interrupt request; the clocks' check ends the run.
+  select("Palette_Stop");
+  ASSERT_TRUE(until_stopped());
+  EXPECT_TRUE(has(session(), "SIMULATION ABORTED")) << session();
+  EXPECT_EQ(status()->text(), "");
+  EXPECT_EQ(ses_interrupt_request.load(), 0);
+  uint32_t at_stop = device_inst_table[0]->cyc;
+  settle(1);
+  EXPECT_EQ(device_inst_table[0]->cyc, at_stop);
+}
+
+TEST_F(SimRun, StopWhileNothingRunsOnlyLeavesTheRequestForTheNextCommand) {
+  start();
+  select("M_Exec_Stop");
+  EXPECT_EQ(ses_interrupt_request.load(), 1);
+  type("asm p:$100 jmp $100");
+  EXPECT_EQ(ses_interrupt_request.load(), 0);
+  type("change pc $100");
+  type("go");
+  settle(1);
+  // The cleared request stopped nothing.
+  EXPECT_TRUE(cur_state->running);
+  select("M_Exec_Stop");
+  ASSERT_TRUE(until_stopped());
+}
+
+TEST_F(SimRun, TraceGivesOneClockPerEvent) {
+  start();
+  type("asm p:$100 jmp $100");
+  type("change pc $100");
+  // A probe event beside the run event: each sees the other fire in turn.
+  std::vector<uint32_t> seen;
+  bool probing = true;
+  std::function<void()> probe = [&] {
+    seen.push_back(device_inst_table[0]->cyc);
+    if (probing) kit::post(probe);
+  };
+  type("trace 4");
+  ASSERT_EQ(cur_state->run_mode, RUN_TRACE);
+  kit::post(probe);
+  ASSERT_TRUE(until_stopped());
+  probing = false;
+  settle(1);
+  ASSERT_GE(seen.size(), 4u);
+  for (size_t i = 1; i < seen.size(); i++) EXPECT_LE(seen[i] - seen[i - 1], 1u) << i;
+  EXPECT_GT(seen.back(), seen.front());
+}
+
+TEST_F(SimRun, DeviceCommandHoldsTheRunUntilGo) {
+  start();
+  type("asm p:$100 jmp $100");
+  type("change pc $100");
+  type("device dv1");
+  // Device 0 holds the run request of a plain go; device 1 is current and
+  // stopped, so nothing is clocked and commands are taken at once.
+  EXPECT_EQ(cur_device, 1);
+  EXPECT_EQ(std::string(gui_prompt_text()), "1>");
+  EXPECT_EQ(dbg_state_table[0]->running, 1);
+  settle(1);
+  EXPECT_EQ(device_inst_table[0]->cyc, 0u);
+  EXPECT_EQ(device_inst_table[1]->cyc, 0u);
+  type("asm p:$200 nop");
+  type("asm p:$201 debug");
+  type("change pc $200");
+  // Go runs both until device 1 stops at its debug instruction.
+  run("go");
+  EXPECT_EQ(cur_device, 1);
+  EXPECT_GT(device_inst_table[1]->cyc, 0u);
+  EXPECT_EQ(device_inst_table[0]->cyc, device_inst_table[1]->cyc);
+  EXPECT_EQ(dbg_state_table[0]->running, 1);
+  EXPECT_EQ(dbg_state_table[1]->running, 0);
+}
+
+TEST_F(SimRun, ProfilerLogItemProfilesUntilLogOff) {
+  start();
+  load_fir();
+  type("log c cmds.log");
+  respond = [this](const kit::modal_record& r, kit::dialog*) {
+    return r.kind == "file" ? dir + "/prof" : std::string("Ok");
+  };
+  EXPECT_EQ(select("M_File_Log_Profile"), 1);
+  EXPECT_TRUE(has(session(), "Output profile:")) << session();
+  run("go");
+  type("log off p");
+  // The report's counts of the FIR: 6 set-up instructions, the do, 32
+  // passes of 13 and the debug instruction.
+  std::string report = read_file(dir + "/prof.log");
+  EXPECT_TRUE(has(report, "Instructions             :      424")) << report;
+  EXPECT_EQ(command_log(), (std::vector<std::string>{"log p " + dir + "/prof", "go", "log off p"}));
+  // A path the line would split is refused and nothing runs.
+  EXPECT_EQ(gui_apply_log_profile(nullptr, "a b"), 0);
+}
+
+}  // namespace
+}  // namespace simgui_test
