@@ -603,7 +603,7 @@ int sai_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < sim_rows(g) && (g.desc->rows[row].format & VF_WRITE)) sai(d, g).write_reg(row, *value);
   else if (row < SAI_WORDS) {
     g.regs[row] = *value;
-    g.regs[SAI_RX_OFF] = 0;  // the next clock runs in full
+    g.regs[SAI_RX_OFF] = g.regs[SAI_TX_OFF] = 0;  // the next clock runs in full
   }
   sim_note_change(d, g, row);
   return 1;
@@ -625,26 +625,73 @@ void sai_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
   }
 }
 
-// Whether a clock of the interface, both sections off and no master clock,
-// would change nothing: the last clock ran with both off (which leaves every
-// word at its value for off), and what such a clock reads (the word-select
-// polarities and inputs, the word-timing bits) is as it was then.
+// Whether the transmitter off, with no master clock, stays as it is: the
+// last clock ran it off (which leaves every word of it at its value for
+// off), and what such a clock reads (its word-select polarity and input,
+// its word-timing bit) is as it was then.
+bool sai_tx_idle(const uint32_t* r, const uint32_t* p, uint32_t first) {
+  uint32_t tcs = r[SAI_TCS];
+  if ((tcs & (SAI_MST | SAI_EN0 | SAI_EN1 | SAI_T2EN)) || !r[SAI_TX_OFF]) return false;
+  uint32_t wst = first << WST, tlrs = (tcs & SAI_LRS) ? 1 : 0;
+  return r[SAI_TX_WS_LEVEL] == ((p[0] & wst) ? 1u : 0u) && r[SAI_TX_WS_INTERNAL] == (tlrs ^ 1) &&
+         ((p[2] & wst) != 0) == !tlrs && r[SAI_TX_DWE] == ((tcs & SAI_DWT) ? 1u : 0u);
+}
+
+// Whether a clock of a receiver switched on as a slave, whose bit clock has
+// not started (its clock pin at the level that starts none), changes
+// nothing: the sequencer at rest with no edge to take, no transfer under
+// way or starting, the word select's generator, delay and hold with nothing
+// to do until an event, its pins released and its level taken. Only a
+// level on the clock pin, a write of its registers, a reset or an
+// acknowledge moves it on.
+bool sai_rx_waiting(const sim_device& d, const uint32_t* r, const uint32_t* p, uint32_t first) {
+  uint32_t rcs = r[SAI_RCS];
+  if (!(rcs & (SAI_EN0 | SAI_EN1)) || (rcs & SAI_MST) || d.sig[SIG_STOP] != 0 ||
+      d.sig[SIG_RESET] == 1)
+    return false;
+  uint32_t sck = first << SCKR, wsr = first << WSR;
+  if (((p[0] & sck) != 0) != ((rcs & SAI_CKP) != 0) || (p[3] & (sck | wsr))) return false;
+  if (r[SAI_RX_OFF] || r[SAI_RX_RUNNING] || r[SAI_RX_CLOCK_LOW] || r[SAI_RX_PREV_CLOCK_LOW] ||
+      r[SAI_RX_PHASE] || r[SAI_RX_CLOCK_HIGH] != 1 || r[SAI_RX_PREV_CLOCK_HIGH] != 1 ||
+      r[SAI_RX_EVENT] != EV_IDLE || r[SAI_RX_PREV_EVENT] != EV_IDLE)
+    return false;
+  if (r[SAI_RX_TRANSFER_STATE] > 1 || r[SAI_RX_TRANSFER] || r[SAI_RX_PREV_TRANSFER] ||
+      r[SAI_RX_DEC_A] != r[SAI_RX_PREV_DEC_A])
+    return false;
+  uint32_t lrs = (rcs & SAI_LRS) ? 1 : 0, ws = r[SAI_RX_WS_INTERNAL], level = r[SAI_RX_WS_LEVEL];
+  if (r[SAI_RX_WS_STATE] == 0 && (r[SAI_RX_DEC_C] || (r[SAI_RX_DEC_B] && ws != (lrs ^ 1))))
+    return false;
+  if (level != ((p[0] & wsr) ? 1u : 0u) || r[SAI_RX_DWT] != ((rcs & SAI_DWT) ? 1u : 0u))
+    return false;
+  if (!r[SAI_RX_RESYNC_WAIT] && r[SAI_RX_DEC_D] && ws != level && r[SAI_RX_WS_DELAYED] != level &&
+      ((rcs & SAI_REL) || r[SAI_RX_HOLD]))
+    return false;
+  bool ie = (rcs & SAI_XIE) != 0, rf = (rcs & SAI_RDF) != 0, lf = (rcs & SAI_LDF) != 0;
+  return r[SAI_RX_EXC_PENDING] == (ie && rf && lf ? 1u : 0u) &&
+         r[SAI_RX_LEFT_PENDING] == (ie && lf && !rf ? 1u : 0u) &&
+         r[SAI_RX_RIGHT_PENDING] == (ie && rf && !lf ? 1u : 0u);
+}
+
+// Whether a clock of the interface, no master clock and the transmitter
+// off, would change nothing: the receiver off as the transmitter (the last
+// clock ran it off, its inputs as they were then) or waiting for its first
+// bit clock.
 bool sai_idle(const sim_device& d, const sim_group& g) {
   const uint32_t* r = g.regs;
-  uint32_t rcs = r[SAI_RCS], tcs = r[SAI_TCS];
-  if ((rcs & (SAI_MST | SAI_EN0 | SAI_EN1)) || (tcs & (SAI_MST | SAI_EN0 | SAI_EN1 | SAI_T2EN)))
-    return false;
-  if (!r[SAI_RX_OFF] || !r[SAI_TX_OFF] || r[SAI_PRESCALE_COUNT] || r[SAI_BIT_CLOCK]) return false;
+  uint32_t rcs = r[SAI_RCS];
+  if ((rcs & SAI_MST) || r[SAI_PRESCALE_COUNT] || r[SAI_BIT_CLOCK]) return false;
   const reg_group& grp = d.type->groups[sim_index(d, g)];
   const uint32_t* p = d.pins + grp.port_index * PIN_STATE_WORDS;
   uint32_t first = grp.port_mask & (~grp.port_mask + 1);
-  uint32_t wsr = first << WSR, wst = first << WST;
-  uint32_t rlrs = (rcs & SAI_LRS) ? 1 : 0, tlrs = (tcs & SAI_LRS) ? 1 : 0;
-  return r[SAI_RX_WS_LEVEL] == ((p[0] & wsr) ? 1u : 0u) &&
-         r[SAI_TX_WS_LEVEL] == ((p[0] & wst) ? 1u : 0u) && r[SAI_RX_WS_INTERNAL] == (rlrs ^ 1) &&
-         r[SAI_TX_WS_INTERNAL] == (tlrs ^ 1) && ((p[2] & wsr) != 0) == !rlrs &&
-         ((p[2] & wst) != 0) == !tlrs && r[SAI_RX_DWT] == ((rcs & SAI_DWT) ? 1u : 0u) &&
-         r[SAI_TX_DWE] == ((tcs & SAI_DWT) ? 1u : 0u);
+  if (!sai_tx_idle(r, p, first)) return false;
+  if (rcs & (SAI_EN0 | SAI_EN1)) {
+    return !(r[SAI_TCS] & (SAI_RDF | SAI_LDF)) && !r[SAI_TX_EXC_PENDING] &&
+           !r[SAI_TX_LEFT_PENDING] && !r[SAI_TX_RIGHT_PENDING] && sai_rx_waiting(d, r, p, first);
+  }
+  if (!r[SAI_RX_OFF]) return false;
+  uint32_t wsr = first << WSR, rlrs = (rcs & SAI_LRS) ? 1 : 0;
+  return r[SAI_RX_WS_LEVEL] == ((p[0] & wsr) ? 1u : 0u) && r[SAI_RX_WS_INTERNAL] == (rlrs ^ 1) &&
+         ((p[2] & wsr) != 0) == !rlrs && r[SAI_RX_DWT] == ((rcs & SAI_DWT) ? 1u : 0u);
 }
 
 void sai_step(sim_device& d, sim_group& g) {

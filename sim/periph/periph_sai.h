@@ -53,7 +53,9 @@ enum : uint32_t {
 extern const sim_group_ops ops_sai;
 extern const char* const sai_io_help[];
 // The step of an interface with both sections off changes nothing once one
-// such step ran, and is skipped; false runs every step in full.
+// such step ran, nor does that of a slave receiver waiting for its first bit
+// clock with the transmitter off: both are skipped; false runs every step in
+// full.
 extern bool sai_skip_idle;
 
 // The counter logic of a section: from its count and control register the

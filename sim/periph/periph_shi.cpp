@@ -716,27 +716,65 @@ void shi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
   }
 }
 
+// Whether the requests already are what a clock's epilogue makes of hcsr.
+bool requests_settled(const uint32_t* r, uint32_t w) {
+  uint32_t rie = (w >> 12) & 3;
+  bool roe = (w & SHI_HROE) != 0;
+  return r[SHI_TX_PENDING] == ((w & SHI_HTDE) && (w & SHI_HTIE) ? 1u : 0u) &&
+         r[SHI_BERR_PENDING] == ((w & SHI_HBER) && (w & SHI_HBIE) ? 1u : 0u) &&
+         r[SHI_RXE_PENDING] == (roe && (w & SHI_HRIE0) ? 1u : 0u) &&
+         r[SHI_RX_PENDING] == ((w & SHI_HRNE) && rie == 1 && !roe ? 1u : 0u) &&
+         r[SHI_RXF_PENDING] == ((w & SHI_HRFF) && rie == 3 && !roe ? 1u : 0u);
+}
+
 // Whether a clock of the interface, off and not master, would change
 // nothing: the FIFO count, status bits, pins, clock level and requests
 // already as such a clock leaves them.
-bool shi_idle(const sim_device& d, const sim_group& g) {
+bool shi_off_idle(const sim_group& g, const uint32_t* p, uint32_t first) {
   const uint32_t* r = g.regs;
   uint32_t w = r[SHI_HCSR];
   if ((w & (SHI_HEN | SHI_HMST | SHI_HBUSY | SHI_HBER)) || (~w & (SHI_HTDE | SHI_HIDLE)) ||
       r[SHI_FIFO_COUNT] || r[SHI_STATE])
     return false;
-  const reg_group& grp = d.type->groups[sim_index(d, g)];
-  const uint32_t* p = d.pins + grp.port_index * PIN_STATE_WORDS;
-  uint32_t first = grp.port_mask & (~grp.port_mask + 1);
   uint32_t sck = first << PIN_SCK;
   if ((p[3] & (first << PIN_MOSI)) || r[SHI_PREV_CLOCK] != ((p[0] & sck) ? 1u : 0u)) return false;
   if (hrqe_of(w) == 0 && (p[3] & (first << PIN_HREQ))) return false;
-  uint32_t rie = (w >> 12) & 3;
-  bool roe = (w & SHI_HROE) != 0;
-  return r[SHI_TX_PENDING] == ((w & SHI_HTIE) ? 1u : 0u) && !r[SHI_BERR_PENDING] &&
-         r[SHI_RXE_PENDING] == (roe && (w & SHI_HRIE0) ? 1u : 0u) &&
-         r[SHI_RX_PENDING] == ((w & SHI_HRNE) && rie == 1 && !roe ? 1u : 0u) &&
-         r[SHI_RXF_PENDING] == ((w & SHI_HRFF) && rie == 3 && !roe ? 1u : 0u);
+  return requests_settled(r, w);
+}
+
+// Whether a clock of an SPI slave waiting for a master's select would
+// change nothing: nothing to load for sending, no edge on its clock pin (a
+// word starts only at one), hbusy already following ss, its pins driven
+// and released as the waiting row leaves them, the data pin's level kept,
+// the requests settled. Any change of these comes from outside the model:
+// its registers, its pins, a reset or an acknowledge.
+bool shi_slave_idle(const sim_device& d, const sim_group& g, const uint32_t* p, uint32_t first) {
+  const uint32_t* r = g.regs;
+  uint32_t w = r[SHI_HCSR];
+  if ((w & (SHI_HEN | SHI_HMST | SHI_HI2C | SHI_HTDE)) != (SHI_HEN | SHI_HTDE) || r[SHI_STATE] ||
+      d.sig[SIG_STOP] != 0 || d.sig[SIG_RESET] == 1)
+    return false;
+  const uint32_t in = p[0], out = p[2], en = p[3];
+  auto bit = [first](int pin) { return first << pin; };
+  if (r[SHI_PREV_CLOCK] != ((in & bit(PIN_SCK)) ? 1u : 0u)) return false;
+  if (((w & SHI_HBUSY) != 0) != !(in & bit(PIN_SS))) return false;
+  if (r[SHI_PREV_SDA] != ((in & bit(PIN_MISO)) ? 1u : 0u)) return false;
+  if (!(en & bit(PIN_MISO)) || (en & (bit(PIN_SCK) | bit(PIN_MOSI)))) return false;
+  uint32_t q = hrqe_of(w);
+  if (q == 0) {
+    if (en & bit(PIN_HREQ)) return false;
+  } else {
+    bool high = !(q == 1 && !(w & SHI_HRFF));
+    if (!(en & bit(PIN_HREQ)) || ((out & bit(PIN_HREQ)) != 0) != high) return false;
+  }
+  return requests_settled(r, w);
+}
+
+bool shi_idle(const sim_device& d, const sim_group& g) {
+  const reg_group& grp = d.type->groups[sim_index(d, g)];
+  const uint32_t* p = d.pins + grp.port_index * PIN_STATE_WORDS;
+  uint32_t first = grp.port_mask & (~grp.port_mask + 1);
+  return (g.regs[SHI_HCSR] & SHI_HEN) ? shi_slave_idle(d, g, p, first) : shi_off_idle(g, p, first);
 }
 
 // An idle interface sleeps until something reaches it: its registers, a

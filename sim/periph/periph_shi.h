@@ -46,8 +46,9 @@ enum : uint32_t {
 
 extern const sim_group_ops ops_shi;
 extern const char* const shi_io_help[];
-// The step of an interface that is off and not master changes nothing and
-// is skipped; false runs every step in full (the tests compare the two).
+// The step of an interface that is off and not master, or an SPI slave
+// that no master selects, changes nothing and is skipped; false runs every
+// step in full (the tests compare the two).
 extern bool shi_skip_idle;
 
 }  // namespace DSP_NS

@@ -2,12 +2,15 @@
 // register changes, pin changes, acknowledges and resets, run with and
 // without the skip, gives the same register words, pins and pending
 // vectors after every clock; and the skip does put models to sleep.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
 #include "sim/engine_fixture.h"
 #include "sim/periph/periph_pins.h"
 #include "sim/periph/periph_pwm.h"
+#include "sim/periph/periph_sai.h"
+#include "sim/periph/periph_shi.h"
 #include "sim/periph/periph_timer.h"
 #include "sim/periph/periph_wdg.h"
 
@@ -33,6 +36,25 @@ int group(sim_device& d, const char* name) {
   return -1;
 }
 
+// Steps of a script: a bus write, a bus read, the acknowledge of the
+// group's pending request.
+std::function<void(sim_device&)> xwr(uint32_t a, uint32_t v) {
+  return [a, v](sim_device& d) { xw(d, a, v); };
+}
+std::function<void(sim_device&)> rd(uint32_t a) {
+  return [a](sim_device& d) {
+    uint32_t v = 0;
+    sim_bus_read(d, a, &v, 1);
+  };
+}
+std::function<void(sim_device&)> ack(const char* name) {
+  return [name](sim_device& d) {
+    sim_group& g = d.groups[group(d, name)];
+    int v = g.ops->pending_vector(d, g);
+    if (v >= 0) g.ops->ack_vector(d, g, v);
+  };
+}
+
 // The rows, the pins and what each group offers; every `whole` clocks
 // also every word the models keep, read as the operations see them (a
 // napping model counts the clocks it slept in when its get is asked: the
@@ -55,7 +77,10 @@ std::vector<uint32_t> snapshot(sim_device& d, bool whole) {
 
 std::vector<std::vector<uint32_t>> run(const char* model, bool skip, const std::vector<action>& script,
                                        int clocks, int* slept, int whole) {
-  sim_skip_idle = skip;
+  // The SHI and SAI also skip by their own test of a clock that changes
+  // nothing: off with the rest, so that the run without skipping steps them
+  // all in full.
+  sim_skip_idle = shi_skip_idle = sai_skip_idle = skip;
   EXPECT_EQ(dev_define(0, model), 1);
   dev_make_current(0);
   sim_device& d = *device_inst_table[0]->engine;
@@ -69,7 +94,7 @@ std::vector<std::vector<uint32_t>> run(const char* model, bool skip, const std::
     trace.push_back(snapshot(d, (k + 1) % whole == 0));
   }
   dev_free(0);
-  sim_skip_idle = true;
+  sim_skip_idle = shi_skip_idle = sai_skip_idle = true;
   return trace;
 }
 
@@ -86,13 +111,6 @@ void same_with_and_without(const char* model, const std::vector<action>& script,
 }
 
 TEST_F(SimSkip, SameResultsWithAndWithoutTheSkip) {
-  auto ack = [](const char* name) {
-    return [name](sim_device& d) {
-      sim_group& g = d.groups[group(d, name)];
-      int v = g.ops->pending_vector(d, g);
-      if (v >= 0) g.ops->ack_vector(d, g, v);
-    };
-  };
   auto change = [](const char* name, uint32_t v) {
     return [name, v](sim_device& d) {
       int g, r;
@@ -150,20 +168,6 @@ TEST_F(SimSkip, SameResultsWithAndWithoutTheSkip) {
 // and on the external clock pin while no channel counts, then channels
 // started from the prescaler states the naps left.
 TEST_F(SimSkip, CountingModelsNapUntilTheirEvents) {
-  auto ack = [](const char* name) {
-    return [name](sim_device& d) {
-      sim_group& g = d.groups[group(d, name)];
-      int v = g.ops->pending_vector(d, g);
-      if (v >= 0) g.ops->ack_vector(d, g, v);
-    };
-  };
-  auto rd = [](uint32_t a) {
-    return [a](sim_device& d) {
-      uint32_t v = 0;
-      sim_bus_read(d, a, &v, 1);
-    };
-  };
-  auto xwr = [](uint32_t a, uint32_t v) { return [a, v](sim_device& d) { xw(d, a, v); }; };
   auto pn = [](uint32_t mask, bool high) { return [mask, high](sim_device& d) { pin(d, 5, mask, high); }; };
   std::vector<action> s55 = {
       {3, xwr(0xffff, 0xfffff)},
@@ -242,21 +246,7 @@ TEST_F(SimSkip, CountingModelsNapUntilTheirEvents) {
 // (prescaled and not, its clock pin held); each woken by its registers,
 // pins, acknowledges and resets, then at work and idle again.
 TEST_F(SimSkip, SerialPortsNapWhileIdle) {
-  auto xwr = [](uint32_t a, uint32_t v) { return [a, v](sim_device& d) { xw(d, a, v); }; };
-  auto rd = [](uint32_t a) {
-    return [a](sim_device& d) {
-      uint32_t v = 0;
-      sim_bus_read(d, a, &v, 1);
-    };
-  };
   auto pn = [](uint32_t mask, bool high) { return [mask, high](sim_device& d) { pin(d, 3, mask, high); }; };
-  auto ack = [](const char* name) {
-    return [name](sim_device& d) {
-      sim_group& g = d.groups[group(d, name)];
-      int v = g.ops->pending_vector(d, g);
-      if (v >= 0) g.ops->ack_vector(d, g, v);
-    };
-  };
   std::vector<action> s22 = {
       {40, xwr(0xffec, 0x8000 | 3u << 13 | 5)},  // prescaled, divider 5: pins not selected
       {90, rd(0xffee)},
@@ -302,6 +292,94 @@ TEST_F(SimSkip, SerialPortsNapWhileIdle) {
   EXPECT_EQ(d.asleep & (ssi | sci), 0u);
   clocks(200);  // the SCI's clock pin takes its level at its first phase
   EXPECT_EQ(d.asleep & (ssi | sci), ssi | sci);
+}
+
+// The SHI as a slave that no master selects and the SAI's receiver as a
+// slave waiting for its first bit clock sleep while switched on; each is
+// woken by its registers, its pins, acknowledges and resets, then works
+// (a word each way) and waits again.
+TEST_F(SimSkip, HostAndAudioSlavesSleepWhileWaiting) {
+  auto pn = [](int p, uint32_t mask, bool high) {
+    return [p, mask, high](sim_device& d) { pin(d, p, mask, high); };
+  };
+  auto hidden = [](const char* name, int word, uint32_t v) {
+    return [name, word, v](sim_device& d) {
+      sim_group& g = d.groups[group(d, name)];
+      uint32_t w[4] = {v};
+      g.ops->set_reg(d, g, word, w);
+    };
+  };
+  auto reset = [](int kind) { return [kind](sim_device& d) { sim_reset_groups(d, kind, -1); }; };
+  // SHI pins (group 2): mosi 1, ss 2, miso 4, sck 8, hreq $10. SAI pins
+  // (group 3): wsr 1, sckr 2.
+  std::vector<action> s44 = {
+      {10, xwr(0xffff, 0x3000 | 0xc00)},
+      {20, xwr(0xfff1, 0x1)},                    // SHI slave, ss as it is
+      {60, pn(2, 0x2, true)},                    // not selected
+      {100, xwr(0xfff1, 0x1 | 0x1000 | 0x80)},   // HRIE0, HRQE0: hreq driven
+      {130, pn(2, 0x2, false)},                  // selected
+  };
+  for (int k = 0; k < 20; k++) {
+    s44.push_back({140 + 6 * k, pn(2, 0x8, k % 2 == 0)});
+    s44.push_back({141 + 6 * k, pn(2, 0x1, k % 3 == 0)});
+  }
+  const std::vector<action> more = {
+      {270, pn(2, 0x2, true)},
+      {300, rd(0xfff3)},
+      {310, rd(0xfff1)},
+      {320, ack("shi")},
+      {350, xwr(0xfff3, 0x5a0000)},              // a word to send: at work
+      {400, reset(RESET_STOP)},
+      {420, xwr(0xfff0, 0)},                     // clock phase 0
+      {421, xwr(0xfff1, 0x1 | 0x180)},           // HRQE both
+      {450, pn(2, 0x8, true)},                   // sck without a select
+      {480, pn(2, 0x4, false)},                  // miso from outside
+      {500, hidden("shi", SHI_PREV_SDA, 1)},
+      {560, reset(RESET_HARDWARE)},
+      {600, xwr(0xfff1, 0x1 | 0x2)},             // I2C slave: awake
+      {610, xwr(0xfff1, 0)},
+      {620, xwr(0xffe1, SAI_EN0 | SAI_XIE)},     // SAI receiver as a slave
+      {650, pn(3, 0x1, true)},
+  };
+  s44.insert(s44.end(), more.begin(), more.end());
+  for (int k = 0; k < 60; k++) {
+    s44.push_back({700 + 3 * k, pn(3, 0x2, k % 2 == 0)});
+    if (k % 16 == 0) s44.push_back({701 + 3 * k, pn(3, 0x1, k % 32 != 0)});
+  }
+  const std::vector<action> last = {
+      {900, rd(0xffe2)},
+      {910, ack("sai")},
+      {920, xwr(0xffe1, 0)},
+      {930, xwr(0xffe1, SAI_EN1 | SAI_CKP)},     // the clock pin low: running at once
+      {960, pn(3, 0x2, true)},
+      {1000, xwr(0xffe1, 0)},
+      {1001, xwr(0xffe1, SAI_EN0 | SAI_CKP | SAI_LRS)},  // the clock pin high: waiting
+      {1040, pn(3, 0x1, false)},
+      {1050, reset(RESET_STOP)},
+      {1100, hidden("sai", SAI_TX_HOLD, 1)},
+      {1120, hidden("sai", SAI_RX_WS_STATE, 0)},
+      {1150, reset(RESET_HARDWARE)},
+      {1170, xwr(0xffe1, SAI_EN0 | SAI_EN1)},
+  };
+  s44.insert(s44.end(), last.begin(), last.end());
+  std::stable_sort(s44.begin(), s44.end(),
+                   [](const action& a, const action& b) { return a.clock < b.clock; });
+  same_with_and_without("81044", s44, 1250);
+  // And they do sleep while switched on.
+  sim_device& d = define(0, "81044");
+  const uint32_t shi = 1u << group(d, "shi"), sai = 1u << group(d, "sai");
+  auto clocks = [&](int n) {
+    for (int k = 0; k < n; k++) sim_clock_device(0);
+  };
+  xw(d, 0xfff1, 0x1);
+  xw(d, 0xffe1, SAI_EN0);
+  clocks(5);
+  EXPECT_EQ(d.asleep & (shi | sai), shi | sai);
+  pin(d, 2, 0x2, true);  // the SHI's ss: not selected
+  pin(d, 3, 0x1, true);  // the SAI's word select
+  EXPECT_EQ(d.asleep & (shi | sai), 0u);
+  clocks(3);
+  EXPECT_EQ(d.asleep & (shi | sai), shi | sai);
 }
 
 // The engine brings a napping group up to date before any of its
