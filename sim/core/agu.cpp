@@ -94,8 +94,16 @@ void core_agu_operand(core_ctx& c, uint32_t field, bool write_back) {
   uint32_t mode = field >> 3;
   if (mode == AGU_NO_UPDATE || mode == AGU_INDEXED || mode == AGU_ABSOLUTE) return;
   uint32_t reg = field & 7;
-  c.w[CS_R0 + reg] = c.w[core_agu_word(reg, CS_AGU_LATCH)];
-  core_note_changed(c, CS_R0 + int(reg));
+  uint32_t row = CS_R0 + reg;
+  c.w[row] = c.w[core_agu_word(reg, CS_AGU_LATCH)];
+  // A plain r without an output stream: its change marks at once.
+  uint32_t* at = c.attr;
+  if (c.agu_plain && !(at[row] & ATTR_OUT)) {
+    at[row] |= ATTR_CHANGE;
+    c.w[row] &= c.marks[row].mask;
+    return;
+  }
+  core_note_changed(c, int(row));
 }
 
 }  // namespace DSP_NS

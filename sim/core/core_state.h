@@ -344,7 +344,7 @@ struct core_mark_row {
   uint32_t mask;
   uint8_t parent;
   uint8_t first;   // composite: the first part's row
-  uint8_t parts;   // composite: the count of parts, else 0
+  uint8_t parts;   // composite: the count of parts (two or three), else 0
   uint8_t slow;
 };
 
@@ -372,8 +372,8 @@ struct core_ctx {
 constexpr bool core_model_is_v1(uint32_t model_bits) { return (model_bits & ~3u) == 0; }
 
 // The change marks of a row with nothing more to do; false leaves it to the
-// hook.
-inline bool core_mark_changed_fast(core_ctx& c, int row) {
+// hook. Always inline: where the row is a constant its tests fold away.
+__attribute__((always_inline)) inline bool core_mark_changed_fast(core_ctx& c, int row) {
   if (!c.marks || unsigned(row) >= unsigned(CS_REG_ROWS)) return false;
   const core_mark_row& m = c.marks[row];
   if (m.slow) return false;
@@ -385,20 +385,23 @@ inline bool core_mark_changed_fast(core_ctx& c, int row) {
     c.w[row] &= m.mask;
     return true;
   }
-  uint32_t any = at[row];
-  for (int i = 0; i < m.parts; i++) any |= at[m.first + i];
-  if (any & ATTR_OUT) return false;
-  for (int i = 0; i < m.parts; i++) {
-    at[m.first + i] |= ATTR_CHANGE;
-    c.w[m.first + i] &= c.marks[m.first + i].mask;
-  }
+  // A composite has two or three parts: p2 is the second again for two, and
+  // marking a part twice is marking it once.
+  const int p0 = m.first, p1 = p0 + 1, p2 = p0 + m.parts - 1;
+  if ((at[row] | at[p0] | at[p1] | at[p2]) & ATTR_OUT) return false;
+  at[p0] |= ATTR_CHANGE;
+  at[p1] |= ATTR_CHANGE;
+  at[p2] |= ATTR_CHANGE;
+  c.w[p0] &= c.marks[p0].mask;
+  c.w[p1] &= c.marks[p1].mask;
+  c.w[p2] &= c.marks[p2].mask;
   at[row] |= ATTR_CHANGE;
   return true;
 }
 
 // The read marks of a row without an input stream; false leaves it to the
 // hook.
-inline bool core_mark_read_fast(core_ctx& c, int row) {
+__attribute__((always_inline)) inline bool core_mark_read_fast(core_ctx& c, int row) {
   if (!c.marks || unsigned(row) >= unsigned(CS_REG_ROWS)) return false;
   const core_mark_row& m = c.marks[row];
   if (m.slow) return false;
@@ -409,10 +412,11 @@ inline bool core_mark_read_fast(core_ctx& c, int row) {
     at[m.parent] |= ATTR_TAKEN;
     return true;
   }
-  uint32_t any = 0;
-  for (int i = 0; i < m.parts; i++) any |= at[m.first + i];
-  if (any & ATTR_IN) return false;
-  for (int i = 0; i < m.parts; i++) at[m.first + i] |= ATTR_TAKEN;
+  const int p0 = m.first, p1 = p0 + 1, p2 = p0 + m.parts - 1;
+  if ((at[p0] | at[p1] | at[p2]) & ATTR_IN) return false;
+  at[p0] |= ATTR_TAKEN;
+  at[p1] |= ATTR_TAKEN;
+  at[p2] |= ATTR_TAKEN;
   at[row] |= ATTR_TAKEN;
   return true;
 }

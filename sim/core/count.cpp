@@ -53,20 +53,13 @@ int count_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   return 1;
 }
 
-void count_step(sim_device& d, sim_group& g) {
+namespace {
+
+// The clock of the counter group when a mark or a value moved: out of the
+// usual clock's way, so that it needs no saved registers.
+__attribute__((noinline)) void count_step_slow(sim_device& d, sim_group& g) {
   uint32_t* shown = g.regs;
   const uint32_t* cnt = d.st->cnt;
-  // The usual clock: cyc's change marks are still set (nothing cleared them
-  // since the last clock) and no output stream takes it, ictr and the
-  // counters are as shown. Setting the marks again would change nothing.
-  if ((g.attr[ROW_CYC] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE &&
-      d.inst->ictr == shown[ROW_ICTR] && cnt[0] == shown[ROW_CNT1] &&
-      cnt[1] == shown[ROW_CNT1 + 1] && cnt[2] == shown[ROW_CNT1 + 2] &&
-      cnt[3] == shown[ROW_CNT1 + 3]) {
-    shown[ROW_CYC] &= g.desc->rows[ROW_CYC].mask;
-    d.sig[SIG_CLOCK] ^= 1;
-    return;
-  }
   note(d, g, ROW_CYC);
   d.sig[SIG_CLOCK] ^= 1;
   if (d.inst->ictr != shown[ROW_ICTR]) {
@@ -78,6 +71,31 @@ void count_step(sim_device& d, sim_group& g) {
       shown[ROW_CNT1 + i] = cnt[i];
       note(d, g, ROW_CNT1 + i);
     }
+}
+
+}  // namespace
+
+void count_step(sim_device& d, sim_group& g) {
+  uint32_t* shown = g.regs;
+  const uint32_t* cnt = d.st->cnt;
+  // The usual clock: cyc's change marks are still set (nothing cleared them
+  // since the last clock) and no output stream takes it, ictr and the
+  // counters are as shown. Setting the marks again would change nothing.
+  // ictr moved at an instruction's end: with its marks standing too, taking
+  // the new value is all its note would do.
+  const uint32_t* at = g.attr;
+  if ((at[ROW_CYC] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE && cnt[0] == shown[ROW_CNT1] &&
+      cnt[1] == shown[ROW_CNT1 + 1] && cnt[2] == shown[ROW_CNT1 + 2] &&
+      cnt[3] == shown[ROW_CNT1 + 3]) {
+    uint32_t ictr = d.inst->ictr;
+    if (ictr == shown[ROW_ICTR] || (at[ROW_ICTR] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE) {
+      shown[ROW_ICTR] = ictr & g.desc->rows[ROW_ICTR].mask;
+      shown[ROW_CYC] &= g.desc->rows[ROW_CYC].mask;
+      d.sig[SIG_CLOCK] ^= 1;
+      return;
+    }
+  }
+  count_step_slow(d, g);
 }
 
 }  // namespace DSP_NS

@@ -598,6 +598,16 @@ namespace {
 // The run status line of a front end that shows one; out of the clock's way.
 __attribute__((noinline, cold)) void show_status_line() { prof_hooks.status_line(); }
 
+// The C I/O service answers only at its send and receive addresses: the test
+// it would make first, without the call, on the device it serves.
+inline bool cio_at_address() {
+  const dbg_state* s = cur_state;
+  if (!s || !cur_inst) return false;
+  uint32_t pc = cur_inst->pc;
+  return (s->cio_send_address != 0 && pc == s->cio_send_address) ||
+         (s->cio_receive_address != 0 && pc == s->cio_receive_address);
+}
+
 }  // namespace
 
 int sim_break_check(sim_device& d) {
@@ -608,6 +618,18 @@ int sim_break_check(sim_device& d) {
   if (!(inst->flags & SIM_ST_BOUNDARY) && !st->break_head && st->run_mode == RUN_GO &&
       !prof_hooks.status_line && !ses_interrupt_request.load(std::memory_order_relaxed)) {
     inst->flags &= ~SIM_ST_PC;
+    return 0;
+  }
+  // An instruction's end in such a run that asks for no stop: what the
+  // evaluation below comes to, without its tests.
+  if ((inst->flags & SIM_ST_BOUNDARY) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) &&
+      !inst->abort && !st->break_head &&
+      st->run_mode == RUN_GO && st->run_count != 0 && !prof_hooks.status_line &&
+      !ses_interrupt_request.load(std::memory_order_relaxed)) {
+    st->jump_taken = 0;
+    st->input_eof = 0;
+    inst->flags &= ~SIM_ST_PC;
+    if (st->cio_enabled && cio_at_address()) cio_service();
     return 0;
   }
   // The request of Ctrl-C becomes the abort of the device in its clock.
@@ -684,7 +706,7 @@ int sim_break_check(sim_device& d) {
       break;
   }
   if (show) show_stop(d, stop);
-  if (boundary && st->cio_enabled) cio_service();
+  if (boundary && st->cio_enabled && cio_at_address()) cio_service();
   return stop;
 }
 

@@ -102,8 +102,10 @@ void sim_clock_device(int n) {
   if (n < 0 || n >= DEV_LIMIT) return;
   device_inst* inst = device_inst_table[n];
   if (!inst || !inst->engine) return;
-  sim_device& d = *inst->engine;
-  cur_inst = inst;
+  sim_clock_engine(*inst->engine, n);
+}
+
+void sim_clock_engine(sim_device& d, int n) {
   sim_clock_phase0(d);
   sim_clock_phase1(d);
   sim_clock_phase2(d);

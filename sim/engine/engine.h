@@ -430,6 +430,9 @@ constexpr reg_group_desc sim_desc(const sim_group_ops& ops, uint32_t flags, int3
 
 // One clock of device n; only the run driver calls it.
 void sim_clock_device(int n);
+// The same for a device the caller resolved (the run driver, once per
+// batch): d is device n's engine.
+void sim_clock_engine(sim_device& d, int n);
 // One batch of the run driver. Before each clock pass: nothing is clocked
 // when the current device is not running, and the first defined,
 // switched-on device that is not running ends the run (it becomes current

@@ -19,15 +19,24 @@ namespace {
 struct clock_list {
   int count = 0;
   int dev[DEV_LIMIT];
+  sim_device* engine[DEV_LIMIT];  // dev's engines, resolved once per batch
+  // The defined devices, which the stop rule looks at after every clock.
+  int defined_count = 0;
+  int defined[DEV_LIMIT];
   uint64_t generation = 0;
 };
 
 void take_devices(clock_list& l) {
   l.count = 0;
+  l.defined_count = 0;
   l.generation = sim_device_generation;
   for (int n = 0; n < DEV_LIMIT; n++) {
     device_inst* inst = device_inst_table[n];
-    if (inst && inst->engine && !(inst->flags & SIM_ST_HELD)) l.dev[l.count++] = n;
+    if (inst && inst->engine && !(inst->flags & SIM_ST_HELD)) {
+      l.engine[l.count] = inst->engine;
+      l.dev[l.count++] = n;
+    }
+    if (dbg_state_table[n]) l.defined[l.defined_count++] = n;
   }
 }
 
@@ -57,8 +66,10 @@ bool runs(int n) {
 
 // The stop rule: the first defined device, in number order, that is
 // switched on and not running becomes current and its session is shown.
-bool stop_rule() {
-  for (int n = 0; n < DEV_LIMIT; n++) {
+// It runs after every clock, so it looks only at the defined devices.
+bool stop_rule(const clock_list& l) {
+  for (int k = 0; k < l.defined_count; k++) {
+    int n = l.defined[k];
     dbg_state* st = dbg_state_table[n];
     device_inst* inst = device_inst_table[n];
     if (!st || st->running || !inst || (inst->flags & DEV_SWITCHED_OFF)) continue;
@@ -89,12 +100,12 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
   }
   bool stopped = false;
   for (int i = 0; i < batch && !stopped; i++) {
-    if (!runs(cur_device) || stop_rule()) {
+    if (!runs(cur_device) || stop_rule(l)) {
       stopped = true;
       break;
     }
     for (int k = 0; k < l.count; k++) {
-      sim_clock_device(l.dev[k]);
+      sim_clock_engine(*l.engine[k], l.dev[k]);
       if (l.generation != sim_device_generation) {
         // A breakpoint's command defined or freed a device: the list is
         // taken again, going on after the device just clocked.
