@@ -81,12 +81,26 @@ const sf_layout& lay = layouts[DSP_SIM];
 
 enum sf_result { SF_OK = 0, SF_BAD = 1, SF_HALT = 2 };
 
+// The memory words of a file as its check read them, block after block, and
+// where the text of each block's words ends: the load writes them from here
+// instead of reading them again.
+// Only the words the link reaches are kept; without memory for them the
+// load reads the text again.
+struct kept_words {
+  std::vector<uint32_t> words;
+  std::vector<long> ends;
+  size_t at = 0;     // next word to write
+  size_t block = 0;  // next block
+  bool off = false;  // nothing kept
+};
+
 struct sf_io {
   FILE* f;
   int reading;
   int apply;       // reading: 0 checks only, 1 rebuilds
   int bad;         // reading: the file is bad; writing: a write failed
   int halt;        // a device write failed while rebuilding
+  kept_words* kept = nullptr;
 };
 
 // ---- reading primitives ----
@@ -620,6 +634,23 @@ void sx_storage(sf_io* io, uint32_t* words, uint32_t count) {
 void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
   int per = words_per_address(mb);
   uint64_t reach = tgt_address_reach();
+  kept_words* kept = io->kept;
+  if (kept && kept->off) kept = nullptr;
+  if (io->reading && io->apply && kept && kept->block < kept->ends.size()) {
+    // The check read these words: past their text, and all the block's
+    // words the link reaches in one write.
+    long end = kept->ends[kept->block++];
+    if (fseek(io->f, end, SEEK_SET) != 0) {
+      io->bad = 1;
+      return;
+    }
+    if (mb.low > reach) return;
+    uint64_t near = (mb.high < reach ? mb.high : reach) - uint64_t(mb.low) + 1;
+    const uint32_t* words = kept->words.data() + kept->at;
+    kept->at += size_t(near) * size_t(per);
+    if (!tgt_write(n, mb.space, mb.low, int(near), words)) io->halt = 1;
+    return;
+  }
   for (uint64_t a = mb.low; a <= mb.high && !failed(io); a += CHUNK) {
     int count = int(uint64_t(mb.high) - a + 1 < CHUNK ? uint64_t(mb.high) - a + 1 : CHUNK);
     int words = count * per;
@@ -632,9 +663,29 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
       for (int i = near * per; i < words; i++) buf[i] = 0;
     }
     for (int i = 0; i < words; i++) sx_hex(io, &buf[i], (i % 8 == 7 || i == words - 1) ? "\n" : " ");
+    if (io->reading && !io->apply && kept && !kept->off && !io->bad) {
+      try {
+        kept->words.insert(kept->words.end(), buf, buf + near * per);
+      } catch (...) {
+        kept->off = true;
+        kept->words = {};
+      }
+    }
     if (io->reading && io->apply && !io->bad && near > 0 &&
         !tgt_write(n, mb.space, uint32_t(a), near, buf))
       io->halt = 1;
+  }
+  if (io->reading && !io->apply && kept && !kept->off && !io->bad) {
+    long end = ftell(io->f);
+    try {
+      if (end >= 0) kept->ends.push_back(end);
+    } catch (...) {
+      end = -1;
+    }
+    if (end < 0) {
+      kept->off = true;
+      kept->words = {};
+    }
   }
 }
 
@@ -1434,13 +1485,14 @@ int state_read(const char* path) {
   FILE* f = fopen(path, "r");
   if (!f) return 1;
   set_folder(path);
-  sf_io check{f, 1, 0, 0, 0};
+  kept_words kept;
+  sf_io check{f, 1, 0, 0, 0, &kept};
   if (read_slots(&check) != SF_OK) {
     fclose(f);
     return 1;
   }
   rewind(f);
-  sf_io io{f, 1, 1, 0, 0};
+  sf_io io{f, 1, 1, 0, 0, &kept};
   int r = read_slots(&io);
   fclose(f);
   if (r == SF_BAD || !dev_defined(cur_device)) fresh_device_zero();

@@ -722,6 +722,21 @@ uint32_t board_recv(emu_board_state* b, uint8_t select, uint8_t* bytes, uint32_t
   return count;
 }
 
+// A status poll whose value the handshake does not look at. While none of
+// the converters it would look at runs its chip or asks for service, all
+// it does is leave them unwatched: done here without the poll.
+inline void send_poll(emu_board_state* b) {
+  uint8_t scan = b->watch | b->handed_out;
+  for (int k = 0; scan; k++, scan >>= 1) {
+    const emu_conv& c = b->conv[k];
+    if ((scan & 1) && (!c.chip.debug_mode || c.chip.service_request)) {
+      (void)status(b);
+      return;
+    }
+  }
+  b->watch = 0;
+}
+
 // The port accesses of the host's write handshake, byte after byte, for
 // the bytes a converter takes for sure (no refusal or hold set up by a
 // test): the data port, the select, the strobe, the status showing the
@@ -734,9 +749,9 @@ uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, ui
     board_out(b, 1, bytes[i]);
     select_out(b, select);
     select_out(b, uint8_t(select | 2));
-    (void)status(b);
+    send_poll(b);
     select_out(b, select);
-    (void)status(b);
+    send_poll(b);
     board_out(b, 1, 0);
   }
   return count;

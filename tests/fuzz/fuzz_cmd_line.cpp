@@ -7,9 +7,15 @@
 //
 // Left out: interactive actions and the lines that wait for a key or for a
 // running device (wait), end the process (quit), or start a program
-// (system, a break action running a command); and file names that lead out
+// (system, a break action running a command); file names that lead out
 // of the scratch folder (a '/' or '\' in a line of a command that names a
-// file, ".." in a path command).
+// file, ".." in a path command); and memory ranges of more than
+// RUNNING_RANGE_MAX words while a device runs. The emulated chip runs on at
+// every status poll of the board's byte handshakes, six to a word read, so
+// that the display of a 64K range of a running chip clocks it some 200
+// million times: a minute in this build, though nothing is wrong. Shorter
+// ranges take the same paths, and the commands refused while the device
+// runs keep every range.
 //
 // Input: the first byte picks typed lines (even) or a command file (odd);
 // the rest are the lines.
@@ -29,6 +35,7 @@ namespace {
 using fuzz::check;
 
 constexpr int MAX_LINES = 200;  // command files may call one another
+constexpr uint32_t RUNNING_RANGE_MAX = 256;
 
 const char* const left_out[] = {"quit", "system", "wait"};
 const char* const names_files[] = {"load", "save", "log", "input", "output", "redirect",
@@ -42,6 +49,24 @@ bool in(const char* name, const char* const* list, size_t n) {
   return false;
 }
 
+bool any_running() {
+  for (int n = 0; n < hw::DEV_LIMIT; n++)
+    if (hw::dev_defined(n) && hw::dbg_state_table[n] && hw::dbg_state_table[n]->running) return true;
+  return false;
+}
+
+// A memory range operand longer than RUNNING_RANGE_MAX words (one that
+// wraps past the end of its block counts as long).
+bool long_range() {
+  for (int i = 1; i <= hw::cmd_ps.count && i < hw::CMD_MAX_TOKENS; i++) {
+    char k = hw::cmd_ps.kind[i];
+    if (k != 'P' && k != 'X') continue;
+    const hw::dsp_value& v = hw::cmd_ps.val[i];
+    if (v.mid < v.lo || v.mid - v.lo >= RUNNING_RANGE_MAX) return true;
+  }
+  return false;
+}
+
 // The parsed line may run.
 bool may_run(const hw::cmd_action* act) {
   if (!act || (act->flags & hw::CMD_INTERACTIVE)) return false;
@@ -49,7 +74,9 @@ bool may_run(const hw::cmd_action* act) {
   bool leaves = strchr(text, '/') || strchr(text, '\\');
   if (act == &hw::cmd_macro_action) return !leaves;
   if (!hw::cmd_ps.line || hw::cmd_ps.kind[1] != 'c') return true;
-  const char* name = hw::cmd_table[hw::cmd_ps.val[1].lo]->name;
+  const hw::cmd_record* rec = hw::cmd_table[hw::cmd_ps.val[1].lo];
+  if (rec->run_ok && long_range() && any_running()) return false;
+  const char* name = rec->name;
   if (in(name, left_out, std::size(left_out))) return false;
   if (in(name, names_files, std::size(names_files)) && leaves) return false;
   if (strcmp(name, "path") == 0 && strstr(text, "..")) return false;
