@@ -9,7 +9,8 @@ namespace DSP_NS {
 namespace {
 
 enum : int {
-  ROW_CNT1 = 0, ROW_CYC = 4, ROW_EOF = 5, ROW_ICTR = 6, ROW_JUMP = 7, ROW_STOP = 8, ROWS = 9,
+  ROW_CNT1 = COUNT_ROW_CNT1, ROW_CYC = COUNT_ROW_CYC, ROW_EOF = 5, ROW_ICTR = COUNT_ROW_ICTR,
+  ROW_JUMP = 7, ROW_STOP = 8, ROWS = 9,
 };
 
 uint32_t source(const sim_device& d, int row) {
@@ -53,8 +54,6 @@ int count_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   return 1;
 }
 
-namespace {
-
 // The clock of the counter group when a mark or a value moved: out of the
 // usual clock's way, so that it needs no saved registers.
 __attribute__((noinline)) void count_step_slow(sim_device& d, sim_group& g) {
@@ -71,31 +70,6 @@ __attribute__((noinline)) void count_step_slow(sim_device& d, sim_group& g) {
       shown[ROW_CNT1 + i] = cnt[i];
       note(d, g, ROW_CNT1 + i);
     }
-}
-
-}  // namespace
-
-void count_step(sim_device& d, sim_group& g) {
-  uint32_t* shown = g.regs;
-  const uint32_t* cnt = d.st->cnt;
-  // The usual clock: cyc's change marks are still set (nothing cleared them
-  // since the last clock) and no output stream takes it, ictr and the
-  // counters are as shown. Setting the marks again would change nothing.
-  // ictr moved at an instruction's end: with its marks standing too, taking
-  // the new value is all its note would do.
-  const uint32_t* at = g.attr;
-  if ((at[ROW_CYC] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE && cnt[0] == shown[ROW_CNT1] &&
-      cnt[1] == shown[ROW_CNT1 + 1] && cnt[2] == shown[ROW_CNT1 + 2] &&
-      cnt[3] == shown[ROW_CNT1 + 3]) {
-    uint32_t ictr = d.inst->ictr;
-    if (ictr == shown[ROW_ICTR] || (at[ROW_ICTR] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE) {
-      shown[ROW_ICTR] = ictr & g.desc->rows[ROW_ICTR].mask;
-      shown[ROW_CYC] &= g.desc->rows[ROW_CYC].mask;
-      d.sig[SIG_CLOCK] ^= 1;
-      return;
-    }
-  }
-  count_step_slow(d, g);
 }
 
 }  // namespace DSP_NS

@@ -11,6 +11,35 @@ int count_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 // The value is the first word ORed with the second shifted left by 24; cnt1-
 // cnt4, cyc and ictr take it, eof, jump and stop keep their sources.
 int count_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
-void count_step(sim_device& d, sim_group& g);
+
+enum : int { COUNT_ROW_CNT1 = 0, COUNT_ROW_CYC = 4, COUNT_ROW_ICTR = 6 };
+
+// The clock when a mark or a value moved.
+void count_step_slow(sim_device& d, sim_group& g);
+
+// The group's clock, here so that the clock takes it in without a call.
+inline void count_step(sim_device& d, sim_group& g) {
+  uint32_t* shown = g.regs;
+  const uint32_t* cnt = d.st->cnt;
+  // The usual clock: cyc's change marks are still set (nothing cleared them
+  // since the last clock) and no output stream takes it, ictr and the
+  // counters are as shown. Setting the marks again would change nothing.
+  // ictr moved at an instruction's end: with its marks standing too, taking
+  // the new value is all its note would do.
+  const uint32_t* at = g.attr;
+  if ((at[COUNT_ROW_CYC] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE &&
+      cnt[0] == shown[COUNT_ROW_CNT1] && cnt[1] == shown[COUNT_ROW_CNT1 + 1] &&
+      cnt[2] == shown[COUNT_ROW_CNT1 + 2] && cnt[3] == shown[COUNT_ROW_CNT1 + 3]) {
+    uint32_t ictr = d.inst->ictr;
+    if (ictr == shown[COUNT_ROW_ICTR] ||
+        (at[COUNT_ROW_ICTR] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE) {
+      shown[COUNT_ROW_ICTR] = ictr & g.desc->rows[COUNT_ROW_ICTR].mask;
+      shown[COUNT_ROW_CYC] &= g.desc->rows[COUNT_ROW_CYC].mask;
+      d.sig[SIG_CLOCK] ^= 1;
+      return;
+    }
+  }
+  count_step_slow(d, g);
+}
 
 }  // namespace DSP_NS

@@ -3,6 +3,7 @@
 // history, the cycle count, the stop evaluation, the profiler, the stop.
 #include <cstring>
 
+#include "sim/core/count.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"
 
@@ -63,9 +64,13 @@ inline void sim_clock_phase3(sim_device& d, int n) {
     if (sim_clock_halted(d)) return;
   }
   // A step may wake a later group or put itself to sleep: asleep is read
-  // again for each.
+  // again for each. The counter group's step, in every model's list and
+  // run every clock, is taken in without the call through the list.
   for (const sim_step *s = d.steps, *end = s + d.step_count; s != end; s++)
-    if (!(d.asleep & s->bit)) s->fn(d, *s->g);
+    if (!(d.asleep & s->bit)) {
+      if (s->fn == count_step) count_step(d, *s->g);
+      else s->fn(d, *s->g);
+    }
   d.ticks++;
   if (d.inst->flags & SIM_ST_DONE) core_boundary(d);
   if (d.pin_outputs) stream_output_pins(d);
