@@ -1,18 +1,11 @@
 #include "sim/core/agu.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 
 namespace DSP_NS {
 
 namespace {
-
-// Offset and direction by mode: the offset register, the constant 1 or
-// nothing; subtraction complements the offset and carries in 1.
-enum : uint8_t { OFF_N, OFF_ONE, OFF_ZERO };
-constexpr uint8_t mode_offset[8] = {OFF_N, OFF_N, OFF_ONE, OFF_ONE, OFF_ZERO, OFF_N, OFF_ZERO, OFF_ONE};
-constexpr bool mode_subtracts[8] = {true, false, true, false, false, false, false, true};
 
 constexpr std::array<uint8_t, 256> rev8_table = [] {
   std::array<uint8_t, 256> t{};
@@ -32,30 +25,8 @@ constexpr bool is_ext_field(uint32_t field) { return field == 0x30 || field == 0
 
 }  // namespace
 
-uint32_t core_agu_calc(uint32_t r, uint32_t n, uint32_t m, uint32_t mode, bool v1) {
-  r &= 0xFFFF;
-  m &= 0xFFFF;
-  mode &= 7;
-  uint32_t off = mode_offset[mode] == OFF_N ? (n & 0xFFFF) : mode_offset[mode] == OFF_ONE ? 1u : 0u;
-  uint32_t c = mode_subtracts[mode] ? 1u : 0u;
-  uint32_t o = c ? off ^ 0xFFFF : off;
-
-  if (m == 0) return rev16((rev16(r) + rev16(o) + c) & 0xFFFF);
-
-  uint32_t e = (r + o + c) & 0xFFFF;
-  if (!v1 && (m & 0xC000) == 0x8000) {
-    // Multiple wrap: the low bits wrap inside their block, the high bits of r stay.
-    uint32_t mask = m & 0x7FFF;
-    return (e & mask) | (r & ~mask & 0xFFFF);
-  }
-
-  // Modulo m+1 inside the smallest power-of-two block that covers m; $FFFF
-  // makes the block the whole space, which is plain 16-bit wrap-around.
-  uint32_t h = (1u << std::bit_width(m)) - 1;
-  uint32_t len = m + 1;
-  bool carry = (r & h) + (o & h) + c > h;
-  if (o & 0x8000) return carry ? e : (e + len) & 0xFFFF;
-  return (carry || (e & h) > (m & h)) ? (e - len) & 0xFFFF : e;
+uint32_t core_agu_reverse(uint32_t r, uint32_t o, uint32_t c) {
+  return rev16((rev16(r) + rev16(o) + c) & 0xFFFF);
 }
 
 void core_agu_modify(core_ctx& c, uint32_t mode, uint32_t reg) {

@@ -5,6 +5,7 @@
 // The disassembler predicts addresses with rules of its own (dis.h); this is
 // the core model's arithmetic, which differs for modifiers $8000-$FFFE.
 #pragma once
+#include <bit>
 #include <cstdint>
 
 #include "sim/core/core_state.h"
@@ -23,9 +24,47 @@ enum : uint32_t {
   AGU_PRE_DEC = 7,     // -(Rn)
 };
 
+// Offset and direction by mode: the offset register, the constant 1 or
+// nothing; subtraction complements the offset and carries in 1.
+enum : uint8_t { AGU_OFF_N, AGU_OFF_ONE, AGU_OFF_ZERO };
+constexpr uint8_t agu_mode_offset[8] = {AGU_OFF_N,    AGU_OFF_N, AGU_OFF_ONE,  AGU_OFF_ONE,
+                                        AGU_OFF_ZERO, AGU_OFF_N, AGU_OFF_ZERO, AGU_OFF_ONE};
+constexpr bool agu_mode_subtracts[8] = {true, false, true, false, false, false, false, true};
+
+// Reverse carry (modifier 0): r plus the offset o and carry c with the
+// carry running from the high bit down.
+uint32_t core_agu_reverse(uint32_t r, uint32_t o, uint32_t c);
+
 // The arithmetic: r updated by the mode's offset (n, 1 or 0) under the
 // modifier m. All values 16 bits. v1: the 81000/81011 core (no multiple wrap).
-uint32_t core_agu_calc(uint32_t r, uint32_t n, uint32_t m, uint32_t mode, bool v1);
+// Inline: every memory operand of the core runs it.
+inline uint32_t core_agu_calc(uint32_t r, uint32_t n, uint32_t m, uint32_t mode, bool v1) {
+  r &= 0xFFFF;
+  m &= 0xFFFF;
+  mode &= 7;
+  uint32_t off = agu_mode_offset[mode] == AGU_OFF_N     ? (n & 0xFFFF)
+                 : agu_mode_offset[mode] == AGU_OFF_ONE ? 1u
+                                                        : 0u;
+  uint32_t c = agu_mode_subtracts[mode] ? 1u : 0u;
+  uint32_t o = c ? off ^ 0xFFFF : off;
+
+  if (m == 0) return core_agu_reverse(r, o, c);
+
+  uint32_t e = (r + o + c) & 0xFFFF;
+  if (!v1 && (m & 0xC000) == 0x8000) {
+    // Multiple wrap: the low bits wrap inside their block, the high bits of r stay.
+    uint32_t mask = m & 0x7FFF;
+    return (e & mask) | (r & ~mask & 0xFFFF);
+  }
+
+  // Modulo m+1 inside the smallest power-of-two block that covers m; $FFFF
+  // makes the block the whole space, which is plain 16-bit wrap-around.
+  uint32_t h = (1u << std::bit_width(m)) - 1;
+  uint32_t len = m + 1;
+  bool carry = (r & h) + (o & h) + c > h;
+  if (o & 0x8000) return carry ? e : (e + len) & 0xFFFF;
+  return (carry || (e & h) > (m & h)) ? (e - len) & 0xFFFF : e;
+}
 
 // Word numbers of a half's work words and latch.
 constexpr int core_agu_word(uint32_t reg, int which) {

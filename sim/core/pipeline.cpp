@@ -192,6 +192,28 @@ uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
   uint32_t mode = field >> 3, reg = field & 7;
   if (imm) *imm = field == 0x34;
   if (mode == AGU_ABSOLUTE) return field == 0x34 ? x.ext & M24 : x.ext & 0xFFFF;
+  // Plain r, m and n without streams: what core_agu_update and
+  // core_agu_operand do, without their calls and tests.
+  core_ctx& c = x.d.cc;
+  const uint32_t r_row = CS_R0 + reg, m_row = CS_M0 + reg, n_row = CS_N0 + reg;
+  uint32_t* at = c.attr;
+  if (c.agu_plain && !((at[r_row] | at[m_row] | at[n_row]) & ATTR_IN) && !(at[r_row] & ATTR_OUT)) {
+    at[r_row] |= ATTR_TAKEN;
+    at[m_row] |= ATTR_TAKEN;
+    at[n_row] |= ATTR_TAKEN;
+    uint32_t* half = x.w + core_agu_word(reg, 0);
+    uint32_t r = x.w[r_row], m = x.w[m_row], n = x.w[n_row];
+    half[CS_AGU_R] = r;
+    half[CS_AGU_M] = m;
+    half[CS_AGU_N] = n;
+    uint32_t latch = core_agu_calc(r, n, m, mode, c.v1);
+    half[CS_AGU_LATCH] = latch;
+    if (mode != AGU_NO_UPDATE && mode != AGU_INDEXED) {
+      at[r_row] |= ATTR_CHANGE;
+      x.w[r_row] = latch & c.marks[r_row].mask;
+    }
+    return ((mode == AGU_INDEXED || mode == AGU_PRE_DEC) ? latch : r) & 0xFFFF;
+  }
   uint32_t old = x.w[CS_R0 + reg];
   core_agu_update(x.d.cc, field, true);
   uint32_t addr = (mode == AGU_INDEXED || mode == AGU_PRE_DEC)
