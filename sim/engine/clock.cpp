@@ -66,11 +66,19 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   // A step may wake a later group or put itself to sleep: asleep is read
   // again for each. The counter group's step, in every model's list and
   // run every clock, is taken in without the call through the list.
-  for (const sim_step *s = d.steps, *end = s + d.step_count; s != end; s++)
-    if (!(d.asleep & s->bit)) {
-      if (s->fn == count_step) count_step(d, *s->g);
-      else s->fn(d, *s->g);
-    }
+  const sim_step* end = d.steps + d.step_count;
+  if ((d.asleep & d.early_steps) == d.early_steps && d.step_count &&
+      end[-1].fn == count_step) {
+    // The usual clock: every step before the counter group's (the last)
+    // asleep; as none of them runs, none wakes another.
+    if (!(d.asleep & end[-1].bit)) count_step(d, *end[-1].g);
+  } else {
+    for (const sim_step* s = d.steps; s != end; s++)
+      if (!(d.asleep & s->bit)) {
+        if (s->fn == count_step) count_step(d, *s->g);
+        else s->fn(d, *s->g);
+      }
+  }
   d.ticks++;
   if (d.inst->flags & SIM_ST_DONE) core_boundary(d);
   if (d.pin_outputs) stream_output_pins(d);

@@ -163,6 +163,7 @@ struct alignas(64) sim_device {
   uint32_t napped;              // groups with clocks slept that they have not taken
   uint64_t ticks;               // the device's clocks, for naps (never reset)
   uint64_t wake_tick;           // the earliest tick at which a napper wakes
+  uint32_t early_steps;         // the bits of every step but the last
   sim_step steps[SIM_MAX_GROUPS];
   // The core's pieces work through this context.
   core_ctx cc;

@@ -103,6 +103,8 @@ int tgt_device_attach(int n) {
     // step costs nothing.
     if (g > 0 && gi.ops->clock_step) d.steps[d.step_count++] = {gi.ops->clock_step, &gi, 1u << g};
   }
+  d.early_steps = 0;
+  for (int k = 0; k + 1 < d.step_count; k++) d.early_steps |= d.steps[k].bit;
   d.core_group = &d.groups[0];
   d.core_step = d.core_group->ops->clock_step;
   // The core's words are the core state, and the core steps every clock.
