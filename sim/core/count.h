@@ -18,7 +18,7 @@ enum : int { COUNT_ROW_CNT1 = 0, COUNT_ROW_CYC = 4, COUNT_ROW_ICTR = 6 };
 void count_step_slow(sim_device& d, sim_group& g);
 
 // The group's clock, here so that the clock takes it in without a call.
-inline void count_step(sim_device& d, sim_group& g) {
+__attribute__((always_inline)) inline void count_step(sim_device& d, sim_group& g) {
   uint32_t* shown = g.regs;
   const uint32_t* cnt = d.st->cnt;
   // The usual clock: cyc's change marks are still set (nothing cleared them

@@ -995,6 +995,12 @@ bool begin_instruction(sim_device& d) {
   return true;
 }
 
+// lc's change marks at every pass of a REP or a loop: with the row a
+// constant, a plain row's marks fold to a few stores.
+__attribute__((always_inline)) inline void mark_lc(sim_device& d) {
+  if (!core_mark_changed_fast(d.cc, CS_LC)) core_mark_changed_slow(d, CS_LC, true);
+}
+
 // The end of an instruction's last cycle: completion, REP, the loop end.
 void complete_instruction(sim_device& d) {
   uint32_t* w = d.core;
@@ -1014,10 +1020,10 @@ void complete_instruction(sim_device& d) {
       w[CS_REP_ACTIVE] = 0;
       w[CS_REP_ENDED] = 1;
       w[CS_PIPE_REPEAT] = 0;
-      core_mark_changed(d, CS_LC);
+      mark_lc(d);
     } else {
       w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
-      core_mark_changed(d, CS_LC);
+      mark_lc(d);
       w[CS_PIPE_REPEAT] = 1;
       inst->flags |= SIM_ST_REP;
       return;
@@ -1030,7 +1036,7 @@ void complete_instruction(sim_device& d) {
       uint32_t hi, lo;
       core_stack_pop(d, &hi, &lo);
       w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
-      core_mark_changed(d, CS_LC);
+      mark_lc(d);
       next = hi;
     } else {
       core_loop_exit(d);
