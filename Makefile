@@ -4,8 +4,6 @@ BUILD ?= build
 BENCH_BUILD ?= build-bench
 # make run: an optimised build of the programs alone, without sanitizers.
 RUN_BUILD ?= build-run
-# make bench: arguments given to every benchmark program.
-BENCH_ARGS ?=
 FUZZ_BUILD ?= build-fuzz
 # make fuzz: seconds per fuzz target, and the targets (all when empty).
 FUZZ_SECONDS ?= 15
@@ -42,7 +40,7 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@failed=""; for b in $(BENCH_BUILD)/bench/bench_*; do \
 	  [ -x "$$b" ] || continue; echo "== $$b"; \
-	  "$$b" $(BENCH_ARGS) || { echo "== FAILED: $$b (status $$?)"; failed="$$failed $$b"; }; \
+	  "$$b" || { echo "== FAILED: $$b (status $$?)"; failed="$$failed $$b"; }; \
 	done; \
 	if [ -n "$$failed" ]; then echo "== failed benchmarks:$$failed"; exit 1; fi
 
