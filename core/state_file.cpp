@@ -113,38 +113,84 @@ void skip_space(sf_io* io) {
   if (c != EOF) ungetc(c, io->f);
 }
 
-int digit_value(int c, int hex) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (!hex) return -1;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Character classes of the number scanner: a digit's value, then blanks,
+// then the rest (EOF among them, as byte 255).
+constexpr uint8_t CH_BLANK = 16, CH_OTHER = 17;
+struct char_classes {
+  uint8_t of[256];
+  constexpr char_classes() : of{} {
+    for (int c = 0; c < 256; c++) of[c] = CH_OTHER;
+    for (int c = '0'; c <= '9'; c++) of[c] = uint8_t(c - '0');
+    for (int c = 'a'; c <= 'f'; c++) of[c] = uint8_t(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; c++) of[c] = uint8_t(c - 'A' + 10);
+    for (int c : {' ', '\n', '\r', '\t'}) of[c] = CH_BLANK;
+  }
+};
+constexpr char_classes chars;
+inline unsigned char_class(int c) { return chars.of[c & 0xff]; }
 
 // A number token: an optional sign and digits of the base. Values beyond
-// 2^40 are refused here, every caller's range being far smaller.
+// 2^40 are refused here, every caller's range being far smaller. Memory
+// blocks make these most of a file: the blank ending a token is taken with
+// it (every reader skips blanks first), so that only a token ended by
+// something else puts its last character back.
 bool read_token(sf_io* io, int hex, long long* out) {
   if (io->bad) return false;
-  int c = next_char(io);
-  while (c == ' ' || c == '\n' || c == '\r' || c == '\t') c = next_char(io);
+  FILE* f = io->f;
+  int c = getc_unlocked(f);
+  while (char_class(c) == CH_BLANK) c = getc_unlocked(f);
   bool neg = c == '-';
-  if (neg) c = next_char(io);
+  if (neg) c = getc_unlocked(f);
+  const unsigned base = hex ? 16 : 10;
   long long v = 0;
   int digits = 0;
-  for (int d; (d = digit_value(c, hex)) >= 0; c = next_char(io)) {
-    v = v * (hex ? 16 : 10) + d;
+  for (unsigned d; (d = char_class(c)) < base; c = getc_unlocked(f)) {
+    v = v * base + d;
     if (v > (1LL << 40)) {
       io->bad = 1;
       return false;
     }
     digits++;
   }
-  if (c != EOF) ungetc(c, io->f);
+  if (c != EOF && c != ' ' && c != '\n') ungetc(c, f);
   if (digits == 0) {
     io->bad = 1;
     return false;
   }
   *out = neg ? -v : v;
+  return true;
+}
+
+// n memory words: hexadecimal tokens of at most 32 bits, as sx_hex reads
+// them one by one. The blocks' words are most of a file, so these are read
+// in one tight loop (kept out of the fuzz targets' coverage, whose every
+// path any block takes).
+bool read_hex_words(sf_io* io, uint32_t* out, int n) {
+  if (io->bad) return false;
+  FILE* f = io->f;
+  for (int i = 0; i < n; i++) {
+    int c = getc_unlocked(f);
+    while (char_class(c) == CH_BLANK) c = getc_unlocked(f);
+    bool neg = c == '-';
+    if (neg) c = getc_unlocked(f);
+    uint64_t v = 0;
+    unsigned d = char_class(c);
+    if (d >= 16) {
+      io->bad = 1;
+      return false;
+    }
+    for (; d < 16; d = char_class(c = getc_unlocked(f))) {
+      v = v * 16 + d;
+      if (v > UINT32_MAX) break;
+    }
+    // Only -0 is a word among the negative tokens.
+    if (v > UINT32_MAX || (neg && v != 0)) {
+      io->bad = 1;
+      return false;
+    }
+    if (c != EOF && c != ' ' && c != '\n') ungetc(c, f);
+    out[i] = uint32_t(v);
+  }
   return true;
 }
 
@@ -661,8 +707,10 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
         break;
       }
       for (int i = near * per; i < words; i++) buf[i] = 0;
+      for (int i = 0; i < words; i++) sx_hex(io, &buf[i], (i % 8 == 7 || i == words - 1) ? "\n" : " ");
+    } else {
+      read_hex_words(io, buf, words);
     }
-    for (int i = 0; i < words; i++) sx_hex(io, &buf[i], (i % 8 == 7 || i == words - 1) ? "\n" : " ");
     if (io->reading && !io->apply && kept && !kept->off && !io->bad) {
       try {
         kept->words.insert(kept->words.end(), buf, buf + near * per);

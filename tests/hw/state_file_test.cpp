@@ -502,6 +502,40 @@ TEST_F(StateFile, DamagedFilesAreRefusedWhole) {
   }
 }
 
+// A memory word is a hexadecimal token of at most 32 bits (the chip keeps
+// 24), any blanks around it; anything else refuses the whole file.
+TEST_F(StateFile, MemoryWordTokens) {
+  std::string path = file("words.borv");
+  zelt::emu_chip_mem_write(chip(0), zelt::EMU_SP_X, 0x5, 0xabcdef);
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  std::string good = slurp(path);
+  // Blocks that overlap hold the word each (the last one loaded wins).
+  std::vector<size_t> at;
+  for (size_t i = good.find(" abcdef "); i != std::string::npos; i = good.find(" abcdef ", i + 1))
+    at.push_back(i + 1);
+  ASSERT_FALSE(at.empty());
+  struct {
+    const char* token;
+    int refused;
+    uint32_t value;
+  } cases[] = {
+      {"abcdef", 0, 0xabcdef},           {"ABCDEF", 0, 0xabcdef},
+      {"000000000000abcdef", 0, 0xabcdef}, {"\tabcdef\r", 0, 0xabcdef},
+      {"ffffffff", 0, 0xffffff},         {"-0", 0, 0},
+      {"100000000", 1, 0},               {"-1", 1, 0},
+      {"-", 1, 0},                       {"abcdefg", 1, 0},
+      {"abc def", 1, 0},                 {"", 1, 0},
+  };
+  for (const auto& c : cases) {
+    std::string text = good;
+    for (auto i = at.rbegin(); i != at.rend(); ++i) text.replace(*i, 6, c.token);
+    spit(path, text);
+    zelt::emu_chip_mem_write(chip(0), zelt::EMU_SP_X, 0x5, 0x111111);
+    EXPECT_EQ(state_read(path.c_str()), c.refused) << "\"" << c.token << "\"";
+    EXPECT_EQ(mem(0, zelt::EMU_SP_X, 0x5), c.refused ? 0x111111u : c.value) << "\"" << c.token << "\"";
+  }
+}
+
 // Texts longer than any the file holds, as a path and as a header.
 TEST_F(StateFile, OverlongTextsAreRefused) {
   std::string path = file("long.borv");
