@@ -77,12 +77,14 @@ class engine_chip final : public zelt::chip {
     // the peripherals' registers, not memory.
     static uint32_t keep[zelt::EMU_SPACES][zelt::EMU_MEM_WORDS];
     auto memory = [](int s, uint32_t a) { return s != zelt::EMU_SP_X || a < CHIP_IO_BASE; };
+    sim_device& old = device();
     for (int s = 0; s < zelt::EMU_SPACES; s++)
-      for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++) keep[s][a] = memory(s, a) ? mem_read(s, a) : 0;
+      for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++) keep[s][a] = memory(s, a) ? word(old, s, a) : 0;
     define();
+    sim_device& d = device();
     for (int s = 0; s < zelt::EMU_SPACES; s++)
       for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++)
-        if (keep[s][a]) mem_write(s, a, keep[s][a]);
+        if (keep[s][a]) sim_mem_write_word(d, s, a, keep[s][a]);
   }
 
   // Memory cleared, registers as at reset: a fresh device, made when the
@@ -105,10 +107,7 @@ class engine_chip final : public zelt::chip {
 
   uint32_t mem_read(int space, uint32_t address) override {
     if (space < 0 || space >= zelt::EMU_SPACES || address >= zelt::EMU_MEM_WORDS) return 0;
-    sim_device& d = device();
-    uint32_t w[2] = {0, 0};
-    if (!sim_mem_read_word(d, space, address, w)) return 0;
-    return w[0] & 0xffffff;
+    return word(device(), space, address);
   }
 
   void mem_write(int space, uint32_t address, uint32_t word) override {
@@ -236,6 +235,12 @@ class engine_chip final : public zelt::chip {
     if (!dev_defined(n_)) define();
     dev_make_current(n_);
     return *device_inst_table[n_]->engine;
+  }
+
+  static uint32_t word(sim_device& d, int space, uint32_t address) {
+    uint32_t w[2] = {0, 0};
+    if (!sim_mem_read_word(d, space, address, w)) return 0;
+    return w[0] & 0xffffff;
   }
 
   void define() {

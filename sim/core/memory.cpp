@@ -120,15 +120,73 @@ int layout_bits(const layout_access& la) {
 
 // ---- one word ----
 
+void map_reset(sim_device& d);
+void map_make(sim_device& d, int g, int page);
+
+// The decoding of a page of the full path, for the debugger's accesses.
+// Decoding asks which blocks hold an address (and, on 81077, compares it
+// with page bounds), so when no block begins or ends inside the page every
+// address of it decodes as its first does: the page keeps that concrete
+// space and block. Else it decodes address by address.
+void decode_page(sim_device& d, int g, int page, sim_mem_page& p) {
+  uint32_t a0 = uint32_t(page) << SIM_MAP_PAGE_BITS, a1 = a0 + (1u << SIM_MAP_PAGE_BITS) - 1;
+  uint32_t m = (d.core_flags & CF_ADDR16) ? 0xffffu : 0xffffffffu;
+  auto splits = [&](uint32_t lo, uint32_t hi) {
+    return !(lo <= a0 && a1 <= hi) && !(a1 < lo || a0 > hi);
+  };
+  for (int k = 0; k < d.type->block_count; k++) {
+    const mem_block& mb = d.type->blocks[k];
+    if (splits(mb.low & m, mb.high & m) || splits(mb.low, mb.high)) {
+      p.flags |= SIM_PAGE_MIXED;
+      return;
+    }
+  }
+  int s = sim_space_of(d, g, a0);
+  p.space = uint8_t(s);
+  p.block = int16_t(holding(d, s, a0));
+  p.flags |= SIM_PAGE_DECODED;
+}
+
+// Where a debugger access of a concrete or generic space lands: the
+// concrete space, and in *b the block holding the address (-1: none). The
+// map's pages keep the decoding of a generic space; the core's own path
+// uses only those that lie in one internal block. The 81099 family decodes
+// by more than omr and is worked out address by address.
+int locate(sim_device& d, int space, uint32_t a, int* b) {
+  if (space != SP_P && space != SP_X && space != SP_Y && space != 4) {
+    *b = holding(d, space, a);
+    return space;
+  }
+  if (space == 4 || a > 0xffff || d.model == MODEL_81099 || d.model == MODEL_81111 ||
+      d.model == MODEL_81122) {
+    space = sim_space_of(d, space, a);
+    *b = holding(d, space, a);
+    return space;
+  }
+  if (d.map_omr != d.core[CS_PIPE_OMR_APPLIED]) map_reset(d);
+  int page = int(a >> SIM_MAP_PAGE_BITS);
+  sim_mem_page& p = d.map[space][page];
+  if (p.flags & SIM_PAGE_UNMADE) map_make(d, space, page);
+  if ((p.flags & SIM_PAGE_SLOW) && !(p.flags & (SIM_PAGE_DECODED | SIM_PAGE_MIXED)))
+    decode_page(d, space, page, p);
+  if (!(p.flags & SIM_PAGE_SLOW) || (p.flags & SIM_PAGE_DECODED)) {
+    *b = p.block;
+    return p.space;
+  }
+  space = sim_space_of(d, space, a);
+  *b = holding(d, space, a);
+  return space;
+}
+
 // Read of a concrete or generic one-word space.
 int read_one(sim_device& d, int space, uint32_t a, uint32_t* out) {
   *out = 0;
-  if (space == SP_P || space == SP_X || space == SP_Y || space == 4) space = sim_space_of(d, space, a);
+  int b;
+  space = locate(d, space, a, &b);
   if (external_space(space) && d.no_ext_bus) {
     *out = 5;  // no external bus: the data lines float
     return 1;
   }
-  int b = holding(d, space, a);
   if (b < 0) return 0;
   const mem_block& mb = d.type->blocks[b];
   if (mem_image* im = image(d, b)) return mem_image_get(im, a, out) ? 1 : 0;
@@ -144,9 +202,9 @@ int read_one(sim_device& d, int space, uint32_t a, uint32_t* out) {
 
 int write_one(sim_device& d, int space, uint32_t a, uint32_t value) {
   value &= 0xffffffu;
-  if (space == SP_P || space == SP_X || space == SP_Y || space == 4) space = sim_space_of(d, space, a);
+  int b;
+  space = locate(d, space, a, &b);
   if (external_space(space) && d.no_ext_bus) return 1;  // dropped: nothing holds it
-  int b = holding(d, space, a);
   if (b < 0) return 0;
   const mem_block& mb = d.type->blocks[b];
   if (mem_image* im = image(d, b)) return mem_image_put(im, a, value);

@@ -130,6 +130,11 @@ enum : uint8_t {
   SIM_PAGE_UNMADE = 0x01,   // not worked out since the map changed
   SIM_PAGE_SLOW = 0x02,     // the full path
   SIM_PAGE_DROP = 0x04,     // writes are dropped (ROM)
+  // The debugger's accesses, on a page of the full path: every address
+  // decodes to `space` and lies in `block` (-1: none), or the page
+  // decodes address by address.
+  SIM_PAGE_DECODED = 0x08,
+  SIM_PAGE_MIXED = 0x10,
 };
 struct sim_mem_page {
   uint32_t low;             // first address of the block

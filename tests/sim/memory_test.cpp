@@ -55,6 +55,55 @@ TEST_F(SimMemory, GenericAddressesByTheAppliedOmr) {
   }
 }
 
+// The debugger's generic accesses land where each address decodes to, on
+// every model, as the applied omr goes back and forth (their pages keep
+// the decoding): reading or writing a generic address is reading or
+// writing its concrete space. Three addresses of each page: both ends and
+// one inside; every concrete word starts out different.
+TEST_F(SimMemory, GenericAccessesLandWhereTheirAddressDecodes) {
+  const int concrete[] = {SP_PI, SP_PE, SP_PR, SP_XI, SP_XE, SP_XR, SP_YI, SP_YE, SP_YR};
+  // X from $FF80 up holds the peripherals' registers: read, never written.
+  auto writable = [](int g, uint32_t a) { return !(g == SP_X && a >= 0xff80); };
+  for (int t = 0; device_type_table[t]; t++) {
+    const char* model = device_type_table[t]->name;
+    sim_device& d = define(0, model);
+    for (int s : concrete)
+      for (uint32_t page = 0; page < 0x100; page++)
+        for (uint32_t a : {page << 8, page << 8 | 0x5b, page << 8 | 0xff})
+          if (writable(s <= SP_PR ? SP_P : s <= SP_XR ? SP_X : SP_Y, a))
+            poke(0, s, a, (uint32_t(s) << 16 | a) & 0xffffff);
+    for (uint32_t omr : {0x0u, 0x4u, 0x1u, 0x3u, 0x0u, 0x8u, 0x10u, 0x6u}) {
+      d.core[CS_PIPE_OMR_APPLIED] = omr;
+      int wrong = 0;
+      for (int g : {SP_P, SP_X, SP_Y})
+        for (uint32_t page = 0; page < 0x100; page++)
+          for (uint32_t a : {page << 8, page << 8 | 0x5b, page << 8 | 0xff}) {
+            int s = cur_type->ops->space_of_address(g, a);
+            uint32_t gw = 0xdead, sw = 0xbeef;
+            int gr = tgt_read(0, g, a, 1, &gw), sr = tgt_read(0, s, a, 1, &sw);
+            if (gr != sr || gw != sw) {
+              if (++wrong <= 5)
+                ADD_FAILURE() << model << " omr " << omr << " read " << g << ":" << a << " -> " << gw
+                              << ", its space " << s << " has " << sw;
+              continue;
+            }
+            if (!writable(g, a)) continue;
+            uint32_t v = (omr << 20 | uint32_t(g) << 16 | a) & 0xffffff;
+            poke(0, g, a, v);
+            gr = tgt_read(0, g, a, 1, &gw);
+            sr = tgt_read(0, s, a, 1, &sw);
+            if (gr != sr || gw != sw) {
+              if (++wrong <= 5)
+                ADD_FAILURE() << model << " omr " << omr << " write " << g << ":" << a << " -> " << gw
+                              << ", its space " << s << " has " << sw;
+            }
+          }
+      EXPECT_EQ(wrong, 0) << model << " omr " << omr;
+    }
+    dev_free(0);
+  }
+}
+
 // 81099, 81111, 81122: the operating-mode hook switches blocks in and out.
 TEST_F(SimMemory, SwitchedBlocksOf81099) {
   define(0, "81099");
