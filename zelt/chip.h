@@ -22,8 +22,10 @@ class chip_port {
  public:
   // Before the instruction at pc: 1 stops the chip before it.
   virtual int fetch(uint32_t pc) = 0;
-  // A data access of the instruction in flight.
+  // A data access of the instruction in flight; reported only while the
+  // port watches them.
   virtual void data(int space, uint32_t address, int write) = 0;
+  virtual int watches_data() { return 1; }
   // The instruction at pc is done; debug_stop is 1 when it was a debug
   // instruction that asks to stop. 1 stops the chip after it.
   virtual int done(uint32_t pc, int debug_stop) = 0;

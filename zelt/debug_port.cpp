@@ -86,6 +86,12 @@ class run_port final : public chip_port {
     return 0;
   }
 
+  // Only the X and Y comparators look at data accesses.
+  int watches_data() override {
+    uint32_t sel = (c_->tesk[EMU_TESK_OSCR] & 0x0f) >> 2;
+    return sel == 2 || sel == 3;
+  }
+
   void data(int space, uint32_t address, int write) override {
     uint32_t ctl = c_->tesk[EMU_TESK_OSCR] & 0x0f;
     uint32_t sel = ctl >> 2;

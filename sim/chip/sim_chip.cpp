@@ -43,7 +43,7 @@ engine_chip* running_chip = nullptr;
 
 void hook_boundary(sim_device& d);
 void hook_mem_ref(sim_device& d, int space, uint32_t address, int write);
-const sim_chip_hook_record chip_hooks = {hook_boundary, hook_mem_ref};
+const sim_chip_hook_record chip_hooks = {hook_boundary};
 
 // The debug port's memory spaces for a concrete space of the core; -1 for
 // the spaces the port does not watch.
@@ -148,6 +148,7 @@ class engine_chip final : public zelt::chip {
     dbg_state* st = d.st;
     port_ = &port;
     running_chip = this;
+    sim_chip_mem_ref = port.watches_data() ? hook_mem_ref : nullptr;
     int done = 0;
     if (need_fetch_) {
       need_fetch_ = false;
@@ -168,6 +169,7 @@ class engine_chip final : public zelt::chip {
     }
     st->running = 0;
     running_chip = nullptr;
+    sim_chip_mem_ref = nullptr;
     port_ = nullptr;
     return done;
   }

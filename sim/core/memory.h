@@ -84,7 +84,7 @@ inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* val
   uint32_t v = c[a - p->low];
   if (marks)
     for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].reads, a, v);
-  if (__builtin_expect(prof_live || sim_chip_hooks, 0)) sim_map_note_hooks(d, p->space, a, v, 0);
+  if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, v, 0);
   *value = v & 0xffffffu;
   return true;
 }
@@ -101,7 +101,7 @@ inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t val
   if (marks)
     for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].writes, a, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
-  if (__builtin_expect(prof_live || sim_chip_hooks, 0)) sim_map_note_hooks(d, p->space, a, value, 1);
+  if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, value, 1);
   return true;
 }
 

@@ -110,6 +110,7 @@ inline void sim_clock_phase3(sim_device& d, int n) {
 }  // namespace
 
 const sim_chip_hook_record* sim_chip_hooks = nullptr;
+void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int write) = nullptr;
 
 void sim_clock_device(int n) {
   if (n < 0 || n >= DEV_LIMIT) return;

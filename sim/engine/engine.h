@@ -461,13 +461,14 @@ int sim_run_alone(int n, int budget);
 // like the profiler's hooks: every instruction boundary, after the stop
 // evaluation and before the status word is consumed (the hook may request or
 // withdraw the stop in inst->flags), a halt before a debug instruction (the
-// boundary hook with SIM_ST_HALT set; the device stops), and every memory
-// access of the core. Null in the simulator itself.
+// boundary hook with SIM_ST_HALT set; the device stops), and the core's
+// memory accesses while its debug port watches them (sim_chip_mem_ref,
+// null while no data comparator is armed). Null in the simulator itself.
 struct sim_chip_hook_record {
   void (*boundary)(sim_device& d);
-  void (*mem_ref)(sim_device& d, int space, uint32_t address, int write);
 };
 extern const sim_chip_hook_record* sim_chip_hooks;
+extern void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int write);
 
 // Stand-ins of pieces still to come, each its own file (*_seam.cpp): the
 // instruction stage of the core, the breakpoints' evaluation, the streams.

@@ -44,7 +44,6 @@ struct write_log {
   int n = 0;
   bool overflow = false;
 } writes;
-void note_boundary(sim::sim_device&) {}
 void note_access(sim::sim_device&, int space, uint32_t address, int write) {
   if (!write) return;
   if (writes.n == 4096) {
@@ -54,7 +53,6 @@ void note_access(sim::sim_device&, int space, uint32_t address, int write) {
   writes.space[writes.n] = uint32_t(space);
   writes.addr[writes.n++] = address;
 }
-const sim::sim_chip_hook_record hooks = {note_boundary, note_access};
 
 // The data image's index of a space code, or -1.
 int data_index(uint32_t space) {
@@ -255,9 +253,9 @@ std::string checker::run(const program& p, const start_state& s, snapshot& out) 
   device_inst* inst = device_inst_table[DEV];
   uint32_t last = inst->ictr;
   long budget = 200 + 64 * long(p.words.size()) * 20;
-  sim_chip_hooks = &hooks;
+  sim_chip_mem_ref = note_access;
   struct unhook {
-    ~unhook() { sim_chip_hooks = nullptr; }
+    ~unhook() { sim_chip_mem_ref = nullptr; }
   } unhook_at_return;
   for (long c = 0;; ++c) {
     if (c > budget) return "the run does not reach the end of the block";
