@@ -235,8 +235,9 @@ class engine_chip final : public zelt::chip {
   // engine's operations.
   sim_device& device() {
     if (!dev_defined(n_)) define();
-    dev_make_current(n_);
-    return *device_inst_table[n_]->engine;
+    device_inst* inst = device_inst_table[n_];
+    if (cur_inst != inst) dev_make_current(n_);
+    return *inst->engine;
   }
 
   static uint32_t word(sim_device& d, int space, uint32_t address) {
