@@ -741,11 +741,33 @@ inline void send_poll(emu_board_state* b) {
 // the bytes a converter takes for sure (no refusal or hold set up by a
 // test): the data port, the select, the strobe, the status showing the
 // byte taken, the release, the status after it, the data port cleared.
+// While the converter is selected already, reads frames and no converter
+// is watched, the polls find nothing to do and the strobe's edges only hand
+// the byte to the parser: that much is done directly, and the rest of the
+// handshake only when the byte has a converter watched (a go, a stop).
 uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, uint32_t count) {
   if (select & 0x8f) return 0;
-  emu_conv* c = &b->conv[(select >> 4) & 7];
+  int dev = (select >> 4) & 7;
+  emu_conv* c = &b->conv[dev];
   for (uint32_t i = 0; i < count; i++) {
     if (c->mute || !conv_accepts_bytes(c) || c->refuse_in || c->hold_in) return i;
+    if (b->port0 == select && b->sel == c && c->state == CV_READY && !(b->watch | b->handed_out)) {
+      b->data_to_cc = bytes[i];
+      byte_from_converter(b, c, select, 0);
+      c->byte_taken = 1;
+      conv_frame_byte(c, dev, bytes[i]);
+      byte_from_converter(b, c, select, 0);
+      if (b->watch | b->handed_out) {
+        b->port0 = uint8_t(select | 2);
+        send_poll(b);
+        select_out(b, select);
+        send_poll(b);
+      } else {
+        c->byte_taken = 0;
+      }
+      b->data_to_cc = 0;
+      continue;
+    }
     board_out(b, 1, bytes[i]);
     select_out(b, select);
     select_out(b, uint8_t(select | 2));
@@ -816,6 +838,8 @@ emu_chip* emu_board_chip(int dev) {
   b->handed_out |= uint8_t(1u << (dev & 7));
   return &b->conv[dev & 7].chip;
 }
+
+emu_chip* emu_board_chip_state(int dev) { return &get()->conv[dev & 7].chip; }
 
 // Marks a converter for the next status poll and gives it back.
 static emu_conv* touched(int dev) {

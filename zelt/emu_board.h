@@ -90,7 +90,13 @@ uint32_t emu_board_send_bytes(uint8_t select, const uint8_t* bytes, uint32_t cou
 constexpr unsigned EMU_BOARD_IDLE_MIN_MS = 20;
 int emu_board_idle_ms(unsigned ms);
 
+// The chip of converter dev, for a holder that may run it: the board polls
+// it from then on, as it does a chip its frames started.
 emu_chip* emu_board_chip(int dev);
+// The same for a holder that only reads and writes its memory and registers
+// (a test's view of the chip): the board keeps polling only what its own
+// frames started.
+emu_chip* emu_board_chip_state(int dev);
 // Attaches a chip of the named model, with the model's memory blocks, to
 // converter dev: the link does it when it connects a device.
 void emu_board_attach_chip(int dev, const char* model, const emu_region* regions, int count);

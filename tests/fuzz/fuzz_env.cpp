@@ -26,7 +26,7 @@ namespace {
 
 plat::clock_source clock_now{0};
 
-zelt::emu_chip* chip() { return zelt::emu_board_chip(0); }
+zelt::emu_chip* chip() { return zelt::emu_board_chip_state(0); }
 
 constexpr size_t MEM_WORDS = size_t(zelt::EMU_SPACES) * zelt::EMU_MEM_WORDS;
 // The peripherals' registers at X:$FFC0 up change without a write through

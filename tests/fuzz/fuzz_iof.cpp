@@ -46,7 +46,7 @@ void prepare(uint32_t at, int file, int count, uint32_t buffer, int space) {
   set_reg("r0", buffer);
   set_reg("r1", uint32_t(space));
   set_reg("sr", 0x300);
-  zelt::emu_board_chip(0)->tesk[zelt::EMU_TESK_OPABF0] = at;
+  zelt::emu_board_chip_state(0)->tesk[zelt::EMU_TESK_OPABF0] = at;
   check(hw::dev_read_tesk_regs(0, 0) == 0, "cannot read the debug port");
   hw::cur_state->input_eof = 0;
 }

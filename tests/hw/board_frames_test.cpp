@@ -161,6 +161,65 @@ TEST_F(BoardStart, KernelDriverPathRunsTheSameFrames) {
   EXPECT_EQ(hib_read_mem(2, HIB_Y, 0x20, 1, out), 0);
 }
 
+// The port path hands the board bytes in a row, the driver path makes each
+// byte's handshake at the ports: the same frames leave the same chip, the
+// same answers and the same frames seen, also while a chip runs (every
+// handshake polls it). The chip is looked at without handing it out, so
+// that the board polls only what its frames started, as in the programs.
+TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
+  auto script = [&](bool driver) {
+    std::vector<uint32_t> seen;
+    zelt::emu_board_power_on();
+    if (driver) {
+      zelt::port_set_path(plat::PORT_PATH_DRIVER);
+      EXPECT_EQ(hib_driver_open(), 1);
+      hib_nt = 1;
+      EXPECT_EQ(hib_set_timeout(1), 0);
+    }
+    start(0);
+    std::vector<uint32_t> words(300);
+    for (uint32_t i = 0; i < words.size(); i++) words[i] = (i * 0x10305u + 7) & 0xffffff;
+    // $40 do #2000,$44  $42 rep #1000  $43 add x0,a  $44 debug: its
+    // counters show how far it ran.
+    const uint32_t loop[5] = {0x06d087, 0x000043, 0x06e8a3, 0x200040, 0x000200};
+    const uint32_t regs[2] = {0x123456, 0x654321};
+    EXPECT_EQ(hib_write_mem(0, HIB_X, 0x10, 300, words.data()), 0);
+    EXPECT_EQ(hib_write_mem(0, HIB_P, 0x40, 5, loop), 0);
+    EXPECT_EQ(hib_write_core_regs(0, 0, 2, regs), 0);
+    EXPECT_EQ(hib_go(0, 0x0af080, 0x40), 0);
+    // While it runs: every handshake polls the chip.
+    EXPECT_EQ(hib_write_mem(0, HIB_Y, 0x100, 40, words.data()), 0);
+    EXPECT_EQ(hib_command_byte(0, HIB_STOP), 0);
+    EXPECT_EQ(hib_fill_mem(0, HIB_Y, 0x200, 30, 0x5a5a5a), 0);
+    std::vector<uint32_t> back(300);
+    EXPECT_EQ(hib_read_mem(0, HIB_X, 0x10, 300, back.data()), 0);
+    seen.insert(seen.end(), back.begin(), back.end());
+    EXPECT_EQ(hib_read_mem(0, HIB_Y, 0x100, 200, back.data()), 0);
+    seen.insert(seen.end(), back.begin(), back.begin() + 200);
+    EXPECT_EQ(hib_read_core_regs(0, 0, zelt::EMU_CORE_REGS, back.data()), 0);
+    seen.insert(seen.end(), back.begin(), back.begin() + zelt::EMU_CORE_REGS);
+    zelt::emu_chip* c = zelt::emu_board_chip_state(0);
+    seen.insert(seen.end(), c->tesk, c->tesk + zelt::EMU_TESK_REGS);
+    seen.push_back(uint32_t(c->debug_mode));
+    seen.push_back(uint32_t(c->service_request));
+    for (int i = 0; i < zelt::emu_trace_count(); i++) {
+      const zelt::emu_frame* f = zelt::emu_trace_at(i);
+      seen.insert(seen.end(), {uint32_t(f->cmd), f->address, f->count, f->word0});
+    }
+    if (driver) {
+      hib_driver_close();
+      hib_nt = 0;
+      zelt::port_set_path(plat::PORT_PATH_DIRECT);
+    }
+    return seen;
+  };
+  std::vector<uint32_t> in_a_row = script(false);
+  std::vector<uint32_t> one_by_one = script(true);
+  ASSERT_EQ(in_a_row.size(), one_by_one.size());
+  for (size_t i = 0; i < in_a_row.size(); i++)
+    ASSERT_EQ(in_a_row[i], one_by_one[i]) << "word " << i;
+}
+
 TEST_F(BoardStart, DriverOfAnotherVersionIsRefused) {
   zelt::port_set_path(plat::PORT_PATH_DRIVER);
   zelt::kdrv_set_version_word(0x00010002);
