@@ -76,10 +76,11 @@ class engine_chip final : public zelt::chip {
     // The words of the old device, moved into the new one; X:$FFC0 up are
     // the peripherals' registers, not memory.
     static uint32_t keep[zelt::EMU_SPACES][zelt::EMU_MEM_WORDS];
-    auto memory = [](int s, uint32_t a) { return s != zelt::EMU_SP_X || a < CHIP_IO_BASE; };
     sim_device& old = device();
     for (int s = 0; s < zelt::EMU_SPACES; s++)
-      for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a++) keep[s][a] = memory(s, a) ? word(old, s, a) : 0;
+      for (uint32_t a = 0; a < zelt::EMU_MEM_WORDS; a += 1u << SIM_MAP_PAGE_BITS)
+        sim_mem_read_page(old, s, a >> SIM_MAP_PAGE_BITS, &keep[s][a]);
+    for (uint32_t a = CHIP_IO_BASE; a < zelt::EMU_MEM_WORDS; a++) keep[zelt::EMU_SP_X][a] = 0;
     define();
     sim_device& d = device();
     for (int s = 0; s < zelt::EMU_SPACES; s++)

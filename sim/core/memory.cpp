@@ -350,6 +350,35 @@ int sim_mem_write_word(sim_device& d, int space, uint32_t address, uint32_t valu
   return write_at(d, space, address, w);
 }
 
+void sim_mem_read_page(sim_device& d, int g, uint32_t page, uint32_t out[1u << SIM_MAP_PAGE_BITS]) {
+  constexpr uint32_t n = 1u << SIM_MAP_PAGE_BITS;
+  uint32_t a0 = (page << SIM_MAP_PAGE_BITS) & 0xffff;
+  int b;
+  int s = locate(d, g, a0, &b);
+  // Where locate kept the page's decoding, the block holds the whole page.
+  const sim_mem_page& p = d.map[g][a0 >> SIM_MAP_PAGE_BITS];
+  bool whole = unsigned(g) <= SP_Y && d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
+               (!(p.flags & SIM_PAGE_SLOW) || (p.flags & SIM_PAGE_DECODED));
+  if (whole && b >= 0 && !(external_space(s) && d.no_ext_bus) &&
+      !(s == SP_XI && (d.type->blocks[b].attributes & 0x10000))) {
+    if (mem_image* im = image(d, b)) {
+      for (uint32_t i = 0; i < n; i++) {
+        uint32_t w = 0;
+        out[i] = mem_image_get(im, a0 + i, &w) ? w & 0xffffffu : 0;
+      }
+      return;
+    }
+    if (const uint32_t* c = cell(d, b, a0)) {
+      for (uint32_t i = 0; i < n; i++) out[i] = c[i] & 0xffffffu;
+      return;
+    }
+  }
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t w[2] = {0, 0};
+    out[i] = read_at(d, g, a0 + i, w) ? w[0] & 0xffffffu : 0;
+  }
+}
+
 // ---- the memory operations ----
 
 namespace {

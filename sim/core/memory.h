@@ -31,6 +31,10 @@ int sim_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, in
 int sim_space_of(sim_device& d, int space, uint32_t address);
 int sim_mem_read_word(sim_device& d, int space, uint32_t address, uint32_t* out);
 int sim_mem_write_word(sim_device& d, int space, uint32_t address, uint32_t value);
+// The words of one page of the map of a generic space (SP_P, SP_X, SP_Y) as
+// sim_mem_read_word reads them one by one, 0 where it reads none: in one
+// pass where the page lies in one block.
+void sim_mem_read_page(sim_device& d, int g, uint32_t page, uint32_t out[1u << SIM_MAP_PAGE_BITS]);
 
 // The interface layout spaces (codes 29 to 284) of the external memory
 // interface: a DSP word is kept as several parts in space em.

@@ -99,6 +99,21 @@ TEST_F(SimMemory, GenericAccessesLandWhereTheirAddressDecodes) {
             }
           }
       EXPECT_EQ(wrong, 0) << model << " omr " << omr;
+      // A page read whole gives what its words read one by one give.
+      if (omr != 0x4) continue;
+      for (int g : {SP_P, SP_X, SP_Y})
+        for (uint32_t page = 0; page < 0x100; page++) {
+          uint32_t whole[0x100];
+          sim_mem_read_page(d, g, page, whole);
+          for (uint32_t i = 0; i < 0x100; i++) {
+            uint32_t w[2] = {0, 0};
+            uint32_t one = sim_mem_read_word(d, g, page << 8 | i, w) ? w[0] & 0xffffff : 0;
+            if (whole[i] != one && ++wrong <= 5)
+              ADD_FAILURE() << model << " omr " << omr << " page read " << g << ":" << (page << 8 | i)
+                            << " -> " << whole[i] << ", word by word " << one;
+          }
+        }
+      EXPECT_EQ(wrong, 0) << model << " omr " << omr;
     }
     dev_free(0);
   }
