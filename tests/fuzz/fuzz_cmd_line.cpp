@@ -10,12 +10,13 @@
 // (system, a break action running a command); file names that lead out
 // of the scratch folder (a '/' or '\' in a line of a command that names a
 // file, ".." in a path command); and memory ranges of more than
-// RUNNING_RANGE_MAX words while a device runs. The emulated chip runs on at
-// every status poll of the board's byte handshakes, six to a word read, so
-// that the display of a 64K range of a running chip clocks it some 200
-// million times: a minute in this build, though nothing is wrong. Shorter
-// ranges take the same paths, and the commands refused while the device
-// runs keep every range.
+// RANGE_MAX words, or RUNNING_RANGE_MAX while a device runs. The emulated
+// chip runs on at every status poll of the board's byte handshakes, six to
+// a word read, so that the display of a 64K range of a running chip clocks
+// it some 200 million times: a minute in this build, though nothing is
+// wrong. A display stays and shows its range again after every later line:
+// 64K words each time made such inputs the most of a run's time. Shorter
+// ranges take the same paths (they span several of the link's frames).
 //
 // Input: the first byte picks typed lines (even) or a command file (odd);
 // the rest are the lines.
@@ -35,7 +36,7 @@ namespace {
 using fuzz::check;
 
 constexpr int MAX_LINES = 200;  // command files may call one another
-constexpr uint32_t RUNNING_RANGE_MAX = 256;
+constexpr uint32_t RANGE_MAX = 4096, RUNNING_RANGE_MAX = 256;
 
 const char* const left_out[] = {"quit", "system", "wait"};
 const char* const names_files[] = {"load", "save", "log", "input", "output", "redirect",
@@ -55,14 +56,14 @@ bool any_running() {
   return false;
 }
 
-// A memory range operand longer than RUNNING_RANGE_MAX words (one that
-// wraps past the end of its block counts as long).
-bool long_range() {
+// A memory range operand longer than max words (one that wraps past the
+// end of its block counts as long).
+bool long_range(uint32_t max) {
   for (int i = 1; i <= hw::cmd_ps.count && i < hw::CMD_MAX_TOKENS; i++) {
     char k = hw::cmd_ps.kind[i];
     if (k != 'P' && k != 'X') continue;
     const hw::dsp_value& v = hw::cmd_ps.val[i];
-    if (v.mid < v.lo || v.mid - v.lo >= RUNNING_RANGE_MAX) return true;
+    if (v.mid < v.lo || v.mid - v.lo >= max) return true;
   }
   return false;
 }
@@ -75,7 +76,8 @@ bool may_run(const hw::cmd_action* act) {
   if (act == &hw::cmd_macro_action) return !leaves;
   if (!hw::cmd_ps.line || hw::cmd_ps.kind[1] != 'c') return true;
   const hw::cmd_record* rec = hw::cmd_table[hw::cmd_ps.val[1].lo];
-  if (rec->run_ok && long_range() && any_running()) return false;
+  if (long_range(RANGE_MAX) || (rec->run_ok && long_range(RUNNING_RANGE_MAX) && any_running()))
+    return false;
   const char* name = rec->name;
   if (in(name, left_out, std::size(left_out))) return false;
   if (in(name, names_files, std::size(names_files)) && leaves) return false;
