@@ -6,13 +6,13 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench_event_latency.h"
 #include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/fe.h"
@@ -144,25 +144,7 @@ void BM_event_latency_while_running(benchmark::State& st) {
   run("change pc $40");
   run("go");
   if (!hw::dbg_state_table[0]->running) std::abort();
-  double worst = 0, total = 0;
-  int samples = 0;
-  for (auto _ : st) {
-    auto t0 = clk::now();
-    clk::time_point t1;
-    bool fired = false;
-    kit::post([&] {
-      t1 = clk::now();
-      fired = true;
-    });
-    kit::run_until([&] { return fired; }, 5000);
-    double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    worst = std::max(worst, ms);
-    total += ms;
-    samples++;
-    st.SetIterationTime(ms / 1000);
-  }
-  st.counters["worst_ms"] = worst;
-  st.counters["mean_ms"] = total / samples;
+  bench::event_latency_samples(st);
   run("force b");
   kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 5000);
   hw::gui_reset();

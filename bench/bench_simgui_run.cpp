@@ -8,13 +8,12 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "bench_event_latency.h"
 #include "bench_fir.h"
 #include "bench_sim.h"
 #include "core/dbg_state.h"
@@ -25,8 +24,6 @@
 #include "simgui/sim_gui.h"
 
 namespace {
-
-using clk = std::chrono::steady_clock;
 
 std::string work;
 std::string prefs;
@@ -133,28 +130,10 @@ void BM_event_latency_32_devices(benchmark::State& st) {
   for (int n = 1; n < 32; n++) bench::sim_run_free(n);
   run("go");
   if (!sim::cur_state->running) std::abort();
-  double worst = 0, total = 0;
-  int samples = 0;
-  for (auto _ : st) {
-    auto t0 = clk::now();
-    clk::time_point t1;
-    bool fired = false;
-    kit::post([&] {
-      t1 = clk::now();
-      fired = true;
-    });
-    kit::run_until([&] { return fired; }, 5000);
-    double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-    worst = std::max(worst, ms);
-    total += ms;
-    samples++;
-    st.SetIterationTime(ms / 1000);
-  }
+  bench::event_latency_samples(st);
   bool all = true;
   for (int n = 0; n < 32; n++) all &= sim::dbg_state_table[n]->running != 0;
   if (!all) st.SkipWithError("not every device ran");
-  st.counters["worst_ms"] = worst;
-  st.counters["mean_ms"] = total / samples;
   st.counters["clocks per device"] = sim::device_inst_table[31]->cyc;
   sim::ses_interrupt_request = 1;
   kit::run_until([] { return !sim::cur_state->running; }, 10000);

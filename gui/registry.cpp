@@ -318,7 +318,7 @@ int gui_next_break_number() {
 }
 
 void win_attach(view_window* w, kit::dialog* d, kit::item* item, win_busy_fn busy,
-                win_update_fn update, win_close_fn close) {
+                win_update_fn update, win_close_fn close, void (*resized)(kit::dialog*)) {
   w->dialog = d;
   w->item = item;
   w->busy = busy;
@@ -326,9 +326,12 @@ void win_attach(view_window* w, kit::dialog* d, kit::item* item, win_busy_fn bus
   w->close = close;
   win_take_font(w);
   d->set_data(w);
-  d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
-    if (n != kit::dialog_note::close_request) return;
-    if (view_window* r = win_record(dd)) r->close(dd);
+  d->on_note = [resized](kit::dialog* dd, kit::dialog_note n) {
+    if (n == kit::dialog_note::close_request) {
+      if (view_window* r = win_record(dd)) r->close(dd);
+    } else if (n == kit::dialog_note::resized && resized) {
+      resized(dd);
+    }
   };
 }
 

@@ -123,9 +123,11 @@ int gui_next_break_number();
 
 // Fills a new window's record (its dialog, main item and callbacks), gives
 // the item its font, attaches the record to the dialog and lets a close
-// request from the window manager close the window.
+// request from the window manager close the window; a resize of the window
+// calls resized when given.
 void win_attach(view_window* w, kit::dialog* d, kit::item* item, win_busy_fn busy,
-                win_update_fn update, win_close_fn close);
+                win_update_fn update, win_close_fn close,
+                void (*resized)(kit::dialog*) = nullptr);
 
 // A window's device made current while it reads or draws its device; the
 // device current before is current again at the end.

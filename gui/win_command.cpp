@@ -261,20 +261,10 @@ void cmd_wcommand_open(char*) {
   cw.help = d->get<kit::text_view>("Help_Line");
   cw.error = d->get<kit::text_view>("Error_Line");
   cw.prompt = d->get<kit::label>("Command_Prompt");
-  w->dialog = d;
-  w->item = cw.history;
-  w->busy = win_command_busy;
-  w->update = win_command_update;
-  w->close = win_command_close;
-  win_take_font(w);
-  d->set_data(w);
-  d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
-    if (n == kit::dialog_note::close_request) {
-      if (view_window* r = win_record(dd)) r->close(dd);
-    } else if (n == kit::dialog_note::resized) {
-      if (cw.dialog == dd) incell_set_editing(incell_of(cw.history), false);
-    }
-  };
+  win_attach(w, d, cw.history, win_command_busy, win_command_update, win_command_close,
+             [](kit::dialog* dd) {
+               if (cw.dialog == dd) incell_set_editing(incell_of(cw.history), false);
+             });
   cw.help->set_read_only(true);
   cw.error->set_read_only(true);
   cw.line->on_apply = line_return;

@@ -147,20 +147,8 @@ void cmd_wsession_open(char*) {
   sw.dialog = d;
   sw.text = d->get<kit::canvas>("Session_Text");
   sw.scroll = d->get<kit::scroll_bar>("Session_Scroll");
-  w->dialog = d;
-  w->item = sw.text;
-  w->busy = win_session_busy;
-  w->update = win_session_update;
-  w->close = win_session_close;
-  win_take_font(w);
-  d->set_data(w);
-  d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
-    if (n == kit::dialog_note::close_request) {
-      if (view_window* r = win_record(dd)) r->close(dd);
-    } else if (n == kit::dialog_note::resized) {
-      post_relayout();
-    }
-  };
+  win_attach(w, d, sw.text, win_session_busy, win_session_update, win_session_close,
+             [](kit::dialog*) { post_relayout(); });
   sw.text->on_draw = draw;
   sw.scroll->on_change = scroll_moved;
   sw.scroll->set_range(0, SES_RING_LINES);

@@ -1,0 +1,195 @@
+// A GUI program started in this process, headless: what the debugger's and
+// the simulator's GUI tests share. Each test boots the real program (its
+// start-up, splash chain, windows), types commands into the Command window,
+// and reads what the program shows: the session, window titles, item states
+// and the notices the responder answered. Timed steps run at 1/1000 (the
+// program's virtual clock), so no test waits on wall-clock seconds.
+//
+// The front end is the one of the configuration the test program links
+// (DSP_NS); each program's gui_env.h derives its fixture from gui_env_test
+// and adds what only that program needs.
+#pragma once
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cmd.h"
+#include "core/config.h"
+#include "core/dbg_state.h"
+#include "core/editor.h"
+#include "core/fe.h"
+#include "core/session.h"
+#include "gui/cmdline.h"
+#include "gui/gui.h"
+#include "gui/kit/kit.h"
+#include "gui/session.h"
+#include "gui/view_window.h"
+#include "model/device.h"
+
+namespace DSP_NS {
+kit::field* gui_command_line();
+kit::list_view* gui_command_history();
+const char* gui_help_line_text();
+const char* gui_error_line_text();
+}  // namespace DSP_NS
+
+namespace gui_env {
+
+using namespace DSP_NS;
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const std::string& path, const std::string& text) {
+  std::ofstream f(path);
+  f << text;
+}
+
+inline bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A ring line as the session shows it: the bright and normal codes out.
+inline std::string plain(const char* line) {
+  std::string s;
+  for (const char* p = line; *p; p++)
+    if (*p != 7 && *p != 15) s += *p;
+  return s;
+}
+
+class gui_env_test : public ::testing::Test {
+ protected:
+  // The program's name (its argv[0] and its resource file's name) and the
+  // prefix of the tests' working folders.
+  gui_env_test(const char* program, const char* folder_prefix)
+      : res_path(std::string(DSP_BIN_DIR "/") + program + ".vr"),
+        program_(program),
+        folder_prefix_(folder_prefix) {}
+
+  std::string dir;    // the test's own working folder
+  std::string prefs;  // its preference file
+  std::string home;
+  std::string res_path;  // the program's resources
+  std::vector<std::string> answers;  // notices' answers, in turn; "Ok" when none is left
+  std::function<std::string(const kit::modal_record&, kit::dialog*)> respond;
+
+  // gui_reset (TearDown) undoes the whole program for the next test: the
+  // front end's own state and the core's.
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string tmpl = "/tmp/" + folder_prefix_ + ".XXXXXX";
+    dir = mkdtemp(tmpl.data());
+    prefs = dir + "/prefs/" + info->name() + ".ini";
+    char cwd[4096];
+    home = getcwd(cwd, sizeof cwd) ? cwd : "/tmp";
+    if (chdir(dir.c_str()) != 0) FAIL() << "no folder " << dir;
+  }
+
+  void TearDown() override {
+    gui_reset();
+    if (chdir(home.c_str()) != 0) perror("chdir");
+    std::filesystem::remove_all(dir);
+  }
+
+  // Starts the program with these arguments; false when start-up failed
+  // (the status is in status_).
+  bool boot(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), program_);
+    argv_store = args;
+    argv_ptrs.clear();
+    for (auto& a : argv_store) argv_ptrs.push_back(a.data());
+    argv_ptrs.push_back(nullptr);
+    argc_ = int(args.size());
+    kit::start_options o;
+    o.resource_path = res_path.c_str();
+    o.prefs_path = prefs.c_str();
+    // Notices of the start-up itself need their answer too.
+    kit::set_responder([this](const kit::modal_record& r, kit::dialog* d) {
+      if (respond) return respond(r, d);
+      if (answers.empty()) return std::string(r.kind == "file" || r.kind == "font" ? "" : "Ok");
+      std::string a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    });
+    status_ = gui_boot(argc_, argv_ptrs.data(), o);
+    return status_ < 0;
+  }
+
+  // Boots and runs the splash chain until the start-up file step is over.
+  void start(std::vector<std::string> args = {}) {
+    ASSERT_TRUE(boot(std::move(args)));
+    ASSERT_TRUE(kit::run_until([] { return gui_main_dialog() != nullptr; }, 10000));
+    // The start-up file step comes 2 seconds after the main window.
+    settle(3);
+  }
+
+  // Lets the loop run until the program's timed steps due within so many
+  // seconds (of its scaled clock) have run.
+  void settle(int seconds) {
+    bool done = false;
+    kit::post([&] { done = true; }, seconds, 0);
+    kit::run_until([&] { return done; }, 10000);
+  }
+
+  // Types a line into the command line and presses Return.
+  void type(const std::string& line) {
+    kit::field* f = gui_command_line();
+    ASSERT_NE(f, nullptr);
+    f->type(line);
+    f->key_return();
+  }
+
+  // The newest n lines of the session ring, oldest first, as shown.
+  std::vector<std::string> ring(int n = 100) {
+    std::vector<std::string> out;
+    if (!cur_state || !cur_state->ring) return out;
+    ses_ring* r = cur_state->ring;
+    for (int k = n - 1; k >= 0; k--) {
+      const char* l =
+          r->lines[((r->current - k) % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES];
+      out.push_back(plain(l));
+    }
+    return out;
+  }
+  std::string session() {
+    std::string s;
+    for (const auto& l : ring()) s += l + "\n";
+    return s;
+  }
+
+  // The notices answered so far: their texts.
+  std::vector<std::string> notices() {
+    std::vector<std::string> v;
+    for (const auto& r : kit::modal_log())
+      if (r.kind == "notice") v.push_back(r.text);
+    return v;
+  }
+
+  kit::dialog* window(int kind, int device = -2, int number = -1) {
+    view_window* w = win_find(kind, device, number);
+    return w ? w->dialog : nullptr;
+  }
+
+  int status_ = -1;
+  int argc_ = 0;
+  std::vector<std::string> argv_store;
+  std::vector<char*> argv_ptrs;
+
+ private:
+  std::string program_;
+  std::string folder_prefix_;
+};
+
+}  // namespace gui_env
