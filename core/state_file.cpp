@@ -194,6 +194,29 @@ bool read_hex_words(sf_io* io, uint32_t* out, int n) {
   return true;
 }
 
+// n memory words as sx_hex writes them, eight to a line, gathered into
+// whole writes (kept out of the fuzz targets' coverage, as read_hex_words).
+void write_hex_words(sf_io* io, const uint32_t* words, int n) {
+  char text[4096];
+  size_t len = 0;
+  for (int i = 0; i < n; i++) {
+    if (len > sizeof text - 16) {
+      fwrite(text, 1, len, io->f);
+      len = 0;
+    }
+    char digits[8];
+    int k = 0;
+    uint32_t x = words[i];
+    do {
+      digits[k++] = "0123456789abcdef"[x & 15];
+      x >>= 4;
+    } while (x);
+    while (k) text[len++] = digits[--k];
+    text[len++] = i % 8 == 7 || i == n - 1 ? '\n' : ' ';
+  }
+  fwrite(text, 1, len, io->f);
+}
+
 bool read_ranged(sf_io* io, int hex, long long lo, long long hi, long long* out) {
   if (!read_token(io, hex, out)) return false;
   if (*out < lo || *out > hi) {
@@ -707,7 +730,7 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
         break;
       }
       for (int i = near * per; i < words; i++) buf[i] = 0;
-      for (int i = 0; i < words; i++) sx_hex(io, &buf[i], (i % 8 == 7 || i == words - 1) ? "\n" : " ");
+      write_hex_words(io, buf, words);
     } else {
       read_hex_words(io, buf, words);
     }
