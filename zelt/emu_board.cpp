@@ -752,6 +752,21 @@ uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, ui
   for (uint32_t i = 0; i < count; i++) {
     if (c->mute || !conv_accepts_bytes(c) || c->refuse_in || c->hold_in) return i;
     if (b->port0 == select && b->sel == c && c->state == CV_READY && !(b->watch | b->handed_out)) {
+      // The words of a memory write, three bytes each, go to the chip as
+      // the parser would put them together.
+      if (c->in_data && c->acc_bytes == 0 && c->hdr[0] >= 26 && c->hdr[0] <= 28 && count - i >= 3 &&
+          c->out_head >= c->out_len) {
+        uint32_t w = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
+        frame_word(c, dev, w);
+        if (++c->done >= c->need) frame_done(c, 1);
+        c->out_taken = 0;
+        c->out.clear();
+        c->out_head = c->out_len = 0;
+        c->byte_taken = 0;
+        b->data_to_cc = 0;
+        i += 2;
+        continue;
+      }
       b->data_to_cc = bytes[i];
       byte_from_converter(b, c, select, 0);
       c->byte_taken = 1;
