@@ -223,6 +223,47 @@ uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
   return addr & 0xFFFF;
 }
 
+// The same for a register mode known here (the two moves of an X and Y
+// move): the mode's offset and direction fold away, and the modifier's
+// block is found without the general path's tests.
+template <uint32_t MODE>
+[[gnu::always_inline]] inline uint32_t ea_rn(exec_ctx& x, uint32_t reg) {
+  static_assert(MODE <= AGU_POST_INC || MODE == AGU_NO_UPDATE);
+  core_ctx& c = x.d.cc;
+  const uint32_t r_row = CS_R0 + reg, m_row = CS_M0 + reg, n_row = CS_N0 + reg;
+  uint32_t* at = c.attr;
+  uint32_t* w = x.w;
+  if (__builtin_expect(!c.agu_plain || ((at[r_row] | at[m_row] | at[n_row]) & ATTR_IN) ||
+                           (at[r_row] & ATTR_OUT),
+                       0))
+    return ea_of(x, MODE << 3 | reg);
+  at[r_row] |= ATTR_TAKEN;
+  at[m_row] |= ATTR_TAKEN;
+  at[n_row] |= ATTR_TAKEN;
+  uint32_t* half = w + core_agu_word(reg, 0);
+  const uint32_t r = w[r_row], m = w[m_row], n = w[n_row];
+  half[CS_AGU_R] = r;
+  half[CS_AGU_M] = m;
+  half[CS_AGU_N] = n;
+  const uint32_t latch = core_agu_calc(r, n, m, MODE, c.v1);
+  half[CS_AGU_LATCH] = latch;
+  if constexpr (MODE != AGU_NO_UPDATE) {
+    at[r_row] |= ATTR_CHANGE;
+    w[r_row] = latch & c.marks[r_row].mask;
+  }
+  return r & 0xFFFF;
+}
+
+// The address of an X or Y move's register by its two mode bits.
+[[gnu::always_inline]] inline uint32_t ea_xy(exec_ctx& x, uint32_t mm, uint32_t reg) {
+  switch (mm & 3) {
+    case 0: return ea_rn<AGU_NO_UPDATE>(x, reg);
+    case 1: return ea_rn<AGU_POST_INC_N>(x, reg);
+    case 2: return ea_rn<AGU_POST_DEC>(x, reg);
+    default: return ea_rn<AGU_POST_INC>(x, reg);
+  }
+}
+
 // The read side of a memory operand: an immediate or a memory word.
 inline uint32_t operand_read(exec_ctx& x, int space, uint32_t field) {
   bool imm;
@@ -334,8 +375,10 @@ template <isa_class C>
 void move_xy(exec_ctx& x, pending& p) {
   uint32_t xreg = field<C, 'R'>(x);
   uint32_t yreg = field<C, 'r'>(x) | ((xreg >> 2) ^ 1) << 2;
-  uint32_t xa = ea_of(x, uint32_t(xy_mode[field<C, 'M'>(x)]) << 3 | xreg);
-  uint32_t ya = ea_of(x, uint32_t(xy_mode[field<C, 'm'>(x)]) << 3 | yreg);
+  static_assert(xy_mode[0] == AGU_NO_UPDATE && xy_mode[1] == AGU_POST_INC_N &&
+                xy_mode[2] == AGU_POST_DEC && xy_mode[3] == AGU_POST_INC);
+  uint32_t xa = ea_xy(x, field<C, 'M'>(x), xreg);
+  uint32_t ya = ea_xy(x, field<C, 'm'>(x), yreg);
   uint32_t xc = xx_code[field<C, 'e'>(x)], yc = yy_code[field<C, 'f'>(x)];
   bool xr = field<C, 'W'>(x), yr = field<C, 'w'>(x);
   uint32_t xs = xr ? 0 : reg_read(x.d, xc), ys = yr ? 0 : reg_read(x.d, yc);
