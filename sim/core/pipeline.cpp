@@ -126,6 +126,13 @@ void reg_write(sim_device& d, uint32_t code, uint32_t v) {
   uint32_t* w = d.core;
   code &= 63;
   v &= M24;
+  // The data ALU's inputs, the usual destination of a move, first.
+  if (code >= D6_X0 && code <= D6_Y1) {
+    const int row = code_row[code];
+    w[row] = v;
+    core_mark_changed(d, row);
+    return;
+  }
   switch (code) {
     case 10: w[CS_A2] = v & 0xFF; core_mark_changed(d, CS_A2); return;
     case 11: w[CS_B2] = v & 0xFF; core_mark_changed(d, CS_B2); return;
