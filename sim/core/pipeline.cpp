@@ -1209,7 +1209,7 @@ void core_boundary(sim_device& d) {
   uint32_t* w = d.core;
   if (!w[CS_PIPE_NEW_INSTR] || w[CS_PIPE_SWALLOW] || !interruptible(w)) return;
   trace_boundary(w);
-  if (core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
+  if (!core_irq_quiet(w) && core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
   w[CS_PIPE_ARBITRATED] = 1;
 }
 
