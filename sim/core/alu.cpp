@@ -130,7 +130,8 @@ inline void set_sr(uint32_t* w, uint32_t clear, uint32_t flags) {
 
 // Finishes an operation with a full 56-bit result: R, the flags and the
 // write-back. clear: the sr bits the operation recomputes; extra: C and V.
-[[gnu::always_inline]] inline void finish_to(core_ctx& c, uint64_t r, uint32_t clear, uint32_t extra, uint32_t dst) {
+[[gnu::always_inline]] inline void finish_to(core_ctx& c, uint64_t r, uint32_t clear, uint32_t extra,
+                                             uint32_t dst) {
   uint32_t* w = c.w;
   store_r(w, r);
   r &= M56;

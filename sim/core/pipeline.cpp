@@ -231,8 +231,7 @@ uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
 }
 
 // The same for a register mode known here (the two moves of an X and Y
-// move): the mode's offset and direction fold away, and the modifier's
-// block is found without the general path's tests.
+// move): the mode's offset, direction and result fold away.
 template <uint32_t MODE>
 [[gnu::always_inline]] inline uint32_t ea_rn(exec_ctx& x, uint32_t reg) {
   static_assert(MODE <= AGU_POST_INC || MODE == AGU_NO_UPDATE);
