@@ -192,35 +192,10 @@ inline void mem_write(exec_ctx& x, int space, uint32_t a, uint32_t v) {
 
 // ---- effective addresses ---------------------------------------------------------------
 
-// The address of a six-bit effective-address field, with the update of its
-// register. Mode 6 is the extension word (imm: the immediate form #>).
-uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
-  field &= 63;
-  uint32_t mode = field >> 3, reg = field & 7;
-  if (imm) *imm = field == 0x34;
-  if (mode == AGU_ABSOLUTE) return field == 0x34 ? x.ext & M24 : x.ext & 0xFFFF;
-  // Plain r, m and n without streams: what core_agu_update and
-  // core_agu_operand do, without their calls and tests.
-  core_ctx& c = x.d.cc;
-  const uint32_t r_row = CS_R0 + reg, m_row = CS_M0 + reg, n_row = CS_N0 + reg;
-  uint32_t* at = c.attr;
-  if (c.agu_plain && !((at[r_row] | at[m_row] | at[n_row]) & ATTR_IN) && !(at[r_row] & ATTR_OUT)) {
-    at[r_row] |= ATTR_TAKEN;
-    at[m_row] |= ATTR_TAKEN;
-    at[n_row] |= ATTR_TAKEN;
-    uint32_t* half = x.w + core_agu_word(reg, 0);
-    uint32_t r = x.w[r_row], m = x.w[m_row], n = x.w[n_row];
-    half[CS_AGU_R] = r;
-    half[CS_AGU_M] = m;
-    half[CS_AGU_N] = n;
-    uint32_t latch = core_agu_calc(r, n, m, mode, c.v1);
-    half[CS_AGU_LATCH] = latch;
-    if (mode != AGU_NO_UPDATE && mode != AGU_INDEXED) {
-      at[r_row] |= ATTR_CHANGE;
-      x.w[r_row] = latch & c.marks[r_row].mask;
-    }
-    return ((mode == AGU_INDEXED || mode == AGU_PRE_DEC) ? latch : r) & 0xFFFF;
-  }
+// The address of a register field (mode 0-5 or 7) whose r, m or n has a
+// stream or is not a plain row: through the address unit's own calls.
+__attribute__((noinline)) uint32_t ea_through_agu(exec_ctx& x, uint32_t field) {
+  const uint32_t mode = field >> 3, reg = field & 7;
   uint32_t old = x.w[CS_R0 + reg];
   core_agu_update(x.d.cc, field, true);
   uint32_t addr = (mode == AGU_INDEXED || mode == AGU_PRE_DEC)
@@ -230,11 +205,13 @@ uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
   return addr & 0xFFFF;
 }
 
-// The same for a register mode known here (the two moves of an X and Y
-// move): the mode's offset, direction and result fold away.
+// The address of register reg in a mode known here, with the update of
+// the register. Plain r, m and n without streams: what core_agu_update and
+// core_agu_operand do, without their calls and tests, and with the mode's
+// offset, direction and result folded away.
 template <uint32_t MODE>
 [[gnu::always_inline]] inline uint32_t ea_rn(exec_ctx& x, uint32_t reg) {
-  static_assert(MODE <= AGU_POST_INC || MODE == AGU_NO_UPDATE);
+  static_assert(MODE < 8 && MODE != AGU_ABSOLUTE);
   core_ctx& c = x.d.cc;
   const uint32_t r_row = CS_R0 + reg, m_row = CS_M0 + reg, n_row = CS_N0 + reg;
   uint32_t* at = c.attr;
@@ -242,7 +219,7 @@ template <uint32_t MODE>
   if (__builtin_expect(!c.agu_plain || ((at[r_row] | at[m_row] | at[n_row]) & ATTR_IN) ||
                            (at[r_row] & ATTR_OUT),
                        0))
-    return ea_of(x, MODE << 3 | reg);
+    return ea_through_agu(x, MODE << 3 | reg);
   at[r_row] |= ATTR_TAKEN;
   at[m_row] |= ATTR_TAKEN;
   at[n_row] |= ATTR_TAKEN;
@@ -253,11 +230,29 @@ template <uint32_t MODE>
   half[CS_AGU_N] = n;
   const uint32_t latch = core_agu_calc(r, n, m, MODE, c.v1);
   half[CS_AGU_LATCH] = latch;
-  if constexpr (MODE != AGU_NO_UPDATE) {
+  if constexpr (MODE != AGU_NO_UPDATE && MODE != AGU_INDEXED) {
     at[r_row] |= ATTR_CHANGE;
     w[r_row] = latch & c.marks[r_row].mask;
   }
-  return r & 0xFFFF;
+  return ((MODE == AGU_INDEXED || MODE == AGU_PRE_DEC) ? latch : r) & 0xFFFF;
+}
+
+// The address of a six-bit effective-address field, with the update of its
+// register. Mode 6 is the extension word (imm: the immediate form #>).
+uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
+  field &= 63;
+  const uint32_t reg = field & 7;
+  if (imm) *imm = field == 0x34;
+  switch (field >> 3) {
+    case AGU_POST_DEC_N: return ea_rn<AGU_POST_DEC_N>(x, reg);
+    case AGU_POST_INC_N: return ea_rn<AGU_POST_INC_N>(x, reg);
+    case AGU_POST_DEC: return ea_rn<AGU_POST_DEC>(x, reg);
+    case AGU_POST_INC: return ea_rn<AGU_POST_INC>(x, reg);
+    case AGU_NO_UPDATE: return ea_rn<AGU_NO_UPDATE>(x, reg);
+    case AGU_INDEXED: return ea_rn<AGU_INDEXED>(x, reg);
+    case AGU_ABSOLUTE: return field == 0x34 ? x.ext & M24 : x.ext & 0xFFFF;
+    default: return ea_rn<AGU_PRE_DEC>(x, reg);
+  }
 }
 
 // The address of an X or Y move's register by its two mode bits.
