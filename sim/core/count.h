@@ -2,7 +2,6 @@
 // ictr, jump and stop, the last group of every simulated model.
 #pragma once
 #include <cstdint>
-#include <cstring>
 
 #include "sim/engine/engine.h"
 
@@ -27,15 +26,10 @@ __attribute__((always_inline)) inline void count_step(sim_device& d, sim_group& 
   // counters are as shown. Setting the marks again would change nothing.
   // ictr moved at an instruction's end: with its marks standing too, taking
   // the new value is all its note would do.
-  // The four counters are compared two at a time.
   const uint32_t* at = g.attr;
-  uint64_t c01, c23, s01, s23;
-  memcpy(&c01, cnt, 8);
-  memcpy(&c23, cnt + 2, 8);
-  memcpy(&s01, shown + COUNT_ROW_CNT1, 8);
-  memcpy(&s23, shown + COUNT_ROW_CNT1 + 2, 8);
   if ((at[COUNT_ROW_CYC] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE &&
-      ((c01 ^ s01) | (c23 ^ s23)) == 0) {
+      cnt[0] == shown[COUNT_ROW_CNT1] && cnt[1] == shown[COUNT_ROW_CNT1 + 1] &&
+      cnt[2] == shown[COUNT_ROW_CNT1 + 2] && cnt[3] == shown[COUNT_ROW_CNT1 + 3]) {
     uint32_t ictr = d.inst->ictr;
     if (ictr == shown[COUNT_ROW_ICTR] ||
         (at[COUNT_ROW_ICTR] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE) {
