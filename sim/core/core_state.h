@@ -385,20 +385,16 @@ __attribute__((always_inline)) inline bool core_mark_changed_fast(core_ctx& c, i
     c.w[row] &= m.mask;
     return true;
   }
-  // A composite has two or three parts: the last is the second again for
-  // two, and marking a part twice is marking it once. The parts are reached
-  // from the first one's place, which keeps few registers live.
-  const int k = m.parts - 1;
-  uint32_t* pa = at + m.first;
-  if ((at[row] | pa[0] | pa[1] | pa[k]) & ATTR_OUT) return false;
-  pa[0] |= ATTR_CHANGE;
-  pa[1] |= ATTR_CHANGE;
-  pa[k] |= ATTR_CHANGE;
-  uint32_t* pw = c.w + m.first;
-  const core_mark_row* pm = c.marks + m.first;
-  pw[0] &= pm[0].mask;
-  pw[1] &= pm[1].mask;
-  pw[k] &= pm[k].mask;
+  // A composite has two or three parts: p2 is the second again for two, and
+  // marking a part twice is marking it once.
+  const int p0 = m.first, p1 = p0 + 1, p2 = p0 + m.parts - 1;
+  if ((at[row] | at[p0] | at[p1] | at[p2]) & ATTR_OUT) return false;
+  at[p0] |= ATTR_CHANGE;
+  at[p1] |= ATTR_CHANGE;
+  at[p2] |= ATTR_CHANGE;
+  c.w[p0] &= c.marks[p0].mask;
+  c.w[p1] &= c.marks[p1].mask;
+  c.w[p2] &= c.marks[p2].mask;
   at[row] |= ATTR_CHANGE;
   return true;
 }
@@ -416,12 +412,11 @@ __attribute__((always_inline)) inline bool core_mark_read_fast(core_ctx& c, int 
     at[m.parent] |= ATTR_TAKEN;
     return true;
   }
-  const int k = m.parts - 1;
-  uint32_t* pa = at + m.first;
-  if ((pa[0] | pa[1] | pa[k]) & ATTR_IN) return false;
-  pa[0] |= ATTR_TAKEN;
-  pa[1] |= ATTR_TAKEN;
-  pa[k] |= ATTR_TAKEN;
+  const int p0 = m.first, p1 = p0 + 1, p2 = p0 + m.parts - 1;
+  if ((at[p0] | at[p1] | at[p2]) & ATTR_IN) return false;
+  at[p0] |= ATTR_TAKEN;
+  at[p1] |= ATTR_TAKEN;
+  at[p2] |= ATTR_TAKEN;
   at[row] |= ATTR_TAKEN;
   return true;
 }
