@@ -41,7 +41,7 @@ void setup(int breakpoints_kind) {
   dev_define(0, "81022");
   dev_select(0);
   sim_device& d = *device_inst_table[0]->engine;
-  d.steps[d.step_count++] = {program_step, d.core_group};
+  d.steps[d.step_count++] = {program_step, d.core_group, 0};  // no asleep bit: always stepped
   // What the commands print goes nowhere; the benchmark's own lines stay.
   fflush(stdout);
   int saved = dup(1);

@@ -27,7 +27,7 @@ void setup(int devices) {
     d.step_count = 0;
     for (int g = 1; g < d.group_count; g++) {
       sim_step_fn fn = d.groups[g].ops->clock_step ? d.groups[g].ops->clock_step : idle_step;
-      d.steps[d.step_count++] = {fn, &d.groups[g]};
+      d.steps[d.step_count++] = {fn, &d.groups[g], 0};  // no asleep bit: always stepped
     }
     bench::sim_run_free(n);
   }

@@ -38,7 +38,8 @@ uint32_t core_agu_reverse(uint32_t r, uint32_t o, uint32_t c);
 // The arithmetic: r updated by the mode's offset (n, 1 or 0) under the
 // modifier m. All values 16 bits. v1: the 81000/81011 core (no multiple wrap).
 // Inline: every memory operand of the core runs it.
-inline uint32_t core_agu_calc(uint32_t r, uint32_t n, uint32_t m, uint32_t mode, bool v1) {
+[[gnu::always_inline]] inline uint32_t core_agu_calc(uint32_t r, uint32_t n, uint32_t m, uint32_t mode,
+                                                   bool v1) {
   r &= 0xFFFF;
   m &= 0xFFFF;
   mode &= 7;

@@ -38,7 +38,7 @@ constexpr int e_bit[4] = {47, 48, 46, 47};
 
 inline uint32_t scale_mode(uint32_t sr) { return (sr >> 10) & 3; }
 
-uint32_t result_flags(uint64_t r, uint32_t sr) {
+[[gnu::always_inline]] inline uint32_t result_flags(uint64_t r, uint32_t sr) {
   r &= M56;
   uint32_t mode = scale_mode(sr), f = 0;
   if (r == 0) f |= SR_Z;
@@ -99,7 +99,7 @@ inline void store_dm(uint32_t* w, uint64_t v) { store_parts(w, CS_ALU_DM_LOW, CS
 inline void store_a(uint32_t* w, uint64_t v) { store_parts(w, CS_ALU_A_LOW, CS_ALU_A_MID, CS_ALU_A_EXT, v, 0xFF); }
 
 // The write-back of R to the destination of the descriptor.
-void write_acc(core_ctx& c, uint32_t dst, uint64_t r) {
+[[gnu::always_inline]] inline void write_acc(core_ctx& c, uint32_t dst, uint64_t r) {
   uint32_t* w = c.w;
   switch (dst) {
     case CS_CODE_A:
@@ -130,7 +130,8 @@ inline void set_sr(uint32_t* w, uint32_t clear, uint32_t flags) {
 
 // Finishes an operation with a full 56-bit result: R, the flags and the
 // write-back. clear: the sr bits the operation recomputes; extra: C and V.
-void finish_to(core_ctx& c, uint64_t r, uint32_t clear, uint32_t extra, uint32_t dst) {
+[[gnu::always_inline]] inline void finish_to(core_ctx& c, uint64_t r, uint32_t clear, uint32_t extra,
+                                             uint32_t dst) {
   uint32_t* w = c.w;
   store_r(w, r);
   r &= M56;
@@ -283,7 +284,8 @@ void h_tfr(core_ctx& c) {
 // The multiply family. Double-precision mode (sr bit 14, not on the
 // 81000/81011 core) corrects the products of the four steps of a 48 x 48
 // multiply so that the low halves count as unsigned.
-void multiply(core_ctx& c, bool accumulate, bool rounding, bool immediate) {
+template <bool accumulate, bool rounding, bool immediate>
+[[gnu::always_inline]] inline void multiply(core_ctx& c) {
   uint32_t* w = c.w;
   uint32_t sr = w[CS_ALU_SR];
   uint32_t src1 = w[CS_ALU_SRC1];
@@ -320,14 +322,14 @@ void multiply(core_ctx& c, bool accumulate, bool rounding, bool immediate) {
   }
   finish(c, r, FLAGS_VZNUE, overflow(v), true);
 }
-void h_mpy(core_ctx& c) { multiply(c, false, false, false); }
-void h_mpyr(core_ctx& c) { multiply(c, false, true, false); }
-void h_mac(core_ctx& c) { multiply(c, true, false, false); }
-void h_macr(core_ctx& c) { multiply(c, true, true, false); }
-void h_mpyi(core_ctx& c) { multiply(c, false, false, true); }
-void h_mpyri(core_ctx& c) { multiply(c, false, true, true); }
-void h_maci(core_ctx& c) { multiply(c, true, false, true); }
-void h_macri(core_ctx& c) { multiply(c, true, true, true); }
+void h_mpy(core_ctx& c) { multiply<false, false, false>(c); }
+void h_mpyr(core_ctx& c) { multiply<false, true, false>(c); }
+void h_mac(core_ctx& c) { multiply<true, false, false>(c); }
+void h_macr(core_ctx& c) { multiply<true, true, false>(c); }
+void h_mpyi(core_ctx& c) { multiply<false, false, true>(c); }
+void h_mpyri(core_ctx& c) { multiply<false, true, true>(c); }
+void h_maci(core_ctx& c) { multiply<true, false, true>(c); }
+void h_macri(core_ctx& c) { multiply<true, true, true>(c); }
 
 // NORM: with E set shift right and count Rn up; with U set and Z clear shift
 // left and count it down; the sr bits are those from before the step.

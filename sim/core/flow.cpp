@@ -141,21 +141,12 @@ uint32_t core_source_level(const uint32_t* w, int vector) {
   }
 }
 
-// With ipr 0 every level is 0, so the sources would only rewrite zeros:
-// when no request, level word or trace request is set, nothing can be taken
-// and nothing would change.
-inline bool quiet_at_ipr_zero(const uint32_t* w) {
-  uint32_t any = w[CS_TRACE_REQUEST];
-  for (int q = CS_IRQ_NMI; q <= CS_IRQ_LEVEL_D; q++) any |= w[q];
-  return any == 0;
-}
-
 }  // namespace
 
 int core_irq_arbitrate(sim_device& d) {
   uint32_t* w = d.core;
   uint32_t ipr = w[CS_IPR];
-  if (!ipr && quiet_at_ipr_zero(w)) return 0;
+  if (core_irq_quiet(w)) return 0;
   int vector = core_irq_sources(d);
   uint32_t best = core_source_level(w, vector);
   int group = 0;

@@ -33,6 +33,15 @@ void core_loop_exit(sim_device& d);
 int core_irq_sources(sim_device& d);
 // 1 when an interrupt is to be taken (vector, group and level recorded).
 int core_irq_arbitrate(sim_device& d);
+// With ipr 0 every level is 0, so the sources would only rewrite zeros:
+// when no request, level word or trace request is set either, nothing can
+// be taken and nothing would change (the arbitration answers 0 at once).
+inline bool core_irq_quiet(const uint32_t* w) {
+  if (w[CS_IPR]) return false;
+  uint32_t any = w[CS_TRACE_REQUEST];
+  for (int q = CS_IRQ_NMI; q <= CS_IRQ_LEVEL_D; q++) any |= w[q];
+  return any == 0;
+}
 // Acknowledges the recorded interrupt at its group.
 void core_irq_ack_periph(sim_device& d);
 // The core group's acknowledge slot.

@@ -126,6 +126,13 @@ void reg_write(sim_device& d, uint32_t code, uint32_t v) {
   uint32_t* w = d.core;
   code &= 63;
   v &= M24;
+  // The data ALU's inputs, the usual destination of a move, first.
+  if (code >= D6_X0 && code <= D6_Y1) {
+    const int row = code_row[code];
+    w[row] = v;
+    core_mark_changed(d, row);
+    return;
+  }
   switch (code) {
     case 10: w[CS_A2] = v & 0xFF; core_mark_changed(d, CS_A2); return;
     case 11: w[CS_B2] = v & 0xFF; core_mark_changed(d, CS_B2); return;
@@ -185,35 +192,10 @@ inline void mem_write(exec_ctx& x, int space, uint32_t a, uint32_t v) {
 
 // ---- effective addresses ---------------------------------------------------------------
 
-// The address of a six-bit effective-address field, with the update of its
-// register. Mode 6 is the extension word (imm: the immediate form #>).
-uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
-  field &= 63;
-  uint32_t mode = field >> 3, reg = field & 7;
-  if (imm) *imm = field == 0x34;
-  if (mode == AGU_ABSOLUTE) return field == 0x34 ? x.ext & M24 : x.ext & 0xFFFF;
-  // Plain r, m and n without streams: what core_agu_update and
-  // core_agu_operand do, without their calls and tests.
-  core_ctx& c = x.d.cc;
-  const uint32_t r_row = CS_R0 + reg, m_row = CS_M0 + reg, n_row = CS_N0 + reg;
-  uint32_t* at = c.attr;
-  if (c.agu_plain && !((at[r_row] | at[m_row] | at[n_row]) & ATTR_IN) && !(at[r_row] & ATTR_OUT)) {
-    at[r_row] |= ATTR_TAKEN;
-    at[m_row] |= ATTR_TAKEN;
-    at[n_row] |= ATTR_TAKEN;
-    uint32_t* half = x.w + core_agu_word(reg, 0);
-    uint32_t r = x.w[r_row], m = x.w[m_row], n = x.w[n_row];
-    half[CS_AGU_R] = r;
-    half[CS_AGU_M] = m;
-    half[CS_AGU_N] = n;
-    uint32_t latch = core_agu_calc(r, n, m, mode, c.v1);
-    half[CS_AGU_LATCH] = latch;
-    if (mode != AGU_NO_UPDATE && mode != AGU_INDEXED) {
-      at[r_row] |= ATTR_CHANGE;
-      x.w[r_row] = latch & c.marks[r_row].mask;
-    }
-    return ((mode == AGU_INDEXED || mode == AGU_PRE_DEC) ? latch : r) & 0xFFFF;
-  }
+// The address of a register field (mode 0-5 or 7) whose r, m or n has a
+// stream or is not a plain row: through the address unit's own calls.
+__attribute__((noinline)) uint32_t ea_through_agu(exec_ctx& x, uint32_t field) {
+  const uint32_t mode = field >> 3, reg = field & 7;
   uint32_t old = x.w[CS_R0 + reg];
   core_agu_update(x.d.cc, field, true);
   uint32_t addr = (mode == AGU_INDEXED || mode == AGU_PRE_DEC)
@@ -221,6 +203,66 @@ uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
                       : old;
   core_agu_operand(x.d.cc, field, true);
   return addr & 0xFFFF;
+}
+
+// The address of register reg in a mode known here, with the update of
+// the register. Plain r, m and n without streams: what core_agu_update and
+// core_agu_operand do, without their calls and tests, and with the mode's
+// offset, direction and result folded away.
+template <uint32_t MODE>
+[[gnu::always_inline]] inline uint32_t ea_rn(exec_ctx& x, uint32_t reg) {
+  static_assert(MODE < 8 && MODE != AGU_ABSOLUTE);
+  core_ctx& c = x.d.cc;
+  const uint32_t r_row = CS_R0 + reg, m_row = CS_M0 + reg, n_row = CS_N0 + reg;
+  uint32_t* at = c.attr;
+  uint32_t* w = x.w;
+  if (__builtin_expect(!c.agu_plain || ((at[r_row] | at[m_row] | at[n_row]) & ATTR_IN) ||
+                           (at[r_row] & ATTR_OUT),
+                       0))
+    return ea_through_agu(x, MODE << 3 | reg);
+  at[r_row] |= ATTR_TAKEN;
+  at[m_row] |= ATTR_TAKEN;
+  at[n_row] |= ATTR_TAKEN;
+  uint32_t* half = w + core_agu_word(reg, 0);
+  const uint32_t r = w[r_row], m = w[m_row], n = w[n_row];
+  half[CS_AGU_R] = r;
+  half[CS_AGU_M] = m;
+  half[CS_AGU_N] = n;
+  const uint32_t latch = core_agu_calc(r, n, m, MODE, c.v1);
+  half[CS_AGU_LATCH] = latch;
+  if constexpr (MODE != AGU_NO_UPDATE && MODE != AGU_INDEXED) {
+    at[r_row] |= ATTR_CHANGE;
+    w[r_row] = latch & c.marks[r_row].mask;
+  }
+  return ((MODE == AGU_INDEXED || MODE == AGU_PRE_DEC) ? latch : r) & 0xFFFF;
+}
+
+// The address of a six-bit effective-address field, with the update of its
+// register. Mode 6 is the extension word (imm: the immediate form #>).
+uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
+  field &= 63;
+  const uint32_t reg = field & 7;
+  if (imm) *imm = field == 0x34;
+  switch (field >> 3) {
+    case AGU_POST_DEC_N: return ea_rn<AGU_POST_DEC_N>(x, reg);
+    case AGU_POST_INC_N: return ea_rn<AGU_POST_INC_N>(x, reg);
+    case AGU_POST_DEC: return ea_rn<AGU_POST_DEC>(x, reg);
+    case AGU_POST_INC: return ea_rn<AGU_POST_INC>(x, reg);
+    case AGU_NO_UPDATE: return ea_rn<AGU_NO_UPDATE>(x, reg);
+    case AGU_INDEXED: return ea_rn<AGU_INDEXED>(x, reg);
+    case AGU_ABSOLUTE: return field == 0x34 ? x.ext & M24 : x.ext & 0xFFFF;
+    default: return ea_rn<AGU_PRE_DEC>(x, reg);
+  }
+}
+
+// The address of an X or Y move's register by its two mode bits.
+[[gnu::always_inline]] inline uint32_t ea_xy(exec_ctx& x, uint32_t mm, uint32_t reg) {
+  switch (mm & 3) {
+    case 0: return ea_rn<AGU_NO_UPDATE>(x, reg);
+    case 1: return ea_rn<AGU_POST_INC_N>(x, reg);
+    case 2: return ea_rn<AGU_POST_DEC>(x, reg);
+    default: return ea_rn<AGU_POST_INC>(x, reg);
+  }
 }
 
 // The read side of a memory operand: an immediate or a memory word.
@@ -334,8 +376,10 @@ template <isa_class C>
 void move_xy(exec_ctx& x, pending& p) {
   uint32_t xreg = field<C, 'R'>(x);
   uint32_t yreg = field<C, 'r'>(x) | ((xreg >> 2) ^ 1) << 2;
-  uint32_t xa = ea_of(x, uint32_t(xy_mode[field<C, 'M'>(x)]) << 3 | xreg);
-  uint32_t ya = ea_of(x, uint32_t(xy_mode[field<C, 'm'>(x)]) << 3 | yreg);
+  static_assert(xy_mode[0] == AGU_NO_UPDATE && xy_mode[1] == AGU_POST_INC_N &&
+                xy_mode[2] == AGU_POST_DEC && xy_mode[3] == AGU_POST_INC);
+  uint32_t xa = ea_xy(x, field<C, 'M'>(x), xreg);
+  uint32_t ya = ea_xy(x, field<C, 'm'>(x), yreg);
   uint32_t xc = xx_code[field<C, 'e'>(x)], yc = yy_code[field<C, 'f'>(x)];
   bool xr = field<C, 'W'>(x), yr = field<C, 'w'>(x);
   uint32_t xs = xr ? 0 : reg_read(x.d, xc), ys = yr ? 0 : reg_read(x.d, yc);
@@ -1159,7 +1203,7 @@ void core_boundary(sim_device& d) {
   uint32_t* w = d.core;
   if (!w[CS_PIPE_NEW_INSTR] || w[CS_PIPE_SWALLOW] || !interruptible(w)) return;
   trace_boundary(w);
-  if (core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
+  if (!core_irq_quiet(w) && core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
   w[CS_PIPE_ARBITRATED] = 1;
 }
 

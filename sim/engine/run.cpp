@@ -100,7 +100,10 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
   }
   bool stopped = false;
   for (int i = 0; i < batch && !stopped; i++) {
-    if (!runs(cur_device) || stop_rule(l)) {
+    // The stop rule passes over a current device that runs: with it the only
+    // defined device, nothing is left for the rule to find.
+    if (!runs(cur_device) ||
+        ((l.defined_count != 1 || l.defined[0] != cur_device) && stop_rule(l))) {
       stopped = true;
       break;
     }
