@@ -56,13 +56,16 @@ void cmd_wait_break(char*) {
   } else {
     list[count++] = cur_device;
   }
-  for (;;) {
+  for (bool first = true;; first = false) {
     int found = -1;
     for (int k = 0; k < count && found < 0; k++) {
       int n = list[k];
       if (dev_defined(n) && dbg_state_table[n]->running) found = n;
     }
     if (found < 0) break;
+    // The running chips go on between two passes (none is owed after the
+    // last device stopped).
+    if (!first) tgt_wait_pass(WAIT_PASS_MS);
     int prev = cur_device;
     dev_select(found);
     int failed = run_drive_device(found) == -1;
@@ -83,8 +86,6 @@ void cmd_wait_break(char*) {
       cur_inst->abort = 0;
       break;
     }
-    // The running chips go on meanwhile.
-    tgt_wait_pass(WAIT_PASS_MS);
   }
 }
 

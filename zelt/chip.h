@@ -29,6 +29,12 @@ class chip_port {
   // The instruction at pc is done; debug_stop is 1 when it was a debug
   // instruction that asks to stop. 1 stops the chip after it.
   virtual int done(uint32_t pc, int debug_stop) = 0;
+  // done, then (when it does not stop the chip) fetch of the next
+  // instruction at next_pc: what a chip tells at each instruction boundary,
+  // in one call.
+  virtual int boundary(uint32_t pc, int debug_stop, uint32_t next_pc) {
+    return done(pc, debug_stop) || fetch(next_pc);
+  }
   // The debug instruction at pc asks to stop, and the chip stops before it
   // ran: as it was at the boundary before it, with its sequences in flight.
   // Resumed without a new pc, the chip runs it as an instruction that does

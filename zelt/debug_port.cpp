@@ -113,6 +113,10 @@ class run_port final : public chip_port {
     return stop != 0;
   }
 
+  int boundary(uint32_t pc, int debug_stop, uint32_t next_pc) override {
+    return run_port::done(pc, debug_stop) || run_port::fetch(next_pc);
+  }
+
   // Not counted on the trace counter: the instruction has not run.
   void debug(uint32_t pc) override {
     c_->tesk[EMU_TESK_OPABF0] = pc;

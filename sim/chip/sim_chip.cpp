@@ -186,8 +186,7 @@ class engine_chip final : public zelt::chip {
     if (__builtin_expect(passing_ || (f & SIM_ST_HALT), 0) && debug_boundary(d, f)) return;
     int debug_stop = (f & SIM_ST_STOP) && !(f & SIM_ST_ILLEGAL);
     f &= ~SIM_ST_STOP;
-    int stop = port_->done(last_pc_, debug_stop);
-    next(d, f, stop);
+    settle(d, f, port_->boundary(last_pc_, debug_stop, d.inst->pc));
   }
 
   // The core halted before a debug instruction at pc; if the host resumes
@@ -216,8 +215,13 @@ class engine_chip final : public zelt::chip {
 
   // The fetch of the next instruction, unless the chip stops already.
   void next(sim_device& d, uint32_t f, int stop) {
+    if (!stop) stop = port_->fetch(d.inst->pc);
+    settle(d, f, stop);
+  }
+
+  // The boundary told: the instruction at pc is the one in flight now.
+  void settle(sim_device& d, uint32_t f, int stop) {
     last_pc_ = d.inst->pc;
-    if (!stop) stop = port_->fetch(last_pc_);
     if (stop) f |= SIM_ST_STOP;
     d.inst->flags = f;
     seen_boundary_ = true;
