@@ -124,6 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int baseline_fds = fuzz::open_fds();
   {
     fuzz::in_scratch here;
+    // Each input on its own: a state or memory file an input before saved
+    // is not there to load.
+    fuzz::clear_scratch();
     if (data[0] & 1) {
       fuzz::put("in.cmd", text);
       run_line("in", &budget);

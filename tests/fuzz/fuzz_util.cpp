@@ -40,6 +40,12 @@ void init_scratch() {
 
 const std::string& dir() { return scratch; }
 
+void clear_scratch() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(scratch, ec))
+    std::filesystem::remove_all(e.path(), ec);
+}
+
 std::string put(const char* name, const uint8_t* data, size_t size) {
   std::string path = scratch + name;
   FILE* f = fopen(path.c_str(), "wb");

@@ -23,6 +23,9 @@ struct in_scratch {
   in_scratch(const in_scratch&) = delete;
   in_scratch& operator=(const in_scratch&) = delete;
 };
+// Empties the scratch folder: an input finds none of the files an input
+// before it made.
+void clear_scratch();
 // Writes the bytes to a file of the scratch folder; its full path.
 std::string put(const char* name, const uint8_t* data, size_t size);
 std::string put(const char* name, const std::string& bytes);
