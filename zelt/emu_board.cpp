@@ -759,9 +759,7 @@ uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, ui
         uint32_t w = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
         frame_word(c, dev, w);
         if (++c->done >= c->need) frame_done(c, 1);
-        c->out_taken = 0;
-        c->out.clear();
-        c->out_head = c->out_len = 0;
+        byte_from_converter(b, c, select, 0);
         c->byte_taken = 0;
         b->data_to_cc = 0;
         i += 2;

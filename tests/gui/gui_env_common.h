@@ -182,6 +182,19 @@ class gui_env_test : public ::testing::Test {
     return w ? w->dialog : nullptr;
   }
 
+  // Device 0's Output and Input windows, opened by their commands, with
+  // their titles (call under ASSERT_NO_FATAL_FAILURE).
+  void open_stream_windows(kit::dialog** out, kit::dialog** in) {
+    type("woutput");
+    type("winput");
+    *out = window(WIN_OUTPUT, 0);
+    *in = window(WIN_INPUT, 0);
+    ASSERT_NE(*out, nullptr);
+    ASSERT_NE(*in, nullptr);
+    EXPECT_EQ((*out)->title(), "Dv00 Output");
+    EXPECT_EQ((*in)->title(), "Dv00 Input");
+  }
+
   int status_ = -1;
   int argc_ = 0;
   std::vector<std::string> argv_store;

@@ -11,14 +11,8 @@ class GuiStreams : public GuiDataTest {};
 TEST_F(GuiStreams, OpenDataFilesAreListed) {
   start();
   write_file("in.io", "1\n2\n");
-  type("woutput");
-  type("winput");
-  kit::dialog* out = window(WIN_OUTPUT, 0);
-  kit::dialog* in = window(WIN_INPUT, 0);
-  ASSERT_NE(out, nullptr);
-  ASSERT_NE(in, nullptr);
-  EXPECT_EQ(out->title(), "Dv00 Output");
-  EXPECT_EQ(in->title(), "Dv00 Input");
+  kit::dialog *out = nullptr, *in = nullptr;
+  ASSERT_NO_FATAL_FAILURE(open_stream_windows(&out, &in));
   kit::list_view* ol = out->get<kit::list_view>("Output_List");
   kit::list_view* il = in->get<kit::list_view>("Input_List");
   EXPECT_EQ(ol->rows(), 0);

@@ -40,14 +40,8 @@ TEST_F(SimWindows, BreakpointRowsAsTheSimulatorListsThem) {
 TEST_F(SimWindows, StreamRowsUntimedAndTimedInNumberOrder) {
   start();
   write_file("d7.io", "1\n2\n");
-  type("woutput");
-  type("winput");
-  kit::dialog* out = window(WIN_OUTPUT, 0);
-  kit::dialog* in = window(WIN_INPUT, 0);
-  ASSERT_NE(out, nullptr);
-  ASSERT_NE(in, nullptr);
-  EXPECT_EQ(out->title(), "Dv00 Output");
-  EXPECT_EQ(in->title(), "Dv00 Input");
+  kit::dialog *out = nullptr, *in = nullptr;
+  ASSERT_NO_FATAL_FAILURE(open_stream_windows(&out, &in));
   type("output x:$100 res");
   type("output t x:$100 rest");
   type("output #4 y:$0..$3 ranges");
