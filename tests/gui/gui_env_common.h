@@ -69,6 +69,23 @@ inline std::string plain(const char* line) {
   return s;
 }
 
+// Whether a menu, submenu or menu entry of the main window can be chosen
+// (its menus enabled too), and a palette button.
+inline bool menu_enabled(const char* name) {
+  auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
+  for (kit::menu* m : bar->menus()) {
+    if (m->name() == name) return m->enabled();
+    if (kit::menu_item* e = m->entry(name)) return e->enabled() && m->enabled();
+    if (kit::menu* s = m->submenu(name)) return s->enabled() && m->enabled();
+  }
+  ADD_FAILURE() << "no menu entry " << name;
+  return false;
+}
+
+inline bool palette_enabled(const char* name) {
+  return gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button(name)->enabled();
+}
+
 class gui_env_test : public ::testing::Test {
  protected:
   // The program's name (its argv[0] and its resource file's name) and the
