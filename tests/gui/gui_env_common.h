@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -84,6 +85,35 @@ inline bool menu_enabled(const char* name) {
 
 inline bool palette_enabled(const char* name) {
   return gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button(name)->enabled();
+}
+
+// The key letters of the main window's menus as the program shows them:
+// one line per menu and letter that more than one entry share, and one per
+// entry without a letter ("File: x: Open, Exit"; "File: none: About").
+inline void menu_key_faults(const std::string& menu, const std::vector<kit::item*>& entries,
+                            std::vector<std::string>* faults) {
+  std::map<char, std::vector<std::string>> by_key;
+  for (kit::item* it : entries) {
+    auto* m = dynamic_cast<kit::menu*>(it);
+    auto* e = dynamic_cast<kit::menu_item*>(it);
+    if (!m && !e) continue;
+    by_key[m ? m->key() : e->key()].push_back(m ? m->title() : e->title());
+    if (m) menu_key_faults(m->title(), m->entries(), faults);
+  }
+  for (const auto& [key, titles] : by_key) {
+    if (key && titles.size() < 2) continue;
+    std::string line = menu + ": " + (key ? std::string(1, key) : "none") + ":";
+    for (size_t i = 0; i < titles.size(); i++) line += (i ? ", " : " ") + titles[i];
+    faults->push_back(line);
+  }
+}
+inline std::vector<std::string> menu_key_faults() {
+  std::vector<std::string> faults;
+  auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
+  std::vector<kit::item*> menus;
+  for (kit::menu* m : bar->menus()) menus.push_back(m);
+  menu_key_faults("menu bar", menus, &faults);
+  return faults;
 }
 
 class gui_env_test : public ::testing::Test {
