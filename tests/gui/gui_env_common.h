@@ -87,6 +87,17 @@ inline bool palette_enabled(const char* name) {
   return gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button(name)->enabled();
 }
 
+// What a run leaves the user: stopping, resetting and quitting, and neither
+// other menus nor Go.
+inline void expect_busy_for_a_run() {
+  EXPECT_FALSE(menu_enabled("DisplayMenu"));
+  EXPECT_FALSE(menu_enabled("M_Exec_Go"));
+  EXPECT_TRUE(menu_enabled("M_Exec_Stop"));
+  EXPECT_TRUE(menu_enabled("M_File_Quit"));
+  EXPECT_FALSE(palette_enabled("Palette_Go"));
+  EXPECT_TRUE(palette_enabled("Palette_Stop"));
+}
+
 // The key letters of the main window's menus as the program shows them:
 // one line per menu and letter that more than one entry share, and one per
 // entry without a letter ("File: x: Open, Exit"; "File: none: About").

@@ -212,11 +212,7 @@ TEST_F(GuiExec, ModalRunParksTheRunPollAndResumesIt) {
   EXPECT_TRUE(dbg_state_table[0]->running);
   // The parked poll saw no stop: the busy state is the run's, as before
   // the question, and a typed line does not run in the middle of the run.
-  EXPECT_FALSE(menu_enabled("DisplayMenu"));
-  EXPECT_FALSE(menu_enabled("M_Exec_Go"));
-  EXPECT_TRUE(menu_enabled("M_Exec_Stop"));
-  EXPECT_FALSE(palette_enabled("Palette_Go"));
-  EXPECT_TRUE(palette_enabled("Palette_Stop"));
+  expect_busy_for_a_run();
   EXPECT_FALSE(window(WIN_COMMAND)->sensitive());
   EXPECT_FALSE(window(WIN_SESSION)->sensitive());
   type("change r1 $5");

@@ -114,12 +114,7 @@ TEST_F(SimRun, ModalLoopLeavesTheRunBusy) {
   type("go");
   ASSERT_TRUE(cur_state->running);
   auto busy = [this] {
-    EXPECT_FALSE(menu_enabled("DisplayMenu"));
-    EXPECT_FALSE(menu_enabled("M_Exec_Go"));
-    EXPECT_TRUE(menu_enabled("M_Exec_Stop"));
-    EXPECT_TRUE(menu_enabled("M_File_Quit"));
-    EXPECT_FALSE(palette_enabled("Palette_Go"));
-    EXPECT_TRUE(palette_enabled("Palette_Stop"));
+    expect_busy_for_a_run();
     EXPECT_FALSE(window(WIN_COMMAND)->sensitive());
   };
   busy();
