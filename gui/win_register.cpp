@@ -111,9 +111,9 @@ struct group_read_ahead {
   ~group_read_ahead() { dev_read_ahead_end(); }
 };
 
-// Column widths follow the list's font: no name or value is cut, and on a
-// full update (a new font among them) no column is wider than its texts
-// need, unless the user made it so with the ruler. Between full updates
+// Column widths follow the list's font: no name, value or title is cut,
+// and on a full update (a new font among them) no column is wider than its
+// texts need, unless the user made it so with the ruler. Between full updates
 // the value columns only grow, for a value that got longer.
 void fit_columns(kit::list_view* lv, reg_view* v, int full) {
   kit::ruler* ru = lv->get_ruler();
@@ -126,6 +126,10 @@ void fit_columns(kit::list_view* lv, reg_view* v, int full) {
   const int margins = 2 * lv->cell_margin();
   int nw = full ? v->user_name_w : lv->column_width(0);
   int vw = full ? v->user_value_w : lv->column_width(1);
+  if (full && ru) {
+    nw = std::max(nw, ru->title_width(0));
+    vw = std::max(vw, ru->title_width(1));
+  }
   for (int r = 0; r < lv->rows(); r++)
     for (int c = 0; c + 1 < lv->columns(); c += 2) {
       if (full) nw = std::max(nw, f.text_width(lv->cell(r, c)) + margins);

@@ -637,6 +637,7 @@ class ruler : public item {
   void set_title(int col, const std::string& t);
   int column_width(int col) const;
   void set_column_width(int col, int w);  // not notified
+  int title_width(int col) const;  // the width the column's title needs
   // Tests: drags the divider after col so that col gets width w.
   void user_drag(int col, int w);
   std::function<void(ruler*, int col, int width)> on_drag;  // user drags only

@@ -198,19 +198,23 @@ TEST_F(GuiLooks, RegisterColumnsFollowTheFont) {
     press(p, "Cancel");
     kit::process_events();
   };
-  // No text is cut; tight: the name columns (and the value columns) share
-  // the width their widest text needs.
+  // No text or title is cut; tight: the name columns (and the value
+  // columns) share the width their widest text or title needs.
   auto check = [&](kit::list_view* lv, bool tight, const char* what) {
     kit::font f = lv->get_font();
-    int need[2] = {0, 0};
+    int need[2] = {lv->get_ruler()->title_width(0), lv->get_ruler()->title_width(1)};
     for (int c = 0; c < lv->columns(); c++)
       for (int r = 0; r < lv->rows(); r++) {
         int w = f.text_width(lv->cell(r, c)) + 2 * lv->cell_margin();
         EXPECT_LE(w, lv->column_width(c)) << what << ": \"" << lv->cell(r, c) << "\" is cut";
         need[c % 2] = std::max(need[c % 2], w);
       }
-    for (int c = 0; tight && c < lv->columns(); c++)
-      EXPECT_EQ(lv->column_width(c), need[c % 2]) << what << ": column " << c;
+    for (int c = 0; c < lv->columns(); c++) {
+      EXPECT_LE(lv->get_ruler()->title_width(c % 2), lv->column_width(c)) << what << ": title " << c;
+      if (tight) {
+        EXPECT_EQ(lv->column_width(c), need[c % 2]) << what << ": column " << c;
+      }
+    }
   };
   kit::list_view* core = list(WIN_REGISTER, 0, 1, "Register_List");
   kit::list_view* ssi = list(WIN_REGISTER, 0, 2, "Register_List");

@@ -21,6 +21,7 @@
 #include "tools/cld_writer.h"
 #include "zelt/debug_port.h"
 #include "zelt/port.h"
+#include "../../gui/tools/shots_over.h"
 
 namespace hw {
 kit::field* gui_command_line();
@@ -177,6 +178,9 @@ void shots_data_windows() {
     type("step");
     kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
   }
+  // Where the commands put them: whole in the main window, clear of the
+  // Command window, the newest in front.
+  shot(hw::gui_main_dialog(), "main-data-windows-opened.png");
   struct { int kind, number; const char* png; } wins[] = {
       {hw::WIN_WATCH, 1, "watch.png"},     {hw::WIN_REGISTER, 1, "register-core.png"},
       {hw::WIN_REGISTER, 2, "register-ssi.png"}, {hw::WIN_MEMORY, 1, "memory.png"},
@@ -194,6 +198,40 @@ void shots_data_windows() {
     shot(r->dialog, "memory-editing.png");
     lv->edit_field()->key_escape();
   }
+  // A larger font for the Register windows: the columns follow it.
+  if (kit::command_issue("M_File_Pref") == 1)
+    if (kit::dialog* p = named("AppPrefs")) {
+      p->get<kit::list>("Windows_List")->select(3);
+      p->get<kit::button>("Font")->activate();
+      if (auto* fc = dynamic_cast<kit::font_chooser*>(kit::windows().back()))
+        fc->choose(kit::font::from("family:fixedsys-size:13"));
+      p->destroy();
+    }
+  if (hw::view_window* r = hw::win_find(hw::WIN_REGISTER, 0, 1)) {
+    r->dialog->raise();
+    shot(r->dialog, "register-core-large-font.png");
+  }
+  if (hw::view_window* r = hw::win_find(hw::WIN_REGISTER, 0, 2)) {
+    r->dialog->raise();
+    shot(r->dialog, "register-ssi-large-font.png");
+  }
+  // The change mode's Input box on an accumulator, and the More box over
+  // the main window.
+  kit::set_responder([](const kit::modal_record& r, kit::dialog* d) {
+    if (r.name == "Interact_Input") shot(d, "input-box.png");
+    return std::string("Cancel");
+  });
+  type("change a");
+  int boxes = 0;
+  kit::set_responder([&boxes](const kit::modal_record& r, kit::dialog* d) {
+    if (r.text == "More: Press OK to continue" && boxes++ == 0)
+      shot_over(hw::gui_main_dialog(), d, out + "/more-box-over-main.png");
+    return std::string("Cancel");
+  });
+  type("more");
+  type("help");
+  type("more off");
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
   hw::win_tile();
   // The windows refill for their new sizes once the loop is idle.
   bool idle = false;

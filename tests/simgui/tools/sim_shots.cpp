@@ -16,6 +16,8 @@
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "simgui/sim_gui.h"
+#include "gui/dialogs.h"
+#include "../../gui/tools/shots_over.h"
 
 namespace sim {
 kit::field* gui_command_line();
@@ -109,6 +111,44 @@ int main(int argc, char** argv) {
   shot(window(WIN_OUTPUT, 0), "output-simulator.png");
   shot(window(WIN_INPUT, 0), "input-simulator.png");
   simdlg_shots(out);
+  // The looks both programs share: the Wait dialog, a Register window in a
+  // larger font, the change mode's Input box and the More box over the
+  // main window.
+  dlg_wait_show();
+  for (kit::dialog* d : kit::windows())
+    if (d->name() == "Wait" && d->alive() && d->is_open()) {
+      shot(d, "dialog-Wait.png");
+      d->key_escape();
+    }
+  type("wregister");
+  if (kit::command_issue("M_File_Pref") == 1)
+    for (kit::dialog* p : kit::windows())
+      if (p->name() == "AppPrefs" && p->alive()) {
+        p->get<kit::list>("Windows_List")->select(3);
+        p->get<kit::button>("Font")->activate();
+        if (auto* fc = dynamic_cast<kit::font_chooser*>(kit::windows().back()))
+          fc->choose(kit::font::from("family:fixedsys-size:13"));
+        p->destroy();
+        break;
+      }
+  shot(window(WIN_REGISTER, 0, 1), "register-large-font.png");
+  shot(gui_main_dialog(), "main-simulator-register-opened.png");
+  type("wregister off");
+  kit::set_responder([](const kit::modal_record& r, kit::dialog* d) {
+    if (r.name == "Interact_Input") shot(d, "input-box.png");
+    return std::string("Cancel");
+  });
+  type("change a");
+  int boxes = 0;
+  kit::set_responder([&boxes](const kit::modal_record& r, kit::dialog* d) {
+    if (r.text == "More: Press OK to continue" && boxes++ == 0)
+      shot_over(gui_main_dialog(), d, out + "/more-box-over-main.png");
+    return std::string("Cancel");
+  });
+  type("more");
+  type("help");
+  type("more off");
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
   type("wbreakpoint off");
   type("woutput off");
   type("winput off");
