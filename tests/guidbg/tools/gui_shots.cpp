@@ -199,14 +199,7 @@ void shots_data_windows() {
     lv->edit_field()->key_escape();
   }
   // A larger font for the Register windows: the columns follow it.
-  if (kit::command_issue("M_File_Pref") == 1)
-    if (kit::dialog* p = named("AppPrefs")) {
-      p->get<kit::list>("Windows_List")->select(3);
-      p->get<kit::button>("Font")->activate();
-      if (auto* fc = dynamic_cast<kit::font_chooser*>(kit::windows().back()))
-        fc->choose(kit::font::from("family:fixedsys-size:13"));
-      p->destroy();
-    }
+  shots_choose_font(3, "family:fixedsys-size:13");
   if (hw::view_window* r = hw::win_find(hw::WIN_REGISTER, 0, 1)) {
     r->dialog->raise();
     shot(r->dialog, "register-core-large-font.png");
@@ -217,16 +210,10 @@ void shots_data_windows() {
   }
   // The change mode's Input box on an accumulator, and the More box over
   // the main window.
-  kit::set_responder([](const kit::modal_record& r, kit::dialog* d) {
-    if (r.name == "Interact_Input") shot(d, "input-box.png");
-    return std::string("Cancel");
-  });
+  shots_first_modal("Interact_Input", [](kit::dialog* d) { shot(d, "input-box.png"); });
   type("change a");
-  int boxes = 0;
-  kit::set_responder([&boxes](const kit::modal_record& r, kit::dialog* d) {
-    if (r.text == "More: Press OK to continue" && boxes++ == 0)
-      shot_over(hw::gui_main_dialog(), d, out + "/more-box-over-main.png");
-    return std::string("Cancel");
+  shots_first_modal("More: Press OK to continue", [](kit::dialog* d) {
+    shot_over(hw::gui_main_dialog(), d, out + "/more-box-over-main.png");
   });
   type("more");
   type("help");

@@ -121,29 +121,14 @@ int main(int argc, char** argv) {
       d->key_escape();
     }
   type("wregister");
-  if (kit::command_issue("M_File_Pref") == 1)
-    for (kit::dialog* p : kit::windows())
-      if (p->name() == "AppPrefs" && p->alive()) {
-        p->get<kit::list>("Windows_List")->select(3);
-        p->get<kit::button>("Font")->activate();
-        if (auto* fc = dynamic_cast<kit::font_chooser*>(kit::windows().back()))
-          fc->choose(kit::font::from("family:fixedsys-size:13"));
-        p->destroy();
-        break;
-      }
+  shots_choose_font(3, "family:fixedsys-size:13");
   shot(window(WIN_REGISTER, 0, 1), "register-large-font.png");
   shot(gui_main_dialog(), "main-simulator-register-opened.png");
   type("wregister off");
-  kit::set_responder([](const kit::modal_record& r, kit::dialog* d) {
-    if (r.name == "Interact_Input") shot(d, "input-box.png");
-    return std::string("Cancel");
-  });
+  shots_first_modal("Interact_Input", [](kit::dialog* d) { shot(d, "input-box.png"); });
   type("change a");
-  int boxes = 0;
-  kit::set_responder([&boxes](const kit::modal_record& r, kit::dialog* d) {
-    if (r.text == "More: Press OK to continue" && boxes++ == 0)
-      shot_over(gui_main_dialog(), d, out + "/more-box-over-main.png");
-    return std::string("Cancel");
+  shots_first_modal("More: Press OK to continue", [](kit::dialog* d) {
+    shot_over(gui_main_dialog(), d, out + "/more-box-over-main.png");
   });
   type("more");
   type("help");
