@@ -180,7 +180,7 @@ void fill(src_window_view* v, int offset) {
     v->line_count = sf->line_slots > 0 ? sf->line_slots : 1;
     char path[LINE_MAX_CHARS];
     const char* name = src_file_path(file);
-    FILE* f = name && path_find_file(name, nullptr, path) ? fopen(path, "rb") : nullptr;
+    FILE* f = name && path_find_file(name, nullptr, path) ? path_open_regular(path, "rb") : nullptr;
     if (f) {
       v->file_shown = true;
       for (int r = 1; r < v->rows; r++) {
