@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/brk.h"
+#include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/editor.h"
 #include "core/fe.h"
@@ -358,7 +359,7 @@ void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& br
 }
 
 int gui_load_text_file(kit::text_view* t, const char* path) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  FILE* f = path_open_regular(path, "rb");
   if (!f) return 0;
   // Chunks are cut after their last line end and the rest carried on, so
   // that no line is split between two insertions.
@@ -450,6 +451,10 @@ int win_run_line(int device, const char* text) {
   if (dev_defined(keep)) dev_select(keep);
   ses_show_prompt();
   return ran;
+}
+
+void win_report_refusal() {
+  fe_report_error(cmd_error_text && *cmd_error_text ? cmd_error_text : "Invalid parameter");
 }
 
 }  // namespace DSP_NS
