@@ -11,11 +11,15 @@ struct break_rec;
 
 // 0: still running, or stopped and serviced; -1: error, already reported.
 int run_service_device(int dev);
+// The same poll and service, telling the two apart: 1 a stop was serviced
+// (the device may run again), 0 still running, -1 error.
+int run_service_poll(int dev);
 // The configuration's run driver, for a running device while the console
 // waits for a key or the wait command waits: the hardware's polls the
-// device once and services its stop (run_service_device); the simulator's
+// device once and services its stop (run_service_poll); the simulator's
 // clocks every device until all have stopped (an interrupt stops them).
-// 0, or -1 on an error already reported.
+// 1 when a stop was serviced (hardware), 0, or -1 on an error already
+// reported.
 int run_drive_device(int dev);
 // One pass over every running device whose service has not failed: each is
 // driven once, as the console's key read and the wait command do between
@@ -58,6 +62,9 @@ break_rec* brk_temp_stop(int dev);
 // The program word a planted debug word covers at the address (the word
 // below every planting there), or the word in memory when nothing is planted.
 int brk_original_word(int dev, uint32_t address, uint32_t* word);
+// The debug word last planted at the address and the program word under
+// every planting there, as planted (nothing is read); 0 when nothing is.
+int brk_planted_words(int dev, uint32_t address, uint32_t* planted, uint32_t* original);
 // Whether one of the run service's debug words stands at the address.
 int brk_planted_at(int dev, uint32_t address);
 // Count of debug words planted on device dev (tests).

@@ -126,8 +126,11 @@ int service_passes(int dev, dbg_state* st, int* serviced) {
         // Go on past the breakpoint: the program's own word runs once. It is
         // back in place before the stop is shown, so the display shows the
         // program's instruction, not the planted one.
+        // The planted word stopped the chip here: the plantings know both
+        // words without a read.
         uint32_t original = 0, planted = 0, back = 0;
-        if (!tgt_read_word(dev, SP_P, at, &planted) || !brk_original_word(dev, at, &original))
+        if (!brk_planted_words(dev, at, &planted, &original) &&
+            (!tgt_read_word(dev, SP_P, at, &planted) || !brk_original_word(dev, at, &original)))
           return -1;
         if (!tgt_write_word(dev, SP_P, at, &original)) return -1;
         if (show) run_show_stop(dev, no_display);
@@ -278,6 +281,7 @@ int run_restart(int dev) {
 
 namespace {
 
+// 1 a stop was serviced, 0 still running, -1 error (reported).
 int service_device(int dev) {
   brk_temp_stop(dev);
   dbg_state* st = dbg_state_table[dev];
@@ -320,7 +324,7 @@ int service_device(int dev) {
       stop_after_failure(dev, st);
     }
   }
-  return 0;
+  return 1;
 }
 
 }  // namespace
@@ -348,14 +352,16 @@ int run_drive_running() {
   return ran;
 }
 
-int run_service_device(int dev) {
+int run_service_poll(int dev) {
   if (DSP_SIM || !dev_defined(dev)) return 0;  // the simulator's engine runs its requests
   int r = service_device(dev);
   // A run that ends before a call of a target function returned gives the
   // call up.
-  if (dev_defined(dev) && cdb_call_pending(dev) && (r != 0 || !dbg_state_table[dev]->running))
+  if (dev_defined(dev) && cdb_call_pending(dev) && (r < 0 || !dbg_state_table[dev]->running))
     cdb_call_abandon(dev, 0);
   return r;
 }
+
+int run_service_device(int dev) { return run_service_poll(dev) < 0 ? -1 : 0; }
 
 }  // namespace DSP_NS
