@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/brk.h"
+#include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/editor.h"
 #include "core/fe.h"
@@ -358,6 +359,10 @@ int win_run_line(int device, const char* text) {
   if (dev_defined(keep)) dev_select(keep);
   ses_show_prompt();
   return ran;
+}
+
+void win_report_refusal() {
+  fe_report_error(cmd_error_text && *cmd_error_text ? cmd_error_text : "Invalid parameter");
 }
 
 }  // namespace DSP_NS

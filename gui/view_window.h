@@ -149,6 +149,10 @@ struct win_device_scope {
 // selected again and the prompt shown. 0 when the check refused the line
 // (its error is left for cmd_show_parse_error).
 int win_run_line(int device, const char* text);
+// A line a window composed from what the user typed in place was refused:
+// the check's error goes to the session and a notice (fe_report_error),
+// so that the refusal is seen; the window keeps its editor on the cell.
+void win_report_refusal();
 
 // ---- the window commands ----
 

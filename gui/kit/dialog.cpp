@@ -877,6 +877,16 @@ static QString with_key(const std::string& title, char key) {
   return t;
 }
 
+// The letter after the one "&" that is no "&&".
+static char key_of(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); i++) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return char(text[i + 1].toLower().toLatin1());
+    i++;
+  }
+  return 0;
+}
+
 std::string menu_item::title() const {
   QString t = act_->text();
   t.remove(QRegularExpression("&(?!&)"));
@@ -884,6 +894,7 @@ std::string menu_item::title() const {
   return ss(t);
 }
 void menu_item::set_title(const std::string& t, char key) { act_->setText(with_key(t, key)); }
+char menu_item::key() const { return key_of(act_->text()); }
 bool menu_item::activate() {
   if (!alive() || !act_->isEnabled() || !act_->isVisible()) return false;
   for (item* m = parent_; m; m = m->parent_item())
@@ -899,6 +910,7 @@ std::string menu::title() const {
   t.remove(QRegularExpression("&(?!&)"));
   return ss(t);
 }
+char menu::key() const { return key_of(static_cast<QMenu*>(w_)->title()); }
 std::vector<item*> menu::entries() const {
   std::vector<item*> v;
   for (item* it : dialog_->items())

@@ -684,6 +684,8 @@ class menu_item : public item {
   std::string title() const;
   // The title with its key letter (shown underlined); 0 for none.
   void set_title(const std::string& t, char key = 0);
+  // The key letter its title shows, in lower case; 0 for none.
+  char key() const;
   bool activate();  // as a user's choice; false when disabled or no command
   menu* parent_menu() const;
 
@@ -696,6 +698,7 @@ class menu_item : public item {
 class menu : public item {
  public:
   std::string title() const;
+  char key() const;  // as menu_item::key
   std::vector<item*> entries() const;  // menu_items and submenus, in order
   menu* submenu(const std::string& name) const;  // any depth; null when absent
   menu_item* entry(const std::string& name) const;  // any depth; null when absent

@@ -99,6 +99,18 @@ void code_windows(const std::string& work) {
   for (const auto& w : wins)
     if (hw::view_window* v = hw::win_find(w.kind)) shot(v->dialog, w.png);
   shot(hw::gui_main_dialog(), "main-code-windows.png");
+  // The object file loaded again from a folder without its source, the
+  // working folder elsewhere: the Source window says what it looked for.
+  std::filesystem::create_directories(work + "/obj");
+  std::filesystem::create_directories(work + "/elsewhere");
+  if (!cldw::write_fixture(work + "/obj")) return;
+  type("break off");
+  type("path " + work + "/elsewhere");
+  type("load " + work + "/obj/fxrun");
+  type("change pc $4d");
+  kit::process_events();
+  if (hw::view_window* v = hw::win_find(hw::WIN_SOURCE)) shot(v->dialog, "source-not-found.png");
+  type("path " + work);
 }
 
 // The command dialogs of breakpoints, runs and devices, the dialogs that
@@ -193,6 +205,35 @@ void shots_data_windows() {
     lv->user_click(1, 1);
     shot(r->dialog, "memory-editing.png");
     lv->edit_field()->key_escape();
+  }
+  // A value the change line refuses, typed into each of the Register,
+  // Memory and Watch windows: the notice, and the editor left on the cell
+  // with the text typed.
+  bool noticed = false;
+  kit::set_responder([&](const kit::modal_record& r, kit::dialog* d) {
+    if (r.kind == "notice" && !noticed) shot(d, "refused-edit-notice.png");
+    noticed = true;
+    return std::string("Ok");
+  });
+  const struct { int kind, row, col; const char* png; } refused[] = {
+      {hw::WIN_REGISTER, 2, 7, "register-refused.png"},
+      {hw::WIN_MEMORY, 0, 1, "memory-refused.png"},
+      {hw::WIN_WATCH, 0, 3, "watch-refused.png"}};
+  for (const auto& e : refused)
+    if (hw::view_window* r = hw::win_find(e.kind, 0, 1)) {
+      r->dialog->raise();
+      auto* lv = static_cast<kit::list_view*>(r->item);
+      lv->user_click(e.row, e.col);
+      if (!lv->editing()) continue;
+      lv->edit_field()->set_text("zz");
+      lv->edit_field()->key_return();
+      shot(r->dialog, e.png);
+      lv->edit_field()->key_escape();
+    }
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
+  if (hw::view_window* s = hw::win_find(hw::WIN_SESSION)) {
+    s->dialog->raise();
+    shot(s->dialog, "session-refused-edits.png");
   }
   hw::win_tile();
   // The windows refill for their new sizes once the loop is idle.
