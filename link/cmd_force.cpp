@@ -101,11 +101,13 @@ static void force_reset_debug(int n) {
 // first, as a poll would have served it: a breakpoint's pass counts.
 static void force_serve_pending(int n) {
   if (!cur_state->running || cur_state->run_mode == RUN_TRACE || cur_state->service_failed) return;
-  if (run_drive_device(n) == -1 && dev_defined(n)) {
+  int failed = run_drive_device(n) == -1;
+  if (!dev_defined(n)) return;  // a breakpoint's command removed it
+  dev_select(n);
+  if (failed) {
     cur_state->running = 0;
     brk_remove_all(n);
   }
-  dev_select(n);
 }
 
 // A chip that halted at one of the run service's debug words before the
