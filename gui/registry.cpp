@@ -267,7 +267,7 @@ void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& br
 }
 
 int gui_load_text_file(kit::text_view* t, const char* path) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  FILE* f = path_open_regular(path, "rb");
   if (!f) return 0;
   // Chunks are cut after their last line end and the rest carried on, so
   // that no line is split between two insertions.
