@@ -192,8 +192,9 @@ void trace_word(emu_conv* c, uint32_t w) {
 
 void out_word(emu_conv* c, uint32_t w) {
   trace_word(c, w);
-  const uint8_t bytes[3] = {uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
-  c->out.insert(c->out.end(), bytes, bytes + 3);
+  c->out.push_back(uint8_t(w >> 16));
+  c->out.push_back(uint8_t(w >> 8));
+  c->out.push_back(uint8_t(w));
   c->out_len = c->out.size();
 }
 
