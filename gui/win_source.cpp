@@ -216,7 +216,7 @@ void fill(src_window_view* v, int offset) {
     bool found = name && path_find_file(name, nullptr, path);
     // Lines are read by the offsets taken at load: a file found only now
     // has none.
-    FILE* f = found && sf->line_slots > 0 ? fopen(path, "rb") : nullptr;
+    FILE* f = found && sf->line_slots > 0 ? path_open_regular(path, "rb") : nullptr;
     if (!f && name) {
       tell_missing(v, name, found ? path : nullptr, sf->line_slots > 0);
       told = true;

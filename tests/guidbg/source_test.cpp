@@ -4,6 +4,7 @@
 // line steps while the window exists. Expected rows come from run.c
 // (tools/cld_fixture.cpp) and the row format "% 6d %s".
 #include "code_env.h"
+#include "fifo_guard.h"
 
 namespace gui_test {
 namespace {
@@ -93,6 +94,23 @@ TEST_F(GuiSource, FollowsThePcAndKeepsTheViewWhileItsLineIsShown) {
   EXPECT_EQ(red_rows(rows), std::vector<std::string>{"     5     a = 1;"});
   EXPECT_EQ(rows[1].text, "     2 int a, b;");
   EXPECT_TRUE(notices().empty());
+}
+
+// A source that has become a pipe since the load is not opened: the window
+// says so instead of waiting for a writer.
+TEST_F(GuiSource, ASourceThatBecameAPipeIsNotOpened) {
+  start_fixture();
+  run("change pc 0 sp 0");
+  ASSERT_EQ(unlink((dir + "/run.c").c_str()), 0);
+  fifo_guard pipe(dir + "/run.c");
+  ASSERT_TRUE(pipe.made());
+  type("wsource");
+  run("step");
+  auto rows = paint(text());
+  EXPECT_EQ(rows[0].text, "src:run.c@11 pc=run.c@14 p:$4d <Fmain> section:global");
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[1].text, "Source file cannot be opened: " + dir + "/run.c");
+  EXPECT_EQ(pipe.readers, 0) << "opened to be read";
 }
 
 TEST_F(GuiSource, DoubleClicksSetDisableAndRemoveALinesBreakpoint) {

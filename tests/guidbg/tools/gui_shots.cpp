@@ -21,6 +21,7 @@
 #include "tools/cld_writer.h"
 #include "zelt/debug_port.h"
 #include "zelt/port.h"
+#include "../../gui/tools/shots_over.h"
 
 namespace hw {
 kit::field* gui_command_line();
@@ -189,6 +190,9 @@ void shots_data_windows() {
     type("step");
     kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
   }
+  // Where the commands put them: whole in the main window, clear of the
+  // Command window, the newest in front.
+  shot(hw::gui_main_dialog(), "main-data-windows-opened.png");
   struct { int kind, number; const char* png; } wins[] = {
       {hw::WIN_WATCH, 1, "watch.png"},     {hw::WIN_REGISTER, 1, "register-core.png"},
       {hw::WIN_REGISTER, 2, "register-ssi.png"}, {hw::WIN_MEMORY, 1, "memory.png"},
@@ -235,6 +239,27 @@ void shots_data_windows() {
     s->dialog->raise();
     shot(s->dialog, "session-refused-edits.png");
   }
+  // A larger font for the Register windows: the columns follow it.
+  shots_choose_font(3, "family:fixedsys-size:13");
+  if (hw::view_window* r = hw::win_find(hw::WIN_REGISTER, 0, 1)) {
+    r->dialog->raise();
+    shot(r->dialog, "register-core-large-font.png");
+  }
+  if (hw::view_window* r = hw::win_find(hw::WIN_REGISTER, 0, 2)) {
+    r->dialog->raise();
+    shot(r->dialog, "register-ssi-large-font.png");
+  }
+  // The change mode's Input box on an accumulator, and the More box over
+  // the main window.
+  shots_first_modal("Interact_Input", [](kit::dialog* d) { shot(d, "input-box.png"); });
+  type("change a");
+  shots_first_modal("More: Press OK to continue", [](kit::dialog* d) {
+    shot_over(hw::gui_main_dialog(), d, out + "/more-box-over-main.png");
+  });
+  type("more");
+  type("help");
+  type("more off");
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
   hw::win_tile();
   // The windows refill for their new sizes once the loop is idle.
   bool idle = false;
