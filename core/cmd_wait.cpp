@@ -101,19 +101,26 @@ const cmd_action wait_actions[] = {{cmd_wait_time, 0}, {cmd_wait_break, 0}};
 
 const cmd_action* cmd_wait_recognise() {
   int i = 2;
-  if (i <= cmd_ps.count && cmd_ps.kind[i] != 'e' && strcmp(cmd_tok(i), "b") != 0) {
+  bool operand = i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
+  // The simulator waits for a key or a time only: "b" and device lists are
+  // the hardware's forms ("b" is no count there either).
+  if (DSP_SIM) {
+    if (operand && strcmp(cmd_tok(i), "b") != 0) {
+      if (!cmd_arg_count(i)) return nullptr;
+      i++;
+    }
+    return cmd_arg_end(i) ? &wait_actions[0] : nullptr;
+  }
+  if (operand && strcmp(cmd_tok(i), "b") != 0) {
     if (cmd_arg_dev_list(i)) {
       cmd_ps.kind[i] = 'L';
       if (!cmd_arg_keyword(i + 1, "b")) return nullptr;
       return cmd_arg_end(i + 2) ? &wait_actions[1] : nullptr;
     }
-    if (cmd_dev_list_overflow) return nullptr;
-    if (DSP_SIM || strcmp(cmd_tok(i), "b") != 0) {
-      if (!cmd_arg_count(i)) return nullptr;
-      return cmd_arg_end(i + 1) ? &wait_actions[0] : nullptr;
-    }
+    if (cmd_dev_list_overflow || !cmd_arg_count(i)) return nullptr;
+    return cmd_arg_end(i + 1) ? &wait_actions[0] : nullptr;
   }
-  if (!DSP_SIM && i <= cmd_ps.count && cmd_ps.kind[i] != 'e') {
+  if (operand) {
     cmd_arg_keyword(i, "b");
     return cmd_arg_end(i + 1) ? &wait_actions[1] : nullptr;
   }

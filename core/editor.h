@@ -30,9 +30,10 @@ void ses_set_help_line(const char* text);
 // The help line's hints: step -1 the first line of the primary list, 1 the
 // next line, switching between the two lists at their ends, 0 the line
 // again. ses_set_hints gives the two lists (null-terminated) and shows the
-// first line.
+// first line; without show the help line keeps what it shows (an
+// interactive mode's own keys) until the first step shows the first line.
 void ses_help_hint(int step);
-void ses_set_hints(const char* const* primary, const char* const* secondary);
+void ses_set_hints(const char* const* primary, const char* const* secondary, bool show = true);
 // The last check's error on the error line; the column where the failing
 // token starts, within the edit width or the width given (a line shorter
 // than the column gets a blank, so that the cursor can stand there).

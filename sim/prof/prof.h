@@ -511,7 +511,8 @@ void prof_drop_code_reads(const isa_decoded* d);
 // Clock phase 0: the sr/omr sample that the next boundary decodes with.
 struct sim_device;
 void prof_sample(sim_device& d);
-// The pipeline: a wait-state or contention clock of the current instruction.
+// The pipeline: a stall event ("cont", a clock of bus contention) of the
+// current instruction; wait states are not stalls.
 void prof_stall(sim_device& d);
 
 // Static counting of a record made from the object file.

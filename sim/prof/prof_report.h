@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 
@@ -57,9 +58,10 @@ constexpr int PROF_PS_NOTE_COLUMNS = 93;
 int prof_report_open(const char* object_path, const char* report_name, const char* mode);
 // Closes both reports; nothing when none is open.
 void prof_report_close();
-// The first write of the last report that failed, as "file: reason"; false
-// when it was written whole. Taken once.
-bool prof_report_take_failure(std::string* where);
+// The files of the last report that were cut, each as "file: reason" with
+// the reason of its first failed write, in the order they failed; false
+// when both were written whole. Taken once.
+bool prof_report_take_failures(std::vector<std::string>* files);
 bool prof_report_is_open();
 
 // Starts a report on streams the caller opened (the writer then owns and

@@ -259,10 +259,11 @@ void cmd_log_profile_off() {
   prof_end();
   prof_st->active = 0;
   recount_live();
-  // A report cut short by a full disk or a size limit is no success.
-  std::string failed;
-  if (prof_report_take_failure(&failed)) {
-    fe_report_error(("Error writing file:" + failed).c_str());
+  // A report cut short by a full disk or a size limit is no success: each
+  // file that was cut is named.
+  std::vector<std::string> failed;
+  if (prof_report_take_failures(&failed)) {
+    for (const std::string& f : failed) fe_report_error(("Error writing file:" + f).c_str());
     return;
   }
   fe_print("Done.", 1);

@@ -313,18 +313,23 @@ TEST_F(ProfGenerate, ReportOverAFileSizeLimitIsAFailure) {
     signal(SIGXFSZ, SIG_IGN);
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
     std::string s = run("log off p");
-    // The PostScript twin, the larger, reaches the limit first.
+    // The PostScript twin, the larger, reaches the limit first; the text
+    // report is cut too, and each is named.
     bool failed = s.find("Generating profile. Please wait...\n"
-                         "Error writing file:./prof.ps: File too large\n") != std::string::npos;
+                         "Error writing file:./prof.ps: File too large\n"
+                         "Error writing file:./prof.log: File too large\n") != std::string::npos;
+    if (!failed) fprintf(stderr, "%s", s.c_str());
     _exit(failed && s.find("Done.") == std::string::npos ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  struct stat sb;
-  ASSERT_EQ(stat("prof.ps", &sb), 0);
-  EXPECT_EQ(sb.st_size, 4000);  // cut at the limit
+  for (const char* name : {"prof.ps", "prof.log"}) {
+    struct stat sb;
+    ASSERT_EQ(stat(name, &sb), 0) << name;
+    EXPECT_EQ(sb.st_size, 4000) << name;  // cut at the limit
+  }
 }
 
 // An object file of a reset vector and data sections of X memory: fills of
