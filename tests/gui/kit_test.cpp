@@ -621,6 +621,70 @@ TEST_F(env, Schema_faults_name_file_and_line) {
   EXPECT_EQ(what_of([&] { kit::resources::load(ok); }), "(no error)");
 }
 
+// A file that would run the stack or the memory out, or whose sizes do not
+// fit, is refused with the loader's error before anything is built.
+TEST_F(env, Files_beyond_the_loaders_bounds_are_refused) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; i++) r += s;
+    return r;
+  };
+  // Five fragments, each inserting the one before ten times: 10^5 labels.
+  std::string bomb = "<fragment name='f0'><label name='x'/></fragment>";
+  for (int i = 1; i <= 5; i++)
+    bomb += "<fragment name='f" + std::to_string(i) + "'>" +
+            repeat("<row><insert fragment='f" + std::to_string(i - 1) + "'/></row>", 10) +
+            "</fragment>";
+  bomb += "<dialog name='A'><insert fragment='f5'/></dialog>";
+  // 40 groups deep inside a fragment, inserted 40 groups deep: each file
+  // alone is shallow enough, the dialog made from them is not.
+  std::string deep_fragment = "<fragment name='D'>" + repeat("<column>", 40) + "<label name='L'/>" +
+                              repeat("</column>", 40) + "</fragment><dialog name='A'>" +
+                              repeat("<column>", 40) + "<insert fragment='D'/>" +
+                              repeat("</column>", 40) + "</dialog>";
+  struct fault {
+    std::string body;
+    const char* expect;
+  };
+  const fault faults[] = {
+      {"<dialog name='A'>" + repeat("<column>", 50000) + repeat("</column>", 50000) + "</dialog>",
+       ":3: elements nested more than 64 deep"},
+      {bomb, "more than 20000 elements"},
+      {deep_fragment, "elements nested more than 64 deep with fragments"},
+      {"<dialog name='A' width='2147483648'/>", "\"width\" of <dialog> must be a number from 0 to 100000"},
+      {"<dialog name='A'><field name='F' chars='100001'/></dialog>", "\"chars\" of <field>"},
+      {"<dialog name='A'><list name='L' rows='99999999999999999999'/></dialog>", "\"rows\" of <list>"},
+      {"<dialog name='A'><scrollbar name='S' min='-1000000001'/></dialog>",
+       "\"min\" of <scrollbar> must be a number from -1000000000 to 1000000000"},
+      {"<dialog name='A'><intfield name='N' value='-'/></dialog>", "\"value\" of <intfield>"},
+      {"<dialog name='A'><space size='-1'/></dialog>", "\"size\" of <space>"},
+  };
+  for (const fault& f : faults) {
+    std::string path = kit_test::test_path(".vr");
+    std::ofstream(path) << "<?xml version='1.0'?>\n<resources>\n" << f.body << "\n</resources>\n";
+    std::string e = what_of([&] { kit::resources::load(path); });
+    EXPECT_TRUE(has(e, f.expect)) << f.body.substr(0, 200) << " gave: " << e;
+  }
+  // Includes count too: three files, each including the next ten times, and
+  // a last one of a hundred elements.
+  for (int i = 0; i < 4; i++) {
+    std::string body = i == 3 ? "<dictionary name='D'>" + repeat("<entry key='k' value='v'/>", 100) +
+                                    "</dictionary>"
+                              : repeat("<include file='inc" + std::to_string(i + 1) + ".vr'/>", 10);
+    std::ofstream(kit_test::temp_dir() + "/inc" + std::to_string(i) + ".vr")
+        << "<resources>" << body << "</resources>";
+  }
+  EXPECT_TRUE(has(what_of([&] { kit::resources::load(kit_test::temp_dir() + "/inc0.vr"); }),
+                  "more than 20000 elements"));
+  // The bounds themselves are allowed (62 columns in a dialog in <resources>:
+  // 64 deep).
+  std::string ok = kit_test::test_path("_ok.vr");
+  std::ofstream(ok) << "<resources><dialog name='A' width='100000'>" << repeat("<column>", 62)
+                    << repeat("</column>", 62)
+                    << "<scrollbar name='S' min='-1000000000' max='1000000000'/></dialog></resources>";
+  EXPECT_EQ(what_of([&] { kit::resources::load(ok); }), "(no error)");
+}
+
 // ----------------------------------------------------------- preferences
 
 TEST_F(env, Preference_arrays_survive_a_restart_with_their_length) {
