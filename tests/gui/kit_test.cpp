@@ -588,6 +588,14 @@ TEST_F(env, Placing_keeps_a_given_size_and_notices_follow_the_width_rule) {
 
 // --------------------------------------------------------------- schema
 
+// The loader's error for a file of these elements (on its third line), or
+// "(no error)".
+static std::string load_error(const std::string& body) {
+  std::string path = kit_test::test_path(".vr");
+  std::ofstream(path) << "<?xml version='1.0'?>\n<resources>\n" << body << "\n</resources>\n";
+  return what_of([&] { kit::resources::load(path); });
+}
+
 TEST_F(env, Schema_faults_name_file_and_line) {
   struct fault {
     const char* body;
@@ -608,9 +616,7 @@ TEST_F(env, Schema_faults_name_file_and_line) {
       {"<dialog name='A'><intfield name='N' value='x1'/></dialog>", "must be a number"},
   };
   for (const fault& f : faults) {
-    std::string path = kit_test::test_path(".vr");
-    std::ofstream(path) << "<?xml version='1.0'?>\n<resources>\n" << f.body << "\n</resources>\n";
-    std::string e = what_of([&] { kit::resources::load(path); });
+    std::string e = load_error(f.body);
     EXPECT_TRUE(has(e, f.expect)) << f.body << " gave: " << e;
   }
   // Item names may repeat in different groups, and a group may hold an
@@ -660,9 +666,7 @@ TEST_F(env, Files_beyond_the_loaders_bounds_are_refused) {
       {"<dialog name='A'><space size='-1'/></dialog>", "\"size\" of <space>"},
   };
   for (const fault& f : faults) {
-    std::string path = kit_test::test_path(".vr");
-    std::ofstream(path) << "<?xml version='1.0'?>\n<resources>\n" << f.body << "\n</resources>\n";
-    std::string e = what_of([&] { kit::resources::load(path); });
+    std::string e = load_error(f.body);
     EXPECT_TRUE(has(e, f.expect)) << f.body.substr(0, 200) << " gave: " << e;
   }
   // Includes count too: three files, each including the next ten times, and
@@ -745,6 +749,26 @@ TEST_F(env, Preference_arrays_survive_a_restart_with_their_length) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_FALSE(has(text.str(), "3\\WinType")) << text.str();
+}
+
+// A length written by hand may promise records the file does not have: the
+// ones present are found without walking the length, and a limit holds.
+TEST_F(env, Preference_arrays_list_the_records_present) {
+  std::ofstream(prefs) << "[WinPos]\n1\\WinType=1\n4\\WinType=4\n1999999999\\WinType=9\n"
+                          "x\\WinType=5\n07\\WinType=7\n2000000001\\WinType=2\nsize=2000000000\n";
+  kit::shutdown();
+  kit_test::start_kit(prefs);
+  kit::pref_array* a = kit::prefs_root()->array("WinPos", false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->length(), 2000000000);
+  // "x" and "07" name no record; 2000000001 lies past the length.
+  EXPECT_EQ(a->present(100), (std::vector<int>{0, 3, 1999999998}));
+  EXPECT_EQ(a->present(2), (std::vector<int>{0, 3}));
+  int v = 0;
+  ASSERT_TRUE(a->at(1999999998)->get_int("WinType", &v));
+  EXPECT_EQ(v, 9);
+  a->set_length(2);
+  EXPECT_EQ(a->present(100), (std::vector<int>{0}));
 }
 
 TEST_F(env, Screenshot_writes_a_png_of_the_window) {
