@@ -39,6 +39,9 @@ void cmd_wait_time(char*) {
   uint64_t end = start + uint64_t(cmd_ps.val[2].lo) + 1;
   while (plat::clock_ms() / 1000 <= end) {
     if (fe_check_interrupt()) break;
+    // Running devices are served meanwhile, as the key read serves them (the
+    // simulator's run driver would run them to their stop instead).
+    if (!DSP_SIM) run_drive_running();
     tgt_wait_pass(WAIT_PASS_MS);
   }
 }
@@ -56,19 +59,22 @@ void cmd_wait_break(char*) {
   } else {
     list[count++] = cur_device;
   }
-  for (bool first = true;; first = false) {
+  // A pass waits only after one that found its device running: a stop is
+  // served at once, and the device may have stopped again already.
+  for (bool wait = false;;) {
     int found = -1;
     for (int k = 0; k < count && found < 0; k++) {
       int n = list[k];
       if (dev_defined(n) && dbg_state_table[n]->running) found = n;
     }
     if (found < 0) break;
-    // The running chips go on between two passes (none is owed after the
-    // last device stopped).
-    if (!first) tgt_wait_pass(WAIT_PASS_MS);
+    // The running chips go on meanwhile.
+    if (wait) tgt_wait_pass(WAIT_PASS_MS);
     int prev = cur_device;
     dev_select(found);
-    int failed = run_drive_device(found) == -1;
+    int r = run_drive_device(found);
+    int failed = r == -1;
+    wait = r == 0;
     // An interrupt seen while the device was serviced is the user's too.
     int interrupted = fe_check_interrupt();
     if (dev_defined(found)) {

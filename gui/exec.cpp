@@ -24,6 +24,7 @@ int gui_restoring = 0;
 int gui_refresh_pending = 0;
 int gui_error_seen = 0;
 int gui_quitting = 0;
+int gui_park_depth = 0;
 
 namespace {
 
@@ -164,7 +165,8 @@ int gui_run_line(const char* text) {
 
 int gui_run_poll(kit::event* e) {
   if (e == run_ev) run_ev = nullptr;
-  if (gui_quitting) return 1;
+  // Parked devices read as stopped: the park's end posts the poll again.
+  if (gui_quitting || gui_park_depth) return 1;
   int keep = cur_device;
   bool all_stopped = true;
   for (int n = 0; n < DEV_LIMIT; n++) {
@@ -247,6 +249,12 @@ int gui_wait_event(kit::event* e) {
 
 int gui_wait_poll_event(kit::event* e) {
   if (gui_quitting || !gui_wait_flag) return 1;
+  // A parked device is no stopped one: the wait goes on after the nested
+  // loop, polled slowly meanwhile.
+  if (gui_park_depth) {
+    kit::event_post(e, 0, 6);
+    return 1;
+  }
   int n = cur_device;
   dbg_state* st = cur_state;
   if (st && st->running && !st->service_failed) service_once(n, st);
@@ -273,6 +281,7 @@ int gui_quit_event(kit::event* e) {
 // ---- modal runs ----
 
 gui_park::gui_park(bool mark_busy) : macro_(false), busy_(mark_busy) {
+  gui_park_depth++;
   for (int n = 0; n < DEV_LIMIT; n++) {
     running_[n] = running(n);
     if (!running_[n]) continue;
@@ -286,15 +295,18 @@ gui_park::gui_park(bool mark_busy) : macro_(false), busy_(mark_busy) {
 }
 
 gui_park::~gui_park() {
-  bool any = false;
+  gui_park_depth--;
   for (int n = 0; n < DEV_LIMIT; n++) {
     if (!running_[n] || !dbg_state_table[n]) continue;
     dbg_state_table[n]->running = 1;
     if (!busy_) win_set_busy(1, n);
-    any = true;
   }
   if (gui_quitting) return;
-  if (any) gui_post_run_event();
+  // The run events let themselves go while parked; a run started inside
+  // the nested loop needs its event too.
+  bool any = false;
+  for (int n = 0; n < DEV_LIMIT; n++) any = any || running(n);
+  if (any && !gui_park_depth) gui_post_run_event();
   if (macro_) {
     macro_running = 1;
     if (!(any && gui_cfg.sim_run_driver)) gui_post_macro_continue();
@@ -354,6 +366,7 @@ void gui_exec_reset() {
   gui_refresh_pending = 0;
   gui_error_seen = 0;
   gui_quitting = 0;
+  gui_park_depth = 0;
 }
 
 }  // namespace DSP_NS

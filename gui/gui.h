@@ -29,6 +29,7 @@ extern int gui_wait_flag;        // a wait command is pending
 extern int gui_modal_flag;       // a modal run, or the saved layout being restored
 extern int gui_restoring;        // the saved layout is being restored: no busy and idle per line
 extern int gui_refresh_pending;  // fe_data_changed came while the modal flag was set
+extern int gui_park_depth;       // nested loops holding a gui_park: the run events wait
 extern int gui_error_seen;       // set by fe_report_error, cleared by fe_data_changed
 extern int gui_quitting;         // set by fe_quit: every run event ends
 

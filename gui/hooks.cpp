@@ -229,7 +229,11 @@ int fe_edit_field(char* text, int first_column) {
   int plen = first_column < 0 ? 0 : first_column > len ? len : first_column;
   kit::dialog* d = kit::dialog_load("Interact_Input");
   d->get<kit::label>("Prompt")->set_text(std::string(text, size_t(plen)));
-  d->get<kit::field>("Input")->set_text(text + plen);
+  kit::field* input = d->get<kit::field>("Input");
+  input->set_text(text + plen);
+  // The field shows the whole text it edits (an accumulator's three values
+  // are long), with room to type more.
+  input->set_preferred_size(input->get_font().text_width(input->text() + "00000000") + 12, 0);
   d->place(kit::place_at::centre, kit::place_at::centre);
   kit::button* b = gui_run_modal_keep(d);
   int key = 27;

@@ -107,10 +107,17 @@ win_snap* win_snapshot();
 void win_snapshot_free(win_snap* s);
 
 // Puts a new window into the main window's document area and places it
-// (restored placement while the layout is restored, else beside the
-// newest window of its kind); takes a closing one out again.
-// True when it was placed (restored, or beside another of its kind).
+// (restored placement while the layout is restored, else as
+// gui_place_new_window does); takes a closing one out again. True when it
+// was restored or put beside another of its kind.
 bool gui_adopt_window(kit::dialog* d);
+// Places a window of the document area at the size it has now: beside the
+// newest window of its kind (a step down and right) while that shows it
+// whole inside the area's visible part and clear of the Command window,
+// else where it shows whole (smaller when it does not fit), clear of the
+// Command window where there is room and over as little as can be of the
+// others. True when it went beside another of its kind.
+bool gui_place_new_window(kit::dialog* d);
 void gui_release_window(kit::dialog* d);
 void win_tile();
 void win_cascade();
@@ -156,6 +163,10 @@ struct win_device_scope {
 // selected again and the prompt shown. 0 when the check refused the line
 // (its error is left for cmd_show_parse_error).
 int win_run_line(int device, const char* text);
+// A line a window composed from what the user typed in place was refused:
+// the check's error goes to the session and a notice (fe_report_error),
+// so that the refusal is seen; the window keeps its editor on the cell.
+void win_report_refusal();
 
 // ---- the window commands ----
 

@@ -180,7 +180,7 @@ void asm_commit_edit(incell* e) {
   kit::dialog* d = a->dialog;
   if (!win_run_line(device, line)) {
     // The row stays as it was; the field keeps the text.
-    fe_report_error(cmd_error_text ? cmd_error_text : "Invalid parameter");
+    win_report_refusal();
     return;
   }
   incell_set_editing(e, false);

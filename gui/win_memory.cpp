@@ -251,9 +251,10 @@ void memory_apply(incell* e) {
   }
   snprintf(where, sizeof where, "%s:$%s", v->name.c_str(), at);
   if (!listwin_fits(text, VALUE_MAX, where)) return;
-  incell_set_editing(e, false);
+  // A refused value leaves the editor on the cell with the text typed.
   if (!listwin_run(w->device, std::string("change ") + where + " " + text)) return;
   if (!kit::dialog_exists(d) || win_record(d) != w) return;
+  incell_set_editing(e, false);
   // On to the next word: the next column, else the next row's first,
   // scrolling one row at the last visible row.
   lv->select_cell(row, col, false);

@@ -272,6 +272,10 @@ class dialog : public object {
   void fit();  // natural size of its items
   int width() const;
   int height() const;
+  // Makes a top-level window up to dh pixels taller, as far as the free
+  // part of its screen allows (moving it up when needed); the pixels it
+  // gained.
+  int grow_height(int dh);
 
   dialog* owner() const { return owner_; }
   void set_owner(dialog* d) { owner_ = d; }
@@ -285,6 +289,10 @@ class dialog : public object {
 
   // Runs the role protocol of a button as if the user pressed it.
   void press(button* b);
+  // Tests: the Escape key as the user presses it in the window (it goes to
+  // the item that has the keyboard, and what no item takes closes the
+  // dialog as its Cancel or Close button would).
+  void key_escape();
 
   QWidget* widget() const { return widget_; }  // the kit's own use
   QWidget* frame() const;                      // the top-level or document frame
@@ -408,8 +416,9 @@ class group : public item {
 };
 
 // Text and integer fields. Return applies, the cancel key (Escape)
-// cancels, and every other key that changes the text is notified after
-// the change with its character (or a key_ code).
+// cancels (without on_cancel it goes to the dialog), and every other key
+// that changes the text is notified after the change with its character
+// (or a key_ code).
 enum : int { key_backspace = 8, key_delete = 127, key_left = 0x1001, key_right, key_other };
 class field : public item {
  public:
@@ -489,6 +498,8 @@ class text_view : public item {
   void scroll_to_top();
   void set_read_only(bool on);
   int line_count() const;
+  // Pixels a line of text has before it is cut (or wrapped).
+  int line_width() const;
 };
 
 class scroll_bar : public item {
@@ -634,6 +645,7 @@ class ruler : public item {
   void set_title(int col, const std::string& t);
   int column_width(int col) const;
   void set_column_width(int col, int w);  // not notified
+  int title_width(int col) const;  // the width the column's title needs
   // Tests: drags the divider after col so that col gets width w.
   void user_drag(int col, int w);
   std::function<void(ruler*, int col, int width)> on_drag;  // user drags only
@@ -683,6 +695,17 @@ class doc_area : public item {
   void cascade();
   void layout();
   std::vector<dialog*> adopted() const;
+  // The part of the area that shows windows, in the coordinates of the
+  // adopted windows' placements (which start at its top-left corner).
+  int view_width() const;
+  int view_height() const;
+  // The adopted windows from the bottom of the stack to the top, and the
+  // one that has the keyboard (null when none).
+  std::vector<dialog*> stacking() const;
+  dialog* active() const;
+  // Puts the windows in this order, bottom to top, above the others;
+  // which one has the keyboard does not change.
+  void restack(const std::vector<dialog*>& bottom_to_top);
 };
 
 // Menus and palette. Activating a menu item or a palette button issues
@@ -692,6 +715,8 @@ class menu_item : public item {
   std::string title() const;
   // The title with its key letter (shown underlined); 0 for none.
   void set_title(const std::string& t, char key = 0);
+  // The key letter its title shows, in lower case; 0 for none.
+  char key() const;
   bool activate();  // as a user's choice; false when disabled or no command
   menu* parent_menu() const;
 
@@ -704,6 +729,7 @@ class menu_item : public item {
 class menu : public item {
  public:
   std::string title() const;
+  char key() const;  // as menu_item::key
   std::vector<item*> entries() const;  // menu_items and submenus, in order
   menu* submenu(const std::string& name) const;  // any depth; null when absent
   menu_item* entry(const std::string& name) const;  // any depth; null when absent

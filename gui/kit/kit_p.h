@@ -104,6 +104,9 @@ struct kit_internal {
   static void add_item(dialog* d, item* it);
   static void drop_item(dialog* d, item* it);
   static button* default_button(dialog* d);
+  // Escape pressed in the dialog: its Cancel button, else its Close
+  // button, else a notice's only button. False when it has none of them.
+  static bool escape(dialog* d);
   static bool& modal_active(dialog* d);
   static QAction* action(menu_item* mi) { return mi->act_; }
   // Makes w the dialog's widget: a window of the list, deleted with it.

@@ -539,6 +539,26 @@ void prof_report_line(const char* line) {
   write_out(s);
 }
 
+void prof_report_note(const std::string& text) {
+  write_out(PROF_TEXT_ONLY + text + "\n");
+  prof_font(PF_PUSH, PF_COURIER_BOLD, 10);
+  // Cut after the last blank that leaves a piece inside the page; a word
+  // longer than a line is cut where the line ends.
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t rest = text.size() - at;
+    size_t n = rest;
+    if (rest > size_t(PROF_PS_NOTE_COLUMNS)) {
+      size_t blank = text.rfind(' ', at + PROF_PS_NOTE_COLUMNS);
+      n = blank != std::string::npos && blank > at ? blank - at : size_t(PROF_PS_NOTE_COLUMNS);
+    }
+    write_out(PROF_PS_ONLY + text.substr(at, n) + "\n");
+    at += n;
+    while (at < text.size() && text[at] == ' ') at++;
+  }
+  prof_font(PF_POP);
+}
+
 void prof_font(int operation, int a, int b) {
   if (!w.ps) return;
   ps_flush();

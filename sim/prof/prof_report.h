@@ -47,6 +47,9 @@ constexpr int PROF_TEXT_PAGE_LINES = 59;
 constexpr int PROF_PS_PAGE_LINES = 63;
 // Characters of one PostScript text line before escaping.
 constexpr int PROF_PS_LINE_MAX = 120;
+// Characters of Courier 10 (6 points each) that the page holds between its
+// left margin and as wide a margin on the right: (612 - 2 x 25) / 6.
+constexpr int PROF_PS_NOTE_COLUMNS = 93;
 
 // Opens both reports for a profile (the PostScript one is always rewritten
 // whole; the text one appends with mode "r+"). 0 when open, -1 when a file

@@ -409,12 +409,39 @@ class ChipStops : public ::testing::Test {
     until_end("next");
     check("next at every line");
   }
+
+  // A counted software breakpoint whose passes are served by the console's
+  // key read (one poll) and by a wait with a count, and whose stop force b
+  // may find before anything served it: every pass counts, and the chip goes
+  // on from the breakpoint's address, not from behind it.
+  void served_elsewhere(const program& p) {
+    load(p);
+    if (HasFatalFailure()) return;
+    for (const asm_line& l : p.code) {
+      if (l.at == p.end) continue;
+      for (bool wait : {false, true}) {
+        restart();
+        cmdf("break al p:$%x `3", l.at);
+        cmd("go");
+        run_drive_device(0);
+        if (wait) cmd("wait 1");
+        cmd("force b");
+        until_end("go");
+        check(wait ? "counted software breakpoint, a poll, wait 1, force b"
+                   : "counted software breakpoint, a poll, force b",
+              l.at);
+      }
+    }
+  }
 };
 
 TEST_F(ChipStops, Fir) { stop_everywhere(fir); }
 TEST_F(ChipStops, TimerWithAFastInterrupt) { stop_everywhere(timer_fast); }
 TEST_F(ChipStops, TimerWithALongInterrupt) { stop_everywhere(timer_long); }
 TEST_F(ChipStops, NestedLoops) { stop_everywhere(nested_loops); }
+TEST_F(ChipStops, PassesServedElsewhere) {
+  for (const program* p : {&fir, &timer_fast, &timer_long, &nested_loops}) served_elsewhere(*p);
+}
 
 }  // namespace
 }  // namespace hw

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <utime.h>
 
+#include <optional>
 #include <string>
 
+#include "tests/fifo_guard.h"
 #include "tests/sim/prof_program.h"
 
 namespace DSP_NS {
@@ -491,6 +493,34 @@ TEST_F(ProfGenerate, UnusableSourcesAreReconstructed) {
   log = read_file("prof.log");
   has("Warning: Source file small.asm more recent than executable\n"
       "****** RECONSTRUCT file 'small.asm'\n");
+}
+
+// A source that is a pipe (it would hold the report until a writer comes)
+// or a device (it may never end) is not read: the listing is reconstructed.
+TEST_F(ProfGenerate, APipeOrADeviceAsASourceIsNotRead) {
+  std::string why;
+  for (bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "pipe" : "device");
+    ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
+    ASSERT_EQ(unlink("small.asm"), 0);
+    std::optional<fifo_guard> guard;
+    if (pipe) {
+      guard.emplace("small.asm");
+      ASSERT_TRUE(guard->made());
+    } else {
+      ASSERT_EQ(symlink("/dev/null", "small.asm"), 0);
+    }
+    utime("small.cld", nullptr);  // the source must not look newer
+    session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
+    log = read_file("prof.log");
+    has("Warning: Failed to open file small.asm\n");
+    has("****** RECONSTRUCT file 'small.asm'\n");
+    if (pipe) {
+      EXPECT_EQ(guard->readers, 0) << "opened to be read";
+    }
+    guard.reset();
+    unlink("small.asm");
+  }
 }
 
 TEST_F(ProfGenerate, PostScriptRendersEveryPage) {
