@@ -42,13 +42,15 @@ const font_row font_rows[] = {
 constexpr int device_records_max = DEV_LIMIT;
 constexpr int window_records_max = 1024;
 
-// A restored placement kept on the screen's available area: a window
-// inside the main window in its own coordinates, the main window in the
-// screen's.
-kit::placement on_screen(kit::placement p, bool inside) {
-  kit::placement a = kit::screen_area();
+// A restored placement kept on the available area of a screen: the main
+// window on the screen that shows its corner (else the primary one), in
+// the screen's coordinates; a window inside it within the size of the main
+// window's screen, in its own.
+kit::placement on_screen(kit::placement p, const kit::dialog* main) {
+  kit::placement at = main ? main->get_placement() : p;
+  kit::placement a = kit::screen_area(at.x, at.y);
   if (a.w <= 0 || a.h <= 0) return p;
-  int x0 = inside ? 0 : a.x, y0 = inside ? 0 : a.y;
+  int x0 = main ? 0 : a.x, y0 = main ? 0 : a.y;
   p.w = std::min(p.w, a.w);
   p.h = std::min(p.h, a.h);
   p.x = std::clamp(p.x, x0, x0 + a.w - std::max(p.w, 1));
@@ -205,7 +207,7 @@ void pref_restore_windows(kit::pref_record* root) {
   kit::placement p;
   kit::dialog* main = gui_main_dialog();
   if (kit::pref_record* m = root->record("MainWin", false))
-    if (main && m->get_placement(&p)) main->set_placement(on_screen(p, false));
+    if (main && m->get_placement(&p)) main->set_placement(on_screen(p, nullptr));
   kit::pref_array* a = root->array("WinPos", false);
   for (int i : a ? a->present(window_records_max) : std::vector<int>()) {
     kit::pref_record* r = a->at(i);
@@ -226,7 +228,7 @@ void pref_restore_windows(kit::pref_record* root) {
       if (kind == WIN_REGISTER && (group < 0 || group >= t->group_count)) continue;
     }
     // Windows go into the main window when there is one.
-    p = on_screen(p, main != nullptr);
+    p = on_screen(p, main);
     gui_set_restore_placement(&p);
     win_recreate(kind, dev, number, block, group);
     gui_set_restore_placement(nullptr);

@@ -300,9 +300,11 @@ uint64_t dialog_serial(const dialog* d) {
   return it == app().live.end() ? 0 : it->second;
 }
 uint64_t dialog_serial_next() { return app().made + 1; }
-placement screen_area() {
+placement screen_area(int x, int y) {
   placement p;
-  if (QScreen* s = QGuiApplication::primaryScreen()) {
+  QScreen* s = QGuiApplication::screenAt(QPoint(x, y));
+  if (!s) s = QGuiApplication::primaryScreen();
+  if (s) {
     QRect r = s->availableGeometry();
     p.x = r.x();
     p.y = r.y();

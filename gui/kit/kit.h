@@ -208,9 +208,10 @@ struct placement {
   int x = 0, y = 0, w = 0, h = 0;
   bool maximised = false;
 };
-// The part of the screen windows may take (panels and docks left out), in
-// screen coordinates; all 0 without a screen.
-placement screen_area();
+// The part of a screen windows may take (panels and docks left out), in
+// screen coordinates: of the screen showing the point x, y, else of the
+// primary screen; all 0 without a screen.
+placement screen_area(int x, int y);
 
 enum class dialog_note {
   shown_first,    // the first time it is shown

@@ -197,7 +197,8 @@ class cases : public Fixture {
                 "2\\Placement\\X=40\n2\\Placement\\Y=30\n2\\Placement\\Width=300\n2\\Placement\\Height=150\n"
                 "size=2\n");
     this->start();
-    kit::placement area = kit::screen_area();
+    // The saved corner lies on no screen: the primary one takes the window.
+    kit::placement area = kit::screen_area(-3000, -2000);
     ASSERT_GT(area.w, 0);
     kit::placement m = gui_main_dialog()->get_placement();
     EXPECT_GE(m.x, area.x);
