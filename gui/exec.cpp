@@ -1,6 +1,7 @@
 // Running command lines: gui_execute, the run events that poll running
 // targets and continue command files line by line, the waits, and the
 // modal runs that park both around a nested loop.
+#include <cstdint>
 #include <cstdio>
 
 #include "core/cmd.h"
@@ -19,6 +20,7 @@ namespace DSP_NS {
 
 int gui_wait_flag = 0;
 int gui_modal_flag = 0;
+int gui_restoring = 0;
 int gui_refresh_pending = 0;
 int gui_error_seen = 0;
 int gui_quitting = 0;
@@ -99,7 +101,9 @@ void gui_execute(char* line) {
   if (!cur_inst) dev_make_current(cur_device);
   if (gui_cfg.device_checks && ses_refuse_while_running()) return;
   bool had_line = cmd_ps.line != nullptr;
-  if (!macro_running) win_set_busy(1, -2);
+  // Nothing runs while a layout is restored: every window busy and idle
+  // again for each replayed line would make the restore quadratic.
+  if (!macro_running && !gui_restoring) win_set_busy(1, -2);
   cmd_history_push();
   clear_interrupts();
   cmd_execute(cur_device, line);
@@ -113,7 +117,7 @@ void gui_execute(char* line) {
   } else if (macro_running) {
     gui_post_macro_continue();
   } else {
-    all_idle();
+    if (!gui_restoring) all_idle();
     dev_select(cur_device);
     ses_show_prompt();
   }
@@ -268,8 +272,9 @@ int gui_wait_poll_event(kit::event* e) {
   return 1;
 }
 
-int gui_quit_event(kit::event*) {
-  kit::quit(ses_quit_on_error ? ses_exit_status : 0);
+int gui_quit_event(kit::event* e) {
+  int status = int(reinterpret_cast<intptr_t>(e->data)) - 1;
+  kit::quit(status >= 0 ? status : ses_quit_on_error ? ses_exit_status : 0);
   return 1;
 }
 
@@ -357,6 +362,7 @@ void gui_exec_reset() {
   cont_ev = nullptr;
   gui_wait_flag = 0;
   gui_modal_flag = 0;
+  gui_restoring = 0;
   gui_refresh_pending = 0;
   gui_error_seen = 0;
   gui_quitting = 0;

@@ -1,9 +1,11 @@
 // The view-window registry: records, numbering, the walkers the core calls,
 // placement inside the main window, and small helpers of the windows.
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/brk.h"
@@ -26,6 +28,35 @@ kit::font kind_fonts[WIN_KINDS];
 bool restore_placement_set = false;
 kit::placement restore_placement;
 
+// Inside gui_guarded: the records made and not freed yet, which a failure
+// frees with the windows it takes down.
+int guard_depth = 0;
+std::vector<view_window*> guard_records;
+
+bool guarded_record(view_window* w) {
+  return std::find(guard_records.begin(), guard_records.end(), w) != guard_records.end();
+}
+
+// A window made inside a failed guard goes again: through its close
+// callback when it got that far, else directly.
+void take_down(kit::dialog* d) {
+  view_window* w = win_record(d);
+  if (w && w->close) {
+    try {
+      w->close(d);
+    } catch (const kit::error&) {
+    }
+  }
+  if (!kit::dialog_exists(d)) return;
+  try {
+    gui_release_window(d);
+  } catch (const kit::error&) {
+  }
+  if (w && win_record(d) == w && guarded_record(w)) win_record_free(w);
+  d->set_data(nullptr);
+  d->destroy();
+}
+
 }  // namespace
 
 view_window* win_record_new(int kind, int device, int number) {
@@ -38,10 +69,38 @@ view_window* win_record_new(int kind, int device, int number) {
   w->device = device;
   w->number = number;
   w->shown_index = -1;
+  if (guard_depth) guard_records.push_back(w);
   return w;
 }
 
-void win_record_free(view_window* w) { delete w; }
+void win_record_free(view_window* w) {
+  if (guard_depth && w) guard_records.erase(std::remove(guard_records.begin(), guard_records.end(), w),
+                                            guard_records.end());
+  delete w;
+}
+
+bool gui_guarded(const std::function<void()>& fn) {
+  uint64_t first = kit::dialog_serial_next();
+  size_t mark = guard_records.size();
+  guard_depth++;
+  bool ok = true;
+  std::string text;
+  try {
+    fn();
+  } catch (const kit::error& e) {
+    ok = false;
+    text = e.what();
+    for (kit::dialog* d : kit::windows())
+      if (kit::dialog_serial(d) >= first) take_down(d);
+    while (guard_records.size() > mark) {
+      delete guard_records.back();
+      guard_records.pop_back();
+    }
+  }
+  if (--guard_depth == 0) guard_records.clear();
+  if (!ok) fe_report_error(text.c_str());
+  return ok;
+}
 
 view_window* win_record(const kit::dialog* d) {
   return d ? static_cast<view_window*>(d->data()) : nullptr;

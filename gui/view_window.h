@@ -11,6 +11,7 @@
 // data changed: refill), close (free the record, gui_release_window,
 // destroy the dialog).
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/cmd.h"
@@ -64,6 +65,12 @@ struct view_window {
   // block or register group shown (-1 for none).
   int shown_index;
 };
+
+// Runs fn; a kit error inside it (a resource file that lacks an item the
+// code asks for) is reported with its text, which names the file and the
+// item, and the windows and dialogs fn made are taken down with their
+// records. False after such a failure.
+bool gui_guarded(const std::function<void()>& fn);
 
 // A new record (zeroed, shown_index -1); null after an allocation failure
 // (reported).
@@ -191,6 +198,16 @@ GUI_WINDOW_COMMAND(wcalls)
 GUI_WINDOW_COMMAND(wbreakpoint)
 GUI_WINDOW_COMMAND(wasm)
 #undef GUI_WINDOW_COMMAND
+
+// A window command's actions, cmd_NAME_open and cmd_NAME_off, each run
+// guarded: a resource file that lacks an item the window asks for refuses
+// that window with a notice, and the session goes on.
+template <void (*Action)(char*)> void win_guarded(char* line) {
+  gui_guarded([line] { Action(line); });
+}
+#define GUI_WINDOW_ACTIONS(name)                                            \
+  const cmd_action cmd_##name##_actions[2] = {{win_guarded<cmd_##name##_open>, 0}, \
+                                              {win_guarded<cmd_##name##_off>, 0}}
 
 // Recogniser of the plain window commands: the command alone (open) or
 // "off" alone; anything else refused.

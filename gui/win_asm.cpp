@@ -391,7 +391,7 @@ void cmd_wasm_off(char*) {
 
 }  // namespace
 
-const cmd_action cmd_wasm_actions[2] = {{cmd_wasm_open, 0}, {cmd_wasm_off, 0}};
+GUI_WINDOW_ACTIONS(wasm);
 
 const cmd_action* cmd_wasm_recognise() { return win_recognise_open_off(cmd_wasm_actions); }
 

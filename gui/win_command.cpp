@@ -321,14 +321,18 @@ void cmd_wcommand_open(char*) {
     d->destroy();
     return;
   }
-  cw = command_win{};
-  cw.open = true;
-  cw.dialog = d;
-  cw.line = d->get<kit::field>("Command_Line");
-  cw.history = d->get<kit::list_view>("Command_History");
-  cw.help = d->get<kit::text_view>("Help_Line");
-  cw.error = d->get<kit::text_view>("Error_Line");
-  cw.prompt = d->get<kit::label>("Command_Prompt");
+  // Every item before the window is taken for the command window's: a
+  // resource that lacks one refuses the window (gui_guarded) and leaves cw
+  // alone.
+  command_win c;
+  c.open = true;
+  c.dialog = d;
+  c.line = d->get<kit::field>("Command_Line");
+  c.history = d->get<kit::list_view>("Command_History");
+  c.help = d->get<kit::text_view>("Help_Line");
+  c.error = d->get<kit::text_view>("Error_Line");
+  c.prompt = d->get<kit::label>("Command_Prompt");
+  cw = c;
   win_attach(w, d, cw.history, win_command_busy, win_command_update, win_command_close,
              [](kit::dialog* dd) {
                if (cw.dialog == dd) incell_set_editing(incell_of(cw.history), false);
@@ -359,7 +363,7 @@ void cmd_wcommand_off(char*) { win_close_matching(WIN_COMMAND, -2, -1); }
 
 }  // namespace
 
-const cmd_action cmd_wcommand_actions[2] = {{cmd_wcommand_open, 0}, {cmd_wcommand_off, 0}};
+GUI_WINDOW_ACTIONS(wcommand);
 
 const cmd_action* cmd_wcommand_recognise() { return win_recognise_open_off(cmd_wcommand_actions); }
 

@@ -421,7 +421,7 @@ uint32_t win_memory_address(uint32_t family, const dsp_value& v) {
   return v.lo;
 }
 
-const cmd_action cmd_wmemory_actions[2] = {{cmd_wmemory_open, 0}, {cmd_wmemory_off, 0}};
+GUI_WINDOW_ACTIONS(wmemory);
 
 const cmd_action* cmd_wmemory_recognise() {
   int p = win_skip_number();

@@ -390,7 +390,7 @@ void cmd_wregister_off(char*) {
 
 }  // namespace
 
-const cmd_action cmd_wregister_actions[2] = {{cmd_wregister_open, 0}, {cmd_wregister_off, 0}};
+GUI_WINDOW_ACTIONS(wregister);
 
 const cmd_action* cmd_wregister_recognise() {
   const cmd_action* open = &cmd_wregister_actions[0];

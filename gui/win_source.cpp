@@ -397,7 +397,7 @@ void cmd_wsource_off(char*) { win_close_matching(WIN_SOURCE, cur_device, -1); }
 
 }  // namespace
 
-const cmd_action cmd_wsource_actions[2] = {{cmd_wsource_open, 0}, {cmd_wsource_off, 0}};
+GUI_WINDOW_ACTIONS(wsource);
 
 const cmd_action* cmd_wsource_recognise() { return win_recognise_open_off(cmd_wsource_actions); }
 

@@ -125,7 +125,7 @@ void cmd_wstack_off(char*) { listwin_close_all(WIN_STACK, -1); }
 
 }  // namespace
 
-const cmd_action cmd_wstack_actions[2] = {{cmd_wstack_open, 0}, {cmd_wstack_off, 0}};
+GUI_WINDOW_ACTIONS(wstack);
 
 const cmd_action* cmd_wstack_recognise() { return win_recognise_open_off(cmd_wstack_actions); }
 

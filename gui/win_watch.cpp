@@ -348,7 +348,7 @@ void cmd_wwatch_off(char*) {
 
 }  // namespace
 
-const cmd_action cmd_wwatch_actions[2] = {{cmd_wwatch_open, 0}, {cmd_wwatch_off, 0}};
+GUI_WINDOW_ACTIONS(wwatch);
 
 const cmd_action* cmd_wwatch_recognise() {
   const cmd_action* open = &cmd_wwatch_actions[0];

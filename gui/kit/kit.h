@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -207,6 +208,10 @@ struct placement {
   int x = 0, y = 0, w = 0, h = 0;
   bool maximised = false;
 };
+// The part of a screen windows may take (panels and docks left out), in
+// screen coordinates: of the screen showing the point x, y, else of the
+// primary screen; all 0 without a screen.
+placement screen_area(int x, int y);
 
 enum class dialog_note {
   shown_first,    // the first time it is shown
@@ -335,6 +340,10 @@ bool dialog_class_registered(const std::string& name);
 std::vector<dialog*> windows();
 dialog* root_window();
 bool dialog_exists(const dialog* d);  // not destroyed (a pointer may be stale)
+// Windows are numbered from 1 as they are made: the number of a window not
+// destroyed (0 for none), and the number the next one gets.
+uint64_t dialog_serial(const dialog* d);
+uint64_t dialog_serial_next();
 dialog* active_window();
 
 // ------------------------------------------------------------------ items
@@ -890,13 +899,17 @@ class pref_array {
   // Sets the length; records at and beyond it are removed.
   void set_length(int n);
   pref_record* at(int i);  // 0-based; throws beyond the length
+  // The indices below the length whose records the store holds, ascending,
+  // at most limit of them: a length written by hand may promise far more
+  // records than the file has.
+  std::vector<int> present(int limit) const;
 
   explicit pref_array(std::string prefix) : prefix_(std::move(prefix)) {}
   const std::string& prefix() const { return prefix_; }
 
  private:
   std::string prefix_;
-  std::vector<std::unique_ptr<pref_record>> recs_;
+  std::map<int, std::unique_ptr<pref_record>> recs_;
 };
 pref_record* prefs_root();
 void prefs_flush();  // writes the store to its file
