@@ -373,7 +373,9 @@ bool free_spot(int w, int h, int min_w, int min_h, int vw, int vh,
 // window and over no more of the windows that come forward than ref is.
 // Else it takes a spot clear of every window; failing that, a free part of
 // the area that holds it made smaller (down to half its size); failing
-// that, the spot that covers least (see cover).
+// that, the spot that covers least (see cover). A window that comes
+// forward keeps its size: it is seen whole over the others anyway, and a
+// Source window would cut its lines.
 void place_in_view(kit::dialog* d, const kit::dialog* ref) {
   kit::doc_area* area = d->area();
   if (!area || area->view_width() <= 0 || area->view_height() <= 0) return;
@@ -402,7 +404,8 @@ void place_in_view(kit::dialog* d, const kit::dialog* ref) {
   }
   cover covered;
   rect best = least_covering(me.w, me.h, vw, vh, wins, &covered);
-  if (!covered.none()) {
+  view_window* rec = win_record(d);
+  if (!covered.none() && !(rec && comes_forward(rec->kind))) {
     int min_w = std::min(me.w, std::max((me.w + SHRINK_DIVISOR - 1) / SHRINK_DIVISOR, d->min_width()));
     int min_h = std::min(me.h, std::max((me.h + SHRINK_DIVISOR - 1) / SHRINK_DIVISOR, d->min_height()));
     rect smaller{0, 0, 0, 0};

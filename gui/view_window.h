@@ -116,10 +116,11 @@ bool gui_adopt_window(kit::dialog* d);
 // whole inside the area's visible part, clear of the Command window and
 // over no more of the Session and Source windows than that one, else where
 // it shows whole (smaller when it does not fit): clear of every window;
-// else made smaller (down to half its size) in a free part of the area;
-// else clear of the Command window where there is room and over as little
-// as can be of the Session and Source windows, then of the others. True
-// when it went beside another of its kind.
+// else (other than a Session or Source window) made smaller, down to half
+// its size, in a free part of the area; else clear of the Command window
+// where there is room and over as little as can be of the Session and
+// Source windows, then of the others. True when it went beside another of
+// its kind.
 bool gui_place_new_window(kit::dialog* d);
 void gui_release_window(kit::dialog* d);
 void win_tile();

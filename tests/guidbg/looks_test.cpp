@@ -119,7 +119,7 @@ TEST_F(GuiLooks, AWindowLargerThanTheAreaIsMadeToFit) {
 // into a free part of the area made narrower or shorter, down to half its
 // size. Below that it keeps its size, clear of the Command window and over
 // as little as can be of the Session window (which keeps coming back to the
-// front).
+// front); so does a Source window.
 TEST_F(GuiLooks, NewWindowsBesideTheSessionWindowShowWhole) {
   start();
   kit::dialog* main = gui_main_dialog();
@@ -156,6 +156,10 @@ TEST_F(GuiLooks, NewWindowsBesideTheSessionWindowShowWhole) {
     natural[i] = box_of(d);
   }
   close_all();
+  type("wsource");
+  ASSERT_NE(window(WIN_SOURCE, 0), nullptr);
+  const box source = box_of(window(WIN_SOURCE, 0));
+  type("wsource off");
   // The default main window: the three beside the Session window, each seen
   // whole and at least half its own size.
   main->resize(main_w, main_h);
@@ -191,6 +195,17 @@ TEST_F(GuiLooks, NewWindowsBesideTheSessionWindowShowWhole) {
   EXPECT_EQ(b.h, natural[0].h) << str(b);
   EXPECT_EQ(b.x + b.w, area()->view_width()) << str(b);
   EXPECT_TRUE(whole(window(WIN_BREAKPOINTS, 0)));
+  EXPECT_FALSE(overlap(b, box_of(window(WIN_COMMAND))));
+  type("wbreakpoint off");
+  // A Source window, which cuts its lines at its width, is not made
+  // smaller: it goes over as little as can be of the Session window.
+  main->resize(main_w, main_h);
+  kit::process_events();
+  type("wsource");
+  b = box_of(window(WIN_SOURCE, 0));
+  EXPECT_EQ(b.w, source.w) << str(b);
+  EXPECT_EQ(b.h, source.h) << str(b);
+  EXPECT_EQ(b.x + b.w, area()->view_width()) << str(b);
   EXPECT_FALSE(overlap(b, box_of(window(WIN_COMMAND))));
 }
 
