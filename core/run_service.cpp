@@ -87,11 +87,11 @@ int service_passes(int dev, dbg_state* st, int* serviced) {
   uint32_t oscr = oscr_of(dev);
   enum { P_EOF, P_SW, P_HW };
   for (int pass = P_EOF; pass <= P_HW; pass++) {
-    uint32_t at = 0;
+    uint32_t at = 0, sr = 0;
     if (pass == P_EOF && !((oscr & RUN_OSCR_DEBUG) && st->input_eof)) continue;
     if (pass == P_SW) {
       if (!(oscr & RUN_OSCR_DEBUG)) continue;
-      if (!run_reg_read(dev, "opabf0", &at)) return -1;
+      if (!run_reg_read(dev, "opabf0", &at) || !run_reg_read(dev, "sr", &sr)) return -1;
     }
     if (pass == P_HW && !(oscr & RUN_OSCR_HW)) continue;
     int halt = 0, show = 0, no_display = 0;
@@ -104,6 +104,9 @@ int service_passes(int dev, dbg_state* st, int* serviced) {
       // The stop address is the pc the conditions and actions see.
       if (!any && pass == P_SW && !run_reg_write(dev, "pc", at)) return -1;
       any = true;
+      // A condition keyword that does not hold passes the breakpoint as a
+      // false condition does: the program's instruction under it still runs.
+      if (pass == P_SW && !brk_condition_holds(b, sr)) continue;
       if (!brk_eval_c_condition(b) || !brk_eval_condition(b)) continue;
       // The action may change the list: the walk ends here.
       if (brk_hit(dev, b, &halt, &show, &no_display) != 0) return -1;
