@@ -128,8 +128,9 @@ class engine_chip final : public zelt::chip {
 
   // Between two instructions the core has fetched nothing yet (but the
   // instruction a rep repeats, which stays in its latch): what the host
-  // writes is what the next instruction sees. A write of the pc the core is
-  // about to run from keeps the pipeline; another pc restarts it there.
+  // writes is what the next instruction sees. A write of the pc the core
+  // shows keeps the pipeline, the interrupt it took and an instruction it
+  // holds in (WAIT, STOP); another pc restarts it there.
   void reg_write(int index, uint32_t value) override {
     sim_device& d = device();
     if (index < 0 || index >= sim_rows(*d.core_group)) return;
@@ -137,7 +138,7 @@ class engine_chip final : public zelt::chip {
       // A debug instruction the chip halted at begins afresh from a pc written there.
       d.debug_pass_pc = -1;
       passing_ = false;
-      if (d.core[CS_PIPE_NEW_INSTR] && (value & 0xffff) == d.inst->pc) return;
+      if ((value & 0xffff) == d.inst->pc) return;
       restart();
     }
     core_write_row(d, index, value);
