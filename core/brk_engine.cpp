@@ -191,6 +191,22 @@ int brk_original_word(int dev, uint32_t address, uint32_t* word) {
   return 1;
 }
 
+int brk_planted_words(int dev, uint32_t address, uint32_t* planted, uint32_t* original) {
+  if (!state_of(dev)) return 0;
+  int top = plant_top(dev, address);
+  if (top < 0) return 0;
+  *planted = plants[dev].e[top].word;
+  *original = plants[dev].e[plant_bottom(dev, address)].before;
+  return 1;
+}
+
+int brk_planted_at(int dev, uint32_t address) {
+  if (!state_of(dev)) return 0;
+  int top = plant_top(dev, address);
+  uint32_t cur = 0;
+  return top >= 0 && tgt_read_word(dev, SP_P, address, &cur) && cur == plants[dev].e[top].word;
+}
+
 int brk_planted_count(int dev) { return state_of(dev) ? plants[dev].count : 0; }
 
 // ---- planting ----

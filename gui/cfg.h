@@ -32,7 +32,7 @@ struct gui_config {
   // submenu) name and entry name.
   const char* const* menu_removals;
   // Entries retitled at start-up: triples of menu, entry and title (the
-  // title's first letter after '&' is the key), null-terminated.
+  // entry keeps its key letter), null-terminated.
   const char* const* menu_retitles;
   // Entries shown as their submenu's default: pairs of submenu and entry.
   const char* const* menu_defaults;

@@ -139,7 +139,7 @@ int open_apply(kit::dialog* d, const open_form& f) {
   switch (dlg_index(d, f.files)) {
     case 0:
       file = dlg_text(d, "File_Name/File_Name", 139);
-      if (file.empty()) return 0;
+      if (file.empty() || !dlg_file_name_ok(file)) return 0;
       break;
     case 1: file = "term"; break;
     default: break;

@@ -1,10 +1,6 @@
 // The frame, list set-up and composed lines of the list windows.
 #include "gui/listwin.h"
 
-#include <cstdio>
-
-#include "core/cmd.h"
-#include "core/editor.h"
 #include "gui/gui.h"
 #include "gui/incell.h"
 #include "model/device.h"
@@ -80,20 +76,8 @@ void listwin_no_selection(kit::list_view* lv) {
 }
 
 int listwin_run(int device, const std::string& text) {
-  char line[LINE_MAX_CHARS];
-  snprintf(line, sizeof line, "%s", text.c_str());
-  int keep = cur_device;
-  if (device != cur_device && dev_defined(device)) dev_select(device);
-  int ran = 0;
-  if (cmd_parse_line(line, 1)) {
-    gui_run_checked(line);
-    ran = 1;
-  } else {
-    cmd_show_parse_error(line);
-  }
-  if (gui_quitting) return ran;
-  if (keep != cur_device && dev_defined(keep)) dev_select(keep);
-  ses_show_prompt();
+  int ran = win_run_line(device, text.c_str());
+  if (!ran && !gui_quitting) win_report_refusal();
   return ran;
 }
 

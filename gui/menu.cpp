@@ -388,7 +388,12 @@ int gui_menu_dispatch(kit::command* c) {
 void gui_bind_menus() {
   for (int i = 0; i < gui_cfg.selector_count; i++)
     if (gui_cfg.selector_names[i])
-      kit::command_add(gui_cfg.selector_names[i], i, gui_cfg.menu_dispatch);
+      kit::command_add(gui_cfg.selector_names[i], i, [](kit::command* c) {
+        // A dialog whose resource lacks an item is refused with a notice.
+        int r = 1;
+        gui_guarded([&] { r = gui_cfg.menu_dispatch(c); });
+        return r;
+      });
 }
 
 }  // namespace DSP_NS

@@ -1,10 +1,15 @@
 // The view-window registry: records, numbering, the walkers the core calls,
 // placement inside the main window, and small helpers of the windows.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "core/brk.h"
+#include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/editor.h"
 #include "core/fe.h"
@@ -23,6 +28,35 @@ kit::font kind_fonts[WIN_KINDS];
 bool restore_placement_set = false;
 kit::placement restore_placement;
 
+// Inside gui_guarded: the records made and not freed yet, which a failure
+// frees with the windows it takes down.
+int guard_depth = 0;
+std::vector<view_window*> guard_records;
+
+bool guarded_record(view_window* w) {
+  return std::find(guard_records.begin(), guard_records.end(), w) != guard_records.end();
+}
+
+// A window made inside a failed guard goes again: through its close
+// callback when it got that far, else directly.
+void take_down(kit::dialog* d) {
+  view_window* w = win_record(d);
+  if (w && w->close) {
+    try {
+      w->close(d);
+    } catch (const kit::error&) {
+    }
+  }
+  if (!kit::dialog_exists(d)) return;
+  try {
+    gui_release_window(d);
+  } catch (const kit::error&) {
+  }
+  if (w && win_record(d) == w && guarded_record(w)) win_record_free(w);
+  d->set_data(nullptr);
+  d->destroy();
+}
+
 }  // namespace
 
 view_window* win_record_new(int kind, int device, int number) {
@@ -35,10 +69,38 @@ view_window* win_record_new(int kind, int device, int number) {
   w->device = device;
   w->number = number;
   w->shown_index = -1;
+  if (guard_depth) guard_records.push_back(w);
   return w;
 }
 
-void win_record_free(view_window* w) { delete w; }
+void win_record_free(view_window* w) {
+  if (guard_depth && w) guard_records.erase(std::remove(guard_records.begin(), guard_records.end(), w),
+                                            guard_records.end());
+  delete w;
+}
+
+bool gui_guarded(const std::function<void()>& fn) {
+  uint64_t first = kit::dialog_serial_next();
+  size_t mark = guard_records.size();
+  guard_depth++;
+  bool ok = true;
+  std::string text;
+  try {
+    fn();
+  } catch (const kit::error& e) {
+    ok = false;
+    text = e.what();
+    for (kit::dialog* d : kit::windows())
+      if (kit::dialog_serial(d) >= first) take_down(d);
+    while (guard_records.size() > mark) {
+      delete guard_records.back();
+      guard_records.pop_back();
+    }
+  }
+  if (--guard_depth == 0) guard_records.clear();
+  if (!ok) fe_report_error(text.c_str());
+  return ok;
+}
 
 view_window* win_record(const kit::dialog* d) {
   return d ? static_cast<view_window*>(d->data()) : nullptr;
@@ -174,21 +236,99 @@ void gui_set_restore_placement(const kit::placement* p) {
   if (p) restore_placement = *p;
 }
 
-bool gui_adopt_window(kit::dialog* d) {
-  kit::dialog* main = gui_main_dialog();
-  view_window* rec = win_record(d);
-  if (main) {
-    d->set_owner(main);
-    main->get<kit::doc_area>("Main_View")->adopt(d);
+namespace {
+
+struct rect {
+  int x, y, w, h;
+};
+
+long overlap(const rect& a, const rect& b) {
+  long w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  long h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+rect rect_of(const kit::dialog* d) {
+  kit::placement p = d->get_placement();
+  return {p.x, p.y, p.w, p.h};
+}
+
+// Moves the window, as it is sized now, inside the visible area (smaller
+// when it does not fit), clear of the Command window where there is room:
+// it stays where it is when that is so and keep_if_clear is set, else it
+// takes the spot that covers least of the other windows, the highest, then
+// the leftmost.
+void place_in_view(kit::dialog* d, bool keep_if_clear) {
+  kit::doc_area* area = d->area();
+  if (!area || area->view_width() <= 0 || area->view_height() <= 0) return;
+  // A window not shown yet takes its natural size here, unless it has one.
+  d->place(kit::place_at::keep, kit::place_at::keep);
+  const int vw = area->view_width(), vh = area->view_height();
+  rect me = rect_of(d);
+  if (me.w > vw || me.h > vh) {
+    me.w = std::min(me.w, vw);
+    me.h = std::min(me.h, vh);
+    d->resize(me.w, me.h);
   }
-  bool placed = false;
-  if (restore_placement_set) {
-    d->set_placement(restore_placement);
-    placed = true;
-  } else if (rec) {
+  // What the window should not cover: the Command window above all (the
+  // user types there), then as little as can be of the others.
+  rect command{0, 0, 0, 0};
+  std::vector<rect> others;
+  view_window* rec = win_record(d);
+  for (kit::dialog* o : area->adopted()) {
+    if (o == d || !o->is_open()) continue;
+    view_window* w = win_record(o);
+    if (w && w->kind == WIN_COMMAND && !(rec && rec->kind == WIN_COMMAND))
+      command = rect_of(o);
+    else
+      others.push_back(rect_of(o));
+  }
+  auto inside = [&](const rect& r) {
+    return r.x >= 0 && r.y >= 0 && r.x + r.w <= vw && r.y + r.h <= vh;
+  };
+  if (keep_if_clear && inside(me) && overlap(me, command) == 0) return;
+  // Candidates: the area's edges and the edges of the other windows, as
+  // far as the window stays whole inside the area.
+  std::vector<int> xs{0, vw - me.w}, ys{0, vh - me.h};
+  auto add_edges = [&](const rect& r) {
+    xs.push_back(r.x + r.w);
+    xs.push_back(r.x - me.w);
+    ys.push_back(r.y + r.h);
+    ys.push_back(r.y - me.h);
+  };
+  for (const rect& r : others) add_edges(r);
+  if (command.w > 0) add_edges(command);
+  long best_cmd = -1, best_rest = 0;
+  rect best = me;
+  for (int y : ys) {
+    if (y < 0 || y + me.h > vh) continue;
+    for (int x : xs) {
+      if (x < 0 || x + me.w > vw) continue;
+      rect c{x, y, me.w, me.h};
+      long on_cmd = overlap(c, command), rest = 0;
+      for (const rect& r : others) rest += overlap(c, r);
+      bool better = best_cmd < 0 || on_cmd < best_cmd || (on_cmd == best_cmd && rest < best_rest) ||
+                    (on_cmd == best_cmd && rest == best_rest &&
+                     (y < best.y || (y == best.y && x < best.x)));
+      if (better) {
+        best_cmd = on_cmd;
+        best_rest = rest;
+        best = c;
+      }
+    }
+  }
+  if (best_cmd < 0) best = {0, 0, me.w, me.h};
+  d->set_placement({best.x, best.y, me.w, me.h, false});
+}
+
+}  // namespace
+
+bool gui_place_new_window(kit::dialog* d) {
+  view_window* rec = win_record(d);
+  kit::dialog* ref = nullptr;
+  if (rec) {
     // Beside the newest window of its kind: the highest number, or for
     // windows without numbers the highest device.
-    kit::dialog* ref = nullptr;
     int best = -1 << 30;
     for (kit::dialog* o : kit::windows()) {
       view_window* w = win_record(o);
@@ -199,11 +339,23 @@ bool gui_adopt_window(kit::dialog* d) {
         ref = o;
       }
     }
-    if (ref) {
-      d->place(kit::place_at::offset, kit::place_at::offset, ref);
-      placed = true;
-    }
   }
+  if (ref) d->place(kit::place_at::offset, kit::place_at::offset, ref);
+  place_in_view(d, ref != nullptr);
+  return ref != nullptr;
+}
+
+bool gui_adopt_window(kit::dialog* d) {
+  kit::dialog* main = gui_main_dialog();
+  if (main) {
+    d->set_owner(main);
+    main->get<kit::doc_area>("Main_View")->adopt(d);
+  }
+  bool placed = true;
+  if (restore_placement_set)
+    d->set_placement(restore_placement);
+  else
+    placed = gui_place_new_window(d);
   if (main) main->get<kit::doc_area>("Main_View")->layout();
   return placed;
 }
@@ -266,7 +418,7 @@ void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& br
 }
 
 int gui_load_text_file(kit::text_view* t, const char* path) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  FILE* f = path_open_regular(path, "rb");
   if (!f) return 0;
   // Chunks are cut after their last line end and the rest carried on, so
   // that no line is split between two insertions.
@@ -358,6 +510,10 @@ int win_run_line(int device, const char* text) {
   if (dev_defined(keep)) dev_select(keep);
   ses_show_prompt();
   return ran;
+}
+
+void win_report_refusal() {
+  fe_report_error(cmd_error_text && *cmd_error_text ? cmd_error_text : "Invalid parameter");
 }
 
 }  // namespace DSP_NS

@@ -73,6 +73,8 @@ void page_pause() {
     spec.cancel = true;
     more_box = kit::notice_new("More: Press OK to continue", spec);
   }
+  // Over the main window, where the session it pages is read.
+  more_box->place(kit::place_at::centre, kit::place_at::centre, gui_main_dialog());
   kit::button* b = gui_run_modal_keep(more_box);
   if (!b || b->role() != kit::role::ok) ses_interrupt_request = 1;
   fe_screen_hold();

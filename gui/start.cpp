@@ -14,6 +14,7 @@
 #include "gui/session.h"
 #include "gui/view_window.h"
 #include "platform/clock.h"
+#include "platform/rewrite.h"
 
 namespace DSP_NS {
 
@@ -39,6 +40,9 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
   // steps (the splash, the waits) pass a thousand times faster.
   const char* clk = getenv("ZELT_CLOCK");
   if (clk && std::string(clk) == "virtual") kit::set_time_scale(0.001);
+  // TERM, HUP or INT in the middle of a save ends the program without
+  // leaving the save's temporary file beside the file it replaces.
+  plat::rewrite_clean_up_on_signals();
   gui_install_command_table();
   fe_mode = 1;
   gui_wait_flag = 0;
@@ -53,8 +57,8 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
 void gui_start(int argc, char** argv) {
   int status = gui_boot(argc, argv);
   if (status < 0) {
-    kit::run();
-    status = ses_quit_on_error ? ses_exit_status : 0;
+    int ran = kit::run();
+    status = ses_quit_on_error ? ses_exit_status : ran;
   }
   fflush(stdout);
   exit(status);

@@ -11,6 +11,7 @@
 // data changed: refill), close (free the record, gui_release_window,
 // destroy the dialog).
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/cmd.h"
@@ -65,6 +66,12 @@ struct view_window {
   int shown_index;
 };
 
+// Runs fn; a kit error inside it (a resource file that lacks an item the
+// code asks for) is reported with its text, which names the file and the
+// item, and the windows and dialogs fn made are taken down with their
+// records. False after such a failure.
+bool gui_guarded(const std::function<void()>& fn);
+
 // A new record (zeroed, shown_index -1); null after an allocation failure
 // (reported).
 view_window* win_record_new(int kind, int device, int number);
@@ -100,10 +107,17 @@ win_snap* win_snapshot();
 void win_snapshot_free(win_snap* s);
 
 // Puts a new window into the main window's document area and places it
-// (restored placement while the layout is restored, else beside the
-// newest window of its kind); takes a closing one out again.
-// True when it was placed (restored, or beside another of its kind).
+// (restored placement while the layout is restored, else as
+// gui_place_new_window does); takes a closing one out again. True when it
+// was restored or put beside another of its kind.
 bool gui_adopt_window(kit::dialog* d);
+// Places a window of the document area at the size it has now: beside the
+// newest window of its kind (a step down and right) while that shows it
+// whole inside the area's visible part and clear of the Command window,
+// else where it shows whole (smaller when it does not fit), clear of the
+// Command window where there is room and over as little as can be of the
+// others. True when it went beside another of its kind.
+bool gui_place_new_window(kit::dialog* d);
 void gui_release_window(kit::dialog* d);
 void win_tile();
 void win_cascade();
@@ -149,6 +163,10 @@ struct win_device_scope {
 // selected again and the prompt shown. 0 when the check refused the line
 // (its error is left for cmd_show_parse_error).
 int win_run_line(int device, const char* text);
+// A line a window composed from what the user typed in place was refused:
+// the check's error goes to the session and a notice (fe_report_error),
+// so that the refusal is seen; the window keeps its editor on the cell.
+void win_report_refusal();
 
 // ---- the window commands ----
 
@@ -177,6 +195,16 @@ GUI_WINDOW_COMMAND(wcalls)
 GUI_WINDOW_COMMAND(wbreakpoint)
 GUI_WINDOW_COMMAND(wasm)
 #undef GUI_WINDOW_COMMAND
+
+// A window command's actions, cmd_NAME_open and cmd_NAME_off, each run
+// guarded: a resource file that lacks an item the window asks for refuses
+// that window with a notice, and the session goes on.
+template <void (*Action)(char*)> void win_guarded(char* line) {
+  gui_guarded([line] { Action(line); });
+}
+#define GUI_WINDOW_ACTIONS(name)                                            \
+  const cmd_action cmd_##name##_actions[2] = {{win_guarded<cmd_##name##_open>, 0}, \
+                                              {win_guarded<cmd_##name##_off>, 0}}
 
 // Recogniser of the plain window commands: the command alone (open) or
 // "off" alone; anything else refused.

@@ -180,7 +180,7 @@ void asm_commit_edit(incell* e) {
   kit::dialog* d = a->dialog;
   if (!win_run_line(device, line)) {
     // The row stays as it was; the field keeps the text.
-    fe_report_error(cmd_error_text ? cmd_error_text : "Invalid parameter");
+    win_report_refusal();
     return;
   }
   incell_set_editing(e, false);
@@ -391,7 +391,7 @@ void cmd_wasm_off(char*) {
 
 }  // namespace
 
-const cmd_action cmd_wasm_actions[2] = {{cmd_wasm_open, 0}, {cmd_wasm_off, 0}};
+GUI_WINDOW_ACTIONS(wasm);
 
 const cmd_action* cmd_wasm_recognise() { return win_recognise_open_off(cmd_wasm_actions); }
 

@@ -222,7 +222,7 @@ void cmd_wbreakpoint_off(char*) { win_close_matching(WIN_BREAKPOINTS, cur_device
 
 }  // namespace
 
-const cmd_action cmd_wbreakpoint_actions[2] = {{cmd_wbreakpoint_open, 0}, {cmd_wbreakpoint_off, 0}};
+GUI_WINDOW_ACTIONS(wbreakpoint);
 
 const cmd_action* cmd_wbreakpoint_recognise() { return win_recognise_open_off(cmd_wbreakpoint_actions); }
 

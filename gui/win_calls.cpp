@@ -101,7 +101,7 @@ void cmd_wcalls_off(char*) {
 
 }  // namespace
 
-const cmd_action cmd_wcalls_actions[2] = {{cmd_wcalls_open, 0}, {cmd_wcalls_off, 0}};
+GUI_WINDOW_ACTIONS(wcalls);
 
 const cmd_action* cmd_wcalls_recognise() { return win_recognise_open_off(cmd_wcalls_actions); }
 

@@ -235,10 +235,11 @@ void watch_apply(incell* e) {
     line = head + lv->cell(row, COL_NUMBER) + " " + text;
   }
   if (!listwin_fits(line, LINE_MAX_CHARS - 1, col == COL_VALUE ? expr : "expression")) return;
-  incell_set_editing(e, false);
-  listwin_run(w->device, line);
+  // A refused line leaves the editor on the cell with the text typed.
+  if (!listwin_run(w->device, line)) return;
   // The line may have closed the window.
   if (!kit::dialog_exists(d) || win_record(d) != w) return;
+  incell_set_editing(e, false);
   move_down(e, row, col);
 }
 
@@ -347,7 +348,7 @@ void cmd_wwatch_off(char*) {
 
 }  // namespace
 
-const cmd_action cmd_wwatch_actions[2] = {{cmd_wwatch_open, 0}, {cmd_wwatch_off, 0}};
+GUI_WINDOW_ACTIONS(wwatch);
 
 const cmd_action* cmd_wwatch_recognise() {
   const cmd_action* open = &cmd_wwatch_actions[0];

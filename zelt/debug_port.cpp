@@ -24,6 +24,18 @@ uint64_t steady_ns() {
 }
 uint64_t (*real_ns)() = steady_ns;
 
+// One catch-up budget for all the running chips. They run for the time the
+// host spent since the last poll of any chip, not of each: counted per chip,
+// each one's time would include the others' runs, and with several running
+// every poll would climb to the cap for each of them.
+uint64_t poll_end_ns;  // real time the last poll of any chip ended
+unsigned poll_next;    // where the next poll's turn starts among its chips
+
+void budget_reset() {
+  poll_end_ns = real_ns();
+  poll_next = 0;
+}
+
 // Counts one executed instruction on the trace counter; 1 when it ran out.
 int trace_count(emu_chip* c) {
   if (!(c->tesk[EMU_TESK_OSCR] & 0x10)) return 0;
@@ -137,43 +149,68 @@ class run_port final : public chip_port {
 
 void emu_exec_halt(emu_chip* c) { latch(c, c->impl->reg_read(EMU_REG_PC)); }
 
-void emu_exec_set_real_time(int on) { real_time = on != 0; }
-void emu_exec_set_real_clock(uint64_t (*now_ns)()) { real_ns = now_ns ? now_ns : steady_ns; }
+void emu_exec_set_real_time(int on) {
+  real_time = on != 0;
+  budget_reset();
+}
+void emu_exec_set_real_clock(uint64_t (*now_ns)()) {
+  real_ns = now_ns ? now_ns : steady_ns;
+  budget_reset();
+}
 
 void emu_exec_time_from_env() {
   const char* clk = getenv("ZELT_CLOCK");
   emu_exec_set_real_time(!(clk && strcmp(clk, "virtual") == 0));
 }
 
-// Slices of the running chip from start until span has passed or it
-// stops; the next poll counts from the end.
+// Slices of the running chip from start until span has passed or it stops.
 static int run_span(emu_chip* c, uint64_t start, uint64_t span) {
   int done = 0;
   do {
     done += emu_exec_run(c, EMU_EXEC_SLICE);
   } while (!c->debug_mode && real_ns() - start < span);
-  c->exec_poll_end_ns = real_ns();
   return done;
 }
 
-int emu_exec_poll(emu_chip* c) {
-  if (!real_time) return emu_exec_run(c, EMU_EXEC_SLICE);
+int emu_exec_poll(emu_chip* c) { return emu_exec_poll_chips(&c, 1); }
+
+int emu_exec_poll_chips(emu_chip* const* chips, int n) {
+  int done = 0;
+  if (!real_time) {
+    for (int i = 0; i < n; i++) done += emu_exec_run(chips[i], EMU_EXEC_SLICE);
+    return done;
+  }
+  if (n <= 0) return 0;
   uint64_t start = real_ns();
-  uint64_t since = start > c->exec_poll_end_ns ? start - c->exec_poll_end_ns : 0;
+  uint64_t since = start > poll_end_ns ? start - poll_end_ns : 0;
   uint64_t owed = since < EMU_EXEC_POLL_MAX_NS / EMU_EXEC_CATCH_UP ? since * EMU_EXEC_CATCH_UP
                                                                    : EMU_EXEC_POLL_MAX_NS;
-  return run_span(c, start, owed);
+  // Each chip's share of it, one slice at least; a budget smaller than a
+  // slice for each goes to the chips in turn, from poll to poll.
+  uint64_t share = owed / unsigned(n);
+  unsigned first = poll_next % unsigned(n);
+  for (int i = 0; i < n; i++) {
+    emu_chip* c = chips[(first + unsigned(i)) % unsigned(n)];
+    done += run_span(c, i == 0 ? start : real_ns(), share);
+    poll_next = first + unsigned(i) + 1;
+    if (real_ns() - start >= owed) break;
+  }
+  poll_end_ns = real_ns();
+  return done;
 }
 
 int emu_exec_real_time() { return real_time ? 1 : 0; }
 
 int emu_exec_idle(emu_chip* c, unsigned ms) {
   if (!real_time || c->debug_mode) return 0;
-  return run_span(c, real_ns(), uint64_t(ms) * 1000000);
+  int done = run_span(c, real_ns(), uint64_t(ms) * 1000000);
+  poll_end_ns = real_ns();
+  return done;
 }
 
 void emu_exec_start(emu_chip* c) {
-  c->exec_poll_end_ns = real_time ? real_ns() : 0;
+  // The budget counts from a start: the time before it is owed to no chip.
+  if (real_time) poll_end_ns = real_ns();
   // The trace counter keeps the count it was loaded with; the chip counts
   // down a copy of it.
   c->exec_trace_left = c->tesk[EMU_TESK_OTC];

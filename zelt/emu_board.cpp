@@ -200,8 +200,9 @@ void trace_word(emu_conv* c, uint32_t w) {
 
 void out_word(emu_conv* c, uint32_t w) {
   trace_word(c, w);
-  const uint8_t bytes[3] = {uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
-  c->out.insert(c->out.end(), bytes, bytes + 3);
+  c->out.push_back(uint8_t(w >> 16));
+  c->out.push_back(uint8_t(w >> 8));
+  c->out.push_back(uint8_t(w));
   c->out_len = c->out.size();
 }
 
@@ -531,15 +532,26 @@ namespace {
 // host polls the board. 1 when one of them asks for service. Those that
 // still run or ask stay watched.
 [[gnu::noinline]] int poll_chips(emu_board_state* b, uint8_t scan) {
+  // The running chips share the poll's time (debug_port.h).
+  emu_chip* running[EMU_CONVERTERS];
+  int n = 0;
+  uint8_t polled = 0;
+  for (int k = 0; k < EMU_CONVERTERS; k++) {
+    emu_conv& c = b->conv[k];
+    if ((scan >> k & 1) && !c.chip.debug_mode && !c.mute) {
+      running[n++] = &c.chip;
+      polled |= uint8_t(1u << k);
+    }
+  }
+  if (n) emu_exec_poll_chips(running, n);
   int any_service = 0;
   uint8_t watch = 0;
   for (int k = 0; scan; k++, scan >>= 1) {
     if (!(scan & 1)) continue;
     emu_conv& c = b->conv[k];
-    if (!c.chip.debug_mode && !c.mute) {
-      emu_exec_poll(&c.chip);
-      if (frame_open(c)) defer_service(&c);
-    }
+    // A stop while a frame is still being exchanged or acknowledged (the go
+    // frame itself) asks for service after its acknowledge.
+    if ((polled >> k & 1) && frame_open(c)) defer_service(&c);
     any_service |= c.chip.service_request && !c.mute;
     if (!c.chip.debug_mode || c.chip.service_request) watch |= uint8_t(1u << k);
   }

@@ -608,15 +608,9 @@ int con_read_key() {
     con_polling = 1;
     int key = 0;
     for (;;) {
-      int ran = 0;
-      for (int i = 0; i < DEV_LIMIT; i++) {
-        dbg_state* st = dbg_state_table[i];
-        if (!st || !st->running || st->service_failed) continue;
-        ran = 1;
-        // The run driver leaves the device current that the session is to
-        // show next.
-        if (run_drive_device(i) == -1 && dbg_state_table[i] == st) st->service_failed = 1;
-      }
+      // The run driver leaves the device current that the session is to
+      // show next.
+      int ran = run_drive_running();
       // A short wait per pass instead of spinning.
       int k = next_key(5);
       if (k > 0) {

@@ -145,6 +145,7 @@ void shutdown() {
   delete a.root;
   a.root = nullptr;
   a.windows.clear();
+  a.live.clear();
   for (auto& [k, e] : a.queue) delete e;
   a.queue.clear();
   delete a.driver;
@@ -276,8 +277,13 @@ bool run_until(const std::function<bool()>& pred, int limit_ms) {
 
 // ---------------------------------------------------------------- windows
 
-void kit_internal::register_window(dialog* d) { app().windows.push_back(d); }
+void kit_internal::register_window(dialog* d) {
+  app_state& a = app();
+  a.windows.push_back(d);
+  a.live[d] = ++a.made;
+}
 void kit_internal::unregister_window(dialog* d) {
+  app().live.erase(d);
   auto& w = app().windows;
   for (size_t i = 0; i < w.size(); i++)
     if (w[i] == d) {
@@ -288,11 +294,26 @@ void kit_internal::unregister_window(dialog* d) {
 
 std::vector<dialog*> windows() { return app().windows; }
 dialog* root_window() { return app().root; }
-bool dialog_exists(const dialog* d) {
-  for (dialog* w : app().windows)
-    if (w == d) return true;
-  return false;
+bool dialog_exists(const dialog* d) { return app().live.count(d) != 0; }
+uint64_t dialog_serial(const dialog* d) {
+  auto it = app().live.find(d);
+  return it == app().live.end() ? 0 : it->second;
 }
+uint64_t dialog_serial_next() { return app().made + 1; }
+placement screen_area(int x, int y) {
+  placement p;
+  QScreen* s = QGuiApplication::screenAt(QPoint(x, y));
+  if (!s) s = QGuiApplication::primaryScreen();
+  if (s) {
+    QRect r = s->availableGeometry();
+    p.x = r.x();
+    p.y = r.y();
+    p.w = r.width();
+    p.h = r.height();
+  }
+  return p;
+}
+
 dialog* active_window() {
   QWidget* w = QApplication::activeWindow();
   for (dialog* d : app().windows)

@@ -69,6 +69,12 @@ bool frame_filter::eventFilter(QObject* o, QEvent* e) {
     case QEvent::WindowActivate:
       kit_internal::note(d_, dialog_note::activated);
       break;
+    case QEvent::KeyPress:
+      // What no item took: Escape closes the dialog as its Cancel would.
+      if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+          static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier)
+        return kit_internal::escape(d_);
+      break;
     default:
       break;
   }
@@ -113,6 +119,23 @@ button* kit_internal::default_button(dialog* d) {
       if (!first_ok && b->role() == role::ok) first_ok = b;
     }
   return first_ok;
+}
+
+bool kit_internal::escape(dialog* d) {
+  button* found = nullptr;
+  int buttons = 0;
+  for (role r : {role::cancel, role::close})
+    for (item* it : d->items_)
+      if (auto* b = dynamic_cast<button*>(it)) {
+        if (r == role::cancel) buttons++;
+        if (!found && b->role() == r && b->enabled() && b->visible()) found = b;
+      }
+  if (!found && d->class_ == "notice" && buttons == 1)
+    for (item* it : d->items_)
+      if (auto* b = dynamic_cast<button*>(it)) found = b;
+  if (!found) return false;
+  found->activate();
+  return true;
 }
 
 void kit_internal::end_modal(dialog* d, button* b) {
@@ -192,13 +215,33 @@ void dialog::set_title(const std::string& t) {
 }
 std::string dialog::title() const { return widget_ ? ss(widget_->windowTitle()) : ""; }
 
+// A document window that becomes the active one comes to the front; the
+// document area then also brings forward the window that was active
+// before. Only the window itself moves: the others keep their order.
+static void to_front_alone(dialog* d, const std::vector<dialog*>& before) {
+  doc_area* a = d->area();
+  if (!a) return;
+  std::vector<dialog*> order;
+  for (dialog* o : before)
+    if (o != d) order.push_back(o);
+  order.push_back(d);
+  a->restack(order);
+}
+
 void dialog::open() {
   QWidget* f = frame();
   if (!f || !alive()) return;
   if (!sub_) f->setWindowModality(input_modal_ || modal_active_ ? Qt::ApplicationModal
                                                                 : Qt::NonModal);
-  if (sub_) widget_->show();
+  if (!sub_) {
+    f->show();
+    return;
+  }
+  bool was_open = f->isVisible();
+  std::vector<dialog*> before = area_ ? area_->stacking() : std::vector<dialog*>{};
+  widget_->show();
   f->show();
+  if (!was_open) to_front_alone(this, before);
 }
 
 void dialog::close() {
@@ -211,11 +254,15 @@ bool dialog::is_open() const { return frame() && frame()->isVisible(); }
 void dialog::raise() {
   QWidget* f = frame();
   if (!f) return;
+  std::vector<dialog*> before = area_ ? area_->stacking() : std::vector<dialog*>{};
   f->show();
   f->raise();
   if (sub_) {
-    if (area_) static_cast<QMdiArea*>(area_->widget())->setActiveSubWindow(
-        static_cast<QMdiSubWindow*>(sub_));
+    if (area_) {
+      static_cast<QMdiArea*>(area_->widget())->setActiveSubWindow(
+          static_cast<QMdiSubWindow*>(sub_));
+      to_front_alone(this, before);
+    }
   } else {
     f->activateWindow();
   }
@@ -252,8 +299,16 @@ void dialog::place(place_at h, place_at v, const dialog* ref) {
   if (!f) return;
   // A window not yet shown takes its natural size, unless the resource or
   // the code gave it one.
-  if (!f->isVisible() && !shown_once_ && !(widget_ && widget_->property("kit_sized").toBool()))
+  if (!f->isVisible() && !shown_once_ && !(widget_ && widget_->property("kit_sized").toBool())) {
     f->adjustSize();
+    // The toolkit keeps a window within two thirds of the screen here; the
+    // natural size may take the whole of it.
+    if (!sub_ && f->sizeHint().isValid()) {
+      QScreen* s = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+      QSize room = s ? s->availableGeometry().size() : f->sizeHint();
+      f->resize(f->sizeHint().expandedTo(f->size()).boundedTo(room));
+    }
+  }
   QRect r;
   if (ref && ref->frame()) {
     r = ref->frame()->geometry();
@@ -313,6 +368,19 @@ void dialog::set_min_size(int w, int h) {
 void dialog::fit() {
   if (widget_) widget_->adjustSize();
   if (sub_) sub_->adjustSize();
+}
+int dialog::grow_height(int dh) {
+  QWidget* f = frame();
+  if (!f || sub_ || dh <= 0 || f->isMaximized()) return 0;
+  QScreen* s = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+  if (!s) return 0;
+  QRect room = s->availableGeometry(), fr = f->frameGeometry();
+  int gain = std::min(dh, room.height() - fr.height());
+  if (gain <= 0) return 0;
+  int y = std::min(fr.y(), room.y() + room.height() - fr.height() - gain);
+  f->resize(f->width(), f->height() + gain);
+  f->move(f->x(), std::max(y, room.y()));
+  return gain;
 }
 int dialog::width() const { return frame() ? frame()->width() : 0; }
 int dialog::height() const { return frame() ? frame()->height() : 0; }
@@ -473,7 +541,11 @@ void field_edit::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (e->key() == Qt::Key_Escape) {
-    call_hook(f_->on_cancel, f_);
+    // A field that does not cancel itself leaves Escape to its dialog.
+    if (f_->on_cancel)
+      call_hook(f_->on_cancel, f_);
+    else
+      e->ignore();
     return;
   }
   QLineEdit::keyPressEvent(e);
@@ -524,6 +596,11 @@ void field::type(const std::string& text) {
     int key = c == ' ' ? (int)Qt::Key_Space : (int)c.toUpper().unicode();
     send_key(w_, key, QString(c));
   }
+}
+void dialog::key_escape() {
+  if (!widget_) return;
+  QWidget* w = widget_->focusWidget();
+  send_key(w ? w : widget_, Qt::Key_Escape, QString(QChar(27)));
 }
 void field::key_return() { send_key(w_, Qt::Key_Return, "\r"); }
 void field::key_escape() { send_key(w_, Qt::Key_Escape, QString(QChar(27))); }
@@ -611,6 +688,9 @@ void text_view::scroll_to_top() {
 }
 void text_view::set_read_only(bool on) { te(this)->setReadOnly(on); }
 int text_view::line_count() const { return te(this)->document()->blockCount(); }
+int text_view::line_width() const {
+  return te(this)->viewport()->width() - 2 * int(te(this)->document()->documentMargin());
+}
 
 // scroll bar
 static QScrollBar* sb(const item* i) { return static_cast<QScrollBar*>(i->widget()); }
@@ -863,6 +943,26 @@ std::vector<dialog*> doc_area::adopted() const {
     if (d->area_ == this) v.push_back(d);
   return v;
 }
+int doc_area::view_width() const { return mdi(this)->viewport()->width(); }
+int doc_area::view_height() const { return mdi(this)->viewport()->height(); }
+static dialog* adopted_of(const doc_area* a, const QWidget* sub) {
+  for (dialog* d : app().windows)
+    if (d->area() == a && kit_internal::sub(d) == sub) return d;
+  return nullptr;
+}
+std::vector<dialog*> doc_area::stacking() const {
+  std::vector<dialog*> v;
+  for (QMdiSubWindow* s : mdi(this)->subWindowList(QMdiArea::StackingOrder))
+    if (dialog* d = adopted_of(this, s)) v.push_back(d);
+  return v;
+}
+dialog* doc_area::active() const { return adopted_of(this, mdi(this)->activeSubWindow()); }
+void doc_area::restack(const std::vector<dialog*>& bottom_to_top) {
+  // raise() of a document window only changes the stacking; activating
+  // one is what moves the keyboard.
+  for (dialog* d : bottom_to_top)
+    if (d && d->alive() && d->area() == this) kit_internal::sub(d)->raise();
+}
 
 // ------------------------------------------------------------------ menus
 
@@ -877,6 +977,16 @@ static QString with_key(const std::string& title, char key) {
   return t;
 }
 
+// The letter after the one "&" that is no "&&".
+static char key_of(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); i++) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return char(text[i + 1].toLower().toLatin1());
+    i++;
+  }
+  return 0;
+}
+
 std::string menu_item::title() const {
   QString t = act_->text();
   t.remove(QRegularExpression("&(?!&)"));
@@ -884,6 +994,7 @@ std::string menu_item::title() const {
   return ss(t);
 }
 void menu_item::set_title(const std::string& t, char key) { act_->setText(with_key(t, key)); }
+char menu_item::key() const { return key_of(act_->text()); }
 bool menu_item::activate() {
   if (!alive() || !act_->isEnabled() || !act_->isVisible()) return false;
   for (item* m = parent_; m; m = m->parent_item())
@@ -899,6 +1010,7 @@ std::string menu::title() const {
   t.remove(QRegularExpression("&(?!&)"));
   return ss(t);
 }
+char menu::key() const { return key_of(static_cast<QMenu*>(w_)->title()); }
 std::vector<item*> menu::entries() const {
   std::vector<item*> v;
   for (item* it : dialog_->items())

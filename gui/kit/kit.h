@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -207,6 +208,10 @@ struct placement {
   int x = 0, y = 0, w = 0, h = 0;
   bool maximised = false;
 };
+// The part of a screen windows may take (panels and docks left out), in
+// screen coordinates: of the screen showing the point x, y, else of the
+// primary screen; all 0 without a screen.
+placement screen_area(int x, int y);
 
 enum class dialog_note {
   shown_first,    // the first time it is shown
@@ -268,6 +273,10 @@ class dialog : public object {
   void fit();  // natural size of its items
   int width() const;
   int height() const;
+  // Makes a top-level window up to dh pixels taller, as far as the free
+  // part of its screen allows (moving it up when needed); the pixels it
+  // gained.
+  int grow_height(int dh);
 
   dialog* owner() const { return owner_; }
   void set_owner(dialog* d) { owner_ = d; }
@@ -281,6 +290,10 @@ class dialog : public object {
 
   // Runs the role protocol of a button as if the user pressed it.
   void press(button* b);
+  // Tests: the Escape key as the user presses it in the window (it goes to
+  // the item that has the keyboard, and what no item takes closes the
+  // dialog as its Cancel or Close button would).
+  void key_escape();
 
   QWidget* widget() const { return widget_; }  // the kit's own use
   QWidget* frame() const;                      // the top-level or document frame
@@ -324,6 +337,10 @@ bool dialog_class_registered(const std::string& name);
 std::vector<dialog*> windows();
 dialog* root_window();
 bool dialog_exists(const dialog* d);  // not destroyed (a pointer may be stale)
+// Windows are numbered from 1 as they are made: the number of a window not
+// destroyed (0 for none), and the number the next one gets.
+uint64_t dialog_serial(const dialog* d);
+uint64_t dialog_serial_next();
 dialog* active_window();
 
 // ------------------------------------------------------------------ items
@@ -400,8 +417,9 @@ class group : public item {
 };
 
 // Text and integer fields. Return applies, the cancel key (Escape)
-// cancels, and every other key that changes the text is notified after
-// the change with its character (or a key_ code).
+// cancels (without on_cancel it goes to the dialog), and every other key
+// that changes the text is notified after the change with its character
+// (or a key_ code).
 enum : int { key_backspace = 8, key_delete = 127, key_left = 0x1001, key_right, key_other };
 class field : public item {
  public:
@@ -481,6 +499,8 @@ class text_view : public item {
   void scroll_to_top();
   void set_read_only(bool on);
   int line_count() const;
+  // Pixels a line of text has before it is cut (or wrapped).
+  int line_width() const;
 };
 
 class scroll_bar : public item {
@@ -626,6 +646,7 @@ class ruler : public item {
   void set_title(int col, const std::string& t);
   int column_width(int col) const;
   void set_column_width(int col, int w);  // not notified
+  int title_width(int col) const;  // the width the column's title needs
   // Tests: drags the divider after col so that col gets width w.
   void user_drag(int col, int w);
   std::function<void(ruler*, int col, int width)> on_drag;  // user drags only
@@ -675,6 +696,17 @@ class doc_area : public item {
   void cascade();
   void layout();
   std::vector<dialog*> adopted() const;
+  // The part of the area that shows windows, in the coordinates of the
+  // adopted windows' placements (which start at its top-left corner).
+  int view_width() const;
+  int view_height() const;
+  // The adopted windows from the bottom of the stack to the top, and the
+  // one that has the keyboard (null when none).
+  std::vector<dialog*> stacking() const;
+  dialog* active() const;
+  // Puts the windows in this order, bottom to top, above the others;
+  // which one has the keyboard does not change.
+  void restack(const std::vector<dialog*>& bottom_to_top);
 };
 
 // Menus and palette. Activating a menu item or a palette button issues
@@ -684,6 +716,8 @@ class menu_item : public item {
   std::string title() const;
   // The title with its key letter (shown underlined); 0 for none.
   void set_title(const std::string& t, char key = 0);
+  // The key letter its title shows, in lower case; 0 for none.
+  char key() const;
   bool activate();  // as a user's choice; false when disabled or no command
   menu* parent_menu() const;
 
@@ -696,6 +730,7 @@ class menu_item : public item {
 class menu : public item {
  public:
   std::string title() const;
+  char key() const;  // as menu_item::key
   std::vector<item*> entries() const;  // menu_items and submenus, in order
   menu* submenu(const std::string& name) const;  // any depth; null when absent
   menu_item* entry(const std::string& name) const;  // any depth; null when absent
@@ -861,13 +896,17 @@ class pref_array {
   // Sets the length; records at and beyond it are removed.
   void set_length(int n);
   pref_record* at(int i);  // 0-based; throws beyond the length
+  // The indices below the length whose records the store holds, ascending,
+  // at most limit of them: a length written by hand may promise far more
+  // records than the file has.
+  std::vector<int> present(int limit) const;
 
   explicit pref_array(std::string prefix) : prefix_(std::move(prefix)) {}
   const std::string& prefix() const { return prefix_; }
 
  private:
   std::string prefix_;
-  std::vector<std::unique_ptr<pref_record>> recs_;
+  std::map<int, std::unique_ptr<pref_record>> recs_;
 };
 pref_record* prefs_root();
 void prefs_flush();  // writes the store to its file

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <unordered_map>
 
 class QAction;
 class QApplication;
@@ -75,6 +76,10 @@ struct app_state {
   std::map<std::pair<int64_t, uint64_t>, event_rec*> queue;
   uint64_t seq = 0;
   std::vector<dialog*> windows;  // creation order, not destroyed
+  // The same windows by address, each with its number in creation order:
+  // a look-up does not walk the list.
+  std::unordered_map<const dialog*, uint64_t> live;
+  uint64_t made = 0;  // windows registered so far
   dialog* root = nullptr;
   std::map<std::string, dialog_factory> classes;
   std::map<std::string, std::unique_ptr<command>> commands;
@@ -99,6 +104,9 @@ struct kit_internal {
   static void add_item(dialog* d, item* it);
   static void drop_item(dialog* d, item* it);
   static button* default_button(dialog* d);
+  // Escape pressed in the dialog: its Cancel button, else its Close
+  // button, else a notice's only button. False when it has none of them.
+  static bool escape(dialog* d);
   static bool& modal_active(dialog* d);
   static QAction* action(menu_item* mi) { return mi->act_; }
   // Makes w the dialog's widget: a window of the list, deleted with it.

@@ -33,6 +33,7 @@ class frame_filter : public QObject {
 class field_edit : public QLineEdit {
  public:
   field_edit(field* f, QWidget* parent);
+  QSize sizeHint() const override { return hinted(this, QLineEdit::sizeHint()); }
   // The in-cell field of a list view: a double click that lands on it
   // before anything was typed is the list's (the field came up under the
   // pointer with the first click), and goes to the list with its release.

@@ -1152,7 +1152,6 @@ void core_clock(sim_device& d) {
     case PHASE_SECOND:
     case PHASE_WAIT:
       if (w[CS_PIPE_HOLD] && w[CS_PIPE_CYCLE] + 1 >= w[CS_PIPE_CYCLES] && hold(d)) break;
-      if (prof_live && (w[CS_PIPE_WAIT_COUNT] || w[CS_PIPE_CONTENTION])) prof_stall(d);
       if (w[CS_PIPE_WAIT_COUNT]) {
         w[CS_PIPE_WAIT_COUNT]--;
         *phase = PHASE_WAIT;
@@ -1190,8 +1189,12 @@ void core_clock(sim_device& d) {
       w[CS_PIPE_WAIT_COUNT] = bus ? wait_states(w, bus) : 0;
       w[CS_PIPE_CONTENTION] =
           (w[CS_PIPE_EXT_PEND_X] | w[CS_PIPE_EXT_PEND_Y] | w[CS_PIPE_EXT_PEND_P]) != 0;
-      // Another external access waits for the bus: a clock with contention.
-      if (w[CS_PIPE_CONTENTION]) bus_event(d, "cont");
+      // Another external access waits for the bus: a clock with contention,
+      // which the profiler counts as a stall (a wait state is none).
+      if (w[CS_PIPE_CONTENTION]) {
+        bus_event(d, "cont");
+        if (prof_live) prof_stall(d);
+      }
       *phase = PHASE_SECOND;
       break;
     }

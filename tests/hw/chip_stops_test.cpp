@@ -765,6 +765,30 @@ class ChipStops : public ::testing::Test {
     count_passes(keywords == 16);
     stop_at_data();
   }
+
+  // A counted software breakpoint whose passes are served by the console's
+  // key read (one poll) and by a wait with a count, and whose stop force b
+  // may find before anything served it: every pass counts, and the chip goes
+  // on from the breakpoint's address, not from behind it.
+  void served_elsewhere(const program& p) {
+    load(p);
+    if (HasFatalFailure()) return;
+    for (const asm_line& l : p.code) {
+      if (l.at == p.end) continue;
+      for (bool wait : {false, true}) {
+        restart();
+        cmdf("break al p:$%x `3", l.at);
+        cmd("go");
+        run_drive_device(0);
+        if (wait) cmd("wait 1");
+        cmd("force b");
+        until_end("go");
+        check(wait ? "counted software breakpoint, a poll, wait 1, force b"
+                   : "counted software breakpoint, a poll, force b",
+              l.at);
+      }
+    }
+  }
 };
 
 TEST_F(ChipStops, Fir) { stop_everywhere(fir); }
@@ -776,6 +800,9 @@ TEST_F(ChipStops, LongRun) { stop_everywhere(long_run, 2); }
 TEST_F(ChipStops, LongRunStopsInEverySlice) {
   load(long_run);
   if (!HasFatalFailure()) stop_in_every_slice(0x54, 192);
+}
+TEST_F(ChipStops, PassesServedElsewhere) {
+  for (const program* p : {&fir, &timer_fast, &timer_long, &nested_loops}) served_elsewhere(*p);
 }
 
 }  // namespace

@@ -100,6 +100,12 @@ const fixed_case fixed_cases[] = {
     {"M_Exec_Reset_State", "reset s"},
 };
 
+// Every menu gives each of its entries a key letter of its own.
+TEST_F(SimMenu, EachMenusEntriesHaveKeyLettersOfTheirOwn) {
+  start();
+  EXPECT_EQ(menu_key_faults(), std::vector<std::string>{});
+}
+
 TEST_F(SimMenu, FixedLinesRunAsTheTableSays) {
   start();
   type("device dv0 81022");

@@ -21,6 +21,7 @@
 #include "tools/cld_writer.h"
 #include "zelt/debug_port.h"
 #include "zelt/port.h"
+#include "../../gui/tools/shots_over.h"
 
 namespace hw {
 kit::field* gui_command_line();
@@ -99,6 +100,18 @@ void code_windows(const std::string& work) {
   for (const auto& w : wins)
     if (hw::view_window* v = hw::win_find(w.kind)) shot(v->dialog, w.png);
   shot(hw::gui_main_dialog(), "main-code-windows.png");
+  // The object file loaded again from a folder without its source, the
+  // working folder elsewhere: the Source window says what it looked for.
+  std::filesystem::create_directories(work + "/obj");
+  std::filesystem::create_directories(work + "/elsewhere");
+  if (!cldw::write_fixture(work + "/obj")) return;
+  type("break off");
+  type("path " + work + "/elsewhere");
+  type("load " + work + "/obj/fxrun");
+  type("change pc $4d");
+  kit::process_events();
+  if (hw::view_window* v = hw::win_find(hw::WIN_SOURCE)) shot(v->dialog, "source-not-found.png");
+  type("path " + work);
 }
 
 // The command dialogs of breakpoints, runs and devices, the dialogs that
@@ -177,6 +190,9 @@ void shots_data_windows() {
     type("step");
     kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
   }
+  // Where the commands put them: whole in the main window, clear of the
+  // Command window, the newest in front.
+  shot(hw::gui_main_dialog(), "main-data-windows-opened.png");
   struct { int kind, number; const char* png; } wins[] = {
       {hw::WIN_WATCH, 1, "watch.png"},     {hw::WIN_REGISTER, 1, "register-core.png"},
       {hw::WIN_REGISTER, 2, "register-ssi.png"}, {hw::WIN_MEMORY, 1, "memory.png"},
@@ -194,6 +210,56 @@ void shots_data_windows() {
     shot(r->dialog, "memory-editing.png");
     lv->edit_field()->key_escape();
   }
+  // A value the change line refuses, typed into each of the Register,
+  // Memory and Watch windows: the notice, and the editor left on the cell
+  // with the text typed.
+  bool noticed = false;
+  kit::set_responder([&](const kit::modal_record& r, kit::dialog* d) {
+    if (r.kind == "notice" && !noticed) shot(d, "refused-edit-notice.png");
+    noticed = true;
+    return std::string("Ok");
+  });
+  const struct { int kind, row, col; const char* png; } refused[] = {
+      {hw::WIN_REGISTER, 2, 7, "register-refused.png"},
+      {hw::WIN_MEMORY, 0, 1, "memory-refused.png"},
+      {hw::WIN_WATCH, 0, 3, "watch-refused.png"}};
+  for (const auto& e : refused)
+    if (hw::view_window* r = hw::win_find(e.kind, 0, 1)) {
+      r->dialog->raise();
+      auto* lv = static_cast<kit::list_view*>(r->item);
+      lv->user_click(e.row, e.col);
+      if (!lv->editing()) continue;
+      lv->edit_field()->set_text("zz");
+      lv->edit_field()->key_return();
+      shot(r->dialog, e.png);
+      lv->edit_field()->key_escape();
+    }
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
+  if (hw::view_window* s = hw::win_find(hw::WIN_SESSION)) {
+    s->dialog->raise();
+    shot(s->dialog, "session-refused-edits.png");
+  }
+  // A larger font for the Register windows: the columns follow it.
+  shots_choose_font(3, "family:fixedsys-size:13");
+  if (hw::view_window* r = hw::win_find(hw::WIN_REGISTER, 0, 1)) {
+    r->dialog->raise();
+    shot(r->dialog, "register-core-large-font.png");
+  }
+  if (hw::view_window* r = hw::win_find(hw::WIN_REGISTER, 0, 2)) {
+    r->dialog->raise();
+    shot(r->dialog, "register-ssi-large-font.png");
+  }
+  // The change mode's Input box on an accumulator, and the More box over
+  // the main window.
+  shots_first_modal("Interact_Input", [](kit::dialog* d) { shot(d, "input-box.png"); });
+  type("change a");
+  shots_first_modal("More: Press OK to continue", [](kit::dialog* d) {
+    shot_over(hw::gui_main_dialog(), d, out + "/more-box-over-main.png");
+  });
+  type("more");
+  type("help");
+  type("more off");
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
   hw::win_tile();
   // The windows refill for their new sizes once the loop is idle.
   bool idle = false;
