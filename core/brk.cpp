@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cdb/cdb.h"
+#include "isa/isa_cond.h"
 #include "model/device.h"
 
 namespace DSP_NS {
@@ -15,6 +16,12 @@ static const uint32_t condition_words[17] = {0x200, 0x300, 0x308, 0x305, 0x30a, 
                                              0x30b, 0x302, 0x303, 0x30c, 0x304};
 
 uint32_t brk_condition_word(int k) { return k >= 0 && k < 17 ? condition_words[k] : 0x200; }
+
+int brk_condition_holds(const break_rec* b, uint32_t sr) {
+  uint32_t k = b->type - BRK_TYPE_SW;
+  if (k == 0 || k >= 17) return 1;
+  return isa_cc_holds(condition_words[k] & 0xf, sr);
+}
 
 int32_t brk_lowest_free(const break_rec* head) {
   int32_t n = 1;

@@ -49,6 +49,8 @@ inline bool brk_is_sw(const break_rec* b) { return !brk_is_eof(b) && !brk_is_hw(
 
 // The debug instruction word of software condition index k (al, cc, cs ...).
 uint32_t brk_condition_word(int k);
+// Whether a software breakpoint's condition keyword holds on sr (al always).
+int brk_condition_holds(const break_rec* b, uint32_t sr);
 extern const char* const brk_condition_names[17];
 
 // The lowest number free counting up from 1 along the list.

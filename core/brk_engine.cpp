@@ -211,12 +211,16 @@ int brk_planted_count(int dev) { return state_of(dev) ? plants[dev].count : 0; }
 
 // ---- planting ----
 
+// Every software breakpoint plants the unconditional debug word; its
+// condition keyword is tested at the stop. A conditional debug word whose
+// condition does not hold would run as a no-operation in place of the
+// program's instruction under it.
 int brk_plant_software(int dev, break_rec* rec) {
   if (!state_of(dev)) return 0;
   if (rec->reload == 0) rec->reload = rec->count;
   if (!read_three(dev, rec->start)) return 0;
   uint32_t original = 0;
-  if (!plant_push(dev, rec, rec->start, rec->debug_word, &original)) return 0;
+  if (!plant_push(dev, rec, rec->start, RUN_DEBUG_WORD, &original)) return 0;
   rec->saved_word = original;
   return 1;
 }

@@ -90,14 +90,19 @@ enum { P_EOF, P_SW, P_HW };
 // 0 when none, -1 on a failure.
 int apply_pass(int dev, dbg_state* st, int pass, uint32_t at, int* halt, int* show, int* no_display) {
   bool any = false;
+  uint32_t sr = 0;
   for (break_rec* b = st->break_head; b; b = b->next) {
     if (!b->enabled) continue;
     bool kind = pass == P_EOF ? brk_is_eof(b) : pass == P_SW ? brk_is_sw(b) && b->start == at
                                                               : brk_is_hw(b);
     if (!kind) continue;
     // The stop address is the pc the conditions and actions see.
-    if (!any && pass == P_SW && !run_reg_write(dev, "pc", at)) return -1;
+    if (!any && pass == P_SW && (!run_reg_write(dev, "pc", at) || !run_reg_read(dev, "sr", &sr)))
+      return -1;
     any = true;
+    // A condition keyword that does not hold passes the breakpoint as a
+    // false condition does: the program's instruction under it still runs.
+    if (pass == P_SW && !brk_condition_holds(b, sr)) continue;
     if (!brk_eval_c_condition(b) || !brk_eval_condition(b)) continue;
     // The action may change the list: the walk ends here.
     if (brk_hit(dev, b, halt, show, no_display) != 0) return -1;

@@ -85,13 +85,10 @@ class run_port final : public chip_port {
  public:
   explicit run_port(emu_chip* c) : c_(c) {}
 
+  // Every fetch the chip tells is compared, the first of a run too.
   int fetch(uint32_t pc) override {
     uint32_t ctl = c_->tesk[EMU_TESK_OSCR] & 0x0f;
-    bool fresh = c_->exec_fresh;
-    c_->exec_fresh = 0;
-    // The first fetch of a run is not compared, so a run can leave a
-    // breakpoint address.
-    if (ctl && (ctl >> 2) < 2 && !fresh && in_range(c_, pc) && comparator_fires(c_)) {
+    if (ctl && (ctl >> 2) < 2 && in_range(c_, pc) && comparator_fires(c_)) {
       bits_ = EMU_OSCR_HW_BREAK;
       return 1;
     }
@@ -107,8 +104,8 @@ class run_port final : public chip_port {
   void data(int space, uint32_t address, int write) override {
     uint32_t ctl = c_->tesk[EMU_TESK_OSCR] & 0x0f;
     uint32_t sel = ctl >> 2;
-    if (sel != 2 && sel != 3) return;
-    if ((sel == 2) != (space == EMU_SP_X)) return;
+    // X watches X accesses only, Y only Y: never a program fetch.
+    if (space != (sel == 2 ? EMU_SP_X : sel == 3 ? EMU_SP_Y : -1)) return;
     uint32_t acc = ctl & 3;
     if (acc && !(acc & (write ? 1u : 2u))) return;
     if (in_range(c_, address) && comparator_fires(c_)) pending_ |= EMU_OSCR_HW_BREAK;
@@ -116,8 +113,6 @@ class run_port final : public chip_port {
 
   int done(uint32_t pc, int debug_stop) override {
     c_->tesk[EMU_TESK_OPABF0] = pc;
-    // The fetch after a completed instruction is never a run's first.
-    c_->exec_fresh = 0;
     uint32_t stop = pending_ | (debug_stop ? EMU_OSCR_DEBUG_STOP : 0);
     pending_ = 0;
     if (trace_count(c_)) stop |= EMU_OSCR_TRACE_DONE;
@@ -126,7 +121,8 @@ class run_port final : public chip_port {
   }
 
   int boundary(uint32_t pc, int debug_stop, uint32_t next_pc) override {
-    return run_port::done(pc, debug_stop) || run_port::fetch(next_pc);
+    if (run_port::done(pc, debug_stop)) return CHIP_STOP_DONE;
+    return run_port::fetch(next_pc) ? CHIP_STOP_FETCH : CHIP_GO_ON;
   }
 
   // Not counted on the trace counter: the instruction has not run.
@@ -215,7 +211,6 @@ int emu_exec_idle(emu_chip* c, unsigned ms) {
 void emu_exec_start(emu_chip* c) {
   // The budget counts from a start: the time before it is owed to no chip.
   if (real_time) poll_end_ns = real_ns();
-  c->exec_fresh = 1;
   // The trace counter keeps the count it was loaded with; the chip counts
   // down a copy of it.
   c->exec_trace_left = c->tesk[EMU_TESK_OTC];

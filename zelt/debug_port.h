@@ -53,8 +53,10 @@ int emu_exec_idle(emu_chip* chip, unsigned ms);
 // The start of a run after the chip left debug mode: the start pair's jump
 // (jmp to the opdbr address) is executed when the host loaded one other
 // than the pair latched at the stop; with that pair the chip goes on as it
-// stopped. The first fetch is not compared, so a run can leave a breakpoint
-// address.
+// stopped. A chip that stopped at a fetch goes on without telling it again,
+// so a run leaves the breakpoint address it stopped at; one that stopped
+// after an instruction tells the fetch of the next as the run's first, and
+// it is compared like any other (chip_port::fetch).
 void emu_exec_start(emu_chip* chip);
 // Runs the chip for up to budget clocks while it runs; the clocks done.
 int emu_exec_run(emu_chip* chip, int budget);
