@@ -253,12 +253,130 @@ rect rect_of(const kit::dialog* d) {
   return {p.x, p.y, p.w, p.h};
 }
 
+// The Session and Source windows are where the user follows the program
+// and keep coming back to the front: a window put over them would go
+// behind them again.
+bool comes_forward(int kind) { return kind == WIN_SESSION || kind == WIN_SOURCE; }
+
+// A window goes no smaller than half its own size to be seen whole in a
+// free part of the area: a list still shows half its columns and rows, the
+// rest a scroll away; smaller, it would be mostly frame and scroll bars,
+// and it is better whole at its size over other windows.
+constexpr int SHRINK_DIVISOR = 2;
+
+// What a window placed in the area would cover, worst first: the Command
+// window (the user types there), the windows that come forward, the rest.
+struct cover {
+  long command, forward, rest;
+  bool none() const { return command == 0 && forward == 0 && rest == 0; }
+  bool operator<(const cover& o) const {
+    if (command != o.command) return command < o.command;
+    if (forward != o.forward) return forward < o.forward;
+    return rest < o.rest;
+  }
+};
+
+struct placed_window {
+  const kit::dialog* dialog;
+  rect at;
+  int tier;  // 0 the Command window, 1 one that comes forward, 2 the rest
+};
+
+cover cover_of(const rect& c, const std::vector<placed_window>& wins,
+               const kit::dialog* skip = nullptr) {
+  cover v{0, 0, 0};
+  for (const placed_window& o : wins) {
+    if (o.dialog == skip) continue;
+    long a = overlap(c, o.at);
+    (o.tier == 0 ? v.command : o.tier == 1 ? v.forward : v.rest) += a;
+  }
+  return v;
+}
+
+// The spot of a w x h window inside the vw x vh area that covers least
+// (as cover orders it), the highest, then the leftmost; candidates are the
+// area's edges and the other windows' edges.
+rect least_covering(int w, int h, int vw, int vh, const std::vector<placed_window>& wins,
+                    cover* covered) {
+  std::vector<int> xs{0, vw - w}, ys{0, vh - h};
+  for (const placed_window& o : wins) {
+    xs.push_back(o.at.x + o.at.w);
+    xs.push_back(o.at.x - w);
+    ys.push_back(o.at.y + o.at.h);
+    ys.push_back(o.at.y - h);
+  }
+  bool found = false;
+  rect best{0, 0, w, h};
+  cover best_cover = cover_of(best, wins);
+  for (int y : ys) {
+    if (y < 0 || y + h > vh) continue;
+    for (int x : xs) {
+      if (x < 0 || x + w > vw) continue;
+      rect c{x, y, w, h};
+      cover v = cover_of(c, wins);
+      if (!found || v < best_cover ||
+          (!(best_cover < v) && (y < best.y || (y == best.y && x < best.x)))) {
+        found = true;
+        best_cover = v;
+        best = c;
+      }
+    }
+  }
+  *covered = best_cover;
+  return best;
+}
+
+// The largest window of at most w x h and at least min_w x min_h that a
+// free part of the area holds whole (the highest, then the leftmost, among
+// equals); false when no free part is that large. A free part starts at
+// the area's edge or another window's far edge and ends at the area's edge
+// or another window's near edge.
+bool free_spot(int w, int h, int min_w, int min_h, int vw, int vh,
+               const std::vector<placed_window>& wins, rect* spot) {
+  std::vector<int> lefts{0}, tops{0}, rights{vw};
+  for (const placed_window& o : wins) {
+    lefts.push_back(o.at.x + o.at.w);
+    tops.push_back(o.at.y + o.at.h);
+    rights.push_back(o.at.x);
+  }
+  bool found = false;
+  for (int top : tops) {
+    if (top < 0 || top + min_h > vh) continue;
+    for (int left : lefts) {
+      if (left < 0) continue;
+      for (int right : rights) {
+        if (right > vw || right - left < min_w) continue;
+        int width = std::min(w, right - left);
+        // Down from top as far as no window across the width stops it.
+        int bottom = std::min(vh, top + h);
+        for (const placed_window& o : wins) {
+          if (o.at.x >= left + width || o.at.x + o.at.w <= left || o.at.y + o.at.h <= top) continue;
+          bottom = std::min(bottom, std::max(o.at.y, top));
+        }
+        if (bottom - top < min_h) continue;
+        rect c{left, top, width, bottom - top};
+        long a = long(c.w) * c.h, best_a = long(spot->w) * spot->h;
+        if (!found || a > best_a ||
+            (a == best_a && (top < spot->y || (top == spot->y && left < spot->x)))) {
+          found = true;
+          *spot = c;
+        }
+      }
+    }
+  }
+  return found;
+}
+
 // Moves the window, as it is sized now, inside the visible area (smaller
-// when it does not fit), clear of the Command window where there is room:
-// it stays where it is when that is so and keep_if_clear is set, else it
-// takes the spot that covers least of the other windows, the highest, then
-// the leftmost.
-void place_in_view(kit::dialog* d, bool keep_if_clear) {
+// when it does not fit). Beside ref (the window of its kind it steps from)
+// it stays where it is while that shows it whole, clear of the Command
+// window and over no more of the windows that come forward than ref is.
+// Else it takes a spot clear of every window; failing that, a free part of
+// the area that holds it made smaller (down to half its size); failing
+// that, the spot that covers least (see cover). A window that comes
+// forward keeps its size: it is seen whole over the others anyway, and a
+// Source window would cut its lines.
+void place_in_view(kit::dialog* d, const kit::dialog* ref) {
   kit::doc_area* area = d->area();
   if (!area || area->view_width() <= 0 || area->view_height() <= 0) return;
   // A window not shown yet takes its natural size here, unless it has one.
@@ -270,55 +388,30 @@ void place_in_view(kit::dialog* d, bool keep_if_clear) {
     me.h = std::min(me.h, vh);
     d->resize(me.w, me.h);
   }
-  // What the window should not cover: the Command window above all (the
-  // user types there), then as little as can be of the others.
-  rect command{0, 0, 0, 0};
-  std::vector<rect> others;
-  view_window* rec = win_record(d);
+  std::vector<placed_window> wins;
   for (kit::dialog* o : area->adopted()) {
     if (o == d || !o->is_open()) continue;
     view_window* w = win_record(o);
-    if (w && w->kind == WIN_COMMAND && !(rec && rec->kind == WIN_COMMAND))
-      command = rect_of(o);
-    else
-      others.push_back(rect_of(o));
+    int tier = !w ? 2 : w->kind == WIN_COMMAND ? 0 : comes_forward(w->kind) ? 1 : 2;
+    wins.push_back({o, rect_of(o), tier});
   }
   auto inside = [&](const rect& r) {
     return r.x >= 0 && r.y >= 0 && r.x + r.w <= vw && r.y + r.h <= vh;
   };
-  if (keep_if_clear && inside(me) && overlap(me, command) == 0) return;
-  // Candidates: the area's edges and the edges of the other windows, as
-  // far as the window stays whole inside the area.
-  std::vector<int> xs{0, vw - me.w}, ys{0, vh - me.h};
-  auto add_edges = [&](const rect& r) {
-    xs.push_back(r.x + r.w);
-    xs.push_back(r.x - me.w);
-    ys.push_back(r.y + r.h);
-    ys.push_back(r.y - me.h);
-  };
-  for (const rect& r : others) add_edges(r);
-  if (command.w > 0) add_edges(command);
-  long best_cmd = -1, best_rest = 0;
-  rect best = me;
-  for (int y : ys) {
-    if (y < 0 || y + me.h > vh) continue;
-    for (int x : xs) {
-      if (x < 0 || x + me.w > vw) continue;
-      rect c{x, y, me.w, me.h};
-      long on_cmd = overlap(c, command), rest = 0;
-      for (const rect& r : others) rest += overlap(c, r);
-      bool better = best_cmd < 0 || on_cmd < best_cmd || (on_cmd == best_cmd && rest < best_rest) ||
-                    (on_cmd == best_cmd && rest == best_rest &&
-                     (y < best.y || (y == best.y && x < best.x)));
-      if (better) {
-        best_cmd = on_cmd;
-        best_rest = rest;
-        best = c;
-      }
-    }
+  if (ref && inside(me)) {
+    cover here = cover_of(me, wins, ref), there = cover_of(rect_of(ref), wins, ref);
+    if (here.command == 0 && here.forward <= there.forward) return;
   }
-  if (best_cmd < 0) best = {0, 0, me.w, me.h};
-  d->set_placement({best.x, best.y, me.w, me.h, false});
+  cover covered;
+  rect best = least_covering(me.w, me.h, vw, vh, wins, &covered);
+  view_window* rec = win_record(d);
+  if (!covered.none() && !(rec && comes_forward(rec->kind))) {
+    int min_w = std::min(me.w, std::max((me.w + SHRINK_DIVISOR - 1) / SHRINK_DIVISOR, d->min_width()));
+    int min_h = std::min(me.h, std::max((me.h + SHRINK_DIVISOR - 1) / SHRINK_DIVISOR, d->min_height()));
+    rect smaller{0, 0, 0, 0};
+    if (free_spot(me.w, me.h, min_w, min_h, vw, vh, wins, &smaller)) best = smaller;
+  }
+  d->set_placement({best.x, best.y, best.w, best.h, false});
 }
 
 }  // namespace
@@ -341,7 +434,7 @@ bool gui_place_new_window(kit::dialog* d) {
     }
   }
   if (ref) d->place(kit::place_at::offset, kit::place_at::offset, ref);
-  place_in_view(d, ref != nullptr);
+  place_in_view(d, ref);
   return ref != nullptr;
 }
 

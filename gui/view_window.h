@@ -113,10 +113,14 @@ void win_snapshot_free(win_snap* s);
 bool gui_adopt_window(kit::dialog* d);
 // Places a window of the document area at the size it has now: beside the
 // newest window of its kind (a step down and right) while that shows it
-// whole inside the area's visible part and clear of the Command window,
-// else where it shows whole (smaller when it does not fit), clear of the
-// Command window where there is room and over as little as can be of the
-// others. True when it went beside another of its kind.
+// whole inside the area's visible part, clear of the Command window and
+// over no more of the Session and Source windows than that one, else where
+// it shows whole (smaller when it does not fit): clear of every window;
+// else (other than a Session or Source window) made smaller, down to half
+// its size, in a free part of the area; else clear of the Command window
+// where there is room and over as little as can be of the Session and
+// Source windows, then of the others. True when it went beside another of
+// its kind.
 bool gui_place_new_window(kit::dialog* d);
 void gui_release_window(kit::dialog* d);
 void win_tile();

@@ -384,6 +384,14 @@ int dialog::grow_height(int dh) {
 }
 int dialog::width() const { return frame() ? frame()->width() : 0; }
 int dialog::height() const { return frame() ? frame()->height() : 0; }
+int dialog::min_width() const {
+  QWidget* f = frame();
+  return f ? std::max(f->minimumWidth(), f->minimumSizeHint().width()) : 0;
+}
+int dialog::min_height() const {
+  QWidget* f = frame();
+  return f ? std::max(f->minimumHeight(), f->minimumSizeHint().height()) : 0;
+}
 
 void dialog::press(button* b) {
   if (!b || !alive()) return;

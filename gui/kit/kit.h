@@ -273,6 +273,9 @@ class dialog : public object {
   void fit();  // natural size of its items
   int width() const;
   int height() const;
+  // The smallest outer size its items allow.
+  int min_width() const;
+  int min_height() const;
   // Makes a top-level window up to dh pixels taller, as far as the free
   // part of its screen allows (moving it up when needed); the pixels it
   // gained.

@@ -114,6 +114,101 @@ TEST_F(GuiLooks, AWindowLargerThanTheAreaIsMadeToFit) {
   EXPECT_EQ(box_of(d).w, area()->view_width());
 }
 
+// Beside the default layout's Session window, new windows are seen whole:
+// where one fits nowhere at its own size without covering another, it goes
+// into a free part of the area made narrower or shorter, down to half its
+// size. Below that it keeps its size, clear of the Command window and over
+// as little as can be of the Session window (which keeps coming back to the
+// front); so does a Source window.
+TEST_F(GuiLooks, NewWindowsBesideTheSessionWindowShowWhole) {
+  start();
+  kit::dialog* main = gui_main_dialog();
+  kit::dialog* session = window(WIN_SESSION);
+  ASSERT_NE(session, nullptr);
+  ASSERT_NE(window(WIN_COMMAND), nullptr);
+  const int main_w = main->width(), main_h = main->height();
+  const int margin = main_w - area()->view_width();
+  const int right_of_session = box_of(session).x + box_of(session).w;
+  const struct {
+    const char* line;
+    int kind;
+  } opens[] = {{"wbreakpoint", WIN_BREAKPOINTS}, {"woutput", WIN_OUTPUT}, {"winput", WIN_INPUT}};
+  auto close_all = [&] {
+    for (const auto& o : opens) type(std::string(o.line) + " off");
+  };
+  auto clear_of_all = [&](kit::dialog* d) {
+    for (kit::dialog* other : area()->adopted())
+      if (other != d && overlap(box_of(d), box_of(other)))
+        return ::testing::AssertionFailure()
+               << d->title() << " at " << str(box_of(d)) << " over " << other->title() << " at "
+               << str(box_of(other));
+    return ::testing::AssertionSuccess();
+  };
+  // Their own sizes: with room to spare beside the Session window.
+  main->resize(right_of_session + 1000 + margin, main_h);
+  kit::process_events();
+  box natural[3];
+  for (int i = 0; i < 3; i++) {
+    type(opens[i].line);
+    kit::dialog* d = window(opens[i].kind, 0);
+    ASSERT_NE(d, nullptr) << opens[i].line;
+    EXPECT_TRUE(clear_of_all(d));
+    natural[i] = box_of(d);
+  }
+  close_all();
+  type("wsource");
+  ASSERT_NE(window(WIN_SOURCE, 0), nullptr);
+  const box source = box_of(window(WIN_SOURCE, 0));
+  type("wsource off");
+  // The default main window: the three beside the Session window, each seen
+  // whole and at least half its own size.
+  main->resize(main_w, main_h);
+  kit::process_events();
+  for (int i = 0; i < 3; i++) {
+    type(opens[i].line);
+    kit::dialog* d = window(opens[i].kind, 0);
+    ASSERT_NE(d, nullptr) << opens[i].line;
+    EXPECT_TRUE(whole(d)) << opens[i].line;
+    EXPECT_TRUE(clear_of_all(d)) << opens[i].line;
+    EXPECT_GE(2 * box_of(d).w, natural[i].w) << opens[i].line;
+    EXPECT_GE(2 * box_of(d).h, natural[i].h) << opens[i].line;
+  }
+  close_all();
+  // A free strip three quarters as wide as the Breakpoints window: it takes
+  // the strip's width and keeps its height.
+  main->resize(right_of_session + natural[0].w * 3 / 4 + margin, main_h);
+  kit::process_events();
+  type("wbreakpoint");
+  box b = box_of(window(WIN_BREAKPOINTS, 0));
+  EXPECT_EQ(b.x, right_of_session) << str(b);
+  EXPECT_EQ(b.x + b.w, area()->view_width()) << str(b);
+  EXPECT_EQ(b.h, natural[0].h) << str(b);
+  EXPECT_TRUE(clear_of_all(window(WIN_BREAKPOINTS, 0)));
+  type("wbreakpoint off");
+  // A strip narrower than half of it: its own size, at the right edge, clear
+  // of the Command window.
+  main->resize(right_of_session + natural[0].w / 3 + margin, main_h);
+  kit::process_events();
+  type("wbreakpoint");
+  b = box_of(window(WIN_BREAKPOINTS, 0));
+  EXPECT_EQ(b.w, natural[0].w) << str(b);
+  EXPECT_EQ(b.h, natural[0].h) << str(b);
+  EXPECT_EQ(b.x + b.w, area()->view_width()) << str(b);
+  EXPECT_TRUE(whole(window(WIN_BREAKPOINTS, 0)));
+  EXPECT_FALSE(overlap(b, box_of(window(WIN_COMMAND))));
+  type("wbreakpoint off");
+  // A Source window, which cuts its lines at its width, is not made
+  // smaller: it goes over as little as can be of the Session window.
+  main->resize(main_w, main_h);
+  kit::process_events();
+  type("wsource");
+  b = box_of(window(WIN_SOURCE, 0));
+  EXPECT_EQ(b.w, source.w) << str(b);
+  EXPECT_EQ(b.h, source.h) << str(b);
+  EXPECT_EQ(b.x + b.w, area()->view_width()) << str(b);
+  EXPECT_FALSE(overlap(b, box_of(window(WIN_COMMAND))));
+}
+
 // A command typed in the Command window leaves the windows stacked as the
 // user had them, with what it opened or raised in front; the command line
 // keeps the keyboard.

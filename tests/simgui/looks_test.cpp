@@ -1,6 +1,8 @@
 // simulator-gui's window placement and default layout: the FIR program's
 // windows open whole inside the main window, clear of the Command window,
-// which stays whole with its help line; the history shows six lines.
+// which stays whole with its help line; the history shows six lines. Its
+// Breakpoints, Output and Input windows, opened on the default layout, are
+// seen whole: beside the Session window, over no other window.
 #include <algorithm>
 
 #include "simgui/gui_env.h"
@@ -41,13 +43,25 @@ TEST_F(SimLooks, FirWindowsKeepTheCommandWindowWhole) {
   type("output y:$85 fir_out");
   type("input #2 x:$21 fir_in");
   type("break w y:$85");
-  for (const char* line : {"wbreakpoint", "woutput", "winput", "wregister", "wstack"}) {
-    type(line);
+  // The first three have room beside the Session window (made narrower
+  // where needed); the last two do not.
+  const struct {
+    const char* line;
+    bool seen_whole;
+  } opens[] = {{"wbreakpoint", true}, {"woutput", true}, {"winput", true},
+               {"wregister", false}, {"wstack", false}};
+  for (const auto& o : opens) {
+    type(o.line);
     kit::dialog* d = area()->stacking().back();
-    EXPECT_TRUE(whole(d)) << line;
-    EXPECT_FALSE(overlap(d, command)) << line << ": " << d->title();
+    EXPECT_TRUE(whole(d)) << o.line;
+    EXPECT_FALSE(overlap(d, command)) << o.line << ": " << d->title();
     // The area needs no scroll bars, which would hide the help line.
-    EXPECT_TRUE(whole(command)) << line;
+    EXPECT_TRUE(whole(command)) << o.line;
+    if (!o.seen_whole) continue;
+    for (kit::dialog* other : area()->adopted()) {
+      if (other == d) continue;
+      EXPECT_FALSE(overlap(d, other)) << o.line << ": " << d->title() << " over " << other->title();
+    }
   }
 }
 

@@ -88,7 +88,12 @@ void code_windows(const std::string& work) {
   // windows show where main stands, with deep's lines below it.
   if (hw::view_window* c = hw::win_find(hw::WIN_CALLS))
     c->dialog->get<kit::list_view>("Calls_List")->user_double_click(3, 0);
-  if (hw::view_window* l = hw::win_find(hw::WIN_LIST)) l->dialog->resize(640, 360);
+  // The listing wider, placed again at that size as a window that sizes
+  // itself is.
+  if (hw::view_window* l = hw::win_find(hw::WIN_LIST)) {
+    l->dialog->resize(640, 360);
+    hw::gui_place_new_window(l->dialog);
+  }
   kit::process_events();
   const struct {
     int kind;
