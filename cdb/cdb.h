@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "core/dsp_value.h"
 
 namespace DSP_NS {

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "core/fe.h"
 #include "isa/dis.h"
 

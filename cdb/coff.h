@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/config.h"
 #include "cdb/cdb.h"
-#include "core/config.h"
 #include "core/dsp_value.h"
 
 namespace DSP_NS {

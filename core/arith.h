@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "core/dsp_value.h"
 
 namespace DSP_NS {

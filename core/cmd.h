@@ -1,6 +1,6 @@
 // Command table, tokenizer, parse state and dispatch.
 #pragma once
-#include "core/config.h"
+#include "base/config.h"
 #include "core/dsp_value.h"
 
 namespace DSP_NS {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

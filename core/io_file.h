@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "core/dbg_state.h"
 #include "core/dsp_value.h"
 

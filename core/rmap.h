@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "core/dbg_state.h"
 
 namespace DSP_NS {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

@@ -1,6 +1,6 @@
 // FORCE: resets or stops devices from outside the program's control. The
 // hardware debuggers only; the simulator has no such command.
-#include "core/config.h"
+#include "base/config.h"
 
 #if !DSP_SIM
 #include <cstdio>

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/config.h"
 #include "core/alloc.h"
-#include "core/config.h"
 #include "core/dbg_state.h"
 #include "model/devtype.h"
 

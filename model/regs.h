@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

@@ -2,7 +2,7 @@
 // kit's loop, and its menu dispatch. Everything else of the program is the
 // GUI front end of gui/ in the simulator configuration.
 #pragma once
-#include "core/config.h"
+#include "base/config.h"
 #include "gui/kit/kit.h"
 
 namespace DSP_NS {

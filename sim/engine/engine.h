@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "core/dbg_state.h"
 #include "core/dsp_value.h"
 #include "model/device.h"

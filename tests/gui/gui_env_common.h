@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "core/cmd.h"
-#include "core/config.h"
 #include "core/dbg_state.h"
 #include "core/editor.h"
 #include "core/fe.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/cmd.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "core/entry.h"
 #include "core/session.h"
 #include "platform/clock.h"
