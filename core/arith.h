@@ -4,9 +4,9 @@
 // floating-point core (mode bit 0x80). Integer arithmetic wraps within the
 // words; conversions from doubles round or truncate and saturate.
 //
-// Operators take (left, right), leave the result in left and return 1, or set
-// the error text through cmd_set_error and return 0. They read expr_mode, the
-// mode word of the evaluation in progress.
+// Operators take (left, right), leave the result in left and return 1, or
+// leave the error in the status (base/status.h) and return 0. They read
+// expr_mode, the mode word of the evaluation in progress.
 #pragma once
 #include <cstdint>
 

@@ -17,7 +17,6 @@
 namespace DSP_NS {
 
 cmd_parse_state cmd_ps;
-const char* cmd_error_text = "";
 
 // Offset of the first token that did not fit the token table, or -1.
 static int cmd_overflow_col = -1;
@@ -33,11 +32,6 @@ const cmd_action cmd_not_available = {cmd_not_available_run, 0};
 void cmd_table_install(const cmd_record* const* table, int count) {
   cmd_table = table;
   cmd_table_count = count;
-}
-
-void cmd_set_error(const char* text) {
-  cmd_error_text = text ? text : "";
-  expr_status = -1;
 }
 
 static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
