@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdlib>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "platform/clock.h"
 #include "sim/chip/sim_chip.h"
 #include "zelt/emu_board.h"

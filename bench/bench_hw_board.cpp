@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/bench_device.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"
 #include "zelt/port.h"

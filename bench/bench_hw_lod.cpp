@@ -9,7 +9,7 @@
 
 #include "bench/bench_device.h"
 #include "core/lod.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"
 #include "zelt/port.h"

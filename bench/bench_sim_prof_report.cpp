@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/console/console.h"
-#include "core/session.h"
 #include "isa/asm.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/config.h"
-#include "core/dsp_value.h"
+#include "base/dsp_value.h"
 
 namespace DSP_NS {
 

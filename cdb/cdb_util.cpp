@@ -10,14 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "base/status.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
 #include "core/alloc.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/config.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "isa/dis.h"
 
 namespace DSP_NS {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
 #include "base/status.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
 #include "core/alloc.h"
-#include "core/dbg_state.h"
 #include "core/editor.h"
 #include "model/device.h"
 

@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "model/access.h"
 #include "model/device.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dbg_state.h"
 #include "base/status.h"
 #include "cdb/coff.h"
-#include "core/dbg_state.h"
 #include "model/device.h"
 
 namespace DSP_NS {

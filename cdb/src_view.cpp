@@ -7,14 +7,14 @@
 #include <cstring>
 #include <string>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
 #include "cdb/coff.h"
-#include "core/dbg_state.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "core/fmt.h"
-#include "core/session.h"
 #include "isa/dis.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fe.h"
+#include "base/fe.h"
 
 namespace DSP_NS {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "base/config.h"
-#include "core/dsp_value.h"
+#include "base/dsp_value.h"
 
 namespace DSP_NS {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "base/config.h"
-#include "core/dbg_state.h"
-#include "core/dsp_value.h"
+#include "base/dbg_state.h"
+#include "base/dsp_value.h"
 
 namespace DSP_NS {
 

@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/brk.h"
 #include "core/cmd.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/run.h"
 #include "model/access.h"
 #include "model/device.h"

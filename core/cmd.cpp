@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd_args.h"
 #include "core/editor.h"
 #include "core/expr.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "model/regs.h"
 

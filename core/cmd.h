@@ -1,8 +1,8 @@
 // Command table, tokenizer, parse state and dispatch.
 #pragma once
 #include "base/config.h"
+#include "base/dsp_value.h"
 #include "base/status.h"
-#include "core/dsp_value.h"
 
 namespace DSP_NS {
 

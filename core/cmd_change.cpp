@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/arith.h"
 #include "core/cmd.h"
@@ -10,7 +12,6 @@
 #include "core/cmd_recognisers.h"
 #include "core/editor.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/fmt.h"
 #include "model/access.h"
 #include "model/device.h"

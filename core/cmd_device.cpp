@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/editor.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/rmap.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/fe.h"
 #include "core/fmt.h"
-#include "core/rmap.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "model/target.h"

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/arith.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/fmt.h"
 #include "model/device.h"
 

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "core/io_file.h"
 #include "model/device.h"
 

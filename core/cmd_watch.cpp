@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/alloc.h"
 #include "core/arith.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/fmt.h"
 #include "core/watch.h"
 #include "model/device.h"

@@ -23,10 +23,6 @@ const char* ses_prompt();
 int ses_prompt_length();
 // Characters of a command line that fit after the prompt on the screen.
 int ses_edit_width();
-// The error line (the text is kept in ses_last_error) and the help line,
-// shown through fe_set_error_line and fe_set_help_line; null empties them.
-void ses_set_error_line(const char* text);
-void ses_set_help_line(const char* text);
 // The help line's hints: step -1 the first line of the primary list, 1 the
 // next line, switching between the two lists at their ends, 0 the line
 // again. ses_set_hints gives the two lists (null-terminated) and shows the
@@ -53,8 +49,6 @@ void cmd_history_push();
 const char* cmd_history_entry(int i);
 // The history emptied, the prompt and the hints as at the start.
 void ses_edit_reset();
-// Front-end hook: edits a field; the key that ended the edit.
-int ses_edit_field(char* text, int cursor, int first_column, const char* topic);
 // 0 ask, 1 append, 2 cancel, 3 overwrite -> 1 append, 0 overwrite, -1 cancel;
 // asking goes to the front end (fe_ask_overwrite).
 int cmd_ask_file_mode(const char* path, int mode);

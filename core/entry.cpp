@@ -3,14 +3,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_settings.h"
-#include "core/dbg_state.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "core/lod.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"

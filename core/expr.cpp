@@ -10,7 +10,7 @@
 #include "core/alloc.h"
 #include "core/arith.h"
 #include "base/status.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "model/access.h"
 #include "model/device.h"

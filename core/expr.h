@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "base/config.h"
+#include "base/dsp_value.h"
 #include "base/status.h"
-#include "core/dsp_value.h"
 
 namespace DSP_NS {
 

@@ -9,7 +9,7 @@
 #include "cdb/cdb.h"
 #include "core/arith.h"
 #include "core/expr.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "model/device.h"
 #include "isa/dis.h"
 #include "model/regs.h"

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/cmd.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "model/regs.h"
 

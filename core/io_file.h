@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "base/config.h"
-#include "core/dbg_state.h"
-#include "core/dsp_value.h"
+#include "base/dbg_state.h"
+#include "base/dsp_value.h"
 
 namespace DSP_NS {
 

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/alloc.h"
 #include "core/arith.h"
 #include "core/editor.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/io_file.h"
-#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/devtype.h"

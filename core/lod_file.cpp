@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "core/lod_internal.h"
 #include "model/access.h"
 #include "model/device.h"

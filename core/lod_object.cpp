@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/cmd.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
 #include "platform/rewrite.h"

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
 #include "core/editor.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/device.h"
 
 namespace DSP_NS {

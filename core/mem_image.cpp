@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/alloc.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
 

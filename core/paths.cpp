@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "model/device.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/fe.h"
+#include "base/fe.h"
 
 namespace DSP_NS {
 

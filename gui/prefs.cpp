@@ -9,9 +9,9 @@
 #include <iterator>
 #include <vector>
 
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

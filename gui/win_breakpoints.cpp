@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/session.h"
 #include "core/brk.h"
 #include "core/cmd.h"
 #include "core/editor.h"

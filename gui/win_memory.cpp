@@ -10,10 +10,10 @@
 #include <new>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "gui/incell.h"
 #include "gui/listwin.h"

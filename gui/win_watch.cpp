@@ -10,12 +10,12 @@
 #include <cstring>
 #include <new>
 
+#include "base/dbg_state.h"
+#include "base/session.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
 #include "core/fmt.h"
-#include "core/session.h"
 #include "core/watch.h"
 #include "gui/gui.h"
 #include "gui/incell.h"

@@ -5,7 +5,7 @@
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
 #include "core/editor.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "core/lod.h"
 #include "platform/rewrite.h"
 #include "link/cmd_cc.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/fe.h"
+#include "base/fe.h"
 #include "core/fmt.h"
 #include "model/access.h"
 #include "model/device.h"

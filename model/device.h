@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "base/config.h"
+#include "base/dbg_state.h"
 #include "core/alloc.h"
-#include "core/dbg_state.h"
 #include "model/devtype.h"
 
 namespace DSP_NS {

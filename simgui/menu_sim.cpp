@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "gui/cmdline.h"
 #include "gui/dialogs.h"
 #include "gui/dialogs_sim.h"

@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "core/lod.h"
 #include "core/state_file.h"
 #include "model/access.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "base/config.h"
-#include "core/session.h"
+#include "base/session.h"
 
 namespace DSP_NS {
 

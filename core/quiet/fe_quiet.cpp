@@ -4,8 +4,8 @@
 // without paging memory images out.
 #include <cstdlib>
 
+#include "base/fe.h"
 #include "core/editor.h"
-#include "core/fe.h"
 
 namespace DSP_NS {
 

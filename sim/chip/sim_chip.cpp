@@ -16,7 +16,7 @@
 
 #include <cstring>
 
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "model/device.h"
 #include "sim/core/core_regs.h"
 #include "sim/core/memory.h"

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/prof_hooks.h"
 #include "core/run.h"
-#include "core/session.h"
 #include "core/step.h"
 #include "model/device.h"
 #include "model/regs.h"

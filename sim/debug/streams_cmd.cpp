@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/core/memory.h"

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "base/config.h"
-#include "core/dbg_state.h"
-#include "core/dsp_value.h"
+#include "base/dbg_state.h"
+#include "base/dsp_value.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "sim/core/core_state.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fe.h"
 #include "core/alloc.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"

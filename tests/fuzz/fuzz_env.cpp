@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/editor.h"
 #include "core/entry.h"
 #include "core/lod.h"
-#include "core/session.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
 #include "model/device.h"

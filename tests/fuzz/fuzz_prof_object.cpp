@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "fuzz/fuzz_util.h"
 #include "model/device.h"
 #include "sim/prof/prof.h"

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dbg_state.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "core/entry.h"
 #include "fuzz/fuzz_util.h"
 #include "model/access.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_fixture.h"
 #include "hw/chip_view.h"
 #include "model/access.h"

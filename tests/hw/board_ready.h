@@ -11,7 +11,7 @@
 #include "core/cmd.h"
 #include "base/config.h"
 #include "core/entry.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"
 #include "zelt/port.h"

@@ -3,8 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include "base/session.h"
 #include "core/alloc.h"
-#include "core/session.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -3,7 +3,7 @@
 // and the link questions of a first selection.
 #include <gtest/gtest.h>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "model/device.h"
 #include "model/models.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "zelt/emu_chip.h"
 #include "model/device.h"

@@ -8,10 +8,10 @@
 
 #include "core/cmd.h"
 #include "core/console/console.h"
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "core/editor.h"
 #include "core/entry.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "zelt/emu_board.h"
 #include "model/device.h"

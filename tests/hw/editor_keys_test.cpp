@@ -3,6 +3,7 @@
 #include <cstring>
 #include <set>
 
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/editor.h"
 #include "tests/hw/fe_fixture.h"

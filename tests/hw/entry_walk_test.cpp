@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/session.h"
 #include "core/entry.h"
-#include "core/session.h"
 #include "hw/board_ready.h"
 #include "model/device.h"
 #include "process_reset.h"

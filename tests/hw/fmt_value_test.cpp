@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "core/fmt.h"
-#include "core/rmap.h"
-#include "core/session.h"
+#include "base/rmap.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "model/access.h"
 #include "model/device.h"

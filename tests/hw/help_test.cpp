@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/brk.h"
 #include "core/cmd.h"
 #include "core/entry.h"
 #include "core/help.h"
-#include "core/session.h"
 #include "help_examples.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"

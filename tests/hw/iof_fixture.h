@@ -14,7 +14,7 @@
 #include "core/cmd.h"
 #include "core/entry.h"
 #include "core/io_file.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"

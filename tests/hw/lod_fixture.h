@@ -12,7 +12,7 @@
 
 #include "core/cmd.h"
 #include "core/lod.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
 #include "zelt/emu_chip.h"

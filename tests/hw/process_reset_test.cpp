@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/session.h"
 #include "core/editor.h"
-#include "core/session.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
 #include "model/device.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
 #include "model/access.h"

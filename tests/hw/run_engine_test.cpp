@@ -9,7 +9,7 @@
 #include "core/cmd.h"
 #include "core/entry.h"
 #include "core/run.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
 #include "core/fmt.h"
-#include "core/session.h"
 #include "core/watch.h"
 #include "hw/board_ready.h"
 #include "model/device.h"

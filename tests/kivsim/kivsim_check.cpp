@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/dbg_state.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "isa/asm.h"
 #include "kiv/kiv.h"
 #include "kiv/kiv_symbolic.h"

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/session.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
 #include "core/entry.h"
-#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "process_reset.h"

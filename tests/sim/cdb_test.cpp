@@ -2,7 +2,7 @@
 // simulated 81022.
 #include <gtest/gtest.h>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "model/device.h"
 
 namespace sim {

@@ -2,7 +2,7 @@
 // held devices, the stop rule, the counter group, the pin history.
 #include <vector>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "sim/engine_fixture.h"
 
 namespace DSP_NS {

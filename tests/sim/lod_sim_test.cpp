@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/lod.h"
-#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "process_reset.h"

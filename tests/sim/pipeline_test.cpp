@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/session.h"
 #include "core/lod.h"
-#include "core/session.h"
 #include "isa/asm.h"
 #include "sim/core/dec_tables.h"
 #include "sim/core/flow.h"

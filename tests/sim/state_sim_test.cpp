@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/rmap.h"
-#include "core/session.h"
+#include "base/rmap.h"
+#include "base/session.h"
 #include "core/state_file.h"
 #include "model/access.h"
 #include "model/device.h"

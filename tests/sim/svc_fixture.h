@@ -13,7 +13,7 @@
 #include "core/cmd.h"
 #include "core/console/console.h"
 #include "core/entry.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "core/editor.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"

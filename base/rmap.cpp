@@ -1,5 +1,5 @@
 // Range maps of the memory display state.
-#include "core/rmap.h"
+#include "base/rmap.h"
 
 #include "core/alloc.h"
 

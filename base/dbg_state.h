@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "base/config.h"
-#include "core/session.h"
+#include "base/session.h"
 
 namespace DSP_NS {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/config.h"
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 
 namespace DSP_NS {
 
