@@ -36,4 +36,7 @@ enum : uint32_t {
   DV_FORMAT_MASK = 0xFFFC0000u,  // bits 18-31 copied from a value_format
 };
 
+// Display radix codes, in the order of the radix keywords b, d, f, h, u.
+enum : int { RADIX_BIN = 0, RADIX_DEC = 1, RADIX_FRAC = 2, RADIX_HEX = 3, RADIX_UNS = 4 };
+
 }  // namespace DSP_NS

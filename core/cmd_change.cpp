@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "base/fe.h"
 #include "base/session.h"
 #include "cdb/cdb.h"

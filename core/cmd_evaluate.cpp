@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "base/fe.h"
+#include "base/text.h"
 #include "cdb/cdb.h"
 #include "core/arith.h"
 #include "core/cmd.h"

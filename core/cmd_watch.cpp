@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/dbg_state.h"
+#include "base/dsp_value.h"
 #include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/alloc.h"

@@ -1,5 +1,5 @@
-// Register value texts, floating text, the disassembly line of one location,
-// the register walk and line trimming.
+// Register value texts, floating text, the disassembly line of one location
+// and the register walk.
 #include "core/fmt.h"
 
 #include <cmath>
@@ -13,6 +13,8 @@
 #include "model/device.h"
 #include "isa/dis.h"
 #include "model/regs.h"
+#include "base/text.h"
+#include "base/dsp_value.h"
 
 namespace DSP_NS {
 
@@ -205,12 +207,6 @@ const char* fmt_float_text(const char* format, double d) {
   return text;
 }
 
-int fmt_trim_line(char* text) {
-  size_t n = strlen(text);
-  while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
-  return n > 1;
-}
-
 void reg_next(int* row, int* group) {
   if (!cur_type || cur_type->group_count <= 0) return;
   int g = *group, r = *row + 1;
@@ -323,49 +319,6 @@ size_t fmt_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, s
     fmt_append(out, size, &len, piece);
   }
   return len;
-}
-
-void fmt_append(char* text, size_t size, size_t* len, const char* piece) {
-  if (*len + 1 >= size) return;
-  size_t n = strlen(piece), room = size - *len - 1;
-  if (n > room) n = room;
-  memcpy(text + *len, piece, n);
-  *len += n;
-  text[*len] = 0;
-}
-
-char* fmt_hex(char* out, uint32_t v, int digits) {
-  static const char hex[] = "0123456789abcdef";
-  char rev[8];
-  int n = 0;
-  do {
-    rev[n++] = hex[v & 15];
-    v >>= 4;
-  } while (v);
-  char* p = out;
-  for (int i = n; i < digits; i++) *p++ = '0';
-  while (n) *p++ = rev[--n];
-  *p = 0;
-  return p;
-}
-
-char* fmt_udec(char* out, uint32_t v, int digits) {
-  char rev[12];
-  int n = 0;
-  do {
-    rev[n++] = char('0' + v % 10);
-    v /= 10;
-  } while (v);
-  char* p = out;
-  for (int i = n; i < digits; i++) *p++ = '0';
-  while (n) *p++ = rev[--n];
-  *p = 0;
-  return p;
-}
-
-char* fmt_dec(char* out, int32_t v) {
-  if (v < 0) *out++ = '-';
-  return fmt_udec(out, v < 0 ? 0u - uint32_t(v) : uint32_t(v), 1);
 }
 
 char* fmt_prompt(char* out, int dev) {

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "base/fe.h"
 #include "base/rmap.h"
 #include "base/session.h"
+#include "base/text.h"
 #include "cdb/cdb.h"
 #include "core/fmt.h"
 #include "model/access.h"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/dbg_state.h"
+#include "base/dsp_value.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/fmt.h"

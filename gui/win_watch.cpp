@@ -11,6 +11,7 @@
 #include <new>
 
 #include "base/dbg_state.h"
+#include "base/dsp_value.h"
 #include "base/session.h"
 #include "core/alloc.h"
 #include "core/cmd.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/fe.h"
-#include "core/fmt.h"
+#include "base/text.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/models.h"

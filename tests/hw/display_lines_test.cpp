@@ -21,6 +21,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "base/dsp_value.h"
 
 namespace hw {
 namespace {

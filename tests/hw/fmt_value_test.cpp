@@ -17,6 +17,8 @@
 #include "model/regs.h"
 #include "zelt/emu_board.h"
 #include "process_reset.h"
+#include "base/text.h"
+#include "base/dsp_value.h"
 
 namespace hw {
 namespace {
