@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "base/dbg_state.h"
+#include "base/paths.h"
 #include "base/status.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
 #include "core/alloc.h"
-#include "core/editor.h"
 #include "model/device.h"
 
 namespace DSP_NS {

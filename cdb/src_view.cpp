@@ -9,11 +9,11 @@
 
 #include "base/dbg_state.h"
 #include "base/fe.h"
+#include "base/paths.h"
 #include "base/session.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
 #include "cdb/coff.h"
-#include "core/editor.h"
 #include "core/fmt.h"
 #include "isa/dis.h"
 #include "model/access.h"

@@ -9,7 +9,6 @@
 #include "base/session.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/editor.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"

@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "base/fe.h"
+#include "base/paths.h"
 #include "base/session.h"
+#include "cmd/file_mode.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/editor.h"
 #include "core/io_file.h"
 #include "model/device.h"
 

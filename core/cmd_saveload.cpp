@@ -10,7 +10,6 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/editor.h"
 #include "base/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
@@ -18,6 +17,8 @@
 #include "core/state_file.h"
 #include "model/access.h"
 #include "model/device.h"
+#include "base/paths.h"
+#include "cmd/file_mode.h"
 
 namespace DSP_NS {
 

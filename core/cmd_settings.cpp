@@ -23,6 +23,8 @@
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"
+#include "base/paths.h"
+#include "cmd/file_mode.h"
 
 extern char** environ;
 

@@ -6,7 +6,6 @@
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
 #include "base/fe.h"
-#include "core/editor.h"
 #include "core/run.h"
 #include "base/session.h"
 #include "platform/clock.h"

@@ -49,9 +49,6 @@ void cmd_history_push();
 const char* cmd_history_entry(int i);
 // The history emptied, the prompt and the hints as at the start.
 void ses_edit_reset();
-// 0 ask, 1 append, 2 cancel, 3 overwrite -> 1 append, 0 overwrite, -1 cancel;
-// asking goes to the front end (fe_ask_overwrite).
-int cmd_ask_file_mode(const char* path, int mode);
 extern int ses_overwrite;
 
 // Command files.
@@ -77,18 +74,5 @@ int cmd_macro_run(int dev, char* line);
 int cmd_macro_push(const char* path);
 void cmd_macro_pop();
 void cmd_macro_abort_all();
-
-// Paths.
-void path_make(const char* dir, const char* name, const char* ext, char* out);
-int path_find_file(const char* name, const char* ext, char* out);
-// For a command that was to read a file at path: 1 when path names
-// something other than a regular file, reported ("Is a folder, not a file:"
-// for a folder, else "Not a regular file:"); 0 for a regular file, or none.
-int path_refuse_non_file(const char* path);
-// Opens path for reading (mode "r" or "rb") only when it is a regular file;
-// a pipe is not opened at all. Null otherwise.
-FILE* path_open_regular(const char* path, const char* mode);
-// The alternate source path list (comma-separated), owned by the path command.
-extern char* path_alt_list;
 
 }  // namespace DSP_NS

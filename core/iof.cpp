@@ -13,7 +13,6 @@
 #include "base/session.h"
 #include "core/alloc.h"
 #include "core/arith.h"
-#include "core/editor.h"
 #include "core/expr.h"
 #include "core/io_file.h"
 #include "model/access.h"

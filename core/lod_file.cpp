@@ -8,7 +8,6 @@
 
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/editor.h"
 #include "core/lod_internal.h"
 #include "model/access.h"
 #include "model/device.h"

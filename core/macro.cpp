@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/fe.h"
+#include "base/paths.h"
 #include "base/session.h"
 #include "core/alloc.h"
 #include "core/cmd.h"

@@ -24,7 +24,6 @@
 #include "core/alloc.h"
 #include "core/brk.h"
 #include "base/dbg_state.h"
-#include "core/editor.h"
 #include "base/fe.h"
 #include "core/io_file.h"
 #include "core/prof_hooks.h"
@@ -36,6 +35,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "model/target.h"
+#include "base/paths.h"
 
 namespace DSP_NS {
 

@@ -16,7 +16,6 @@
 #include "base/fe.h"
 #include "base/session.h"
 #include "core/cmd.h"
-#include "core/editor.h"
 #include "gui/cfg.h"
 #include "gui/cmdline.h"
 #include "gui/dialogs.h"

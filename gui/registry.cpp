@@ -10,6 +10,7 @@
 
 #include "base/dbg_state.h"
 #include "base/fe.h"
+#include "base/paths.h"
 #include "core/brk.h"
 #include "core/cmd.h"
 #include "core/editor.h"

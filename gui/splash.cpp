@@ -12,6 +12,7 @@
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
+#include "model/device.h"
 #include "model/devtype.h"
 
 namespace DSP_NS {

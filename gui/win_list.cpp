@@ -7,9 +7,9 @@
 #include "base/fe.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/editor.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

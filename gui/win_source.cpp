@@ -14,12 +14,12 @@
 
 #include "base/dbg_state.h"
 #include "base/fe.h"
+#include "base/paths.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
 #include "cdb/coff.h"
 #include "core/brk.h"
 #include "core/cmd.h"
-#include "core/editor.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

@@ -8,7 +8,6 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/editor.h"
 #include "base/fe.h"
 #include "model/device.h"
 #include "model/devtype.h"

@@ -9,7 +9,6 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/editor.h"
 #include "core/expr.h"
 #include "base/fe.h"
 #include "base/session.h"

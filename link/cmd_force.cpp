@@ -9,7 +9,6 @@
 #include "cdb/cdb.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/editor.h"
 #include "base/fe.h"
 #include "core/run.h"
 #include "base/session.h"

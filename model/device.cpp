@@ -9,6 +9,7 @@
 #include "cdb/cdb.h"
 #include "core/brk.h"
 #include "base/fe.h"
+#include "base/paths.h"
 #include "core/io_file.h"
 #include "core/prof_hooks.h"
 #include "base/rmap.h"
@@ -467,6 +468,10 @@ void dev_bring_up(int n) {
   } else {
     dbg_state_table[n]->running = 1;
   }
+}
+
+int path_find_file(const char* name, const char* ext, char* out) {
+  return path_find_in(cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR, name, ext, out);
 }
 
 int dev_read_all_regs(int n) {

@@ -87,6 +87,8 @@ void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* type)
 void dev_make_current(int n);
 // 1 when n is a defined device number.
 int dev_defined(int n);
+// Finds a file in the current device's working directory (path_find_in).
+int path_find_file(const char* name, const char* ext, char* out);
 
 // Clears the instance flags, dis_continue, the block change words and the
 // change marks of every register of the current device.

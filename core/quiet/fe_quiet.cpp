@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "base/fe.h"
-#include "core/editor.h"
 
 namespace DSP_NS {
 

@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "base/fe.h"
+#include "base/paths.h"
+#include "cmd/file_mode.h"
 #include "core/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/editor.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/core/memory.h"

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "base/fe.h"
+#include "base/paths.h"
+#include "cmd/file_mode.h"
 #include "core/alloc.h"
-#include "core/editor.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"

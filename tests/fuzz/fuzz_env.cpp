@@ -6,9 +6,9 @@
 #include <map>
 #include <string>
 
+#include "base/paths.h"
 #include "base/session.h"
 #include "core/cmd.h"
-#include "core/editor.h"
 #include "core/entry.h"
 #include "core/lod.h"
 #include "hw/board_ready.h"

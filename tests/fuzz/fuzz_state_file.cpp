@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "base/session.h"
-#include "core/editor.h"
 #include "core/state_file.h"
 #include "fuzz/fuzz_env.h"
 #include "model/device.h"

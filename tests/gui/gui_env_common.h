@@ -27,7 +27,6 @@
 #include "base/fe.h"
 #include "base/session.h"
 #include "core/cmd.h"
-#include "core/editor.h"
 #include "gui/cmdline.h"
 #include "gui/gui.h"
 #include "gui/kit/kit.h"

@@ -9,7 +9,6 @@
 #include "core/cmd.h"
 #include "core/console/console.h"
 #include "base/dbg_state.h"
-#include "core/editor.h"
 #include "core/entry.h"
 #include "base/session.h"
 #include "hw/board_ready.h"

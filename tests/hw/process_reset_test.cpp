@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/paths.h"
 #include "base/session.h"
 #include "core/editor.h"
 #include "hw/board_ready.h"

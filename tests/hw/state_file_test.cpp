@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "core/brk.h"
-#include "core/editor.h"
 #include "core/io_file.h"
 #include "base/rmap.h"
 #include "base/session.h"
@@ -32,6 +31,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "base/paths.h"
 
 using namespace hw;
 

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "base/dbg_state.h"
-#include "core/editor.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
