@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/fe.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

@@ -12,7 +12,7 @@
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/devtype.h"

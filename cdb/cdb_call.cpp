@@ -14,7 +14,7 @@
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"

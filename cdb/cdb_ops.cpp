@@ -11,7 +11,7 @@
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

@@ -13,7 +13,7 @@
 
 #include "base/dbg_state.h"
 #include "cdb/cio.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -13,7 +13,7 @@
 #include "cdb/cdb_scope.h"
 #include "cdb/cio.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"

@@ -20,7 +20,7 @@
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -12,7 +12,7 @@
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -13,7 +13,7 @@
 #include "base/paths.h"
 #include "base/session.h"
 #include "cmd/file_mode.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"

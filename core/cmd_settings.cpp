@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
+#include "base/mem_page.h"
 #include "core/cmd_args.h"
 #include "core/editor.h"
 #include "base/rmap.h"

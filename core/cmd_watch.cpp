@@ -8,7 +8,7 @@
 #include "base/dsp_value.h"
 #include "base/fe.h"
 #include "cdb/cdb.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/arith.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <locale.h>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/arith.h"
 #include "base/status.h"
 #include "base/fe.h"

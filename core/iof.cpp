@@ -11,7 +11,7 @@
 
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/arith.h"
 #include "core/expr.h"
 #include "core/io_file.h"

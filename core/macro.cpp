@@ -7,7 +7,7 @@
 #include "base/fe.h"
 #include "base/paths.h"
 #include "base/session.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/editor.h"
 #include "model/device.h"

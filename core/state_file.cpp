@@ -21,7 +21,9 @@
 #include <vector>
 
 #include "cdb/cdb.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
+#include "base/mem_page.h"
+#include "core/mem_image.h"
 #include "core/brk.h"
 #include "base/dbg_state.h"
 #include "base/fe.h"

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "base/fe.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

@@ -18,6 +18,7 @@
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

@@ -25,6 +25,7 @@
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

@@ -13,7 +13,7 @@
 #include "base/dbg_state.h"
 #include "base/dsp_value.h"
 #include "base/session.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/fmt.h"

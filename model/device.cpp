@@ -18,6 +18,8 @@
 #include "model/access.h"
 #include "model/target.h"
 #include "model/regs.h"
+#include "core/mem_image.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

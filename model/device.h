@@ -5,7 +5,7 @@
 
 #include "base/config.h"
 #include "base/dbg_state.h"
-#include "core/alloc.h"
+#include "base/mem_page.h"
 #include "model/devtype.h"
 
 namespace DSP_NS {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "cdb/cdb_expr.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/state_file.h"
 #include "core/watch.h"
 #include "model/devtype.h"

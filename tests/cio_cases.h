@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 #include "cdb/cio.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/run.h"
 
 namespace DSP_NS {

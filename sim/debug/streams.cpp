@@ -15,7 +15,7 @@
 #include "base/fe.h"
 #include "base/rmap.h"
 #include "base/session.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/fmt.h"
 #include "model/access.h"
 #include "model/device.h"

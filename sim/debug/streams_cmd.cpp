@@ -9,7 +9,7 @@
 #include "base/fe.h"
 #include "base/paths.h"
 #include "cmd/file_mode.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "model/access.h"

@@ -13,7 +13,7 @@
 #include "base/fe.h"
 #include "base/paths.h"
 #include "cmd/file_mode.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"

@@ -19,6 +19,7 @@
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
 #include "zelt/port.h"
+#include "base/alloc.h"
 
 namespace fuzz {
 

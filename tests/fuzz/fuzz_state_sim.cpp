@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
+#include "core/mem_image.h"
 #include "core/state_file.h"
 #include "fuzz/fuzz_util.h"
 #include "model/device.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/session.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "model/device.h"
 
 namespace DSP_NS {

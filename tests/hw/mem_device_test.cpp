@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
+#include "core/mem_image.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "process_reset.h"

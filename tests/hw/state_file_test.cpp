@@ -32,6 +32,7 @@
 #include "model/regs.h"
 #include "process_reset.h"
 #include "base/paths.h"
+#include "base/alloc.h"
 
 using namespace hw;
 

@@ -9,7 +9,7 @@
 
 #include "base/session.h"
 #include "cdb/cdb.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/fmt.h"
 #include "core/watch.h"

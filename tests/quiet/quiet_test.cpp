@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/session.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/entry.h"
 #include "model/access.h"

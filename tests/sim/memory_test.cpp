@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "sim/core/core_regs.h"
 #include "sim/engine_fixture.h"
 
