@@ -5,6 +5,7 @@
 // cdb_call, the call stack by cdb_bt, source views by src_view and the C
 // library service by cio_*.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,10 @@ int src_parse_file_line(int pos);
 // decimal line, whether or not the line has code.
 int src_is_file_line(const char* text);
 const char* coff_address_text(int space, uint32_t address);
+// " ;"-less text of the labels of the operand addresses the disassembler
+// flagged, each address text cut to cut characters (0: whole); its length.
+struct dis_snapshot;
+size_t src_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, size_t size, size_t cut);
 int coff_line_number_at(uint32_t address, int space);
 int coff_source_file_at(uint32_t address, int space);
 int src_label_line(int pos, char* out, int out_size);

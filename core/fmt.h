@@ -39,16 +39,6 @@ const char* fmt_float_text(const char* format, double d);
 // Disassembly line of one location of the current device; the number of
 // words of the instruction, or -1 after reporting an error.
 int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int bytewide);
-// A register of the current device by name; a register the device does not
-// have reads as 0. 0 when the read fails.
-int fmt_read_named(const char* name, uint32_t* value);
-// The disassembler's address snapshot of the current device: sp, the
-// address registers (and a1, b1 on a core without r5); 0 when a register
-// cannot be read.
-int fmt_dis_registers(dis_snapshot* snap);
-// " ;"-less text of the labels of the operand addresses the disassembler
-// flagged, each address text cut to cut characters (0: whole); its length.
-size_t fmt_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, size_t size, size_t cut);
 // The command prompt of a device, "%d>"; the end of the text.
 char* fmt_prompt(char* out, int dev);
 // Next and previous register row across groups (wrapping, skipping groups
