@@ -51,11 +51,11 @@ static const kw_table kw_al_only = {kw_al_only_words, 1, 'b'};
 
 // The condition-code and hardware-breakpoint tables follow the core flags.
 static int kw_variant(uint32_t f) {
-  if ((f & 0x10000000) && !(f & 0x04000000) && !(f & 0x01000000)) return 1;
-  if (f & 0x01000000) return 2;
-  if (f & 0x80) return 3;
-  if (f & 0x200) return 4;
-  if ((f & 0x10000000) && (f & 0x04000000)) return 5;
+  if ((f & CF_W16) && !(f & CF_W24) && !(f & CF_EXT4)) return 1;
+  if (f & CF_EXT4) return 2;
+  if (f & CF_FLOAT) return 3;
+  if (f & CF_ADDR6) return 4;
+  if ((f & CF_W16) && (f & CF_W24)) return 5;
   return 6;
 }
 

@@ -20,13 +20,6 @@ namespace DSP_NS {
 
 namespace {
 
-// Core flag bits read by the value texts.
-constexpr uint32_t CF_W16 = 0x10000000u;
-constexpr uint32_t CF_W24 = 0x04000000u;
-constexpr uint32_t CF_CLASS32 = 0x02000000u;
-constexpr uint32_t CF_EXT4 = 0x01000000u;
-constexpr uint32_t CF_FLOAT = 0x80u;
-constexpr uint32_t CF_SPLIT16 = 0x1000u;
 
 int format_words(uint32_t format) {
   switch (format & VF_WORDS_MASK) {
@@ -301,7 +294,7 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
       a = next;
     }
   }
-  int adig = (cf & (0x8 | 0x400)) ? 4 : (cf & 0x10) ? 8 : 6;
+  int adig = (cf & (CF_ADDR4 | CF_FORCE20)) ? 4 : (cf & 0x10) ? 8 : 6;
   int ddig = (cf & CF_CLASS32) ? 8 : (cf & CF_W24) ? 6 : 4;
   uint32_t dmask = ddig == 8 ? 0xffffffffu : ddig == 6 ? 0xffffffu : 0xffffu;
   const char* bname = b >= 0 ? cur_type->blocks[b].name : "p";
