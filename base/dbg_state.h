@@ -194,7 +194,4 @@ constexpr int CIO_MAX_WORDS = 0x10000;
 constexpr int CIO_STD_FILES = 3;
 constexpr int CIO_FDS = 20;
 
-// Clears the state and sets its defaults for a freshly (re)defined device.
-void dbg_state_reset(dbg_state* st);
-
 }  // namespace DSP_NS

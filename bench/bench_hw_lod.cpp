@@ -15,6 +15,7 @@
 #include "zelt/port.h"
 #include "link/board.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "zelt/port.h"
 #include "link/board.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "sim/engine/engine.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

@@ -20,6 +20,7 @@
 #include "sim/prof/prof.h"
 #include "sim/prof/prof_report.h"
 #include "tools/cld_writer.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

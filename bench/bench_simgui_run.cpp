@@ -22,6 +22,7 @@
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "simgui/sim_gui.h"
+#include "core/dev_life.h"
 
 namespace {
 

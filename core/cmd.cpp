@@ -13,6 +13,7 @@
 #include "core/expr.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

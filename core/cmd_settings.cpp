@@ -26,6 +26,7 @@
 #include "model/target.h"
 #include "base/paths.h"
 #include "cmd/file_mode.h"
+#include "core/dev_life.h"
 
 extern char** environ;
 

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "model/device.h"
 #include "model/target.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -16,6 +16,7 @@
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

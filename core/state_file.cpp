@@ -38,6 +38,7 @@
 #include "model/regs.h"
 #include "model/target.h"
 #include "base/paths.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -13,6 +13,7 @@
 #include "core/editor.h"
 #include "gui/gui.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

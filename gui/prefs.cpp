@@ -17,6 +17,7 @@
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "model/target.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

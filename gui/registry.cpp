@@ -19,6 +19,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "base/alloc.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

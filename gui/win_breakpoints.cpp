@@ -16,6 +16,7 @@
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -22,6 +22,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -25,6 +25,7 @@
 #include "gui/win_data.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -17,6 +17,7 @@
 #include "model/devtype.h"
 #include "model/regs.h"
 #include "link/tgt_control.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -26,6 +26,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "tools/cld_writer.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

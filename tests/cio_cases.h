@@ -15,6 +15,7 @@
 #include "cdb/cio.h"
 #include "base/alloc.h"
 #include "core/run.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -22,6 +22,7 @@
 #include "sim/core/memory.h"
 #include "sim/engine/engine.h"
 #include "zelt/emu_chip.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -13,6 +13,7 @@
 #include "model/target.h"
 #include "sim/core/core_regs.h"
 #include "sim/core/memory.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -11,6 +11,7 @@
 #include "core/run.h"
 #include "sim/debug/streams.h"
 #include "sim/engine/engine.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -20,6 +20,7 @@
 #include "zelt/emu_chip.h"
 #include "zelt/port.h"
 #include "base/alloc.h"
+#include "core/dev_life.h"
 
 namespace fuzz {
 

@@ -13,6 +13,7 @@
 #include "model/device.h"
 #include "sim/prof/prof.h"
 #include "sim/prof/prof_report.h"
+#include "core/dev_life.h"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "sim/debug/streams.h"
 #include "sim/engine/engine.h"
 #include "sim/periph/periph_port.h"
+#include "core/dev_life.h"
 
 namespace {
 

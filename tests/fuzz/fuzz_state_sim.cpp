@@ -20,6 +20,7 @@
 #include "core/state_file.h"
 #include "fuzz/fuzz_util.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "link/board.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "core/dev_life.h"
 
 namespace board_test {
 

@@ -6,6 +6,7 @@
 #include "base/session.h"
 #include "base/alloc.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

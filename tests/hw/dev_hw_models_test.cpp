@@ -6,6 +6,7 @@
 #include "base/session.h"
 #include "model/device.h"
 #include "model/models.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

@@ -12,6 +12,7 @@
 #include "model/models.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

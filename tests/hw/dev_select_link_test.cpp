@@ -9,6 +9,7 @@
 #include "zelt/emu_chip.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

@@ -15,6 +15,7 @@
 #include "zelt/emu_board.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

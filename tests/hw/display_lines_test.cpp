@@ -22,6 +22,7 @@
 #include "model/regs.h"
 #include "process_reset.h"
 #include "base/dsp_value.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

@@ -11,6 +11,7 @@
 #include "hw/board_ready.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

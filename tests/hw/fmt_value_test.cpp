@@ -19,6 +19,7 @@
 #include "process_reset.h"
 #include "base/text.h"
 #include "base/dsp_value.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

@@ -20,6 +20,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 

@@ -14,6 +14,7 @@
 #include "model/device.h"
 #include "model/devtype.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 void dev_init_types();

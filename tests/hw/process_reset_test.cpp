@@ -16,6 +16,7 @@
 #include "model/device.h"
 #include "process_reset.h"
 #include "zelt/emu_board.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

@@ -10,6 +10,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

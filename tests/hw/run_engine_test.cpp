@@ -15,6 +15,7 @@
 #include "model/device.h"
 #include "link/tgt_control.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

@@ -33,6 +33,7 @@
 #include "process_reset.h"
 #include "base/paths.h"
 #include "base/alloc.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

@@ -16,6 +16,7 @@
 #include "hw/board_ready.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

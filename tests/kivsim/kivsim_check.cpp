@@ -20,6 +20,7 @@
 #include "sim/core/memory.h"
 #include "sim/core_words_fixture.h"
 #include "sim/engine/engine.h"
+#include "core/dev_life.h"
 
 namespace kivsim {
 

@@ -16,6 +16,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

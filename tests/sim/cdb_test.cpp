@@ -4,6 +4,7 @@
 
 #include "base/session.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace sim {
 inline void cdb_env_up() {

@@ -4,6 +4,7 @@
 
 #include "base/session.h"
 #include "sim/engine_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

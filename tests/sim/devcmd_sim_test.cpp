@@ -14,6 +14,7 @@
 #include "core/entry.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

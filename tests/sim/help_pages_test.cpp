@@ -82,6 +82,7 @@ TEST(HelpPagesSim, EveryCommandHasAPage) {
 #include "base/session.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace {
 

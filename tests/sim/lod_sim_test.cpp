@@ -12,6 +12,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

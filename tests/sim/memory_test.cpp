@@ -8,6 +8,7 @@
 #include "base/alloc.h"
 #include "sim/core/core_regs.h"
 #include "sim/engine_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -4,6 +4,7 @@
 #include "isa/asm.h"
 #include "sim/periph/periph_dax.h"
 #include "tests/sim/serial_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -11,6 +11,7 @@
 #include "sim/core/flow.h"
 #include "sim/core/isa_desc.h"
 #include "sim/engine_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

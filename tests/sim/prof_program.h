@@ -37,6 +37,7 @@
 #include "tests/sim/engine_fixture.h"
 #include "tests/sim/prof_fixture.h"
 #include "tools/cld_writer.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace prof_test {

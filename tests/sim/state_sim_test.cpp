@@ -19,6 +19,7 @@
 #include "model/regs.h"
 #include "sim/engine/engine.h"
 #include "sim/engine_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

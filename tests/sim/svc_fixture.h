@@ -23,6 +23,7 @@
 #include "sim/engine/engine.h"
 #include "sim/engine_fixture.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace sim {
 
