@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "core/cmd.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"

@@ -14,7 +14,7 @@
 
 #include <cstring>
 
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"

@@ -13,7 +13,7 @@
 #include "base/session.h"
 #include "core/cmd.h"
 #include "core/console/console.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"

@@ -10,7 +10,7 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/expr.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -12,7 +12,7 @@
 #include "core/cmd_recognisers.h"
 #include "core/expr.h"
 #include "core/fmt.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -11,7 +11,7 @@
 
 #include "base/dbg_state.h"
 #include "core/cmd.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "kiv/kiv.h"
 #include "kiv/kiv_symbolic.h"
 #include "model/device.h"

@@ -6,7 +6,7 @@
 
 #include "base/session.h"
 #include "core/lod.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "sim/core/dec_tables.h"
 #include "sim/core/flow.h"
 #include "sim/core/isa_desc.h"

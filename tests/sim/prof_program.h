@@ -30,7 +30,7 @@
 #include "core/cmd.h"
 #include "core/console/console.h"
 #include "core/entry.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"

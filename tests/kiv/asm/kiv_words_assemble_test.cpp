@@ -10,7 +10,7 @@
 #include "core/cmd.h"
 #include "base/dbg_state.h"
 #include "kiv_corpus_gen.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/device.h"
 
 using namespace kivcorpus;

@@ -4,7 +4,7 @@
 
 #include "base/status.h"
 #include "core/expr.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "isa/isa_tables.h"
 
 namespace DSP_NS {
