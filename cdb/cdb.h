@@ -43,7 +43,10 @@ void coff_state_free(dbg_state* st);
 int symbol_count();
 int coff_lookup_label(const char* name, dsp_value* out);
 int src_file_line_value(const char* text, dsp_value* out, int* code);
-int src_parse_file_line(int pos);
+// The operand value of file@line (or @line): 1 with the address of the
+// line's code; 0 when the text names no file the object file knows; -1 with
+// the error in the status when the line has no code.
+int src_file_line_operand(const char* text, dsp_value* out);
 // 1 when the text is file@line (or @line) naming a loaded source file and a
 // decimal line, whether or not the line has code.
 int src_is_file_line(const char* text);
