@@ -162,15 +162,16 @@ struct win_device_scope {
   const device_type* type_;
   const device_type_ext* ext_;
 };
+// How a window shows that the check refused its line: not at all (the line
+// came from a click, nothing typed is lost), with the check's error in the
+// session and a notice (fe_report_error: what the user typed in place is
+// refused, the window keeps its editor on the cell), or on the error line.
+enum win_refusal { WIN_REFUSAL_NONE, WIN_REFUSAL_NOTICE, WIN_REFUSAL_ERROR_LINE };
 // A line a window composed, for the window's device: checked with that
 // device current and run when accepted; then the device current before is
-// selected again and the prompt shown. 0 when the check refused the line
-// (its error is left for cmd_show_parse_error).
-int win_run_line(int device, const char* text);
-// A line a window composed from what the user typed in place was refused:
-// the check's error goes to the session and a notice (fe_report_error),
-// so that the refusal is seen; the window keeps its editor on the cell.
-void win_report_refusal();
+// selected again and the prompt shown. 0 when the check refused the line,
+// reported as `how` says (nothing once the program quits).
+int win_run_line(int device, const char* text, win_refusal how);
 
 // ---- the window commands ----
 

@@ -9,7 +9,6 @@
 
 #include "core/brk.h"
 #include "core/cmd.h"
-#include "core/editor.h"
 #include "gui/brk_text.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
@@ -173,12 +172,7 @@ void win_break_double_click(kit::list_view* l, int row, int) {
   if (!b) return;
   char line[LINE_MAX_CHARS];
   snprintf(line, sizeof line, "break #`%d %s", number, b->enabled ? "d" : "e");
-  int keep = cur_device;
-  dev_select(w->device);
-  int ok = gui_run_line(line);
-  if (dev_defined(keep)) dev_select(keep);
-  ses_show_prompt();
-  if (!ok) ses_set_error_line(cmd_error_text);
+  win_run_line(w->device, line, WIN_REFUSAL_ERROR_LINE);
 }
 
 void cmd_wbreakpoint_open(char*) {
