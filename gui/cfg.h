@@ -1,5 +1,5 @@
 // What the two GUI programs do differently, as one table per configuration
-// (gui/cfg/hw.cpp for debugger-gui, gui/cfg/sim.cpp for simulator-gui)
+// (gui/cfg/hw.cpp for debugger-gui, simgui/cfg_sim.cpp for simulator-gui)
 // plus the few routines that differ as a whole (start-up of the target).
 // The shared code reads the table; it holds no configuration test of its
 // own beyond this header.

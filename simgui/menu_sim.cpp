@@ -10,10 +10,10 @@
 #include "core/session.h"
 #include "gui/cmdline.h"
 #include "gui/dialogs.h"
-#include "gui/dialogs_sim.h"
 #include "gui/gui.h"
 #include "gui/menu.h"
 #include "gui/view_window.h"
+#include "simgui/dialogs_sim.h"
 #include "simgui/sim_gui.h"
 
 namespace DSP_NS {

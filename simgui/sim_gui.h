@@ -1,6 +1,7 @@
 // simulator-gui's own parts: its start-up, the run driver's event in the
-// kit's loop, and its menu dispatch. Everything else of the program is the
-// GUI front end of gui/ in the simulator configuration.
+// kit's loop, and its menu dispatch (its configuration table and dialogs
+// are simgui/ too). Everything else of the program is the GUI front end of
+// gui/ in the simulator configuration.
 #pragma once
 #include "core/config.h"
 #include "gui/kit/kit.h"

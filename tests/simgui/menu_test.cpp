@@ -2,7 +2,7 @@
 // selector bound with its number, the fixed lines each selector runs (the
 // command log is the oracle), and the rules of Stop, Repeat, Help and the
 // resets the simulator has not.
-#include "gui/dialogs_sim.h"
+#include "simgui/dialogs_sim.h"
 #include "gui_env.h"
 
 namespace simgui_test {
