@@ -9,6 +9,8 @@
 
 namespace DSP_NS {
 
+struct menu_row;  // gui/menu.h
+
 struct gui_config {
   const char* program;       // resource and preference name ("debugger-gui")
   const char* product;       // title word ("ZELT", "Sim")
@@ -47,11 +49,12 @@ struct gui_config {
   // Streams come in an untimed and a timed list (the Input and Output
   // windows list both, in number order, each row naming its kind).
   bool timed_streams;
-  // The menu selectors: their names by number, and the dispatcher every
-  // menu item and palette button of those names issues.
+  // The menu selectors: their names by number, and what each does (one
+  // row a selector, read by the dispatcher every menu item and palette
+  // button of those names issues).
   const char* const* selector_names;
   int selector_count;
-  int (*menu_dispatch)(kit::command* c);
+  const menu_row* menu_rows;
   // The words that set a breakpoint at an address or a source line from
   // the Source and Assembly windows ("break al": the hardware's software
   // breakpoint that always stops).

@@ -226,27 +226,12 @@ cmd_dialog disable_break = {"Disable_Break", disable_fill, disable_apply, 0, 0, 
 cmd_dialog enable_break = {"Enable_Break", enable_fill, enable_apply, 0, 0, 0, nullptr};
 cmd_dialog clear_break = {"Clear_Break", clear_fill, clear_apply, 0, 0, 0, nullptr};
 
-// ---- menu entries ----
-
-int sel_break(int selector) {
-  switch (selector) {
-    case 70: dlg_set_sw_break_show(); break;
-    // The debug port that watches two conditions has its own dialog.
-    case 71: brk_port_two(core_flags()) ? dlg_set_hw_break_k83_show() : dlg_set_hw_break_show(); break;
-    case 72: dlg_clear_break_show(); break;
-    case 73: dlg_enable_break_show(); break;
-    case 74: dlg_disable_break_show(); break;
-    default: return 0;
-  }
-  return 1;
-}
-
-[[maybe_unused]] const bool bound = [] {
-  for (int s = 70; s <= 74; s++) gui_set_selector(s, sel_break);
-  return true;
-}();
-
 }  // namespace
+
+// The debug port that watches two conditions has its own dialog.
+void dlg_set_hw_break_port_show() {
+  brk_port_two(core_flags()) ? dlg_set_hw_break_k83_show() : dlg_set_hw_break_show();
+}
 
 void dlg_set_hw_break_show() { dlg_show(&set_hw_break); }
 void dlg_set_hw_break_k83_show() { dlg_show(&set_hw_break_k83); }

@@ -34,7 +34,7 @@ const gui_config gui_cfg = {
     /*session_device_title*/ true,
     /*sim_breakpoints*/ true,
     /*timed_streams*/ true,
-    sim_selector_names, SIM_SELECTORS, gui_menu_dispatch_sim,
+    sim_selector_names, SIM_SELECTORS, sim_menu_rows,
     /*break_words*/ "break",
 };
 

@@ -10,6 +10,7 @@
 #include "core/lod.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
+#include "gui/menu.h"
 #include "model/devtype.h"
 #include "model/target.h"
 #include "zelt/emu_board.h"
@@ -54,7 +55,7 @@ const gui_config gui_cfg = {
     /*session_device_title*/ false,
     /*sim_breakpoints*/ false,
     /*timed_streams*/ false,
-    gui_selector_names, GUI_SELECTORS, gui_menu_dispatch,
+    gui_selector_names, GUI_SELECTORS, gui_menu_rows,
     /*break_words*/ "break al",
 };
 

@@ -147,11 +147,11 @@ TEST_F(SimMenu, ResetsTheSimulatorHasNotAreNotHandled) {
   for (int sel : {81, 83, 108, -1}) {
     kit::command c;
     c.number = sel;
-    EXPECT_EQ(gui_menu_dispatch_sim(&c), 0) << sel;
+    EXPECT_EQ(gui_menu_dispatch(&c), 0) << sel;
   }
   kit::command c;
   c.number = 65;
-  EXPECT_EQ(gui_menu_dispatch_sim(&c), 0);
+  EXPECT_EQ(gui_menu_dispatch(&c), 0);
 }
 
 TEST_F(SimMenu, HelpShowsTheSimulatorsHelpDocument) {
