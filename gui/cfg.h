@@ -70,9 +70,6 @@ extern const gui_config gui_cfg;
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file);
 // At quit, after the windows closed: the configuration's own clean-up.
 void gui_cfg_quit();
-// After the core's reset of process state (tests): what the configuration
-// keeps beyond it (the emulated hardware).
-void gui_cfg_reset();
 // Whether the current device profiles (what "log off p" would end); the
 // hardware has no profiler.
 bool gui_cfg_profiling();

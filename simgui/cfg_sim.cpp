@@ -56,8 +56,6 @@ int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
 
 void gui_cfg_quit() {}
 
-void gui_cfg_reset() {}
-
 bool gui_cfg_profiling() { return prof_select(false) && prof_st && prof_st->active; }
 
 }  // namespace DSP_NS

@@ -13,7 +13,6 @@
 #include "gui/menu.h"
 #include "model/devtype.h"
 #include "model/target.h"
-#include "zelt/emu_board.h"
 
 namespace DSP_NS {
 
@@ -95,10 +94,6 @@ void gui_cfg_quit() {
   tgt_close_link();
   lod_blocks_clear();
 }
-
-// The core's reset closed the link; the emulated hardware starts afresh,
-// its chips halted in debug mode.
-void gui_cfg_reset() { zelt::emu_reset(); }
 
 bool gui_cfg_profiling() { return false; }
 
