@@ -289,7 +289,6 @@ void gui_screen_move_cursor(int drow) {
 
 int gui_screen_rows() { return scr.rows; }
 int gui_screen_cols() { return scr.cols; }
-int gui_screen_hold_count() { return scr.hold; }
 
 const char* gui_screen_shown_text(int row) { return scr.shown_text[clamp(row, 0, SCREEN_ROWS_MAX - 1)]; }
 const unsigned char* gui_screen_shown_attr(int row) {

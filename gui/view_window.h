@@ -226,16 +226,9 @@ bool win_is_off(int i);
 // with the parse error set.
 const cmd_action* win_off_to_end(int i, const cmd_action* actions);
 
-// A window whose own contents are not built yet: the dialog of the
-// resource with its record, adopted and opened, or raised when one of that
-// kind, device and number exists. Returns the record (null on failure).
-view_window* win_frame_open(int kind, int device, int number, const char* resource,
-                            const std::string& title);
 // Closes the windows of a kind for the current device (number -1: all of
 // them); "Window not found" when there is none.
 void win_close_matching(int kind, int device, int number);
-// The close callback of such windows.
-void win_frame_close(kit::dialog* d);
 // The busy callback that only makes the window insensitive.
 void win_busy_insensitive(kit::dialog* d, int busy);
 
