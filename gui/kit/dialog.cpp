@@ -283,8 +283,14 @@ void dialog::destroy() {
   }
 }
 
+static void park_keyboard(QWidget* going, QWidget* frame);
+static void unpark_keyboard(QWidget* frame);
+
 void dialog::set_sensitive(bool on) {
-  if (widget_) widget_->setEnabled(on);
+  if (!widget_) return;
+  if (!on && sub_) park_keyboard(widget_, sub_);
+  widget_->setEnabled(on);
+  if (on && sub_) unpark_keyboard(sub_);
 }
 bool dialog::sensitive() const { return widget_ && widget_->isEnabled(); }
 
@@ -447,13 +453,65 @@ std::string item::path() const {
   return p;
 }
 
+// The area's own handling of a change, then the windows put back in the
+// order they had.
+template <class F> static bool keeping_stacking(QMdiArea* a, F&& handle) {
+  QList<QPointer<QMdiSubWindow>> before;
+  for (QMdiSubWindow* s : a->subWindowList(QMdiArea::StackingOrder)) before.push_back(s);
+  bool taken = handle();
+  QList<QMdiSubWindow*> now = a->subWindowList(QMdiArea::StackingOrder), kept, moved;
+  for (QMdiSubWindow* s : before)
+    if (s && now.contains(s)) kept.push_back(s);
+  for (QMdiSubWindow* s : now)
+    if (kept.contains(s)) moved.push_back(s);
+  if (moved != kept)
+    for (QMdiSubWindow* s : kept) s->raise();
+  return taken;
+}
+
+// A widget of the main window, or of a window in its document area, going
+// insensitive with the keyboard would lose it: Qt clears it, or hands it
+// to the next widget of the main window's chain, often a window of the
+// area (their frames stay sensitive), which the area then activates and
+// brings to the front; and a main window activated with the keyboard
+// nowhere gives it to its first widget. The keyboard waits on the main
+// window itself instead, and comes back when the widget (frame: it or the
+// document frame around it) is sensitive again, unless it went elsewhere
+// meanwhile. The stacking stays as it was.
+static void park_keyboard(QWidget* going, QWidget* frame) {
+  if (!going->isEnabled()) return;
+  QWidget* top = frame->window();
+  QWidget* f = top->focusWidget();  // the window's own, active or not
+  if (!f || f == top || !(f == frame || frame->isAncestorOf(f))) return;
+  if (!top->findChild<QMdiArea*>()) return;  // a dialog's chain stays its own
+  app().parked_focus = f;
+  top->setFocus(Qt::OtherFocusReason);
+}
+
+static void unpark_keyboard(QWidget* frame) {
+  QWidget* f = app().parked_focus;
+  if (!f || !(f == frame || frame->isAncestorOf(f))) return;
+  app().parked_focus = nullptr;
+  QWidget* top = frame->window();
+  if (top->focusWidget() != top || !f->isEnabled() || !f->isVisible()) return;
+  if (auto* area = top->findChild<QMdiArea*>())
+    keeping_stacking(area, [f] {
+      f->setFocus(Qt::OtherFocusReason);
+      return true;
+    });
+  else
+    f->setFocus(Qt::OtherFocusReason);
+}
+
 void item::set_enabled(bool on) {
   if (kind_ == kit::kind::menu_item) {
     if (QAction* a = menu_item_action(static_cast<menu_item*>(this))) a->setEnabled(on);
   } else if (kind_ == kit::kind::menu) {
     static_cast<QMenu*>(w_)->menuAction()->setEnabled(on);
   } else if (w_) {
+    if (!on) park_keyboard(w_, w_);
     w_->setEnabled(on);
+    if (on) unpark_keyboard(w_);
   }
 }
 
@@ -942,6 +1000,30 @@ void doc_area::release(dialog* d) {
   s->deleteLater();
   kit_internal::set_frame_filter(d, d->widget_);
 }
+// The main window or the program gaining or losing the keyboard.
+static bool activation_change(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ApplicationActivate:
+    case QEvent::ApplicationDeactivate:
+    case QEvent::ApplicationStateChange:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool doc_area_widget::event(QEvent* e) {
+  if (!activation_change(e)) return QMdiArea::event(e);
+  return keeping_stacking(this, [&] { return QMdiArea::event(e); });
+}
+
+bool doc_area_widget::eventFilter(QObject* o, QEvent* e) {
+  if (!activation_change(e)) return QMdiArea::eventFilter(o, e);
+  return keeping_stacking(this, [&] { return QMdiArea::eventFilter(o, e); });
+}
+
 void doc_area::tile() { mdi(this)->tileSubWindows(); }
 void doc_area::cascade() { mdi(this)->cascadeSubWindows(); }
 void doc_area::layout() { mdi(this)->update(); }
@@ -1459,7 +1541,7 @@ item* dialog_builder::build_item(const resources::node& c, kind k, item* parent,
       break;
     }
     case kind::doc_area: {
-      auto* a = new QMdiArea;
+      auto* a = new doc_area_widget;
       a->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       a->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       it = new doc_area;

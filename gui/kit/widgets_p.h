@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QStaticText>
 #include <QStyledItemDelegate>
@@ -28,6 +29,18 @@ class frame_filter : public QObject {
 
  private:
   dialog* d_;
+};
+
+// The main window's document area. Qt's area activates one of its windows
+// again, and so brings it to the front, whenever the main window or the
+// program gains or loses the keyboard (a notice comes and goes, the user
+// turns to another program and back). Here the active window is the one
+// with the keyboard, which need not be the front one: those changes leave
+// the stacking as it was.
+class doc_area_widget : public QMdiArea {
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 };
 
 class field_edit : public QLineEdit {
