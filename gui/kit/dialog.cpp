@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -453,12 +454,14 @@ std::string item::path() const {
   return p;
 }
 
-// The area's own handling of a change, then the windows put back in the
-// order they had.
-template <class F> static bool keeping_stacking(QMdiArea* a, F&& handle) {
-  QList<QPointer<QMdiSubWindow>> before;
-  for (QMdiSubWindow* s : a->subWindowList(QMdiArea::StackingOrder)) before.push_back(s);
-  bool taken = handle();
+// The area's windows bottom to top, and the same order put back (the
+// windows gone since left out).
+static stacking_snapshot stacking_of(QMdiArea* a) {
+  stacking_snapshot v;
+  for (QMdiSubWindow* s : a->subWindowList(QMdiArea::StackingOrder)) v.push_back(s);
+  return v;
+}
+static void put_back(QMdiArea* a, const stacking_snapshot& before) {
   QList<QMdiSubWindow*> now = a->subWindowList(QMdiArea::StackingOrder), kept, moved;
   for (QMdiSubWindow* s : before)
     if (s && now.contains(s)) kept.push_back(s);
@@ -466,6 +469,14 @@ template <class F> static bool keeping_stacking(QMdiArea* a, F&& handle) {
     if (kept.contains(s)) moved.push_back(s);
   if (moved != kept)
     for (QMdiSubWindow* s : kept) s->raise();
+}
+
+// The area's own handling of a change, then the windows put back in the
+// order they had.
+template <class F> static bool keeping_stacking(QMdiArea* a, F&& handle) {
+  stacking_snapshot before = stacking_of(a);
+  bool taken = handle();
+  put_back(a, before);
   return taken;
 }
 
@@ -978,6 +989,7 @@ void doc_area::adopt(dialog* d) {
   QVariant res_size = d->widget_->property("kit_resource_size");
   drop_frame_filter(d->widget_);
   QMdiSubWindow* s = mdi(this)->addSubWindow(d->widget_);
+  static_cast<doc_area_widget*>(w_)->watch(s);
   s->setAttribute(Qt::WA_DeleteOnClose, false);
   if (res_size.isValid()) {
     QSize inner = res_size.toSize();
@@ -1014,12 +1026,39 @@ static bool activation_change(const QEvent* e) {
   }
 }
 
+void doc_area_widget::watch(QMdiSubWindow* s) {
+  // After the area's own handling, which raises the window whose state
+  // changed: the window that was active goes inactive, then this one
+  // becomes the active one.
+  connect(s, &QMdiSubWindow::windowStateChanged, this,
+          [this](Qt::WindowStates, Qt::WindowStates now) {
+            if (restoring_.isEmpty()) return;
+            put_back(this, restoring_);
+            if (now & Qt::WindowActive) restoring_.clear();
+          });
+}
+
 bool doc_area_widget::event(QEvent* e) {
   if (!activation_change(e)) return QMdiArea::event(e);
   return keeping_stacking(this, [&] { return QMdiArea::event(e); });
 }
 
 bool doc_area_widget::eventFilter(QObject* o, QEvent* e) {
+  // The main window, active again, gives the keyboard back to a widget of
+  // one of the windows, which the area then activates at once: that moves
+  // no window. A click or the user moving the keyboard does.
+  if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w && isAncestorOf(w)) {
+      if (e->type() == QEvent::FocusIn &&
+          static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason) {
+        restoring_ = stacking_of(this);
+        QTimer::singleShot(0, this, [this] { restoring_.clear(); });
+      } else {
+        restoring_.clear();
+      }
+    }
+  }
   if (!activation_change(e)) return QMdiArea::eventFilter(o, e);
   return keeping_stacking(this, [&] { return QMdiArea::eventFilter(o, e); });
 }

@@ -239,7 +239,8 @@ TEST_F(GuiLooks, ACommandKeepsTheStackingTheUserChose) {
 // keyboard, as around a notice or when the user turns to another program
 // and back), the windows stay as the user stacked them and the keyboard
 // comes back where it was: the command line, or the palette button the
-// user had moved it to. Typed, from the palette and from a dialog.
+// user had moved it to. Typed (a plain command, a run), from the palette
+// and from a dialog.
 TEST_F(GuiLooks, BusyCommandsKeepTheStackingAndGiveTheKeyboardBack) {
   start();
   load("loop");
@@ -258,7 +259,8 @@ TEST_F(GuiLooks, BusyCommandsKeepTheStackingAndGiveTheKeyboardBack) {
   kit::item* step_button =
       gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button("Palette_Step");
   expect_stacking_kept(
-      chosen, {{"step typed", line, [&] { go_to_stop("step"); }},
+      chosen, {{"display typed", line, [&] { type("display"); }},
+               {"step typed", line, [&] { go_to_stop("step"); }},
                {"a notice", line, [&] { type("load nosuch"); }},
                {"Step on the palette", line,
                 [&] {

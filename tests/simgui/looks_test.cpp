@@ -78,7 +78,7 @@ TEST_F(SimLooks, FirWindowsKeepTheCommandWindowWhole) {
 // and regaining the keyboard, as around a notice or when the user turns to
 // another program and back), and the keyboard comes back where it was:
 // the command line, or the palette button the user had moved it to.
-// Typed, from the palette and from a dialog.
+// Typed (a plain command, a run), from the palette and from a dialog.
 TEST_F(SimLooks, BusyCommandsKeepTheStackingAndGiveTheKeyboardBack) {
   start();
   fir();
@@ -96,7 +96,8 @@ TEST_F(SimLooks, BusyCommandsKeepTheStackingAndGiveTheKeyboardBack) {
     EXPECT_TRUE(until_stopped());
   };
   expect_stacking_kept(
-      chosen, {{"go typed", line,
+      chosen, {{"display typed", line, [&] { type("display"); }},
+               {"go typed", line,
                 [&] {
                   type("go");
                   EXPECT_TRUE(until_stopped());
