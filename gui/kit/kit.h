@@ -249,6 +249,9 @@ class dialog : public object {
   bool is_open() const;
   void raise();  // brings it to the front and shows it
   void destroy();  // deferred; see the lifetime rules at the top
+  // A window of a document area that goes insensitive with the keyboard
+  // leaves it on the main window and takes it back when sensitive again
+  // (so do the main window's items); no other window comes forward.
   void set_sensitive(bool on);
   bool sensitive() const;
   // Input-modal: while open, user input goes to it only; the loop and
@@ -678,6 +681,8 @@ class canvas : public item {
 };
 
 // The main window's document area: windows adopted here live inside it.
+// The main window or the program gaining or losing the keyboard moves none
+// of them.
 class doc_area : public item {
  public:
   void adopt(dialog* d);

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <map>
@@ -84,6 +85,10 @@ struct app_state {
   std::map<std::string, std::unique_ptr<command>> commands;
   responder resp;
   std::vector<modal_record> log;
+  // The keyboard of a widget of the main window or of a window in its
+  // document area that went insensitive: it waits on the main window
+  // until that widget is sensitive again.
+  QPointer<QWidget> parked_focus;
   notice_width_rule notice_rule;
 };
 app_state& app();

@@ -196,6 +196,17 @@ void shots_data_windows() {
   // Where the commands put them: whole in the main window, clear of the
   // Command window, the newest in front.
   shot(hw::gui_main_dialog(), "main-data-windows-opened.png");
+  // The user brings the Memory window in front of the others, then types a
+  // command, steps and types a command refused with a notice: the windows
+  // stay as the user stacked them.
+  if (hw::view_window* m = hw::win_find(hw::WIN_MEMORY, 0, 1)) {
+    m->dialog->raise();
+    type("display pc");
+    type("step");
+    kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
+    type("load nosuch");
+    shot(hw::gui_main_dialog(), "main-memory-in-front-after-commands.png");
+  }
   struct { int kind, number; const char* png; } wins[] = {
       {hw::WIN_WATCH, 1, "watch.png"},     {hw::WIN_REGISTER, 1, "register-core.png"},
       {hw::WIN_REGISTER, 2, "register-ssi.png"}, {hw::WIN_MEMORY, 1, "memory.png"},
