@@ -369,13 +369,6 @@ void dialog::resize(int w, int h) {
   if (widget_) widget_->setProperty("kit_sized", true);
   if (frame()) frame()->resize(std::max(1, w), std::max(1, h));
 }
-void dialog::set_min_size(int w, int h) {
-  if (widget_) widget_->setMinimumSize(w, h);
-}
-void dialog::fit() {
-  if (widget_) widget_->adjustSize();
-  if (sub_) sub_->adjustSize();
-}
 int dialog::grow_height(int dh) {
   QWidget* f = frame();
   if (!f || sub_ || dh <= 0 || f->isMaximized()) return 0;
@@ -535,13 +528,6 @@ bool item::enabled() const {
   return w_ && w_->isEnabled();
 }
 
-void item::set_visible(bool on) {
-  if (kind_ == kit::kind::menu_item) {
-    if (QAction* a = menu_item_action(static_cast<menu_item*>(this))) a->setVisible(on);
-  } else if (w_) {
-    w_->setVisible(on);
-  }
-}
 bool item::visible() const { return w_ ? !w_->isHidden() : true; }
 void item::focus() {
   if (w_) w_->setFocus(Qt::OtherFocusReason);
@@ -650,11 +636,8 @@ int field::int_value() const {
   return ok ? v : 0;
 }
 void field::set_int(int v) { le(this)->setText(QString::number(v)); }
-int field::max_length() const { return le(this)->maxLength(); }
-void field::set_read_only(bool on) { le(this)->setReadOnly(on); }
 int field::cursor() const { return le(this)->cursorPosition(); }
 void field::set_cursor(int pos) { le(this)->setCursorPosition(pos); }
-int field::selection_start() const { return le(this)->selectionStart(); }
 int field::selection_end() const {
   QLineEdit* l = le(this);
   return l->hasSelectedText() ? l->selectionEnd() : l->cursorPosition();
@@ -715,7 +698,6 @@ toggle* choice::toggle_named(const std::string& name) const {
 
 // button
 std::string button::text() const { return ss(ab(this)->text()); }
-void button::set_text(const std::string& t) { ab(this)->setText(qs(t)); }
 bool button::activate() {
   if (!alive() || !enabled()) return false;
   call_hook(on_activate, this);
@@ -751,7 +733,6 @@ style text_view::style_at(int pos) const {
   s.bold = f.fontWeight() >= QFont::Bold;
   return s;
 }
-int text_view::length() const { return te(this)->document()->characterCount() - 1; }
 void text_view::set_cursor_end() {
   QTextCursor c = te(this)->textCursor();
   c.movePosition(QTextCursor::End);
@@ -828,9 +809,6 @@ QSize row_delegate::sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i
 static list_widget* lw(const item* i) { return static_cast<list_widget*>(i->widget()); }
 void list::clear() { lw(this)->clear(); }
 void list::append(const std::string& t) { lw(this)->addItem(qs(t)); }
-void list::remove(int row) {
-  if (row >= 0 && row < count()) delete lw(this)->takeItem(row);
-}
 int list::count() const { return lw(this)->count(); }
 std::string list::text(int row) const {
   QListWidgetItem* i = lw(this)->item(row);
@@ -871,11 +849,6 @@ void list::clear_selection() { lw(this)->clearSelection(); }
 void list::set_row_height(int h) {
   static_cast<row_delegate*>(lw(this)->itemDelegate())->h_ = std::max(1, h);
   lw(this)->doItemsLayout();
-}
-int list::row_height() const {
-  int h = static_cast<row_delegate*>(lw(this)->itemDelegate())->h_;
-  if (h > 0) return h;
-  return lw(this)->count() ? lw(this)->sizeHintForRow(0) : QFontMetrics(lw(this)->font()).height();
 }
 void list::user_click(int row) {
   QListWidgetItem* i = lw(this)->item(row);
@@ -1132,8 +1105,6 @@ bool menu_item::activate() {
   act_->trigger();
   return true;
 }
-menu* menu_item::parent_menu() const { return dynamic_cast<menu*>(parent_); }
-
 std::string menu::title() const {
   QString t = static_cast<QMenu*>(w_)->title();
   t.remove(QRegularExpression("&(?!&)"));

@@ -45,7 +45,7 @@ const resources::node* res_find_item(const resources::node& dlg, const std::stri
 
 struct font::impl {
   QFont qfont;
-  int cw = 1, lh = 1, asc = 1;
+  int cw = 1, lh = 1;
   explicit impl(const QFont& f);
 };
 QFont qfont_of(const font& f);
@@ -64,7 +64,6 @@ struct event_rec : event {
 struct app_state {
   QApplication* qapp = nullptr;
   int* argc = nullptr;
-  std::string program;
   std::unique_ptr<resources> res;
   QSettings* settings = nullptr;
   std::unique_ptr<pref_record> root_pref;

@@ -17,10 +17,8 @@
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
-#include "sim/chip/sim_chip.h"
+#include "sim/chip/emu_setup.h"
 #include "tools/cld_writer.h"
-#include "zelt/debug_port.h"
-#include "zelt/port.h"
 #include "../../gui/tools/shots_over.h"
 
 namespace hw {
@@ -295,10 +293,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("ZELT_CLOCK", "virtual", 1);
-  zelt::emu_exec_time_from_env();
-  // The board link's ports and driver requests reach the emulated board.
-  zelt::port_install_emulated();
-  sim::sim_chip_install();
+  sim::sim_emulated_hardware_setup();
   // A folder of its own with the loop program, and fresh preferences.
   std::string work = out + "/session";
   std::filesystem::create_directories(work);
