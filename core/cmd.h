@@ -69,6 +69,9 @@ void cmd_tokenize(const char* line);
 int cmd_lookup(int pos);
 const cmd_action* cmd_parse_line(char* line, int check_devices);
 void cmd_execute(int dev, char* line);
+// Runs a command text (a breakpoint's x action) as a command line of the
+// device, keeping the parse state of the line that started the run.
+void cmd_run_nested(int dev, const char* command);
 inline void cmd_set_error(const char* text) { status_fail(text); }
 
 // Text of token i in the working (lower-case) or as-typed copy.
