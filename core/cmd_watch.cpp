@@ -17,6 +17,7 @@
 #include "core/watch.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "core/watch_cmd.h"
 
 namespace DSP_NS {
 

@@ -26,6 +26,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "core/dev_life.h"
+#include "core/watch_cmd.h"
 
 namespace DSP_NS {
 

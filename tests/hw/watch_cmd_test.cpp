@@ -17,6 +17,7 @@
 #include "model/device.h"
 #include "process_reset.h"
 #include "core/dev_life.h"
+#include "core/watch_cmd.h"
 
 namespace hw {
 namespace {
