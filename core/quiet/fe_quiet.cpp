@@ -4,8 +4,7 @@
 // without paging memory images out.
 #include <cstdlib>
 
-#include "core/editor.h"
-#include "core/fe.h"
+#include "base/fe.h"
 
 namespace DSP_NS {
 

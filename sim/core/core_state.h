@@ -21,7 +21,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 #if !DSP_SIM
 #error "the simulator engine is built into the simulator configuration only"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "core/alloc.h"
+#include "base/mem_page.h"
 #include "model/access.h"
 #include "sim/core/core_regs.h"
 #include "sim/periph/periph_emi.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "isa/dis.h"
 #include "model/device.h"
 #include "model/devtype.h"

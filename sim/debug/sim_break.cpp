@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
+#include "core/cmd.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/prof_hooks.h"
 #include "core/run.h"
-#include "core/session.h"
 #include "core/step.h"
 #include "model/device.h"
 #include "model/regs.h"
@@ -565,7 +566,7 @@ void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
       stream_flush_outputs();
       // A stop like any other: the frames are those of where it stands.
       cdb_frames_free_all();
-      brk_run_command(n, b->command);
+      cmd_run_nested(n, b->command);
       sim_break_list_changed();
       // The command may have opened or closed streams of any device.
       for (int k = 0; k < DEV_LIMIT; k++)

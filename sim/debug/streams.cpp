@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/fe.h"
+#include "base/fe.h"
+#include "base/rmap.h"
+#include "base/session.h"
+#include "base/alloc.h"
 #include "core/fmt.h"
-#include "core/rmap.h"
-#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/core/memory.h"

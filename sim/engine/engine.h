@@ -12,9 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/config.h"
-#include "core/dbg_state.h"
-#include "core/dsp_value.h"
+#include "base/config.h"
+#include "base/dbg_state.h"
+#include "base/dsp_value.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "sim/core/core_state.h"

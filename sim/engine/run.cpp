@@ -6,11 +6,12 @@
 // runs, the GUI simulator one batch per posted event.
 #include <cstdio>
 
+#include "base/fe.h"
 #include "cdb/cdb.h"
-#include "core/fe.h"
 #include "core/run.h"
 #include "sim/debug/streams.h"
 #include "sim/engine/engine.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

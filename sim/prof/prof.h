@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "core/prof_hooks.h"
 #include "sim/core/isa_desc.h"
 

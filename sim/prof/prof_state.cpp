@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/editor.h"
-#include "core/fe.h"
+#include "base/fe.h"
+#include "base/paths.h"
+#include "cmd/file_mode.h"
+#include "base/alloc.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"
