@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 #include "bench/bench_device.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/entry.h"
 #include "zelt/debug_port.h"
 #include "core/dev_life.h"

@@ -9,7 +9,7 @@
 
 #include <cstdio>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/console/console.h"
 #include "model/device.h"
 #include "sim/core/core_regs.h"

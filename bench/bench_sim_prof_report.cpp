@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/console/console.h"
 #include "core/asm.h"
 #include "model/access.h"

@@ -11,7 +11,7 @@
 
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/fmt.h"
 #include "model/device.h"
 

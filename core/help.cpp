@@ -11,7 +11,7 @@
 #include "base/fe.h"
 #include "base/session.h"
 #include "cdb/cdb.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "model/device.h"
 #include "model/regs.h"
 

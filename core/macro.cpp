@@ -8,7 +8,7 @@
 #include "base/paths.h"
 #include "base/session.h"
 #include "base/alloc.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/editor.h"
 #include "model/device.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/fe.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/editor.h"
 #include "gui/gui.h"
 #include "model/device.h"

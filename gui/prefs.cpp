@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/fe.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/editor.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"

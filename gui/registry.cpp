@@ -12,7 +12,7 @@
 #include "base/fe.h"
 #include "base/paths.h"
 #include "core/brk.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/editor.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/fe.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/editor.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"

@@ -7,7 +7,7 @@
 
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/entry.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"

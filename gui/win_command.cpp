@@ -9,8 +9,8 @@
 
 #include "base/dbg_state.h"
 #include "base/fe.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "core/editor.h"
 #include "core/help.h"
 #include "gui/cmdline.h"

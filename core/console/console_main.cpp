@@ -6,7 +6,7 @@
 
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/console/console.h"
 #include "core/editor.h"
 #include "core/entry.h"

@@ -13,7 +13,7 @@
 #include "base/fe.h"
 #include "base/session.h"
 #include "cdb/cdb.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/console/console.h"
 #include "core/help.h"
 #include "model/device.h"

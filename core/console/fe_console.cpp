@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "cdb/cdb.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/console/console.h"
 #include "base/dbg_state.h"
 #include "core/editor.h"

@@ -23,8 +23,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/cmd.h"
-#include "core/cmd_settings.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_settings.h"
 #include "core/editor.h"
 #include "core/entry.h"
 #include "fuzz/fuzz_env.h"

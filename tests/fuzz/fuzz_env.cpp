@@ -8,7 +8,7 @@
 
 #include "base/paths.h"
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/entry.h"
 #include "core/lod.h"
 #include "hw/board_ready.h"

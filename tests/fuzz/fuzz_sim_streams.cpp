@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/dbg_state.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/entry.h"
 #include "fuzz/fuzz_util.h"
 #include "model/access.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "base/config.h"
 #include "core/entry.h"
 #include "base/session.h"

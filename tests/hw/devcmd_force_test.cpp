@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/console/console.h"
 #include "base/dbg_state.h"
 #include "core/entry.h"

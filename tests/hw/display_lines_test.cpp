@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/console/console.h"
 #include "core/entry.h"
 #include "core/fmt.h"

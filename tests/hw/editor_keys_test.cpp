@@ -5,7 +5,7 @@
 
 #include "base/fe.h"
 #include "cmd/file_mode.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/editor.h"
 #include "tests/hw/fe_fixture.h"
 

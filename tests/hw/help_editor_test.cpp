@@ -1,7 +1,7 @@
 // '?' on the command line: the page of the command typed, else the list.
 #include <string>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/editor.h"
 #include "tests/hw/fe_fixture.h"
 

@@ -11,7 +11,7 @@
 #include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/brk.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/entry.h"
 #include "core/help.h"
 #include "help_examples.h"

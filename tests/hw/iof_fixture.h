@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/entry.h"
 #include "core/io_file.h"
 #include "base/session.h"

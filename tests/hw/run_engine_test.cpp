@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/brk.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/entry.h"
 #include "core/run.h"
 #include "base/session.h"

@@ -11,7 +11,7 @@
 
 #include "base/session.h"
 #include "base/alloc.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/entry.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cdb/cdb.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/help.h"
 #include "help_examples.h"
 #include "model/devtype.h"

@@ -12,7 +12,7 @@
 
 #include "base/dbg_state.h"
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/console/console.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"

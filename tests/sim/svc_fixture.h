@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/console/console.h"
 #include "core/entry.h"
 #include "base/session.h"

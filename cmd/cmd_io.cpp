@@ -14,9 +14,9 @@
 #include "base/session.h"
 #include "cmd/file_mode.h"
 #include "base/alloc.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "core/io_file.h"
 #include "model/device.h"
 

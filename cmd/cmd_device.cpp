@@ -7,8 +7,8 @@
 
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"

@@ -9,9 +9,9 @@
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "model/device.h"
 
 namespace DSP_NS {

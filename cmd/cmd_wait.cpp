@@ -2,9 +2,9 @@
 // or until the listed devices stop, servicing their stops meanwhile.
 #include <cstring>
 
-#include "core/cmd.h"
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "base/fe.h"
 #include "core/run.h"
 #include "base/session.h"

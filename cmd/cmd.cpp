@@ -1,6 +1,6 @@
 // Tokenizer, command lookup, line parsing with device lists, and execution
 // of one line on one device.
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 
 #include <cctype>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd_args.h"
 #include "core/editor.h"
 #include "core/expr.h"
 #include "core/run.h"

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "core/help.h"
 #include "model/device.h"
 #include "model/regs.h"

@@ -10,9 +10,9 @@
 #include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
 #include "cdb/coff.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "model/device.h"
 
 namespace DSP_NS {

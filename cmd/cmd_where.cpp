@@ -5,8 +5,8 @@
 
 #include "base/dbg_state.h"
 #include "cdb/cdb.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -1,6 +1,6 @@
 // Session settings commands: the logs, paging, radixes, paths, the C library
 // service's streams, the shell and quit.
-#include "core/cmd_settings.h"
+#include "cmd/cmd_settings.h"
 
 #include <spawn.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 
 #include "base/alloc.h"
 #include "base/mem_page.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd_args.h"
 #include "core/editor.h"
 #include "base/rmap.h"
 #include "base/fe.h"

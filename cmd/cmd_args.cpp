@@ -1,12 +1,12 @@
 // Operand recognisers that need no expression evaluation, the keyword tables
 // and the text helpers of the command language.
-#include "core/cmd_args.h"
+#include "cmd/cmd_args.h"
 
 #include <cctype>
 #include <cstring>
 
 #include "core/brk_kinds.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "model/device.h"
 
 namespace DSP_NS {

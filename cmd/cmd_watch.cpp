@@ -10,14 +10,14 @@
 #include "cdb/cdb.h"
 #include "base/alloc.h"
 #include "core/arith.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "core/expr.h"
 #include "core/fmt.h"
 #include "core/watch.h"
 #include "model/device.h"
 #include "model/regs.h"
-#include "core/watch_cmd.h"
+#include "cmd/watch_cmd.h"
 
 namespace DSP_NS {
 

@@ -2,7 +2,7 @@
 // system and quit. Each recogniser reads the parse state and returns one of
 // its command's actions, or null with the error text and column set.
 #pragma once
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 
 namespace DSP_NS {
 

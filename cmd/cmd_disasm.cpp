@@ -4,9 +4,9 @@
 
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "core/fmt.h"
 #include "model/device.h"
 

@@ -7,8 +7,8 @@
 
 #include "cdb/cdb.h"
 #include "core/arith.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "core/expr.h"
 #include "core/asm.h"
 #include "model/device.h"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "cdb/cdb.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "base/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"

@@ -1,7 +1,7 @@
 // Recognisers of every command: each reads the parse state and returns one of
 // its command's actions, or null with the error text and column set.
 #pragma once
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 
 namespace DSP_NS {
 const cmd_action* cmd_asm_recognise();
