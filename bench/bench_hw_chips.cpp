@@ -11,7 +11,7 @@
 
 #include "bench/bench_device.h"
 #include "cmd/cmd.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "zelt/debug_port.h"
 #include "core/dev_life.h"
 

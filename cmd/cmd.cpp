@@ -10,12 +10,12 @@
 #include "base/fe.h"
 #include "base/session.h"
 #include "cmd/cmd_args.h"
-#include "core/editor.h"
 #include "core/expr.h"
 #include "core/run.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "core/dev_life.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

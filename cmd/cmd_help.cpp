@@ -5,7 +5,7 @@
 
 #include "cmd/cmd_args.h"
 #include "cmd/cmd_recognisers.h"
-#include "core/help.h"
+#include "cmd/help.h"
 #include "model/device.h"
 #include "model/regs.h"
 

@@ -15,7 +15,6 @@
 #include "base/alloc.h"
 #include "base/mem_page.h"
 #include "cmd/cmd_args.h"
-#include "core/editor.h"
 #include "base/rmap.h"
 #include "base/fe.h"
 #include "core/lod.h"
@@ -27,6 +26,7 @@
 #include "base/paths.h"
 #include "cmd/file_mode.h"
 #include "core/dev_life.h"
+#include "cmd/macro.h"
 
 extern char** environ;
 

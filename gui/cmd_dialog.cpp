@@ -10,10 +10,11 @@
 
 #include "base/fe.h"
 #include "cmd/cmd.h"
-#include "core/editor.h"
+#include "cmd/editor.h"
 #include "gui/gui.h"
 #include "model/device.h"
 #include "core/dev_life.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

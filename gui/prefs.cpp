@@ -11,7 +11,7 @@
 
 #include "base/fe.h"
 #include "cmd/cmd.h"
-#include "core/editor.h"
+#include "cmd/editor.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

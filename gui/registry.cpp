@@ -13,7 +13,7 @@
 #include "base/paths.h"
 #include "core/brk.h"
 #include "cmd/cmd.h"
-#include "core/editor.h"
+#include "cmd/editor.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"

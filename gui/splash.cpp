@@ -8,12 +8,12 @@
 
 #include "base/fe.h"
 #include "cmd/cmd.h"
-#include "core/editor.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

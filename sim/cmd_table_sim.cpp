@@ -4,7 +4,7 @@
 // matches and the help listing.
 #include "cmd/cmd.h"
 #include "cmd/cmd_recognisers.h"
-#include "core/help_text.h"
+#include "cmd/help_text.h"
 
 namespace DSP_NS {
 

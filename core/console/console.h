@@ -13,6 +13,10 @@ namespace DSP_NS {
 // input and session lines go to standard output, markup rendered as text.
 extern int con_plain;
 
+// The line editor inserts (0) or overwrites (1) what is typed; a key
+// toggles it.
+extern int ses_overwrite;
+
 // Defined by the console loop: standard input has ended; it runs the line
 // "quit" so that logs close and the process ends with status 0.
 void console_end_of_input();

@@ -8,10 +8,11 @@
 #include "base/session.h"
 #include "cmd/cmd.h"
 #include "core/console/console.h"
-#include "core/editor.h"
-#include "core/entry.h"
+#include "cmd/editor.h"
+#include "cmd/entry.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

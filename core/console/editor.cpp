@@ -3,8 +3,8 @@
 // completion, hints, help on '?', session scrolling), the field editor, the
 // existing-file question, and the drawing of the prompt, the error line and
 // the help line. The prompt's text, the hints, completion and the history
-// are the core's (core/editor.cpp).
-#include "core/editor.h"
+// are the command language's (cmd/editor.cpp).
+#include "cmd/editor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,8 +15,9 @@
 #include "cdb/cdb.h"
 #include "cmd/cmd.h"
 #include "core/console/console.h"
-#include "core/help.h"
+#include "cmd/help.h"
 #include "model/device.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

@@ -9,12 +9,12 @@
 #include "cmd/cmd.h"
 #include "core/console/console.h"
 #include "base/dbg_state.h"
-#include "core/editor.h"
 #include "base/fe.h"
 #include "core/run.h"
 #include "base/session.h"
 #include "platform/term.h"
 #include "model/device.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

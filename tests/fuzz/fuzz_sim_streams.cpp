@@ -14,7 +14,7 @@
 
 #include "base/dbg_state.h"
 #include "cmd/cmd.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "fuzz/fuzz_util.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -10,7 +10,7 @@
 
 #include "cmd/cmd.h"
 #include "base/config.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "base/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"

@@ -11,7 +11,7 @@
 
 #include "cmd/cmd.h"
 #include "core/console/console.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "core/fmt.h"
 #include "base/rmap.h"
 #include "base/session.h"

@@ -6,8 +6,9 @@
 #include "base/fe.h"
 #include "cmd/file_mode.h"
 #include "cmd/cmd.h"
-#include "core/editor.h"
+#include "cmd/editor.h"
 #include "tests/hw/fe_fixture.h"
+#include "core/console/console.h"
 
 namespace hw {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "cmd/cmd.h"
-#include "core/editor.h"
+#include "cmd/editor.h"
 #include "tests/hw/fe_fixture.h"
 
 namespace hw {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "core/io_file.h"
 #include "base/session.h"
 #include "hw/board_ready.h"

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 
 #include "core/console/console.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "hw/iof_fixture.h"
 #include "platform/term.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/brk.h"
 #include "cmd/cmd.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "core/run.h"
 #include "base/session.h"
 #include "hw/board_ready.h"

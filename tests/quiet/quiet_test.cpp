@@ -12,7 +12,7 @@
 #include "base/session.h"
 #include "base/alloc.h"
 #include "cmd/cmd.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "process_reset.h"

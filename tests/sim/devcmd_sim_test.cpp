@@ -11,7 +11,7 @@
 #include "base/session.h"
 #include "cmd/cmd.h"
 #include "core/console/console.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "model/device.h"
 #include "process_reset.h"
 #include "core/dev_life.h"

@@ -11,7 +11,7 @@
 
 #include "cdb/cdb.h"
 #include "cmd/cmd.h"
-#include "core/help.h"
+#include "cmd/help.h"
 #include "help_examples.h"
 #include "model/devtype.h"
 

@@ -29,7 +29,7 @@
 #include "base/session.h"
 #include "cmd/cmd.h"
 #include "core/console/console.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "core/asm.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"

@@ -12,7 +12,7 @@
 
 #include "cmd/cmd.h"
 #include "core/console/console.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "base/session.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -2,11 +2,11 @@
 // the global topics and the topics of the built-in device types. The forms
 // quoted on a page follow the configuration's own syntax lines: the hardware
 // debuggers take a device prefix, the simulator does not.
-#include "core/help_text.h"
+#include "cmd/help_text.h"
 
 #include <cstdio>
 
-#include "core/help.h"
+#include "cmd/help.h"
 #include "model/device.h"
 
 namespace DSP_NS {

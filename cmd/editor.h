@@ -1,13 +1,9 @@
-// Reading command lines: the line editor with history and hints, field
-// editing, the existing-file choice, command files and file search. The
-// line editor's half that needs no screen is the core's (core/editor.cpp);
-// its keys and drawing belong to the front end (the console's is
-// core/console/editor.cpp), and every front end defines the hooks marked
-// below.
+// Reading command lines: the line editor with history and hints. The line
+// editor's half that needs no screen is the command language's
+// (cmd/editor.cpp); its keys and drawing belong to the front end (the
+// console's is cmd/console/editor.cpp), and every front end defines the hooks
+// marked below. Command files: cmd/macro.h.
 #pragma once
-#include <cstddef>
-#include <cstdio>
-
 #include "base/config.h"
 
 namespace DSP_NS {
@@ -49,30 +45,5 @@ void cmd_history_push();
 const char* cmd_history_entry(int i);
 // The history emptied, the prompt and the hints as at the start.
 void ses_edit_reset();
-extern int ses_overwrite;
-
-// Command files.
-extern int macro_running;
-// How an input line becomes a command line, for command files and for
-// standard input in plain mode alike: leading white space is skipped, then
-// printable characters and tabs are kept, at most size - 1 of them; a line
-// with more is marked too long (a command line is never run cut short). Fed
-// the characters of one line, without its newline.
-struct cmd_line_cut {
-  char* line;
-  size_t size;
-  size_t n = 0;
-  bool started = false;
-  bool too_long = false;
-  cmd_line_cut(char* buf, size_t buf_size);
-  void put(int c);
-};
-// The refusal of a line longer than a command line may be.
-extern const char* const cmd_line_too_long_text;
-void cmd_macro_start(char* line);
-int cmd_macro_run(int dev, char* line);
-int cmd_macro_push(const char* path);
-void cmd_macro_pop();
-void cmd_macro_abort_all();
 
 }  // namespace DSP_NS

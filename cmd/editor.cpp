@@ -3,7 +3,7 @@
 // name and the history. Every front end's line editor (the console's keys,
 // a GUI's command window) works through these, and shows their texts
 // through its hooks.
-#include "core/editor.h"
+#include "cmd/editor.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/entry.h"
+#include "cmd/entry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -11,12 +11,13 @@
 #include "base/mem_page.h"
 #include "cmd/cmd.h"
 #include "cmd/cmd_settings.h"
-#include "core/editor.h"
+#include "cmd/editor.h"
 #include "core/lod.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"
 #include "core/dev_life.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

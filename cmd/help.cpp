@@ -1,7 +1,7 @@
 // The help command's pages and listings: the command list, topic pages and
 // the listings built from the device model. Everything is printed into the
 // session and kept out of the command log.
-#include "core/help.h"
+#include "cmd/help.h"
 
 #include <algorithm>
 #include <cctype>

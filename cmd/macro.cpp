@@ -9,8 +9,9 @@
 #include "base/session.h"
 #include "base/alloc.h"
 #include "cmd/cmd.h"
-#include "core/editor.h"
+#include "cmd/editor.h"
 #include "model/device.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 
