@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "model/device.h"
 #include "sim/core/core_regs.h"
 #include "sim/core/memory.h"

@@ -12,7 +12,7 @@
 
 #include "base/session.h"
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"

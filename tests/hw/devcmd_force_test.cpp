@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "base/dbg_state.h"
 #include "cmd/entry.h"
 #include "base/session.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "cmd/entry.h"
 #include "core/fmt.h"
 #include "base/rmap.h"

@@ -8,7 +8,7 @@
 #include "cmd/cmd.h"
 #include "cmd/editor.h"
 #include "tests/hw/fe_fixture.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 
 namespace hw {
 namespace {

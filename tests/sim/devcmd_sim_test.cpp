@@ -10,7 +10,7 @@
 #include "base/dbg_state.h"
 #include "base/session.h"
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "cmd/entry.h"
 #include "model/device.h"
 #include "process_reset.h"

@@ -13,7 +13,7 @@
 #include "base/dbg_state.h"
 #include "base/session.h"
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"

@@ -28,7 +28,7 @@
 #include "base/dbg_state.h"
 #include "base/session.h"
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "cmd/entry.h"
 #include "core/asm.h"
 #include "model/device.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "cmd/entry.h"
 #include "base/session.h"
 #include "model/access.h"

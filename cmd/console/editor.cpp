@@ -14,7 +14,7 @@
 #include "base/session.h"
 #include "cdb/cdb.h"
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "cmd/help.h"
 #include "model/device.h"
 #include "cmd/macro.h"

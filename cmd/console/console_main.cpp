@@ -7,7 +7,7 @@
 #include "base/fe.h"
 #include "base/session.h"
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "cmd/editor.h"
 #include "cmd/entry.h"
 #include "model/device.h"

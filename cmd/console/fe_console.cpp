@@ -7,7 +7,7 @@
 
 #include "cdb/cdb.h"
 #include "cmd/cmd.h"
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "core/run.h"
