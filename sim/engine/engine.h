@@ -470,6 +470,21 @@ struct sim_chip_hook_record {
 extern const sim_chip_hook_record* sim_chip_hooks;
 extern void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int write);
 
+// The engine's fast paths, each on while its bit is set (all by default).
+// Each does what the clock-by-clock engine would do, in fewer steps, and
+// only where nothing could tell the difference; a differential test runs
+// the same programs with them off and compares the state at every batch
+// end and stop.
+enum : uint32_t {
+  SIM_FAST_ALL = ~0u,
+};
+extern uint32_t sim_fast;
+// Called at the end of every batch of the run drivers (sim_run_slice,
+// sim_run_alone) with the devices' state brought up to date; stopped is 1
+// when the run ended there. Null: nothing looks. The differential test's
+// look at the state.
+extern void (*sim_batch_observer)(int stopped);
+
 // Stand-ins of pieces still to come, each its own file (*_seam.cpp): the
 // instruction stage of the core, the breakpoints' evaluation, the streams.
 void core_clock(sim_device& d);

@@ -82,10 +82,14 @@ bool stop_rule(const clock_list& l) {
 
 }  // namespace
 
+uint32_t sim_fast = SIM_FAST_ALL;
+void (*sim_batch_observer)(int stopped) = nullptr;
+
 int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
   if (!runs(cur_device)) {
     // The current device stopped (or went) between two slices.
     end_run();
+    if (sim_batch_observer) sim_batch_observer(1);
     return 0;
   }
   const int mode = dbg_state_table[cur_device]->run_mode;
@@ -145,10 +149,12 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
   }
   if (stopped) {
     end_run();
+    if (sim_batch_observer) sim_batch_observer(1);
     return 0;
   }
   stream_flush_outputs();
   dev_make_current(cur_device);
+  if (sim_batch_observer) sim_batch_observer(0);
   return 1;
 }
 
@@ -167,6 +173,7 @@ int sim_run_alone(int n, int budget) {
     if (generation != sim_device_generation || !st->running) break;
   }
   stream_flush_outputs();
+  if (sim_batch_observer) sim_batch_observer(!dev_defined(n) || !dbg_state_table[n]->running);
   return done;
 }
 
