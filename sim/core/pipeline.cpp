@@ -1139,6 +1139,44 @@ bool hold(sim_device& d) {
 
 }  // namespace
 
+namespace {
+
+// The first clock of an instruction cycle after its begin: the cycle's
+// external accesses take the bus one after the other.
+void first_clock(sim_device& d, bool begun) {
+  uint32_t* w = d.core;
+  if (begun) {
+    uint32_t i = w[CS_PIPE_CYCLE];
+    w[CS_PIPE_EXT_PEND_P] = ((w[CS_PIPE_FETCHES] >> i) & 1) && w[CS_PIPE_PC_EXT];
+    bool last = i + 1 >= w[CS_PIPE_CYCLES];
+    uint32_t data = last ? w[CS_PIPE_DATA_EXT] : 0;
+    w[CS_PIPE_EXT_PEND_X] = (data & EXT_X) != 0;
+    w[CS_PIPE_EXT_PEND_Y] = (data & EXT_Y) != 0;
+    if (data & EXT_P) w[CS_PIPE_EXT_PEND_P] = 1;
+  }
+  // The external access of this cycle: X, else Y, else P.
+  uint32_t bus = 0;
+  if (w[CS_PIPE_EXT_PEND_X]) {
+    bus = EXT_X;
+    w[CS_PIPE_EXT_PEND_X] = 0;
+  } else if (w[CS_PIPE_EXT_PEND_Y]) {
+    bus = EXT_Y;
+    w[CS_PIPE_EXT_PEND_Y] = 0;
+  } else if (w[CS_PIPE_EXT_PEND_P]) {
+    bus = EXT_P;
+    w[CS_PIPE_EXT_PEND_P] = 0;
+  }
+  w[CS_PIPE_EXT_NOW] = bus;
+  w[CS_PIPE_WAIT_COUNT] = bus ? wait_states(w, bus) : 0;
+  w[CS_PIPE_CONTENTION] =
+      (w[CS_PIPE_EXT_PEND_X] | w[CS_PIPE_EXT_PEND_Y] | w[CS_PIPE_EXT_PEND_P]) != 0;
+  // Another external access waits for the bus: a clock with contention.
+  if (w[CS_PIPE_CONTENTION]) bus_event(d, "cont");
+  d.sig[SIG_PHASE] = PHASE_SECOND;
+}
+
+}  // namespace
+
 void core_clock(sim_device& d) {
   uint32_t* w = d.core;
   if (d.sig[SIG_RESET]) {
@@ -1164,39 +1202,39 @@ void core_clock(sim_device& d) {
       if (++w[CS_PIPE_CYCLE] >= w[CS_PIPE_CYCLES]) complete_instruction(d);
       break;
     default: {
-      if (!w[CS_PIPE_CONTENTION]) {
-        if (w[CS_PIPE_NEW_INSTR] && !begin_instruction(d)) return;
-        uint32_t i = w[CS_PIPE_CYCLE];
-        w[CS_PIPE_EXT_PEND_P] = ((w[CS_PIPE_FETCHES] >> i) & 1) && w[CS_PIPE_PC_EXT];
-        bool last = i + 1 >= w[CS_PIPE_CYCLES];
-        uint32_t data = last ? w[CS_PIPE_DATA_EXT] : 0;
-        w[CS_PIPE_EXT_PEND_X] = (data & EXT_X) != 0;
-        w[CS_PIPE_EXT_PEND_Y] = (data & EXT_Y) != 0;
-        if (data & EXT_P) w[CS_PIPE_EXT_PEND_P] = 1;
-      }
-      // The external access of this cycle: X, else Y, else P.
-      uint32_t bus = 0;
-      if (w[CS_PIPE_EXT_PEND_X]) {
-        bus = EXT_X;
-        w[CS_PIPE_EXT_PEND_X] = 0;
-      } else if (w[CS_PIPE_EXT_PEND_Y]) {
-        bus = EXT_Y;
-        w[CS_PIPE_EXT_PEND_Y] = 0;
-      } else if (w[CS_PIPE_EXT_PEND_P]) {
-        bus = EXT_P;
-        w[CS_PIPE_EXT_PEND_P] = 0;
-      }
-      w[CS_PIPE_EXT_NOW] = bus;
-      w[CS_PIPE_WAIT_COUNT] = bus ? wait_states(w, bus) : 0;
-      w[CS_PIPE_CONTENTION] =
-          (w[CS_PIPE_EXT_PEND_X] | w[CS_PIPE_EXT_PEND_Y] | w[CS_PIPE_EXT_PEND_P]) != 0;
-      // Another external access waits for the bus: a clock with contention.
-      if (w[CS_PIPE_CONTENTION]) bus_event(d, "cont");
-      *phase = PHASE_SECOND;
+      bool begun = !w[CS_PIPE_CONTENTION];
+      if (begun && w[CS_PIPE_NEW_INSTR] && !begin_instruction(d)) return;
+      first_clock(d, begun);
       break;
     }
   }
   core_end_cycle_pins(d);
+}
+
+int core_begin_fused(sim_device& d) {
+  uint32_t* w = d.core;
+  if (!begin_instruction(d)) return -1;
+  // Internal words and data, nothing held: the cycles run out unwatched.
+  // The lines are seen as the clock sees them at its end; with them as they
+  // are, the later clocks of the instruction see nothing new.
+  bool runs_out = !w[CS_PIPE_HOLD] && !w[CS_PIPE_DATA_EXT] && !w[CS_PIPE_PC_EXT];
+  if (runs_out) core_end_cycle_pins(d);
+  if (runs_out && !d.sig[SIG_RESET]) return int(2 * w[CS_PIPE_CYCLES]);
+  first_clock(d, true);
+  if (!runs_out) core_end_cycle_pins(d);
+  return 0;
+}
+
+void core_begin_rest(sim_device& d) { first_clock(d, true); }
+
+void core_complete_fused(sim_device& d) {
+  uint32_t* w = d.core;
+  // What the cycles of an internal instruction leave behind them.
+  w[CS_PIPE_EXT_PEND_P] = w[CS_PIPE_EXT_PEND_X] = w[CS_PIPE_EXT_PEND_Y] = 0;
+  w[CS_PIPE_EXT_NOW] = w[CS_PIPE_WAIT_COUNT] = w[CS_PIPE_CONTENTION] = 0;
+  w[CS_PIPE_CYCLE] = w[CS_PIPE_CYCLES];
+  d.sig[SIG_PHASE] = PHASE_FIRST;
+  complete_instruction(d);
 }
 
 void core_boundary(sim_device& d) {

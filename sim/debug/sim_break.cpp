@@ -548,6 +548,12 @@ bool sim_break_fast = true;
 
 void sim_break_list_changed() { list_epoch++; }
 
+bool sim_break_boundary_only(sim_device& d) {
+  if (!d.st->break_head) return true;
+  const break_plan* p = plan_of(d);
+  return p && !p->every_clock && !p->on_pc_write;
+}
+
 void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
   dbg_state* st = d.st;
   bool awaited = b->number == st->run_stop_break || (b->action == BRK_ACT_H && st->run_stop_break == 0);
@@ -566,6 +572,7 @@ void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
       // A stop like any other: the frames are those of where it stands.
       cdb_frames_free_all();
       brk_run_command(n, b->command);
+      sim_world_epoch++;
       sim_break_list_changed();
       // The command may have opened or closed streams of any device.
       for (int k = 0; k < DEV_LIMIT; k++)

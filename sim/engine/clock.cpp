@@ -3,7 +3,11 @@
 // history, the cycle count, the stop evaluation, the profiler, the stop.
 #include <cstring>
 
+#include "core/run.h"
+#include "core/session.h"
+#include "sim/core/core_regs.h"
 #include "sim/core/count.h"
+#include "sim/debug/sim_break.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"
 
@@ -13,11 +17,15 @@ namespace {
 
 // The device becomes the current one: what the models' slots and the
 // commands run from a breakpoint see.
-inline void sim_clock_phase0(sim_device& d) {
+inline void make_current(sim_device& d) {
   cur_inst = d.inst;
   cur_type = d.type;
   cur_ext = d.ext;
   cur_state = d.st;
+}
+
+// Phase 0 up to the core's step.
+inline void phase0_inputs(sim_device& d) {
   d.st->running = 1;
   // A model given values by its input streams in this clock does not sleep
   // through it. Pins the streams write wake their watchers as they are
@@ -25,6 +33,11 @@ inline void sim_clock_phase0(sim_device& d) {
   d.asleep &= ~d.stream_wakers;
   if (d.clock_inputs) stream_service_inputs(d);
   if (prof_live) prof_sample(d);
+}
+
+inline void sim_clock_phase0(sim_device& d) {
+  make_current(d);
+  phase0_inputs(d);
   d.core_step(d, *d.core_group);
 }
 
@@ -58,11 +71,8 @@ __attribute__((noinline)) bool sim_clock_halted(sim_device& d) {
   return true;
 }
 
-inline void sim_clock_phase3(sim_device& d, int n) {
-  if (d.ticks >= d.wake_tick) {
-    sim_step_nap_over(d);
-    if (sim_clock_halted(d)) return;
-  }
+// The steps of phase 3: the peripherals in group order.
+inline void phase3_steps(sim_device& d) {
   // A step may wake a later group or put itself to sleep: asleep is read
   // again for each. The counter group's step, in every model's list and
   // run every clock, is taken in without the call through the list.
@@ -79,6 +89,11 @@ inline void sim_clock_phase3(sim_device& d, int n) {
         else s->fn(d, *s->g);
       }
   }
+}
+
+// Phase 3 after the steps: pin outputs, pin history, the cycle count, the
+// stop evaluation, the profiler, the stop.
+inline void phase3_tail(sim_device& d, int n) {
   d.ticks++;
   if (d.inst->flags & SIM_ST_DONE) core_boundary(d);
   if (d.pin_outputs) stream_output_pins(d);
@@ -107,7 +122,103 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   }
 }
 
+inline void sim_clock_phase3(sim_device& d, int n) {
+  if (d.ticks >= d.wake_tick) {
+    sim_step_nap_over(d);
+    if (sim_clock_halted(d)) return;
+  }
+  phase3_steps(d);
+  phase3_tail(d, n);
+}
+
+// ---- fused instructions ----
+
+// Clocks k = 0 to L-2 of a fused instruction of L clocks, after its begin:
+// the counter group's steps (the only step awake), the clock counts, and
+// the stop checks off the boundary, which come to clearing the pc-written
+// flag and counting a step of cycles down.
+inline void fused_middle(sim_device& d, int L) {
+  device_inst* inst = d.inst;
+  const uint32_t cyc0 = inst->cyc;
+  if (d.count_group) {
+    // Each counter step shows the cycle count before its clock's increment
+    // and inverts the clock line; only the last one shown stays.
+    inst->cyc = cyc0 + uint32_t(L) - 2;
+    count_step(d, *d.count_group);
+    d.sig[SIG_CLOCK] ^= uint32_t(L) & 1;
+  }
+  inst->cyc = cyc0 + uint32_t(L) - 1;
+  d.ticks += uint64_t(L) - 1;
+  inst->flags &= ~SIM_ST_PC;
+  dbg_state* st = d.st;
+  if (st->run_mode == RUN_STEP_CYCLES && st->run_count > 0)
+    st->run_count = st->run_count > L - 1 ? st->run_count - (L - 1) : 0;
+}
+
+// Whether the device's clocks in [cyc + 1, cyc + L - 1] reach a multiple
+// of 1000, where a status line is shown.
+inline bool thousand_inside(uint32_t cyc, int L) {
+  return (cyc % 1000) + uint32_t(L) - 1 >= 1000;
+}
+
 }  // namespace
+
+uint32_t sim_clock_needs(sim_device& d) {
+  uint32_t needs = 0;
+  if (!(sim_fast & SIM_FAST_FUSE)) needs |= SIM_NEED_OFF;
+  if (d.clock_inputs || d.pin_outputs || d.stream_wakers) needs |= SIM_NEED_STREAMS;
+  if (!sim_break_boundary_only(d)) needs |= SIM_NEED_BREAK;
+  int mode = d.st->run_mode;
+  if (mode != RUN_GO && mode != RUN_STEP && mode != RUN_STEP_CYCLES) needs |= SIM_NEED_MODE;
+  if (d.core_step != core_step) needs |= SIM_NEED_STEPS;
+  // Every peripheral step can sleep, and the counter group's, which runs in
+  // every clock, is made by the fused instruction itself.
+  d.fuse_sleepers = 0;
+  d.count_group = nullptr;
+  for (int k = 0; k < d.step_count; k++) {
+    const sim_step& s = d.steps[k];
+    if (s.fn == count_step && !d.count_group) {
+      d.count_group = s.g;
+      continue;
+    }
+    if (!s.bit || s.g == d.core_group || !sim_skip_idle) needs |= SIM_NEED_STEPS;
+    d.fuse_sleepers |= s.bit;
+  }
+  d.clock_needs = needs;
+  return needs;
+}
+
+int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
+  if (__builtin_expect(cur_inst != d.inst || cur_state != d.st, 0)) make_current(d);
+  if (!core_before_instruction(d) || ses_interrupt_request.load(std::memory_order_relaxed)) {
+    sim_clock_engine(d, n);
+    return 1;
+  }
+  phase0_inputs(d);
+  int L = core_begin_fused(d);
+  if (L == 0 || L < 0) {
+    // Made as an ordinary clock, or halted before a debug instruction.
+    sim_clock_phase1(d);
+    sim_clock_phase2(d);
+    sim_clock_phase3(d, n);
+    return 1;
+  }
+  // What the begin may have moved: a model woken by an access, pins
+  // written, a nap that ends within the instruction.
+  if (L > budget || (d.asleep & d.fuse_sleepers) != d.fuse_sleepers || d.pins_dirty ||
+      d.ticks + uint64_t(L) > d.wake_tick || (thousands && thousand_inside(d.inst->cyc, L))) {
+    core_begin_rest(d);
+    sim_clock_phase3(d, n);
+    return 1;
+  }
+  fused_middle(d, L);
+  // The last clock: the core completes the instruction, then phase 3 as
+  // every clock makes it, its counter step the only step.
+  core_complete_fused(d);
+  if (d.count_group) count_step(d, *d.count_group);
+  phase3_tail(d, n);
+  return L;
+}
 
 const sim_chip_hook_record* sim_chip_hooks = nullptr;
 void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int write) = nullptr;

@@ -188,6 +188,13 @@ struct alignas(64) sim_device {
   bool debug_halts = false;
   int32_t debug_pass_pc = -1;
   int group_count;
+  // What needs every clock of the device (SIM_NEED_*), for fused
+  // instructions, which run only while it is 0; the steps that must sleep
+  // through one, and the counter group, whose step it makes itself. Worked
+  // out by sim_clock_needs for a batch.
+  uint32_t clock_needs;
+  uint32_t fuse_sleepers;
+  sim_group* count_group;
   sim_group groups[SIM_MAX_GROUPS];
   // Groups with peripheral streams, so that a model without one pays a bit
   // test per word: inputs in bits 0-15, outputs in bits 16-31.
@@ -452,6 +459,29 @@ void sim_clock_engine(sim_device& d, int n);
 int sim_run_slice(void (*status)(void* data, const char* text) = nullptr, void* data = nullptr);
 // Clocks in a batch.
 constexpr int SIM_SLICE_CLOCKS = 1000;
+
+// What keeps a device from fused instructions for a batch: the fast path is
+// off, streams that need every clock (inputs that their accesses do not take,
+// pin outputs), a breakpoint evaluated off the boundary (over cyc or pc, or a
+// list too long to summarise), a run mode that looks at every clock, a step
+// that never sleeps. (No stream attaches to a counter row, whose step the
+// fused instruction makes.)
+enum : uint32_t {
+  SIM_NEED_OFF = 0x1,
+  SIM_NEED_STREAMS = 0x2,
+  SIM_NEED_BREAK = 0x4,
+  SIM_NEED_MODE = 0x8,
+  SIM_NEED_STEPS = 0x10,
+};
+// Works out the device's clock_needs (and what goes with it) and answers it.
+uint32_t sim_clock_needs(sim_device& d);
+// One clock of device n (engine d), or, where the core begins an internal
+// instruction that holds nothing, that nothing but the counters watches and
+// that fits into budget clocks, all of that instruction's clocks at once.
+// Only while d.clock_needs is 0 (and the device is the only one clocked).
+// thousands: a status line is shown at every thousandth cycle, which a
+// fused instruction does not pass over. The clocks made.
+int sim_clock_fused(sim_device& d, int n, int budget, bool thousands);
 // Device n alone, for a chip behind the emulated hardware: clocks it for up
 // to budget clocks or until it stops; the others wait, and its stop stops
 // nobody else. The clocks done.
@@ -476,9 +506,15 @@ extern void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int 
 // the same programs with them off and compares the state at every batch
 // end and stop.
 enum : uint32_t {
+  // An instruction whose clocks nothing but the counters watches is begun,
+  // completed and its clocks counted in one step (sim_clock_fused).
+  SIM_FAST_FUSE = 0x1,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
+// Moves whenever a command ran in the middle of a run (a breakpoint's
+// command): what a run driver worked out for its batch is worked out again.
+extern uint64_t sim_world_epoch;
 // Called at the end of every batch of the run drivers (sim_run_slice,
 // sim_run_alone) with the devices' state brought up to date; stopped is 1
 // when the run ended there. Null: nothing looks. The differential test's
@@ -489,6 +525,27 @@ extern void (*sim_batch_observer)(int stopped);
 // instruction stage of the core, the breakpoints' evaluation, the streams.
 void core_clock(sim_device& d);
 void core_restart_pipeline(sim_device& d);
+// A fused instruction: its clocks made in one step where nothing but the
+// counters watches them (sim/engine/clock.cpp). The core stands before an
+// instruction it may begin so: first clock of a cycle, no access waiting
+// for the bus, no reset. (A refill cycle after a restart is an instruction
+// of one cycle that completes nothing.)
+inline bool core_before_instruction(const sim_device& d) {
+  const uint32_t* w = d.core;
+  return d.sig[SIG_PHASE] == PHASE_FIRST && w[CS_PIPE_NEW_INSTR] && !w[CS_PIPE_CONTENTION] &&
+         !d.sig[SIG_RESET];
+}
+// Begins it as the first clock's core step does, up to the lines the clock
+// sees at its end: the instruction's clocks when it reads and writes only
+// internal memory and holds nothing (no WAIT or STOP), for the caller to
+// finish at once (core_complete_fused) or on the clock (core_begin_rest
+// first); 0 when the first clock's core step was made in full; -1 when a
+// chip's debug instruction halted the core.
+int core_begin_fused(sim_device& d);
+void core_begin_rest(sim_device& d);
+// The instruction's cycles run out and it completes, as its last clock's
+// core step leaves it.
+void core_complete_fused(sim_device& d);
 // An instruction completed in this clock, and the peripherals have stepped:
 // the interrupt decision for the next instruction is made here, so that pc
 // already shows a taken interrupt's vector at this boundary.

@@ -8,6 +8,7 @@
 
 #include "cdb/cdb.h"
 #include "core/fe.h"
+#include "core/prof_hooks.h"
 #include "core/run.h"
 #include "sim/debug/streams.h"
 #include "sim/engine/engine.h"
@@ -37,6 +38,23 @@ void take_devices(clock_list& l) {
       l.dev[l.count++] = n;
     }
     if (dbg_state_table[n]) l.defined[l.defined_count++] = n;
+  }
+}
+
+// One clock of every device of the list numbered above `after`, in number
+// order. A breakpoint's command that defined or freed a device has the list
+// taken again, going on after the device just clocked.
+void clock_pass(clock_list& l, int after) {
+  int k = 0;
+  while (k < l.count && l.dev[k] <= after) k++;
+  for (; k < l.count; k++) {
+    sim_clock_engine(*l.engine[k], l.dev[k]);
+    if (l.generation != sim_device_generation) {
+      int last = l.dev[k];
+      take_devices(l);
+      k = -1;
+      while (k + 1 < l.count && l.dev[k + 1] <= last) k++;
+    }
   }
 }
 
@@ -83,6 +101,7 @@ bool stop_rule(const clock_list& l) {
 }  // namespace
 
 uint32_t sim_fast = SIM_FAST_ALL;
+uint64_t sim_world_epoch = 0;
 void (*sim_batch_observer)(int stopped) = nullptr;
 
 int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
@@ -103,7 +122,12 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
     stream_refresh_marks(*device_inst_table[l.dev[k]]->engine);
   }
   bool stopped = false;
-  for (int i = 0; i < batch && !stopped; i++) {
+  // One device clocked, the current one, with nothing that needs each of
+  // its clocks: its instructions run in fused steps.
+  bool thousands = status || prof_hooks.status_line;
+  uint64_t epoch = sim_world_epoch;
+  bool fused = l.count == 1 && l.dev[0] == cur_device && sim_clock_needs(*l.engine[0]) == 0;
+  for (int i = 0; i < batch && !stopped;) {
     // The stop rule passes over a current device that runs: with it the only
     // defined device, nothing is left for the rule to find.
     if (!runs(cur_device) ||
@@ -111,16 +135,21 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
       stopped = true;
       break;
     }
-    for (int k = 0; k < l.count; k++) {
-      sim_clock_engine(*l.engine[k], l.dev[k]);
+    if (fused) {
+      i += sim_clock_fused(*l.engine[0], l.dev[0], batch - i, thousands);
       if (l.generation != sim_device_generation) {
-        // A breakpoint's command defined or freed a device: the list is
-        // taken again, going on after the device just clocked.
-        int last = l.dev[k];
+        // The devices a breakpoint's command defined get the pass's clock.
+        int last = l.dev[0];
         take_devices(l);
-        k = -1;
-        while (k + 1 < l.count && l.dev[k + 1] <= last) k++;
+        clock_pass(l, last);
+        fused = false;
+      } else if (epoch != sim_world_epoch) {
+        epoch = sim_world_epoch;
+        fused = l.count == 1 && l.dev[0] == cur_device && sim_clock_needs(*l.engine[0]) == 0;
       }
+    } else {
+      i++;
+      clock_pass(l, -1);
     }
     // With every device switched off nothing would ever stop the run (not
     // even the user, whose request a clock takes in): it ends here.
@@ -161,16 +190,28 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
 int sim_run_alone(int n, int budget) {
   if (!dev_defined(n) || !device_inst_table[n]->engine) return 0;
   dbg_state* st = dbg_state_table[n];
+  sim_device& d = *device_inst_table[n]->engine;
   uint64_t generation = sim_device_generation;
   // A device that stopped goes on: the host may have changed it meanwhile.
-  if (!st->running) core_run_stopped(*device_inst_table[n]->engine);
-  sim_pins_touch_all(*device_inst_table[n]->engine);
-  stream_refresh_marks(*device_inst_table[n]->engine);
+  if (!st->running) core_run_stopped(d);
+  sim_pins_touch_all(d);
+  stream_refresh_marks(d);
+  bool thousands = prof_hooks.status_line != nullptr;
+  uint64_t epoch = sim_world_epoch;
+  bool fused = sim_clock_needs(d) == 0;
   int done = 0;
   while (done < budget) {
-    sim_clock_device(n);
-    done++;
+    if (fused) {
+      done += sim_clock_fused(d, n, budget - done, thousands);
+    } else {
+      sim_clock_engine(d, n);
+      done++;
+    }
     if (generation != sim_device_generation || !st->running) break;
+    if (epoch != sim_world_epoch) {
+      epoch = sim_world_epoch;
+      fused = sim_clock_needs(d) == 0;
+    }
   }
   stream_flush_outputs();
   if (sim_batch_observer) sim_batch_observer(!dev_defined(n) || !dbg_state_table[n]->running);
