@@ -3,6 +3,7 @@
 // history, the cycle count, the stop evaluation, the profiler, the stop.
 #include <cstring>
 
+#include "core/prof_hooks.h"
 #include "core/run.h"
 #include "core/session.h"
 #include "sim/core/core_regs.h"
@@ -103,7 +104,7 @@ inline void phase3_tail(sim_device& d, int n) {
   uint64_t serial = d.serial;
   uint64_t generation = sim_device_generation;
   inst->cyc++;
-  int stop = sim_break_check(d);
+  int stop = sim_stop_check(d);
   // A command of a breakpoint may have freed or redefined the device: then
   // nothing of it is touched any more. Only a definition or a release moves
   // the generation, so the table is looked at only then.
@@ -133,21 +134,18 @@ inline void sim_clock_phase3(sim_device& d, int n) {
 
 // ---- fused instructions ----
 
-// Clocks k = 0 to L-2 of a fused instruction of L clocks, after its begin:
-// the counter group's steps (the only step awake), the clock counts, and
-// the stop checks off the boundary, which come to clearing the pc-written
-// flag and counting a step of cycles down.
+// Clocks k = 0 to L-2 of a fused instruction of L clocks, after its begin,
+// and the counter group's step of the last: the counter steps (the only
+// step awake), the clock counts, and the stop checks off the boundary,
+// which come to clearing the pc-written flag and counting a step of cycles
+// down.
 inline void fused_middle(sim_device& d, int L) {
   device_inst* inst = d.inst;
-  const uint32_t cyc0 = inst->cyc;
-  if (d.count_group) {
-    // Each counter step shows the cycle count before its clock's increment
-    // and inverts the clock line; only the last one shown stays.
-    inst->cyc = cyc0 + uint32_t(L) - 2;
-    count_step(d, *d.count_group);
-    d.sig[SIG_CLOCK] ^= uint32_t(L) & 1;
-  }
-  inst->cyc = cyc0 + uint32_t(L) - 1;
+  // The counter group's steps, one a clock: the line inverted, the shown
+  // words left until someone looks.
+  d.sig[SIG_CLOCK] ^= uint32_t(L) & 1;
+  if (d.count_group) d.count_stale = true;
+  inst->cyc += uint32_t(L) - 1;
   d.ticks += uint64_t(L) - 1;
   inst->flags &= ~SIM_ST_PC;
   dbg_state* st = d.st;
@@ -162,6 +160,29 @@ inline bool thousand_inside(uint32_t cyc, int L) {
 }
 
 }  // namespace
+
+void sim_count_sync(sim_device& d) {
+  d.count_stale = false;
+  if (d.count_group) count_update(d, *d.count_group);
+}
+
+uint32_t sim_batch_begin(sim_device& d) {
+  dbg_state* st = d.st;
+  d.check_quiet = (sim_fast & SIM_FAST_QUIET) && !st->break_head && st->run_mode == RUN_GO &&
+                  st->run_count != 0 && !prof_hooks.status_line;
+  bool cio = st->cio_enabled;
+  d.cio_at[0] = cio && st->cio_send_address ? uint32_t(st->cio_send_address) : 0x10000;
+  d.cio_at[1] = cio && st->cio_receive_address ? uint32_t(st->cio_receive_address) : 0x10000;
+  return sim_clock_needs(d);
+}
+
+void sim_batch_end() {
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (sim_device* d = sim_dev(n)) {
+      sim_device_sync(*d);
+      d->check_quiet = false;
+    }
+}
 
 uint32_t sim_clock_needs(sim_device& d) {
   uint32_t needs = 0;
@@ -213,9 +234,8 @@ int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
   }
   fused_middle(d, L);
   // The last clock: the core completes the instruction, then phase 3 as
-  // every clock makes it, its counter step the only step.
+  // every clock makes it after its steps.
   core_complete_fused(d);
-  if (d.count_group) count_step(d, *d.count_group);
   phase3_tail(d, n);
   return L;
 }

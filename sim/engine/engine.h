@@ -15,6 +15,7 @@
 #include "core/config.h"
 #include "core/dbg_state.h"
 #include "core/dsp_value.h"
+#include "core/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "sim/core/core_state.h"
@@ -195,6 +196,15 @@ struct alignas(64) sim_device {
   uint32_t clock_needs;
   uint32_t fuse_sleepers;
   sim_group* count_group;
+  // Fused instructions leave the counter group's shown words and marks to
+  // be brought up to date (sim_device_sync).
+  bool count_stale;
+  // For a batch of a run driver: no breakpoint, a go with its count left,
+  // no status line: a clock's stop evaluation comes to clearing its flags
+  // unless the clock asks for more (sim_stop_check), or the C I/O service
+  // answers at pc (its addresses, 0x10000 for none).
+  bool check_quiet;
+  uint32_t cio_at[2];
   sim_group groups[SIM_MAX_GROUPS];
   // Groups with peripheral streams, so that a model without one pays a bit
   // test per word: inputs in bits 0-15, outputs in bits 16-31.
@@ -475,6 +485,13 @@ enum : uint32_t {
 };
 // Works out the device's clock_needs (and what goes with it) and answers it.
 uint32_t sim_clock_needs(sim_device& d);
+// A run driver's batch begins for a device it clocks: what the batch may
+// count on (check_quiet, clock_needs), worked out again whenever a command
+// ran in the middle of the batch (sim_world_epoch); and it ends, for every
+// device: what fused instructions left behind brought up to date, nothing
+// counted on any more.
+uint32_t sim_batch_begin(sim_device& d);
+void sim_batch_end();
 // One clock of device n (engine d), or, where the core begins an internal
 // instruction that holds nothing, that nothing but the counters watches and
 // that fits into budget clocks, all of that instruction's clocks at once.
@@ -509,6 +526,9 @@ enum : uint32_t {
   // An instruction whose clocks nothing but the counters watches is begun,
   // completed and its clocks counted in one step (sim_clock_fused).
   SIM_FAST_FUSE = 0x1,
+  // A clock's stop evaluation made inline where the batch is quiet
+  // (sim_stop_check).
+  SIM_FAST_QUIET = 0x2,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
@@ -554,6 +574,30 @@ void core_boundary(sim_device& d);
 // on, so it is made again when the device goes on.
 void core_run_stopped(sim_device& d);
 int sim_break_check(sim_device& d);
+// What fused instructions leave behind brought up to date: the counter
+// group's shown words and marks (which nothing reads but the stop
+// evaluation, the state file and the displays).
+void sim_count_sync(sim_device& d);
+inline void sim_device_sync(sim_device& d) {
+  if (d.count_stale) sim_count_sync(d);
+}
+// The stop evaluation of a clock: inline where the batch is quiet and the
+// clock asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C).
+inline int sim_stop_check(sim_device& d) {
+  device_inst* inst = d.inst;
+  if (__builtin_expect(d.check_quiet, 1) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) &&
+      !inst->abort && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
+      !ses_interrupt_request.load(std::memory_order_relaxed)) {
+    if (inst->flags & SIM_ST_BOUNDARY) {
+      d.st->jump_taken = 0;
+      d.st->input_eof = 0;
+    }
+    inst->flags &= ~SIM_ST_PC;
+    return 0;
+  }
+  sim_device_sync(d);
+  return sim_break_check(d);
+}
 void stream_service_inputs(sim_device& d);
 void stream_output_pins(sim_device& d);
 void stream_output_reg(sim_device& d, int group, int row);

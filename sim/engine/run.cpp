@@ -58,6 +58,15 @@ void clock_pass(clock_list& l, int after) {
   }
 }
 
+// What the batch may count on, for each device clocked; whether the
+// devices run fused instructions: one device clocked, the current one, with
+// nothing that needs each of its clocks.
+bool begin_batch(const clock_list& l) {
+  bool quiet = true;
+  for (int k = 0; k < l.count; k++) quiet = sim_batch_begin(*l.engine[k]) == 0 && quiet;
+  return quiet && l.count == 1 && l.dev[0] == cur_device;
+}
+
 // The run is over: nothing is clocked any more. The devices keep their
 // running flags (a device that holds a run request goes on with the next
 // run); a call of a target function that did not reach its own return by
@@ -118,15 +127,15 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
   for (int k = 0; k < l.count; k++) {
     // Commands between batches may have changed any pins, and a loaded
     // state the stream lists.
-    sim_pins_touch_all(*device_inst_table[l.dev[k]]->engine);
-    stream_refresh_marks(*device_inst_table[l.dev[k]]->engine);
+    sim_pins_touch_all(*l.engine[k]);
+    stream_refresh_marks(*l.engine[k]);
   }
   bool stopped = false;
   // One device clocked, the current one, with nothing that needs each of
   // its clocks: its instructions run in fused steps.
   bool thousands = status || prof_hooks.status_line;
   uint64_t epoch = sim_world_epoch;
-  bool fused = l.count == 1 && l.dev[0] == cur_device && sim_clock_needs(*l.engine[0]) == 0;
+  bool fused = begin_batch(l);
   for (int i = 0; i < batch && !stopped;) {
     // The stop rule passes over a current device that runs: with it the only
     // defined device, nothing is left for the rule to find.
@@ -143,13 +152,14 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
         take_devices(l);
         clock_pass(l, last);
         fused = false;
-      } else if (epoch != sim_world_epoch) {
-        epoch = sim_world_epoch;
-        fused = l.count == 1 && l.dev[0] == cur_device && sim_clock_needs(*l.engine[0]) == 0;
       }
     } else {
       i++;
       clock_pass(l, -1);
+    }
+    if (epoch != sim_world_epoch) {
+      epoch = sim_world_epoch;
+      fused = begin_batch(l) && fused;
     }
     // With every device switched off nothing would ever stop the run (not
     // even the user, whose request a clock takes in): it ends here.
@@ -176,6 +186,7 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
         st->run_mode != mode)
       break;
   }
+  sim_batch_end();
   if (stopped) {
     end_run();
     if (sim_batch_observer) sim_batch_observer(1);
@@ -198,7 +209,7 @@ int sim_run_alone(int n, int budget) {
   stream_refresh_marks(d);
   bool thousands = prof_hooks.status_line != nullptr;
   uint64_t epoch = sim_world_epoch;
-  bool fused = sim_clock_needs(d) == 0;
+  bool fused = sim_batch_begin(d) == 0;
   int done = 0;
   while (done < budget) {
     if (fused) {
@@ -210,9 +221,10 @@ int sim_run_alone(int n, int budget) {
     if (generation != sim_device_generation || !st->running) break;
     if (epoch != sim_world_epoch) {
       epoch = sim_world_epoch;
-      fused = sim_clock_needs(d) == 0;
+      fused = sim_batch_begin(d) == 0;
     }
   }
+  sim_batch_end();
   stream_flush_outputs();
   if (sim_batch_observer) sim_batch_observer(!dev_defined(n) || !dbg_state_table[n]->running);
   return done;

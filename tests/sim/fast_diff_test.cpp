@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "sim/svc_fixture.h"
+#include "tools/cld_writer.h"
 #include "tools/sim_digest.h"
 
 namespace sim {
@@ -33,13 +34,23 @@ void observe(int stopped) {
   recording->batches.push_back((stopped ? "stopped\n" : "") + sim_digest_lines());
 }
 
-void status(void* data, const char* text) { static_cast<record*>(data)->statuses.push_back(text); }
+int abort_at = 0;
+
+// A status line of the run; at the one asked for, the user stops the run
+// (what the GUI simulator's Stop does).
+void status(void* data, const char* text) {
+  auto* r = static_cast<record*>(data);
+  r->statuses.push_back(text);
+  if (abort_at && int(r->statuses.size()) == abort_at && cur_inst) cur_inst->abort = 1;
+}
 
 struct scenario {
   const char* name;
   const char* model;
   std::vector<const char*> lines;  // a run command's run goes on to its stop
   std::vector<std::pair<const char*, const char*>> files;  // written first
+  bool fixture = false;   // the symbolic-debugging fixture programs too
+  int abort_at = 0;       // the user stops the run at this status line
 };
 
 class FastDiff : public SimService {
@@ -62,6 +73,10 @@ class FastDiff : public SimService {
     EXPECT_EQ(mkdir(sub, 0700), 0);
     EXPECT_EQ(chdir(sub), 0);
     for (auto& [path, text] : sc.files) write_file(path, text);
+    if (sc.fixture) {
+      EXPECT_TRUE(cldw::write_fixture("."));
+    }
+    abort_at = sc.abort_at;
     record r;
     recording = &r;
     sim_batch_observer = observe;
@@ -148,6 +163,26 @@ const scenario scenarios[] = {
      {LOOP_400("add x0,a x:(r0)+,x1", "move x:(r1),x0"), "change r1 $20",
       "break #5 r x:$30 x input t x:$20 tin", "go :3"},
      {{"tin.tio", "+3 1\n+5 2\n+7 3\n+101 4\n+33 5\n+1 6\n+2 7\n"}}},
+    // The user stops a go.
+    {"abort", "81022",
+     {"asm p:$40 do #400,$45", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move #$123456,y1",
+      "asm p:$45 debug", "change m0 $ff", "change pc $40", "go"},
+     {}, false, 3},
+    // A register breakpoint over a counter row, whose marks the stop
+    // evaluation reads at every boundary.
+    {"counter marks", "81022", {LOOP_400("add x0,a", "nop"), "break w ictr i1", "go"}, {}},
+    // The C library's requests (open, write, close), served at the stop
+    // words of the fixture program.
+    {"c io", "81022",
+     {"load fxrun", "change r6 $200", "change x:$100 0 x:$101 $19 x:$102 7",
+      "change x:$1ff $100 x:$1fe 3", "change pc send_call", "go",
+      "change x:$110 $6f x:$111 $75 x:$112 $74 x:$113 $2e", "change x:$114 $74 x:$115 $78 x:$116 $74",
+      "change x:$1ff $110 x:$1fe 7", "change pc send_call", "go", "change x:$1ff $180",
+      "change pc receive_call", "go", "display x:$180..$181", "change x:$100 3 x:$101 3 x:$102 2",
+      "change x:$1ff $100 x:$1fe 3", "change pc send_call", "go", "change x:$110 $68 x:$111 $69",
+      "change x:$1ff $110 x:$1fe 2", "change pc send_call", "go", "change x:$100 1 x:$101 3",
+      "change x:$1ff $100 x:$1fe 2", "change pc send_call", "go"},
+     {}, true},
     // A trace by cycles shows every clock.
     {"trace cycles", "81022", {LOOP_400("add x0,a", "mac x1,y0,b"), "trace 9 cy", "trace 4 cy"}, {}},
 };
