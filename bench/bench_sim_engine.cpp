@@ -258,6 +258,8 @@ int run_batches(const char* name, long batches) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A fast path's share: SIM_FAST masks them as in the console.
+  if (const char* f = getenv("SIM_FAST")) sim_fast = uint32_t(strtoul(f, nullptr, 0));
   if (argc == 4 && strcmp(argv[1], "--batches") == 0) return run_batches(argv[3], atol(argv[2]));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

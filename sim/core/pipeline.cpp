@@ -212,17 +212,11 @@ __attribute__((noinline)) uint32_t ea_through_agu(exec_ctx& x, uint32_t field) {
 template <uint32_t MODE>
 [[gnu::always_inline]] inline uint32_t ea_rn(exec_ctx& x, uint32_t reg) {
   static_assert(MODE < 8 && MODE != AGU_ABSOLUTE);
+  constexpr bool write_back = MODE != AGU_NO_UPDATE && MODE != AGU_INDEXED;
   core_ctx& c = x.d.cc;
   const uint32_t r_row = CS_R0 + reg, m_row = CS_M0 + reg, n_row = CS_N0 + reg;
-  uint32_t* at = c.attr;
   uint32_t* w = x.w;
-  if (__builtin_expect(!c.agu_plain || ((at[r_row] | at[m_row] | at[n_row]) & ATTR_IN) ||
-                           (at[r_row] & ATTR_OUT),
-                       0))
-    return ea_through_agu(x, MODE << 3 | reg);
-  at[r_row] |= ATTR_TAKEN;
-  at[m_row] |= ATTR_TAKEN;
-  at[n_row] |= ATTR_TAKEN;
+  if (__builtin_expect(!core_mark_agu_read(c, reg, true), 0)) return ea_through_agu(x, MODE << 3 | reg);
   uint32_t* half = w + core_agu_word(reg, 0);
   const uint32_t r = w[r_row], m = w[m_row], n = w[n_row];
   half[CS_AGU_R] = r;
@@ -230,9 +224,9 @@ template <uint32_t MODE>
   half[CS_AGU_N] = n;
   const uint32_t latch = core_agu_calc(r, n, m, MODE, c.v1);
   half[CS_AGU_LATCH] = latch;
-  if constexpr (MODE != AGU_NO_UPDATE && MODE != AGU_INDEXED) {
-    at[r_row] |= ATTR_CHANGE;
-    w[r_row] = latch & c.marks[r_row].mask;
+  if constexpr (write_back) {
+    w[r_row] = latch;
+    core_mark_agu_changed(c, reg);
   }
   return ((MODE == AGU_INDEXED || MODE == AGU_PRE_DEC) ? latch : r) & 0xFFFF;
 }

@@ -566,7 +566,9 @@ void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
       int n = d.number;
       uint64_t serial = d.serial;
       // The command runs as typed on a stopped device; it may change any
-      // list.
+      // list, and it sees every device as the clock-by-clock engine leaves
+      // it (the run driver works its batch out again after it).
+      sim_batch_end();
       st->running = 0;
       stream_flush_outputs();
       // A stop like any other: the frames are those of where it stands.

@@ -166,10 +166,33 @@ void sim_count_sync(sim_device& d) {
   if (d.count_group) count_update(d, *d.count_group);
 }
 
+void sim_marks_fold(sim_device& d) {
+  uint32_t* at = d.core_group->attr;
+  for (uint64_t b = d.lazy_marks.read; b; b &= b - 1) at[__builtin_ctzll(b)] |= ATTR_TAKEN;
+  for (uint64_t b = d.lazy_marks.change; b; b &= b - 1) at[__builtin_ctzll(b)] |= ATTR_CHANGE;
+  d.lazy_marks = {};
+}
+
 uint32_t sim_batch_begin(sim_device& d) {
   dbg_state* st = d.st;
+  sim_device_sync(d);
   d.check_quiet = (sim_fast & SIM_FAST_QUIET) && !st->break_head && st->run_mode == RUN_GO &&
                   st->run_count != 0 && !prof_hooks.status_line;
+  // The marks gather from here on, but those of rows with streams; only in
+  // a quiet batch, as any other folds them at every clock's stop check.
+  d.cc.lazy = nullptr;
+  if ((sim_fast & SIM_FAST_MARKS) && d.check_quiet && d.cc.marks) {
+    const uint32_t* at = d.core_group->attr;
+    uint64_t in = 0, out = 0;
+    int rows = sim_rows(*d.core_group) < CS_REG_ROWS ? sim_rows(*d.core_group) : CS_REG_ROWS;
+    for (int r = 0; r < rows; r++) {
+      if (at[r] & ATTR_IN) in |= uint64_t(1) << r;
+      if (at[r] & ATTR_OUT) out |= uint64_t(1) << r;
+    }
+    d.cc.lazy_in = in;
+    d.cc.lazy_out = out;
+    d.cc.lazy = &d.lazy_marks;
+  }
   bool cio = st->cio_enabled;
   d.cio_at[0] = cio && st->cio_send_address ? uint32_t(st->cio_send_address) : 0x10000;
   d.cio_at[1] = cio && st->cio_receive_address ? uint32_t(st->cio_receive_address) : 0x10000;
@@ -181,6 +204,7 @@ void sim_batch_end() {
     if (sim_device* d = sim_dev(n)) {
       sim_device_sync(*d);
       d->check_quiet = false;
+      d->cc.lazy = nullptr;
     }
 }
 

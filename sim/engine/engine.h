@@ -205,6 +205,8 @@ struct alignas(64) sim_device {
   // answers at pc (its addresses, 0x10000 for none).
   bool check_quiet;
   uint32_t cio_at[2];
+  // The core's marks of the batch (cc.lazy points here while it runs).
+  core_lazy_marks lazy_marks;
   sim_group groups[SIM_MAX_GROUPS];
   // Groups with peripheral streams, so that a model without one pays a bit
   // test per word: inputs in bits 0-15, outputs in bits 16-31.
@@ -529,6 +531,9 @@ enum : uint32_t {
   // A clock's stop evaluation made inline where the batch is quiet
   // (sim_stop_check).
   SIM_FAST_QUIET = 0x2,
+  // The core's marks of its plain rows gathered as masks while a batch runs
+  // (core_lazy_marks), set in the attribute words when someone looks.
+  SIM_FAST_MARKS = 0x4,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
@@ -574,12 +579,15 @@ void core_boundary(sim_device& d);
 // on, so it is made again when the device goes on.
 void core_run_stopped(sim_device& d);
 int sim_break_check(sim_device& d);
-// What fused instructions leave behind brought up to date: the counter
-// group's shown words and marks (which nothing reads but the stop
-// evaluation, the state file and the displays).
+// What fused instructions and a quiet batch leave behind brought up to
+// date (which nothing reads but the stop evaluation, the state file and the
+// displays): the counter group's shown words and marks (sim_count_sync), the
+// core's marks gathered as masks set in its attribute words (sim_marks_fold).
 void sim_count_sync(sim_device& d);
+void sim_marks_fold(sim_device& d);
 inline void sim_device_sync(sim_device& d) {
   if (d.count_stale) sim_count_sync(d);
+  if (d.lazy_marks.read | d.lazy_marks.change) sim_marks_fold(d);
 }
 // The stop evaluation of a clock: inline where the batch is quiet and the
 // clock asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C).
