@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/expr.h"
 #include "sim/svc_fixture.h"
 #include "tools/cld_writer.h"
 #include "tools/sim_digest.h"
@@ -51,7 +52,13 @@ struct scenario {
   std::vector<std::pair<const char*, const char*>> files;  // written first
   bool fixture = false;   // the symbolic-debugging fixture programs too
   int abort_at = 0;       // the user stops the run at this status line
+  bool core_streams = false;  // the core's rows take streams (rows marked for data files)
 };
+
+// The core's rows as stream targets, as a model whose rows are marked for
+// data files has them.
+expr_env_ops core_stream_env;
+uint32_t core_stream_flags(int g, int r) { return expr_env_default.reg_display_flags(g, r) | 0x1800u; }
 
 class FastDiff : public SimService {
  protected:
@@ -59,6 +66,7 @@ class FastDiff : public SimService {
     sim_fast = SIM_FAST_ALL;
     sim_batch_observer = nullptr;
     recording = nullptr;
+    expr_env = &expr_env_default;
     SimService::TearDown();
   }
 
@@ -77,6 +85,9 @@ class FastDiff : public SimService {
       EXPECT_TRUE(cldw::write_fixture("."));
     }
     abort_at = sc.abort_at;
+    core_stream_env = expr_env_default;
+    core_stream_env.reg_display_flags = core_stream_flags;
+    expr_env = sc.core_streams ? &core_stream_env : &expr_env_default;
     record r;
     recording = &r;
     sim_batch_observer = observe;
@@ -123,6 +134,14 @@ class FastDiff : public SimService {
 #define LOOP_400(first, second)                                                        \
   "asm p:$40 do #400,$44", "asm p:$42 " first, "asm p:$43 " second, "asm p:$44 debug", \
       "change m0 $ff", "change pc $40"
+
+// Values enough for an untimed input on a register the loop reads at every
+// pass.
+const std::string counting = [] {
+  std::string s;
+  for (int i = 1; i <= 2000; i++) s += std::to_string(i) + "\n";
+  return s;
+}();
 
 const scenario scenarios[] = {
     // The FIR to its debug instruction and by cycles, from an odd cycle on,
@@ -183,6 +202,14 @@ const scenario scenarios[] = {
       "change x:$1ff $110 x:$1fe 2", "change pc send_call", "go", "change x:$100 1 x:$101 3",
       "change x:$1ff $100 x:$1fe 2", "change pc send_call", "go"},
      {}, true},
+    // Streams on registers the loop reads (x0 by the ALU, n1 by the address
+    // unit: untimed inputs) and writes (x1 by a move, a and its part a1 by
+    // the ALU, r0 by the address unit): their marks keep the streams' path in
+    // a quiet batch.
+    {"register streams", "81022",
+     {"input x0 xin", "input n1 nin", "output x1 x1out", "output a aout", "output a1 a1out",
+      "output r0 r0out", LOOP_400("add x0,a x:(r0)+,x1", "move x:(r1)+,y1"), "go"},
+     {{"xin.io", counting.c_str()}, {"nin.io", counting.c_str()}}, false, 0, true},
     // A trace by cycles shows every clock.
     {"trace cycles", "81022", {LOOP_400("add x0,a", "mac x1,y0,b"), "trace 9 cy", "trace 4 cy"}, {}},
 };
