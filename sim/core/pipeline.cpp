@@ -37,8 +37,6 @@
 #include "sim/core/dec_tables.h"
 #include "sim/core/flow.h"
 #include "sim/core/memory.h"
-#include "sim/debug/streams.h"
-#include "sim/prof/prof.h"
 
 namespace DSP_NS {
 
@@ -863,7 +861,7 @@ inline uint32_t fetch_word(sim_device& d, uint32_t a, bool* external) {
   return core_mem_read(d, s, a) & M24;
 }
 
-void history_note(sim_device& d, uint32_t pc, uint32_t op, uint32_t ext, uint32_t len) {
+inline void history_note(sim_device& d, uint32_t pc, uint32_t op, uint32_t ext, uint32_t len) {
   // The ring's entry, after the one before went to the history streams.
   uint32_t words[2] = {op, ext};
   sim_history_note(d, pc, words, len > 1 ? 2 : 1);
@@ -1101,7 +1099,7 @@ inline uint32_t wait_states(const uint32_t* w, uint32_t bus) {
 // An event of the bus ("cont", "ws") for the extended history streams; the
 // lists are looked at only when the device has a history stream.
 inline void bus_event(sim_device& d, const char* name) {
-  if (d.history_outputs) stream_output_event(d, name);
+  if (d.history_outputs) sim_services.output_event(d, name);
 }
 
 // A held second clock: WAIT until an interrupt would be taken, STOP until
@@ -1184,7 +1182,7 @@ void core_clock(sim_device& d) {
     case PHASE_SECOND:
     case PHASE_WAIT:
       if (w[CS_PIPE_HOLD] && w[CS_PIPE_CYCLE] + 1 >= w[CS_PIPE_CYCLES] && hold(d)) break;
-      if (prof_live && (w[CS_PIPE_WAIT_COUNT] || w[CS_PIPE_CONTENTION])) prof_stall(d);
+      if (prof_live && (w[CS_PIPE_WAIT_COUNT] || w[CS_PIPE_CONTENTION])) sim_services.prof_stall(d);
       if (w[CS_PIPE_WAIT_COUNT]) {
         w[CS_PIPE_WAIT_COUNT]--;
         *phase = PHASE_WAIT;
@@ -1269,6 +1267,20 @@ void core_restart_pipeline(sim_device& d) {
   d.inst->cyc = 0;
   d.inst->ictr = 0;
   d.st->history_size = 0;
+}
+
+void sim_history_note(sim_device& d, uint32_t pc, const uint32_t* words, int count) {
+  dbg_state* st = d.st;
+  if (!st->history) return;
+  if (st->history_size > 0 && d.history_outputs) sim_services.output_history(d, st->history_index);
+  st->history_index = (st->history_index + 1) % HIST_SIZE;
+  // A count of instructions since the pipeline restarted: it stops at the
+  // largest value instead of wrapping negative on a long run.
+  if (st->history_size < INT32_MAX) st->history_size++;
+  uint32_t* e = st->history + st->history_index * HIST_ENTRY_WORDS;
+  memset(e, 0, sizeof(uint32_t) * HIST_ENTRY_WORDS);
+  e[0] = pc;
+  for (int k = 0; k < count && k < HIST_ENTRY_WORDS - 1; k++) e[k + 1] = words[k];
 }
 
 }  // namespace DSP_NS

@@ -619,7 +619,7 @@ inline bool cio_at_address() {
 
 }  // namespace
 
-int sim_break_check(sim_device& d) {
+int sim_break_clock_check(sim_device& d) {
   device_inst* inst = d.inst;
   dbg_state* st = d.st;
   // A clock inside an instruction of a free run with no breakpoint, no

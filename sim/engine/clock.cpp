@@ -8,9 +8,7 @@
 #include "core/session.h"
 #include "sim/core/core_regs.h"
 #include "sim/core/count.h"
-#include "sim/debug/sim_break.h"
 #include "sim/engine/engine.h"
-#include "sim/prof/prof.h"
 
 namespace DSP_NS {
 
@@ -33,7 +31,7 @@ inline void phase0_inputs(sim_device& d) {
   // written, and the register and bus writes wake their models.
   d.asleep &= ~d.stream_wakers;
   if (d.clock_inputs) stream_service_inputs(d);
-  if (prof_live) prof_sample(d);
+  if (prof_live) sim_services.prof_sample(d);
 }
 
 inline void sim_clock_phase0(sim_device& d) {
@@ -114,7 +112,7 @@ inline void phase3_tail(sim_device& d, int n) {
   }
   if (stop) inst->flags |= SIM_ST_STOP;
   if (!(inst->flags & SIM_ST_BOUNDARY)) return;
-  if (prof_live) prof_collect(n);
+  if (prof_live) sim_services.prof_collect(n);
   if (sim_chip_hooks) sim_chip_hooks->boundary(d);
   inst->flags &= SIM_ST_STOP;
   if (inst->flags) {
@@ -212,7 +210,7 @@ uint32_t sim_clock_needs(sim_device& d) {
   uint32_t needs = 0;
   if (!(sim_fast & SIM_FAST_FUSE)) needs |= SIM_NEED_OFF;
   if (d.clock_inputs || d.pin_outputs || d.stream_wakers) needs |= SIM_NEED_STREAMS;
-  if (!sim_break_boundary_only(d)) needs |= SIM_NEED_BREAK;
+  if (!sim_services.break_boundary_only(d)) needs |= SIM_NEED_BREAK;
   int mode = d.st->run_mode;
   if (mode != RUN_GO && mode != RUN_STEP && mode != RUN_STEP_CYCLES) needs |= SIM_NEED_MODE;
   if (d.core_step != core_step) needs |= SIM_NEED_STEPS;
@@ -265,6 +263,7 @@ int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
 }
 
 const sim_chip_hook_record* sim_chip_hooks = nullptr;
+int32_t prof_live = 0;
 void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int write) = nullptr;
 
 void sim_clock_device(int n) {

@@ -578,7 +578,48 @@ void core_boundary(sim_device& d);
 // The run stopped: commands may change what the boundary's decision rested
 // on, so it is made again when the device goes on.
 void core_run_stopped(sim_device& d);
-int sim_break_check(sim_device& d);
+// What the engine reaches of the debugger's services (breakpoints, streams,
+// history) and of the profiler, as it reaches a chip (sim_chip_hooks): one
+// constant record, made where the simulator's configuration puts them
+// together (sim/sim_services.cpp). The engine tests its early-outs inline
+// (prof_live, the stream marks of a device, a quiet batch) and calls only
+// where they do real work.
+struct sim_service_record {
+  // The stop evaluation of a clock (breakpoints, run modes, the stop).
+  int (*break_check)(sim_device& d);
+  // Whether no breakpoint of the device's list needs a clock off an
+  // instruction boundary.
+  bool (*break_boundary_only)(sim_device& d);
+  void (*service_inputs)(sim_device& d);
+  void (*output_pins)(sim_device& d);
+  void (*output_reg)(sim_device& d, int group, int row);
+  int (*read_reg)(sim_device& d, int group, int row, uint32_t* value);
+  void (*output_mem)(sim_device& d, int space, uint32_t address, uint32_t value);
+  int (*read_mem)(sim_device& d, int space, uint32_t address, uint32_t* value);
+  void (*output_port)(sim_device& d, uint32_t value);
+  int (*read_port)(sim_device& d, uint32_t* value);
+  int (*read_periph)(sim_device& d, int group, dsp_value* value);
+  int (*read_periph_timed)(sim_device& d, int group, dsp_value* value);
+  void (*output_periph)(sim_device& d, int group, const dsp_value* value, int repeat);
+  void (*refresh_marks)(sim_device& d);
+  void (*flush_outputs)();
+  int (*output_event)(sim_device& d, const char* name);
+  // The history ring's entry at index to the history streams.
+  void (*output_history)(sim_device& d, int index);
+  // The profiler: the sr/omr sample of clock phase 0, the instruction that
+  // completed at a boundary of device dev, a memory reference of the current
+  // instruction (kind 1 write, 0 read), a wait-state or contention clock.
+  void (*prof_sample)(sim_device& d);
+  void (*prof_collect)(int dev);
+  void (*prof_note_mem_ref)(int space, uint32_t address, uint32_t value, int kind);
+  void (*prof_stall)(sim_device& d);
+};
+extern const sim_service_record sim_services;
+// Devices whose profiler is active (written by the profiler): the clock and
+// memory paths test this one word, so that profiling off costs nothing.
+extern int32_t prof_live;
+
+inline int sim_break_check(sim_device& d) { return sim_services.break_check(d); }
 // What fused instructions and a quiet batch leave behind brought up to
 // date (which nothing reads but the stop evaluation, the state file and the
 // displays): the counter group's shown words and marks (sim_count_sync), the
@@ -606,29 +647,46 @@ inline int sim_stop_check(sim_device& d) {
   sim_device_sync(d);
   return sim_break_check(d);
 }
-void stream_service_inputs(sim_device& d);
-void stream_output_pins(sim_device& d);
-void stream_output_reg(sim_device& d, int group, int row);
+// The streams' services of the engine and the models.
+inline void stream_service_inputs(sim_device& d) { sim_services.service_inputs(d); }
+inline void stream_output_pins(sim_device& d) { sim_services.output_pins(d); }
+inline void stream_output_reg(sim_device& d, int group, int row) { sim_services.output_reg(d, group, row); }
 // An input stream's next value for the register; 1 when it gave one.
-int stream_read_reg(sim_device& d, int group, int row, uint32_t* value);
-void stream_output_mem(sim_device& d, int space, uint32_t address, uint32_t value);
-int stream_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value);
-void stream_output_port(sim_device& d, uint32_t value);
-int stream_read_port(sim_device& d, uint32_t* value);
+inline int stream_read_reg(sim_device& d, int group, int row, uint32_t* value) {
+  return sim_services.read_reg(d, group, row, value);
+}
+inline void stream_output_mem(sim_device& d, int space, uint32_t address, uint32_t value) {
+  sim_services.output_mem(d, space, address, value);
+}
+inline int stream_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value) {
+  return sim_services.read_mem(d, space, address, value);
+}
+inline void stream_output_port(sim_device& d, uint32_t value) { sim_services.output_port(d, value); }
+inline int stream_read_port(sim_device& d, uint32_t* value) { return sim_services.read_port(d, value); }
 // A peripheral's input streams, for models that take their values
 // themselves: the next value of the group's untimed stream, or the value of
 // its timed stream that is due in this clock; 1 when one came. The whole
 // value is copied, so a keyword of the group's parser arrives marked.
-int stream_read_periph(sim_device& d, int group, dsp_value* value);
-int stream_read_periph_timed(sim_device& d, int group, dsp_value* value);
+inline int stream_read_periph(sim_device& d, int group, dsp_value* value) {
+  return sim_services.read_periph(d, group, value);
+}
+inline int stream_read_periph_timed(sim_device& d, int group, dsp_value* value) {
+  return sim_services.read_periph_timed(d, group, value);
+}
 // A value that a peripheral produced (a transmitted word or frame) to the
 // group's output streams; repeat -1 asks for the cycles since the stream's
 // previous value as its repeat count, 0 for none.
-void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
+inline void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat) {
+  sim_services.output_periph(d, group, value, repeat);
+}
 // Makes periph_streams, stream_wakers, clock_inputs, pin_outputs and
 // history_outputs again from the device's stream lists (after anything that
 // may have replaced them, such as a loaded state).
-void stream_refresh_marks(sim_device& d);
+inline void stream_refresh_marks(sim_device& d) { sim_services.refresh_marks(d); }
+// What the decode stage does for every instruction it decodes: the entry of
+// the instruction before goes to the history streams, then the newest entry
+// becomes pc and the instruction's words.
+void sim_history_note(sim_device& d, uint32_t pc, const uint32_t* words, int count);
 
 // A group's data-file services (group_layout's value_parser and
 // value_printer). The parser gives a keyword of the group its value, marked

@@ -10,7 +10,6 @@
 #include "core/fe.h"
 #include "core/prof_hooks.h"
 #include "core/run.h"
-#include "sim/debug/streams.h"
 #include "sim/engine/engine.h"
 
 namespace DSP_NS {
@@ -72,7 +71,7 @@ bool begin_batch(const clock_list& l) {
 // run); a call of a target function that did not reach its own return by
 // now is given up, on its own device. The current device is kept.
 void end_run() {
-  stream_flush_outputs();
+  sim_services.flush_outputs();
   int current = cur_device;
   for (int n = 0; n < DEV_LIMIT; n++)
     if (device_inst_table[n] && device_inst_table[n]->engine)
@@ -192,7 +191,7 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
     if (sim_batch_observer) sim_batch_observer(1);
     return 0;
   }
-  stream_flush_outputs();
+  sim_services.flush_outputs();
   dev_make_current(cur_device);
   if (sim_batch_observer) sim_batch_observer(0);
   return 1;
@@ -225,7 +224,7 @@ int sim_run_alone(int n, int budget) {
     }
   }
   sim_batch_end();
-  stream_flush_outputs();
+  sim_services.flush_outputs();
   if (sim_batch_observer) sim_batch_observer(!dev_defined(n) || !dbg_state_table[n]->running);
   return done;
 }
