@@ -262,6 +262,17 @@ int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
   return L;
 }
 
+int sim_run_fused(sim_device& d, int n, int budget, bool thousands) {
+  const uint64_t generation = sim_device_generation, epoch = sim_world_epoch;
+  dbg_state* st = d.st;
+  device_inst* inst = d.inst;
+  int done = 0;
+  do done += sim_clock_fused(d, n, budget - done, thousands);
+  while (done < budget && generation == sim_device_generation && epoch == sim_world_epoch &&
+         st->running && !(thousands && inst->cyc % 1000 == 0));
+  return done;
+}
+
 const sim_chip_hook_record* sim_chip_hooks = nullptr;
 int32_t prof_live = 0;
 void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int write) = nullptr;

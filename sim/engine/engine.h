@@ -501,6 +501,10 @@ void sim_batch_end();
 // thousands: a status line is shown at every thousandth cycle, which a
 // fused instruction does not pass over. The clocks made.
 int sim_clock_fused(sim_device& d, int n, int budget, bool thousands);
+// sim_clock_fused over and over, for a device that is the only one defined:
+// until budget clocks are made, the device stops, a command ran or a
+// thousandth cycle is reached (thousands); the clocks made.
+int sim_run_fused(sim_device& d, int n, int budget, bool thousands);
 // Device n alone, for a chip behind the emulated hardware: clocks it for up
 // to budget clocks or until it stops; the others wait, and its stop stops
 // nobody else. The clocks done.

@@ -144,7 +144,11 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
       break;
     }
     if (fused) {
-      i += sim_clock_fused(*l.engine[0], l.dev[0], batch - i, thousands);
+      // The only device defined: the stop rule has nothing to find, and
+      // the engine runs its instructions on until something below has to
+      // be looked at.
+      if (l.defined_count == 1) i += sim_run_fused(*l.engine[0], l.dev[0], batch - i, thousands);
+      else i += sim_clock_fused(*l.engine[0], l.dev[0], batch - i, thousands);
       if (l.generation != sim_device_generation) {
         // The devices a breakpoint's command defined get the pass's clock.
         int last = l.dev[0];
@@ -212,7 +216,7 @@ int sim_run_alone(int n, int budget) {
   int done = 0;
   while (done < budget) {
     if (fused) {
-      done += sim_clock_fused(d, n, budget - done, thousands);
+      done += sim_run_fused(d, n, budget - done, thousands);
     } else {
       sim_clock_engine(d, n);
       done++;
