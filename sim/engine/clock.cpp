@@ -263,13 +263,14 @@ int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
 }
 
 int sim_run_fused(sim_device& d, int n, int budget, bool thousands) {
-  const uint64_t generation = sim_device_generation, epoch = sim_world_epoch;
+  // Only a breakpoint's command defines or frees a device in a run, and it
+  // moves the epoch: the device is looked at only while the epoch stands.
+  const uint64_t epoch = sim_world_epoch;
   dbg_state* st = d.st;
   device_inst* inst = d.inst;
   int done = 0;
   do done += sim_clock_fused(d, n, budget - done, thousands);
-  while (done < budget && generation == sim_device_generation && epoch == sim_world_epoch &&
-         st->running && !(thousands && inst->cyc % 1000 == 0));
+  while (done < budget && epoch == sim_world_epoch && st->running && !(thousands && inst->cyc % 1000 == 0));
   return done;
 }
 
