@@ -1,6 +1,7 @@
 // debugger-gui's speed goals, headless, on the emulated hardware:
 // - from the end of the splash chain to an idle prompt with a restored
-//   layout of 10 windows: under 300 ms;
+//   layout of 10 windows: under 300 ms; a layout of 100, 300 and 1,000
+//   windows restores in a time that grows with their count;
 // - the Session window takes 100,000 session lines in under 2 s;
 // - while a target runs, a posted user event is handled within 50 ms.
 #include <benchmark/benchmark.h>
@@ -20,9 +21,8 @@
 #include "gui/session.h"
 #include "gui/view_window.h"
 #include "model/device.h"
-#include "sim/chip/sim_chip.h"
+#include "sim/chip/emu_setup.h"
 #include "zelt/debug_port.h"
-#include "zelt/port.h"
 
 namespace {
 
@@ -43,10 +43,7 @@ void setup_once() {
                              work + "/loop.lod");
   if (chdir(work.c_str()) != 0) std::abort();
   prefs = work + "/bench.ini";
-  zelt::emu_exec_time_from_env();
-  // The board link's ports and driver requests reach the emulated board.
-  zelt::port_install_emulated();
-  sim::sim_chip_install();
+  sim::sim_emulated_hardware_setup();
 }
 
 // Boots the program; its splash timer stays far ahead (real seconds).
@@ -93,9 +90,9 @@ void write_layout() {
   hw::gui_reset();
 }
 
-void BM_restore_ten_windows(benchmark::State& st) {
-  setup_once();
-  write_layout();
+// Each iteration boots and times the splash chain's last step, which
+// restores the saved layout; the view windows it brought back, counted.
+void time_restores(benchmark::State& st, int expected) {
   int windows = 0;
   for (auto _ : st) {
     boot();
@@ -109,10 +106,41 @@ void BM_restore_ten_windows(benchmark::State& st) {
         if (w->kind != hw::WIN_MAIN && w->kind != hw::WIN_PLACEHOLDER) windows++;
     hw::gui_reset();
   }
-  if (windows != 10) st.SkipWithError("the layout did not come back whole");
+  if (windows != expected) st.SkipWithError("the layout did not come back whole");
   st.counters["windows"] = windows;
 }
+
+void BM_restore_ten_windows(benchmark::State& st) {
+  setup_once();
+  write_layout();
+  time_restores(st, 10);
+}
 BENCHMARK(BM_restore_ten_windows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A saved layout of N Watch windows of device 0, restored. The restore's
+// own work grows with N; the toolkit's document area takes a little longer
+// for each window the more it holds.
+void BM_restore_records(benchmark::State& st) {
+  setup_once();
+  const int n = int(st.range(0));
+  std::filesystem::remove(prefs);
+  boot();
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* a = root->array("WinPos", true);
+  a->set_length(n);
+  for (int i = 0; i < n; i++) {
+    kit::pref_record* r = a->at(i);
+    r->set_int("WinType", hw::WIN_WATCH);
+    r->set_int("WinNum", i + 1);
+    r->set_int("DevNum", 0);
+    r->set_placement(kit::placement{10 + i % 50, 10 + i % 40, 300, 200, false});
+  }
+  kit::prefs_flush();
+  hw::gui_reset();
+  time_restores(st, n);
+}
+BENCHMARK(BM_restore_records)->Arg(100)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_session_100k_lines(benchmark::State& st) {
   setup_once();

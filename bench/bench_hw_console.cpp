@@ -163,4 +163,30 @@ static void BM_GoWaitFir(benchmark::State& state, bool simulator) {
 BENCHMARK_CAPTURE(BM_GoWaitFir, debugger, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_GoWaitFir, simulator, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Breakpoint hits a user waits for: a note breakpoint inside two DO loops
+// (1,000 passes of the inner one per outer pass), each hit a stop that `wait
+// b` serves, shown and restarted, in the console debugger in real time;
+// against the simulator's console on the same program, where the engine
+// sees each hit itself. The argument is the outer count: the hits are a
+// thousand times it.
+static void BM_NoteHits(benchmark::State& state, bool simulator) {
+  std::string dir = make_dir();
+  FILE* f = fopen((dir + "/notes.cmd").c_str(), "w");
+  if (simulator) fputs("device dv0 81022\n", f);
+  fprintf(f,
+          "display off\nasm p:$40 do #$%lx,$47\nasm p:$42 do #$3e8,$46\nasm p:$44 nop\n"
+          "asm p:$45 move (r0)+\nasm p:$46 nop\nasm p:$47 debug\nchange pc $40 r0 0\n%s",
+          long(state.range(0)), simulator ? "break p:$44 n\ngo\n" : "break al p:$44 n\ngo\nwait b\n");
+  fclose(f);
+  std::string path = simulator ? std::string(DSP_BIN_DIR) + "/../tools/simulator-console" : program;
+  std::vector<std::string> env = run_env(nullptr);
+  for (auto _ : state) {
+    if (run_program(path, dir, "notes", "quit.in", env) != 0) state.SkipWithError("program failed");
+  }
+  state.counters["hits/s"] = benchmark::Counter(1000.0 * double(state.range(0)) * double(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK_CAPTURE(BM_NoteHits, debugger, false)->Arg(2)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_NoteHits, simulator, true)->Arg(2)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK_MAIN();

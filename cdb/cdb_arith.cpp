@@ -277,8 +277,21 @@ void keep_accum(const accum& a, uint32_t type, cdb_value* to) {
 
 }  // namespace
 
-// Casts fail without a message where the target arithmetic has no
-// conversion (fixed-point to integral or floating types).
+namespace {
+
+// A cast the target arithmetic has no conversion for (fixed-point to
+// integral types, floating to fixed-point outside the 713 family, long accum
+// to the other fixed-point types) is a C error: a cast that gave nothing
+// must not pass for a result.
+int no_conversion(uint32_t from, uint32_t to) {
+  const char* f = cdb_arith_type_name(cdb_base(from));
+  const char* t = cdb_arith_type_name(cdb_base(to));
+  cdb_errorf("cannot cast from %s to %s", f ? f : "enum", t ? t : "enum");
+  return 0;
+}
+
+}  // namespace
+
 int cdb_convert(const cdb_value* from, cdb_value* to, uint32_t type) {
   uint32_t ft = from->type, mask = cdb_fam.data_mask;
   int bits = cdb_fam.word_bits;
@@ -295,7 +308,7 @@ int cdb_convert(const cdb_value* from, cdb_value* to, uint32_t type) {
   bool is_signed = cdb_is_signed_int(type);
   if (one_word || cdb_is_long_kind(type)) {
     bool is_long = cdb_is_long_kind(type);
-    if (cdb_is_fixed(ft)) return 0;
+    if (cdb_is_fixed(ft)) return no_conversion(ft, type);
     if (cdb_is_floating(ft)) {
       if (cdb_fam_dspfloat()) {
         uint64_t x = dspfloat_to_integer(from, is_long ? 48 : 24, is_signed);
@@ -366,7 +379,7 @@ int cdb_convert(const cdb_value* from, cdb_value* to, uint32_t type) {
   }
   if (cdb_is_fixed(type)) {
     accum a;
-    if (!to_accum(from, &a)) return 0;
+    if (!to_accum(from, &a)) return no_conversion(ft, type);
     keep_accum(a, type, to);
     return 1;
   }

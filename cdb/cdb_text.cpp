@@ -21,6 +21,16 @@ namespace DSP_NS {
 
 // ------------------------------------------------------------ type text
 
+const char* cdb_arith_type_name(uint32_t base) {
+  static const char* const names[16] = {nullptr, "void", "char", "short", "int", "long", "float", "double",
+                                        nullptr, nullptr, nullptr, nullptr, "unsigned char",
+                                        "unsigned short", "unsigned int", "unsigned long"};
+  static const char* const fixed[6] = {"frac", "unsigned frac", "long frac", "unsigned long frac", "accum",
+                                       "long accum"};
+  if (cdb_is_fixed(base)) return fixed[base & 0xf];
+  return base < 16 ? names[base] : nullptr;
+}
+
 void cdb_format_type(const cdb_value* v) {
   uint32_t t = v->type;
   int dim = 0;
@@ -31,16 +41,9 @@ void cdb_format_type(const cdb_value* v) {
     if (d == D_FCN) cdb_out_append("function returning ");
     if (d == D_ARY) cdb_out_appendf("array [%lu] of ", static_cast<unsigned long>(dim < 4 ? v->dims[dim++] : 1));
   }
-  static const char* const names[16] = {nullptr, "void", "char", "short", "int", "long", "float", "double",
-                                        nullptr, nullptr, nullptr, nullptr, "unsigned char",
-                                        "unsigned short", "unsigned int", "unsigned long"};
-  static const char* const fixed[6] = {"frac", "unsigned frac", "long frac", "unsigned long frac", "accum",
-                                       "long accum"};
   uint32_t b = cdb_base(t);
-  if (cdb_is_fixed(b)) {
-    cdb_out_append(fixed[b & 0xf]);
-  } else if (b < 16 && names[b]) {
-    cdb_out_append(names[b]);
+  if (const char* name = cdb_arith_type_name(b)) {
+    cdb_out_append(name);
   } else if (b == T_MOE) {
     int e = cdb_enum_of_member(int(v->tag));
     cdb_out_append("enum ");

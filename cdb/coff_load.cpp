@@ -319,9 +319,7 @@ int index_source(src_file* sf) {
   if (!path_find_file(sf->name, nullptr, path)) return 0;
   // Only a plain file: a name the object file gives may be a device or a
   // pipe, whose reading would never end.
-  struct stat st;
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  FILE* f = fopen(path, "rb");
+  FILE* f = path_open_regular(path, "rb");
   if (!f) return 0;
   std::vector<uint32_t> starts{0, 0};
   char buf[65536];

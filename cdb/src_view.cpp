@@ -132,7 +132,7 @@ void format_status_line() {
 void format_source_lines(int first, int file, int marked_line, int marked_file) {
   const src_file* sf = source_file(file);
   char path[LINE_MAX_CHARS];
-  FILE* f = sf && sf->line_slots > 0 && path_find_file(sf->name, nullptr, path) ? fopen(path, "rb") : nullptr;
+  FILE* f = sf && sf->line_slots > 0 && path_find_file(sf->name, nullptr, path) ? path_open_regular(path, "rb") : nullptr;
   if (!f) {
     blank_rows(1);
     return;

@@ -191,16 +191,36 @@ int brk_original_word(int dev, uint32_t address, uint32_t* word) {
   return 1;
 }
 
+int brk_planted_words(int dev, uint32_t address, uint32_t* planted, uint32_t* original) {
+  if (!state_of(dev)) return 0;
+  int top = plant_top(dev, address);
+  if (top < 0) return 0;
+  *planted = plants[dev].e[top].word;
+  *original = plants[dev].e[plant_bottom(dev, address)].before;
+  return 1;
+}
+
+int brk_planted_at(int dev, uint32_t address) {
+  if (!state_of(dev)) return 0;
+  int top = plant_top(dev, address);
+  uint32_t cur = 0;
+  return top >= 0 && tgt_read_word(dev, SP_P, address, &cur) && cur == plants[dev].e[top].word;
+}
+
 int brk_planted_count(int dev) { return state_of(dev) ? plants[dev].count : 0; }
 
 // ---- planting ----
 
+// Every software breakpoint plants the unconditional debug word; its
+// condition keyword is tested at the stop. A conditional debug word whose
+// condition does not hold would run as a no-operation in place of the
+// program's instruction under it.
 int brk_plant_software(int dev, break_rec* rec) {
   if (!state_of(dev)) return 0;
   if (rec->reload == 0) rec->reload = rec->count;
   if (!read_three(dev, rec->start)) return 0;
   uint32_t original = 0;
-  if (!plant_push(dev, rec, rec->start, rec->debug_word, &original)) return 0;
+  if (!plant_push(dev, rec, rec->start, RUN_DEBUG_WORD, &original)) return 0;
   rec->saved_word = original;
   return 1;
 }

@@ -191,7 +191,7 @@ void io_off(char*) {
 void input_file(char*) {
   char path[LINE_MAX_CHARS];
   path_find_file(cmd_tok_typed(parsed.name), ".io", path);
-  if (path_refuse_folder(path)) return;
+  if (path_refuse_non_file(path)) return;
   attach_input(path);
 }
 

@@ -183,7 +183,7 @@ void load_memory_file(int symbols) {
   if (!path_find_file(name, ".lod", path)) path_find_file(name, ".cld", path);
   say("Loading file:%s", path);
   fe_refresh();
-  if (path_refuse_folder(path)) return;
+  if (path_refuse_non_file(path)) return;
   int r = lod_load_memory(dev, path);
   size_t len = strlen(path);
   if (r == 0) {
@@ -204,7 +204,7 @@ void load_debug(char*) {
   path_find_file(cmd_tok_typed(3), ".cld", path);
   say("Loading Debug info from file:%s", path);
   fe_refresh();
-  if (path_refuse_folder(path)) return;
+  if (path_refuse_non_file(path)) return;
   if (coff_load_debug_info(cur_inst->number, path) == -1) fe_report_error("Error reading symbols");
   if (symbol_count() == 0) {
     if (cur_state) cur_state->view_mode = 0;
@@ -218,7 +218,7 @@ void load_state(char*) {
   path_find_file(cmd_tok_typed(3), cfg.state_ext, path);
   say("Loading State file:%s", path);
   fe_refresh();
-  if (path_refuse_folder(path)) return;
+  if (path_refuse_non_file(path)) return;
   if (state_read(path)) report_path("Error reading file:", path);
 }
 
@@ -229,7 +229,7 @@ void load_bytewide(char*) {
   path_find_file(cmd_tok_typed(4), ".lod", path);
   say("Loading bytewide with offset %x file:%s", unsigned(offset), path);
   fe_refresh();
-  if (path_refuse_folder(path)) return;
+  if (path_refuse_non_file(path)) return;
   if (lod_load_bytewide(cur_inst->number, offset, path) == 0) fe_report_error("Error reading input file");
 }
 

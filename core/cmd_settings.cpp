@@ -431,7 +431,7 @@ static void redirect_file(char*) {
   // Redirect files serve the target's C library: close-on-exec, as its
   // host files are.
   if (s == 0) {
-    if (path_refuse_folder(path)) return;
+    if (path_refuse_non_file(path)) return;
     f = fopen(path, "re");
   } else {
     int mode = cmd_ps.count >= 4 ? int(cmd_ps.val[4].lo) + 1 : 0;

@@ -39,6 +39,9 @@ void cmd_wait_time(char*) {
   uint64_t end = start + uint64_t(cmd_ps.val[2].lo) + 1;
   while (plat::clock_ms() / 1000 <= end) {
     if (fe_check_interrupt()) break;
+    // Running devices are served meanwhile, as the key read serves them (the
+    // simulator's run driver would run them to their stop instead).
+    if (!DSP_SIM) run_drive_running();
     tgt_wait_pass(WAIT_PASS_MS);
   }
 }
@@ -56,19 +59,22 @@ void cmd_wait_break(char*) {
   } else {
     list[count++] = cur_device;
   }
-  for (bool first = true;; first = false) {
+  // A pass waits only after one that found its device running: a stop is
+  // served at once, and the device may have stopped again already.
+  for (bool wait = false;;) {
     int found = -1;
     for (int k = 0; k < count && found < 0; k++) {
       int n = list[k];
       if (dev_defined(n) && dbg_state_table[n]->running) found = n;
     }
     if (found < 0) break;
-    // The running chips go on between two passes (none is owed after the
-    // last device stopped).
-    if (!first) tgt_wait_pass(WAIT_PASS_MS);
+    // The running chips go on meanwhile.
+    if (wait) tgt_wait_pass(WAIT_PASS_MS);
     int prev = cur_device;
     dev_select(found);
-    int failed = run_drive_device(found) == -1;
+    int r = run_drive_device(found);
+    int failed = r == -1;
+    wait = r == 0;
     // An interrupt seen while the device was serviced is the user's too.
     int interrupted = fe_check_interrupt();
     if (dev_defined(found)) {
@@ -95,19 +101,26 @@ const cmd_action wait_actions[] = {{cmd_wait_time, 0}, {cmd_wait_break, 0}};
 
 const cmd_action* cmd_wait_recognise() {
   int i = 2;
-  if (i <= cmd_ps.count && cmd_ps.kind[i] != 'e' && strcmp(cmd_tok(i), "b") != 0) {
+  bool operand = i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
+  // The simulator waits for a key or a time only: "b" and device lists are
+  // the hardware's forms ("b" is no count there either).
+  if (DSP_SIM) {
+    if (operand && strcmp(cmd_tok(i), "b") != 0) {
+      if (!cmd_arg_count(i)) return nullptr;
+      i++;
+    }
+    return cmd_arg_end(i) ? &wait_actions[0] : nullptr;
+  }
+  if (operand && strcmp(cmd_tok(i), "b") != 0) {
     if (cmd_arg_dev_list(i)) {
       cmd_ps.kind[i] = 'L';
       if (!cmd_arg_keyword(i + 1, "b")) return nullptr;
       return cmd_arg_end(i + 2) ? &wait_actions[1] : nullptr;
     }
-    if (cmd_dev_list_overflow) return nullptr;
-    if (DSP_SIM || strcmp(cmd_tok(i), "b") != 0) {
-      if (!cmd_arg_count(i)) return nullptr;
-      return cmd_arg_end(i + 1) ? &wait_actions[0] : nullptr;
-    }
+    if (cmd_dev_list_overflow || !cmd_arg_count(i)) return nullptr;
+    return cmd_arg_end(i + 1) ? &wait_actions[0] : nullptr;
   }
-  if (!DSP_SIM && i <= cmd_ps.count && cmd_ps.kind[i] != 'e') {
+  if (operand) {
     cmd_arg_keyword(i, "b");
     return cmd_arg_end(i + 1) ? &wait_actions[1] : nullptr;
   }

@@ -80,15 +80,22 @@ void ses_set_error_line(const char* text) {
 
 void ses_set_help_line(const char* text) { fe_set_help_line(text); }
 
-void ses_set_hints(const char* const* primary, const char* const* secondary) {
+void ses_set_hints(const char* const* primary, const char* const* secondary, bool show) {
   hint_primary = primary;
   hint_secondary = secondary;
-  ses_help_hint(-1);
+  if (show) {
+    ses_help_hint(-1);
+    return;
+  }
+  // The help line keeps the caller's text until the first step.
+  hint_list = 0;
+  hint_index = -1;
 }
 
 namespace {
 
 void show_hint() {
+  if (hint_index < 0) return;
   const char* const* l = hint_list ? hint_secondary : hint_primary;
   ses_set_help_line(l && l[hint_index] ? l[hint_index] : "");
 }
@@ -99,6 +106,8 @@ void ses_help_hint(int step) {
   build_general_hints();
   if (step < 0) {
     hint_list = 0;
+    hint_index = 0;
+  } else if (step > 0 && hint_index < 0) {
     hint_index = 0;
   } else if (step > 0) {
     const char* const* l = hint_list ? hint_secondary : hint_primary;

@@ -6,6 +6,7 @@
 // below.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 
 #include "core/config.h"
 
@@ -29,9 +30,10 @@ void ses_set_help_line(const char* text);
 // The help line's hints: step -1 the first line of the primary list, 1 the
 // next line, switching between the two lists at their ends, 0 the line
 // again. ses_set_hints gives the two lists (null-terminated) and shows the
-// first line.
+// first line; without show the help line keeps what it shows (an
+// interactive mode's own keys) until the first step shows the first line.
 void ses_help_hint(int step);
-void ses_set_hints(const char* const* primary, const char* const* secondary);
+void ses_set_hints(const char* const* primary, const char* const* secondary, bool show = true);
 // The last check's error on the error line; the column where the failing
 // token starts, within the edit width or the width given (a line shorter
 // than the column gets a blank, so that the cursor can stand there).
@@ -85,10 +87,13 @@ void cmd_macro_abort_all();
 // Paths.
 void path_make(const char* dir, const char* name, const char* ext, char* out);
 int path_find_file(const char* name, const char* ext, char* out);
-// 1 when path names a folder; the second reports it ("Is a folder, not a
-// file:") for a command that was to read a file there.
-int path_is_folder(const char* path);
-int path_refuse_folder(const char* path);
+// For a command that was to read a file at path: 1 when path names
+// something other than a regular file, reported ("Is a folder, not a file:"
+// for a folder, else "Not a regular file:"); 0 for a regular file, or none.
+int path_refuse_non_file(const char* path);
+// Opens path for reading (mode "r" or "rb") only when it is a regular file;
+// a pipe is not opened at all. Null otherwise.
+FILE* path_open_regular(const char* path, const char* mode);
 // The alternate source path list (comma-separated), owned by the path command.
 extern char* path_alt_list;
 

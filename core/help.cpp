@@ -285,49 +285,32 @@ void help_stack_listing() {
     fe_report_error("Device is not in debug mode");
     return;
   }
-  int gsp, rsp, gsh, rsh, gsl, rsl;
-  if (!dev_reg_find(cur_device, "sp", &gsp, &rsp) || !dev_reg_find(cur_device, "ssh", &gsh, &rsh) ||
-      !dev_reg_find(cur_device, "ssl", &gsl, &rsl)) {
-    fe_report_error("Error reading stack");
-    return;
-  }
-  uint32_t sp[4] = {};
-  if (!dev_reg_read(cur_device, gsp, rsp, sp)) {
+  dev_stack_levels s;
+  int walked = dev_stack_walk(cur_device, &s);
+  if (walked < 0) {
     fe_report_error("Error reading stack");
     return;
   }
   fe_screen_hold();
   out("SP    SSH     SSL    STACK LEVEL");
   out("-- -------- -------- -----------");
-  const uint32_t remembered = sp[0];
-  const int top = int(remembered & 0xf);
-  bool failed = false;
-  for (int level = 15; level >= 0 && !failed; level--) {
+  const int top = int(s.sp & DEV_SP_LEVEL);
+  for (int level = DEV_STACK_LEVELS - 1; level >= s.lowest; level--) {
     if (help_check_cancel(0) < 0) break;
-    uint32_t hi[4] = {}, lo[4] = {};
-    if (level > 0) {
-      uint32_t l = uint32_t(level);
-      failed = !dev_reg_write(cur_device, gsp, rsp, &l) ||
-               !dev_reg_read(cur_device, gsh, rsh, hi) || !dev_reg_read(cur_device, gsl, rsl, lo);
-      if (failed) break;
-    }
     char line[64];
-    snprintf(line, sizeof line, "{   %08lx %08lx level %02d}", static_cast<unsigned long>(hi[0]),
-             static_cast<unsigned long>(lo[0]), level);
+    snprintf(line, sizeof line, "{   %08lx %08lx level %02d}", static_cast<unsigned long>(s.ssh[level]),
+             static_cast<unsigned long>(s.ssl[level]), level);
     if (level == top) line[3] = '>';
     out(level > top ? line + 1 : line);
   }
-  // The stack pointer goes back whatever happened above.
-  uint32_t back = remembered;
-  if (!dev_reg_write(cur_device, gsp, rsp, &back)) failed = true;
   fe_screen_release();
-  if (failed) {
+  if (!walked) {
     fe_report_error("Error reading stack");
     return;
   }
-  if (remembered & 0x20)
+  if (s.sp & DEV_SP_UNDERFLOW)
     out("{  STACK POINTER INDICATES STACK UNDERFLOW ERROR  }");
-  else if (remembered & 0x10)
+  else if (s.sp & DEV_SP_OVERFLOW)
     out("{  STACK POINTER INDICATES STACK OVERFLOW ERROR  }");
 }
 

@@ -258,7 +258,7 @@ const char* const help_ctrace[] = {
 const char* const help_device[] = {
     "  {----------- DEVICE: Select, Define or Delete Devices ----------}",
     "",
-    "  {DE}VICE [dev_num/[dev_list device_type/{ON}/{OFF}/{X}]]",
+    "  {DE}VICE [dev_num [device_type/{ON}/{OFF}/{X}]]",
     "",
     "  {device}",
     "  List the devices with their types.",
@@ -772,7 +772,11 @@ const char* const help_save[] = {
 const char* const help_step[] = {
     "  {----------- STEP: Step the Program ----------}",
     "",
+#if DSP_SIM
+    "  {ST}EP [count] [{CY}(cycles)/{LI}(lines)/{IN}(inst)] [{H}(halt at breakpoints)]",
+#else
     "  {ST}EP" DL " [count] [{LI}(lines)/{IN}(inst)]",
+#endif
     "",
     "  {step}",
     "  Execute one instruction (or one source line) and show the result.",
@@ -783,6 +787,12 @@ const char* const help_step[] = {
     "  {step li}",
     "  Step one source line.",
     "",
+#if DSP_SIM
+    "  {step 20 cy h}",
+    "  Run twenty clock cycles, up to the instruction boundary after them;",
+    "  with {h} a halting breakpoint also stops the step.",
+    "",
+#endif
     nullptr};
 
 const char* const help_streams[] = {
@@ -817,7 +827,11 @@ const char* const help_system[] = {
 const char* const help_trace[] = {
     "  {----------- TRACE: Trace the Program ----------}",
     "",
+#if DSP_SIM
+    "  {T}RACE [count] [{CY}(cycles)/{LI}(lines)/{IN}(inst)] [{H}(halt at breakpoints)]",
+#else
     "  {T}RACE" DL " [count] [{LI}(lines)/{IN}(inst)]",
+#endif
     "",
     "  {trace 5}",
     "  Execute five instructions, showing each one.",
@@ -825,6 +839,12 @@ const char* const help_trace[] = {
     "  {trace 3 li}",
     "  Trace three source lines.",
     "",
+#if DSP_SIM
+    "  {trace 4 cy}",
+    "  Run four clock cycles, showing the state at each one, up to the",
+    "  instruction boundary after them.",
+    "",
+#endif
     nullptr};
 
 const char* const help_type[] = {
@@ -880,7 +900,11 @@ const char* const help_view[] = {
 const char* const help_wait[] = {
     "  {----------- WAIT: Wait for Time, a Key or a Stop ----------}",
     "",
+#if DSP_SIM
+    "  {W}AIT [count(seconds)]",
+#else
     "  {W}AIT [[dev_list] {B}]/[count(seconds)]",
+#endif
     "",
     "  {wait}",
     "  Wait until a key is typed.",

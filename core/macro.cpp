@@ -50,7 +50,7 @@ int cmd_macro_push(const char* path) {
   if (macro_depth < MACRO_MAX_DEPTH)
     f = static_cast<macro_frame*>(dsp_alloc(sizeof(macro_frame), 1));
   FILE* file = nullptr;
-  if (f && path_refuse_folder(path)) {
+  if (f && path_refuse_non_file(path)) {
     dsp_free(f);
     cmd_macro_abort_all();
     return 0;

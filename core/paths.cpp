@@ -1,9 +1,11 @@
 // Building paths in a device's working directory, finding files along the
 // alternate source paths, and what to do with an output file that exists.
-#include <cstdio>
-#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "core/editor.h"
 #include "core/fe.h"
@@ -36,12 +38,8 @@ void path_make(const char* dir, const char* name, const char* ext, char* out) {
   if (ext && !strchr(last, '.')) append(out, ext);
 }
 
-static bool readable(const char* path) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  fclose(f);
-  return true;
-}
+// Asked without opening: opening a pipe to read waits for a writer.
+static bool readable(const char* path) { return access(path, R_OK) == 0; }
 
 static int find_in_dirs(const char* name, const char* ext, char* out) {
   path_make(cur_inst ? cur_inst->workdir : "./", name, ext, out);
@@ -72,19 +70,28 @@ int path_find_file(const char* name, const char* ext, char* out) {
   return 0;
 }
 
-int path_is_folder(const char* path) {
+// Only a regular file is read: a folder opens like a file and then reads as
+// an error, which the readers would take for an empty or a bad file; a pipe
+// waits for a writer; a device may never end.
+int path_refuse_non_file(const char* path) {
   struct stat st;
-  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// A folder opens for reading like a file and then reads as an error, which
-// the readers would take for an empty or a bad file.
-int path_refuse_folder(const char* path) {
-  if (!path_is_folder(path)) return 0;
+  if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return 0;
   char text[LINE_MAX_CHARS + 32];
-  snprintf(text, sizeof text, "Is a folder, not a file:%s", path);
+  snprintf(text, sizeof text, S_ISDIR(st.st_mode) ? "Is a folder, not a file:%s" : "Not a regular file:%s", path);
   fe_report_error(text);
   return 1;
+}
+
+FILE* path_open_regular(const char* path, const char* mode) {
+  struct stat st;
+  // Looked at before it is opened, so that a pipe is never opened, and again
+  // once open, in case the name changed in between.
+  if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, mode) : nullptr;
+  if (!f) close(fd);
+  return f;
 }
 
 // An output file that exists already: the command's own choice, or the

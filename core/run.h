@@ -11,12 +11,25 @@ struct break_rec;
 
 // 0: still running, or stopped and serviced; -1: error, already reported.
 int run_service_device(int dev);
+// The same poll and service, telling the two apart: 1 a stop was serviced
+// (the device may run again), 0 still running, -1 error.
+int run_service_poll(int dev);
 // The configuration's run driver, for a running device while the console
 // waits for a key or the wait command waits: the hardware's polls the
-// device once and services its stop (run_service_device); the simulator's
+// device once and services its stop (run_service_poll); the simulator's
 // clocks every device until all have stopped (an interrupt stops them).
-// 0, or -1 on an error already reported.
+// 1 when a stop was serviced (hardware), 0, or -1 on an error already
+// reported.
 int run_drive_device(int dev);
+// One pass over every running device whose service has not failed: each is
+// driven once, as the console's key read and the wait command do between
+// their waits (a failure marks the device). Whether any device ran.
+int run_drive_running();
+// A stop that force b found at a debug word of the run service's, which no
+// poll served: the device stands at that address (the program's word there
+// has not run), and in a go the pass counts for the software breakpoints
+// there (one that fires does its action). 0 / -1.
+int run_forced_pass(int dev, uint32_t address);
 // Plant every enabled breakpoint for go; -1 on failure (reported).
 int brk_install_all(int dev);
 // Plant the step engine's temporary stop; -1 on failure (reported).
@@ -49,6 +62,11 @@ break_rec* brk_temp_stop(int dev);
 // The program word a planted debug word covers at the address (the word
 // below every planting there), or the word in memory when nothing is planted.
 int brk_original_word(int dev, uint32_t address, uint32_t* word);
+// The debug word last planted at the address and the program word under
+// every planting there, as planted (nothing is read); 0 when nothing is.
+int brk_planted_words(int dev, uint32_t address, uint32_t* planted, uint32_t* original);
+// Whether one of the run service's debug words stands at the address.
+int brk_planted_at(int dev, uint32_t address);
 // Count of debug words planted on device dev (tests).
 int brk_planted_count(int dev);
 

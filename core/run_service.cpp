@@ -83,9 +83,36 @@ int service_breaks(int dev, dbg_state* st, int* serviced) {
   return r;
 }
 
+enum { P_EOF, P_SW, P_HW };
+
+// The breakpoints of one pass that qualify for the stop are tried in number
+// order; the first whose conditions hold is applied. 1 when any qualified,
+// 0 when none, -1 on a failure.
+int apply_pass(int dev, dbg_state* st, int pass, uint32_t at, int* halt, int* show, int* no_display) {
+  bool any = false;
+  uint32_t sr = 0;
+  for (break_rec* b = st->break_head; b; b = b->next) {
+    if (!b->enabled) continue;
+    bool kind = pass == P_EOF ? brk_is_eof(b) : pass == P_SW ? brk_is_sw(b) && b->start == at
+                                                              : brk_is_hw(b);
+    if (!kind) continue;
+    // The stop address is the pc the conditions and actions see.
+    if (!any && pass == P_SW && (!run_reg_write(dev, "pc", at) || !run_reg_read(dev, "sr", &sr)))
+      return -1;
+    any = true;
+    // A condition keyword that does not hold passes the breakpoint as a
+    // false condition does: the program's instruction under it still runs.
+    if (pass == P_SW && !brk_condition_holds(b, sr)) continue;
+    if (!brk_eval_c_condition(b) || !brk_eval_condition(b)) continue;
+    // The action may change the list: the walk ends here.
+    if (brk_hit(dev, b, halt, show, no_display) != 0) return -1;
+    break;
+  }
+  return any ? 1 : 0;
+}
+
 int service_passes(int dev, dbg_state* st, int* serviced) {
   uint32_t oscr = oscr_of(dev);
-  enum { P_EOF, P_SW, P_HW };
   for (int pass = P_EOF; pass <= P_HW; pass++) {
     uint32_t at = 0;
     if (pass == P_EOF && !((oscr & RUN_OSCR_DEBUG) && st->input_eof)) continue;
@@ -95,20 +122,8 @@ int service_passes(int dev, dbg_state* st, int* serviced) {
     }
     if (pass == P_HW && !(oscr & RUN_OSCR_HW)) continue;
     int halt = 0, show = 0, no_display = 0;
-    bool any = false;
-    for (break_rec* b = st->break_head; b; b = b->next) {
-      if (!b->enabled) continue;
-      bool kind = pass == P_EOF ? brk_is_eof(b) : pass == P_SW ? brk_is_sw(b) && b->start == at
-                                                                : brk_is_hw(b);
-      if (!kind) continue;
-      // The stop address is the pc the conditions and actions see.
-      if (!any && pass == P_SW && !run_reg_write(dev, "pc", at)) return -1;
-      any = true;
-      if (!brk_eval_c_condition(b) || !brk_eval_condition(b)) continue;
-      // The action may change the list: the walk ends here.
-      if (brk_hit(dev, b, &halt, &show, &no_display) != 0) return -1;
-      break;
-    }
+    int any = apply_pass(dev, st, pass, at, &halt, &show, &no_display);
+    if (any < 0) return -1;
     if (!any) continue;
     *serviced = 1;
     if (pass == P_SW) {
@@ -116,8 +131,11 @@ int service_passes(int dev, dbg_state* st, int* serviced) {
         // Go on past the breakpoint: the program's own word runs once. It is
         // back in place before the stop is shown, so the display shows the
         // program's instruction, not the planted one.
+        // The planted word stopped the chip here: the plantings know both
+        // words without a read.
         uint32_t original = 0, planted = 0, back = 0;
-        if (!tgt_read_word(dev, SP_P, at, &planted) || !brk_original_word(dev, at, &original))
+        if (!brk_planted_words(dev, at, &planted, &original) &&
+            (!tgt_read_word(dev, SP_P, at, &planted) || !brk_original_word(dev, at, &original)))
           return -1;
         if (!tgt_write_word(dev, SP_P, at, &original)) return -1;
         if (show) run_show_stop(dev, no_display);
@@ -268,6 +286,7 @@ int run_restart(int dev) {
 
 namespace {
 
+// 1 a stop was serviced, 0 still running, -1 error (reported).
 int service_device(int dev) {
   brk_temp_stop(dev);
   dbg_state* st = dbg_state_table[dev];
@@ -310,19 +329,44 @@ int service_device(int dev) {
       stop_after_failure(dev, st);
     }
   }
-  return 0;
+  return 1;
 }
 
 }  // namespace
 
-int run_service_device(int dev) {
+int run_forced_pass(int dev, uint32_t at) {
+  dbg_state* st = dbg_state_table[dev];
+  if (!run_reg_write(dev, "pc", at)) return -1;
+  if (st->run_mode != RUN_GO) return 0;
+  int halt = 0, show = 0, no_display = 0;
+  fe_screen_hold();
+  int r = apply_pass(dev, st, P_SW, at, &halt, &show, &no_display);
+  if (r > 0 && show && dev_defined(dev) && dbg_state_table[dev] == st) run_show_stop(dev, no_display);
+  fe_screen_release();
+  return r < 0 ? -1 : 0;
+}
+
+int run_drive_running() {
+  int ran = 0;
+  for (int i = 0; i < DEV_LIMIT; i++) {
+    dbg_state* st = dbg_state_table[i];
+    if (!st || !st->running || st->service_failed) continue;
+    ran = 1;
+    if (run_drive_device(i) == -1 && dbg_state_table[i] == st) st->service_failed = 1;
+  }
+  return ran;
+}
+
+int run_service_poll(int dev) {
   if (DSP_SIM || !dev_defined(dev)) return 0;  // the simulator's engine runs its requests
   int r = service_device(dev);
   // A run that ends before a call of a target function returned gives the
   // call up.
-  if (dev_defined(dev) && cdb_call_pending(dev) && (r != 0 || !dbg_state_table[dev]->running))
+  if (dev_defined(dev) && cdb_call_pending(dev) && (r < 0 || !dbg_state_table[dev]->running))
     cdb_call_abandon(dev, 0);
   return r;
 }
+
+int run_service_device(int dev) { return run_service_poll(dev) < 0 ? -1 : 0; }
 
 }  // namespace DSP_NS

@@ -1119,7 +1119,7 @@ void sx_redirects(sf_io* io, dbg_state* st) {
     sx_dec(io, &pos, 0, INT32_MAX);
     if (io->bad || !io->apply) continue;
     memcpy(st->redirect_path[i], path, sizeof path);
-    if (i == 0 && path_refuse_folder(path)) continue;
+    if (i == 0 && path_refuse_non_file(path)) continue;
     st->redirect_file[i] = fopen(path, modes[i]);
     if (st->redirect_file[i]) fseek(st->redirect_file[i], pos, SEEK_SET);
   }
@@ -1261,7 +1261,7 @@ void sx_stream_list(sf_io* io, io_file** head, int output) {
       g->position = pos;
     }
     if (io->bad || !io->apply || !open) continue;
-    if (!output && path_refuse_folder(r->path)) continue;
+    if (!output && path_refuse_non_file(r->path)) continue;
     r->file = fopen(r->path, output ? "r+b" : "rb");
     if (r->file && fseek(r->file, r->file_position, SEEK_SET) != 0) {
       fclose(r->file);

@@ -78,6 +78,22 @@ bool count_down(int* show, int* stop) {
 
 bool at_temp(uint32_t pc) { return pc == cur_state->temp_stop_address; }
 
+// The command-line function call returned: the evaluation goes on, and
+// either prints its value or starts a further call.
+void call_returned(int* stop) {
+  int radix = -1;
+  int r = cdb_call_end(&radix) ? cdb_eval_resume() : 0;
+  if (r == 2) return;
+  if (r == 1) {
+    const cdb_value* value = cdb_node_value(cdb_stack_pop());
+    if (value) cdb_print_value(radix, value);
+    cdb_frame* frame = cdb_frame_selected();
+    if (frame) cdb_frame_refresh_args(frame);
+  }
+  cdb_call_finish();
+  *stop = 1;
+}
+
 }  // namespace
 
 bool run_counts_lines() { return cur_state->view_mode == 2 || cur_state->source_window; }
@@ -154,7 +170,12 @@ void run_step_decide(int* show, int* stop) {
     case RUN_UNTIL:
       if (at_temp(pc) && st->temp_stop_space == 0) *show = *stop = 1;
       return;
-    case RUN_FINISH_OVER: case RUN_CALL_OVER:
+    case RUN_CALL_OVER:
+      // Back at the word after the planted call: the call has returned,
+      // whatever the start-up code does next (often a debug stop).
+      if (at_temp(pc)) call_returned(stop);
+      return;
+    case RUN_FINISH_OVER:
       if (!at_temp(pc)) return;
       [[fallthrough]];
     case RUN_FINISH: case RUN_CALL:
@@ -165,22 +186,9 @@ void run_step_decide(int* show, int* stop) {
     case RUN_FINISH_RET:
       *show = *stop = 1;
       return;
-    case RUN_CALL_RET: {
-      // The command-line function call returned: the evaluation goes on,
-      // and either prints its value or starts a further call.
-      int radix = -1;
-      int r = cdb_call_end(&radix) ? cdb_eval_resume() : 0;
-      if (r == 2) return;
-      if (r == 1) {
-        const cdb_value* value = cdb_node_value(cdb_stack_pop());
-        if (value) cdb_print_value(radix, value);
-        cdb_frame* frame = cdb_frame_selected();
-        if (frame) cdb_frame_refresh_args(frame);
-      }
-      cdb_call_finish();
-      *stop = 1;
+    case RUN_CALL_RET:
+      call_returned(stop);
       return;
-    }
     case RUN_STEP_LINE_CALL: case RUN_TRACE_LINE_CALL: {
       uint32_t body = cdb_function_body_address(pc);
       if (body == 0) {

@@ -32,6 +32,10 @@ int dlg_run_word_text(kit::dialog* d, const char* tmpl, const char* choice,
 // chosen path into the field of the shown dialog. A path longer than the
 // field takes, or with a blank or ";", is refused with a notice (0).
 int dlg_take_path(cmd_dialog* cd, const char* field, size_t max, const char* path);
+// A file name typed into a dialog's field goes into the line as one word:
+// one with a blank or ";" (the line would split or cut it) is refused with
+// the file choosers' notice. true when it may stand in the line.
+bool dlg_file_name_ok(const std::string& name);
 
 // Whether counts go by source lines on the current device: it shows
 // source (its view mode) or has a Source window open.

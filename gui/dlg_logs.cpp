@@ -25,6 +25,8 @@ int dlg_take_path(cmd_dialog* cd, const char* field, size_t max, const char* pat
   return 1;
 }
 
+bool dlg_file_name_ok(const std::string& name) { return gui_chooser_path_ok(name.c_str(), 0); }
+
 namespace {
 
 // A toggle of a closing dialog: enabled while there is something to close,
@@ -106,6 +108,7 @@ void redir_stream_fill(kit::dialog* d) {
 
 int redir_stream_apply(kit::dialog* d) {
   static const char* const words[] = {"stdin", "stdout", "stderr"};
+  if (!dlg_file_name_ok(dlg_text(d, "File_Name/File_Name", 199))) return 0;
   return dlg_run_word_text(d, "redirect %s %s", "Stream", words, 3, "File_Name/File_Name", 199);
 }
 

@@ -33,7 +33,7 @@ int save_mem_apply(kit::dialog* d) {
   std::string start = dlg_text(d, "Start_Address", 255);
   std::string end = dlg_text(d, "End_Address", 255);
   std::string name = dlg_text(d, "File_Name", 255);
-  if (name.empty()) return 0;
+  if (name.empty() || !dlg_file_name_ok(name)) return 0;
   // The name gets the kind's extension when it has none.
   char path[LINE_MAX_CHARS];
   path_make("", name.c_str(), save_kind == 1 ? ".cld" : ".lod", path);
@@ -61,6 +61,7 @@ void load_coff_fill(kit::dialog* d) {
 
 int load_coff_apply(kit::dialog* d) {
   static const char* const words[] = {"m", "d"};
+  if (!dlg_file_name_ok(dlg_text(d, "File_Name/File_Name", 256))) return 0;
   // No word: memory and symbols.
   return dlg_run_word_text(d, "load %s %s", "Load", words, 2, "File_Name/File_Name", 256);
 }

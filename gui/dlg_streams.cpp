@@ -74,7 +74,7 @@ int open_apply(kit::dialog* d, const open_form& f) {
   std::string file;
   if (target == 0) {
     file = dlg_text(d, "File_Name/File_Name", 139);
-    if (file.empty()) return 0;
+    if (file.empty() || !dlg_file_name_ok(file)) return 0;
   } else if (target == 1) {
     file = "term";
   }

@@ -1,6 +1,7 @@
 // Running command lines: gui_execute, the run events that poll running
 // targets and continue command files line by line, the waits, and the
 // modal runs that park both around a nested loop.
+#include <cstdint>
 #include <cstdio>
 
 #include "core/cmd.h"
@@ -19,9 +20,11 @@ namespace DSP_NS {
 
 int gui_wait_flag = 0;
 int gui_modal_flag = 0;
+int gui_restoring = 0;
 int gui_refresh_pending = 0;
 int gui_error_seen = 0;
 int gui_quitting = 0;
+int gui_park_depth = 0;
 
 namespace {
 
@@ -98,7 +101,9 @@ void gui_execute(char* line) {
   if (!cur_inst) dev_make_current(cur_device);
   if (gui_cfg.device_checks && ses_refuse_while_running()) return;
   bool had_line = cmd_ps.line != nullptr;
-  if (!macro_running) win_set_busy(1, -2);
+  // Nothing runs while a layout is restored: every window busy and idle
+  // again for each replayed line would make the restore quadratic.
+  if (!macro_running && !gui_restoring) win_set_busy(1, -2);
   cmd_history_push();
   clear_interrupts();
   cmd_execute(cur_device, line);
@@ -112,7 +117,7 @@ void gui_execute(char* line) {
   } else if (macro_running) {
     gui_post_macro_continue();
   } else {
-    all_idle();
+    if (!gui_restoring) all_idle();
     dev_select(cur_device);
     ses_show_prompt();
   }
@@ -160,7 +165,8 @@ int gui_run_line(const char* text) {
 
 int gui_run_poll(kit::event* e) {
   if (e == run_ev) run_ev = nullptr;
-  if (gui_quitting) return 1;
+  // Parked devices read as stopped: the park's end posts the poll again.
+  if (gui_quitting || gui_park_depth) return 1;
   int keep = cur_device;
   bool all_stopped = true;
   for (int n = 0; n < DEV_LIMIT; n++) {
@@ -243,6 +249,12 @@ int gui_wait_event(kit::event* e) {
 
 int gui_wait_poll_event(kit::event* e) {
   if (gui_quitting || !gui_wait_flag) return 1;
+  // A parked device is no stopped one: the wait goes on after the nested
+  // loop, polled slowly meanwhile.
+  if (gui_park_depth) {
+    kit::event_post(e, 0, 6);
+    return 1;
+  }
   int n = cur_device;
   dbg_state* st = cur_state;
   if (st && st->running && !st->service_failed) service_once(n, st);
@@ -260,14 +272,16 @@ int gui_wait_poll_event(kit::event* e) {
   return 1;
 }
 
-int gui_quit_event(kit::event*) {
-  kit::quit(ses_quit_on_error ? ses_exit_status : 0);
+int gui_quit_event(kit::event* e) {
+  int status = int(reinterpret_cast<intptr_t>(e->data)) - 1;
+  kit::quit(status >= 0 ? status : ses_quit_on_error ? ses_exit_status : 0);
   return 1;
 }
 
 // ---- modal runs ----
 
 gui_park::gui_park(bool mark_busy) : macro_(false), busy_(mark_busy) {
+  gui_park_depth++;
   for (int n = 0; n < DEV_LIMIT; n++) {
     running_[n] = running(n);
     if (!running_[n]) continue;
@@ -281,15 +295,18 @@ gui_park::gui_park(bool mark_busy) : macro_(false), busy_(mark_busy) {
 }
 
 gui_park::~gui_park() {
-  bool any = false;
+  gui_park_depth--;
   for (int n = 0; n < DEV_LIMIT; n++) {
     if (!running_[n] || !dbg_state_table[n]) continue;
     dbg_state_table[n]->running = 1;
     if (!busy_) win_set_busy(1, n);
-    any = true;
   }
   if (gui_quitting) return;
-  if (any) gui_post_run_event();
+  // The run events let themselves go while parked; a run started inside
+  // the nested loop needs its event too.
+  bool any = false;
+  for (int n = 0; n < DEV_LIMIT; n++) any = any || running(n);
+  if (any && !gui_park_depth) gui_post_run_event();
   if (macro_) {
     macro_running = 1;
     if (!(any && gui_cfg.sim_run_driver)) gui_post_macro_continue();
@@ -345,9 +362,11 @@ void gui_exec_reset() {
   cont_ev = nullptr;
   gui_wait_flag = 0;
   gui_modal_flag = 0;
+  gui_restoring = 0;
   gui_refresh_pending = 0;
   gui_error_seen = 0;
   gui_quitting = 0;
+  gui_park_depth = 0;
 }
 
 }  // namespace DSP_NS

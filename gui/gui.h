@@ -27,7 +27,9 @@ namespace DSP_NS {
 
 extern int gui_wait_flag;        // a wait command is pending
 extern int gui_modal_flag;       // a modal run, or the saved layout being restored
+extern int gui_restoring;        // the saved layout is being restored: no busy and idle per line
 extern int gui_refresh_pending;  // fe_data_changed came while the modal flag was set
+extern int gui_park_depth;       // nested loops holding a gui_park: the run events wait
 extern int gui_error_seen;       // set by fe_report_error, cleared by fe_data_changed
 extern int gui_quitting;         // set by fe_quit: every run event ends
 
@@ -65,6 +67,10 @@ int gui_macro_continue(kit::event* e);
 int gui_wait_event(kit::event* e);
 int gui_wait_poll_event(kit::event* e);
 int gui_quit_event(kit::event* e);
+// The way out of every quit: the windows close, command files and the
+// target are let go, and the loop ends with status (-1: the one the quit
+// on error asks for, else 0). fe_quit saves the layout first.
+void gui_end_program(int status);
 // Posts the continuation of the running command file: the wait event when
 // a wait is pending, else the next line.
 void gui_post_macro_continue(kit::event* reuse = nullptr);
@@ -134,22 +140,22 @@ void gui_update_palette(kit::dialog* d, int busy);
 void pref_dialog_show();
 void pref_save_devices(kit::pref_record* root);
 void pref_save_windows(kit::pref_record* root);
+// While on, errors (still printed in the session) are gathered instead of
+// each opening a notice; off shows them in one notice (the first 20 lines).
+void gui_gather_errors(bool on);
 void pref_restore_devices(kit::pref_record* root);
 void pref_restore_windows(kit::pref_record* root);
 
 // ---- menus (gui/menu.cpp) ----
 
-// Selector names by number (0..GUI_SELECTORS-1) and the dispatcher that
-// every menu item and palette button issues.
+// debugger-gui's selector names by number (0..GUI_SELECTORS-1).
 constexpr int GUI_SELECTORS = 112;
 extern const char* const gui_selector_names[GUI_SELECTORS];
+// The dispatcher that every menu item and palette button issues: what the
+// program's row of its selector says (gui_cfg.menu_rows). 1 when handled.
 int gui_menu_dispatch(kit::command* c);
 // Binds every selector name to the dispatcher.
 void gui_bind_menus();
-// Selector handlers: one per selector number, null for none yet. A
-// handler returns 1 when it handled the selector.
-using gui_selector_fn = int (*)(int selector);
-void gui_set_selector(int selector, gui_selector_fn fn);
 
 // ---- the system command (gui/system.cpp) ----
 

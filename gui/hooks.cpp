@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/cmd.h"
 #include "core/dbg_state.h"
@@ -58,6 +60,41 @@ static kit::dialog* centred_notice(const std::string& text, const kit::notice_sp
 
 // ---- errors ----
 
+namespace {
+
+// The errors of a restored layout, for one notice at its end.
+bool gathering = false;
+std::vector<std::string> gathered;
+constexpr size_t gathered_shown = 20;  // lines the notice lists; the session has all
+
+void error_notice(const std::string& text) {
+  kit::notice_spec spec;
+  spec.title = gui_product_title();
+  gui_run_modal(centred_notice(text, spec));
+}
+
+}  // namespace
+
+void gui_gather_errors(bool on) {
+  if (on) {
+    gathering = true;
+    gathered.clear();
+    return;
+  }
+  gathering = false;
+  if (gathered.empty() || !kit::started()) {
+    gathered.clear();
+    return;
+  }
+  std::string text;
+  for (size_t i = 0; i < gathered.size() && i < gathered_shown; i++)
+    text += (i ? "\n" : "") + gathered[i];
+  if (gathered.size() > gathered_shown)
+    text += "\n(" + std::to_string(gathered.size() - gathered_shown) + " more in the session)";
+  gathered.clear();
+  error_notice(text);
+}
+
 void fe_report_error(const char* text) {
   gui_error_seen = 1;
   if (!cur_state) return;
@@ -68,11 +105,10 @@ void fe_report_error(const char* text) {
   fe_print(line, 1);
   fe_refresh();
   if (!macro_running) {
-    if (kit::started()) {
-      kit::notice_spec spec;
-      spec.title = gui_product_title();
-      gui_run_modal(centred_notice(ses_last_error, spec));
-    }
+    if (gathering)
+      gathered.push_back(ses_last_error);
+    else if (kit::started())
+      error_notice(ses_last_error);
   } else if (ses_quit_on_error) {
     ses_exit_status = 1;
     char quit_line[] = "quit ;on error";
@@ -103,11 +139,15 @@ void fe_quit() {
   } catch (const kit::error&) {
     fe_report_error("Error saving window positions");
   }
+  gui_end_program(-1);
+}
+
+void gui_end_program(int status) {
   fe_close_windows(-2);
   gui_quitting = 1;
   cmd_macro_abort_all();
   gui_cfg_quit();
-  kit::event_post(kit::event_new(gui_quit_event, nullptr));
+  kit::event_post(kit::event_new(gui_quit_event, reinterpret_cast<void*>(intptr_t(status) + 1)));
 }
 
 // ---- the wait command ----
@@ -189,7 +229,11 @@ int fe_edit_field(char* text, int first_column) {
   int plen = first_column < 0 ? 0 : first_column > len ? len : first_column;
   kit::dialog* d = kit::dialog_load("Interact_Input");
   d->get<kit::label>("Prompt")->set_text(std::string(text, size_t(plen)));
-  d->get<kit::field>("Input")->set_text(text + plen);
+  kit::field* input = d->get<kit::field>("Input");
+  input->set_text(text + plen);
+  // The field shows the whole text it edits (an accumulator's three values
+  // are long), with room to type more.
+  input->set_preferred_size(input->get_font().text_width(input->text() + "00000000") + 12, 0);
   d->place(kit::place_at::centre, kit::place_at::centre);
   kit::button* b = gui_run_modal_keep(d);
   int key = 27;

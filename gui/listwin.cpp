@@ -1,10 +1,6 @@
 // The frame, list set-up and composed lines of the list windows.
 #include "gui/listwin.h"
 
-#include <cstdio>
-
-#include "core/cmd.h"
-#include "core/editor.h"
 #include "gui/gui.h"
 #include "gui/incell.h"
 #include "model/device.h"
@@ -77,24 +73,6 @@ void listwin_row_height(kit::list_view* lv) {
 
 void listwin_no_selection(kit::list_view* lv) {
   lv->on_select = [](kit::list_view*, int, int) { return false; };
-}
-
-int listwin_run(int device, const std::string& text) {
-  char line[LINE_MAX_CHARS];
-  snprintf(line, sizeof line, "%s", text.c_str());
-  int keep = cur_device;
-  if (device != cur_device && dev_defined(device)) dev_select(device);
-  int ran = 0;
-  if (cmd_parse_line(line, 1)) {
-    gui_run_checked(line);
-    ran = 1;
-  } else {
-    cmd_show_parse_error(line);
-  }
-  if (gui_quitting) return ran;
-  if (keep != cur_device && dev_defined(keep)) dev_select(keep);
-  ses_show_prompt();
-  return ran;
 }
 
 bool listwin_fits(const std::string& text, size_t max, const std::string& field) {

@@ -41,7 +41,8 @@ void gui_build_menus(kit::dialog* d) {
   }
   for (const char* const* r = gui_cfg.menu_removals; r && r[0]; r += 2) remove_entry(bar, r[0], r[1]);
   for (const char* const* r = gui_cfg.menu_retitles; r && r[0]; r += 3) {
-    if (kit::menu_item* mi = bar->get_menu(r[0])->entry(r[1])) mi->set_title(r[2]);
+    // The entry keeps its key letter.
+    if (kit::menu_item* mi = bar->get_menu(r[0])->entry(r[1])) mi->set_title(r[2], mi->key());
   }
   for (const char* const* r = gui_cfg.menu_defaults; r && r[0]; r += 2)
     bar->get_menu(r[0])->set_default(r[1]);

@@ -3,9 +3,11 @@
 // ordinary command lines (device, then the window commands), so that they
 // pass the same checks as typed ones. The AppPrefs dialog sets SavePos and
 // chooses fonts per window kind.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/cmd.h"
 #include "core/editor.h"
@@ -33,6 +35,28 @@ const font_row font_rows[] = {
     {"Calls", WIN_CALLS},       {"Watch", WIN_WATCH},   {"List File", WIN_LIST},
     {"Input", WIN_INPUT},       {"Output", WIN_OUTPUT}, {"Breakpoints", WIN_BREAKPOINTS},
 };
+
+// Bounds on the records the restore reads: the program saves one record a
+// device, and no one keeps a thousand windows; a length written by hand
+// never makes it walk records the file does not have.
+constexpr int device_records_max = DEV_LIMIT;
+constexpr int window_records_max = 1024;
+
+// A restored placement kept on the available area of a screen: the main
+// window on the screen that shows its corner (else the primary one), in
+// the screen's coordinates; a window inside it within the size of the main
+// window's screen, in its own.
+kit::placement on_screen(kit::placement p, const kit::dialog* main) {
+  kit::placement at = main ? main->get_placement() : p;
+  kit::placement a = kit::screen_area(at.x, at.y);
+  if (a.w <= 0 || a.h <= 0) return p;
+  int x0 = main ? 0 : a.x, y0 = main ? 0 : a.y;
+  p.w = std::min(p.w, a.w);
+  p.h = std::min(p.h, a.h);
+  p.x = std::clamp(p.x, x0, x0 + a.w - std::max(p.w, 1));
+  p.y = std::clamp(p.y, y0, y0 + a.h - std::max(p.h, 1));
+  return p;
+}
 
 int type_count() {
   int n = 0;
@@ -159,7 +183,7 @@ void pref_restore_devices(kit::pref_record* root) {
   kit::pref_array* a = root->array("Devices", false);
   if (!a) return;
   int types = type_count();
-  for (int i = 0; i < a->length(); i++) {
+  for (int i : a->present(device_records_max)) {
     kit::pref_record* r = a->at(i);
     int dev, type, cc = 0, tms = 0, pos = 0;
     if (!r->get_int("DevNum", &dev) || !r->get_int("DevType", &type)) continue;
@@ -181,11 +205,11 @@ void pref_restore_windows(kit::pref_record* root) {
   int was = gui_modal_flag;
   gui_modal_flag = 1;
   kit::placement p;
+  kit::dialog* main = gui_main_dialog();
   if (kit::pref_record* m = root->record("MainWin", false))
-    if (m->get_placement(&p))
-      if (kit::dialog* main = gui_main_dialog()) main->set_placement(p);
+    if (main && m->get_placement(&p)) main->set_placement(on_screen(p, nullptr));
   kit::pref_array* a = root->array("WinPos", false);
-  for (int i = 0; a && i < a->length(); i++) {
+  for (int i : a ? a->present(window_records_max) : std::vector<int>()) {
     kit::pref_record* r = a->at(i);
     int kind, dev, number;
     if (!r->get_int("WinType", &kind) || !r->get_int("DevNum", &dev) ||
@@ -203,6 +227,8 @@ void pref_restore_windows(kit::pref_record* root) {
       if (kind == WIN_MEMORY && (block < 0 || block >= t->block_count)) continue;
       if (kind == WIN_REGISTER && (group < 0 || group >= t->group_count)) continue;
     }
+    // Windows go into the main window when there is one.
+    p = on_screen(p, main);
     gui_set_restore_placement(&p);
     win_recreate(kind, dev, number, block, group);
     gui_set_restore_placement(nullptr);
@@ -271,7 +297,9 @@ void pref_dialog_show() {
     try {
       kit::prefs_root()->set_int("SavePos", dd->get<kit::toggle>("Save_Pos")->on() ? 1 : 0);
       kit::prefs_flush();
-    } catch (const kit::error&) {
+    } catch (const kit::error& e) {
+      // Now, with the file and the reason: at quit it would come too late.
+      fe_report_error((std::string("Error saving preferences: ") + e.what()).c_str());
     }
     return true;
   };

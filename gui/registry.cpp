@@ -1,10 +1,15 @@
 // The view-window registry: records, numbering, the walkers the core calls,
 // placement inside the main window, and small helpers of the windows.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "core/brk.h"
+#include "core/cmd.h"
 #include "core/dbg_state.h"
 #include "core/editor.h"
 #include "core/fe.h"
@@ -23,6 +28,35 @@ kit::font kind_fonts[WIN_KINDS];
 bool restore_placement_set = false;
 kit::placement restore_placement;
 
+// Inside gui_guarded: the records made and not freed yet, which a failure
+// frees with the windows it takes down.
+int guard_depth = 0;
+std::vector<view_window*> guard_records;
+
+bool guarded_record(view_window* w) {
+  return std::find(guard_records.begin(), guard_records.end(), w) != guard_records.end();
+}
+
+// A window made inside a failed guard goes again: through its close
+// callback when it got that far, else directly.
+void take_down(kit::dialog* d) {
+  view_window* w = win_record(d);
+  if (w && w->close) {
+    try {
+      w->close(d);
+    } catch (const kit::error&) {
+    }
+  }
+  if (!kit::dialog_exists(d)) return;
+  try {
+    gui_release_window(d);
+  } catch (const kit::error&) {
+  }
+  if (w && win_record(d) == w && guarded_record(w)) win_record_free(w);
+  d->set_data(nullptr);
+  d->destroy();
+}
+
 }  // namespace
 
 view_window* win_record_new(int kind, int device, int number) {
@@ -35,10 +69,38 @@ view_window* win_record_new(int kind, int device, int number) {
   w->device = device;
   w->number = number;
   w->shown_index = -1;
+  if (guard_depth) guard_records.push_back(w);
   return w;
 }
 
-void win_record_free(view_window* w) { delete w; }
+void win_record_free(view_window* w) {
+  if (guard_depth && w) guard_records.erase(std::remove(guard_records.begin(), guard_records.end(), w),
+                                            guard_records.end());
+  delete w;
+}
+
+bool gui_guarded(const std::function<void()>& fn) {
+  uint64_t first = kit::dialog_serial_next();
+  size_t mark = guard_records.size();
+  guard_depth++;
+  bool ok = true;
+  std::string text;
+  try {
+    fn();
+  } catch (const kit::error& e) {
+    ok = false;
+    text = e.what();
+    for (kit::dialog* d : kit::windows())
+      if (kit::dialog_serial(d) >= first) take_down(d);
+    while (guard_records.size() > mark) {
+      delete guard_records.back();
+      guard_records.pop_back();
+    }
+  }
+  if (--guard_depth == 0) guard_records.clear();
+  if (!ok) fe_report_error(text.c_str());
+  return ok;
+}
 
 view_window* win_record(const kit::dialog* d) {
   return d ? static_cast<view_window*>(d->data()) : nullptr;
@@ -174,21 +236,192 @@ void gui_set_restore_placement(const kit::placement* p) {
   if (p) restore_placement = *p;
 }
 
-bool gui_adopt_window(kit::dialog* d) {
-  kit::dialog* main = gui_main_dialog();
-  view_window* rec = win_record(d);
-  if (main) {
-    d->set_owner(main);
-    main->get<kit::doc_area>("Main_View")->adopt(d);
+namespace {
+
+struct rect {
+  int x, y, w, h;
+};
+
+long overlap(const rect& a, const rect& b) {
+  long w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  long h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+rect rect_of(const kit::dialog* d) {
+  kit::placement p = d->get_placement();
+  return {p.x, p.y, p.w, p.h};
+}
+
+// The Session and Source windows are where the user follows the program
+// and keep coming back to the front: a window put over them would go
+// behind them again.
+bool comes_forward(int kind) { return kind == WIN_SESSION || kind == WIN_SOURCE; }
+
+// A window goes no smaller than half its own size to be seen whole in a
+// free part of the area: a list still shows half its columns and rows, the
+// rest a scroll away; smaller, it would be mostly frame and scroll bars,
+// and it is better whole at its size over other windows.
+constexpr int SHRINK_DIVISOR = 2;
+
+// What a window placed in the area would cover, worst first: the Command
+// window (the user types there), the windows that come forward, the rest.
+struct cover {
+  long command, forward, rest;
+  bool none() const { return command == 0 && forward == 0 && rest == 0; }
+  bool operator<(const cover& o) const {
+    if (command != o.command) return command < o.command;
+    if (forward != o.forward) return forward < o.forward;
+    return rest < o.rest;
   }
-  bool placed = false;
-  if (restore_placement_set) {
-    d->set_placement(restore_placement);
-    placed = true;
-  } else if (rec) {
+};
+
+struct placed_window {
+  const kit::dialog* dialog;
+  rect at;
+  int tier;  // 0 the Command window, 1 one that comes forward, 2 the rest
+};
+
+cover cover_of(const rect& c, const std::vector<placed_window>& wins,
+               const kit::dialog* skip = nullptr) {
+  cover v{0, 0, 0};
+  for (const placed_window& o : wins) {
+    if (o.dialog == skip) continue;
+    long a = overlap(c, o.at);
+    (o.tier == 0 ? v.command : o.tier == 1 ? v.forward : v.rest) += a;
+  }
+  return v;
+}
+
+// The spot of a w x h window inside the vw x vh area that covers least
+// (as cover orders it), the highest, then the leftmost; candidates are the
+// area's edges and the other windows' edges.
+rect least_covering(int w, int h, int vw, int vh, const std::vector<placed_window>& wins,
+                    cover* covered) {
+  std::vector<int> xs{0, vw - w}, ys{0, vh - h};
+  for (const placed_window& o : wins) {
+    xs.push_back(o.at.x + o.at.w);
+    xs.push_back(o.at.x - w);
+    ys.push_back(o.at.y + o.at.h);
+    ys.push_back(o.at.y - h);
+  }
+  bool found = false;
+  rect best{0, 0, w, h};
+  cover best_cover = cover_of(best, wins);
+  for (int y : ys) {
+    if (y < 0 || y + h > vh) continue;
+    for (int x : xs) {
+      if (x < 0 || x + w > vw) continue;
+      rect c{x, y, w, h};
+      cover v = cover_of(c, wins);
+      if (!found || v < best_cover ||
+          (!(best_cover < v) && (y < best.y || (y == best.y && x < best.x)))) {
+        found = true;
+        best_cover = v;
+        best = c;
+      }
+    }
+  }
+  *covered = best_cover;
+  return best;
+}
+
+// The largest window of at most w x h and at least min_w x min_h that a
+// free part of the area holds whole (the highest, then the leftmost, among
+// equals); false when no free part is that large. A free part starts at
+// the area's edge or another window's far edge and ends at the area's edge
+// or another window's near edge.
+bool free_spot(int w, int h, int min_w, int min_h, int vw, int vh,
+               const std::vector<placed_window>& wins, rect* spot) {
+  std::vector<int> lefts{0}, tops{0}, rights{vw};
+  for (const placed_window& o : wins) {
+    lefts.push_back(o.at.x + o.at.w);
+    tops.push_back(o.at.y + o.at.h);
+    rights.push_back(o.at.x);
+  }
+  bool found = false;
+  for (int top : tops) {
+    if (top < 0 || top + min_h > vh) continue;
+    for (int left : lefts) {
+      if (left < 0) continue;
+      for (int right : rights) {
+        if (right > vw || right - left < min_w) continue;
+        int width = std::min(w, right - left);
+        // Down from top as far as no window across the width stops it.
+        int bottom = std::min(vh, top + h);
+        for (const placed_window& o : wins) {
+          if (o.at.x >= left + width || o.at.x + o.at.w <= left || o.at.y + o.at.h <= top) continue;
+          bottom = std::min(bottom, std::max(o.at.y, top));
+        }
+        if (bottom - top < min_h) continue;
+        rect c{left, top, width, bottom - top};
+        long a = long(c.w) * c.h, best_a = long(spot->w) * spot->h;
+        if (!found || a > best_a ||
+            (a == best_a && (top < spot->y || (top == spot->y && left < spot->x)))) {
+          found = true;
+          *spot = c;
+        }
+      }
+    }
+  }
+  return found;
+}
+
+// Moves the window, as it is sized now, inside the visible area (smaller
+// when it does not fit). Beside ref (the window of its kind it steps from)
+// it stays where it is while that shows it whole, clear of the Command
+// window and over no more of the windows that come forward than ref is.
+// Else it takes a spot clear of every window; failing that, a free part of
+// the area that holds it made smaller (down to half its size); failing
+// that, the spot that covers least (see cover). A window that comes
+// forward keeps its size: it is seen whole over the others anyway, and a
+// Source window would cut its lines.
+void place_in_view(kit::dialog* d, const kit::dialog* ref) {
+  kit::doc_area* area = d->area();
+  if (!area || area->view_width() <= 0 || area->view_height() <= 0) return;
+  // A window not shown yet takes its natural size here, unless it has one.
+  d->place(kit::place_at::keep, kit::place_at::keep);
+  const int vw = area->view_width(), vh = area->view_height();
+  rect me = rect_of(d);
+  if (me.w > vw || me.h > vh) {
+    me.w = std::min(me.w, vw);
+    me.h = std::min(me.h, vh);
+    d->resize(me.w, me.h);
+  }
+  std::vector<placed_window> wins;
+  for (kit::dialog* o : area->adopted()) {
+    if (o == d || !o->is_open()) continue;
+    view_window* w = win_record(o);
+    int tier = !w ? 2 : w->kind == WIN_COMMAND ? 0 : comes_forward(w->kind) ? 1 : 2;
+    wins.push_back({o, rect_of(o), tier});
+  }
+  auto inside = [&](const rect& r) {
+    return r.x >= 0 && r.y >= 0 && r.x + r.w <= vw && r.y + r.h <= vh;
+  };
+  if (ref && inside(me)) {
+    cover here = cover_of(me, wins, ref), there = cover_of(rect_of(ref), wins, ref);
+    if (here.command == 0 && here.forward <= there.forward) return;
+  }
+  cover covered;
+  rect best = least_covering(me.w, me.h, vw, vh, wins, &covered);
+  view_window* rec = win_record(d);
+  if (!covered.none() && !(rec && comes_forward(rec->kind))) {
+    int min_w = std::min(me.w, std::max((me.w + SHRINK_DIVISOR - 1) / SHRINK_DIVISOR, d->min_width()));
+    int min_h = std::min(me.h, std::max((me.h + SHRINK_DIVISOR - 1) / SHRINK_DIVISOR, d->min_height()));
+    rect smaller{0, 0, 0, 0};
+    if (free_spot(me.w, me.h, min_w, min_h, vw, vh, wins, &smaller)) best = smaller;
+  }
+  d->set_placement({best.x, best.y, best.w, best.h, false});
+}
+
+}  // namespace
+
+bool gui_place_new_window(kit::dialog* d) {
+  view_window* rec = win_record(d);
+  kit::dialog* ref = nullptr;
+  if (rec) {
     // Beside the newest window of its kind: the highest number, or for
     // windows without numbers the highest device.
-    kit::dialog* ref = nullptr;
     int best = -1 << 30;
     for (kit::dialog* o : kit::windows()) {
       view_window* w = win_record(o);
@@ -199,11 +432,23 @@ bool gui_adopt_window(kit::dialog* d) {
         ref = o;
       }
     }
-    if (ref) {
-      d->place(kit::place_at::offset, kit::place_at::offset, ref);
-      placed = true;
-    }
   }
+  if (ref) d->place(kit::place_at::offset, kit::place_at::offset, ref);
+  place_in_view(d, ref);
+  return ref != nullptr;
+}
+
+bool gui_adopt_window(kit::dialog* d) {
+  kit::dialog* main = gui_main_dialog();
+  if (main) {
+    d->set_owner(main);
+    main->get<kit::doc_area>("Main_View")->adopt(d);
+  }
+  bool placed = true;
+  if (restore_placement_set)
+    d->set_placement(restore_placement);
+  else
+    placed = gui_place_new_window(d);
   if (main) main->get<kit::doc_area>("Main_View")->layout();
   return placed;
 }
@@ -266,7 +511,7 @@ void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& br
 }
 
 int gui_load_text_file(kit::text_view* t, const char* path) {
-  FILE* f = path ? fopen(path, "rb") : nullptr;
+  FILE* f = path_open_regular(path, "rb");
   if (!f) return 0;
   // Chunks are cut after their last line end and the rest carried on, so
   // that no line is split between two insertions.
@@ -350,13 +595,18 @@ win_device_scope::~win_device_scope() {
   cur_ext = ext_;
 }
 
-int win_run_line(int device, const char* text) {
+int win_run_line(int device, const char* text, win_refusal how) {
   int keep = cur_device;
   if (dev_defined(device)) dev_select(device);
   int ran = gui_run_line(text);
   if (gui_quitting) return ran;
   if (dev_defined(keep)) dev_select(keep);
   ses_show_prompt();
+  if (ran) return ran;
+  if (how == WIN_REFUSAL_NOTICE)
+    fe_report_error(cmd_error_text && *cmd_error_text ? cmd_error_text : "Invalid parameter");
+  else if (how == WIN_REFUSAL_ERROR_LINE)
+    ses_set_error_line(cmd_error_text);
   return ran;
 }
 

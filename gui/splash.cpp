@@ -82,6 +82,14 @@ void post_grab() {
   if (path && *path) kit::event_post(kit::event_new(grab_event, nullptr), 0, 6);
 }
 
+bool any_view_window() {
+  for (kit::dialog* d : kit::windows()) {
+    view_window* w = win_record(d);
+    if (w && w->kind != WIN_MAIN && w->kind != WIN_PLACEHOLDER) return true;
+  }
+  return false;
+}
+
 bool startup_name_ok(const std::string& name) {
   return !name.empty() && name.find_first_of(" \t;\"{}") == std::string::npos;
 }
@@ -111,14 +119,32 @@ int gui_after_splash(kit::event* e) {
     placeholder = win_record_new(WIN_PLACEHOLDER, -1, 0);
     kit::root_window()->set_data(placeholder);
   }
-  gui_main_window();
+  if (!gui_guarded(gui_main_window)) {
+    // Nothing goes on without the main window: the program ends as with a
+    // damaged resource file, and the saved layout stays as it was.
+    gui_end_program(1);
+    return 1;
+  }
   try {
     kit::pref_record* root = kit::prefs_root();
     int save = 0;
     if (root && root->get_int("SavePos", &save) && save) {
-      pref_restore_devices(root);
-      pref_restore_windows(root);
-    } else {
+      // The failures of the replayed lines come in one notice at the end.
+      gui_restoring = 1;
+      gui_gather_errors(true);
+      try {
+        pref_restore_devices(root);
+        pref_restore_windows(root);
+      } catch (const kit::error&) {
+        gui_restoring = 0;
+        gui_gather_errors(false);
+        throw;
+      }
+      gui_restoring = 0;
+      gui_gather_errors(false);
+    }
+    // A layout that brought no window back leaves the default pair.
+    if (!any_view_window()) {
       gui_run_line("wsession");
       gui_run_line("wcommand");
     }

@@ -14,6 +14,8 @@
 #include "gui/session.h"
 #include "gui/view_window.h"
 #include "platform/clock.h"
+#include "platform/port_io.h"
+#include "platform/rewrite.h"
 
 namespace DSP_NS {
 
@@ -39,6 +41,9 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
   // steps (the splash, the waits) pass a thousand times faster.
   const char* clk = getenv("ZELT_CLOCK");
   if (clk && std::string(clk) == "virtual") kit::set_time_scale(0.001);
+  // TERM, HUP or INT in the middle of a save ends the program without
+  // leaving the save's temporary file beside the file it replaces.
+  plat::rewrite_clean_up_on_signals();
   gui_install_command_table();
   fe_mode = 1;
   gui_wait_flag = 0;
@@ -53,8 +58,8 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
 void gui_start(int argc, char** argv) {
   int status = gui_boot(argc, argv);
   if (status < 0) {
-    kit::run();
-    status = ses_quit_on_error ? ses_exit_status : 0;
+    int ran = kit::run();
+    status = ses_quit_on_error ? ses_exit_status : ran;
   }
   fflush(stdout);
   exit(status);
@@ -64,10 +69,11 @@ void gui_reset() {
   if (kit::started() && !gui_quitting) fe_close_windows(-2);
   gui_quitting = 1;
   // The process as the other tests' reset leaves it: the core's state, the
-  // program's clock and the target behind the link.
+  // program's clock and the target behind the link (the emulated
+  // hardware's reset, where the program installed it).
   ses_reset_process();
   plat::clock_inject(nullptr);
-  gui_cfg_reset();
+  plat::port_reset();
   if (kit::started()) kit::shutdown();
   gui_exec_reset();
   gui_session_reset();

@@ -11,6 +11,7 @@
 // data changed: refill), close (free the record, gui_release_window,
 // destroy the dialog).
 #pragma once
+#include <functional>
 #include <string>
 
 #include "core/cmd.h"
@@ -65,6 +66,12 @@ struct view_window {
   int shown_index;
 };
 
+// Runs fn; a kit error inside it (a resource file that lacks an item the
+// code asks for) is reported with its text, which names the file and the
+// item, and the windows and dialogs fn made are taken down with their
+// records. False after such a failure.
+bool gui_guarded(const std::function<void()>& fn);
+
 // A new record (zeroed, shown_index -1); null after an allocation failure
 // (reported).
 view_window* win_record_new(int kind, int device, int number);
@@ -100,10 +107,21 @@ win_snap* win_snapshot();
 void win_snapshot_free(win_snap* s);
 
 // Puts a new window into the main window's document area and places it
-// (restored placement while the layout is restored, else beside the
-// newest window of its kind); takes a closing one out again.
-// True when it was placed (restored, or beside another of its kind).
+// (restored placement while the layout is restored, else as
+// gui_place_new_window does); takes a closing one out again. True when it
+// was restored or put beside another of its kind.
 bool gui_adopt_window(kit::dialog* d);
+// Places a window of the document area at the size it has now: beside the
+// newest window of its kind (a step down and right) while that shows it
+// whole inside the area's visible part, clear of the Command window and
+// over no more of the Session and Source windows than that one, else where
+// it shows whole (smaller when it does not fit): clear of every window;
+// else (other than a Session or Source window) made smaller, down to half
+// its size, in a free part of the area; else clear of the Command window
+// where there is room and over as little as can be of the Session and
+// Source windows, then of the others. True when it went beside another of
+// its kind.
+bool gui_place_new_window(kit::dialog* d);
 void gui_release_window(kit::dialog* d);
 void win_tile();
 void win_cascade();
@@ -144,11 +162,16 @@ struct win_device_scope {
   const device_type* type_;
   const device_type_ext* ext_;
 };
+// How a window shows that the check refused its line: not at all (the line
+// came from a click, nothing typed is lost), with the check's error in the
+// session and a notice (fe_report_error: what the user typed in place is
+// refused, the window keeps its editor on the cell), or on the error line.
+enum win_refusal { WIN_REFUSAL_NONE, WIN_REFUSAL_NOTICE, WIN_REFUSAL_ERROR_LINE };
 // A line a window composed, for the window's device: checked with that
 // device current and run when accepted; then the device current before is
-// selected again and the prompt shown. 0 when the check refused the line
-// (its error is left for cmd_show_parse_error).
-int win_run_line(int device, const char* text);
+// selected again and the prompt shown. 0 when the check refused the line,
+// reported as `how` says (nothing once the program quits).
+int win_run_line(int device, const char* text, win_refusal how);
 
 // ---- the window commands ----
 
@@ -178,6 +201,16 @@ GUI_WINDOW_COMMAND(wbreakpoint)
 GUI_WINDOW_COMMAND(wasm)
 #undef GUI_WINDOW_COMMAND
 
+// A window command's actions, cmd_NAME_open and cmd_NAME_off, each run
+// guarded: a resource file that lacks an item the window asks for refuses
+// that window with a notice, and the session goes on.
+template <void (*Action)(char*)> void win_guarded(char* line) {
+  gui_guarded([line] { Action(line); });
+}
+#define GUI_WINDOW_ACTIONS(name)                                            \
+  const cmd_action cmd_##name##_actions[2] = {{win_guarded<cmd_##name##_open>, 0}, \
+                                              {win_guarded<cmd_##name##_off>, 0}}
+
 // Recogniser of the plain window commands: the command alone (open) or
 // "off" alone; anything else refused.
 const cmd_action* win_recognise_open_off(const cmd_action* actions);
@@ -193,16 +226,9 @@ bool win_is_off(int i);
 // with the parse error set.
 const cmd_action* win_off_to_end(int i, const cmd_action* actions);
 
-// A window whose own contents are not built yet: the dialog of the
-// resource with its record, adopted and opened, or raised when one of that
-// kind, device and number exists. Returns the record (null on failure).
-view_window* win_frame_open(int kind, int device, int number, const char* resource,
-                            const std::string& title);
 // Closes the windows of a kind for the current device (number -1: all of
 // them); "Window not found" when there is none.
 void win_close_matching(int kind, int device, int number);
-// The close callback of such windows.
-void win_frame_close(kit::dialog* d);
 // The busy callback that only makes the window insensitive.
 void win_busy_insensitive(kit::dialog* d, int busy);
 

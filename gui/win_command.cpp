@@ -2,8 +2,10 @@
 // prompt, the error and help lines that the core fills, and the history as
 // a list whose lines can be edited and run again; its window command
 // wcommand and the command-line hooks of the front end.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/cmd.h"
 #include "core/cmd_args.h"
@@ -24,6 +26,8 @@ namespace {
 constexpr int HELP_MAX = 99;
 constexpr int ERROR_MAX = 89;
 constexpr size_t LINE_TEXT_MAX = 254;
+// History lines the Command window shows when it opens without a saved place.
+constexpr int DEFAULT_HISTORY_ROWS = 6;
 
 struct command_win {
   bool open = false;
@@ -80,6 +84,18 @@ size_t complete_first_word(std::string& text) {
   return strlen(buf);
 }
 
+// A window the command opened or raised took the keyboard from the command
+// line: it goes back there, and the windows stay stacked as the command
+// left them (what it opened or raised in front, the others as the user had
+// them), although the Command window becomes the active one.
+void give_keyboard_back() {
+  kit::doc_area* area = cw.dialog->area();
+  std::vector<kit::dialog*> order;
+  if (area) order = area->stacking();
+  cw.line->focus();
+  if (area) area->restack(order);
+}
+
 // Runs a line typed or edited in the window. from_line: Return in the
 // command line (the field follows: emptied, or kept with the cursor at the
 // error).
@@ -96,8 +112,7 @@ void run_text(const std::string& typed, bool from_line) {
       if (cw.open) {
         cw.prompt->set_text(gui_prompt_text());
         cw.line->set_text("");
-        // Going busy for the command took the keyboard from the line.
-        cw.line->focus();
+        give_keyboard_back();
       }
       end_completion();
     }
@@ -242,6 +257,59 @@ void win_command_close(kit::dialog* d) {
   d->destroy();
 }
 
+// The widest text the help line shows: the hints between prompts and every
+// command's syntax lines, as the help line lays them out.
+int widest_help_line() {
+  const kit::font f = cw.help->get_font();
+  int widest = 0;
+  auto measure = [&] { widest = std::max(widest, f.text_width(cw.help->text())); };
+  ses_show_prompt();
+  std::string first = cw.help->text();
+  for (int i = 0; i < 64; i++) {
+    measure();
+    ses_help_hint(1);
+    if (cw.help->text() == first) break;
+  }
+  for (int i = 0; i < cmd_table_count; i++)
+    for (const char* const* l = cmd_table[i]->syntax; l && *l; l++) {
+      fe_set_help_line(*l);
+      measure();
+    }
+  ses_show_prompt();
+  return widest;
+}
+
+// Without a saved place: below the Session window (at the bottom without
+// one), at least as wide as it and as the help line's longest text, tall
+// enough for DEFAULT_HISTORY_ROWS lines of history; the main window grows
+// for it where its screen has room, and it stays whole inside the main
+// window's visible area.
+void place_default(kit::dialog* d) {
+  kit::doc_area* area = d->area();
+  if (!area) {
+    d->place(kit::place_at::start, kit::place_at::end);
+    return;
+  }
+  kit::placement p = d->get_placement();
+  int vh = area->view_height();
+  int w = p.w + std::max(0, widest_help_line() + 4 - cw.help->line_width());
+  int h = p.h + (DEFAULT_HISTORY_ROWS - cw.history->visible_rows()) * cw.history->row_height();
+  int y = vh;
+  view_window* s = win_find(WIN_SESSION);
+  if (s && s->dialog->area() == area) {
+    kit::placement sp = s->dialog->get_placement();
+    w = std::max(w, sp.w);
+    y = sp.y + sp.h;
+  }
+  // Only the Session and this window in the main window: the default
+  // layout, for which the main window may grow.
+  if (y + h > vh && y < vh && area->adopted().size() == 2)
+    if (kit::dialog* main = gui_main_dialog()) vh += main->grow_height(y + h - vh);
+  w = std::min(w, area->view_width());
+  h = std::min(h, vh);
+  d->set_placement({0, std::max(0, std::min(y, vh - h)), w, h, false});
+}
+
 void cmd_wcommand_open(char*) {
   if (view_window* w = win_find(WIN_COMMAND)) {
     w->dialog->raise();
@@ -253,14 +321,18 @@ void cmd_wcommand_open(char*) {
     d->destroy();
     return;
   }
-  cw = command_win{};
-  cw.open = true;
-  cw.dialog = d;
-  cw.line = d->get<kit::field>("Command_Line");
-  cw.history = d->get<kit::list_view>("Command_History");
-  cw.help = d->get<kit::text_view>("Help_Line");
-  cw.error = d->get<kit::text_view>("Error_Line");
-  cw.prompt = d->get<kit::label>("Command_Prompt");
+  // Every item before the window is taken for the command window's: a
+  // resource that lacks one refuses the window (gui_guarded) and leaves cw
+  // alone.
+  command_win c;
+  c.open = true;
+  c.dialog = d;
+  c.line = d->get<kit::field>("Command_Line");
+  c.history = d->get<kit::list_view>("Command_History");
+  c.help = d->get<kit::text_view>("Help_Line");
+  c.error = d->get<kit::text_view>("Error_Line");
+  c.prompt = d->get<kit::label>("Command_Prompt");
+  cw = c;
   win_attach(w, d, cw.history, win_command_busy, win_command_update, win_command_close,
              [](kit::dialog* dd) {
                if (cw.dialog == dd) incell_set_editing(incell_of(cw.history), false);
@@ -279,12 +351,9 @@ void cmd_wcommand_open(char*) {
   ses_show_prompt();
   cw.prompt->set_text(gui_prompt_text());
   cw.line->set_text("");
-  // Below the session and as wide, unless the saved layout says otherwise.
-  if (!gui_adopt_window(d)) {
-    if (view_window* s = win_find(WIN_SESSION)) d->resize(s->dialog->width(), d->height());
-    d->place(kit::place_at::start, kit::place_at::end);
-  }
+  bool placed = gui_adopt_window(d);
   d->open();
+  if (!placed) place_default(d);
   // Typing goes to the command line from the start.
   d->raise();
   cw.line->focus();
@@ -294,7 +363,7 @@ void cmd_wcommand_off(char*) { win_close_matching(WIN_COMMAND, -2, -1); }
 
 }  // namespace
 
-const cmd_action cmd_wcommand_actions[2] = {{cmd_wcommand_open, 0}, {cmd_wcommand_off, 0}};
+GUI_WINDOW_ACTIONS(wcommand);
 
 const cmd_action* cmd_wcommand_recognise() { return win_recognise_open_off(cmd_wcommand_actions); }
 

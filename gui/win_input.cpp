@@ -17,7 +17,7 @@ void cmd_winput_off(char*) { win_close_matching(WIN_INPUT, cur_device, -1); }
 
 }  // namespace
 
-const cmd_action cmd_winput_actions[2] = {{cmd_winput_open, 0}, {cmd_winput_off, 0}};
+GUI_WINDOW_ACTIONS(winput);
 
 const cmd_action* cmd_winput_recognise() { return win_recognise_open_off(cmd_winput_actions); }
 

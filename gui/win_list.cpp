@@ -88,7 +88,7 @@ void cmd_wlist_off(char*) {
 
 }  // namespace
 
-const cmd_action cmd_wlist_actions[2] = {{cmd_wlist_open, 0}, {cmd_wlist_off, 0}};
+GUI_WINDOW_ACTIONS(wlist);
 
 const cmd_action* cmd_wlist_recognise() {
   const cmd_action* open = &cmd_wlist_actions[0];

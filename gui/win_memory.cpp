@@ -251,9 +251,10 @@ void memory_apply(incell* e) {
   }
   snprintf(where, sizeof where, "%s:$%s", v->name.c_str(), at);
   if (!listwin_fits(text, VALUE_MAX, where)) return;
-  incell_set_editing(e, false);
-  if (!listwin_run(w->device, std::string("change ") + where + " " + text)) return;
+  // A refused value leaves the editor on the cell with the text typed.
+  if (!win_run_line(w->device, (std::string("change ") + where + " " + text).c_str(), WIN_REFUSAL_NOTICE)) return;
   if (!kit::dialog_exists(d) || win_record(d) != w) return;
+  incell_set_editing(e, false);
   // On to the next word: the next column, else the next row's first,
   // scrolling one row at the last visible row.
   lv->select_cell(row, col, false);
@@ -420,7 +421,7 @@ uint32_t win_memory_address(uint32_t family, const dsp_value& v) {
   return v.lo;
 }
 
-const cmd_action cmd_wmemory_actions[2] = {{cmd_wmemory_open, 0}, {cmd_wmemory_off, 0}};
+GUI_WINDOW_ACTIONS(wmemory);
 
 const cmd_action* cmd_wmemory_recognise() {
   int p = win_skip_number();

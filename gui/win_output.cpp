@@ -112,7 +112,7 @@ std::vector<std::string> win_stream_rows(const dbg_state* st, bool output, bool 
   return rows;
 }
 
-const cmd_action cmd_woutput_actions[2] = {{cmd_woutput_open, 0}, {cmd_woutput_off, 0}};
+GUI_WINDOW_ACTIONS(woutput);
 
 const cmd_action* cmd_woutput_recognise() { return win_recognise_open_off(cmd_woutput_actions); }
 

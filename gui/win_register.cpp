@@ -40,6 +40,10 @@ struct reg_view {
   int lines, positions;
   // A peripheral group: the row of each listed register, in name order.
   std::vector<int> listed;
+  // Name and value column widths: the last the window set, and the ones the
+  // user gave the ruler (dragged, or a restored layout's), 0 for none.
+  int set_name_w = -1, set_value_w = -1;
+  int user_name_w = 0, user_value_w = 0;
 };
 
 reg_view* view_of(kit::list_view* lv) {
@@ -106,6 +110,39 @@ struct group_read_ahead {
   }
   ~group_read_ahead() { dev_read_ahead_end(); }
 };
+
+// Column widths follow the list's font: no name, value or title is cut,
+// and on a full update (a new font among them) no column is wider than its
+// texts need, unless the user made it so with the ruler. Between full updates
+// the value columns only grow, for a value that got longer.
+void fit_columns(kit::list_view* lv, reg_view* v, int full) {
+  kit::ruler* ru = lv->get_ruler();
+  if (full && ru) {
+    // Widths the window did not set itself are the user's.
+    if (ru->column_width(0) != v->set_name_w) v->user_name_w = ru->column_width(0);
+    if (ru->column_width(1) != v->set_value_w) v->user_value_w = ru->column_width(1);
+  }
+  kit::font f = lv->get_font();
+  const int margins = 2 * lv->cell_margin();
+  int nw = full ? v->user_name_w : lv->column_width(0);
+  int vw = full ? v->user_value_w : lv->column_width(1);
+  if (full && ru) {
+    nw = std::max(nw, ru->title_width(0));
+    vw = std::max(vw, ru->title_width(1));
+  }
+  for (int r = 0; r < lv->rows(); r++)
+    for (int c = 0; c + 1 < lv->columns(); c += 2) {
+      if (full) nw = std::max(nw, f.text_width(lv->cell(r, c)) + margins);
+      vw = std::max(vw, f.text_width(lv->cell(r, c + 1)) + margins);
+    }
+  if (!full && vw == lv->column_width(1)) return;
+  for (int c = 0; c < lv->columns(); c++) {
+    lv->set_column_width(c, c % 2 ? vw : nw);
+    if (ru && full) ru->set_title(c, ru->title(c % 2));
+  }
+  v->set_name_w = nw;
+  v->set_value_w = vw;
+}
 
 void win_register_update(kit::dialog* d, int full) {
   view_window* w = win_record(d);
@@ -189,20 +226,8 @@ void win_register_update(kit::dialog* d, int full) {
       }
     }
   }
-  if (full) {
-    kit::ruler* ru = lv->get_ruler();
-    int nw = ru ? ru->column_width(0) : 45, vw = ru ? ru->column_width(1) : 125;
-    // No name is cut: a peripheral's are longer than the core's.
-    kit::font f = lv->get_font();
-    for (int r = 0; r < lv->rows(); r++)
-      for (int c = 0; c < lv->columns(); c += 2)
-        nw = std::max(nw, f.text_width(lv->cell(r, c)) + 2 * lv->cell_margin());
-    for (int c = 0; c < lv->columns(); c++) {
-      lv->set_column_width(c, c % 2 ? vw : nw);
-      if (ru) ru->set_title(c, ru->title(c % 2));
-    }
-    listwin_row_height(lv);
-  }
+  fit_columns(lv, v, full);
+  if (full) listwin_row_height(lv);
   cur_state->regs_changed = 0;
   lv->repaint();  // the marks may have changed where the texts did not
 }
@@ -243,9 +268,10 @@ void register_apply(incell* e) {
   std::string text = lv->edit_field()->text();
   if (!is_register(w->device, name)) return;
   if (!listwin_fits(name, REG_NAME_MAX, name) || !listwin_fits(text, VALUE_MAX, name)) return;
-  incell_set_editing(e, false);
-  listwin_run(w->device, "change " + name + " " + text);
+  // A refused value leaves the editor on the cell with the text typed.
+  if (!win_run_line(w->device, ("change " + name + " " + text).c_str(), WIN_REFUSAL_NOTICE)) return;
   if (!kit::dialog_exists(d) || win_record(d) != w) return;
+  incell_set_editing(e, false);
   int next = row + 1 < lv->rows() ? row + 1 : row;
   e->row = next;
   lv->clear_selection();
@@ -309,6 +335,8 @@ void fit_window(view_window* w) {
   // Wide enough for the title of a two-column group.
   d->resize(std::max(width + d->width() - lv->view_width() + 2, 280),
             lines * lv->row_height() + d->height() - lv->view_height() + 2);
+  // Placed again at its own size.
+  gui_place_new_window(d);
 }
 
 void cmd_wregister_open(char*) {
@@ -337,6 +365,9 @@ void cmd_wregister_open(char*) {
   lv->on_select = register_select;
   kit::ruler* ru = lv->get_ruler();
   if (ru) {
+    // The resource's widths are defaults, not the user's.
+    v->set_name_w = ru->column_width(0);
+    v->set_value_w = ru->column_width(1);
     // All name columns share one width, all value columns another.
     ru->on_drag = [](kit::ruler* rr, int col, int width) {
       static bool busy = false;
@@ -359,7 +390,7 @@ void cmd_wregister_off(char*) {
 
 }  // namespace
 
-const cmd_action cmd_wregister_actions[2] = {{cmd_wregister_open, 0}, {cmd_wregister_off, 0}};
+GUI_WINDOW_ACTIONS(wregister);
 
 const cmd_action* cmd_wregister_recognise() {
   const cmd_action* open = &cmd_wregister_actions[0];

@@ -144,9 +144,13 @@ void cmd_wsession_open(char*) {
     d->destroy();
     return;
   }
+  // Both items before the window is taken for the session's: a resource
+  // that lacks one refuses the window (gui_guarded) and leaves sw alone.
+  kit::canvas* text = d->get<kit::canvas>("Session_Text");
+  kit::scroll_bar* scroll = d->get<kit::scroll_bar>("Session_Scroll");
   sw.dialog = d;
-  sw.text = d->get<kit::canvas>("Session_Text");
-  sw.scroll = d->get<kit::scroll_bar>("Session_Scroll");
+  sw.text = text;
+  sw.scroll = scroll;
   win_attach(w, d, sw.text, win_session_busy, win_session_update, win_session_close,
              [](kit::dialog*) { post_relayout(); });
   sw.text->on_draw = draw;
@@ -168,7 +172,7 @@ void cmd_wsession_off(char*) { win_close_matching(WIN_SESSION, -2, -1); }
 
 }  // namespace
 
-const cmd_action cmd_wsession_actions[2] = {{cmd_wsession_open, 0}, {cmd_wsession_off, 0}};
+GUI_WINDOW_ACTIONS(wsession);
 
 const cmd_action* cmd_wsession_recognise() { return win_recognise_open_off(cmd_wsession_actions); }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
@@ -148,6 +149,37 @@ void mark_rows(src_window_view* v, int file) {
   }
 }
 
+// The rows of a source file that is not shown: why, and where it was looked
+// for (the working folder, then the source paths, for the name and for its
+// bare name). Found is where it is now, or null.
+void tell_missing(src_window_view* v, const char* name, const char* found, bool indexed) {
+  std::vector<std::string> lines;
+  if (found && !indexed) {
+    lines.push_back(std::string("Source file ") + name + " was not found when the object file was loaded.");
+    lines.push_back(std::string("It is at ") + found + " now: load the object file again to show it.");
+  } else if (found) {
+    lines.push_back(std::string("Source file cannot be opened: ") + found);
+  } else {
+    lines.push_back(std::string("Source file not found: ") + name);
+    const char* bare = name;
+    for (const char* p = name + (name[0] ? 1 : 0); *p; p++)
+      if ((*p == '/' || *p == '\\') && p[1]) bare = p + 1;
+    lines.push_back(bare == name ? "Looked for it in:" : std::string("Looked for it and for ") + bare + " in:");
+    lines.push_back(std::string("  ") + cur_inst->workdir + "  (working folder)");
+    for (const char* p = path_alt_list; p && *p;) {
+      const char* end = strchr(p, ',');
+      size_t n = end ? size_t(end - p) : strlen(p);
+      lines.push_back("  " + std::string(p, n));
+      p = end ? end + 1 : p + n;
+    }
+    lines.push_back("Add its folder with the path command, then load the object file again.");
+  }
+  for (int r = 1; r < v->rows; r++) {
+    const std::string* t = size_t(r - 1) < lines.size() ? &lines[size_t(r - 1)] : nullptr;
+    set_row(v, r, t ? t->data() : "", t ? t->size() : 0);
+  }
+}
+
 // Fills the rows for the current device: following the program counter
 // (FOLLOW), or moved by offset lines from the top line.
 void fill(src_window_view* v, int offset) {
@@ -161,6 +193,7 @@ void fill(src_window_view* v, int offset) {
   const src_file* sf = file_of(file);
   if (offset == FOLLOW && (!sf || pc_line <= 0)) set_view_file(-1);
   std::string& text = v->line;
+  bool told = false;  // the rows say why the file is not shown
   if (sf && pc_line > 0) {
     int target;
     if (offset != FOLLOW) {
@@ -180,7 +213,14 @@ void fill(src_window_view* v, int offset) {
     v->line_count = sf->line_slots > 0 ? sf->line_slots : 1;
     char path[LINE_MAX_CHARS];
     const char* name = src_file_path(file);
-    FILE* f = name && path_find_file(name, nullptr, path) ? fopen(path, "rb") : nullptr;
+    bool found = name && path_find_file(name, nullptr, path);
+    // Lines are read by the offsets taken at load: a file found only now
+    // has none.
+    FILE* f = found && sf->line_slots > 0 ? path_open_regular(path, "rb") : nullptr;
+    if (!f && name) {
+      tell_missing(v, name, found ? path : nullptr, sf->line_slots > 0);
+      told = true;
+    }
     if (f) {
       v->file_shown = true;
       for (int r = 1; r < v->rows; r++) {
@@ -198,7 +238,7 @@ void fill(src_window_view* v, int offset) {
       fclose(f);
     }
   }
-  if (!v->file_shown)
+  if (!v->file_shown && !told)
     for (int r = 1; r < v->rows; r++) set_row(v, r, "", 0);
   // The status row tells what the rows now show.
   char status[COLS_MAX + 160];
@@ -259,7 +299,7 @@ void double_click(src_window_view* v, int y) {
     else
       snprintf(cmd, sizeof cmd, "break #`%d off", int(b->number));
   }
-  win_run_line(v->device, cmd);
+  win_run_line(v->device, cmd, WIN_REFUSAL_NONE);
 }
 
 void win_source_update(kit::dialog* d, int value) {
@@ -357,7 +397,7 @@ void cmd_wsource_off(char*) { win_close_matching(WIN_SOURCE, cur_device, -1); }
 
 }  // namespace
 
-const cmd_action cmd_wsource_actions[2] = {{cmd_wsource_open, 0}, {cmd_wsource_off, 0}};
+GUI_WINDOW_ACTIONS(wsource);
 
 const cmd_action* cmd_wsource_recognise() { return win_recognise_open_off(cmd_wsource_actions); }
 

@@ -18,8 +18,7 @@ namespace DSP_NS {
 
 namespace {
 
-constexpr int LEVELS = 16;
-constexpr uint32_t SP_LEVEL = 0xf, SP_OVERFLOW = 0x10, SP_UNDERFLOW = 0x20;
+constexpr int LEVELS = DEV_STACK_LEVELS;
 
 struct stack_regs {
   int g[3], r[3];  // sp, ssh, ssl
@@ -33,10 +32,6 @@ bool find_stack_regs(int device, stack_regs* s) {
   return true;
 }
 
-uint32_t* flags_of(int group) {
-  return cur_state && cur_state->group_marks_ ? cur_state->group_marks_[group].row_flags : nullptr;
-}
-
 void win_stack_update(kit::dialog* d, int value) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
@@ -46,45 +41,30 @@ void win_stack_update(kit::dialog* d, int value) {
   stack_regs s;
   if (!find_stack_regs(w->device, &s)) return;
   if (value) listwin_row_height(lv);
-  int n = w->device;
-  uint32_t kept = 0;
-  dev_reg_read(n, s.g[0], s.r[0], &kept);
-  // The walk writes sp: its change marks are the last read's, not the walk's.
-  uint32_t marks[3] = {0, 0, 0};
-  for (int i = 0; i < 3; i++)
-    if (uint32_t* f = flags_of(s.g[i])) marks[i] = f[s.r[i]];
-  bool failed = false;
+  // The core's walk leaves the target's sp and its change marks as they were.
+  dev_stack_levels levels;
+  int walked = dev_stack_walk(w->device, &levels);
+  if (walked < 0) {
+    fe_report_error("Error reading stack");
+    return;
+  }
   char level_text[8], high[16], low[16];
-  for (int level = LEVELS - 1; level >= 0; level--) {
-    uint32_t hi = 0, lo = 0;
-    if (level > 0) {
-      uint32_t at = uint32_t(level);
-      if (!dev_reg_write(n, s.g[0], s.r[0], &at) || !dev_reg_read(n, s.g[1], s.r[1], &hi) ||
-          !dev_reg_read(n, s.g[2], s.r[2], &lo)) {
-        failed = true;
-        break;
-      }
-    }
+  for (int level = LEVELS - 1; level >= levels.lowest; level--) {
     snprintf(level_text, sizeof level_text, "%3d", level);
-    snprintf(high, sizeof high, "$%08lx", static_cast<unsigned long>(hi));
-    snprintf(low, sizeof low, "$%08lx", static_cast<unsigned long>(lo));
+    snprintf(high, sizeof high, "$%08lx", static_cast<unsigned long>(levels.ssh[level]));
+    snprintf(low, sizeof low, "$%08lx", static_cast<unsigned long>(levels.ssl[level]));
     int row = LEVELS - 1 - level;
     lv->set_cell(row, 0, level_text);
     lv->set_cell(row, 1, high);
     lv->set_cell(row, 2, low);
   }
-  // The target's sp is never left changed, whatever happened above.
-  uint32_t back = kept;
-  if (!dev_reg_write(n, s.g[0], s.r[0], &back)) failed = true;
-  for (int i = 0; i < 3; i++)
-    if (uint32_t* f = flags_of(s.g[i])) f[s.r[i]] = marks[i];
-  if (failed) {
+  if (!walked) {
     fe_report_error("Error reading stack");
     return;
   }
-  if (kept & SP_UNDERFLOW)
+  if (levels.sp & DEV_SP_UNDERFLOW)
     fe_print("{  STACK POINTER INDICATES STACK UNDERFLOW ERROR  }", 1);
-  else if (kept & SP_OVERFLOW)
+  else if (levels.sp & DEV_SP_OVERFLOW)
     fe_print("{  STACK POINTER INDICATES STACK OVERFLOW ERROR  }", 1);
   lv->repaint();  // the occupied levels follow the cached sp
 }
@@ -98,7 +78,7 @@ kit::list_view::cell_color stack_color(incell* e, int row, int) {
   if (!find_stack_regs(w->device, &s)) return {};
   uint32_t sp = 0;
   dev_reg_read(w->device, s.g[0], s.r[0], &sp);
-  if (row < LEVELS - 1 - int(sp & SP_LEVEL)) return {};
+  if (row < LEVELS - 1 - int(sp & DEV_SP_LEVEL)) return {};
   return {kit::red, true};
 }
 
@@ -144,7 +124,7 @@ void cmd_wstack_off(char*) { listwin_close_all(WIN_STACK, -1); }
 
 }  // namespace
 
-const cmd_action cmd_wstack_actions[2] = {{cmd_wstack_open, 0}, {cmd_wstack_off, 0}};
+GUI_WINDOW_ACTIONS(wstack);
 
 const cmd_action* cmd_wstack_recognise() { return win_recognise_open_off(cmd_wstack_actions); }
 

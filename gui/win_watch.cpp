@@ -235,10 +235,11 @@ void watch_apply(incell* e) {
     line = head + lv->cell(row, COL_NUMBER) + " " + text;
   }
   if (!listwin_fits(line, LINE_MAX_CHARS - 1, col == COL_VALUE ? expr : "expression")) return;
-  incell_set_editing(e, false);
-  listwin_run(w->device, line);
+  // A refused line leaves the editor on the cell with the text typed.
+  if (!win_run_line(w->device, line.c_str(), WIN_REFUSAL_NOTICE)) return;
   // The line may have closed the window.
   if (!kit::dialog_exists(d) || win_record(d) != w) return;
+  incell_set_editing(e, false);
   move_down(e, row, col);
 }
 
@@ -295,7 +296,7 @@ view_window* watch_open(int number) {
     char line[48];
     snprintf(line, sizeof line, "wwatch win%d #`%d off", r->number, n);
     in_double_click = true;
-    listwin_run(r->device, line);
+    win_run_line(r->device, line, WIN_REFUSAL_NOTICE);
     in_double_click = false;
   };
   listwin_row_height(lv);
@@ -347,7 +348,7 @@ void cmd_wwatch_off(char*) {
 
 }  // namespace
 
-const cmd_action cmd_wwatch_actions[2] = {{cmd_wwatch_open, 0}, {cmd_wwatch_off, 0}};
+GUI_WINDOW_ACTIONS(wwatch);
 
 const cmd_action* cmd_wwatch_recognise() {
   const cmd_action* open = &cmd_wwatch_actions[0];

@@ -30,12 +30,14 @@ static char** kiv_argv = nullptr;
 
 int kiv_optind = 1;
 const char* kiv_optarg = nullptr;
+int kiv_optend_dashes = 0;
 static int kiv_optpos = 0;
 
 void kiv_getopt_reset() {
   kiv_optind = 1;
   kiv_optpos = 0;
   kiv_optarg = nullptr;
+  kiv_optend_dashes = 0;
 }
 
 int kiv_getopt(int argc, char** argv, const char* opts) {
@@ -46,6 +48,7 @@ int kiv_getopt(int argc, char** argv, const char* opts) {
       return -1;
     if (strcmp(argv[kiv_optind], "--") == 0) {
       ++kiv_optind;
+      kiv_optend_dashes = 1;
       return -1;
     }
     kiv_optpos = 1;
@@ -293,11 +296,14 @@ const char usage_text[] =
     "  -F optfile  the words of optfile stand in its place on the command line\n"
     "  -v          print the version\n";
 
-// A command line kiv cannot follow: nothing is read or written.
-[[noreturn]] void usage_error() {
-  fputs(usage_text, stderr);
-  fflush(stderr);
-  exit(2);
+void print_usage() { fputs(usage_text, stderr); }
+
+// A command line kiv cannot follow: the fatal line, then the usage; nothing
+// is read or written.
+[[noreturn]] void command_line_error(const char* fmt, const char* arg) {
+  kiv_set_cleanup(print_usage);
+  errno = 0;  // no system error behind it
+  kiv_fatal(fmt, arg);
 }
 
 bool same_file(FILE* in, const char* path) {
@@ -346,15 +352,13 @@ bool same_file(FILE* in, const char* path) {
         fprintf(stderr, "kiv version %s -- %s\n", kiv_version, kiv_date);
         break;
       default:
-        usage_error();
+        command_line_error("unknown option.", nullptr);
     }
   }
-  if (kiv_optind < argc) {
-    // Without this, a file named alone would be passed over for standard
-    // input.
-    fprintf(stderr, "kiv: unexpected argument: %s (the input file is named with -i)\n", argv[kiv_optind]);
-    usage_error();
-  }
+  // Words after "--" are ignored. Any other word left is refused: a file
+  // named alone would otherwise be passed over for standard input.
+  if (kiv_optind < argc && !kiv_optend_dashes)
+    command_line_error("unexpected argument: %s (the input file is named with -i)", argv[kiv_optind]);
   if (D.in_named && (!D.out_named || same_file(D.in, D.out_path.c_str()))) {
     D.in_place = true;
     // Rewrite the file a symbolic link points at, not the link.

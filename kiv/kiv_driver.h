@@ -6,6 +6,8 @@ namespace kiv {
 
 extern int kiv_optind;
 extern const char* kiv_optarg;
+// 1 when the options ended at "--" (the words after it are not kiv's).
+extern int kiv_optend_dashes;
 void kiv_getopt_reset();
 int kiv_getopt(int argc, char** argv, const char* opts);
 int kiv_set_dump_key(char c);

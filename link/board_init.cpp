@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/editor.h"
 #include "link/board.h"
 
 namespace DSP_NS {
@@ -217,7 +218,7 @@ bool parse_monitor(FILE* f, monitor_file& m) {
 }  // namespace
 
 int hib_load_monitor_file(int dev, const char* path) {
-  FILE* f = fopen(path, "r");
+  FILE* f = path_open_regular(path, "r");
   if (!f) return 0;
   monitor_file m;
   m.image.assign(HIB_MONITOR_IMAGE_WORDS, 0);

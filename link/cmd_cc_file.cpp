@@ -80,7 +80,7 @@ void cload_file(char*) {
   snprintf(text, sizeof text, "Loading file:%s", path);
   fe_print_raw(text, 1);
   fe_refresh();
-  if (path_refuse_folder(path)) return;
+  if (path_refuse_non_file(path)) return;
   if (lod_load_converter(cur_inst->number, path) == 0) fe_report_error("Error reading input file");
 }
 

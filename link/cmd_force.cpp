@@ -97,8 +97,33 @@ static void force_reset_debug(int n) {
   tgt_set_debug_clock(0);
 }
 
+// A stop the device made by itself before the break reached it is served
+// first, as a poll would have served it: a breakpoint's pass counts.
+static void force_serve_pending(int n) {
+  if (!cur_state->running || cur_state->run_mode == RUN_TRACE || cur_state->service_failed) return;
+  int failed = run_drive_device(n) == -1;
+  if (!dev_defined(n)) return;  // a breakpoint's command removed it
+  dev_select(n);
+  if (failed) {
+    cur_state->running = 0;
+    brk_remove_all(n);
+  }
+}
+
+// A chip that halted at one of the run service's debug words before the
+// break reached it has not run the program's word there: it goes on from
+// that word's address, not from behind it, and the pass counts.
+static bool force_stop_address(int n) {
+  uint32_t oscr = 0, at = 0;
+  if (!reg_by_name(n, "oscr", &oscr, false) || !(oscr & RUN_OSCR_DEBUG)) return true;
+  if (!reg_by_name(n, "opabf0", &at, false)) return false;
+  return !brk_planted_at(n, at) || run_forced_pass(n, at) == 0;
+}
+
 static void force_break(int n) {
   bool builtin = dev_core_flags(cur_type) == CF_BUILTIN;
+  force_serve_pending(n);
+  if (!dev_defined(n)) return;
   if (builtin) {
     if (!cur_state->running) {
       fe_report_error("Device is already in debug mode");
@@ -121,7 +146,7 @@ static void force_break(int n) {
     fe_report_error("Unable to stop device");
     return;
   }
-  if (!dev_read_all_regs(n)) {
+  if (!dev_read_all_regs(n) || !force_stop_address(n)) {
     fe_report_error("Error reading registers");
     return;
   }

@@ -64,6 +64,9 @@ void hib_close_link() {
   ses_shared_ring = nullptr;
   hib_driver_close();
   hib_nt = 0;
+  // The next link learns its converter's transfer scales anew.
+  hib_core_scale = 6;
+  hib_tesk_scale = 3;
 }
 
 // The chip behind converter n becomes one of the device's model, with every

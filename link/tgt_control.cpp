@@ -45,7 +45,7 @@ void tgt_device_detach(int) {}
 int run_drive_device(int dev) {
   int prev = cur_device;
   dev_select(dev);
-  int r = run_service_device(dev);
+  int r = run_service_poll(dev);
   dev_select(prev);
   return r;
 }

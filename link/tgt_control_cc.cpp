@@ -6,6 +6,7 @@
 
 #include "link/cc_client.h"
 #include "model/device.h"
+#include "model/regs.h"
 #include "link/tgt_control.h"
 #include "link/tgt_control_link.h"
 
@@ -15,9 +16,25 @@ static void clear_explicit_start() {
   if (cur_inst) cur_inst->explicit_start = 0;
 }
 
+// The converter resumes the chip with the pair its debug port latched at the
+// stop. After a pc write the start pair, a jump to the new pc, goes into the
+// port first (a register transfer, as every other); the jump is then the
+// first instruction the run executes, as on the board.
+static int load_start_pair(int n) {
+  if (!cur_inst || !cur_inst->explicit_start) return 1;
+  static const char* const names[2] = {"opilr", "opdbr"};
+  for (int k = 0; k < 2; k++) {
+    int group = 0, row = 0;
+    uint32_t v = cur_inst->go_start[k];
+    if (!dev_reg_find(n, names[k], &group, &row) || !dev_reg_write(n, group, row, &v)) return 0;
+  }
+  return 1;
+}
+
 static int cl_go(int n) {
+  int ok = load_start_pair(n);
   clear_explicit_start();
-  return cc_go(tgt_stub_zero(n)) == CC_OK;
+  return ok && cc_go(tgt_stub_zero(n)) == CC_OK;
 }
 
 static int cl_go_from(int n, uint32_t address) {
@@ -27,8 +44,11 @@ static int cl_go_from(int n, uint32_t address) {
 
 static int cl_step(int n, long count) {
   if (tgt_core_counts_rep() && !tgt_add_rep_count(n, &count)) return 0;
+  // The start pair's jump is one more instruction for the trace counter.
+  if (cur_inst && cur_inst->explicit_start) count++;
+  int ok = load_start_pair(n);
   clear_explicit_start();
-  return cc_step(tgt_stub_zero(n), count) == CC_OK;
+  return ok && cc_step(tgt_stub_zero(n), count) == CC_OK;
 }
 
 static int cl_stop(int n) { return cc_stop(tgt_stub_zero(n)) == CC_OK; }

@@ -24,6 +24,23 @@ int dev_reg_find_known(int n, dev_reg_name* reg, int* group, int* row);
 int dev_reg_read(int n, int group, int row, uint32_t* value);
 int dev_reg_write(int n, int group, int row, uint32_t* value);
 
+// The hardware stack of device n as the stack listings show it (model/
+// hw_stack.cpp): sp as it was, and ssh and ssl of each level, read by moving
+// sp to the level; level 0 holds nothing and stays zero. sp is written back
+// whatever happens, and the change marks of sp, ssh and ssl stay those from
+// before the walk. 1 every level read; 0 a transfer failed (the levels from
+// 15 down to `lowest` were read); -1 the device lacks sp, ssh or ssl, or sp
+// cannot be read.
+constexpr int DEV_STACK_LEVELS = 16;
+// sp's bits: the level it points at, and the overflow and underflow marks.
+constexpr uint32_t DEV_SP_LEVEL = 0xf, DEV_SP_OVERFLOW = 0x10, DEV_SP_UNDERFLOW = 0x20;
+struct dev_stack_levels {
+  uint32_t sp = 0;
+  uint32_t ssh[DEV_STACK_LEVELS] = {}, ssl[DEV_STACK_LEVELS] = {};
+  int lowest = DEV_STACK_LEVELS;
+};
+int dev_stack_walk(int n, dev_stack_levels* s);
+
 // Bulk reads after a stop: 0 / -1.
 int dev_read_core_regs(int n, int mark);
 int dev_read_tesk_regs(int n, int mark);

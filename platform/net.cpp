@@ -93,6 +93,25 @@ int net_send_all(int fd, const void* data, size_t len) {
   return 0;
 }
 
+int net_send_within(int fd, const void* data, size_t len, uint64_t limit_ms, int look_ms) {
+  const char* p = static_cast<const char*>(data);
+  uint64_t start = clock_ms();
+  while (len > 0) {
+    ssize_t n = send(fd, p, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      p += n;
+      len -= size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
+    if (clock_ms() - start >= limit_ms) return -1;
+    pollfd w{fd, POLLOUT, 0};
+    if (poll(&w, 1, look_ms) < 0 && errno != EINTR) return -1;
+  }
+  return 0;
+}
+
 long net_recv(int fd, void* data, size_t cap) {
   for (;;) {
     ssize_t n = recv(fd, data, cap, 0);

@@ -21,6 +21,11 @@ int net_tcp_connect(const char* host, int port, net_error* err);
 int net_wait(int fd, bool write_wait, uint64_t timeout_ms);
 // Sends all bytes: 0, or -1 on failure.
 int net_send_all(int fd, const void* data, size_t len);
+// Sends all bytes unless the peer does not take them within limit_ms of the
+// clock: 0, or -1 on failure or when the limit passed. Between two tries it
+// waits look_ms for room without touching the clock, so that a thread of its
+// own may call it while a test moves an injected clock.
+int net_send_within(int fd, const void* data, size_t len, uint64_t limit_ms, int look_ms);
 // One receive: bytes received, 0 when the peer closed, -1 on failure.
 long net_recv(int fd, void* data, size_t cap);
 void net_close(int fd);

@@ -52,6 +52,29 @@ void rewrite_remove_pending() {
     }
 }
 
+namespace {
+
+void on_ending_signal(int sig) {
+  rewrite_remove_pending();
+  // The handler was reset on entry: the signal now ends the process.
+  raise(sig);
+}
+
+}  // namespace
+
+void rewrite_clean_up_on_signals() {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_ending_signal;
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
 int rewrite_open(rewrite* w, const char* target) {
   w->file = nullptr;
   w->target = target;

@@ -25,4 +25,10 @@ void rewrite_abandon(rewrite* w);
 // of the signals that end the process: only async-signal-safe calls.
 void rewrite_remove_pending();
 
+// For programs without a terminal of their own (the GUI programs): TERM,
+// HUP and INT remove the temporary files of the rewrites still open, then
+// end the process as they would have. A signal the process was started
+// ignoring stays ignored.
+void rewrite_clean_up_on_signals();
+
 }  // namespace plat

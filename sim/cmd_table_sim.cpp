@@ -18,7 +18,7 @@ SYNTAX(break, "{B}REAK [{#}bn] [expression/{${}c_expression{$}}] [break_action]"
        "  [break_action] = [{H}(halt)/{In}(increment CNTn)/{N}(note)/{S}(show)/{X} [command]]");
 SYNTAX(change, "{C}HANGE [reg[_block]/addr[_block] [expression]]...");
 SYNTAX(copy, "{CO}PY (from) addr[_block] (to) addr");
-SYNTAX(device, "{DE}VICE [dev_num/[dev_list device_type/{ON}/{OFF}/{X}]]", "{DE}VICE [cc_num] [tms_num] [chain_pos] [device_type]", "{DE}VICE cc_num tms_num chain_pos IR count");
+SYNTAX(device, "{DE}VICE [dev_num [device_type/{ON}/{OFF}/{X}]]");
 SYNTAX(disassemble, "{DI}SASSEMBLE [{B}(byte wide)] [addr[_block]]");
 SYNTAX(display, "{D}ISPLAY [{ON}/{OFF}/{W}] [reg[_block/_group]/addr[_block]]...", "{D}ISPLAY {V}(version)", "{D}ISPLAY {L}(labels) [{OFF}]");
 SYNTAX(down, "{DO}WN [n]");
@@ -41,15 +41,15 @@ SYNTAX(radix, "{R}ADIX [{B}(bin)/{D}(dec)/{F}(frc or flt)/{H}(hex)/{U}(uns)] [re
 SYNTAX(redirect, "{RED}IRECT {STDIN} {OFF}/file", "{RED}IRECT {STDOUT}/{STDERR} {OFF}/file [{-A}/{-O}/{-C}]", "{RED}IRECT [{OFF}]");
 SYNTAX(reset, "{RE}SET {S}(state)/{D}(device) [{M}n]");
 SYNTAX(save, "{S}AVE {S}(state)/addr_block... filename [{-A}/{-O}/{-C}]");
-SYNTAX(step, "{ST}EP [count] [{LI}(lines)/{IN}(inst)]");
+SYNTAX(step, "{ST}EP [count] [{CY}(cycles)/{LI}(lines)/{IN}(inst)] [{H}(halt at breakpoints)]");
 SYNTAX(streams, "{STR}EAMS [{E}(enable)/{D}(disable)]");
 SYNTAX(system, "{SY}STEM [[{-c}] system_command [parameter_list]]");
-SYNTAX(trace, "{T}RACE [count] [{LI}(lines)/{IN}(inst)]");
+SYNTAX(trace, "{T}RACE [count] [{CY}(cycles)/{LI}(lines)/{IN}(inst)] [{H}(halt at breakpoints)]");
 SYNTAX(type, "{TY}PE {${}c_expression{$}}");
 SYNTAX(until, "{U}NTIL line/addr");
 SYNTAX(up, "{UP} [n]");
 SYNTAX(view, "{V}IEW [{A}(assembly)/{S}(source)/{R}(register)]");
-SYNTAX(wait, "{W}AIT [[dev_list] {B}]/[count(seconds)]");
+SYNTAX(wait, "{W}AIT [count(seconds)]");
 SYNTAX(watch, "{WAT}CH [{#}wn] [radix] reg/addr/expression/{${}c_expression{$}}", "{WAT}CH [{#}wn] {OFF}");
 SYNTAX(where, "{WH}ERE [[+/-]n]");
 

@@ -29,7 +29,8 @@ void show_status(void* bar, const char* text) {
 
 int sim_run_slice(kit::event* e) {
   gui_run_event_taken(e);
-  if (gui_quitting) return 1;
+  // Parked devices read as stopped: the park's end posts the run again.
+  if (gui_quitting || gui_park_depth) return 1;
   gui_screen_set_hold(0);
   // The status bar goes with the main window: a run started before it
   // exists, or outliving it, shows no counters.

@@ -63,6 +63,26 @@ TEST_F(CEvalTest, DivisionByZeroIsAUserVisibleError) {
   for (const row& r : rows) EXPECT_EQ(value(r.text), std::string("!C C error: ") + r.message) << r.text;
 }
 
+// A cast the target arithmetic has no conversion for fails with a C error,
+// never quietly.
+TEST_F(CEvalTest, CastsWithoutAConversionAreCErrors) {
+  struct row {
+    const char *text, *message;
+  };
+  const row rows[] = {
+      {"(frac)0.5", "cannot cast from double to frac"},
+      {"(int)(frac)1", "cannot cast from frac to int"},
+      {"(long)gain", "cannot cast from frac to long"},
+      {"(frac)(long accum)1", "cannot cast from long accum to frac"},
+      {"b = gain", "cannot cast from frac to int"},
+  };
+  for (const row& r : rows) {
+    ses_last_error[0] = 0;
+    EXPECT_EQ(value(r.text), std::string("!C C error: ") + r.message) << r.text;
+  }
+  EXPECT_EQ(peek(SP_X, 0xd), 20u);  // b as it was
+}
+
 TEST_F(CEvalTest, IncrementsAssignmentsAndCompoundAssignmentsStore) {
   EXPECT_EQ(value("b++"), "20");
   EXPECT_EQ(peek(SP_X, 0xd), 21u);

@@ -20,11 +20,12 @@ inline int ready_fd = -1;
   for (;;) pause();
 }
 
-// Forks; the child installs the console's signal handlers and runs body,
-// which calls hold_here(); the parent then sends sig. The child's wait
-// status, or -1 when it never got there.
+// Forks; the child runs body, which calls hold_here(); the parent then
+// sends sig. The child's wait status, or -1 when it never got there. The
+// child keeps the handlers the process has: end_with installs the
+// console's first.
 template <class F>
-int end_with(int sig, F body) {
+int end_with_own_handlers(int sig, F body) {
   int p[2];
   if (pipe(p) != 0) return -1;
   pid_t pid = fork();
@@ -32,8 +33,6 @@ int end_with(int sig, F body) {
   if (pid == 0) {
     close(p[0]);
     ready_fd = p[1];
-    static std::atomic<int> interrupt{0};
-    plat::term_install_signals(&interrupt);
     body();
     _exit(3);
   }
@@ -45,6 +44,15 @@ int end_with(int sig, F body) {
   int status = 0;
   waitpid(pid, &status, 0);
   return held ? status : -1;
+}
+
+template <class F>
+int end_with(int sig, F body) {
+  return end_with_own_handlers(sig, [&] {
+    static std::atomic<int> interrupt{0};
+    plat::term_install_signals(&interrupt);
+    body();
+  });
 }
 
 }  // namespace signal_child

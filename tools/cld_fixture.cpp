@@ -421,6 +421,38 @@ image run_fixture_image() {
   return w.build();
 }
 
+namespace {
+
+const char* const call_c =
+    "/* Fixture for calls: a function that only takes time. */\n"
+    "int add(int a, int b) {\n"
+    "    return 0;\n"
+    "}\n";
+
+constexpr uint32_t NOP = 0x000000;
+
+}  // namespace
+
+image call_fixture_image() {
+  writer w(709);
+  w.set_entry(0x0000, P);
+  int sec_code = w.add_section({".txt", 0x0040, P, 0, 0x20, {NOP, NOP, NOP, NOP, RTS}, {}});
+  // The usual start-up code: the planted call, then the program's own debug
+  // stop one word behind the word the call returns to.
+  int sec_crt = w.add_section({".txt", 0x0090, P, 0, 0x20, {JSR_LONG, 0, NOP, DEBUG_WORD}, {}});
+  int file = w.add_symbol([&] {
+    symbol s = sym(".file", 0, 0, DEBUG, 0, 103);
+    s.aux.push_back(w.file_aux("call.c", 2));
+    return s;
+  }());
+  symbol add = sym("Fadd", 0x40, P, sec_code, T_INT | FCN, 2);
+  add.aux.push_back(words({{1, 5}}));
+  w.add_symbol(add);
+  w.add_symbol(sym("dummy_call", 0x90, P, sec_crt, 0, 210));
+  w.sym(file).value = uint32_t(w.entry_count());
+  return w.build();
+}
+
 bool write_fixture(const std::string& dir) {
   auto put = [&](const char* name, const std::string& bytes) {
     std::string path = dir + "/" + name;
@@ -430,7 +462,8 @@ bool write_fixture(const std::string& dir) {
     return fclose(f) == 0 && ok;
   };
   return put("fx.cld", fixture_image().bytes) && put("main.c", main_c) && put("util.c", util_c) &&
-         put("fxrun.cld", run_fixture_image().bytes) && put("run.c", run_c);
+         put("fxrun.cld", run_fixture_image().bytes) && put("run.c", run_c) &&
+         put("fxcall.cld", call_fixture_image().bytes) && put("call.c", call_c);
 }
 
 }  // namespace cldw

@@ -107,11 +107,13 @@ void set32(std::string* s, size_t at, uint32_t v);
 uint32_t get32(const std::string& s, size_t at);
 
 // The fixture programs: two C files (main.c, util.c) beside the object file
-// fx.cld, and run.c beside fxrun.cld, a program the emulated chip runs
-// whole; written into dir. Returns false when a file cannot be written.
+// fx.cld, run.c beside fxrun.cld, a program the emulated chip runs
+// whole, and call.c beside fxcall.cld, whose start-up code has a debug stop
+// right behind the word a call returns to; written into dir. Returns false when a file cannot be written.
 bool write_fixture(const std::string& dir);
 // The fixtures' object files alone.
 image fixture_image();
 image run_fixture_image();
+image call_fixture_image();
 
 }  // namespace cldw

@@ -17,10 +17,21 @@ namespace zelt {
 // EMU_SP_P, EMU_SP_X or EMU_SP_Y).
 using emu_region = plat::port_block;
 
+// What a boundary's report did (chip_port::boundary).
+enum : int {
+  CHIP_GO_ON = 0,
+  CHIP_STOP_DONE = 1,   // done stopped the chip: the next fetch is still to be told
+  CHIP_STOP_FETCH = 2,  // the next fetch stopped it
+};
+
 // What a running chip tells its debug port, and the port's answers.
 class chip_port {
  public:
-  // Before the instruction at pc: 1 stops the chip before it.
+  // Before the instruction at pc: 1 stops the chip before it. Told once for
+  // every instruction the chip begins, the first of a run too when the chip
+  // stopped after the instruction before it; but not for the first after a
+  // restart (a reset, or a pc written elsewhere than where the chip stood),
+  // which the simulator's breakpoints do not see either.
   virtual int fetch(uint32_t pc) = 0;
   // A data access of the instruction in flight; reported only while the
   // port watches them.
@@ -31,9 +42,10 @@ class chip_port {
   virtual int done(uint32_t pc, int debug_stop) = 0;
   // done, then (when it does not stop the chip) fetch of the next
   // instruction at next_pc: what a chip tells at each instruction boundary,
-  // in one call.
+  // in one call. CHIP_GO_ON, or which of the two stopped the chip.
   virtual int boundary(uint32_t pc, int debug_stop, uint32_t next_pc) {
-    return done(pc, debug_stop) || fetch(next_pc);
+    if (done(pc, debug_stop)) return CHIP_STOP_DONE;
+    return fetch(next_pc) ? CHIP_STOP_FETCH : CHIP_GO_ON;
   }
   // The debug instruction at pc asks to stop, and the chip stops before it
   // ran: as it was at the boundary before it, with its sequences in flight.

@@ -24,6 +24,18 @@ uint64_t steady_ns() {
 }
 uint64_t (*real_ns)() = steady_ns;
 
+// One catch-up budget for all the running chips. They run for the time the
+// host spent since the last poll of any chip, not of each: counted per chip,
+// each one's time would include the others' runs, and with several running
+// every poll would climb to the cap for each of them.
+uint64_t poll_end_ns;  // real time the last poll of any chip ended
+unsigned poll_next;    // where the next poll's turn starts among its chips
+
+void budget_reset() {
+  poll_end_ns = real_ns();
+  poll_next = 0;
+}
+
 // Counts one executed instruction on the trace counter; 1 when it ran out.
 int trace_count(emu_chip* c) {
   if (!(c->tesk[EMU_TESK_OSCR] & 0x10)) return 0;
@@ -73,13 +85,10 @@ class run_port final : public chip_port {
  public:
   explicit run_port(emu_chip* c) : c_(c) {}
 
+  // Every fetch the chip tells is compared, the first of a run too.
   int fetch(uint32_t pc) override {
     uint32_t ctl = c_->tesk[EMU_TESK_OSCR] & 0x0f;
-    bool fresh = c_->exec_fresh;
-    c_->exec_fresh = 0;
-    // The first fetch of a run is not compared, so a run can leave a
-    // breakpoint address.
-    if (ctl && (ctl >> 2) < 2 && !fresh && in_range(c_, pc) && comparator_fires(c_)) {
+    if (ctl && (ctl >> 2) < 2 && in_range(c_, pc) && comparator_fires(c_)) {
       bits_ = EMU_OSCR_HW_BREAK;
       return 1;
     }
@@ -95,8 +104,8 @@ class run_port final : public chip_port {
   void data(int space, uint32_t address, int write) override {
     uint32_t ctl = c_->tesk[EMU_TESK_OSCR] & 0x0f;
     uint32_t sel = ctl >> 2;
-    if (sel != 2 && sel != 3) return;
-    if ((sel == 2) != (space == EMU_SP_X)) return;
+    // X watches X accesses only, Y only Y: never a program fetch.
+    if (space != (sel == 2 ? EMU_SP_X : sel == 3 ? EMU_SP_Y : -1)) return;
     uint32_t acc = ctl & 3;
     if (acc && !(acc & (write ? 1u : 2u))) return;
     if (in_range(c_, address) && comparator_fires(c_)) pending_ |= EMU_OSCR_HW_BREAK;
@@ -104,8 +113,6 @@ class run_port final : public chip_port {
 
   int done(uint32_t pc, int debug_stop) override {
     c_->tesk[EMU_TESK_OPABF0] = pc;
-    // The fetch after a completed instruction is never a run's first.
-    c_->exec_fresh = 0;
     uint32_t stop = pending_ | (debug_stop ? EMU_OSCR_DEBUG_STOP : 0);
     pending_ = 0;
     if (trace_count(c_)) stop |= EMU_OSCR_TRACE_DONE;
@@ -114,7 +121,8 @@ class run_port final : public chip_port {
   }
 
   int boundary(uint32_t pc, int debug_stop, uint32_t next_pc) override {
-    return run_port::done(pc, debug_stop) || run_port::fetch(next_pc);
+    if (run_port::done(pc, debug_stop)) return CHIP_STOP_DONE;
+    return run_port::fetch(next_pc) ? CHIP_STOP_FETCH : CHIP_GO_ON;
   }
 
   // Not counted on the trace counter: the instruction has not run.
@@ -141,44 +149,68 @@ class run_port final : public chip_port {
 
 void emu_exec_halt(emu_chip* c) { latch(c, c->impl->reg_read(EMU_REG_PC)); }
 
-void emu_exec_set_real_time(int on) { real_time = on != 0; }
-void emu_exec_set_real_clock(uint64_t (*now_ns)()) { real_ns = now_ns ? now_ns : steady_ns; }
+void emu_exec_set_real_time(int on) {
+  real_time = on != 0;
+  budget_reset();
+}
+void emu_exec_set_real_clock(uint64_t (*now_ns)()) {
+  real_ns = now_ns ? now_ns : steady_ns;
+  budget_reset();
+}
 
 void emu_exec_time_from_env() {
   const char* clk = getenv("ZELT_CLOCK");
   emu_exec_set_real_time(!(clk && strcmp(clk, "virtual") == 0));
 }
 
-// Slices of the running chip from start until span has passed or it
-// stops; the next poll counts from the end.
+// Slices of the running chip from start until span has passed or it stops.
 static int run_span(emu_chip* c, uint64_t start, uint64_t span) {
   int done = 0;
   do {
     done += emu_exec_run(c, EMU_EXEC_SLICE);
   } while (!c->debug_mode && real_ns() - start < span);
-  c->exec_poll_end_ns = real_ns();
   return done;
 }
 
-int emu_exec_poll(emu_chip* c) {
-  if (!real_time) return emu_exec_run(c, EMU_EXEC_SLICE);
+int emu_exec_poll(emu_chip* c) { return emu_exec_poll_chips(&c, 1); }
+
+int emu_exec_poll_chips(emu_chip* const* chips, int n) {
+  int done = 0;
+  if (!real_time) {
+    for (int i = 0; i < n; i++) done += emu_exec_run(chips[i], EMU_EXEC_SLICE);
+    return done;
+  }
+  if (n <= 0) return 0;
   uint64_t start = real_ns();
-  uint64_t since = start > c->exec_poll_end_ns ? start - c->exec_poll_end_ns : 0;
+  uint64_t since = start > poll_end_ns ? start - poll_end_ns : 0;
   uint64_t owed = since < EMU_EXEC_POLL_MAX_NS / EMU_EXEC_CATCH_UP ? since * EMU_EXEC_CATCH_UP
                                                                    : EMU_EXEC_POLL_MAX_NS;
-  return run_span(c, start, owed);
+  // Each chip's share of it, one slice at least; a budget smaller than a
+  // slice for each goes to the chips in turn, from poll to poll.
+  uint64_t share = owed / unsigned(n);
+  unsigned first = poll_next % unsigned(n);
+  for (int i = 0; i < n; i++) {
+    emu_chip* c = chips[(first + unsigned(i)) % unsigned(n)];
+    done += run_span(c, i == 0 ? start : real_ns(), share);
+    poll_next = first + unsigned(i) + 1;
+    if (real_ns() - start >= owed) break;
+  }
+  poll_end_ns = real_ns();
+  return done;
 }
 
 int emu_exec_real_time() { return real_time ? 1 : 0; }
 
 int emu_exec_idle(emu_chip* c, unsigned ms) {
   if (!real_time || c->debug_mode) return 0;
-  return run_span(c, real_ns(), uint64_t(ms) * 1000000);
+  int done = run_span(c, real_ns(), uint64_t(ms) * 1000000);
+  poll_end_ns = real_ns();
+  return done;
 }
 
 void emu_exec_start(emu_chip* c) {
-  c->exec_poll_end_ns = real_time ? real_ns() : 0;
-  c->exec_fresh = 1;
+  // The budget counts from a start: the time before it is owed to no chip.
+  if (real_time) poll_end_ns = real_ns();
   // The trace counter keeps the count it was loaded with; the chip counts
   // down a copy of it.
   c->exec_trace_left = c->tesk[EMU_TESK_OTC];

@@ -23,9 +23,11 @@ constexpr int EMU_EXEC_TRACE_AT_ONCE = 0x10000;
 // How a running chip advances while the host polls it. By default, and
 // under ZELT_CLOCK=virtual, by a fixed number of clocks per poll, so that
 // sessions are deterministic. In real time (the debugger without the virtual
-// clock) it runs at the chip's full speed for the time the host spends
-// waiting: each poll runs it for EMU_EXEC_CATCH_UP times the real time since
-// its previous poll, up to EMU_EXEC_POLL_MAX_NS.
+// clock) the running chips run at full speed for the time the host spends
+// waiting: each poll runs them for EMU_EXEC_CATCH_UP times the real time
+// since the previous poll of any chip, up to EMU_EXEC_POLL_MAX_NS, shared
+// among them; so a poll costs the host about as much with eight running
+// chips as with one.
 constexpr uint64_t EMU_EXEC_CATCH_UP = 8;
 constexpr uint64_t EMU_EXEC_POLL_MAX_NS = 40000000;
 void emu_exec_set_real_time(int on);
@@ -33,7 +35,12 @@ void emu_exec_set_real_time(int on);
 void emu_exec_set_real_clock(uint64_t (*now_ns)());
 // Real time unless ZELT_CLOCK=virtual.
 void emu_exec_time_from_env();
-// One poll of the host: the chip runs on by the rule above; the clocks done.
+// One poll of the host: the running chips among chips[0..n) run on by the
+// rule above, each for its share of the budget (one slice at least; a budget
+// too small for a slice each goes to them in turn, poll after poll); the
+// clocks done.
+int emu_exec_poll_chips(emu_chip* const* chips, int n);
+// The same for one chip.
 int emu_exec_poll(emu_chip* chip);
 // Whether the chips run in real time.
 int emu_exec_real_time();
@@ -46,8 +53,10 @@ int emu_exec_idle(emu_chip* chip, unsigned ms);
 // The start of a run after the chip left debug mode: the start pair's jump
 // (jmp to the opdbr address) is executed when the host loaded one other
 // than the pair latched at the stop; with that pair the chip goes on as it
-// stopped. The first fetch is not compared, so a run can leave a breakpoint
-// address.
+// stopped. A chip that stopped at a fetch goes on without telling it again,
+// so a run leaves the breakpoint address it stopped at; one that stopped
+// after an instruction tells the fetch of the next as the run's first, and
+// it is compared like any other (chip_port::fetch).
 void emu_exec_start(emu_chip* chip);
 // Runs the chip for up to budget clocks while it runs; the clocks done.
 int emu_exec_run(emu_chip* chip, int budget);

@@ -49,6 +49,7 @@ struct emu_conv {
   // handshakes
   int byte_taken;   // status bit 2 after a byte strobe
   int ack_pending;  // status bit 0 once the output is drained
+  int ack_held;     // the host holds the acknowledge strobe up
   int out_taken;    // the head byte was latched by strobe 4
   std::vector<uint8_t> out;
   size_t out_head;
@@ -105,6 +106,7 @@ void conv_reset_parser(emu_conv* c) {
 [[gnu::noinline]] void conv_clear_io(emu_conv* c) {
   c->byte_taken = 0;
   c->ack_pending = 0;
+  c->ack_held = 0;
   c->out_taken = 0;
   c->out.clear();
   c->out_head = c->out_len = 0;
@@ -134,6 +136,12 @@ void defer_service(emu_conv* c) {
   c->chip.service_request = 0;
   c->service_after_ack = 1;
 }
+
+// A frame is being exchanged or acknowledged, up to the fall of the
+// acknowledge strobe: a stop of the chip meanwhile (the go frame's own run)
+// asks for service after it. Raised while the host holds the strobe up, the
+// request would keep status bit 0 set where the host waits for it to drop.
+bool frame_open(const emu_conv& c) { return c.ack_pending || c.ack_held || c.in_data || c.hdr_len; }
 
 void conv_power_on(emu_conv* c) {
   c->state = CV_NO_MONITOR;
@@ -192,8 +200,9 @@ void trace_word(emu_conv* c, uint32_t w) {
 
 void out_word(emu_conv* c, uint32_t w) {
   trace_word(c, w);
-  const uint8_t bytes[3] = {uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
-  c->out.insert(c->out.end(), bytes, bytes + 3);
+  c->out.push_back(uint8_t(w >> 16));
+  c->out.push_back(uint8_t(w >> 8));
+  c->out.push_back(uint8_t(w));
   c->out_len = c->out.size();
 }
 
@@ -523,17 +532,26 @@ namespace {
 // host polls the board. 1 when one of them asks for service. Those that
 // still run or ask stay watched.
 [[gnu::noinline]] int poll_chips(emu_board_state* b, uint8_t scan) {
+  // The running chips share the poll's time (debug_port.h).
+  emu_chip* running[EMU_CONVERTERS];
+  int n = 0;
+  uint8_t polled = 0;
+  for (int k = 0; k < EMU_CONVERTERS; k++) {
+    emu_conv& c = b->conv[k];
+    if ((scan >> k & 1) && !c.chip.debug_mode && !c.mute) {
+      running[n++] = &c.chip;
+      polled |= uint8_t(1u << k);
+    }
+  }
+  if (n) emu_exec_poll_chips(running, n);
   int any_service = 0;
   uint8_t watch = 0;
   for (int k = 0; scan; k++, scan >>= 1) {
     if (!(scan & 1)) continue;
     emu_conv& c = b->conv[k];
-    if (!c.chip.debug_mode && !c.mute) {
-      emu_exec_poll(&c.chip);
-      // A stop while a frame is still being exchanged or acknowledged
-      // (the go frame itself) asks for service after its acknowledge.
-      if (c.ack_pending || c.in_data || c.hdr_len) defer_service(&c);
-    }
+    // A stop while a frame is still being exchanged or acknowledged (the go
+    // frame itself) asks for service after its acknowledge.
+    if ((polled >> k & 1) && frame_open(c)) defer_service(&c);
     any_service |= c.chip.service_request && !c.mute;
     if (!c.chip.debug_mode || c.chip.service_request) watch |= uint8_t(1u << k);
   }
@@ -572,8 +590,10 @@ inline uint8_t status(emu_board_state* b) {
   emu_conv* c = &b->conv[dev];
   if ((v & 64) && !(old & 64)) {
     c->ack_pending = 0;
+    c->ack_held = 1;
     c->chip.service_request = 0;
   }
+  if (!(v & 64) && (old & 64)) c->ack_held = 0;
   if (!(v & 64) && (old & 64) && c->service_after_ack) {
     // a stop raised by the frame just acknowledged asks for service now
     c->service_after_ack = 0;
@@ -835,7 +855,7 @@ int emu_board_idle_ms(unsigned ms) {
     emu_exec_idle(&c.chip, share);
     // As after a poll: a stop during a frame asks for service after its
     // acknowledge, and the next status poll looks at the chip.
-    if (c.ack_pending || c.in_data || c.hdr_len) defer_service(&c);
+    if (frame_open(c)) defer_service(&c);
     b->watch |= uint8_t(1u << k);
   }
   return 1;

@@ -15,9 +15,9 @@ namespace zelt {
 
 namespace {
 
-// The converter serves one client at a time: a client that stops in the
-// middle of a frame, or sits idle while another client waits, is dropped
-// after this long without a byte.
+// The converter serves one client at a time: a client that does not
+// complete a frame, does not take a reply, or sits idle while another client
+// waits, is dropped after this long.
 constexpr uint64_t FACE_IDLE_MS = 5000;
 // While a client is timed, the face looks at the clock this often: the
 // clock may be a test's, which moves without the face's own waits.
@@ -34,24 +34,29 @@ static void serve_connection(int fd, int listen_fd) {
   uint8_t buf[4096];
   bool other_waits = false;
   uint64_t quiet_since = 0;  // the last byte, or the other client's arrival
+  uint64_t frame_since = 0;  // the first byte of the frame not yet whole
   for (;;) {
     bool timed = !in.empty() || other_waits;
     // A waiting client stays in the listen queue until this one goes.
     pollfd p[2] = {{fd, POLLIN, 0}, {listen_fd, POLLIN, 0}};
     int ready = poll(p, other_waits ? 1 : 2, timed ? FACE_LOOK_MS : -1);
     if (ready < 0 && errno != EINTR) break;
+    uint64_t now = plat::clock_ms();
     if (ready > 0 && !other_waits && (p[1].revents & POLLIN)) {
       other_waits = true;
-      // Idle from now on; the middle of a frame keeps its own time.
-      if (in.empty()) quiet_since = plat::clock_ms();
+      quiet_since = now;
     }
+    // A frame is whole within the limit of its first byte, however its
+    // bytes trickle in.
+    if (!in.empty() && now - frame_since >= FACE_IDLE_MS) break;
     if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      if ((!in.empty() || other_waits) && plat::clock_ms() - quiet_since >= FACE_IDLE_MS) break;
+      if (other_waits && now - quiet_since >= FACE_IDLE_MS) break;
       continue;
     }
     long n = plat::net_recv(fd, buf, sizeof buf);
     if (n <= 0) break;
-    quiet_since = plat::clock_ms();
+    quiet_since = now;
+    if (in.empty()) frame_since = now;
     in.insert(in.end(), buf, buf + n);
     while (in.size() >= 4) {
       size_t total = size_t(in[2]) << 8 | in[3];
@@ -64,6 +69,8 @@ static void serve_connection(int fd, int listen_fd) {
       memcpy(packet.data() + 1, in.data() + 4, total - 4);
       size_t plen = total - 3;
       in.erase(in.begin(), in.begin() + long(total));
+      // The bytes behind it, which came now, start the next frame.
+      frame_since = now;
       int rlen = emu_cc_command(packet.data(), plen, reply.data());
       size_t out = size_t(rlen) + 3;
       frame[0] = reply[0];
@@ -71,7 +78,9 @@ static void serve_connection(int fd, int listen_fd) {
       frame[2] = uint8_t(out >> 8);
       frame[3] = uint8_t(out);
       memcpy(frame.data() + 4, reply.data() + 1, size_t(rlen) - 1);
-      if (plat::net_send_all(fd, frame.data(), out) != 0) {
+      // A client that does not take its replies holds the face no longer
+      // than one that goes silent.
+      if (plat::net_send_within(fd, frame.data(), out, FACE_IDLE_MS, FACE_LOOK_MS) != 0) {
         plat::net_close(fd);
         return;
       }

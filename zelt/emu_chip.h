@@ -58,11 +58,9 @@ struct emu_chip {
   int debug_mode;                // 1 while the chip is halted in debug mode
   int service_request;           // the chip asks the host for attention
   uint32_t family;               // family code selected by the converter
-  int exec_fresh;                // first fetch of a run: not compared
   int exec_latched;              // the pair below was latched at the last stop
   uint32_t exec_latch[2];        // opilr and opdbr as latched then
   uint32_t exec_trace_left;      // instructions of a trace still to run
-  uint64_t exec_poll_end_ns;     // real time the chip's previous poll ended
 };
 
 // A port with a chip of the installed maker behind it (chip.h); 0 when

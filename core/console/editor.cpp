@@ -413,7 +413,8 @@ int ses_edit_field(char* text, int cursor, int first_column, const char* topic) 
   eb_set(e, text);
   if (e.first > e.len) e.first = e.len;
   e.cur = cursor < e.first ? e.first : cursor > e.len ? e.len : cursor;
-  ses_set_hints(field_hints, field_hints);
+  // The help line goes on showing the calling mode's keys.
+  ses_set_hints(field_hints, field_hints, false);
   auto done = [&](int k) {
     snprintf(text, LINE_MAX_CHARS, "%s", e.text);
     return k;

@@ -68,7 +68,6 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
   }
   // Numbers are read and written in the C locale whatever Qt set.
   std::setlocale(LC_NUMERIC, "C");
-  a.program = program;
   std::string res = opt.resource_path ? opt.resource_path
                                       : program_dir() + "/" + program + ".vr";
   a.res = resources::load(res);
@@ -145,6 +144,7 @@ void shutdown() {
   delete a.root;
   a.root = nullptr;
   a.windows.clear();
+  a.live.clear();
   for (auto& [k, e] : a.queue) delete e;
   a.queue.clear();
   delete a.driver;
@@ -164,8 +164,6 @@ void shutdown() {
   a.time_scale = 1.0;
   a.platform = platform_mdi;
 }
-
-const std::string& program_name() { return app().program; }
 
 std::string program_dir() {
   std::error_code ec;
@@ -276,8 +274,13 @@ bool run_until(const std::function<bool()>& pred, int limit_ms) {
 
 // ---------------------------------------------------------------- windows
 
-void kit_internal::register_window(dialog* d) { app().windows.push_back(d); }
+void kit_internal::register_window(dialog* d) {
+  app_state& a = app();
+  a.windows.push_back(d);
+  a.live[d] = ++a.made;
+}
 void kit_internal::unregister_window(dialog* d) {
+  app().live.erase(d);
   auto& w = app().windows;
   for (size_t i = 0; i < w.size(); i++)
     if (w[i] == d) {
@@ -288,16 +291,24 @@ void kit_internal::unregister_window(dialog* d) {
 
 std::vector<dialog*> windows() { return app().windows; }
 dialog* root_window() { return app().root; }
-bool dialog_exists(const dialog* d) {
-  for (dialog* w : app().windows)
-    if (w == d) return true;
-  return false;
+bool dialog_exists(const dialog* d) { return app().live.count(d) != 0; }
+uint64_t dialog_serial(const dialog* d) {
+  auto it = app().live.find(d);
+  return it == app().live.end() ? 0 : it->second;
 }
-dialog* active_window() {
-  QWidget* w = QApplication::activeWindow();
-  for (dialog* d : app().windows)
-    if (d->frame() && (d->frame() == w || d->frame()->window() == w)) return d;
-  return nullptr;
+uint64_t dialog_serial_next() { return app().made + 1; }
+placement screen_area(int x, int y) {
+  placement p;
+  QScreen* s = QGuiApplication::screenAt(QPoint(x, y));
+  if (!s) s = QGuiApplication::primaryScreen();
+  if (s) {
+    QRect r = s->availableGeometry();
+    p.x = r.x();
+    p.y = r.y();
+    p.w = r.width();
+    p.h = r.height();
+  }
+  return p;
 }
 
 void register_dialog_class(const std::string& name, dialog_factory f) {
@@ -323,7 +334,6 @@ command* command_find(const std::string& name) {
   auto it = app().commands.find(name);
   return it == app().commands.end() ? nullptr : it->second.get();
 }
-void commands_clear() { app().commands.clear(); }
 int command_issue(const std::string& name) {
   command* c = command_find(name);
   if (!c || !c->issue) return -1;

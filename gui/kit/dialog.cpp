@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,12 @@ bool frame_filter::eventFilter(QObject* o, QEvent* e) {
     case QEvent::WindowActivate:
       kit_internal::note(d_, dialog_note::activated);
       break;
+    case QEvent::KeyPress:
+      // What no item took: Escape closes the dialog as its Cancel would.
+      if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+          static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier)
+        return kit_internal::escape(d_);
+      break;
     default:
       break;
   }
@@ -113,6 +120,23 @@ button* kit_internal::default_button(dialog* d) {
       if (!first_ok && b->role() == role::ok) first_ok = b;
     }
   return first_ok;
+}
+
+bool kit_internal::escape(dialog* d) {
+  button* found = nullptr;
+  int buttons = 0;
+  for (role r : {role::cancel, role::close})
+    for (item* it : d->items_)
+      if (auto* b = dynamic_cast<button*>(it)) {
+        if (r == role::cancel) buttons++;
+        if (!found && b->role() == r && b->enabled() && b->visible()) found = b;
+      }
+  if (!found && d->class_ == "notice" && buttons == 1)
+    for (item* it : d->items_)
+      if (auto* b = dynamic_cast<button*>(it)) found = b;
+  if (!found) return false;
+  found->activate();
+  return true;
 }
 
 void kit_internal::end_modal(dialog* d, button* b) {
@@ -192,13 +216,33 @@ void dialog::set_title(const std::string& t) {
 }
 std::string dialog::title() const { return widget_ ? ss(widget_->windowTitle()) : ""; }
 
+// A document window that becomes the active one comes to the front; the
+// document area then also brings forward the window that was active
+// before. Only the window itself moves: the others keep their order.
+static void to_front_alone(dialog* d, const std::vector<dialog*>& before) {
+  doc_area* a = d->area();
+  if (!a) return;
+  std::vector<dialog*> order;
+  for (dialog* o : before)
+    if (o != d) order.push_back(o);
+  order.push_back(d);
+  a->restack(order);
+}
+
 void dialog::open() {
   QWidget* f = frame();
   if (!f || !alive()) return;
   if (!sub_) f->setWindowModality(input_modal_ || modal_active_ ? Qt::ApplicationModal
                                                                 : Qt::NonModal);
-  if (sub_) widget_->show();
+  if (!sub_) {
+    f->show();
+    return;
+  }
+  bool was_open = f->isVisible();
+  std::vector<dialog*> before = area_ ? area_->stacking() : std::vector<dialog*>{};
+  widget_->show();
   f->show();
+  if (!was_open) to_front_alone(this, before);
 }
 
 void dialog::close() {
@@ -211,11 +255,15 @@ bool dialog::is_open() const { return frame() && frame()->isVisible(); }
 void dialog::raise() {
   QWidget* f = frame();
   if (!f) return;
+  std::vector<dialog*> before = area_ ? area_->stacking() : std::vector<dialog*>{};
   f->show();
   f->raise();
   if (sub_) {
-    if (area_) static_cast<QMdiArea*>(area_->widget())->setActiveSubWindow(
-        static_cast<QMdiSubWindow*>(sub_));
+    if (area_) {
+      static_cast<QMdiArea*>(area_->widget())->setActiveSubWindow(
+          static_cast<QMdiSubWindow*>(sub_));
+      to_front_alone(this, before);
+    }
   } else {
     f->activateWindow();
   }
@@ -236,8 +284,14 @@ void dialog::destroy() {
   }
 }
 
+static void park_keyboard(QWidget* going, QWidget* frame);
+static void unpark_keyboard(QWidget* frame);
+
 void dialog::set_sensitive(bool on) {
-  if (widget_) widget_->setEnabled(on);
+  if (!widget_) return;
+  if (!on && sub_) park_keyboard(widget_, sub_);
+  widget_->setEnabled(on);
+  if (on && sub_) unpark_keyboard(sub_);
 }
 bool dialog::sensitive() const { return widget_ && widget_->isEnabled(); }
 
@@ -252,8 +306,16 @@ void dialog::place(place_at h, place_at v, const dialog* ref) {
   if (!f) return;
   // A window not yet shown takes its natural size, unless the resource or
   // the code gave it one.
-  if (!f->isVisible() && !shown_once_ && !(widget_ && widget_->property("kit_sized").toBool()))
+  if (!f->isVisible() && !shown_once_ && !(widget_ && widget_->property("kit_sized").toBool())) {
     f->adjustSize();
+    // The toolkit keeps a window within two thirds of the screen here; the
+    // natural size may take the whole of it.
+    if (!sub_ && f->sizeHint().isValid()) {
+      QScreen* s = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+      QSize room = s ? s->availableGeometry().size() : f->sizeHint();
+      f->resize(f->sizeHint().expandedTo(f->size()).boundedTo(room));
+    }
+  }
   QRect r;
   if (ref && ref->frame()) {
     r = ref->frame()->geometry();
@@ -307,15 +369,29 @@ void dialog::resize(int w, int h) {
   if (widget_) widget_->setProperty("kit_sized", true);
   if (frame()) frame()->resize(std::max(1, w), std::max(1, h));
 }
-void dialog::set_min_size(int w, int h) {
-  if (widget_) widget_->setMinimumSize(w, h);
-}
-void dialog::fit() {
-  if (widget_) widget_->adjustSize();
-  if (sub_) sub_->adjustSize();
+int dialog::grow_height(int dh) {
+  QWidget* f = frame();
+  if (!f || sub_ || dh <= 0 || f->isMaximized()) return 0;
+  QScreen* s = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+  if (!s) return 0;
+  QRect room = s->availableGeometry(), fr = f->frameGeometry();
+  int gain = std::min(dh, room.height() - fr.height());
+  if (gain <= 0) return 0;
+  int y = std::min(fr.y(), room.y() + room.height() - fr.height() - gain);
+  f->resize(f->width(), f->height() + gain);
+  f->move(f->x(), std::max(y, room.y()));
+  return gain;
 }
 int dialog::width() const { return frame() ? frame()->width() : 0; }
 int dialog::height() const { return frame() ? frame()->height() : 0; }
+int dialog::min_width() const {
+  QWidget* f = frame();
+  return f ? std::max(f->minimumWidth(), f->minimumSizeHint().width()) : 0;
+}
+int dialog::min_height() const {
+  QWidget* f = frame();
+  return f ? std::max(f->minimumHeight(), f->minimumSizeHint().height()) : 0;
+}
 
 void dialog::press(button* b) {
   if (!b || !alive()) return;
@@ -371,13 +447,75 @@ std::string item::path() const {
   return p;
 }
 
+// The area's windows bottom to top, and the same order put back (the
+// windows gone since left out).
+static stacking_snapshot stacking_of(QMdiArea* a) {
+  stacking_snapshot v;
+  for (QMdiSubWindow* s : a->subWindowList(QMdiArea::StackingOrder)) v.push_back(s);
+  return v;
+}
+static void put_back(QMdiArea* a, const stacking_snapshot& before) {
+  QList<QMdiSubWindow*> now = a->subWindowList(QMdiArea::StackingOrder), kept, moved;
+  for (QMdiSubWindow* s : before)
+    if (s && now.contains(s)) kept.push_back(s);
+  for (QMdiSubWindow* s : now)
+    if (kept.contains(s)) moved.push_back(s);
+  if (moved != kept)
+    for (QMdiSubWindow* s : kept) s->raise();
+}
+
+// The area's own handling of a change, then the windows put back in the
+// order they had.
+template <class F> static bool keeping_stacking(QMdiArea* a, F&& handle) {
+  stacking_snapshot before = stacking_of(a);
+  bool taken = handle();
+  put_back(a, before);
+  return taken;
+}
+
+// A widget of the main window, or of a window in its document area, going
+// insensitive with the keyboard would lose it: Qt clears it, or hands it
+// to the next widget of the main window's chain, often a window of the
+// area (their frames stay sensitive), which the area then activates and
+// brings to the front; and a main window activated with the keyboard
+// nowhere gives it to its first widget. The keyboard waits on the main
+// window itself instead, and comes back when the widget (frame: it or the
+// document frame around it) is sensitive again, unless it went elsewhere
+// meanwhile. The stacking stays as it was.
+static void park_keyboard(QWidget* going, QWidget* frame) {
+  if (!going->isEnabled()) return;
+  QWidget* top = frame->window();
+  QWidget* f = top->focusWidget();  // the window's own, active or not
+  if (!f || f == top || !(f == frame || frame->isAncestorOf(f))) return;
+  if (!top->findChild<QMdiArea*>()) return;  // a dialog's chain stays its own
+  app().parked_focus = f;
+  top->setFocus(Qt::OtherFocusReason);
+}
+
+static void unpark_keyboard(QWidget* frame) {
+  QWidget* f = app().parked_focus;
+  if (!f || !(f == frame || frame->isAncestorOf(f))) return;
+  app().parked_focus = nullptr;
+  QWidget* top = frame->window();
+  if (top->focusWidget() != top || !f->isEnabled() || !f->isVisible()) return;
+  if (auto* area = top->findChild<QMdiArea*>())
+    keeping_stacking(area, [f] {
+      f->setFocus(Qt::OtherFocusReason);
+      return true;
+    });
+  else
+    f->setFocus(Qt::OtherFocusReason);
+}
+
 void item::set_enabled(bool on) {
   if (kind_ == kit::kind::menu_item) {
     if (QAction* a = menu_item_action(static_cast<menu_item*>(this))) a->setEnabled(on);
   } else if (kind_ == kit::kind::menu) {
     static_cast<QMenu*>(w_)->menuAction()->setEnabled(on);
   } else if (w_) {
+    if (!on) park_keyboard(w_, w_);
     w_->setEnabled(on);
+    if (on) unpark_keyboard(w_);
   }
 }
 
@@ -390,13 +528,6 @@ bool item::enabled() const {
   return w_ && w_->isEnabled();
 }
 
-void item::set_visible(bool on) {
-  if (kind_ == kit::kind::menu_item) {
-    if (QAction* a = menu_item_action(static_cast<menu_item*>(this))) a->setVisible(on);
-  } else if (w_) {
-    w_->setVisible(on);
-  }
-}
 bool item::visible() const { return w_ ? !w_->isHidden() : true; }
 void item::focus() {
   if (w_) w_->setFocus(Qt::OtherFocusReason);
@@ -473,7 +604,11 @@ void field_edit::keyPressEvent(QKeyEvent* e) {
     return;
   }
   if (e->key() == Qt::Key_Escape) {
-    call_hook(f_->on_cancel, f_);
+    // A field that does not cancel itself leaves Escape to its dialog.
+    if (f_->on_cancel)
+      call_hook(f_->on_cancel, f_);
+    else
+      e->ignore();
     return;
   }
   QLineEdit::keyPressEvent(e);
@@ -501,11 +636,8 @@ int field::int_value() const {
   return ok ? v : 0;
 }
 void field::set_int(int v) { le(this)->setText(QString::number(v)); }
-int field::max_length() const { return le(this)->maxLength(); }
-void field::set_read_only(bool on) { le(this)->setReadOnly(on); }
 int field::cursor() const { return le(this)->cursorPosition(); }
 void field::set_cursor(int pos) { le(this)->setCursorPosition(pos); }
-int field::selection_start() const { return le(this)->selectionStart(); }
 int field::selection_end() const {
   QLineEdit* l = le(this);
   return l->hasSelectedText() ? l->selectionEnd() : l->cursorPosition();
@@ -524,6 +656,11 @@ void field::type(const std::string& text) {
     int key = c == ' ' ? (int)Qt::Key_Space : (int)c.toUpper().unicode();
     send_key(w_, key, QString(c));
   }
+}
+void dialog::key_escape() {
+  if (!widget_) return;
+  QWidget* w = widget_->focusWidget();
+  send_key(w ? w : widget_, Qt::Key_Escape, QString(QChar(27)));
 }
 void field::key_return() { send_key(w_, Qt::Key_Return, "\r"); }
 void field::key_escape() { send_key(w_, Qt::Key_Escape, QString(QChar(27))); }
@@ -561,7 +698,6 @@ toggle* choice::toggle_named(const std::string& name) const {
 
 // button
 std::string button::text() const { return ss(ab(this)->text()); }
-void button::set_text(const std::string& t) { ab(this)->setText(qs(t)); }
 bool button::activate() {
   if (!alive() || !enabled()) return false;
   call_hook(on_activate, this);
@@ -597,7 +733,6 @@ style text_view::style_at(int pos) const {
   s.bold = f.fontWeight() >= QFont::Bold;
   return s;
 }
-int text_view::length() const { return te(this)->document()->characterCount() - 1; }
 void text_view::set_cursor_end() {
   QTextCursor c = te(this)->textCursor();
   c.movePosition(QTextCursor::End);
@@ -611,6 +746,9 @@ void text_view::scroll_to_top() {
 }
 void text_view::set_read_only(bool on) { te(this)->setReadOnly(on); }
 int text_view::line_count() const { return te(this)->document()->blockCount(); }
+int text_view::line_width() const {
+  return te(this)->viewport()->width() - 2 * int(te(this)->document()->documentMargin());
+}
 
 // scroll bar
 static QScrollBar* sb(const item* i) { return static_cast<QScrollBar*>(i->widget()); }
@@ -671,9 +809,6 @@ QSize row_delegate::sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i
 static list_widget* lw(const item* i) { return static_cast<list_widget*>(i->widget()); }
 void list::clear() { lw(this)->clear(); }
 void list::append(const std::string& t) { lw(this)->addItem(qs(t)); }
-void list::remove(int row) {
-  if (row >= 0 && row < count()) delete lw(this)->takeItem(row);
-}
 int list::count() const { return lw(this)->count(); }
 std::string list::text(int row) const {
   QListWidgetItem* i = lw(this)->item(row);
@@ -714,11 +849,6 @@ void list::clear_selection() { lw(this)->clearSelection(); }
 void list::set_row_height(int h) {
   static_cast<row_delegate*>(lw(this)->itemDelegate())->h_ = std::max(1, h);
   lw(this)->doItemsLayout();
-}
-int list::row_height() const {
-  int h = static_cast<row_delegate*>(lw(this)->itemDelegate())->h_;
-  if (h > 0) return h;
-  return lw(this)->count() ? lw(this)->sizeHintForRow(0) : QFontMetrics(lw(this)->font()).height();
 }
 void list::user_click(int row) {
   QListWidgetItem* i = lw(this)->item(row);
@@ -832,6 +962,7 @@ void doc_area::adopt(dialog* d) {
   QVariant res_size = d->widget_->property("kit_resource_size");
   drop_frame_filter(d->widget_);
   QMdiSubWindow* s = mdi(this)->addSubWindow(d->widget_);
+  static_cast<doc_area_widget*>(w_)->watch(s);
   s->setAttribute(Qt::WA_DeleteOnClose, false);
   if (res_size.isValid()) {
     QSize inner = res_size.toSize();
@@ -854,6 +985,57 @@ void doc_area::release(dialog* d) {
   s->deleteLater();
   kit_internal::set_frame_filter(d, d->widget_);
 }
+// The main window or the program gaining or losing the keyboard.
+static bool activation_change(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ApplicationActivate:
+    case QEvent::ApplicationDeactivate:
+    case QEvent::ApplicationStateChange:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void doc_area_widget::watch(QMdiSubWindow* s) {
+  // After the area's own handling, which raises the window whose state
+  // changed: the window that was active goes inactive, then this one
+  // becomes the active one.
+  connect(s, &QMdiSubWindow::windowStateChanged, this,
+          [this](Qt::WindowStates, Qt::WindowStates now) {
+            if (restoring_.isEmpty()) return;
+            put_back(this, restoring_);
+            if (now & Qt::WindowActive) restoring_.clear();
+          });
+}
+
+bool doc_area_widget::event(QEvent* e) {
+  if (!activation_change(e)) return QMdiArea::event(e);
+  return keeping_stacking(this, [&] { return QMdiArea::event(e); });
+}
+
+bool doc_area_widget::eventFilter(QObject* o, QEvent* e) {
+  // The main window, active again, gives the keyboard back to a widget of
+  // one of the windows, which the area then activates at once: that moves
+  // no window. A click or the user moving the keyboard does.
+  if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w && isAncestorOf(w)) {
+      if (e->type() == QEvent::FocusIn &&
+          static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason) {
+        restoring_ = stacking_of(this);
+        QTimer::singleShot(0, this, [this] { restoring_.clear(); });
+      } else {
+        restoring_.clear();
+      }
+    }
+  }
+  if (!activation_change(e)) return QMdiArea::eventFilter(o, e);
+  return keeping_stacking(this, [&] { return QMdiArea::eventFilter(o, e); });
+}
+
 void doc_area::tile() { mdi(this)->tileSubWindows(); }
 void doc_area::cascade() { mdi(this)->cascadeSubWindows(); }
 void doc_area::layout() { mdi(this)->update(); }
@@ -862,6 +1044,26 @@ std::vector<dialog*> doc_area::adopted() const {
   for (dialog* d : app().windows)
     if (d->area_ == this) v.push_back(d);
   return v;
+}
+int doc_area::view_width() const { return mdi(this)->viewport()->width(); }
+int doc_area::view_height() const { return mdi(this)->viewport()->height(); }
+static dialog* adopted_of(const doc_area* a, const QWidget* sub) {
+  for (dialog* d : app().windows)
+    if (d->area() == a && kit_internal::sub(d) == sub) return d;
+  return nullptr;
+}
+std::vector<dialog*> doc_area::stacking() const {
+  std::vector<dialog*> v;
+  for (QMdiSubWindow* s : mdi(this)->subWindowList(QMdiArea::StackingOrder))
+    if (dialog* d = adopted_of(this, s)) v.push_back(d);
+  return v;
+}
+dialog* doc_area::active() const { return adopted_of(this, mdi(this)->activeSubWindow()); }
+void doc_area::restack(const std::vector<dialog*>& bottom_to_top) {
+  // raise() of a document window only changes the stacking; activating
+  // one is what moves the keyboard.
+  for (dialog* d : bottom_to_top)
+    if (d && d->alive() && d->area() == this) kit_internal::sub(d)->raise();
 }
 
 // ------------------------------------------------------------------ menus
@@ -877,6 +1079,16 @@ static QString with_key(const std::string& title, char key) {
   return t;
 }
 
+// The letter after the one "&" that is no "&&".
+static char key_of(const QString& text) {
+  for (qsizetype i = 0; i + 1 < text.size(); i++) {
+    if (text[i] != '&') continue;
+    if (text[i + 1] != '&') return char(text[i + 1].toLower().toLatin1());
+    i++;
+  }
+  return 0;
+}
+
 std::string menu_item::title() const {
   QString t = act_->text();
   t.remove(QRegularExpression("&(?!&)"));
@@ -884,6 +1096,7 @@ std::string menu_item::title() const {
   return ss(t);
 }
 void menu_item::set_title(const std::string& t, char key) { act_->setText(with_key(t, key)); }
+char menu_item::key() const { return key_of(act_->text()); }
 bool menu_item::activate() {
   if (!alive() || !act_->isEnabled() || !act_->isVisible()) return false;
   for (item* m = parent_; m; m = m->parent_item())
@@ -892,13 +1105,12 @@ bool menu_item::activate() {
   act_->trigger();
   return true;
 }
-menu* menu_item::parent_menu() const { return dynamic_cast<menu*>(parent_); }
-
 std::string menu::title() const {
   QString t = static_cast<QMenu*>(w_)->title();
   t.remove(QRegularExpression("&(?!&)"));
   return ss(t);
 }
+char menu::key() const { return key_of(static_cast<QMenu*>(w_)->title()); }
 std::vector<item*> menu::entries() const {
   std::vector<item*> v;
   for (item* it : dialog_->items())
@@ -1339,7 +1551,7 @@ item* dialog_builder::build_item(const resources::node& c, kind k, item* parent,
       break;
     }
     case kind::doc_area: {
-      auto* a = new QMdiArea;
+      auto* a = new doc_area_widget;
       a->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       a->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       it = new doc_area;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -61,7 +62,6 @@ void quit(int status = 0);
 // closes the preference store. start() may follow again (tests).
 void shutdown();
 
-const std::string& program_name();
 std::string program_dir();  // folder of the running program
 std::string current_dir();  // the process's working folder
 
@@ -159,7 +159,6 @@ class font {
   int size() const;          // points, rounded
   int char_width() const;    // width of one character of a fixed font
   int line_height() const;
-  int ascent() const;
   int text_width(const std::string& text) const;
 
   struct impl;
@@ -207,6 +206,10 @@ struct placement {
   int x = 0, y = 0, w = 0, h = 0;
   bool maximised = false;
 };
+// The part of a screen windows may take (panels and docks left out), in
+// screen coordinates: of the screen showing the point x, y, else of the
+// primary screen; all 0 without a screen.
+placement screen_area(int x, int y);
 
 enum class dialog_note {
   shown_first,    // the first time it is shown
@@ -246,6 +249,9 @@ class dialog : public object {
   bool is_open() const;
   void raise();  // brings it to the front and shows it
   void destroy();  // deferred; see the lifetime rules at the top
+  // A window of a document area that goes insensitive with the keyboard
+  // leaves it on the main window and takes it back when sensitive again
+  // (so do the main window's items); no other window comes forward.
   void set_sensitive(bool on);
   bool sensitive() const;
   // Input-modal: while open, user input goes to it only; the loop and
@@ -264,10 +270,15 @@ class dialog : public object {
   placement get_placement() const;
   void set_placement(const placement& p);
   void resize(int w, int h);  // outer size in pixels
-  void set_min_size(int w, int h);
-  void fit();  // natural size of its items
   int width() const;
   int height() const;
+  // The smallest outer size its items allow.
+  int min_width() const;
+  int min_height() const;
+  // Makes a top-level window up to dh pixels taller, as far as the free
+  // part of its screen allows (moving it up when needed); the pixels it
+  // gained.
+  int grow_height(int dh);
 
   dialog* owner() const { return owner_; }
   void set_owner(dialog* d) { owner_ = d; }
@@ -281,6 +292,10 @@ class dialog : public object {
 
   // Runs the role protocol of a button as if the user pressed it.
   void press(button* b);
+  // Tests: the Escape key as the user presses it in the window (it goes to
+  // the item that has the keyboard, and what no item takes closes the
+  // dialog as its Cancel or Close button would).
+  void key_escape();
 
   QWidget* widget() const { return widget_; }  // the kit's own use
   QWidget* frame() const;                      // the top-level or document frame
@@ -324,7 +339,10 @@ bool dialog_class_registered(const std::string& name);
 std::vector<dialog*> windows();
 dialog* root_window();
 bool dialog_exists(const dialog* d);  // not destroyed (a pointer may be stale)
-dialog* active_window();
+// Windows are numbered from 1 as they are made: the number of a window not
+// destroyed (0 for none), and the number the next one gets.
+uint64_t dialog_serial(const dialog* d);
+uint64_t dialog_serial_next();
 
 // ------------------------------------------------------------------ items
 
@@ -355,7 +373,6 @@ class item : public object {
 
   void set_enabled(bool on);
   bool enabled() const;
-  void set_visible(bool on);
   bool visible() const;
   void focus();
   font get_font() const;
@@ -400,8 +417,9 @@ class group : public item {
 };
 
 // Text and integer fields. Return applies, the cancel key (Escape)
-// cancels, and every other key that changes the text is notified after
-// the change with its character (or a key_ code).
+// cancels (without on_cancel it goes to the dialog), and every other key
+// that changes the text is notified after the change with its character
+// (or a key_ code).
 enum : int { key_backspace = 8, key_delete = 127, key_left = 0x1001, key_right, key_other };
 class field : public item {
  public:
@@ -409,11 +427,8 @@ class field : public item {
   void set_text(const std::string& t);
   int int_value() const;  // 0 when the text is not a number
   void set_int(int v);
-  int max_length() const;
-  void set_read_only(bool on);
   int cursor() const;
   void set_cursor(int pos);
-  int selection_start() const;  // -1 without a selection
   int selection_end() const;    // the cursor without a selection
   void select_all();
   // Tests: type text as keys (each key notified), then Return or Escape.
@@ -452,7 +467,6 @@ class button : public item {
  public:
   kit::role role() const { return role_; }
   std::string text() const;
-  void set_text(const std::string& t);
   // As a click: the activate handler, the command of its name (palette
   // buttons), then the role protocol. Refused (false) when disabled.
   bool activate();
@@ -476,11 +490,12 @@ class text_view : public item {
   void append(const std::string& t);  // plain, at the end
   std::string text() const;
   style style_at(int pos) const;  // of the character at pos
-  int length() const;  // characters
   void set_cursor_end();
   void scroll_to_top();
   void set_read_only(bool on);
   int line_count() const;
+  // Pixels a line of text has before it is cut (or wrapped).
+  int line_width() const;
 };
 
 class scroll_bar : public item {
@@ -511,7 +526,6 @@ class list : public item {
   bool multiple() const { return kind_ == kit::kind::multi_list; }
   void clear();
   void append(const std::string& t);
-  void remove(int row);
   int count() const;
   std::string text(int row) const;  // "" out of range
   void set_text(int row, const std::string& t);
@@ -522,7 +536,6 @@ class list : public item {
   bool select_text(const std::string& t);  // first row with that text
   void clear_selection();
   void set_row_height(int h);
-  int row_height() const;
   // Tests: clicks and double-clicks a row as the user would.
   void user_click(int row);
   std::function<void(list*)> on_select;  // the selection changed
@@ -626,6 +639,7 @@ class ruler : public item {
   void set_title(int col, const std::string& t);
   int column_width(int col) const;
   void set_column_width(int col, int w);  // not notified
+  int title_width(int col) const;  // the width the column's title needs
   // Tests: drags the divider after col so that col gets width w.
   void user_drag(int col, int w);
   std::function<void(ruler*, int col, int width)> on_drag;  // user drags only
@@ -667,6 +681,8 @@ class canvas : public item {
 };
 
 // The main window's document area: windows adopted here live inside it.
+// The main window or the program gaining or losing the keyboard moves none
+// of them.
 class doc_area : public item {
  public:
   void adopt(dialog* d);
@@ -675,6 +691,17 @@ class doc_area : public item {
   void cascade();
   void layout();
   std::vector<dialog*> adopted() const;
+  // The part of the area that shows windows, in the coordinates of the
+  // adopted windows' placements (which start at its top-left corner).
+  int view_width() const;
+  int view_height() const;
+  // The adopted windows from the bottom of the stack to the top, and the
+  // one that has the keyboard (null when none).
+  std::vector<dialog*> stacking() const;
+  dialog* active() const;
+  // Puts the windows in this order, bottom to top, above the others;
+  // which one has the keyboard does not change.
+  void restack(const std::vector<dialog*>& bottom_to_top);
 };
 
 // Menus and palette. Activating a menu item or a palette button issues
@@ -684,8 +711,9 @@ class menu_item : public item {
   std::string title() const;
   // The title with its key letter (shown underlined); 0 for none.
   void set_title(const std::string& t, char key = 0);
+  // The key letter its title shows, in lower case; 0 for none.
+  char key() const;
   bool activate();  // as a user's choice; false when disabled or no command
-  menu* parent_menu() const;
 
  private:
   friend struct dialog_builder;
@@ -696,6 +724,7 @@ class menu_item : public item {
 class menu : public item {
  public:
   std::string title() const;
+  char key() const;  // as menu_item::key
   std::vector<item*> entries() const;  // menu_items and submenus, in order
   menu* submenu(const std::string& name) const;  // any depth; null when absent
   menu_item* entry(const std::string& name) const;  // any depth; null when absent
@@ -732,7 +761,6 @@ struct command {
 };
 void command_add(const std::string& name, int number, std::function<int(command*)> issue);
 command* command_find(const std::string& name);
-void commands_clear();
 // Issues the command of that name; -1 when there is none.
 int command_issue(const std::string& name);
 
@@ -798,7 +826,6 @@ class file_chooser : public dialog {
   void add_filter(const std::string& name);
   const std::vector<std::string>& filters() const { return filters_; }
   void set_dir(const std::string& dir);
-  std::string dir() const;
   std::function<bool(file_chooser*, const std::string& path)> on_choose;
   // Tests and the responder: offers a path as the user's choice; returns
   // what on_choose said (true without a hook) and closes when accepted.
@@ -816,7 +843,6 @@ file_chooser* file_chooser_new(file_chooser::mode m);
 class font_chooser : public dialog {
  public:
   void set_font(const font& f);
-  font get_font() const;
   std::function<void(font_chooser*, const font&)> on_choose;
   void choose(const font& f);  // as the user's choice
 
@@ -838,7 +864,6 @@ class pref_record {
   bool get_text(const std::string& key, std::string* out) const;
   void set_int(const std::string& key, int v);
   void set_text(const std::string& key, const std::string& v);
-  void remove(const std::string& key);  // a field, record or array
   // A record or array under this one; null when absent and not create.
   pref_record* record(const std::string& key, bool create);
   pref_array* array(const std::string& key, bool create);
@@ -861,17 +886,20 @@ class pref_array {
   // Sets the length; records at and beyond it are removed.
   void set_length(int n);
   pref_record* at(int i);  // 0-based; throws beyond the length
+  // The indices below the length whose records the store holds, ascending,
+  // at most limit of them: a length written by hand may promise far more
+  // records than the file has.
+  std::vector<int> present(int limit) const;
 
   explicit pref_array(std::string prefix) : prefix_(std::move(prefix)) {}
   const std::string& prefix() const { return prefix_; }
 
  private:
   std::string prefix_;
-  std::vector<std::unique_ptr<pref_record>> recs_;
+  std::map<int, std::unique_ptr<pref_record>> recs_;
 };
 pref_record* prefs_root();
 void prefs_flush();  // writes the store to its file
-std::string prefs_path();
 
 // ------------------------------------------------------------ test support
 

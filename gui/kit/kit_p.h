@@ -5,9 +5,11 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <unordered_map>
 
 class QAction;
 class QApplication;
@@ -43,7 +45,7 @@ const resources::node* res_find_item(const resources::node& dlg, const std::stri
 
 struct font::impl {
   QFont qfont;
-  int cw = 1, lh = 1, asc = 1;
+  int cw = 1, lh = 1;
   explicit impl(const QFont& f);
 };
 QFont qfont_of(const font& f);
@@ -62,7 +64,6 @@ struct event_rec : event {
 struct app_state {
   QApplication* qapp = nullptr;
   int* argc = nullptr;
-  std::string program;
   std::unique_ptr<resources> res;
   QSettings* settings = nullptr;
   std::unique_ptr<pref_record> root_pref;
@@ -75,11 +76,19 @@ struct app_state {
   std::map<std::pair<int64_t, uint64_t>, event_rec*> queue;
   uint64_t seq = 0;
   std::vector<dialog*> windows;  // creation order, not destroyed
+  // The same windows by address, each with its number in creation order:
+  // a look-up does not walk the list.
+  std::unordered_map<const dialog*, uint64_t> live;
+  uint64_t made = 0;  // windows registered so far
   dialog* root = nullptr;
   std::map<std::string, dialog_factory> classes;
   std::map<std::string, std::unique_ptr<command>> commands;
   responder resp;
   std::vector<modal_record> log;
+  // The keyboard of a widget of the main window or of a window in its
+  // document area that went insensitive: it waits on the main window
+  // until that widget is sensitive again.
+  QPointer<QWidget> parked_focus;
   notice_width_rule notice_rule;
 };
 app_state& app();
@@ -99,6 +108,9 @@ struct kit_internal {
   static void add_item(dialog* d, item* it);
   static void drop_item(dialog* d, item* it);
   static button* default_button(dialog* d);
+  // Escape pressed in the dialog: its Cancel button, else its Close
+  // button, else a notice's only button. False when it has none of them.
+  static bool escape(dialog* d);
   static bool& modal_active(dialog* d);
   static QAction* action(menu_item* mi) { return mi->act_; }
   // Makes w the dialog's widget: a window of the list, deleted with it.

@@ -337,6 +337,7 @@ void ruler::set_title(int col, const std::string& t) {
 }
 int ruler::column_width(int col) const { return hv(this)->sectionSize(col); }
 void ruler::set_column_width(int col, int w) { list_->set_column_width(col, w); }
+int ruler::title_width(int col) const { return hv(this)->sectionSizeHint(col); }
 
 void ruler::user_drag(int col, int w) {
   QHeaderView* h = hv(this);

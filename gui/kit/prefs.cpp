@@ -1,6 +1,13 @@
 // The preference store over an INI file. A record is a key prefix; an
 // array "A" keeps its length in "A/size" and record i under "A/<i+1>/".
+#include <QFileInfo>
 #include <QSettings>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "gui/kit/kit_p.h"
 
@@ -22,7 +29,28 @@ bool has_group(const std::string& prefix) {
   return any;
 }
 
-void remove_key(const std::string& key) { store().remove(qs(key)); }
+// The store says only that its write failed: the folder, the file and a
+// trial write beside it tell why.
+std::string write_failure(const std::string& file) {
+  std::string dir = ss(QFileInfo(qs(file)).absolutePath());
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return strerror(errno);
+  if (!S_ISDIR(st.st_mode)) return strerror(ENOTDIR);
+  if (access(dir.c_str(), W_OK) != 0) return strerror(errno);
+  if (access(file.c_str(), F_OK) == 0 && access(file.c_str(), W_OK) != 0) return strerror(errno);
+  std::string trial = dir + "/.prefs-XXXXXX";
+  int fd = mkstemp(trial.data());
+  if (fd < 0) return strerror(errno);
+  // As much as the file holds, and a block at least: a full disk shows here.
+  size_t size = 4096;
+  if (stat(file.c_str(), &st) == 0 && size_t(st.st_size) > size) size = size_t(st.st_size);
+  std::vector<char> bytes(size, '\n');
+  ssize_t n = write(fd, bytes.data(), bytes.size());
+  int err = n < 0 ? errno : size_t(n) < bytes.size() ? ENOSPC : 0;
+  if (close(fd) != 0 && !err) err = errno;
+  unlink(trial.c_str());
+  return err ? strerror(err) : "the file could not be replaced";
+}
 
 }  // namespace
 
@@ -52,8 +80,6 @@ void pref_record::set_int(const std::string& key, int v) { store().setValue(qs(p
 void pref_record::set_text(const std::string& key, const std::string& v) {
   store().setValue(qs(prefix_ + key), qs(v));
 }
-
-void pref_record::remove(const std::string& key) { remove_key(prefix_ + key); }
 
 pref_record* pref_record::record(const std::string& key, bool create) {
   std::string p = prefix_ + key + "/";
@@ -103,6 +129,23 @@ int pref_array::length() const {
   return ok && n > 0 ? n : 0;
 }
 
+std::vector<int> pref_array::present(int limit) const {
+  QSettings& s = store();
+  s.beginGroup(qs(prefix_));
+  const QStringList groups = s.childGroups();
+  s.endGroup();
+  int n = length();
+  std::vector<int> v;
+  for (const QString& g : groups) {
+    bool ok = false;
+    int i = g.toInt(&ok);
+    if (ok && i >= 1 && i <= n && QString::number(i) == g) v.push_back(i - 1);
+  }
+  std::sort(v.begin(), v.end());
+  if (limit >= 0 && int(v.size()) > limit) v.resize(size_t(limit));
+  return v;
+}
+
 void pref_array::set_length(int n) {
   if (n < 0) n = 0;
   QSettings& s = store();
@@ -116,15 +159,15 @@ void pref_array::set_length(int n) {
     if (ok && i > n) s.remove(qs(prefix_) + "/" + g);
   }
   s.setValue(qs(prefix_ + "/size"), n);
-  if ((int)recs_.size() > n) recs_.resize(n);
+  recs_.erase(recs_.lower_bound(n), recs_.end());
 }
 
 pref_record* pref_array::at(int i) {
   if (i < 0 || i >= length())
     throw KIT_ERROR("preference array " + prefix_ + " has no record " + std::to_string(i));
-  if ((int)recs_.size() <= i) recs_.resize(i + 1);
-  if (!recs_[i]) recs_[i] = std::make_unique<pref_record>(prefix_ + "/" + std::to_string(i + 1) + "/");
-  return recs_[i].get();
+  auto& r = recs_[i];
+  if (!r) r = std::make_unique<pref_record>(prefix_ + "/" + std::to_string(i + 1) + "/");
+  return r.get();
 }
 
 pref_record* prefs_root() {
@@ -136,9 +179,7 @@ void prefs_flush() {
   QSettings& s = store();
   s.sync();
   if (s.status() != QSettings::NoError)
-    throw KIT_ERROR("cannot write the preferences " + app().prefs_file);
+    throw KIT_ERROR("cannot write " + app().prefs_file + ": " + write_failure(app().prefs_file));
 }
-
-std::string prefs_path() { return app().prefs_file; }
 
 }  // namespace kit

@@ -74,6 +74,14 @@ bool word_in(const char* words, const std::string& w) {
   return false;
 }
 
+// Bounds on what a resource file may ask of the loader. The program's own
+// files nest 7 deep and expand to about 1,500 elements; a damaged or hostile
+// file is refused before it runs the stack or the memory out.
+constexpr size_t max_depth = 64;             // elements inside each other, fragments spliced
+constexpr size_t max_elements = 20000;       // read, and made by fragments, in all files
+constexpr long long max_size = 100000;       // chars, lines, rows, width, height, size, max
+constexpr long long max_value = 1000000000;  // a range's min, max and value, either sign
+
 const char* item_elements =
     "group label field intfield toggle choice button textview scrollbar statusbar palette "
     "menubar list listview canvas docarea row column buttons stretch space separator insert";
@@ -176,6 +184,14 @@ struct res_loader {
   resources* res;
   std::vector<std::string> stack;  // files being read, against include loops
   std::map<std::string, const resources::node*> fragments;
+  size_t elements = 0;  // read and copied so far
+
+  // One more element; a file that would make too many is refused.
+  void count(const std::string& file, int line) {
+    if (++elements > max_elements)
+      fail(file, line, "more than " + std::to_string(max_elements) +
+                           " elements (fragments or includes repeated inside each other?)");
+  }
 
   [[noreturn]] static void fail(const std::string& file, int line, const std::string& msg) {
     throw KIT_ERROR("resource file " + file + ":" + std::to_string(line) + ": " + msg);
@@ -190,10 +206,14 @@ struct res_loader {
     while (!xr.atEnd()) {
       auto t = xr.readNext();
       if (t == QXmlStreamReader::StartElement) {
+        int line = (int)xr.lineNumber();
+        if (open.size() >= max_depth)
+          fail(path, line, "elements nested more than " + std::to_string(max_depth) + " deep");
+        count(path, line);
         auto n = std::make_unique<resources::node>();
         n->element = ss(xr.name().toString());
         n->file = path;
-        n->line = (int)xr.lineNumber();
+        n->line = line;
         for (const auto& a : xr.attributes())
           n->attrs.push_back({ss(a.name().toString()), ss(a.value().toString())});
         resources::node* raw = n.get();
@@ -267,10 +287,17 @@ struct res_loader {
       if (!v) continue;
       std::string key(num);
       if (key == "value" && n.element != "intfield" && n.element != "scrollbar") continue;
-      bool neg_ok = n.element == "intfield" || n.element == "scrollbar";
-      size_t from = neg_ok && !v->empty() && (*v)[0] == '-' ? 1 : 0;
-      if (v->size() <= from || v->find_first_not_of("0123456789", from) != std::string::npos)
-        fail(n.file, n.line, "\"" + key + "\" of <" + n.element + "> must be a number");
+      // A range's ends and value may be negative; everything else is a size.
+      bool range = (n.element == "intfield" || n.element == "scrollbar") &&
+                   (key == "min" || key == "max" || key == "value");
+      long long low = range ? -max_value : 0, high = range ? max_value : max_size;
+      size_t from = range && !v->empty() && (*v)[0] == '-' ? 1 : 0;
+      bool ok = v->size() > from && v->find_first_not_of("0123456789", from) == std::string::npos;
+      // Digits past the bound's length cannot be within it (and would overflow).
+      long long x = ok && v->size() - from <= 10 ? std::stoll(*v) : high + 1;
+      if (!ok || x < low || x > high)
+        fail(n.file, n.line, "\"" + key + "\" of <" + n.element + "> must be a number from " +
+                                 std::to_string(low) + " to " + std::to_string(high));
     }
     for (const char* c : {"fg", "bg"}) {
       const std::string* v = n.attr(c);
@@ -284,6 +311,7 @@ struct res_loader {
   }
 
   std::unique_ptr<resources::node> copy(const resources::node& n) {
+    count(n.file, n.line);
     auto c = std::make_unique<resources::node>();
     c->element = n.element;
     c->attrs = n.attrs;
@@ -293,9 +321,14 @@ struct res_loader {
     return c;
   }
 
-  // Replaces <insert> by the fragment's children, recursively.
-  void splice(resources::node& n, int depth) {
+  // Replaces <insert> by the fragment's children, recursively: depth counts
+  // the fragments inside each other, level the element's own depth in the
+  // dialog as it comes out.
+  void splice(resources::node& n, int depth, size_t level) {
     if (depth > 20) fail(n.file, n.line, "fragments nested too deep (a loop?)");
+    if (level > max_depth)
+      fail(n.file, n.line,
+           "elements nested more than " + std::to_string(max_depth) + " deep with fragments");
     std::vector<std::unique_ptr<resources::node>> kids;
     for (auto& c : n.children) {
       if (c->element == "insert") {
@@ -305,11 +338,11 @@ struct res_loader {
           fail(c->file, c->line, "no fragment \"" + c->text("fragment") + "\"");
         for (const auto& fc : it->second->children) {
           auto cp = copy(*fc);
-          splice(*cp, depth + 1);
+          splice(*cp, depth + 1, level + 1);
           kids.push_back(std::move(cp));
         }
       } else {
-        splice(*c, depth);
+        splice(*c, depth, level + 1);
         kids.push_back(std::move(c));
       }
     }
@@ -329,6 +362,7 @@ struct res_loader {
     }
     // A list view's ruler is an item of its own.
     if (n.element == "listview" && n.attr("ruler")) {
+      count(n.file, n.line);
       auto rn = std::make_unique<resources::node>();
       rn->element = "ruler";
       rn->attrs.push_back({"name", n.text("ruler")});
@@ -364,7 +398,7 @@ struct res_loader {
       if (n->element == "dialog" || n->element == "window") {
         if (!names.insert(n->name()).second)
           fail(n->file, n->line, "\"" + n->name() + "\" is defined twice");
-        splice(*n, 0);
+        splice(*n, 0, 2);  // a dialog stands inside <resources>
         std::set<std::string> scope;
         check_tree(*n, scope);
       } else if (n->element == "dictionary") {
@@ -395,7 +429,7 @@ resources::~resources() = default;
 std::unique_ptr<resources> resources::load(const std::string& path) {
   std::unique_ptr<resources> r(new resources);
   r->path_ = path;
-  res_loader l{r.get(), {}, {}};
+  res_loader l{r.get(), {}, {}, 0};
   std::vector<std::unique_ptr<node>> top;
   l.read(path, top);
   l.check_all(top);

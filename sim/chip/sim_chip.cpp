@@ -92,13 +92,13 @@ class engine_chip final : public zelt::chip {
   // chip is next used.
   void power_on() override {
     dev_free(n_);
-    need_fetch_ = true;
+    restart();
   }
 
   // The reset pin: a hardware reset of every register group; memory stays.
   // A device not made yet is at its reset already.
   void reset() override {
-    need_fetch_ = true;
+    restart();
     if (!dev_defined(n_)) return;
     sim_device& d = device();
     d.debug_pass_pc = -1;
@@ -128,8 +128,9 @@ class engine_chip final : public zelt::chip {
 
   // Between two instructions the core has fetched nothing yet (but the
   // instruction a rep repeats, which stays in its latch): what the host
-  // writes is what the next instruction sees. A write of the pc the core is
-  // about to run from keeps the pipeline; another pc restarts it there.
+  // writes is what the next instruction sees. A write of the pc the core
+  // shows keeps the pipeline, the interrupt it took and an instruction it
+  // holds in (WAIT, STOP); another pc restarts it there.
   void reg_write(int index, uint32_t value) override {
     sim_device& d = device();
     if (index < 0 || index >= sim_rows(*d.core_group)) return;
@@ -137,8 +138,8 @@ class engine_chip final : public zelt::chip {
       // A debug instruction the chip halted at begins afresh from a pc written there.
       d.debug_pass_pc = -1;
       passing_ = false;
-      if (d.core[CS_PIPE_NEW_INSTR] && (value & 0xffff) == d.inst->pc) return;
-      need_fetch_ = true;
+      if ((value & 0xffff) == d.inst->pc) return;
+      restart();
     }
     core_write_row(d, index, value);
   }
@@ -151,9 +152,12 @@ class engine_chip final : public zelt::chip {
     running_chip = this;
     sim_chip_mem_ref = port.watches_data() ? hook_mem_ref : nullptr;
     int done = 0;
-    if (need_fetch_) {
-      need_fetch_ = false;
+    if (restarted_) {
+      restarted_ = false;
       last_pc_ = d.inst->pc;
+    }
+    if (owe_fetch_) {
+      owe_fetch_ = false;
       if (port.fetch(last_pc_)) {
         *halted = 1;
         budget = 0;
@@ -209,20 +213,23 @@ class engine_chip final : public zelt::chip {
       return true;
     }
     if (!passed) return false;
-    next(d, f & ~SIM_ST_STOP, 0);
+    next(d, f & ~SIM_ST_STOP, zelt::CHIP_GO_ON);
     return true;
   }
 
   // The fetch of the next instruction, unless the chip stops already.
   void next(sim_device& d, uint32_t f, int stop) {
-    if (!stop) stop = port_->fetch(d.inst->pc);
+    if (!stop) stop = port_->fetch(d.inst->pc) ? zelt::CHIP_STOP_FETCH : zelt::CHIP_GO_ON;
     settle(d, f, stop);
   }
 
-  // The boundary told: the instruction at pc is the one in flight now.
-  void settle(sim_device& d, uint32_t f, int stop) {
+  // The boundary told (zelt::CHIP_*): the instruction at pc is the one in
+  // flight now. Its fetch is still to be told when done stopped the chip:
+  // the run that goes on tells it first.
+  void settle(sim_device& d, uint32_t f, int told) {
     last_pc_ = d.inst->pc;
-    if (stop) f |= SIM_ST_STOP;
+    if (told != zelt::CHIP_GO_ON) f |= SIM_ST_STOP;
+    owe_fetch_ = told == zelt::CHIP_STOP_DONE;
     d.inst->flags = f;
     seen_boundary_ = true;
     boundary_cyc_ = d.inst->cyc;
@@ -261,14 +268,23 @@ class engine_chip final : public zelt::chip {
     st->run_mode = RUN_GO;
     st->run_count = 1;
     st->running = 0;
-    need_fetch_ = true;
+    restart();
+  }
+
+  // The pipeline begins afresh at pc: the fetch there is not told, as the
+  // simulator's breakpoints do not see the first instruction after a pc
+  // write either.
+  void restart() {
+    restarted_ = true;
+    owe_fetch_ = false;
   }
 
   int n_;
   const char* model_ = CHIP_DEFAULT_MODEL;
   zelt::chip_port* port_ = nullptr;
   uint32_t last_pc_ = 0;       // the instruction in flight
-  bool need_fetch_ = true;     // its fetch is not yet reported
+  bool restarted_ = true;      // it begins afresh: last_pc_ is to be taken
+  bool owe_fetch_ = false;     // its fetch is still to be told
   bool passing_ = false;       // halted at a debug instruction the engine may pass
   bool seen_boundary_ = false;
   uint32_t boundary_cyc_ = 0;  // cyc of the last boundary

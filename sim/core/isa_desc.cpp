@@ -5,6 +5,7 @@
 
 #include "isa/dis.h"
 #include "isa/isa_tables.h"
+#include "model/device.h"
 #include "sim/core/cond.h"
 #include "sim/core/dec_legal.h"
 
@@ -815,8 +816,11 @@ int isa_loop_kind(const isa_decoded* r) {
 
 const char* isa_listing_line(const isa_decoded* r) {
   char text[DIS_TEXT_SIZE];
-  const uint32_t words[2] = {r->opcode, r->second};
-  dis_line_v1(words, text, r->sr, r->omr, nullptr);
+  const uint32_t words[4] = {r->opcode, r->second, 0, 0};
+  // The profiled (current) device's own disassembler: the base core's
+  // knows nothing of the later cores' words (a debug instruction).
+  dis_line_fn dis = cur_ext && cur_ext->dis_line ? cur_ext->dis_line : dis_line_v1;
+  dis(words, text, r->sr, r->omr, nullptr);
   std::memset(dec.listing, ' ', 8);
   size_t n = std::strlen(text);
   std::memcpy(dec.listing + 8, text, n);

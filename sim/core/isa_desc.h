@@ -147,7 +147,9 @@ int isa_is_call(const isa_decoded* r);
 int isa_call_allowed(const isa_decoded* r);
 int isa_is_return(const isa_decoded* r);
 int isa_loop_kind(const isa_decoded* r);
-// Eight blanks, the disassembly, "\r\n"; one buffer, overwritten by the next call.
+// Eight blanks, the disassembly by the current device's disassembler (the
+// base core's without a device), "\r\n"; one buffer, overwritten by the
+// next call.
 const char* isa_listing_line(const isa_decoded* r);
 // Fills the record for the instruction at the address. A null env (no
 // profiler) writes nothing.

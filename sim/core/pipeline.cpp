@@ -1162,8 +1162,12 @@ void first_clock(sim_device& d, bool begun) {
   w[CS_PIPE_WAIT_COUNT] = bus ? wait_states(w, bus) : 0;
   w[CS_PIPE_CONTENTION] =
       (w[CS_PIPE_EXT_PEND_X] | w[CS_PIPE_EXT_PEND_Y] | w[CS_PIPE_EXT_PEND_P]) != 0;
-  // Another external access waits for the bus: a clock with contention.
-  if (w[CS_PIPE_CONTENTION]) bus_event(d, "cont");
+  // Another external access waits for the bus: a clock with contention,
+  // which the profiler counts as a stall (a wait state is none).
+  if (w[CS_PIPE_CONTENTION]) {
+    bus_event(d, "cont");
+    if (prof_live) sim_services.prof_stall(d);
+  }
   d.sig[SIG_PHASE] = PHASE_SECOND;
 }
 
@@ -1182,7 +1186,6 @@ void core_clock(sim_device& d) {
     case PHASE_SECOND:
     case PHASE_WAIT:
       if (w[CS_PIPE_HOLD] && w[CS_PIPE_CYCLE] + 1 >= w[CS_PIPE_CYCLES] && hold(d)) break;
-      if (prof_live && (w[CS_PIPE_WAIT_COUNT] || w[CS_PIPE_CONTENTION])) sim_services.prof_stall(d);
       if (w[CS_PIPE_WAIT_COUNT]) {
         w[CS_PIPE_WAIT_COUNT]--;
         *phase = PHASE_WAIT;

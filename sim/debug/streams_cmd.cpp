@@ -375,7 +375,7 @@ void io_open(char*) {
     }
   } else {
     path_find_file(cmd_tok_typed(ln.source), ext, s->path);
-    if (path_refuse_folder(s->path)) {
+    if (path_refuse_non_file(s->path)) {
       dsp_free(s);
       return;
     }

@@ -510,7 +510,8 @@ void prof_drop_code_reads(const isa_decoded* d);
 // Clock phase 0: the sr/omr sample that the next boundary decodes with.
 struct sim_device;
 void prof_sample(sim_device& d);
-// The pipeline: a wait-state or contention clock of the current instruction.
+// The pipeline: a stall event ("cont", a clock of bus contention) of the
+// current instruction; wait states are not stalls.
 void prof_stall(sim_device& d);
 
 // Static counting of a record made from the object file.
@@ -549,6 +550,9 @@ void prof_generate(uint32_t total_cycles);
 void prof_report_close();
 // Writes one line (with CR LF) into the open reports.
 void prof_report_line(const char* text);
+// A note: one line of the text report; on the PostScript page, in
+// Courier-Bold 10, as many lines as its words need to stay inside the page.
+void prof_report_note(const std::string& text);
 // The report formatter: user-visible text through a format.
 void prof_report_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void prof_report_new_page();

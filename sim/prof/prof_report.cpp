@@ -63,10 +63,10 @@ struct writer {
   FILE* text = nullptr;
   FILE* ps = nullptr;
   std::string text_name, ps_name;
-  // A file whose write failed is written no more; the first failure of the
-  // report is kept for its end: the file and the system's reason.
+  // A file whose write failed is written no more; its first failure is
+  // kept for the report's end: the file and the system's reason.
   bool text_failed = false, ps_failed = false;
-  std::string failure;
+  std::vector<std::string> failures;
   std::string version, date, object;
   int text_page = 0, text_lines = 0, text_cols = 0;
   int ps_page = 0, ps_lines = 0;
@@ -96,7 +96,7 @@ void note_failure(bool text, int err) {
   bool& failed = text ? w.text_failed : w.ps_failed;
   if (failed) return;
   failed = true;
-  if (w.failure.empty()) w.failure = (text ? w.text_name : w.ps_name) + ": " + strerror(err ? err : EIO);
+  w.failures.push_back((text ? w.text_name : w.ps_name) + ": " + strerror(err ? err : EIO));
 }
 
 void put_bytes(bool text, const char* s, size_t n) {
@@ -450,7 +450,7 @@ void prof_report_attach(FILE* text, FILE* ps, const char* object_path, const cha
   w.text_name = text_name;
   w.ps_name = ps_name;
   w.text_failed = w.ps_failed = false;
-  w.failure.clear();
+  w.failures.clear();
   time_t now = w.time_fixed ? w.fixed_when : time(nullptr);
   w.jitter.seed(w.time_fixed ? w.fixed_seed : uint32_t(now));
   w.date = date_text(now);
@@ -483,10 +483,10 @@ void prof_report_close() {
   }
 }
 
-bool prof_report_take_failure(std::string* where) {
-  if (w.failure.empty()) return false;
-  *where = w.failure;
-  w.failure.clear();
+bool prof_report_take_failures(std::vector<std::string>* files) {
+  if (w.failures.empty()) return false;
+  files->swap(w.failures);
+  w.failures.clear();
   return true;
 }
 
@@ -537,6 +537,26 @@ void prof_report_line(const char* line) {
   std::string s = line;
   s += "\n";
   write_out(s);
+}
+
+void prof_report_note(const std::string& text) {
+  write_out(PROF_TEXT_ONLY + text + "\n");
+  prof_font(PF_PUSH, PF_COURIER_BOLD, 10);
+  // Cut after the last blank that leaves a piece inside the page; a word
+  // longer than a line is cut where the line ends.
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t rest = text.size() - at;
+    size_t n = rest;
+    if (rest > size_t(PROF_PS_NOTE_COLUMNS)) {
+      size_t blank = text.rfind(' ', at + PROF_PS_NOTE_COLUMNS);
+      n = blank != std::string::npos && blank > at ? blank - at : size_t(PROF_PS_NOTE_COLUMNS);
+    }
+    write_out(PROF_PS_ONLY + text.substr(at, n) + "\n");
+    at += n;
+    while (at < text.size() && text[at] == ' ') at++;
+  }
+  prof_font(PF_POP);
 }
 
 void prof_font(int operation, int a, int b) {

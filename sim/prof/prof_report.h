@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "core/config.h"
 
@@ -47,6 +48,9 @@ constexpr int PROF_TEXT_PAGE_LINES = 59;
 constexpr int PROF_PS_PAGE_LINES = 63;
 // Characters of one PostScript text line before escaping.
 constexpr int PROF_PS_LINE_MAX = 120;
+// Characters of Courier 10 (6 points each) that the page holds between its
+// left margin and as wide a margin on the right: (612 - 2 x 25) / 6.
+constexpr int PROF_PS_NOTE_COLUMNS = 93;
 
 // Opens both reports for a profile (the PostScript one is always rewritten
 // whole; the text one appends with mode "r+"). 0 when open, -1 when a file
@@ -54,9 +58,10 @@ constexpr int PROF_PS_LINE_MAX = 120;
 int prof_report_open(const char* object_path, const char* report_name, const char* mode);
 // Closes both reports; nothing when none is open.
 void prof_report_close();
-// The first write of the last report that failed, as "file: reason"; false
-// when it was written whole. Taken once.
-bool prof_report_take_failure(std::string* where);
+// The files of the last report that were cut, each as "file: reason" with
+// the reason of its first failed write, in the order they failed; false
+// when both were written whole. Taken once.
+bool prof_report_take_failures(std::vector<std::string>* files);
 bool prof_report_is_open();
 
 // Starts a report on streams the caller opened (the writer then owns and

@@ -1,9 +1,7 @@
 // Profiler sessions: the profiler area of each device, the arena its records
 // come from, the start and end of a session (LOG p / LOG off p), the one
 // recovery point, the messages and the file routines.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdlib>
@@ -260,10 +258,11 @@ void cmd_log_profile_off() {
   prof_end();
   prof_st->active = 0;
   recount_live();
-  // A report cut short by a full disk or a size limit is no success.
-  std::string failed;
-  if (prof_report_take_failure(&failed)) {
-    fe_report_error(("Error writing file:" + failed).c_str());
+  // A report cut short by a full disk or a size limit is no success: each
+  // file that was cut is named.
+  std::vector<std::string> failed;
+  if (prof_report_take_failures(&failed)) {
+    for (const std::string& f : failed) fe_report_error(("Error writing file:" + f).c_str());
     return;
   }
   fe_print("Done.", 1);
@@ -312,7 +311,8 @@ FILE* prof_open_file(const char* name, const char* mode, const char* ext, int se
     }
     strcat(buf, ext);
   }
-  FILE* f = fopen(buf, mode);
+  // A file read to its end is only a regular one, never a pipe or a device.
+  FILE* f = read ? path_open_regular(buf, mode) : fopen(buf, mode);
   if (!f) {
     prof_message(severity, "Failed to open file %s", buf);
     return nullptr;
@@ -450,15 +450,7 @@ void prof_restore_state(const char* file, int, int continuing) {
     side_loaded = nullptr;
     side_path = file;
     std::vector<uint8_t> bytes;
-    // Only a regular file is read: a pipe would wait for a writer and a
-    // device never ends. Opened without waiting, then looked at.
-    FILE* f = nullptr;
-    int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      struct stat sb;
-      if (fstat(fd, &sb) == 0 && S_ISREG(sb.st_mode)) f = fdopen(fd, "rb");
-      if (!f) close(fd);
-    }
+    FILE* f = path_open_regular(file, "rb");
     if (!f) {
       say("Warning: Failed to open file %s", file);
       return;

@@ -339,12 +339,12 @@ void prof_report_subs() {
     prof_report_line("No instructions executed - No Subroutine report");
     return;
   }
+  std::string where = "(File " + std::string(or_empty(p->error_file)) + ", line " + std::to_string(p->error_line);
   if (err == PF_OVERFLOW) {
-    prof_report_printf("Note : Subroutine stack overflow occured during simulation (File %s, line %d, stack size is %d)\n",
-                       or_empty(p->error_file), p->error_line, PROF_STACK_SIZE);
+    prof_report_note("Note : Subroutine stack overflow occured during simulation " + where + ", stack size is " +
+                     std::to_string(PROF_STACK_SIZE) + ")");
   } else if (err == PF_UNDERFLOW) {
-    prof_report_printf("Note : Subroutine stack underflow occured during simulation (File %s, line %d)\n",
-                       or_empty(p->error_file), p->error_line);
+    prof_report_note("Note : Subroutine stack underflow occured during simulation " + where + ")");
   }
   if (err) {
     prof_report_line("Subroutine Coverage Error(s) - No Subroutine report");

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/session.h"
+#include "focus_probe.h"
 #include "gui/cmdline.h"
 #include "gui/gui.h"
 #include "gui/kit/kit.h"
@@ -67,6 +69,93 @@ inline std::string plain(const char* line) {
   for (const char* p = line; *p; p++)
     if (*p != 7 && *p != 15) s += *p;
   return s;
+}
+
+// Whether a menu, submenu or menu entry of the main window can be chosen
+// (its menus enabled too), and a palette button.
+inline bool menu_enabled(const char* name) {
+  auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
+  for (kit::menu* m : bar->menus()) {
+    if (m->name() == name) return m->enabled();
+    if (kit::menu_item* e = m->entry(name)) return e->enabled() && m->enabled();
+    if (kit::menu* s = m->submenu(name)) return s->enabled() && m->enabled();
+  }
+  ADD_FAILURE() << "no menu entry " << name;
+  return false;
+}
+
+inline bool palette_enabled(const char* name) {
+  return gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button(name)->enabled();
+}
+
+// What a run leaves the user: stopping, resetting and quitting, and neither
+// other menus nor Go.
+inline void expect_busy_for_a_run() {
+  EXPECT_FALSE(menu_enabled("DisplayMenu"));
+  EXPECT_FALSE(menu_enabled("M_Exec_Go"));
+  EXPECT_TRUE(menu_enabled("M_Exec_Stop"));
+  EXPECT_TRUE(menu_enabled("M_File_Quit"));
+  EXPECT_FALSE(palette_enabled("Palette_Go"));
+  EXPECT_TRUE(palette_enabled("Palette_Stop"));
+}
+
+// The key letters of the main window's menus as the program shows them:
+// one line per menu and letter that more than one entry share, and one per
+// entry without a letter ("File: x: Open, Exit"; "File: none: About").
+inline void menu_key_faults(const std::string& menu, const std::vector<kit::item*>& entries,
+                            std::vector<std::string>* faults) {
+  std::map<char, std::vector<std::string>> by_key;
+  for (kit::item* it : entries) {
+    auto* m = dynamic_cast<kit::menu*>(it);
+    auto* e = dynamic_cast<kit::menu_item*>(it);
+    if (!m && !e) continue;
+    by_key[m ? m->key() : e->key()].push_back(m ? m->title() : e->title());
+    if (m) menu_key_faults(m->title(), m->entries(), faults);
+  }
+  for (const auto& [key, titles] : by_key) {
+    if (key && titles.size() < 2) continue;
+    std::string line = menu + ": " + (key ? std::string(1, key) : "none") + ":";
+    for (size_t i = 0; i < titles.size(); i++) line += (i ? ", " : " ") + titles[i];
+    faults->push_back(line);
+  }
+}
+inline std::vector<std::string> menu_key_faults() {
+  std::vector<std::string> faults;
+  auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
+  std::vector<kit::item*> menus;
+  for (kit::menu* m : bar->menus()) menus.push_back(m);
+  menu_key_faults("menu bar", menus, &faults);
+  return faults;
+}
+
+// One row of a canvas as its draw routine paints it.
+struct painted {
+  std::string text;
+  kit::color fg;
+};
+// Paints the canvas through its own draw routine: each text run lands in
+// the row of its position (blanks at the end taken off).
+inline std::vector<painted> paint(kit::canvas* c) {
+  struct recorder : kit::painter {
+    kit::font f;
+    std::vector<painted> rows;
+    void fill(int, int, int, int, kit::color) override {}
+    void text(int x, int y, const char* s, size_t n, kit::color c) override {
+      size_t r = size_t(y / f.line_height()), col = size_t(x / f.char_width());
+      if (rows.size() <= r) rows.resize(r + 1);
+      std::string& t = rows[r].text;
+      if (t.size() < col) t.resize(col, ' ');
+      t.replace(col, std::string::npos, s, n);
+      rows[r].fg = c;
+    }
+    const kit::font& get_font() const override { return f; }
+  } rec;
+  kit::process_events();  // a pending re-layout first
+  rec.f = c->get_font();
+  if (c->on_draw) c->on_draw(c, rec);
+  for (painted& p : rec.rows)
+    while (!p.text.empty() && p.text.back() == ' ') p.text.pop_back();
+  return rec.rows;
 }
 
 class gui_env_test : public ::testing::Test {
@@ -193,6 +282,51 @@ class gui_env_test : public ::testing::Test {
     ASSERT_NE(*in, nullptr);
     EXPECT_EQ((*out)->title(), "Dv00 Output");
     EXPECT_EQ((*in)->title(), "Dv00 Input");
+  }
+
+  // The main window's windows by title, bottom to top.
+  static std::vector<std::string> stacking() {
+    std::vector<std::string> v;
+    for (kit::dialog* d : gui_main_dialog()->get<kit::doc_area>("Main_View")->stacking())
+      v.push_back(d->title());
+    return v;
+  }
+
+  // A command that keeps the program busy, and where the user has the
+  // keyboard when it starts.
+  struct busy_command {
+    const char* what;
+    kit::item* keyboard;
+    std::function<void()> run;
+  };
+  // Runs each command from the windows stacked as chosen (titles, bottom
+  // to top): afterwards, and once the main window lost and regained the
+  // keyboard (as around a notice, or when the user turns to another
+  // program and back), they are stacked so still, the keyboard is where it
+  // was and the Command window is the active one.
+  void expect_stacking_kept(const std::vector<std::string>& chosen,
+                            const std::vector<busy_command>& commands) {
+    kit::dialog* main = gui_main_dialog();
+    auto* area = main->get<kit::doc_area>("Main_View");
+    for (const busy_command& c : commands) {
+      // As the user left them (again, should a command before have moved
+      // them); a command gives the keyboard back to the command line.
+      std::vector<kit::dialog*> order;
+      for (const std::string& t : chosen)
+        for (kit::dialog* d : area->adopted())
+          if (d->title() == t) order.push_back(d);
+      area->restack(order);
+      type("radix h");
+      c.keyboard->focus();
+      focus_probe::away_and_back(main);
+      c.run();
+      kit::process_events();
+      EXPECT_EQ(stacking(), chosen) << c.what;
+      focus_probe::away_and_back(main);
+      EXPECT_EQ(stacking(), chosen) << c.what << ", the main window active again";
+      EXPECT_TRUE(focus_probe::keyboard_on(c.keyboard)) << c.what;
+      EXPECT_EQ(area->active(), window(WIN_COMMAND)) << c.what;
+    }
   }
 
   int status_ = -1;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "focus_probe_impl.h"
 #include "kit_env.h"
 
 using kit_test::env;
@@ -565,6 +566,58 @@ TEST_F(env, Windows_live_in_the_document_area) {
   EXPECT_EQ(w[1], m);
 }
 
+// A window of the area that goes insensitive with the keyboard: Qt would
+// clear the keyboard, and the main window, active again (after a notice, or
+// when the user comes back from another program), would give it or the
+// area's activation to the first window of the area, which the area then
+// brings to the front. The keyboard waits on the main window instead and
+// comes back to the field when its window is sensitive again; no window
+// moves.
+TEST_F(env, Windows_keep_their_stacking_while_one_is_insensitive) {
+  kit::dialog* m = kit::dialog_load("Desk");
+  auto* area = m->get<kit::doc_area>("Desk_View");
+  m->open();
+  kit::dialog* first = kit::dialog_load("Board");
+  kit::dialog* typed_in = kit::dialog_load("Grid");
+  kit::dialog* front = kit::dialog_load("Grid");
+  typed_in->set_title("typed in");
+  front->set_title("front");
+  for (kit::dialog* d : {first, typed_in, front}) {
+    area->adopt(d);
+    d->open();
+  }
+  auto stacking = [&] {
+    std::vector<std::string> v;
+    for (kit::dialog* d : area->stacking()) v.push_back(d->title());
+    return v;
+  };
+  focus_probe::away_and_back(m);
+  // The window in front of the first one, the keyboard in a field of a
+  // window behind both, as the program leaves it after a command.
+  first->raise();
+  front->raise();
+  auto* field = typed_in->get<kit::field>("Scroll_To");
+  std::vector<kit::dialog*> order = area->stacking();
+  field->focus();
+  area->restack(order);
+  const std::vector<std::string> chosen{"typed in", "Board", "front"};
+  ASSERT_EQ(stacking(), chosen);
+  ASSERT_TRUE(focus_probe::keyboard_on(field));
+
+  typed_in->set_sensitive(false);
+  kit::process_events();
+  focus_probe::away_and_back(m);
+  EXPECT_EQ(stacking(), chosen);
+  typed_in->set_sensitive(true);
+  kit::process_events();
+  EXPECT_EQ(stacking(), chosen);
+  EXPECT_TRUE(focus_probe::keyboard_on(field));
+  EXPECT_EQ(area->active(), typed_in);
+  focus_probe::away_and_back(m);
+  EXPECT_EQ(stacking(), chosen);
+  EXPECT_TRUE(focus_probe::keyboard_on(field));
+}
+
 TEST_F(env, Placing_keeps_a_given_size_and_notices_follow_the_width_rule) {
   // The main window's size from the resource survives centring it, as does
   // a size the code set; a window without one takes its natural size.
@@ -588,6 +641,14 @@ TEST_F(env, Placing_keeps_a_given_size_and_notices_follow_the_width_rule) {
 
 // --------------------------------------------------------------- schema
 
+// The loader's error for a file of these elements (on its third line), or
+// "(no error)".
+static std::string load_error(const std::string& body) {
+  std::string path = kit_test::test_path(".vr");
+  std::ofstream(path) << "<?xml version='1.0'?>\n<resources>\n" << body << "\n</resources>\n";
+  return what_of([&] { kit::resources::load(path); });
+}
+
 TEST_F(env, Schema_faults_name_file_and_line) {
   struct fault {
     const char* body;
@@ -608,9 +669,7 @@ TEST_F(env, Schema_faults_name_file_and_line) {
       {"<dialog name='A'><intfield name='N' value='x1'/></dialog>", "must be a number"},
   };
   for (const fault& f : faults) {
-    std::string path = kit_test::test_path(".vr");
-    std::ofstream(path) << "<?xml version='1.0'?>\n<resources>\n" << f.body << "\n</resources>\n";
-    std::string e = what_of([&] { kit::resources::load(path); });
+    std::string e = load_error(f.body);
     EXPECT_TRUE(has(e, f.expect)) << f.body << " gave: " << e;
   }
   // Item names may repeat in different groups, and a group may hold an
@@ -618,6 +677,68 @@ TEST_F(env, Schema_faults_name_file_and_line) {
   std::string ok = kit_test::test_path("_ok.vr");
   std::ofstream(ok) << "<resources><dialog name='A'><group name='G'><field name='G'/></group>"
                        "<group name='H'><field name='G'/></group></dialog></resources>";
+  EXPECT_EQ(what_of([&] { kit::resources::load(ok); }), "(no error)");
+}
+
+// A file that would run the stack or the memory out, or whose sizes do not
+// fit, is refused with the loader's error before anything is built.
+TEST_F(env, Files_beyond_the_loaders_bounds_are_refused) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; i++) r += s;
+    return r;
+  };
+  // Five fragments, each inserting the one before ten times: 10^5 labels.
+  std::string bomb = "<fragment name='f0'><label name='x'/></fragment>";
+  for (int i = 1; i <= 5; i++)
+    bomb += "<fragment name='f" + std::to_string(i) + "'>" +
+            repeat("<row><insert fragment='f" + std::to_string(i - 1) + "'/></row>", 10) +
+            "</fragment>";
+  bomb += "<dialog name='A'><insert fragment='f5'/></dialog>";
+  // 40 groups deep inside a fragment, inserted 40 groups deep: each file
+  // alone is shallow enough, the dialog made from them is not.
+  std::string deep_fragment = "<fragment name='D'>" + repeat("<column>", 40) + "<label name='L'/>" +
+                              repeat("</column>", 40) + "</fragment><dialog name='A'>" +
+                              repeat("<column>", 40) + "<insert fragment='D'/>" +
+                              repeat("</column>", 40) + "</dialog>";
+  struct fault {
+    std::string body;
+    const char* expect;
+  };
+  const fault faults[] = {
+      {"<dialog name='A'>" + repeat("<column>", 50000) + repeat("</column>", 50000) + "</dialog>",
+       ":3: elements nested more than 64 deep"},
+      {bomb, "more than 20000 elements"},
+      {deep_fragment, "elements nested more than 64 deep with fragments"},
+      {"<dialog name='A' width='2147483648'/>", "\"width\" of <dialog> must be a number from 0 to 100000"},
+      {"<dialog name='A'><field name='F' chars='100001'/></dialog>", "\"chars\" of <field>"},
+      {"<dialog name='A'><list name='L' rows='99999999999999999999'/></dialog>", "\"rows\" of <list>"},
+      {"<dialog name='A'><scrollbar name='S' min='-1000000001'/></dialog>",
+       "\"min\" of <scrollbar> must be a number from -1000000000 to 1000000000"},
+      {"<dialog name='A'><intfield name='N' value='-'/></dialog>", "\"value\" of <intfield>"},
+      {"<dialog name='A'><space size='-1'/></dialog>", "\"size\" of <space>"},
+  };
+  for (const fault& f : faults) {
+    std::string e = load_error(f.body);
+    EXPECT_TRUE(has(e, f.expect)) << f.body.substr(0, 200) << " gave: " << e;
+  }
+  // Includes count too: three files, each including the next ten times, and
+  // a last one of a hundred elements.
+  for (int i = 0; i < 4; i++) {
+    std::string body = i == 3 ? "<dictionary name='D'>" + repeat("<entry key='k' value='v'/>", 100) +
+                                    "</dictionary>"
+                              : repeat("<include file='inc" + std::to_string(i + 1) + ".vr'/>", 10);
+    std::ofstream(kit_test::temp_dir() + "/inc" + std::to_string(i) + ".vr")
+        << "<resources>" << body << "</resources>";
+  }
+  EXPECT_TRUE(has(what_of([&] { kit::resources::load(kit_test::temp_dir() + "/inc0.vr"); }),
+                  "more than 20000 elements"));
+  // The bounds themselves are allowed (62 columns in a dialog in <resources>:
+  // 64 deep).
+  std::string ok = kit_test::test_path("_ok.vr");
+  std::ofstream(ok) << "<resources><dialog name='A' width='100000'>" << repeat("<column>", 62)
+                    << repeat("</column>", 62)
+                    << "<scrollbar name='S' min='-1000000000' max='1000000000'/></dialog></resources>";
   EXPECT_EQ(what_of([&] { kit::resources::load(ok); }), "(no error)");
 }
 
@@ -681,6 +802,26 @@ TEST_F(env, Preference_arrays_survive_a_restart_with_their_length) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_FALSE(has(text.str(), "3\\WinType")) << text.str();
+}
+
+// A length written by hand may promise records the file does not have: the
+// ones present are found without walking the length, and a limit holds.
+TEST_F(env, Preference_arrays_list_the_records_present) {
+  std::ofstream(prefs) << "[WinPos]\n1\\WinType=1\n4\\WinType=4\n1999999999\\WinType=9\n"
+                          "x\\WinType=5\n07\\WinType=7\n2000000001\\WinType=2\nsize=2000000000\n";
+  kit::shutdown();
+  kit_test::start_kit(prefs);
+  kit::pref_array* a = kit::prefs_root()->array("WinPos", false);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->length(), 2000000000);
+  // "x" and "07" name no record; 2000000001 lies past the length.
+  EXPECT_EQ(a->present(100), (std::vector<int>{0, 3, 1999999998}));
+  EXPECT_EQ(a->present(2), (std::vector<int>{0, 3}));
+  int v = 0;
+  ASSERT_TRUE(a->at(1999999998)->get_int("WinType", &v));
+  EXPECT_EQ(v, 9);
+  a->set_length(2);
+  EXPECT_EQ(a->present(100), (std::vector<int>{0}));
 }
 
 TEST_F(env, Screenshot_writes_a_png_of_the_window) {

@@ -48,36 +48,6 @@ class CodeTest : public GuiTest {
       if (b->number > 0) v.push_back(b->start);
     return v;
   }
-
-  // One row of a canvas as its draw routine paints it.
-  struct painted {
-    std::string text;
-    kit::color fg;
-  };
-  // Paints the canvas through its own draw routine: each text run lands in
-  // the row of its position (blanks at the end taken off).
-  std::vector<painted> paint(kit::canvas* c) {
-    struct recorder : kit::painter {
-      kit::font f;
-      std::vector<painted> rows;
-      void fill(int, int, int, int, kit::color) override {}
-      void text(int x, int y, const char* s, size_t n, kit::color c) override {
-        size_t r = size_t(y / f.line_height()), col = size_t(x / f.char_width());
-        if (rows.size() <= r) rows.resize(r + 1);
-        std::string& t = rows[r].text;
-        if (t.size() < col) t.resize(col, ' ');
-        t.replace(col, std::string::npos, s, n);
-        rows[r].fg = c;
-      }
-      const kit::font& get_font() const override { return f; }
-    } rec;
-    kit::process_events();  // a pending re-layout first
-    rec.f = c->get_font();
-    if (c->on_draw) c->on_draw(c, rec);
-    for (painted& p : rec.rows)
-      while (!p.text.empty() && p.text.back() == ' ') p.text.pop_back();
-    return rec.rows;
-  }
 };
 
 }  // namespace gui_test

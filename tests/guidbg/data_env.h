@@ -42,6 +42,27 @@ class GuiDataTest : public DialogTest {
     type(std::string("load ") + name);
   }
 
+  // Typed into the open editor and Return: the line it composes is refused
+  // with the error. The refusal shows as in the Assembly window (a notice
+  // and the error's line in the session), nothing is logged, and the editor
+  // stays on its cell with the text typed.
+  void expect_refused(kit::list_view* lv, const std::string& text, const std::string& error) {
+    ASSERT_TRUE(lv->editing());
+    int r = lv->edit_row(), c = lv->edit_col();
+    size_t logged = log().size();
+    size_t noticed = notices().size();
+    lv->edit_field()->set_text(text);
+    lv->edit_field()->key_return();
+    ASSERT_EQ(notices().size(), noticed + 1) << text;
+    EXPECT_EQ(notices().back(), error);
+    EXPECT_EQ(ring(1)[0], error);
+    EXPECT_EQ(log().size(), logged);
+    EXPECT_TRUE(lv->editing());
+    EXPECT_EQ(lv->edit_row(), r);
+    EXPECT_EQ(lv->edit_col(), c);
+    EXPECT_EQ(lv->edit_field()->text(), text);
+  }
+
   // Runs the current device until it stops.
   void go_to_stop(const std::string& line = "go") {
     type(line);

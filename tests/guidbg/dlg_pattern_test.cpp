@@ -237,5 +237,52 @@ TEST_F(GuiDialogPattern, MenuEntriesShowTheDialogs) {
                 {"M_Win_Reg", "Register_Win"}});
 }
 
+// A file name typed into a dialog goes into the line as one word: a name
+// the line would cut at its ";" (ab;cd writing or reading ab without its
+// radix) or split at a blank is refused with the file choosers' notice,
+// runs nothing and keeps the dialog open.
+TEST_F(GuiDialogPattern, TypedFileNamesTheLineWouldCutOrSplitAreRefused) {
+  start_logged();
+  write_file("ab.io", "1\n");
+  write_file("ab.cld", "");
+  struct form {
+    void (*show)();
+    const char* dialog;
+    const char* field;
+    const char* address;  // set to a valid address first, or none
+  };
+  const form forms[] = {
+      {[] { dlg_save_mem_show(5); }, "Save_Mem", "File_Name", "End_Address"},
+      {dlg_load_coff_show, "Load_COFF", "File_Name/File_Name", nullptr},
+      {dlg_redir_stream_show, "Redir_Stream", "File_Name/File_Name", nullptr},
+      {dlg_output_open_zelt_show, "Output_Open_ZELT", "File_Name/File_Name", "Addr/Address"},
+      {dlg_input_open_zelt_show, "Input_Open_ZELT", "File_Name/File_Name", "Address/Address"},
+  };
+  const std::string refusal = "A file name with a blank or \";\" cannot stand in a command line";
+  size_t logged = log().size();
+  for (const form& f : forms) {
+    for (const char* name : {"ab;cd", "a b"}) {
+      SCOPED_TRACE(std::string(f.dialog) + " " + name);
+      f.show();
+      kit::dialog* d = shown(f.dialog);
+      ASSERT_NE(d, nullptr);
+      bool save = std::string(f.dialog) == "Save_Mem";
+      if (f.address) d->get<kit::field>(f.address)->set_text(save ? "$10" : "x:$10");
+      if (save) d->get<kit::field>("Start_Address")->set_text("$0");
+      d->get<kit::field>(f.field)->set_text(name);
+      size_t before = notices().size();
+      press(d, "Ok");
+      ASSERT_EQ(notices().size(), before + 1);
+      EXPECT_EQ(notices().back(), refusal);
+      EXPECT_EQ(shown(f.dialog), d);
+      press(d, "Cancel");
+    }
+  }
+  EXPECT_EQ(log_from(logged), std::vector<std::string>{});
+  EXPECT_FALSE(std::filesystem::exists("ab.lod"));
+  EXPECT_EQ(cur_state->input_streams, nullptr);
+  EXPECT_EQ(cur_state->output_streams, nullptr);
+}
+
 }  // namespace
 }  // namespace gui_test

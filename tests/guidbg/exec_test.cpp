@@ -210,11 +210,45 @@ TEST_F(GuiExec, ModalRunParksTheRunPollAndResumesIt) {
   EXPECT_TRUE(parked);
   respond = nullptr;
   EXPECT_TRUE(dbg_state_table[0]->running);
+  // The parked poll saw no stop: the busy state is the run's, as before
+  // the question, and a typed line does not run in the middle of the run.
+  expect_busy_for_a_run();
+  EXPECT_FALSE(window(WIN_COMMAND)->sensitive());
+  EXPECT_FALSE(window(WIN_SESSION)->sensitive());
+  type("change r1 $5");
+  settle(1);
+  EXPECT_FALSE(has(session(), "change r1")) << session();
   // The poll runs again: a stop is seen.
-  type("force b");
+  EXPECT_EQ(kit::command_issue("Palette_Stop"), 1);
   ASSERT_TRUE(until([] { return !dbg_state_table[0]->running; }));
+  ASSERT_TRUE(until([] { return palette_enabled("Palette_Go"); }));
+  EXPECT_TRUE(window(WIN_COMMAND)->sensitive());
   type("display r0");
   EXPECT_FALSE(has(session(), "r0=$000000\n"));
+}
+
+// A wait for the running target outlasts a modal question: the parked
+// target is no stopped one.
+TEST_F(GuiExec, WaitForTheTargetOutlastsAModalQuestion) {
+  copy_loop_program(dir);
+  write_file("run.cmd", "load loop\nchange pc $40\ngo\nwait b\n; after the wait\n");
+  start();
+  type("run");
+  ASSERT_TRUE(until([] { return gui_wait_flag != 0; }));
+  respond = [&](const kit::modal_record&, kit::dialog*) {
+    settle(1);
+    return std::string("Cancel");
+  };
+  EXPECT_EQ(gui_confirm_quit(), 1);
+  respond = nullptr;
+  settle(1);
+  EXPECT_EQ(gui_wait_flag, 1);
+  EXPECT_TRUE(macro_running);
+  EXPECT_FALSE(has(session(), "; after the wait")) << session();
+  // The target's stop ends the wait, and the file goes on.
+  gui_run_line("force b");
+  ASSERT_TRUE(until([] { return !macro_running; }));
+  EXPECT_TRUE(has(session(), "; after the wait")) << session();
 }
 
 // A command file goes on while its target runs; its lines that need a

@@ -42,21 +42,4 @@ inline void copy_loop_program(const std::string& dir) {
   std::filesystem::copy_file(DSP_TEST_DATA "/guidbg/data/loop.lod", dir + "/loop.lod");
 }
 
-// Whether a menu, submenu or menu entry of the main window can be chosen
-// (its menus enabled too), and a palette button.
-inline bool menu_enabled(const char* name) {
-  auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
-  for (kit::menu* m : bar->menus()) {
-    if (m->name() == name) return m->enabled();
-    if (kit::menu_item* e = m->entry(name)) return e->enabled() && m->enabled();
-    if (kit::menu* s = m->submenu(name)) return s->enabled() && m->enabled();
-  }
-  ADD_FAILURE() << "no menu entry " << name;
-  return false;
-}
-
-inline bool palette_enabled(const char* name) {
-  return gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button(name)->enabled();
-}
-
 }  // namespace gui_test

@@ -3,6 +3,7 @@
 // menu's chooser that composes the command and refuses a path the command
 // line would cut.
 #include "code_env.h"
+#include "fifo_guard.h"
 
 namespace gui_test {
 namespace {
@@ -70,6 +71,22 @@ TEST_F(GuiList, AFileThatCannotBeReadIsReportedAndTheWindowStays) {
       << session();
   ASSERT_EQ(notices().size(), 1u);
   EXPECT_TRUE(has(notices()[0], "Error reading file:"));
+}
+
+// A pipe would hold the window until a writer comes, a device may never
+// end: neither is read, and both are reported as a file that cannot be.
+TEST_F(GuiList, APipeOrADeviceIsNotRead) {
+  start();
+  fifo_guard pipe(dir + "/p.lst");
+  ASSERT_TRUE(pipe.made());
+  type("wlist p.lst");
+  EXPECT_EQ(pipe.readers, 0) << "opened to be read";
+  type("wlist /dev/null");
+  ASSERT_NE(text(1), nullptr);
+  EXPECT_EQ(text(1)->text(), "");
+  ASSERT_EQ(notices().size(), 2u);
+  EXPECT_TRUE(has(notices()[0], "Error reading file:") && has(notices()[0], "p.lst")) << notices()[0];
+  EXPECT_EQ(notices()[1], "Error reading file:/dev/null");
 }
 
 TEST_F(GuiList, TheMenusChooserRefusesAPathThatTheCommandLineWouldCut) {

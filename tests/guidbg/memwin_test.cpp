@@ -144,6 +144,22 @@ std::vector<std::pair<uint32_t, uint32_t>> x_reads() {
 
 // A refresh reads the shown words in one transfer, and no word past the
 // end of the block.
+// A value the change line cannot take is refused in sight; the editor stays
+// on the word.
+TEST_F(GuiMemory, RefusedValueKeepsTheEditorOnTheWord) {
+  start_logged();
+  type("change x:$10 $111111");
+  type("wmemory x $10");
+  kit::list_view* lv = table();
+  lv->user_click(0, 1);
+  expect_refused(lv, "zz", "Invalid expression");
+  EXPECT_EQ(lv->cell(0, 1), "$111111");
+  lv->edit_field()->set_text("$222222");
+  lv->edit_field()->key_return();
+  EXPECT_EQ(last_logged(), "change x:$0010 $222222");
+  EXPECT_EQ(lv->cell(0, 1), "$222222");
+}
+
 TEST_F(GuiMemory, OneReadOfTheShownWords) {
   start();
   type("wmemory x 0");

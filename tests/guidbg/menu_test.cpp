@@ -402,6 +402,12 @@ TEST_F(GuiMenuDispatch, EverySelectorOnce) {
 // Path > Set: a folder is taken, a regular file keeps the chooser open
 // without a word, and a folder whose name the line would split is refused
 // with a notice.
+// Every menu gives each of its entries a key letter of its own.
+TEST_F(GuiMenuDispatch, EachMenusEntriesHaveKeyLettersOfTheirOwn) {
+  start();
+  EXPECT_EQ(menu_key_faults(), std::vector<std::string>{});
+}
+
 TEST_F(GuiMenuDispatch, PathSetTakesAFolderOnly) {
   std::filesystem::create_directory(dir + "/src");
   std::filesystem::create_directory(dir + "/my src");

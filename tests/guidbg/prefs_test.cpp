@@ -67,7 +67,8 @@ TEST_F(GuiPrefs, LayoutComesBackAfterQuitAndRestart) {
   EXPECT_EQ(got.w, moved.w);
   EXPECT_EQ(got.h, moved.h);
   ASSERT_NE(window(WIN_REGISTER, 0, 2), nullptr);
-  EXPECT_EQ(window(WIN_REGISTER, 0, 2)->get_placement().x, reg.x);
+  // Kept on the screen, which is narrower than the main window here.
+  EXPECT_EQ(window(WIN_REGISTER, 0, 2)->get_placement().x, std::min(reg.x, kit::screen_area(0, 0).w - reg.w));
   EXPECT_EQ(win_find(WIN_REGISTER, 0, 2)->shown_index, 2);
   auto* ruler2 = dynamic_cast<kit::ruler*>(window(WIN_REGISTER, 0, 2)->find("Ruler"));
   EXPECT_EQ(ruler2->column_width(0), 123);
@@ -147,6 +148,31 @@ TEST_F(GuiPrefs, RestoreSkipsRecordsThatNameNothingHere) {
   EXPECT_EQ(std::string(gui_history_entry(1)), "wsession");
   EXPECT_EQ(std::string(gui_history_entry(0)), "wwatch win4");
   EXPECT_TRUE(notices().empty());
+}
+
+// Device records whose lines fail when run (chain positions the board
+// does not have): their errors come in one notice, not one each.
+TEST_F(GuiPrefs, FailingDeviceRecordsComeInOneNotice) {
+  ASSERT_TRUE(boot());
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* d = root->array("Devices", true);
+  d->set_length(4);
+  for (int i = 0; i < 4; i++) {
+    kit::pref_record* r = d->at(i);
+    r->set_int("DevNum", i);
+    r->set_int("CCNum", 0);
+    r->set_int("TMSNum", 0);
+    r->set_int("ChainPos", i == 0 ? 0 : 4 + i);
+    r->set_int("DevType", 0);
+  }
+  ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
+  settle(3);
+  const std::string error = "Requested TMS chain position exceeds number of devices on the chain";
+  EXPECT_EQ(notices(), std::vector<std::string>{error + "\n" + error + "\n" + error});
+  EXPECT_TRUE(has(session(), "device dv3 cc0 tms0 pos7 81022\n" + error + "\n")) << session();
+  EXPECT_TRUE(dev_defined(0));
+  EXPECT_FALSE(dev_defined(1));
 }
 
 // What a save writes is the whole list: a shorter layout leaves no records

@@ -129,6 +129,26 @@ TEST_F(GuiRegister, EditedValueRunsChangeAndMovesDown) {
   EXPECT_EQ(last_logged(), "change r1 $1234");
 }
 
+// A value the change line cannot take is refused in sight, and the editor
+// stays on the register instead of moving on.
+TEST_F(GuiRegister, RefusedValueKeepsTheEditorOnTheCell) {
+  start_logged();
+  type("wregister");
+  kit::list_view* lv = list(WIN_REGISTER, 0, 1, "Register_List");
+  int r, c;
+  ASSERT_TRUE(find(lv, "r1", &r, &c));
+  std::string before = lv->cell(r, c);
+  lv->user_click(r, c);
+  expect_refused(lv, "zz", "Invalid expression");
+  EXPECT_EQ(lv->cell(r, c), before);
+  // Corrected in place, the same cell takes the value and the edit moves on.
+  lv->edit_field()->set_text("$12");
+  lv->edit_field()->key_return();
+  EXPECT_EQ(last_logged(), "change r1 $12");
+  EXPECT_EQ(value(lv, "r1"), "$0012");
+  EXPECT_TRUE(lv->cell_selected(r + 1, c));
+}
+
 // A peripheral group's registers come in one transfer, the core group's
 // from the registers read at the stop.
 TEST_F(GuiRegister, OneTransferPerWindow) {

@@ -4,6 +4,7 @@
 // line steps while the window exists. Expected rows come from run.c
 // (tools/cld_fixture.cpp) and the row format "% 6d %s".
 #include "code_env.h"
+#include "fifo_guard.h"
 
 namespace gui_test {
 namespace {
@@ -95,6 +96,23 @@ TEST_F(GuiSource, FollowsThePcAndKeepsTheViewWhileItsLineIsShown) {
   EXPECT_TRUE(notices().empty());
 }
 
+// A source that has become a pipe since the load is not opened: the window
+// says so instead of waiting for a writer.
+TEST_F(GuiSource, ASourceThatBecameAPipeIsNotOpened) {
+  start_fixture();
+  run("change pc 0 sp 0");
+  ASSERT_EQ(unlink((dir + "/run.c").c_str()), 0);
+  fifo_guard pipe(dir + "/run.c");
+  ASSERT_TRUE(pipe.made());
+  type("wsource");
+  run("step");
+  auto rows = paint(text());
+  EXPECT_EQ(rows[0].text, "src:run.c@11 pc=run.c@14 p:$4d <Fmain> section:global");
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[1].text, "Source file cannot be opened: " + dir + "/run.c");
+  EXPECT_EQ(pipe.readers, 0) << "opened to be read";
+}
+
 TEST_F(GuiSource, DoubleClicksSetDisableAndRemoveALinesBreakpoint) {
   start_fixture();
   run("change pc $4d");
@@ -157,6 +175,45 @@ TEST_F(GuiSource, TabsFillToEighthColumnsAndLongLinesAreCut) {
   rows = paint(text());
   EXPECT_EQ(rows[3].text, ("     3 " + std::string(160, 'z')).substr(0, size_t(cols)));
   EXPECT_EQ(rows[0].text, std::string("src:run.c@1 pc=run.c@4 p:$40 <Fset> section:global").substr(0, size_t(cols)));
+}
+
+// A source file that is not beside the folder the object file was loaded
+// from is not shown: the window says so and where it looked. Its lines are
+// indexed when the object file loads, so a path to its folder is not
+// enough: the window then asks for a load again, which shows the lines.
+TEST_F(GuiSource, MissingSourceFileSaysWhereItWasLookedFor) {
+  std::filesystem::create_directories(dir + "/obj");
+  std::filesystem::create_directories(dir + "/other");
+  ASSERT_TRUE(cldw::write_fixture(dir + "/obj"));
+  start();
+  type("path + " + dir + "/other");
+  type("load obj/fxrun");
+  run("change pc $4d");
+  type("wsource");
+  kit::font f = text()->get_font();
+  dlg()->resize(120 * f.char_width(), 20 * f.line_height());
+  settle(1);
+  auto rows = paint(text());
+  ASSERT_GE(rows.size(), 7u);
+  EXPECT_EQ(rows[0].text, "src:run.c@1 pc=run.c@14 p:$4d <Fmain> section:global");
+  EXPECT_EQ(rows[1].text, "Source file not found: run.c");
+  EXPECT_EQ(rows[2].text, "Looked for it in:");
+  EXPECT_EQ(rows[3].text, "  " + dir + "/  (working folder)");
+  EXPECT_EQ(rows[4].text, "  " + dir + "/other");
+  EXPECT_EQ(rows[5].text, "Add its folder with the path command, then load the object file again.");
+  EXPECT_EQ(rows[6].text, "");
+  EXPECT_EQ(red_rows(rows), std::vector<std::string>{});
+  type("path + " + dir + "/obj");
+  rows = paint(text());
+  EXPECT_EQ(rows[1].text, "Source file run.c was not found when the object file was loaded.");
+  EXPECT_EQ(rows[2].text, "It is at " + dir + "/obj/run.c now: load the object file again to show it.");
+  EXPECT_EQ(rows[3].text, "");
+  type("load obj/fxrun");
+  run("change pc $4d");
+  rows = paint(text());
+  ASSERT_NE(row_of(rows, 14), nullptr);
+  EXPECT_EQ(red_rows(rows), std::vector<std::string>{"    14 int main(void) {"});
+  EXPECT_TRUE(notices().empty());
 }
 
 TEST_F(GuiSource, StepsCountSourceLinesWhileTheWindowExists) {

@@ -145,6 +145,27 @@ TEST_F(GuiWatch, EditsComposeLines) {
   EXPECT_EQ(lv->cell(1, 0), "#3");
 }
 
+// A value or an expression the composed line cannot take is refused in
+// sight; the editor stays on the cell.
+TEST_F(GuiWatch, RefusedEditsKeepTheEditorOnTheCell) {
+  start_logged();
+  type("change r0 5");
+  type("wwatch r0");
+  kit::list_view* lv = watch();
+  lv->user_click(0, 3);
+  expect_refused(lv, "zz", "Invalid expression");
+  EXPECT_EQ(lv->cell(0, 3), "$0005");
+  lv->end_edit();
+  lv->user_click(0, 2);
+  expect_refused(lv, "r0 +* )", "Too many parameters");
+  EXPECT_EQ(row(lv, 0), (std::vector<std::string>{"#1", " ", "r0", "$0005"}));
+  lv->end_edit();
+  // A new row's expression likewise.
+  lv->user_click(1, 2);
+  expect_refused(lv, "r0 +* )", "Too many parameters");
+  EXPECT_EQ(lv->rows(), 2);
+}
+
 // A value that the line cannot hold is refused whole, never cut.
 TEST_F(GuiWatch, ValueTooLongIsRefused) {
   start_logged();

@@ -87,12 +87,13 @@ TEST_F(GuiWindows, WindowCommandsSitAfterTheConfigurationsCommands) {
 
 TEST_F(GuiWindows, WindowNumbersAreReused) {
   start();
-  type("wregister");
-  type("wregister");
+  // A peripheral's windows are small: a step beside another keeps them whole.
+  type("wregister ssi");
+  type("wregister ssi");
   EXPECT_NE(window(WIN_REGISTER, 0, 2), nullptr);
   type("wregister win1 off");
   EXPECT_EQ(window(WIN_REGISTER, 0, 1), nullptr);
-  type("wregister");
+  type("wregister ssi");
   EXPECT_NE(window(WIN_REGISTER, 0, 1), nullptr);
   EXPECT_EQ(win_next_number(0, WIN_REGISTER), 3);
   EXPECT_EQ(win_next_number(1, WIN_REGISTER), 1);

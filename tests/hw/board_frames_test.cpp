@@ -3,6 +3,7 @@
 #include <string>
 
 #include "board_fixture.h"
+#include "fifo_guard.h"
 #include "hw/chip_view.h"
 
 using namespace hw;
@@ -138,6 +139,11 @@ TEST_F(BoardStart, MonitorFileFromTheEnvironment) {
   EXPECT_EQ(hib_load_monitor_file(0, path.c_str()), 0);
   EXPECT_EQ(hib_load_monitor_file(0, (path + ".missing").c_str()), 0);
   remove(path.c_str());
+  // A pipe would hold the start-up until a writer comes: not opened.
+  fifo_guard pipe(path);
+  ASSERT_TRUE(pipe.made());
+  EXPECT_EQ(hib_load_monitor_file(0, path.c_str()), 0);
+  EXPECT_EQ(pipe.readers, 0) << "opened to be read";
 }
 
 TEST_F(BoardStart, KernelDriverPathRunsTheSameFrames) {

@@ -10,6 +10,7 @@
 #include "zelt/emu_cc_face.h"
 #include "link/cc_client.h"
 #include "model/device.h"
+#include "model/regs.h"
 #include "model/target.h"
 #include "link/tgt_control.h"
 
@@ -85,6 +86,27 @@ struct CcControl : board_fixture {
     EXPECT_EQ(pos, 0);
     EXPECT_EQ(tgt_converter_of(5), 5);
     EXPECT_EQ(tgt_chain_length(0, 0), 1);
+    written_pc();
+  }
+  // A written pc starts the next run there on every link; the start pair's
+  // jump is the first instruction a step counts.
+  void written_pc() {
+    int group = 0, row = 0;
+    ASSERT_TRUE(dev_reg_find(0, "pc", &group, &row));
+    uint32_t pc = 0x200;
+    ASSERT_EQ(dev_reg_write(0, group, row, &pc), 1);
+    ASSERT_EQ(tgt_step(0, 1), 1);
+    EXPECT_EQ(chip->tesk[zelt::EMU_TESK_OTC], 1u);
+    EXPECT_EQ(tgt_poll_stopped(0), 1);
+    EXPECT_EQ(chip->impl->reg_read(zelt::EMU_REG_PC), 0x201u);
+    EXPECT_EQ(cur_inst->explicit_start, 0);
+    pc = 0x300;
+    ASSERT_EQ(dev_reg_write(0, group, row, &pc), 1);
+    ASSERT_EQ(tgt_go(0), 1);
+    EXPECT_EQ(tgt_poll_stopped(0), 0);
+    ASSERT_EQ(tgt_stop(0), 1);
+    uint32_t at = chip->impl->reg_read(zelt::EMU_REG_PC);
+    EXPECT_TRUE(at > 0x300 && at < 0x8000) << std::hex << at;
   }
 };
 

@@ -1,9 +1,13 @@
 // A stop never changes what the program computes. Each program runs on the
 // engine's chip behind the emulated board through the debugger's own run
 // commands, stopped at every instruction boundary in turn (trace, step, a
-// hardware or a software breakpoint at each address, until, next), and ends
-// with the registers, stack, memory and peripheral registers of the same
-// program run without any stop on the simulator engine alone.
+// hardware or a software breakpoint at each address, with and without a
+// condition, an action or a count, until, next), at its data accesses, and
+// in every 512-clock slice of a long run; at each stop the pc shown may be
+// written back. Every run ends with the registers, stack, memory and
+// peripheral registers of the same program run without any stop on the
+// simulator engine alone, and the breakpoints' counters count the passes the
+// program's arithmetic gives.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,6 +48,20 @@ struct result {
 constexpr int REG = -1;
 constexpr uint32_t A1 = 2, R1 = 31, R2 = 32, R3 = 33, R4 = 34, R5 = 35;
 
+// A data word the program reads or writes, for the data breakpoints.
+struct watch {
+  int space;
+  uint32_t address;
+};
+
+// How often the instruction at an address begins in a run from the start,
+// from the arithmetic of the program. The start itself counts none: a go
+// from an address leaves it before any breakpoint there sees it.
+struct passes {
+  uint32_t at;
+  uint32_t count;
+};
+
 struct program {
   const char* name;
   uint32_t start;
@@ -51,6 +69,8 @@ struct program {
   std::vector<const char*> data;
   std::vector<asm_line> code;
   std::vector<result> results;
+  std::vector<watch> watches;
+  std::vector<passes> counts;
 };
 
 // A 4-tap FIR over 8 samples: a DO loop with rep and mac in its body and a
@@ -84,7 +104,10 @@ const program fir = {
      {EMU_SP_Y, 0x82, 0xcd969d, 0xcd969d}, {EMU_SP_Y, 0x83, 0x030f0b, 0x030f0b},
      {EMU_SP_Y, 0x84, 0xf84f31, 0xf84f31}, {EMU_SP_Y, 0x85, 0x080ac9, 0x080ac9},
      {EMU_SP_Y, 0x86, 0xc3ecce, 0xc3ecce}, {EMU_SP_Y, 0x87, 0x0bbd71, 0x0bbd71},
-     {REG, R2, 8, 8}}};
+     {REG, R2, 8, 8}},
+    {{EMU_SP_X, 0x80}, {EMU_SP_X, 0x2}, {EMU_SP_Y, 0x1}, {EMU_SP_Y, 0x85}},
+    // 8 passes of the loop and of the call.
+    {{0x40, 0}, {0x48, 8}, {0x4e, 8}, {0x4f, 8}, {0x60, 8}, {0x61, 8}}};
 
 // The timer's fast interrupt (vector $3c) counts and logs the loop's
 // progress while a DO loop with a rep runs: what it logs depends on every
@@ -112,7 +135,9 @@ const program timer_fast = {
      {0x57, "move x0,x:$ffde"},
      {0x59, "debug"}},
     // 16 passes, 3 + 6 + ... + 48 summed; the interrupt came many times.
-    {{REG, R1, 16, 16}, {REG, A1, 408, 408}, {REG, R2, 10, 40}}};
+    {{REG, R1, 16, 16}, {REG, A1, 408, 408}, {REG, R2, 10, 40}},
+    {{EMU_SP_X, 0x3}, {EMU_SP_Y, 0x91}, {EMU_SP_X, 0xffde}},
+    {{0x51, 16}, {0x52, 16}, {0x55, 16}, {0x57, 1}}};
 
 // The timer's long interrupt (a call at its vector) and swi's fast one,
 // around a DO loop that calls a subroutine.
@@ -147,7 +172,9 @@ const program timer_long = {
      {0x71, "move a,y:(r6)+"},
      {0x72, "rti"}},
     // 6 calls and 6 swi; the timer's interrupt came a few times.
-    {{REG, R1, 6, 6}, {REG, R4, 6, 6}, {REG, R5, 0xfffa, 0xfffa}, {REG, R2, 2, 20}}};
+    {{REG, R1, 6, 6}, {REG, R4, 6, 6}, {REG, R5, 0xfffa, 0xfffa}, {REG, R2, 2, 20}},
+    {{EMU_SP_X, 0xa2}, {EMU_SP_Y, 0xa4}, {EMU_SP_Y, 0xc0}},
+    {{0x51, 6}, {0x52, 6}, {0x60, 6}, {0x62, 6}, {0x06, 6}, {0x07, 6}}};
 
 // Nested DO loops: each ends on a repeated instruction, a call returns into
 // the outer body, and a DO of one pass sits inside.
@@ -173,7 +200,77 @@ const program nested_loops = {
      {0x61, "rts"}},
     // 3 outer passes of 4 inner ones, 2 adds of 5 each; 3 of rep #3.
     {{REG, R1, 12, 12}, {REG, R2, 3, 3}, {REG, R3, 3, 3}, {REG, R5, 9, 9}, {REG, A1, 120, 120},
-     {EMU_SP_X, 0x13, 120, 120}}};
+     {EMU_SP_X, 0x13, 120, 120}},
+    {{EMU_SP_X, 0x13}, {EMU_SP_Y, 0x12}},
+    {{0x48, 12}, {0x4b, 3}, {0x4c, 3}, {0x4f, 3}, {0x60, 3}, {0x61, 3}}};
+
+// Each pass of a DO loop waits for the timer's fast interrupt; a REP and a
+// few moves between the waits make the count of interrupts depend on every
+// clock the program spends.
+const program timer_waits = {
+    "timer ending waits", 0x40, 0x58, {},
+    {{0x3c, "move (r2)+"},
+     {0x3d, "move (r6)+"},
+     {0x40, "move #$90,r3"},
+     {0x41, "move #>11,x0"},
+     {0x43, "move x0,x:$ffdf"},
+     {0x45, "move #$10000,x0"},
+     {0x47, "move x0,x:$ffff"},
+     {0x49, "andi #$fc,mr"},
+     {0x4a, "move #>3,x0"},
+     {0x4c, "move x0,x:$ffde"},
+     {0x4e, "clr a"},
+     {0x4f, "do #6,$58"},
+     {0x51, "wait"},
+     {0x52, "add x0,a"},
+     {0x53, "move a,x:(r3)+"},
+     {0x54, "move (r1)+"},
+     {0x55, "rep #5"},
+     {0x56, "move (r4)+"},
+     {0x57, "move (r5)-"},
+     {0x58, "debug"}},
+    // 6 passes adding 3 each, 5 repeats each; an interrupt ends each wait.
+    // (A breakpoint at the wait sees every clock it holds, as in the
+    // simulator: not a count of passes.)
+    {{REG, R1, 6, 6}, {REG, A1, 18, 18}, {REG, R4, 30, 30}, {EMU_SP_X, 0x95, 18, 18},
+     {REG, R2, 6, 6}},
+    {{EMU_SP_X, 0x92}, {EMU_SP_X, 0xffde}},
+    {{0x52, 6}, {0x54, 6}, {0x57, 6}}};
+
+// A run of about 4,000 clocks, past the slices the board's polls run while
+// it still exchanges the go frame: a DO loop of 192 passes whose compare
+// moves the condition bits through lt, eq and gt, with a two-word move in
+// its body, X writes and Y reads, and the timer's fast interrupt at $3c.
+const program long_run = {
+    "long run", 0x40, 0x5c, {},
+    {{0x3c, "move (r2)+"},
+     {0x3d, "move (r6)+"},
+     {0x40, "move #$80,r3"},
+     {0x41, "move #$c0,r4"},
+     {0x42, "move #>$1f,x0"},
+     {0x44, "move x0,x:$ffdf"},
+     {0x46, "move #$10000,x0"},
+     {0x48, "move x0,x:$ffff"},
+     {0x4a, "andi #$fc,mr"},
+     {0x4b, "move #>3,x0"},
+     {0x4d, "move x0,x:$ffde"},
+     {0x4f, "clr a"},
+     {0x50, "move #>$30,y1"},
+     {0x52, "do #$c0,$5c"},
+     {0x54, "move (r1)+"},
+     {0x55, "move r1,b"},
+     {0x56, "cmp y1,b"},
+     {0x57, "move #>2,x0"},
+     {0x59, "add x0,a"},
+     {0x5a, "move a,x:(r3)+"},
+     {0x5b, "move y:(r4)+,y0"},
+     {0x5c, "debug"}},
+    // 192 passes adding 2 each; the interrupt came many times.
+    {{REG, R1, 0xc0, 0xc0}, {REG, A1, 0x180, 0x180}, {REG, R3, 0x140, 0x140},
+     {REG, R4, 0x180, 0x180}, {EMU_SP_X, 0x80, 2, 2}, {EMU_SP_X, 0x13f, 0x180, 0x180},
+     {REG, R2, 20, 400}},
+    {{EMU_SP_X, 0x90}, {EMU_SP_Y, 0xc5}, {EMU_SP_Y, 0x17f}},
+    {{0x4f, 1}, {0x54, 192}, {0x57, 192}, {0x5b, 192}}};
 
 // What the programs may touch: the internal memory of the 81022 and the
 // peripherals' registers.
@@ -182,8 +279,17 @@ constexpr uint32_t IO_BASE = 0xffc0;
 constexpr int STACK_DEPTH = 15;
 // Commands a method may give to reach the end, and polls of a run (each
 // runs the chip a slice of clocks) before it counts as running away.
-constexpr int COMMAND_LIMIT = 1000;
-constexpr int POLL_LIMIT = 400;
+constexpr int COMMAND_LIMIT = 4000;
+constexpr int POLL_LIMIT = 4000;
+// The clocks a running chip runs per poll of the board's status.
+constexpr uint32_t SLICE = uint32_t(zelt::EMU_EXEC_SLICE);
+
+// What is done with the pc shown at each stop before the run goes on.
+enum pc_back {
+  PC_KEPT,      // nothing
+  PC_CHANGED,   // change pc to it
+  PC_GO_FROM,   // go from it (the command takes it as its address)
+};
 
 // Everything of a chip the comparison looks at, read through the chip
 // interface behind the debug port.
@@ -249,26 +355,64 @@ class free_port final : public zelt::chip_port {
   uint32_t end_;
 };
 
+// The reference run stopped at every pass of an address or at every read
+// of Y: the clocks from the start to each stop.
+class pass_port final : public zelt::chip_port {
+ public:
+  pass_port(uint32_t end, uint32_t at, bool y_reads) : end_(end), at_(at), y_reads_(y_reads) {}
+  int fetch(uint32_t pc) override {
+    ended_ = pc == end_;
+    return ended_ || (!y_reads_ && pc == at_);
+  }
+  void data(int space, uint32_t, int write) override { read_ |= space == EMU_SP_Y && !write; }
+  int watches_data() override { return y_reads_; }
+  int done(uint32_t, int) override {
+    bool stop = read_;
+    read_ = false;
+    return stop;
+  }
+  void debug(uint32_t) override {}
+  bool ended() const { return ended_; }
+
+ private:
+  uint32_t end_, at_;
+  bool y_reads_;
+  bool read_ = false;
+  bool ended_ = false;
+};
+
+// The sixteen condition keywords of a software breakpoint, al aside.
+const char* const conditions[16] = {"cc", "cs", "ec", "eq", "es", "ge", "gt", "lc",
+                                    "le", "ls", "lt", "mi", "ne", "pl", "nr", "nn"};
+
 class ChipStops : public ::testing::Test {
  protected:
   plat::clock_source clk{0};
   const program* prog = nullptr;
   std::vector<uint32_t> image[3];
   chip_state want;
+  uint32_t reference_clocks = 0;
   std::map<std::string, int> failures;  // by method
 
   void SetUp() override { ASSERT_TRUE(board_test::device_ready(&clk, "81022")); }
   void TearDown() override { board_test::devices_release(); }
 
-  zelt::emu_chip* board_chip() { return zelt::emu_board_chip(0); }
+  // The chip as a test looks at it: the board keeps polling only what its
+  // own frames started, as in a session.
+  zelt::emu_chip* board_chip() { return zelt::emu_board_chip_state(0); }
   void cmd(const char* text) {
     char line[256];
     snprintf(line, sizeof line, "%s", text);
     cmd_execute(0, line);
   }
   void cmdf(const char* format, uint32_t value) {
-    char line[64];
+    char line[128];
     snprintf(line, sizeof line, format, value);
+    cmd(line);
+  }
+  void cmdf(const char* format, uint32_t value, uint32_t more) {
+    char line[128];
+    snprintf(line, sizeof line, format, value, more);
     cmd(line);
   }
   // A run command and the wait for its stop (wait b's polls, but a run
@@ -285,6 +429,12 @@ class ChipStops : public ::testing::Test {
   bool at_end() {
     const zelt::emu_chip* c = board_chip();
     return c->debug_mode && c->tesk[zelt::EMU_TESK_OPABF0] == prog->end;
+  }
+  // The pc as the debugger shows it.
+  uint32_t shown_pc() {
+    uint32_t pc = 0;
+    EXPECT_TRUE(run_reg_read(0, "pc", &pc));
+    return pc;
   }
 
   // The program goes in through the debugger's own asm and change; its
@@ -303,17 +453,13 @@ class ChipStops : public ::testing::Test {
       image[s].clear();
       for (uint32_t a = 0; a < MEM_WORDS; a++) image[s].push_back(board_chip()->impl->mem_read(s, a));
     }
-    zelt::chip* ref = sim::sim_chip_create();
+    zelt::chip* ref = reference();
     ASSERT_NE(ref, nullptr);
-    ref->attach("81022", nullptr, 0);
-    ref->power_on();
-    for (int s = 0; s < 3; s++)
-      for (uint32_t a = 0; a < MEM_WORDS; a++)
-        if (image[s][a]) ref->mem_write(s, a, image[s][a]);
-    ref->reg_write(zelt::EMU_REG_PC, p.start);
     free_port port(p.end);
     int halted = 0;
-    for (int i = 0; i < 100 && !halted; i++) ref->run(10000, port, &halted);
+    reference_clocks = 0;
+    for (int i = 0; i < 100 && !halted; i++)
+      reference_clocks += uint32_t(ref->run(10000, port, &halted));
     ASSERT_EQ(halted, 1);
     ASSERT_EQ(ref->reg_read(zelt::EMU_REG_PC), p.end);
     want = state_of(ref);
@@ -326,21 +472,60 @@ class ChipStops : public ::testing::Test {
     delete ref;
   }
 
+  // A chip of its own with the program's image, pc at its start.
+  zelt::chip* reference() {
+    zelt::chip* ref = sim::sim_chip_create();
+    if (!ref) return nullptr;
+    ref->attach("81022", nullptr, 0);
+    ref->power_on();
+    for (int s = 0; s < 3; s++)
+      for (uint32_t a = 0; a < MEM_WORDS; a++)
+        if (image[s][a]) ref->mem_write(s, a, image[s][a]);
+    ref->reg_write(zelt::EMU_REG_PC, prog->start);
+    return ref;
+  }
+
+  // The clocks from the start to each pass of the address (or each read of
+  // Y) in the run without stops.
+  std::vector<uint32_t> clocks_of_passes(uint32_t at, bool y_reads) {
+    std::vector<uint32_t> at_clock;
+    zelt::chip* ref = reference();
+    pass_port port(prog->end, at, y_reads);
+    uint32_t clocks = 0;
+    for (int i = 0; i < 100000; i++) {
+      int halted = 0;
+      clocks += uint32_t(ref->run(10000, port, &halted));
+      if (port.ended()) break;
+      if (halted) at_clock.push_back(clocks);
+    }
+    delete ref;
+    return at_clock;
+  }
+
   // The chip powered on with the program's image, pc at its start, no
-  // breakpoint.
+  // breakpoint, the counters of the actions at 0.
   void restart() {
     zelt::emu_chip_power_on(board_chip());
     for (int s = 0; s < 3; s++)
       for (uint32_t a = 0; a < MEM_WORDS; a++)
         if (image[s][a]) board_chip()->impl->mem_write(s, a, image[s][a]);
     cmd("break off");
+    for (uint32_t& n : cur_state->cnt) n = 0;
     cmdf("change pc $%x", prog->start);
   }
 
-  // Runs the command until the program reached its end; the commands given.
-  int until_end(const char* text) {
+  // Runs the command until the program reached its end, doing with the pc
+  // shown at each stop what back says; the commands given.
+  int until_end(const char* text, pc_back back = PC_KEPT) {
     int n = 0;
-    while (!at_end() && n < COMMAND_LIMIT && run(text)) n++;
+    while (!at_end() && n < COMMAND_LIMIT) {
+      char line[64];
+      snprintf(line, sizeof line, "%s", text);
+      if (back == PC_CHANGED) cmdf("change pc $%x", shown_pc());
+      if (back == PC_GO_FROM) snprintf(line, sizeof line, "%s $%x", text, shown_pc());
+      if (!run(line)) break;
+      n++;
+    }
     return n;
   }
 
@@ -349,14 +534,26 @@ class ChipStops : public ::testing::Test {
   void check(const char* method, uint32_t at = 0) {
     std::string d = at_end() ? difference(state_of(board_chip()->impl), want)
                              : "the program did not reach its end";
+    fail_once(method, at, d);
+  }
+  void fail_once(const char* method, uint32_t at, const std::string& d) {
     if (d.empty() || ++failures[method] > 3) return;
     ADD_FAILURE() << prog->name << ", " << method << " $" << std::hex << at << ": " << d;
   }
+  // One breakpoint defined by the command, then go to the end: the result,
+  // and the number of gos it took (want: 0 for any).
+  void break_then_go(const char* method, const char* definition, uint32_t at, int gos = 0,
+                     pc_back back = PC_KEPT) {
+    restart();
+    cmdf(definition, at);
+    int n = until_end("go", back);
+    check(method, at);
+    if (gos && n != gos) fail_once(method, at, "took " + std::to_string(n) + " gos");
+  }
 
-  void stop_everywhere(const program& p) {
-    load(p);
-    if (HasFatalFailure()) return;
-
+  // Stops at every instruction boundary: trace, step then go, until, next,
+  // with the pc written back or not.
+  void stop_at_boundaries() {
     restart();
     EXPECT_EQ(until_end("go"), 1);
     check("go without stops");
@@ -366,48 +563,231 @@ class ChipStops : public ::testing::Test {
     EXPECT_GT(boundaries, 50);
     check("trace 1 at every boundary");
 
+    restart();
+    until_end("trace 1", PC_CHANGED);
+    check("trace 1, the pc written back at every stop");
+
+    // Every boundary of a short program; of a long one, a sample spread
+    // over the whole run.
+    int stride = boundaries > 200 ? boundaries / 64 : 1;
     char line[32];
-    for (int k = 1; k < boundaries; k++) {
+    for (int k = 1; k < boundaries; k += stride) {
       restart();
       snprintf(line, sizeof line, "step $%x", k);
       if (run(line)) until_end("go");
       check("step, then go, after instructions", uint32_t(k));
-    }
 
-    for (const asm_line& l : p.code) {
+      // The same with the pc shown written back: change pc, or go from it.
       restart();
-      cmdf("break p:$%x", l.at);
-      until_end("go");
-      check("hardware breakpoint", l.at);
-
-      restart();
-      cmdf("break al p:$%x", l.at);
-      until_end("go");
-      check("software breakpoint", l.at);
-
-      restart();
-      snprintf(line, sizeof line, "until p:$%x", l.at);
-      until_end(line);
-      check("until", l.at);
-
-      // Noting breakpoints: one go runs through all their stops. (Not on
-      // the closing debug instruction: the debugger's step over a noting
-      // breakpoint passes the program's own debug instruction there.)
-      if (l.at == p.end) continue;
-      restart();
-      cmdf("break p:$%x n", l.at);
-      EXPECT_LE(until_end("go"), 1);
-      check("hardware breakpoint that notes", l.at);
-
-      restart();
-      cmdf("break al p:$%x n", l.at);
-      EXPECT_LE(until_end("go"), 1);
-      check("software breakpoint that notes", l.at);
+      if (run(line)) until_end("go", k % 2 ? PC_CHANGED : PC_GO_FROM);
+      check("step, then go from the pc shown, after instructions", uint32_t(k));
     }
 
     restart();
     until_end("next");
     check("next at every line");
+
+    restart();
+    until_end("next", PC_CHANGED);
+    check("next at every line, the pc written back");
+  }
+
+  // Breakpoints at every address of the program: hardware and software,
+  // plain, counted, with a condition, with actions that go on, under the
+  // condition keywords (all sixteen, or for a long program a few in turn,
+  // with the plainer kinds that the short ones cover left out); until
+  // there.
+  void stop_at_addresses(int keywords) {
+    const program& p = *prog;
+    bool full = keywords == 16;
+    for (size_t i = 0; i < p.code.size(); i++) {
+      uint32_t at = p.code[i].at;
+      break_then_go("hardware breakpoint, the pc written back", "break p:$%x", at, 0,
+                    i % 2 ? PC_CHANGED : PC_GO_FROM);
+      break_then_go("software breakpoint, the pc written back", "break al p:$%x", at, 0,
+                    i % 2 ? PC_GO_FROM : PC_CHANGED);
+      // Never reached: the count outlasts the run.
+      break_then_go("hardware breakpoint counted past the end", "break p:$%x $7fff", at, 1);
+      if (full) {
+        break_then_go("hardware breakpoint", "break p:$%x", at);
+        break_then_go("software breakpoint", "break al p:$%x", at);
+        break_then_go("hardware breakpoint every second pass", "break p:$%x 2", at);
+        break_then_go("hardware breakpoint with a condition", "break p:$%x t(r1&1)", at);
+      }
+
+      restart();
+      char line[32];
+      snprintf(line, sizeof line, "until p:$%x", at);
+      until_end(line);
+      check("until", at);
+
+      // Breakpoints that let the run go on past them: one go runs through
+      // all their stops. (Not on the closing debug instruction: the
+      // debugger's step over a software breakpoint that goes on passes the
+      // program's own debug instruction there.)
+      if (at == p.end) continue;
+      break_then_go("software breakpoint counted past the end", "break al p:$%x $7fff", at, 1);
+      break_then_go("hardware breakpoint that notes", "break p:$%x n", at, 1);
+      break_then_go("hardware breakpoint that counts", "break p:$%x i1", at, 1);
+      break_then_go("software breakpoint that counts", "break al p:$%x i2", at, 1);
+      if (full) {
+        break_then_go("software breakpoint every second pass", "break al p:$%x 2", at);
+        break_then_go("software breakpoint with a condition", "break al p:$%x t(r1&1)", at);
+        break_then_go("software breakpoint that notes", "break al p:$%x n", at, 1);
+        break_then_go("hardware breakpoint that shows", "break p:$%x s", at, 1);
+      }
+
+      // One that does not hold passes, and the instruction under it runs
+      // all the same.
+      for (int k = 0; k < keywords; k++) {
+        char definition[32];
+        const char* cc = conditions[(i * size_t(keywords) + size_t(k)) % 16];
+        snprintf(definition, sizeof definition, "break %s p:$%%x", cc);
+        break_then_go("software breakpoint under a condition keyword", definition, at);
+      }
+    }
+  }
+
+
+  // The counters of the actions count every pass the program makes, a
+  // counted breakpoint halts at its last pass and not before, and a go
+  // that names a breakpoint halts at its nth hit.
+  void count_passes(bool full) {
+    for (const passes& c : prog->counts) {
+      char what[64];
+      snprintf(what, sizeof what, "$%x, %u passes", c.at, c.count);
+      restart();
+      cmdf("break p:$%x i1", c.at);
+      cmdf("break al p:$%x i2", c.at);
+      until_end("go");
+      check("counting breakpoints", c.at);
+      EXPECT_EQ(cur_state->cnt[0], c.count) << prog->name << ": hardware, " << what;
+      EXPECT_EQ(cur_state->cnt[1], c.count) << prog->name << ": software, " << what;
+
+      // With software breakpoints that go on everywhere else, the run goes
+      // on after each of their stops from the instruction behind, whose
+      // fetch the hardware one sees as well. (A long program's thousands of
+      // such stops are left to the short ones.)
+      if (full) {
+        restart();
+        cmdf("break p:$%x i1", c.at);
+        for (const asm_line& l : prog->code)
+          if (l.at != c.at && l.at != prog->end) cmdf("break al p:$%x i2", l.at);
+        until_end("go");
+        check("counting among software breakpoints", c.at);
+        EXPECT_EQ(cur_state->cnt[0], c.count) << prog->name << ": among software ones, " << what;
+      }
+      if (c.count == 0) continue;
+      counted("hardware breakpoint at its last pass", "break p:$%x $%x", c.at, c.count, 2);
+      counted("software breakpoint at its last pass", "break al p:$%x $%x", c.at, c.count, 2);
+      counted("hardware breakpoint one pass more", "break p:$%x $%x", c.at, c.count + 1, 1);
+      counted("software breakpoint one pass more", "break al p:$%x $%x", c.at, c.count + 1, 1);
+      counted("go naming a breakpoint at its last pass", "break p:$%x", c.at, c.count, 2, true);
+    }
+  }
+
+  // A breakpoint at the address with the count (or, named by go, with that
+  // occurrence count), then go to the end: the result, and the gos it took.
+  void counted(const char* method, const char* definition, uint32_t at, uint32_t count, int gos,
+               bool named = false) {
+    restart();
+    char line[40];
+    if (named) {
+      cmdf(definition, at);
+      snprintf(line, sizeof line, "go #1 :$%x", count);
+    } else {
+      cmdf(definition, at, count);
+      snprintf(line, sizeof line, "go");
+    }
+    int n = run(line) ? 1 : 0;
+    if (n) n += until_end("go");
+    check(method, at);
+    if (n != gos) fail_once(method, at, "took " + std::to_string(n) + " gos");
+  }
+
+  // A long run stopped once in each of its 512-clock slices: by a counted
+  // hardware breakpoint at the loop's first word, and by a counted data
+  // breakpoint on the program's Y reads. Every stop is reported, where
+  // ever it falls, and the run goes on from it.
+  void stop_in_every_slice(uint32_t loop, uint32_t passes) {
+    ASSERT_GT(reference_clocks, 4 * SLICE);
+    for (int kind = 0; kind < 2; kind++) {
+      std::vector<uint32_t> at_clock = clocks_of_passes(loop, kind == 1);
+      ASSERT_EQ(at_clock.size(), passes);
+      const char* method =
+          kind == 0 ? "a program breakpoint in each slice" : "a data breakpoint in each slice";
+      std::vector<int> slices(reference_clocks / SLICE + 1, 0);
+      for (uint32_t n = 1 + uint32_t(kind); n <= passes; n += 3) {
+        restart();
+        if (kind == 0) cmdf("break p:$%x $%x", loop, n);
+        else cmdf("break r y:$0..$1ff $%x", n);
+        bool stopped = run("go");
+        if (!stopped || at_end()) {
+          fail_once(method, n, stopped ? "the stop never came" : "the run did not stop");
+          continue;
+        }
+        slices[at_clock[n - 1] / SLICE]++;
+        until_end("go");
+        check(method, n);
+      }
+      for (size_t k = 0; k + 1 < slices.size(); k++)
+        EXPECT_GT(slices[k], 0) << method << ": none fell in slice " << k;
+    }
+  }
+
+  // Data breakpoints on the words the program reads and writes, and on the
+  // program's own addresses in X and Y, which no data access reaches.
+  void stop_at_data() {
+    const program& p = *prog;
+    for (const watch& w : p.watches)
+      for (const char* access : {"r", "w", "rw"}) {
+        char definition[40];
+        snprintf(definition, sizeof definition, "break %s %s:$%%x", access, space_name(w.space));
+        break_then_go("data breakpoint", definition, w.address);
+        break_then_go("data breakpoint, the pc written back", definition, w.address, 0, PC_CHANGED);
+      }
+    uint32_t first = p.code.front().at, last = p.code.back().at;
+    for (const char* space : {"x", "y"}) {
+      restart();
+      char line[64];
+      snprintf(line, sizeof line, "break %s:$%x..$%x", space, first, last);
+      cmd(line);
+      EXPECT_EQ(until_end("go"), 1) << p.name << ": " << line;
+      check("data breakpoint over the program's addresses", first);
+    }
+  }
+
+  void stop_everywhere(const program& p, int keywords = 16) {
+    load(p);
+    if (HasFatalFailure()) return;
+    stop_at_boundaries();
+    stop_at_addresses(keywords);
+    count_passes(keywords == 16);
+    stop_at_data();
+  }
+
+  // A counted software breakpoint whose passes are served by the console's
+  // key read (one poll) and by a wait with a count, and whose stop force b
+  // may find before anything served it: every pass counts, and the chip goes
+  // on from the breakpoint's address, not from behind it.
+  void served_elsewhere(const program& p) {
+    load(p);
+    if (HasFatalFailure()) return;
+    for (const asm_line& l : p.code) {
+      if (l.at == p.end) continue;
+      for (bool wait : {false, true}) {
+        restart();
+        cmdf("break al p:$%x `3", l.at);
+        cmd("go");
+        run_drive_device(0);
+        if (wait) cmd("wait 1");
+        cmd("force b");
+        until_end("go");
+        check(wait ? "counted software breakpoint, a poll, wait 1, force b"
+                   : "counted software breakpoint, a poll, force b",
+              l.at);
+      }
+    }
   }
 };
 
@@ -415,6 +795,15 @@ TEST_F(ChipStops, Fir) { stop_everywhere(fir); }
 TEST_F(ChipStops, TimerWithAFastInterrupt) { stop_everywhere(timer_fast); }
 TEST_F(ChipStops, TimerWithALongInterrupt) { stop_everywhere(timer_long); }
 TEST_F(ChipStops, NestedLoops) { stop_everywhere(nested_loops); }
+TEST_F(ChipStops, TimerEndingWaits) { stop_everywhere(timer_waits); }
+TEST_F(ChipStops, LongRun) { stop_everywhere(long_run, 2); }
+TEST_F(ChipStops, LongRunStopsInEverySlice) {
+  load(long_run);
+  if (!HasFatalFailure()) stop_in_every_slice(0x54, 192);
+}
+TEST_F(ChipStops, PassesServedElsewhere) {
+  for (const program* p : {&fir, &timer_fast, &timer_long, &nested_loops}) served_elsewhere(*p);
+}
 
 }  // namespace
 }  // namespace hw

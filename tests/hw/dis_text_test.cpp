@@ -124,30 +124,42 @@ bool documented_difference(uint32_t cls, uint32_t w) {
       return false;
   }
 }
+
+// Every one-word opcode of one lookup (the base core's, 1, or the extended
+// one, 8): the predicate of its class says legal exactly when the
+// disassembler prints an instruction. *differences counts the documented
+// places where they part.
+void check_every_word(int variant, int* differences) {
+  *differences = 0;
+  for (uint32_t w = 0; w < 0x1000000; ++w) {
+    uint32_t words[2] = {w, 0x1234};
+    char text[DIS_TEXT_SIZE];
+    int len = variant == 1 ? dis_line_v1(words, text, 0, 0, nullptr) : dis_line_v8(words, text, 0, 0, nullptr);
+    uint32_t cls = variant == 1 ? dis_class_of(w) : dis_class_of_ext(w);
+    int legal = dis_legal_table[cls](w);
+    if (cls == uint32_t(ISA_CLASS_NONE)) {
+      ASSERT_EQ(legal, 2);
+      ASSERT_EQ(len, 0) << std::hex << w;
+      continue;
+    }
+    if ((legal == 1) == (len > 0)) continue;
+    ASSERT_TRUE(documented_difference(cls, w))
+        << std::hex << w << " class " << std::dec << cls << " legal " << legal << " text " << text;
+    ++*differences;
+  }
+}
 }  // namespace
 
-// Every one-word opcode on both lookups: the predicate of its class says
-// legal exactly when the disassembler prints an instruction.
-TEST(DisLegal, PredicatesAgreeWithTheTextOverAllWords) {
+// Two tests of one sweep each, so that a sharded run spreads them.
+TEST(DisLegal, PredicatesAgreeWithTheTextOverAllWordsOfTheBaseCore) {
   int differences = 0;
-  for (int variant : {1, 8}) {
-    for (uint32_t w = 0; w < 0x1000000; ++w) {
-      uint32_t words[2] = {w, 0x1234};
-      char text[DIS_TEXT_SIZE];
-      int len = variant == 1 ? dis_line_v1(words, text, 0, 0, nullptr) : dis_line_v8(words, text, 0, 0, nullptr);
-      uint32_t cls = variant == 1 ? dis_class_of(w) : dis_class_of_ext(w);
-      int legal = dis_legal_table[cls](w);
-      if (cls == uint32_t(ISA_CLASS_NONE)) {
-        ASSERT_EQ(legal, 2);
-        ASSERT_EQ(len, 0) << std::hex << w;
-        continue;
-      }
-      if ((legal == 1) == (len > 0)) continue;
-      ASSERT_TRUE(documented_difference(cls, w))
-          << std::hex << w << " class " << std::dec << cls << " legal " << legal << " text " << text;
-      ++differences;
-    }
-  }
+  check_every_word(1, &differences);
+  EXPECT_GT(differences, 0);
+}
+
+TEST(DisLegal, PredicatesAgreeWithTheTextOverAllWordsOfTheExtendedCore) {
+  int differences = 0;
+  check_every_word(8, &differences);
   EXPECT_GT(differences, 0);
 }
 

@@ -149,6 +149,7 @@ TEST_F(HelpTest, StackListing) {
   zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSH, 0x200);
   zelt::emu_chip_reg_write(chip(), zelt::EMU_REG_SSL, 0x201);
   ASSERT_EQ(dev_read_core_regs(0, 1), 0);
+  dev_clear_change_marks();
   auto s = run("help stack");
   ASSERT_EQ(s.size(), 18u);
   EXPECT_EQ(s[0], "SP    SSH     SSL    STACK LEVEL");
@@ -157,6 +158,9 @@ TEST_F(HelpTest, StackListing) {
   EXPECT_EQ(s[16], "{   00000100 00000101 level 01}");
   EXPECT_EQ(s[17], "{   00000000 00000000 level 00}");
   EXPECT_EQ(board_test::chip_reg(chip(), zelt::EMU_REG_SP), 2u);
+  // A look at the stack changes nothing: sp and the entry it selects are
+  // not shown as changed afterwards.
+  EXPECT_EQ(run("display sp ssh ssl")[0], " ssh=  $0200 ssl=  $0201  sp=    $02");
 }
 
 TEST_F(HelpTest, StackListingPutsSpBackAfterAFailure) {

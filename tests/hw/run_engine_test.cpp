@@ -129,6 +129,22 @@ TEST_F(RunEngine, StopWithinTheGoFrameIsSeen) {
   EXPECT_EQ(polled, 1);
 }
 
+// wait b serves a stop at once: a pass waits (a pass of the clock) only after
+// one that found the device still running, so a note breakpoint's hits cost
+// no wait each. 200 hits at one wait each would take a second of the clock.
+TEST_F(RunEngine, WaitBServesEachStopWithoutWaiting) {
+  for (const char* line : {"display off", "asm p:$40 do #$c8,$44", "asm p:$42 nop", "asm p:$43 move (r0)+",
+                           "asm p:$44 debug", "change pc $40 r0 0", "break al p:$42 n", "go"})
+    run(line);
+  uint64_t start = clk.now_ms;
+  run("wait b");
+  uint32_t r0 = 0;
+  ASSERT_TRUE(run_reg_read(0, "r0", &r0));
+  EXPECT_EQ(r0, 200u);  // every hit served and passed
+  EXPECT_EQ(cur_state->running, 0);
+  EXPECT_LT(clk.now_ms - start, 100u);
+}
+
 // wait n returns once the clock's whole seconds pass the start plus n + 1.
 TEST_F(RunEngine, WaitWithACountReturnsOnTheInjectedClock) {
   struct {

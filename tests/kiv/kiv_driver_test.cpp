@@ -67,11 +67,22 @@ TEST(KivOptions, GetoptRules) {
   EXPECT_STREQ(kiv_optarg, "file");
   EXPECT_EQ(kiv_getopt(argc, v.data(), "F:d:e:i:o:v"), -1);  // "--" ends the options
   EXPECT_EQ(kiv_optind, 6);
+  EXPECT_EQ(kiv_optend_dashes, 1);
   // A word that is not an option ends them; ':' is never an option letter.
   std::vector<std::string> w2 = {"kiv", "file", "-v"};
   std::vector<char*> v2 = argv_of(w2);
   kiv_getopt_reset();
   EXPECT_EQ(kiv_getopt(3, v2.data(), "F:d:e:i:o:v"), -1);
+  EXPECT_EQ(kiv_optend_dashes, 0);
+  // "--" as an option's argument ends nothing.
+  std::vector<std::string> w4 = {"kiv", "-o", "--", "file"};
+  std::vector<char*> v4 = argv_of(w4);
+  kiv_getopt_reset();
+  EXPECT_EQ(kiv_getopt(4, v4.data(), "F:d:e:i:o:v"), 'o');
+  EXPECT_STREQ(kiv_optarg, "--");
+  EXPECT_EQ(kiv_getopt(4, v4.data(), "F:d:e:i:o:v"), -1);
+  EXPECT_EQ(kiv_optind, 3);
+  EXPECT_EQ(kiv_optend_dashes, 0);
   std::vector<std::string> w3 = {"kiv", "-:"};
   std::vector<char*> v3 = argv_of(w3);
   kiv_getopt_reset();

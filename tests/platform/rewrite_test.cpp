@@ -109,4 +109,37 @@ TEST_F(Rewrite, EndingSignalsRemoveTheTemporaryFile) {
   }
 }
 
+// The GUI programs' handlers: TERM, HUP and INT remove the temporary file
+// and end the process by the same signal; a signal the process was started
+// ignoring stays ignored.
+TEST_F(Rewrite, GuiProgramsEndingSignalsRemoveTheTemporaryFile) {
+  std::string open = dir + "/open.txt";
+  std::ofstream(open) << "old\n";
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    int status = signal_child::end_with_own_handlers(sig, [&] {
+      plat::rewrite_clean_up_on_signals();
+      plat::rewrite w;
+      if (!plat::rewrite_open(&w, open.c_str())) return;
+      fputs("half", w.file);
+      fflush(w.file);
+      signal_child::hold_here();
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(slurp(open), "old\n");
+    EXPECT_EQ(entries(), 1);
+  }
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGINT, SIG_IGN);  // as in a background job
+    plat::rewrite_clean_up_on_signals();
+    raise(SIGINT);
+    _exit(5);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cdb/cdb.h"
 #include "core/cmd.h"
@@ -47,14 +48,18 @@ TEST(HelpPagesSim, EveryCommandHasAPage) {
     ASSERT_NE(c->help, nullptr) << c->name;
     ASSERT_NE(c->help[0], nullptr) << c->name;
     EXPECT_NE(strstr(c->help[0], "-----"), nullptr) << c->name;
-    // wait keeps its device list in the simulator, and the history page
-    // quotes its form with one
-    const bool lists = !strcmp(c->name, "wait") || !strcmp(c->name, "history");
+    // The simulator has no device lists, converters or chains: neither the
+    // syntax lines nor the pages name them (the history page quotes its
+    // form with a device list all the same).
+    for (const char* const* s = c->syntax; *s; s++)
+      for (const char* word : {"dev_list", "[dev_num]", "cc_num", "tms_num", "chain_pos"})
+        EXPECT_EQ(strstr(*s, word), nullptr) << c->name << ": " << *s;
+    const bool lists = !strcmp(c->name, "history");
     for (const char* const* s = c->help; *s; s++) {
-      if (!lists) {
-        EXPECT_EQ(strstr(*s, "[dev_list]"), nullptr) << c->name << ": " << *s;
-      }
-      EXPECT_EQ(strstr(*s, "[dev_num]"), nullptr) << c->name << ": " << *s;
+      for (const char* word : {"dev_list", "[dev_num]", "cc_num", "tms_num", "chain_pos"})
+        if (!lists || strcmp(word, "dev_list") != 0) {
+          EXPECT_EQ(strstr(*s, word), nullptr) << c->name << ": " << *s;
+        }
       const char* p = *s;
       while ((p = strstr(p, "{help "))) {
         p += 6;
@@ -181,6 +186,55 @@ TEST(HelpPagesSim, EveryExampleOfEveryPageIsAccepted) {
   EXPECT_GT(checked, 100u);
   EXPECT_TRUE(not_checked_yet.empty()) << "no longer shown: " << *not_checked_yet.begin();
   st.frames = st.frames_last = st.frame_selected = nullptr;
+  dev_free(0);
+  cur_inst = nullptr;
+  cur_state = nullptr;
+  cur_type = nullptr;
+  cur_ext = nullptr;
+}
+
+// The forms the simulator's help shows for wait, step and trace are the
+// forms its command line takes, and the hardware's forms it refuses are not
+// shown.
+TEST(HelpPagesSim, WaitStepAndTraceShowTheFormsTaken) {
+  process_reset();
+  dev_init_types();
+  ASSERT_EQ(dev_define(0, "81000"), 1);
+  dev_select(0);
+  struct form {
+    const char* command;
+    const char* shown;  // in the syntax line
+    std::vector<const char*> taken, refused;
+  };
+  const form forms[] = {
+      {"wait", "{W}AIT [count(seconds)]", {"wait", "wait 3"}, {"wait b", "wait dv0 b", "wait dv0,1 b"}},
+      {"step", "[{CY}(cycles)/{LI}(lines)/{IN}(inst)] [{H}(halt at breakpoints)]",
+       {"step 20 cy", "step cy h", "step 2 li h", "step h"}, {"step h cy", "step 2 cy li"}},
+      {"trace", "[{CY}(cycles)/{LI}(lines)/{IN}(inst)] [{H}(halt at breakpoints)]",
+       {"trace 4 cy", "trace cy h", "trace 3 in h"}, {"trace h 3"}},
+  };
+  for (const form& f : forms) {
+    const cmd_record* c = nullptr;
+    for (int i = 0; i < cmd_table_count; i++)
+      if (!strcmp(cmd_table[i]->name, f.command)) c = cmd_table[i];
+    ASSERT_NE(c, nullptr) << f.command;
+    ASSERT_NE(c->syntax[0], nullptr);
+    EXPECT_EQ(c->syntax[1], nullptr) << f.command << ": one form";
+    EXPECT_NE(strstr(c->syntax[0], f.shown), nullptr) << c->syntax[0];
+    bool on_page = false;
+    for (const char* const* s = c->help; *s; s++) on_page |= strstr(*s, c->syntax[0]) != nullptr;
+    EXPECT_TRUE(on_page) << f.command << ": the page quotes " << c->syntax[0];
+    for (const char* l : f.taken) {
+      char line[256];
+      snprintf(line, sizeof line, "%s", l);
+      EXPECT_NE(cmd_parse_line(line, 1), nullptr) << l << ": " << (cmd_error_text ? cmd_error_text : "");
+    }
+    for (const char* l : f.refused) {
+      char line[256];
+      snprintf(line, sizeof line, "%s", l);
+      EXPECT_EQ(cmd_parse_line(line, 1), nullptr) << l;
+    }
+  }
   dev_free(0);
   cur_inst = nullptr;
   cur_state = nullptr;

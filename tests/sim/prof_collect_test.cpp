@@ -358,22 +358,45 @@ TEST_F(ProfRun, NoSideFileWithoutProfiling) {
   EXPECT_EQ(side_file_name(), "(null)");
 }
 
-TEST_F(ProfRun, WaitStatesAreStalls) {
-  // An external X access with the bus's wait states, then an internal one.
+// The stall cycles are the pipeline's stall events, as the extended history
+// stream writes them ("*** cont"); its wait states ("*** ws") are none.
+TEST_F(ProfRun, StallsAreTheStallEventsNotTheWaitStates) {
+  auto events = [](const char* name) { return prof_test::count_of(prof_test::read_file("eh.io"), name); };
+  // An external X access with the bus's wait states, then an internal one:
+  // wait states only.
   lines({"asm p:$40 move x:$8000,a", "asm p:$42 move x:$10,b", "asm p:$43 debug", "change bcr $ffff",
-         "change pc $40"});
+         "change pc $40", "output ehistory eh -o"});
   run("log p prof -o");
   run("go");
-  prof_instr* ext = at(0x40);
-  prof_instr* in = at(0x42);
-  ASSERT_NE(ext, nullptr);
-  ASSERT_NE(in, nullptr);
-  EXPECT_GT(ext->stalls + in->stalls, 0u);
-  EXPECT_EQ(counter(PC_STALLS), ext->stalls + in->stalls + at(0x43)->stalls);
+  run("output off");
+  EXPECT_GT(events("*** ws"), 0);
+  EXPECT_EQ(events("*** cont"), 0);
+  EXPECT_EQ(counter(PC_STALLS), 0u);
+  for (uint32_t a : {0x40u, 0x42u, 0x43u}) {
+    ASSERT_NE(at(a), nullptr) << a;
+    EXPECT_EQ(at(a)->stalls, 0u) << a;
+  }
   prof_memref* x = prof_memref_find(1, 0x8000);
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->reads, 1u);
   EXPECT_EQ(counter(PC_DATA_REFS + 0 * 4 + 1), 1u);  // a read of external memory
+  run("log off p");
+
+  // Two external accesses in one cycle contend for the bus, with wait
+  // states around them.
+  lines({"change bcr $3300", "change r0 $2000", "change r4 $2000", "asm p:$40 move x:$2000,a",
+         "asm p:$42 move x:(r0),x0 y:(r4),y0", "asm p:$43 move x:$10,b", "asm p:$44 debug", "change pc $40",
+         "output ehistory eh -o"});
+  run("log p prof -o");
+  run("go");
+  run("output off");
+  EXPECT_GT(events("*** ws"), 0);
+  ASSERT_GT(events("*** cont"), 0);
+  EXPECT_EQ(counter(PC_STALLS), uint32_t(events("*** cont")));
+  ASSERT_NE(at(0x40), nullptr);
+  ASSERT_NE(at(0x42), nullptr);
+  EXPECT_EQ(at(0x40)->stalls, 0u);
+  EXPECT_EQ(at(0x42)->stalls, uint32_t(events("*** cont")));
 }
 
 // An interrupt's vector words run in the program's flow: each is charged

@@ -124,5 +124,24 @@ inline gs_result gs_render(const std::string& ps, const std::string& dir) {
   return r;
 }
 
+// The right edge, in points, of what each page of a PostScript file marks,
+// measured by Ghostscript on a page far wider than the report's, so that
+// nothing past the report's page is cut away; empty when gs is missing.
+inline std::vector<double> gs_right_edges(const std::string& ps) {
+  std::vector<double> edges;
+  if (!gs_present()) return edges;
+  std::string cmd = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox -dDEVICEWIDTHPOINTS=2000 "
+                    "-dDEVICEHEIGHTPOINTS=1000 -dFIXEDMEDIA '" + ps + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return edges;
+  char line[256];
+  while (fgets(line, sizeof line, p)) {
+    double x1, y1, x2, y2;
+    if (sscanf(line, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &x1, &y1, &x2, &y2) == 4) edges.push_back(x2);
+  }
+  pclose(p);
+  return edges;
+}
+
 }  // namespace prof_test
 }  // namespace DSP_NS

@@ -12,8 +12,10 @@
 #include <cstdlib>
 #include <utime.h>
 
+#include <optional>
 #include <string>
 
+#include "tests/fifo_guard.h"
 #include "tests/sim/prof_program.h"
 
 namespace DSP_NS {
@@ -311,18 +313,23 @@ TEST_F(ProfGenerate, ReportOverAFileSizeLimitIsAFailure) {
     signal(SIGXFSZ, SIG_IGN);
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
     std::string s = run("log off p");
-    // The PostScript twin, the larger, reaches the limit first.
+    // The PostScript twin, the larger, reaches the limit first; the text
+    // report is cut too, and each is named.
     bool failed = s.find("Generating profile. Please wait...\n"
-                         "Error writing file:./prof.ps: File too large\n") != std::string::npos;
+                         "Error writing file:./prof.ps: File too large\n"
+                         "Error writing file:./prof.log: File too large\n") != std::string::npos;
+    if (!failed) fprintf(stderr, "%s", s.c_str());
     _exit(failed && s.find("Done.") == std::string::npos ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
-  struct stat sb;
-  ASSERT_EQ(stat("prof.ps", &sb), 0);
-  EXPECT_EQ(sb.st_size, 4000);  // cut at the limit
+  for (const char* name : {"prof.ps", "prof.log"}) {
+    struct stat sb;
+    ASSERT_EQ(stat(name, &sb), 0) << name;
+    EXPECT_EQ(sb.st_size, 4000) << name;  // cut at the limit
+  }
 }
 
 // An object file of a reset vector and data sections of X memory: fills of
@@ -491,6 +498,34 @@ TEST_F(ProfGenerate, UnusableSourcesAreReconstructed) {
   log = read_file("prof.log");
   has("Warning: Source file small.asm more recent than executable\n"
       "****** RECONSTRUCT file 'small.asm'\n");
+}
+
+// A source that is a pipe (it would hold the report until a writer comes)
+// or a device (it may never end) is not read: the listing is reconstructed.
+TEST_F(ProfGenerate, APipeOrADeviceAsASourceIsNotRead) {
+  std::string why;
+  for (bool pipe : {true, false}) {
+    SCOPED_TRACE(pipe ? "pipe" : "device");
+    ASSERT_TRUE(write_program("small", small_program(), &why)) << why;
+    ASSERT_EQ(unlink("small.asm"), 0);
+    std::optional<fifo_guard> guard;
+    if (pipe) {
+      guard.emplace("small.asm");
+      ASSERT_TRUE(guard->made());
+    } else {
+      ASSERT_EQ(symlink("/dev/null", "small.asm"), 0);
+    }
+    utime("small.cld", nullptr);  // the source must not look newer
+    session({"load small.cld", "change pc $40", "log p prof -o", "go", "log off p"});
+    log = read_file("prof.log");
+    has("Warning: Failed to open file small.asm\n");
+    has("****** RECONSTRUCT file 'small.asm'\n");
+    if (pipe) {
+      EXPECT_EQ(guard->readers, 0) << "opened to be read";
+    }
+    guard.reset();
+    unlink("small.asm");
+  }
 }
 
 TEST_F(ProfGenerate, PostScriptRendersEveryPage) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "sim/prof/prof.h"
+#include "sim/prof/prof_report.h"
 #include "process_reset.h"
+#include "tests/sim/prof_fixture.h"
 
 namespace DSP_NS {
 namespace {
@@ -238,6 +240,45 @@ TEST_F(SubStream, OverflowStopsTracking) {
   EXPECT_EQ(prof_cur->depth, PROF_STACK_SIZE + 1);
   EXPECT_EQ(prof_cur->error_line, 500 + PROF_STACK_SIZE);  // the call that found the stack full
   EXPECT_EQ(prof_sub_finish(clock), 0u);
+}
+
+// The overflow's note is one line of the text report; the PostScript page
+// (612 points wide, letter) holds all of it, wrapped at its blanks.
+TEST_F(SubStream, OverflowNoteStaysInsideThePostScriptPage) {
+  using namespace prof_test;
+  exec(rec(0x40, PS_CALL), 2);
+  for (uint32_t k = 0; k < 25; k++) exec(rec(0x100 + k, PS_CALL, int32_t(500 + k)), 2);
+  ASSERT_EQ(prof_cur->flags & PF_DIRECTIVE, PF_OVERFLOW);
+  const std::string note =
+      "Note : Subroutine stack overflow occured during simulation (File prog.asm, line 520, stack size is 20)";
+  // On one line of Courier 10 it would end past the page's right edge.
+  ASSERT_GT(25 + 6 * note.size(), 612u);
+  report_files r;
+  prof_report_subs();
+  r.close();
+  EXPECT_NE(r.text.find("\n" + note + "\nSubroutine Coverage Error(s) - No Subroutine report\n"), std::string::npos)
+      << r.text;
+  // Its words, in order, in strings of at most 93 characters.
+  size_t at = r.ps.find("(Note : ");
+  ASSERT_NE(at, std::string::npos) << r.ps;
+  std::string shown;
+  for (size_t p = r.ps.find('(', at); p != std::string::npos && r.ps.compare(p, 8, "(Subrout") != 0;
+       p = r.ps.find('(', p)) {
+    size_t end = r.ps.find(") sh ", p);
+    ASSERT_NE(end, std::string::npos);
+    std::string piece;
+    for (size_t i = p + 1; i < end; i++) piece += r.ps[i] == '\\' ? r.ps[++i] : r.ps[i];
+    EXPECT_LE(piece.size(), 93u) << piece;
+    shown += (shown.empty() ? "" : " ") + piece;
+    p = end;
+  }
+  EXPECT_EQ(shown, note);
+  std::vector<double> edges = gs_right_edges(r.dir + "/r.ps");
+  if (edges.empty()) {
+    if (gs_required()) FAIL() << "Ghostscript (gs) is missing: scripts/install-deps installs it";
+    GTEST_SKIP() << "Ghostscript is not installed";
+  }
+  for (double x : edges) EXPECT_LE(x, 612.0 - 25.0);
 }
 
 TEST_F(SubStream, InlineRoutineOfAMacroLine) {

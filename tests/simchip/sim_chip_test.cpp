@@ -239,9 +239,35 @@ TEST_F(SimChip, TheProgramComparatorStopsBeforeTheInstructionAfterItsCount) {
     emu_exec_run(&chip, 10000);
     EXPECT_EQ(chip.debug_mode, 1) << count;
     EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_HW_BREAK) << count;
-    // The first fetch of a run is not compared.
+    // The fetch after the restart is not compared.
     EXPECT_EQ(d.inst->ictr - before, count + 1);
   }
+}
+
+// A chip stopped after an instruction (its trace ran out) has not compared
+// the fetch of the next: the run that goes on compares it first.
+TEST_F(SimChip, AStopAfterAnInstructionLeavesTheNextFetchToCompare) {
+  sim::sim_device& d = engine();
+  emu_cc_chip_go(&chip, JMP_ABS, 0x10);  // nops from $10
+  emu_cc_chip_stop(&chip);
+  chip.tesk[EMU_TESK_OSCR] = 0x2;  // program fetch of $12
+  chip.tesk[EMU_TESK_OMLLR] = 0x12;
+  chip.tesk[EMU_TESK_OMULR] = 0x12;
+  emu_cc_chip_step(&chip, 2);
+  ASSERT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_TRACE_DONE);
+  ASSERT_EQ(d.inst->pc, 0x12u);
+  uint32_t ictr = d.inst->ictr;
+  chip.tesk[EMU_TESK_OSCR] &= ~EMU_TRACE_BIT;
+  emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
+  emu_exec_run(&chip, 1000);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_HW_BREAK);
+  EXPECT_EQ(d.inst->pc, 0x12u);
+  EXPECT_EQ(d.inst->ictr, ictr);
+  // Stopped at that fetch, the chip goes on past it.
+  emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
+  emu_exec_run(&chip, 1000);
+  EXPECT_EQ(chip.debug_mode, 0);
+  EXPECT_GT(d.inst->ictr, ictr + 100);
 }
 
 // A debug instruction halts the chip before it ran, taking no clock; the
@@ -296,8 +322,8 @@ TEST_F(SimChip, ThePairLatchedBeforeAJumpResumesTheChip) {
   EXPECT_GT(d.inst->cyc, cyc);
 }
 
-// After a resume, the fetch of the instruction at the stop is the run's
-// first, not compared; the next one is.
+// After a resume from a comparator's stop, the fetch it stopped at is not
+// compared again; the next one is.
 TEST_F(SimChip, AResumedRunComparesTheFetchesBehindItsFirstInstruction) {
   sim::sim_device& d = engine();
   chip.tesk[EMU_TESK_OSCR] = 0x2;  // program fetch, every address

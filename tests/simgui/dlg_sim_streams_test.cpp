@@ -183,6 +183,35 @@ TEST_F(SimStreamDialogs, NextFreeNumberCoversUntimedAndTimedStreams) {
   press(d, "Cancel");
 }
 
+// A typed file name with a ";" (the line would open ab.io without its
+// radix) or a blank (the line would have a word too many) is refused with
+// the file choosers' notice; nothing runs and the dialog stays open.
+TEST_F(SimStreamDialogs, TypedFileNamesTheLineWouldCutOrSplitAreRefused) {
+  start_logged();
+  write_file(dir + "/ab.io", "1\n");
+  size_t logged = command_log().size();
+  for (const char* entry : {"M_File_Input_Open", "M_File_Output_Open"}) {
+    const char* name = entry == std::string("M_File_Input_Open") ? "Input_Open" : "Output_Open";
+    for (const char* file : {"ab;cd", "a b"}) {
+      SCOPED_TRACE(std::string(name) + " " + file);
+      kit::dialog* d = open(entry, name);
+      ASSERT_NE(d, nullptr);
+      pick(d, "Mem/Memory_Map", "x");
+      d->get<kit::field>("Mem/Address")->set_text("$30");
+      d->get<kit::field>("File_Name/File_Name")->set_text(file);
+      d->get<kit::choice>("Radix")->set_index(3);
+      size_t before = notices().size();
+      press(d, "Ok");
+      ASSERT_EQ(notices().size(), before + 1);
+      EXPECT_EQ(notices().back(), "A file name with a blank or \";\" cannot stand in a command line");
+      EXPECT_EQ(shown(name), d);
+      press(d, "Cancel");
+    }
+  }
+  EXPECT_EQ(log_from(logged), std::vector<std::string>{});
+  EXPECT_EQ(cur_state->input_streams, nullptr);
+}
+
 // Input_Addr's number goes without the decimal mark: 10 is stream
 // sixteen in the default hexadecimal radix.
 TEST_F(SimStreamDialogs, InputAddrLinksMemoryOfAnotherDevice) {

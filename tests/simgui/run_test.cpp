@@ -103,6 +103,46 @@ TEST_F(SimRun, StopWhileNothingRunsOnlyLeavesTheRequestForTheNextCommand) {
   ASSERT_TRUE(until_stopped());
 }
 
+// A modal question during a run parks it: the run's slices wait, and
+// afterwards the menus, the palette and the Command window are as busy as
+// the run keeps them; a typed line does not run in the middle of the run.
+TEST_F(SimRun, ModalLoopLeavesTheRunBusy) {
+  start();
+  type("log c cmds.log");
+  type("asm p:$40 jmp $40");
+  type("change pc $40");
+  type("go");
+  ASSERT_TRUE(cur_state->running);
+  auto busy = [this] {
+    expect_busy_for_a_run();
+    EXPECT_FALSE(window(WIN_COMMAND)->sensitive());
+  };
+  busy();
+  // The user reads the quit question while the loop turns, then cancels.
+  uint32_t asked = 0, answered = 0;
+  respond = [&](const kit::modal_record&, kit::dialog*) {
+    asked = device_inst_table[0]->cyc;
+    settle(1);
+    answered = device_inst_table[0]->cyc;
+    return std::string("Cancel");
+  };
+  select("M_File_Quit");
+  respond = nullptr;
+  EXPECT_EQ(answered, asked);  // parked: no clock meanwhile
+  ASSERT_TRUE(cur_state->running);
+  busy();
+  type("change r1 $5");
+  // The run goes on after the question.
+  ASSERT_TRUE(until([asked] { return device_inst_table[0]->cyc >= asked + 3000; }));
+  busy();
+  select("Palette_Stop");
+  ASSERT_TRUE(until_stopped());
+  EXPECT_TRUE(menu_enabled("DisplayMenu"));
+  EXPECT_TRUE(palette_enabled("Palette_Go"));
+  EXPECT_TRUE(window(WIN_COMMAND)->sensitive());
+  EXPECT_EQ(command_log(), (std::vector<std::string>{"asm p:$40 jmp $40", "change pc $40", "go"}));
+}
+
 TEST_F(SimRun, TraceGivesOneClockPerEvent) {
   start();
   type("asm p:$100 jmp $100");

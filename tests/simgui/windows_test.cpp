@@ -4,6 +4,7 @@
 // up to 31. The rows are compared with the simulator console's own
 // listings of the same breakpoints and streams (tests/transcripts).
 #include "gui_env.h"
+#include "tools/cld_writer.h"
 
 namespace simgui_test {
 namespace {
@@ -91,6 +92,38 @@ TEST_F(SimWindows, TitlesOfDevicesUpToThirtyOne) {
   type("device dv30");
   EXPECT_EQ(window(WIN_BREAKPOINTS, 30), nullptr);
   EXPECT_NE(window(WIN_BREAKPOINTS, 31), nullptr);
+}
+
+// The shared data and code windows say why they show nothing: a refused
+// register edit keeps its editor on the cell with a notice, and a source
+// file not found is named in the Source window with where it was looked
+// for.
+TEST_F(SimWindows, RefusedEditAndMissingSourceAreSaid) {
+  std::filesystem::create_directories(dir + "/obj");
+  ASSERT_TRUE(cldw::write_fixture(dir + "/obj"));
+  start();
+  type("device dv0 81022");
+  type("wregister");
+  kit::list_view* lv = window(WIN_REGISTER, 0, 1)->get<kit::list_view>("Register_List");
+  int r = -1, c = -1;
+  for (int i = 0; i < lv->rows() && r < 0; i++)
+    for (int j = 0; j + 1 < lv->columns(); j += 2)
+      if (lv->cell(i, j) == "r1") r = i, c = j + 1;
+  ASSERT_GE(r, 0);
+  lv->user_click(r, c);
+  ASSERT_TRUE(lv->editing());
+  lv->edit_field()->set_text("zz");
+  lv->edit_field()->key_return();
+  EXPECT_EQ(notices(), std::vector<std::string>{"Invalid expression"});
+  EXPECT_TRUE(lv->editing());
+  EXPECT_EQ(lv->edit_row(), r);
+  lv->end_edit();
+  type("load obj/fxrun");
+  type("change pc $4d");
+  type("wsource");
+  auto rows = paint(window(WIN_SOURCE, 0)->get<kit::canvas>("Source_Text"));
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[1].text, "Source file not found: run.c");
 }
 
 }  // namespace

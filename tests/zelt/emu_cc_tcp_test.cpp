@@ -1,9 +1,10 @@
 // The emulated converter's network face serves one client at a time: a
-// client that stops in the middle of a frame, or sits idle while another
-// client waits, is dropped after five seconds of the face's clock (a test's
-// clock here, moved by the test).
+// client that does not complete a frame, does not take its replies, or sits
+// idle while another client waits, is dropped after five seconds of the
+// face's clock (a test's clock here, moved by the test).
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 
 #include <cstdint>
@@ -88,6 +89,52 @@ TEST_F(TcpFace, ClientSilentInTheMiddleOfAFrameIsDropped) {
   int s = seconds_until_readable(a);
   ASSERT_GE(s, 5);
   EXPECT_FALSE(reply(a)) << "still connected";
+}
+
+TEST_F(TcpFace, ClientTricklingAFrameIsDropped) {
+  ASSERT_GT(port, 0);
+  conn a;
+  // A byte every three seconds is never five seconds of silence, but the
+  // frame is not whole five seconds after its first byte.
+  send_bytes(a, whole_frame, 1);
+  size_t sent = 1;
+  for (; sent < sizeof whole_frame; sent++) {
+    plat::clock_sleep_ms(3000);
+    pollfd p{a, POLLIN, 0};
+    if (poll(&p, 1, 200) > 0) break;
+    // Once dropped, the face has closed its end: the byte may go nowhere.
+    send(a, whole_frame + sent, 1, MSG_NOSIGNAL);
+  }
+  EXPECT_LT(sent, sizeof whole_frame);
+  EXPECT_FALSE(reply(a)) << "the trickled frame was served";
+}
+
+// Requests for 64 program words, each answered with a frame of 264 bytes.
+const uint8_t read_frame[10] = {0x55, 0xFE, 0x00, 0x0A, 0x30, 0x00, 0x00, 0x00, 0x3F, 0x6F};
+
+TEST_F(TcpFace, ClientThatTakesNoRepliesIsDropped) {
+  ASSERT_GT(port, 0);
+  conn a;
+  // Requests without a read until the face takes no more: its replies
+  // have filled the connection and it waits to send one.
+  ASSERT_EQ(fcntl(a, F_SETFL, fcntl(a, F_GETFL) | O_NONBLOCK), 0);
+  size_t at = 0;  // where in its frame the stream of requests is
+  for (;;) {
+    long n = send(a, read_frame + at, sizeof read_frame - at, MSG_NOSIGNAL);
+    if (n > 0) {
+      at = (at + size_t(n)) % sizeof read_frame;
+      continue;
+    }
+    ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
+    pollfd p{a, POLLOUT, 0};
+    if (poll(&p, 1, 500) == 0) break;
+  }
+  // Another client is served once the reply has waited five seconds.
+  conn b;
+  send_bytes(b, whole_frame, 6);
+  int s = seconds_until_readable(b);
+  ASSERT_GE(s, 5);
+  EXPECT_TRUE(reply(b));
 }
 
 TEST_F(TcpFace, IdleClientIsDroppedOnlyWhileAnotherWaits) {

@@ -17,10 +17,9 @@
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
-#include "sim/chip/sim_chip.h"
+#include "sim/chip/emu_setup.h"
 #include "tools/cld_writer.h"
-#include "zelt/debug_port.h"
-#include "zelt/port.h"
+#include "../../gui/tools/shots_over.h"
 
 namespace hw {
 kit::field* gui_command_line();
@@ -87,7 +86,12 @@ void code_windows(const std::string& work) {
   // windows show where main stands, with deep's lines below it.
   if (hw::view_window* c = hw::win_find(hw::WIN_CALLS))
     c->dialog->get<kit::list_view>("Calls_List")->user_double_click(3, 0);
-  if (hw::view_window* l = hw::win_find(hw::WIN_LIST)) l->dialog->resize(640, 360);
+  // The listing wider, placed again at that size as a window that sizes
+  // itself is.
+  if (hw::view_window* l = hw::win_find(hw::WIN_LIST)) {
+    l->dialog->resize(640, 360);
+    hw::gui_place_new_window(l->dialog);
+  }
   kit::process_events();
   const struct {
     int kind;
@@ -99,6 +103,18 @@ void code_windows(const std::string& work) {
   for (const auto& w : wins)
     if (hw::view_window* v = hw::win_find(w.kind)) shot(v->dialog, w.png);
   shot(hw::gui_main_dialog(), "main-code-windows.png");
+  // The object file loaded again from a folder without its source, the
+  // working folder elsewhere: the Source window says what it looked for.
+  std::filesystem::create_directories(work + "/obj");
+  std::filesystem::create_directories(work + "/elsewhere");
+  if (!cldw::write_fixture(work + "/obj")) return;
+  type("break off");
+  type("path " + work + "/elsewhere");
+  type("load " + work + "/obj/fxrun");
+  type("change pc $4d");
+  kit::process_events();
+  if (hw::view_window* v = hw::win_find(hw::WIN_SOURCE)) shot(v->dialog, "source-not-found.png");
+  type("path " + work);
 }
 
 // The command dialogs of breakpoints, runs and devices, the dialogs that
@@ -177,6 +193,20 @@ void shots_data_windows() {
     type("step");
     kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
   }
+  // Where the commands put them: whole in the main window, clear of the
+  // Command window, the newest in front.
+  shot(hw::gui_main_dialog(), "main-data-windows-opened.png");
+  // The user brings the Memory window in front of the others, then types a
+  // command, steps and types a command refused with a notice: the windows
+  // stay as the user stacked them.
+  if (hw::view_window* m = hw::win_find(hw::WIN_MEMORY, 0, 1)) {
+    m->dialog->raise();
+    type("display pc");
+    type("step");
+    kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
+    type("load nosuch");
+    shot(hw::gui_main_dialog(), "main-memory-in-front-after-commands.png");
+  }
   struct { int kind, number; const char* png; } wins[] = {
       {hw::WIN_WATCH, 1, "watch.png"},     {hw::WIN_REGISTER, 1, "register-core.png"},
       {hw::WIN_REGISTER, 2, "register-ssi.png"}, {hw::WIN_MEMORY, 1, "memory.png"},
@@ -194,6 +224,56 @@ void shots_data_windows() {
     shot(r->dialog, "memory-editing.png");
     lv->edit_field()->key_escape();
   }
+  // A value the change line refuses, typed into each of the Register,
+  // Memory and Watch windows: the notice, and the editor left on the cell
+  // with the text typed.
+  bool noticed = false;
+  kit::set_responder([&](const kit::modal_record& r, kit::dialog* d) {
+    if (r.kind == "notice" && !noticed) shot(d, "refused-edit-notice.png");
+    noticed = true;
+    return std::string("Ok");
+  });
+  const struct { int kind, row, col; const char* png; } refused[] = {
+      {hw::WIN_REGISTER, 2, 7, "register-refused.png"},
+      {hw::WIN_MEMORY, 0, 1, "memory-refused.png"},
+      {hw::WIN_WATCH, 0, 3, "watch-refused.png"}};
+  for (const auto& e : refused)
+    if (hw::view_window* r = hw::win_find(e.kind, 0, 1)) {
+      r->dialog->raise();
+      auto* lv = static_cast<kit::list_view*>(r->item);
+      lv->user_click(e.row, e.col);
+      if (!lv->editing()) continue;
+      lv->edit_field()->set_text("zz");
+      lv->edit_field()->key_return();
+      shot(r->dialog, e.png);
+      lv->edit_field()->key_escape();
+    }
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
+  if (hw::view_window* s = hw::win_find(hw::WIN_SESSION)) {
+    s->dialog->raise();
+    shot(s->dialog, "session-refused-edits.png");
+  }
+  // A larger font for the Register windows: the columns follow it.
+  shots_choose_font(3, "family:fixedsys-size:13");
+  if (hw::view_window* r = hw::win_find(hw::WIN_REGISTER, 0, 1)) {
+    r->dialog->raise();
+    shot(r->dialog, "register-core-large-font.png");
+  }
+  if (hw::view_window* r = hw::win_find(hw::WIN_REGISTER, 0, 2)) {
+    r->dialog->raise();
+    shot(r->dialog, "register-ssi-large-font.png");
+  }
+  // The change mode's Input box on an accumulator, and the More box over
+  // the main window.
+  shots_first_modal("Interact_Input", [](kit::dialog* d) { shot(d, "input-box.png"); });
+  type("change a");
+  shots_first_modal("More: Press OK to continue", [](kit::dialog* d) {
+    shot_over(hw::gui_main_dialog(), d, out + "/more-box-over-main.png");
+  });
+  type("more");
+  type("help");
+  type("more off");
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
   hw::win_tile();
   // The windows refill for their new sizes once the loop is idle.
   bool idle = false;
@@ -213,10 +293,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("ZELT_CLOCK", "virtual", 1);
-  zelt::emu_exec_time_from_env();
-  // The board link's ports and driver requests reach the emulated board.
-  zelt::port_install_emulated();
-  sim::sim_chip_install();
+  sim::sim_emulated_hardware_setup();
   // A folder of its own with the loop program, and fresh preferences.
   std::string work = out + "/session";
   std::filesystem::create_directories(work);

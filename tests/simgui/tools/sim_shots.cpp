@@ -16,6 +16,8 @@
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "simgui/sim_gui.h"
+#include "gui/dialogs.h"
+#include "../../gui/tools/shots_over.h"
 
 namespace sim {
 kit::field* gui_command_line();
@@ -109,6 +111,29 @@ int main(int argc, char** argv) {
   shot(window(WIN_OUTPUT, 0), "output-simulator.png");
   shot(window(WIN_INPUT, 0), "input-simulator.png");
   simdlg_shots(out);
+  // The looks both programs share: the Wait dialog, a Register window in a
+  // larger font, the change mode's Input box and the More box over the
+  // main window.
+  dlg_wait_show();
+  for (kit::dialog* d : kit::windows())
+    if (d->name() == "Wait" && d->alive() && d->is_open()) {
+      shot(d, "dialog-Wait.png");
+      d->key_escape();
+    }
+  type("wregister");
+  shots_choose_font(3, "family:fixedsys-size:13");
+  shot(window(WIN_REGISTER, 0, 1), "register-large-font.png");
+  shot(gui_main_dialog(), "main-simulator-register-opened.png");
+  type("wregister off");
+  shots_first_modal("Interact_Input", [](kit::dialog* d) { shot(d, "input-box.png"); });
+  type("change a");
+  shots_first_modal("More: Press OK to continue", [](kit::dialog* d) {
+    shot_over(gui_main_dialog(), d, out + "/more-box-over-main.png");
+  });
+  type("more");
+  type("help");
+  type("more off");
+  kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
   type("wbreakpoint off");
   type("woutput off");
   type("winput off");

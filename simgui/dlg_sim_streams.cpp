@@ -9,12 +9,12 @@
 #include "core/fe.h"
 #include "gui/cmd_dialog.h"
 #include "gui/dialogs.h"
-#include "gui/dialogs_sim.h"
 #include "gui/dlg_items.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "sim/debug/streams.h"
+#include "simgui/dialogs_sim.h"
 
 namespace DSP_NS {
 
@@ -139,7 +139,7 @@ int open_apply(kit::dialog* d, const open_form& f) {
   switch (dlg_index(d, f.files)) {
     case 0:
       file = dlg_text(d, "File_Name/File_Name", 139);
-      if (file.empty()) return 0;
+      if (file.empty() || !dlg_file_name_ok(file)) return 0;
       break;
     case 1: file = "term"; break;
     default: break;

@@ -1,0 +1,308 @@
+// Faults of the start-up, the preferences, the resource file and the saves
+// that both GUI programs must take the same way: each case is a member of
+// a fixture template over the program's own fixture, and each program's
+// test file runs them all.
+#pragma once
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <dirent.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <sstream>
+
+#include "../signal_child.h"
+#include "gui_env_common.h"
+
+namespace gui_faults {
+
+using namespace gui_env;
+
+// Counts the enabled-state changes of every widget while it lives.
+struct enable_counter : QObject {
+  int changes = 0;
+  enable_counter() { QCoreApplication::instance()->installEventFilter(this); }
+  ~enable_counter() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::EnabledChange) changes++;
+    return false;
+  }
+};
+
+template <class Fixture>
+class cases : public Fixture {
+ protected:
+  // The preference file as a hand or a damaged disk left it, before boot.
+  void write_prefs(const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(this->prefs).parent_path());
+    write_file(this->prefs, text);
+  }
+
+  std::vector<std::string> files_in(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // The view windows open, by kind (the main window and the root's record
+  // left out).
+  std::vector<int> window_kinds() {
+    std::vector<int> v;
+    for (kit::dialog* d : kit::windows())
+      if (view_window* w = win_record(d))
+        if (w->kind != WIN_MAIN && w->kind != WIN_PLACEHOLDER) v.push_back(w->kind);
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+
+  // A copy of the program's resource files in the test's folder, with
+  // texts of them replaced; the program then loads the copy.
+  struct change {
+    const char* file;
+    std::string from, to;
+  };
+  void damage_resources(const std::vector<change>& changes) {
+    std::string copy = this->dir + "/res";
+    std::filesystem::create_directories(copy);
+    for (const auto& e : std::filesystem::directory_iterator(DSP_BIN_DIR))
+      if (e.path().extension() == ".vr")
+        std::filesystem::copy_file(e.path(), copy + "/" + e.path().filename().string());
+    for (const change& c : changes) {
+      std::string text = read_file(copy + "/" + c.file);
+      size_t at = text.find(c.from);
+      ASSERT_NE(at, std::string::npos) << c.from;
+      text.replace(at, c.from.size(), c.to);
+      write_file(copy + "/" + c.file, text);
+    }
+    this->res_path = copy + "/" + std::filesystem::path(this->res_path).filename().string();
+  }
+
+  // ---- the cases ----
+
+  // TERM, HUP or INT while "save s" writes: the program ends by that signal,
+  // the old file stays whole and no temporary file is left beside it. The
+  // save is held where its file outgrows a size limit.
+  void signal_during_save() {
+    this->start();
+    this->type("save s held.sta");
+    std::string good = read_file(this->dir + "/held.sta");
+    ASSERT_GT(good.size(), 2 * 4096u);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(strsignal(sig));
+      int status = signal_child::end_with_own_handlers(sig, [&] {
+        struct rlimit limit {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, [](int) { signal_child::hold_here(); });
+        this->type("save s held.sta");
+      });
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      EXPECT_TRUE(read_file(this->dir + "/held.sta") == good);
+      for (const std::string& name : files_in(this->dir))
+        EXPECT_EQ(name.rfind("held.sta.", 0), std::string::npos) << name;
+    }
+  }
+
+  // Window records written the way the program saves them.
+  static std::string window_records(const std::vector<std::pair<int, int>>& kind_and_number, int dev) {
+    std::string recs;
+    int n = 0;
+    for (auto [kind, number] : kind_and_number) {
+      std::string k = std::to_string(++n);
+      recs += k + "\\WinType=" + std::to_string(kind) + "\n" + k + "\\WinNum=" + std::to_string(number) +
+              "\n" + k + "\\DevNum=" + std::to_string(dev) + "\n" + k + "\\Placement\\X=" + k + "\n" + k +
+              "\\Placement\\Y=" + k + "\n" + k + "\\Placement\\Width=300\n" + k +
+              "\\Placement\\Height=200\n";
+    }
+    return "[WinPos]\n" + recs + "size=" + std::to_string(n) + "\n";
+  }
+
+  // Records whose lines fail when run (here Memory windows whose resource
+  // lacks an item): one notice for all of them, each error still in the
+  // session; the windows that do come back are there.
+  void failing_records_in_one_notice() {
+    ASSERT_NO_FATAL_FAILURE(
+        damage_resources({{"win-data.vr", "name=\"Mem_Scroll\"", "name=\"Mem_Scroll_Renamed\""}}));
+    write_prefs("[General]\nSavePos=1\n\n" +
+                window_records({{WIN_MEMORY, 1}, {WIN_WATCH, 1}, {WIN_MEMORY, 2}, {WIN_MEMORY, 3}}, 0));
+    this->start();
+    std::vector<std::string> got = this->notices();
+    ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+    std::vector<std::string> lines;
+    std::istringstream in(got[0]);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 3u) << got[0];
+    for (const std::string& l : lines) {
+      EXPECT_TRUE(has(l, "\"Mem_Scroll\"")) << l;
+      EXPECT_TRUE(has(this->session(), l)) << l;
+    }
+    EXPECT_EQ(window_kinds(), (std::vector<int>{WIN_WATCH}));
+  }
+
+  // Restoring a layout does not take every window busy and idle again for
+  // each line it replays: the windows' enabled state changes no more often
+  // than there are windows, not with their square.
+  void restore_does_not_walk_every_window_per_line() {
+    const int n = 40;
+    std::vector<std::pair<int, int>> recs;
+    for (int i = 1; i <= n; i++) recs.push_back({WIN_WATCH, i});
+    write_prefs("[General]\nSavePos=1\n\n" + window_records(recs, 0));
+    ASSERT_TRUE(this->boot());
+    int changes = 0;
+    {
+      enable_counter count;
+      ASSERT_TRUE(kit::run_until([] { return gui_main_dialog() != nullptr; }, 10000));
+      changes = count.changes;
+    }
+    this->settle(3);
+    std::vector<int> kinds = window_kinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), int(WIN_WATCH)), n);
+    EXPECT_LT(changes, n) << "the windows went busy and idle per replayed line";
+  }
+
+  // An array length far beyond the records present: only the records the
+  // file has are read, and the program starts with them.
+  void huge_array_lengths() {
+    write_prefs("[General]\nSavePos=1\n\n[Devices]\nsize=2000000000\n\n[WinPos]\n"
+                "1\\WinType=" + std::to_string(WIN_SESSION) + "\n1\\WinNum=0\n1\\DevNum=-1\n"
+                "1\\Placement\\X=0\n1\\Placement\\Y=0\n1\\Placement\\Width=400\n1\\Placement\\Height=200\n"
+                "1999999999\\WinType=" + std::to_string(WIN_COMMAND) + "\n1999999999\\WinNum=0\n"
+                "1999999999\\DevNum=-1\n1999999999\\Placement\\X=0\n1999999999\\Placement\\Y=210\n"
+                "1999999999\\Placement\\Width=400\n1999999999\\Placement\\Height=150\n"
+                "size=2000000000\n");
+    this->start();
+    EXPECT_EQ(window_kinds(), (std::vector<int>{WIN_COMMAND, WIN_SESSION}));
+    EXPECT_EQ(kit::prefs_root()->array("WinPos", false)->present(INT_MAX), (std::vector<int>{0, 1999999998}));
+    EXPECT_TRUE(kit::prefs_root()->array("Devices", false)->present(INT_MAX).empty());
+  }
+
+  // Positions and sizes far off the screen come back on it: the main window
+  // on the screen's available area, a window inside the main window within
+  // the same size from its corner.
+  void restored_placements_stay_on_the_screen() {
+    write_prefs("[General]\nSavePos=1\n\n[MainWin]\nPlacement\\X=-3000\nPlacement\\Y=-2000\n"
+                "Placement\\Width=2147483647\nPlacement\\Height=300\n\n[WinPos]\n"
+                "1\\WinType=" + std::to_string(WIN_SESSION) + "\n1\\WinNum=0\n1\\DevNum=-1\n"
+                "1\\Placement\\X=-3000\n1\\Placement\\Y=99999\n1\\Placement\\Width=2147483647\n"
+                "1\\Placement\\Height=2147483647\n"
+                "2\\WinType=" + std::to_string(WIN_COMMAND) + "\n2\\WinNum=0\n2\\DevNum=-1\n"
+                "2\\Placement\\X=40\n2\\Placement\\Y=30\n2\\Placement\\Width=300\n2\\Placement\\Height=150\n"
+                "size=2\n");
+    this->start();
+    // The saved corner lies on no screen: the primary one takes the window.
+    kit::placement area = kit::screen_area(-3000, -2000);
+    ASSERT_GT(area.w, 0);
+    kit::placement m = gui_main_dialog()->get_placement();
+    EXPECT_GE(m.x, area.x);
+    EXPECT_GE(m.y, area.y);
+    EXPECT_LE(m.x + m.w, area.x + area.w);
+    EXPECT_EQ(m.w, area.w);
+    EXPECT_EQ(m.h, 300);
+    kit::placement s = this->window(WIN_SESSION)->get_placement();
+    EXPECT_EQ(s.x, 0);
+    EXPECT_EQ(s.y, 0);
+    EXPECT_EQ(s.w, area.w);
+    EXPECT_EQ(s.h, area.h);
+    // A window that fits stays where it was.
+    kit::placement c = this->window(WIN_COMMAND)->get_placement();
+    EXPECT_EQ(c.x, 40);
+    EXPECT_EQ(c.y, 30);
+    EXPECT_EQ(c.w, 300);
+  }
+
+  // SavePos set and no window that could come back: the Session and
+  // Command windows, as without a saved layout.
+  void no_usable_window_records_give_the_default_pair() {
+    const std::string session_kind = std::to_string(WIN_SESSION);
+    const char* bodies[] = {
+        "",                                                          // SavePos alone
+        "[WinPos]\n1\\WinType=13\n1\\WinNu",                        // cut inside WinPos
+        "[WinPos]\n1\\WinType=99\n1\\WinNum=0\n1\\DevNum=-1\n1\\Placement\\X=0\n1\\Placement\\Y=0\n"
+        "1\\Placement\\Width=9\n1\\Placement\\Height=9\n2\\WinType=13\n2\\WinNum=0\nsize=2\n",  // invalid
+    };
+    for (const char* body : bodies) {
+      SCOPED_TRACE(body);
+      write_prefs(std::string("[General]\nSavePos=1\n\n") + body);
+      this->start();
+      EXPECT_EQ(window_kinds(), (std::vector<int>{WIN_COMMAND, WIN_SESSION}));
+      EXPECT_EQ(std::string(gui_history_entry(0)), "wcommand");
+      EXPECT_EQ(std::string(gui_history_entry(1)), "wsession");
+      gui_reset();
+    }
+  }
+
+  // Preferences > OK on a folder that cannot take the file: a notice then,
+  // with the file and why.
+  void preferences_that_cannot_be_written_are_reported_at_once() {
+    write_file(this->dir + "/blocker", "a file where the folder should be\n");
+    this->prefs = this->dir + "/blocker/zelt/" + "prefs.ini";
+    this->start();
+    ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
+    kit::dialog* p = nullptr;
+    for (kit::dialog* d : kit::windows())
+      if (d->name() == "AppPrefs") p = d;
+    ASSERT_NE(p, nullptr);
+    p->get<kit::toggle>("Save_Pos")->set_on(true);
+    p->press(p->get<kit::button>("Ok"));
+    std::vector<std::string> got = this->notices();
+    ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+    EXPECT_TRUE(has(got[0], this->prefs)) << got[0];
+    EXPECT_TRUE(has(got[0], "Not a directory")) << got[0];
+  }
+
+  // A resource file that lacks an item a window or dialog asks for: a
+  // notice naming the file and the item, no such window or dialog, and the
+  // session goes on.
+  void missing_resource_items_refuse_the_window() {
+    ASSERT_NO_FATAL_FAILURE(damage_resources({
+        {"win-data.vr", "name=\"Mem_Scroll\"", "name=\"Mem_Scroll_Renamed\""},
+        {"zelt-common.vr", "name=\"Save_Pos\"", "name=\"Save_Pos_Renamed\""},
+    }));
+    this->start();
+    this->type("wmemory x");
+    std::vector<std::string> got = this->notices();
+    ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+    EXPECT_TRUE(has(got[0], this->dir + "/res/win-data.vr")) << got[0];
+    EXPECT_TRUE(has(got[0], "\"Mem_Scroll\"")) << got[0];
+    EXPECT_EQ(this->window(WIN_MEMORY), nullptr);
+    EXPECT_EQ(kit::command_issue("M_File_Pref"), 1);
+    got = this->notices();
+    ASSERT_EQ(got.size(), 2u) << ::testing::PrintToString(got);
+    EXPECT_TRUE(has(got[1], "zelt-common.vr")) << got[1];
+    EXPECT_TRUE(has(got[1], "\"Save_Pos\"")) << got[1];
+    for (kit::dialog* d : kit::windows()) EXPECT_NE(d->name(), "AppPrefs");
+    // The rest works as before, the same window again refused the same way.
+    this->type("wwatch r0");
+    EXPECT_NE(this->window(WIN_WATCH), nullptr);
+    this->type("wmemory x");
+    EXPECT_EQ(this->notices().size(), 3u);
+    EXPECT_EQ(this->window(WIN_MEMORY), nullptr);
+  }
+
+  // The main window itself: nothing goes on without it, so the notice is
+  // followed by the end of the program, which leaves the saved layout as
+  // it was.
+  void missing_main_window_item_ends_the_program() {
+    ASSERT_NO_FATAL_FAILURE(damage_resources({{std::filesystem::path(this->res_path).filename().c_str(),
+                                               "name=\"Main_Menu_Bar\"", "name=\"Main_Menu_Bar_Renamed\""}}));
+    const std::string layout = "[General]\nSavePos=1\n\n" + window_records({{WIN_WATCH, 2}}, 0);
+    write_prefs(layout);
+    ASSERT_TRUE(this->boot());
+    ASSERT_TRUE(kit::run_until([] { return gui_quitting != 0; }, 10000));
+    std::vector<std::string> got = this->notices();
+    ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+    EXPECT_TRUE(has(got[0], "\"Main_Menu_Bar\"")) << got[0];
+    EXPECT_EQ(gui_main_dialog(), nullptr);
+    EXPECT_EQ(read_file(this->prefs), layout);
+  }
+};
+
+}  // namespace gui_faults

@@ -1,0 +1,490 @@
+// Where windows open and how they look: new windows whole inside the main
+// window and clear of the Command window, the stacking a command leaves,
+// the default layout, the Register window's columns against its font,
+// Escape in dialogs, the More box over the main window, the Wait dialog's
+// toggle and the Input box's field.
+#include <algorithm>
+
+#include "data_env.h"
+
+namespace gui_test {
+namespace {
+
+struct box {
+  int x, y, w, h;
+};
+
+box box_of(kit::dialog* d) {
+  kit::placement p = d->get_placement();
+  return {p.x, p.y, p.w, p.h};
+}
+
+bool overlap(const box& a, const box& b) {
+  return std::min(a.x + a.w, b.x + b.w) > std::max(a.x, b.x) &&
+         std::min(a.y + a.h, b.y + b.h) > std::max(a.y, b.y);
+}
+
+std::string str(const box& b) {
+  return std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.w) + "x" +
+         std::to_string(b.h);
+}
+
+class GuiLooks : public GuiDataTest {
+ protected:
+  kit::doc_area* area() { return gui_main_dialog()->get<kit::doc_area>("Main_View"); }
+
+  // Whether the window lies whole inside the visible part of the main
+  // window's area (which scroll bars make smaller).
+  ::testing::AssertionResult whole(kit::dialog* d) {
+    box b = box_of(d);
+    int vw = area()->view_width(), vh = area()->view_height();
+    if (b.x >= 0 && b.y >= 0 && b.x + b.w <= vw && b.y + b.h <= vh)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << d->title() << " at " << str(b) << " outside "
+                                         << vw << "x" << vh;
+  }
+
+  // Whether window a is in front of window b.
+  bool in_front(const std::string& a, const std::string& b) {
+    auto s = stacking();
+    auto ia = std::find(s.begin(), s.end(), a), ib = std::find(s.begin(), s.end(), b);
+    return ia != s.end() && ib != s.end() && ia > ib;
+  }
+
+  void step() { go_to_stop("step"); }
+};
+
+// Every window a command opens lies whole inside the main window's visible
+// area, clear of the Command window; a second window of a kind goes beside
+// the first while that keeps it whole. The area never needs scroll bars.
+TEST_F(GuiLooks, NewWindowsShowWholeAndClearOfTheCommandWindow) {
+  start();
+  kit::dialog* command = window(WIN_COMMAND);
+  ASSERT_NE(command, nullptr);
+  ASSERT_TRUE(whole(command));
+  const struct {
+    const char* line;
+    int kind, number;
+  } opens[] = {{"wregister", WIN_REGISTER, 1}, {"wmemory x 0", WIN_MEMORY, 1},
+               {"wwatch r0", WIN_WATCH, 1},    {"wstack", WIN_STACK, -1},
+               {"wcalls", WIN_CALLS, -1},      {"wbreakpoint", WIN_BREAKPOINTS, -1},
+               {"woutput", WIN_OUTPUT, -1},    {"wregister ssi", WIN_REGISTER, 2},
+               {"wmemory y 0", WIN_MEMORY, 2}};
+  for (const auto& o : opens) {
+    type(o.line);
+    kit::dialog* d = window(o.kind, 0, o.number);
+    ASSERT_NE(d, nullptr) << o.line;
+    EXPECT_TRUE(whole(d)) << o.line;
+    EXPECT_FALSE(overlap(box_of(d), box_of(command)))
+        << o.line << ": " << str(box_of(d)) << " over the Command window at " << str(box_of(command));
+    EXPECT_TRUE(whole(command)) << o.line;
+  }
+}
+
+// A second window of a kind goes a step down and right of the first, as
+// long as that keeps it whole and clear of the Command window.
+TEST_F(GuiLooks, ASecondWindowOfAKindGoesBesideTheFirst) {
+  start();
+  type("wregister ssi");
+  type("wregister ssi");
+  box r1 = box_of(window(WIN_REGISTER, 0, 1)), r2 = box_of(window(WIN_REGISTER, 0, 2));
+  EXPECT_GT(r2.x, r1.x);
+  EXPECT_GT(r2.y, r1.y);
+  EXPECT_EQ(r2.x - r1.x, r2.y - r1.y);
+  EXPECT_LT(r2.x - r1.x, 50);
+  EXPECT_TRUE(whole(window(WIN_REGISTER, 0, 2)));
+}
+
+// A window too large for the area is made to fit it.
+TEST_F(GuiLooks, AWindowLargerThanTheAreaIsMadeToFit) {
+  start();
+  kit::dialog* main = gui_main_dialog();
+  main->resize(500, 420);
+  kit::process_events();
+  type("wregister");
+  kit::dialog* d = window(WIN_REGISTER, 0, 1);
+  ASSERT_NE(d, nullptr);
+  EXPECT_TRUE(whole(d));
+  EXPECT_EQ(box_of(d).w, area()->view_width());
+}
+
+// Beside the default layout's Session window, new windows are seen whole:
+// where one fits nowhere at its own size without covering another, it goes
+// into a free part of the area made narrower or shorter, down to half its
+// size. Below that it keeps its size, clear of the Command window and over
+// as little as can be of the Session window (which keeps coming back to the
+// front); so does a Source window.
+TEST_F(GuiLooks, NewWindowsBesideTheSessionWindowShowWhole) {
+  start();
+  kit::dialog* main = gui_main_dialog();
+  kit::dialog* session = window(WIN_SESSION);
+  ASSERT_NE(session, nullptr);
+  ASSERT_NE(window(WIN_COMMAND), nullptr);
+  const int main_w = main->width(), main_h = main->height();
+  const int margin = main_w - area()->view_width();
+  const int right_of_session = box_of(session).x + box_of(session).w;
+  const struct {
+    const char* line;
+    int kind;
+  } opens[] = {{"wbreakpoint", WIN_BREAKPOINTS}, {"woutput", WIN_OUTPUT}, {"winput", WIN_INPUT}};
+  auto close_all = [&] {
+    for (const auto& o : opens) type(std::string(o.line) + " off");
+  };
+  auto clear_of_all = [&](kit::dialog* d) {
+    for (kit::dialog* other : area()->adopted())
+      if (other != d && overlap(box_of(d), box_of(other)))
+        return ::testing::AssertionFailure()
+               << d->title() << " at " << str(box_of(d)) << " over " << other->title() << " at "
+               << str(box_of(other));
+    return ::testing::AssertionSuccess();
+  };
+  // Their own sizes: with room to spare beside the Session window.
+  main->resize(right_of_session + 1000 + margin, main_h);
+  kit::process_events();
+  box natural[3];
+  for (int i = 0; i < 3; i++) {
+    type(opens[i].line);
+    kit::dialog* d = window(opens[i].kind, 0);
+    ASSERT_NE(d, nullptr) << opens[i].line;
+    EXPECT_TRUE(clear_of_all(d));
+    natural[i] = box_of(d);
+  }
+  close_all();
+  type("wsource");
+  ASSERT_NE(window(WIN_SOURCE, 0), nullptr);
+  const box source = box_of(window(WIN_SOURCE, 0));
+  type("wsource off");
+  // The default main window: the three beside the Session window, each seen
+  // whole and at least half its own size.
+  main->resize(main_w, main_h);
+  kit::process_events();
+  for (int i = 0; i < 3; i++) {
+    type(opens[i].line);
+    kit::dialog* d = window(opens[i].kind, 0);
+    ASSERT_NE(d, nullptr) << opens[i].line;
+    EXPECT_TRUE(whole(d)) << opens[i].line;
+    EXPECT_TRUE(clear_of_all(d)) << opens[i].line;
+    EXPECT_GE(2 * box_of(d).w, natural[i].w) << opens[i].line;
+    EXPECT_GE(2 * box_of(d).h, natural[i].h) << opens[i].line;
+  }
+  close_all();
+  // A free strip three quarters as wide as the Breakpoints window: it takes
+  // the strip's width and keeps its height.
+  main->resize(right_of_session + natural[0].w * 3 / 4 + margin, main_h);
+  kit::process_events();
+  type("wbreakpoint");
+  box b = box_of(window(WIN_BREAKPOINTS, 0));
+  EXPECT_EQ(b.x, right_of_session) << str(b);
+  EXPECT_EQ(b.x + b.w, area()->view_width()) << str(b);
+  EXPECT_EQ(b.h, natural[0].h) << str(b);
+  EXPECT_TRUE(clear_of_all(window(WIN_BREAKPOINTS, 0)));
+  type("wbreakpoint off");
+  // A strip narrower than half of it: its own size, at the right edge, clear
+  // of the Command window.
+  main->resize(right_of_session + natural[0].w / 3 + margin, main_h);
+  kit::process_events();
+  type("wbreakpoint");
+  b = box_of(window(WIN_BREAKPOINTS, 0));
+  EXPECT_EQ(b.w, natural[0].w) << str(b);
+  EXPECT_EQ(b.h, natural[0].h) << str(b);
+  EXPECT_EQ(b.x + b.w, area()->view_width()) << str(b);
+  EXPECT_TRUE(whole(window(WIN_BREAKPOINTS, 0)));
+  EXPECT_FALSE(overlap(b, box_of(window(WIN_COMMAND))));
+  type("wbreakpoint off");
+  // A Source window, which cuts its lines at its width, is not made
+  // smaller: it goes over as little as can be of the Session window.
+  main->resize(main_w, main_h);
+  kit::process_events();
+  type("wsource");
+  b = box_of(window(WIN_SOURCE, 0));
+  EXPECT_EQ(b.w, source.w) << str(b);
+  EXPECT_EQ(b.h, source.h) << str(b);
+  EXPECT_EQ(b.x + b.w, area()->view_width()) << str(b);
+  EXPECT_FALSE(overlap(b, box_of(window(WIN_COMMAND))));
+}
+
+// A command typed in the Command window leaves the windows stacked as the
+// user had them, with what it opened or raised in front; the command line
+// keeps the keyboard.
+TEST_F(GuiLooks, ACommandKeepsTheStackingTheUserChose) {
+  start();
+  load("loop");
+  type("change pc $40");
+  type("wregister");
+  EXPECT_TRUE(in_front("Dv00 Register Win1 core", "Command"));
+  EXPECT_EQ(area()->active(), window(WIN_COMMAND));
+  type("wwatch r0");
+  EXPECT_TRUE(in_front("Dv00 Watch Win1", "Command"));
+  EXPECT_TRUE(in_front("Dv00 Register Win1 core", "Command"));
+  // The user brings the Register window forward, then steps: nothing moves.
+  window(WIN_REGISTER, 0, 1)->raise();
+  auto before = stacking();
+  EXPECT_EQ(before.back(), "Dv00 Register Win1 core");
+  step();
+  EXPECT_EQ(stacking(), before);
+  // A command that raises a window brings only that one forward.
+  window(WIN_WATCH, 0, 1)->raise();
+  before = stacking();
+  type("wregister win1");
+  auto after = stacking();
+  EXPECT_EQ(after.back(), "Dv00 Register Win1 core");
+  before.erase(std::find(before.begin(), before.end(), "Dv00 Register Win1 core"));
+  after.pop_back();
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(area()->active(), window(WIN_COMMAND));
+}
+
+// Whatever a command does while it keeps the program busy (a run until the
+// target stops, a notice, the main window losing and regaining the
+// keyboard, as around a notice or when the user turns to another program
+// and back), the windows stay as the user stacked them and the keyboard
+// comes back where it was: the command line, or the palette button the
+// user had moved it to. Typed (a plain command, a run), from the palette
+// and from a dialog.
+TEST_F(GuiLooks, BusyCommandsKeepTheStackingAndGiveTheKeyboardBack) {
+  start();
+  load("loop");
+  type("change pc $40");
+  type("wregister");
+  type("wwatch r0");
+  // The user brings the Session window forward, then the Register window
+  // in front of it.
+  window(WIN_SESSION)->raise();
+  window(WIN_REGISTER, 0, 1)->raise();
+  const std::vector<std::string> chosen{"Command", "Dv00 Watch Win1", "Session",
+                                        "Dv00 Register Win1 core"};
+  ASSERT_EQ(stacking(), chosen);
+  auto stopped = [&] { return until([] { return !dbg_state_table[0]->running; }); };
+  kit::item* line = gui_command_line();
+  kit::item* step_button =
+      gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button("Palette_Step");
+  expect_stacking_kept(
+      chosen, {{"display typed", line, [&] { type("display"); }},
+               {"step typed", line, [&] { go_to_stop("step"); }},
+               {"a notice", line, [&] { type("load nosuch"); }},
+               {"Step on the palette", line,
+                [&] {
+                  kit::command_issue("Palette_Step");
+                  EXPECT_TRUE(stopped());
+                }},
+               {"Step on the palette, which has the keyboard", step_button,
+                [&] {
+                  kit::command_issue("Palette_Step");
+                  EXPECT_TRUE(stopped());
+                }},
+               {"Ok in the Step dialog", line,
+                [&] {
+                  kit::command_issue("M_Exec_Step");
+                  kit::dialog* d = shown("Step_ZELT");
+                  ASSERT_NE(d, nullptr);
+                  press(d, "Ok");
+                  EXPECT_TRUE(stopped());
+                }},
+               {"a notice while go runs, then Stop", line, [&] {
+                  type("go");
+                  ASSERT_TRUE(dbg_state_table[0]->running);
+                  fe_report_error("While the target runs");
+                  focus_probe::away_and_back(gui_main_dialog());
+                  kit::command_issue("Palette_Stop");
+                  EXPECT_TRUE(stopped());
+                }}});
+}
+
+// The default layout: the Session window at the top, the Command window
+// below it, whole, with six lines of history, and its help line wide
+// enough for every hint and syntax line it shows.
+TEST_F(GuiLooks, DefaultLayoutShowsTheHistoryAndTheWholeHelpLine) {
+  start();
+  kit::dialog* session = window(WIN_SESSION);
+  kit::dialog* command = window(WIN_COMMAND);
+  ASSERT_NE(session, nullptr);
+  ASSERT_NE(command, nullptr);
+  EXPECT_TRUE(whole(session));
+  EXPECT_TRUE(whole(command));
+  EXPECT_FALSE(overlap(box_of(session), box_of(command)));
+  EXPECT_GE(command->get<kit::list_view>("Command_History")->visible_rows(), 6);
+  auto* help = command->get<kit::text_view>("Help_Line");
+  kit::font f = help->get_font();
+  int widest = 0;
+  std::string widest_text;
+  auto measure = [&](const char* text) {
+    fe_set_help_line(text);
+    if (f.text_width(help->text()) > widest) {
+      widest = f.text_width(help->text());
+      widest_text = help->text();
+    }
+  };
+  for (int i = 0; i < cmd_table_count; i++)
+    for (const char* const* l = cmd_table[i]->syntax; l && *l; l++) measure(*l);
+  for (int i = 0; i < 12; i++) {
+    ses_help_hint(1);
+    std::string t = gui_help_line_text();
+    measure(t.c_str());
+  }
+  EXPECT_LE(widest, help->line_width()) << widest_text;
+}
+
+// Column widths of the Register windows follow their font: nothing is cut
+// under a larger one, nothing wider than its texts under a smaller one,
+// but a width the user gave with the ruler stays.
+TEST_F(GuiLooks, RegisterColumnsFollowTheFont) {
+  start();
+  type("wregister");
+  type("wregister ssi");
+  auto choose_font = [&](const char* desc) {
+    ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
+    kit::dialog* p = shown("AppPrefs");
+    ASSERT_NE(p, nullptr);
+    p->get<kit::list>("Windows_List")->select(3);  // Register
+    p->get<kit::button>("Font")->activate();
+    auto* fc = dynamic_cast<kit::font_chooser*>(kit::windows().back());
+    ASSERT_NE(fc, nullptr);
+    fc->choose(kit::font::from(desc));
+    press(p, "Cancel");
+    kit::process_events();
+  };
+  // No text or title is cut; tight: the name columns (and the value
+  // columns) share the width their widest text or title needs.
+  auto check = [&](kit::list_view* lv, bool tight, const char* what) {
+    kit::font f = lv->get_font();
+    int need[2] = {lv->get_ruler()->title_width(0), lv->get_ruler()->title_width(1)};
+    for (int c = 0; c < lv->columns(); c++)
+      for (int r = 0; r < lv->rows(); r++) {
+        int w = f.text_width(lv->cell(r, c)) + 2 * lv->cell_margin();
+        EXPECT_LE(w, lv->column_width(c)) << what << ": \"" << lv->cell(r, c) << "\" is cut";
+        need[c % 2] = std::max(need[c % 2], w);
+      }
+    for (int c = 0; c < lv->columns(); c++) {
+      EXPECT_LE(lv->get_ruler()->title_width(c % 2), lv->column_width(c)) << what << ": title " << c;
+      if (tight) {
+        EXPECT_EQ(lv->column_width(c), need[c % 2]) << what << ": column " << c;
+      }
+    }
+  };
+  kit::list_view* core = list(WIN_REGISTER, 0, 1, "Register_List");
+  kit::list_view* ssi = list(WIN_REGISTER, 0, 2, "Register_List");
+  ASSERT_NE(core, nullptr);
+  ASSERT_NE(ssi, nullptr);
+  ASSERT_NO_FATAL_FAILURE(choose_font("family:fixedsys-size:16"));
+  check(core, false, "core, large font");
+  check(ssi, false, "ssi, large font");
+  int large_value = core->column_width(1);
+  ASSERT_NO_FATAL_FAILURE(choose_font("family:fixedsys-size:7"));
+  check(core, true, "core, small font");
+  check(ssi, true, "ssi, small font");
+  EXPECT_LT(core->column_width(1), large_value);
+  // The user widens the value columns; a new font keeps them as wide.
+  core->get_ruler()->user_drag(1, large_value + 40);
+  ASSERT_NO_FATAL_FAILURE(choose_font("family:fixedsys-size:8"));
+  EXPECT_EQ(core->column_width(1), large_value + 40);
+  EXPECT_EQ(core->column_width(3), large_value + 40);
+  check(core, false, "core, dragged");
+}
+
+// Escape closes a command dialog as its Cancel does (nothing runs), the
+// wait box as its Cancel does, a box with a Close button as Close does;
+// a field that takes Escape for itself keeps it.
+TEST_F(GuiLooks, EscapeClosesADialog) {
+  start_logged();
+  size_t logged = log().size();
+  dlg_wait_show();
+  kit::dialog* w = shown("Wait");
+  ASSERT_NE(w, nullptr);
+  w->get<kit::field>("Count")->focus();
+  w->key_escape();
+  kit::process_events();
+  EXPECT_EQ(shown("Wait"), nullptr);
+  dlg_finish_zelt_show();
+  ASSERT_NE(shown("Finish_ZELT"), nullptr);
+  shown("Finish_ZELT")->key_escape();
+  kit::process_events();
+  EXPECT_EQ(shown("Finish_ZELT"), nullptr);
+  EXPECT_EQ(log().size(), logged);
+  // The wait box of a wait without a time ends on Escape.
+  type("wait");
+  EXPECT_TRUE(gui_wait_flag);
+  kit::dialog* box = nullptr;
+  for (kit::dialog* d : kit::windows())
+    if (d->alive() && d->is_open() && kit::notice_text(d) == "Wait command: Press Cancel to continue")
+      box = d;
+  ASSERT_NE(box, nullptr);
+  box->key_escape();
+  EXPECT_FALSE(gui_wait_flag);
+  // About has a Close button.
+  kit::command_issue("M_File_About");
+  ASSERT_NE(shown("About"), nullptr);
+  shown("About")->key_escape();
+  kit::process_events();
+  EXPECT_EQ(shown("About"), nullptr);
+  // The command line takes Escape for itself: the Command window stays.
+  gui_command_line()->type("dis");
+  window(WIN_COMMAND)->key_escape();
+  kit::process_events();
+  EXPECT_NE(window(WIN_COMMAND), nullptr);
+  EXPECT_TRUE(window(WIN_COMMAND)->is_open());
+}
+
+// The More box opens centred over the main window.
+TEST_F(GuiLooks, MoreBoxOpensOverTheMainWindow) {
+  start();
+  // The main window away from the screen's corner.
+  gui_main_dialog()->set_placement({60, 40, 700, 600, false});
+  kit::process_events();
+  type("more");
+  int boxes = 0;
+  box more{0, 0, 0, 0}, main = box_of(gui_main_dialog());
+  respond = [&](const kit::modal_record& r, kit::dialog* d) {
+    if (r.text == "More: Press OK to continue" && boxes++ == 0) more = box_of(d);
+    return std::string("Cancel");
+  };
+  type("help");
+  ASSERT_GE(boxes, 1);
+  EXPECT_NEAR(more.x + more.w / 2, main.x + main.w / 2, 4) << str(more) << " over " << str(main);
+  EXPECT_NEAR(more.y + more.h / 2, main.y + main.h / 2, 40) << str(more) << " over " << str(main);
+}
+
+// The Wait dialog's toggle says what the wait it composes does: "wait"
+// without a time ends only with Cancel in the wait box, not when a target
+// stops.
+TEST_F(GuiLooks, WaitToggleSaysTheWaitEndsOnlyOnCancel) {
+  start_logged();
+  load("loop");
+  type("change pc $40");
+  type("break p:$43");
+  dlg_wait_show();
+  kit::dialog* w = shown("Wait");
+  ASSERT_NE(w, nullptr);
+  kit::toggle* forever = w->get<kit::toggle>("Forever");
+  EXPECT_EQ(forever->text(), "Until Cancel is pressed (no time limit)");
+  forever->set_on(true);
+  type("go");
+  press(w, "Ok");
+  EXPECT_EQ(last_logged(), "wait");
+  ASSERT_TRUE(until([] { return !dbg_state_table[0]->running; }));
+  settle(10);
+  EXPECT_TRUE(gui_wait_flag);  // the target stopped; the wait goes on
+  for (kit::dialog* d : kit::windows())
+    if (d->alive() && d->is_open() && kit::notice_text(d) == "Wait command: Press Cancel to continue")
+      press(d, "Cancel");
+  EXPECT_FALSE(gui_wait_flag);
+}
+
+// The Input box of the change mode shows the whole text it edits, up to an
+// accumulator's, in its field.
+TEST_F(GuiLooks, InputBoxFieldShowsTheWholeText) {
+  start();
+  std::vector<std::string> cut;
+  respond = [&](const kit::modal_record& r, kit::dialog* d) {
+    if (r.name != "Interact_Input") return std::string("Ok");
+    kit::field* f = d->get<kit::field>("Input");
+    if (f->get_font().text_width(f->text()) + 12 > f->width())
+      cut.push_back(f->text() + " in " + std::to_string(f->width()) + " needs " + std::to_string(f->get_font().text_width(f->text())) + " dialog " + std::to_string(d->width()));
+    return std::string("Cancel");
+  };
+  for (const char* reg : {"a", "x", "r0", "sr"}) type(std::string("change ") + reg);
+  EXPECT_EQ(kit::modal_log().size(), 4u);
+  EXPECT_TRUE(cut.empty()) << cut.front();
+}
+
+}  // namespace
+}  // namespace gui_test

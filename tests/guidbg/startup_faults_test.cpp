@@ -1,0 +1,26 @@
+// debugger-gui's share of the start-up, preference, resource and save
+// faults both GUI programs take the same way (tests/gui/startup_faults.h).
+#include "gui_env.h"
+#include "../gui/startup_faults.h"
+
+namespace gui_test {
+namespace {
+
+class GuiStartFaults : public gui_faults::cases<GuiTest> {};
+
+TEST_F(GuiStartFaults, SignalDuringSaveLeavesNoTemporaryFile) { signal_during_save(); }
+TEST_F(GuiStartFaults, FailingRecordsComeInOneNotice) { failing_records_in_one_notice(); }
+TEST_F(GuiStartFaults, RestoreDoesNotWalkEveryWindowPerLine) { restore_does_not_walk_every_window_per_line(); }
+TEST_F(GuiStartFaults, HugeArrayLengthsReadOnlyTheRecordsPresent) { huge_array_lengths(); }
+TEST_F(GuiStartFaults, RestoredPlacementsStayOnTheScreen) { restored_placements_stay_on_the_screen(); }
+TEST_F(GuiStartFaults, NoUsableWindowRecordsGiveTheDefaultPair) {
+  no_usable_window_records_give_the_default_pair();
+}
+TEST_F(GuiStartFaults, UnwritablePreferencesAreReportedAtOnce) {
+  preferences_that_cannot_be_written_are_reported_at_once();
+}
+TEST_F(GuiStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
+TEST_F(GuiStartFaults, MissingMainWindowItemEndsTheProgram) { missing_main_window_item_ends_the_program(); }
+
+}  // namespace
+}  // namespace gui_test

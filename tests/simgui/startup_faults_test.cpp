@@ -1,0 +1,26 @@
+// simulator-gui's share of the start-up, preference, resource and save
+// faults both GUI programs take the same way (tests/gui/startup_faults.h).
+#include "gui_env.h"
+#include "../gui/startup_faults.h"
+
+namespace simgui_test {
+namespace {
+
+class SimStartFaults : public gui_faults::cases<SimGuiTest> {};
+
+TEST_F(SimStartFaults, SignalDuringSaveLeavesNoTemporaryFile) { signal_during_save(); }
+TEST_F(SimStartFaults, FailingRecordsComeInOneNotice) { failing_records_in_one_notice(); }
+TEST_F(SimStartFaults, RestoreDoesNotWalkEveryWindowPerLine) { restore_does_not_walk_every_window_per_line(); }
+TEST_F(SimStartFaults, HugeArrayLengthsReadOnlyTheRecordsPresent) { huge_array_lengths(); }
+TEST_F(SimStartFaults, RestoredPlacementsStayOnTheScreen) { restored_placements_stay_on_the_screen(); }
+TEST_F(SimStartFaults, NoUsableWindowRecordsGiveTheDefaultPair) {
+  no_usable_window_records_give_the_default_pair();
+}
+TEST_F(SimStartFaults, UnwritablePreferencesAreReportedAtOnce) {
+  preferences_that_cannot_be_written_are_reported_at_once();
+}
+TEST_F(SimStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
+TEST_F(SimStartFaults, MissingMainWindowItemEndsTheProgram) { missing_main_window_item_ends_the_program(); }
+
+}  // namespace
+}  // namespace simgui_test

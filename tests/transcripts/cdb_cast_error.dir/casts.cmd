@@ -1,0 +1,2 @@
+evaluate {(int)(frac)1}
+radix d
