@@ -40,8 +40,8 @@ enum : int {
   EMI_NEXT_ADDRESS, EMI_WRITE_DATA, EMI_WORD_ADDRESS, EMI_WRITTEN_WORD,
 };
 
-extern const sim_group_ops ops_emia;
-extern const sim_group_ops ops_emib;
+extern const sim_group_ops emia_ops;
+extern const sim_group_ops emib_ops;
 extern const char* const emi_io_help[];
 // The step of an interface that is off and idle changes nothing and is
 // skipped; false runs every step in full (the tests compare the two).
