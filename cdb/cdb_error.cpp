@@ -19,8 +19,10 @@ void cdb_set_quiet(int flag) { cdb_quiet = flag; }
 void cdb_error(const char* text) {
   cdb_error_count++;
   if (!text || cdb_quiet) return;
+  // The error line holds a command line's width: the text is cut to it.
+  static const char prefix[] = "C error: ";
   char line[LINE_MAX_CHARS];
-  snprintf(line, sizeof line, "C error: %s", text);
+  snprintf(line, sizeof line, "%s%.*s", prefix, int(sizeof line - sizeof prefix), text);
   fe_report_error(line);
 }
 
