@@ -42,6 +42,8 @@ const char* fmt_float_text(const char* format, double d);
 // Disassembly line of one location of the current device; the number of
 // words of the instruction, or -1 after reporting an error.
 int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int bytewide);
+// Prints a line, in two pieces when it is wider than the console.
+void fmt_print_wide(const char* text);
 // A register of the current device by name; a register the device does not
 // have reads as 0. 0 when the read fails.
 int fmt_read_named(const char* name, uint32_t* value);
