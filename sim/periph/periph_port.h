@@ -6,7 +6,9 @@
 
 namespace DSP_NS {
 
-enum : int { PORT_CONTROL = 0, PORT_DIRECTION = 1, PORT_DATA = 2 };
+enum : int { PORT_CONTROL = 0, PORT_DIRECTION = 1, PORT_DATA = 2, PORT_WORDS = 3 };
+// The GPIO group keeps its one register.
+constexpr int GPIO_WORDS = 1;
 
 int port_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 int port_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
