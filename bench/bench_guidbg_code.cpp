@@ -18,10 +18,9 @@
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
-#include "sim/chip/sim_chip.h"
+#include "sim/chip/emu_setup.h"
 #include "tools/cld_writer.h"
 #include "zelt/debug_port.h"
-#include "zelt/port.h"
 
 namespace {
 
@@ -92,10 +91,7 @@ void setup_once() {
   if (chdir(work.c_str()) != 0) std::abort();
   prefs = work + "/bench.ini";
   write_program();
-  zelt::emu_exec_time_from_env();
-  // The board link's ports and driver requests reach the emulated board.
-  zelt::port_install_emulated();
-  sim::sim_chip_install();
+  sim::sim_emulated_hardware_setup();
 }
 
 void run(const char* line) {

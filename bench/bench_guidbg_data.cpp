@@ -23,10 +23,8 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
-#include "sim/chip/sim_chip.h"
-#include "zelt/debug_port.h"
+#include "sim/chip/emu_setup.h"
 #include "zelt/emu_board.h"
-#include "zelt/port.h"
 
 namespace {
 
@@ -52,10 +50,7 @@ void set_up() {
   std::filesystem::copy_file(std::string(DSP_SOURCE_DIR) + "/tests/guidbg/data/loop.lod",
                              work + "/loop.lod");
   if (chdir(work.c_str()) != 0) std::abort();
-  zelt::emu_exec_time_from_env();
-  // The board link's ports and driver requests reach the emulated board.
-  zelt::port_install_emulated();
-  sim::sim_chip_install();
+  sim::sim_emulated_hardware_setup();
   static int argc = 1;
   static char arg0[] = "debugger-gui";
   static char* argv[] = {arg0, nullptr};

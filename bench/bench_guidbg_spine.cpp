@@ -21,9 +21,8 @@
 #include "gui/session.h"
 #include "gui/view_window.h"
 #include "model/device.h"
-#include "sim/chip/sim_chip.h"
+#include "sim/chip/emu_setup.h"
 #include "zelt/debug_port.h"
-#include "zelt/port.h"
 
 namespace {
 
@@ -44,10 +43,7 @@ void setup_once() {
                              work + "/loop.lod");
   if (chdir(work.c_str()) != 0) std::abort();
   prefs = work + "/bench.ini";
-  zelt::emu_exec_time_from_env();
-  // The board link's ports and driver requests reach the emulated board.
-  zelt::port_install_emulated();
-  sim::sim_chip_install();
+  sim::sim_emulated_hardware_setup();
 }
 
 // Boots the program; its splash timer stays far ahead (real seconds).

@@ -9,8 +9,6 @@
 
 namespace DSP_NS {
 
-const char* const brk_condition_names[17] = {"al", "cc", "cs", "ec", "eq", "es", "ge", "gt", "lc",
-                                             "le", "ls", "lt", "mi", "ne", "pl", "nr", "nn"};
 static const uint32_t condition_words[17] = {0x200, 0x300, 0x308, 0x305, 0x30a, 0x30d,
                                              0x301, 0x307, 0x306, 0x30f, 0x30e, 0x309,
                                              0x30b, 0x302, 0x303, 0x30c, 0x304};
@@ -95,7 +93,6 @@ void brk_free_all() {
 namespace {
 const char* const action_names[8] = {"h", "i1", "i2", "i3", "i4", "n", "s", "x "};
 const char* const access_texts[4] = {"   ", "w  ", "r  ", "rw "};
-const char* const hw_kind_names[7] = {"pcf", "pcm", "pcfm", "pce", "pa", "xa", "ya"};
 
 const char* space_prefix(uint32_t type) {
   switch (type & 0xf00000) {
@@ -126,12 +123,12 @@ void brk_list_line(const break_rec* b, char* out, size_t size) {
   if (brk_is_hw(b)) {
     uint32_t k = b->type & 0xff;
     snprintf(out, size, "Break #%d %s %s %s %s %ld %s%s %s", b->number, access_texts[b->access & 3],
-             k < 7 ? hw_kind_names[k] : "", addr, cond, long(b->count), act, b->command, mark);
+             BRK_KINDS[BRK_PORT_STD].hw.at(k), addr, cond, long(b->count), act, b->command, mark);
     return;
   }
   uint32_t k = b->type & 0xff;
   snprintf(out, size, "Break #%d %s %s %s %ld %s%s %s", b->number,
-           k < 17 ? brk_condition_names[k] : "", addr, cond, long(b->count), act, b->command, mark);
+           BRK_KINDS[BRK_PORT_STD].sw.at(k), addr, cond, long(b->count), act, b->command, mark);
 }
 
 }  // namespace DSP_NS

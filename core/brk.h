@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/brk_kinds.h"
 #include "core/config.h"
 #include "core/dbg_state.h"
 #include "core/dsp_value.h"
@@ -51,7 +52,8 @@ inline bool brk_is_sw(const break_rec* b) { return !brk_is_eof(b) && !brk_is_hw(
 uint32_t brk_condition_word(int k);
 // Whether a software breakpoint's condition keyword holds on sr (al always).
 int brk_condition_holds(const break_rec* b, uint32_t sr);
-extern const char* const brk_condition_names[17];
+// The software conditions in index order (the standard port's).
+inline constexpr const auto& brk_condition_names = BRK_SW_STD;
 
 // The lowest number free counting up from 1 along the list.
 int32_t brk_lowest_free(const break_rec* head);

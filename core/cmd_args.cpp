@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "core/brk_kinds.h"
 #include "core/cmd.h"
 #include "model/device.h"
 
@@ -35,42 +36,34 @@ KW(kw_std_stream, 'h', "stdin", "stdout", "stderr");
 KW(kw_op_mode, 'm', "m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8");
 KW(kw_cc_item, 'Z', "flag", "xptr", "yptr");
 KW(kw_cc_space, 'p', "y:", "x:", "p:");
-KW(kw_cond_a, 'b', "al", "cc", "cs", "ec", "eq", "es", "ge", "gt", "lc", "le", "ls", "lt", "mi",
-   "ne", "pl", "nr", "nn");
-KW(kw_cond_float, 'b', "cc", "cs", "eq", "ge", "gt", "hi", "le", "ls", "lt", "mi", "ne", "pl",
-   "vc", "vs", "al", "fgt", "flt", "fge", "fle", "fgl", "finf", "fgle", "for", "feq", "fpl",
-   "ferr", "fngt", "fnlt", "fnge", "fnle", "fngl", "fninf", "fngle", "fun", "fne", "fmi");
-KW(kw_hwbp1, 'B', "pcf", "pcm", "xab1", "xab2");
-KW(kw_hwbp2, 'B', "pcf", "pcm", "xab1");
-KW(kw_hwbp3, 'B', "pcf", "pcm", "pcfm", "pdma", "xa", "ya", "xdma", "ydma");
-KW(kw_hwbp4, 'B', "dma", "pa", "xa", "ya");
-KW(kw_hwbp5, 'B', "pa", "xa", "ya");
-KW(kw_hwbp6, 'B', "pcf", "pcm", "pcfm", "pce", "pa", "xa", "ya");
-static const char* const kw_al_only_words[] = {"al"};
-static const kw_table kw_al_only = {kw_al_only_words, 1, 'b'};
-
-// The condition-code and hardware-breakpoint tables follow the core flags.
-static int kw_variant(uint32_t f) {
-  if ((f & 0x10000000) && !(f & 0x04000000) && !(f & 0x01000000)) return 1;
-  if (f & 0x01000000) return 2;
-  if (f & 0x80) return 3;
-  if (f & 0x200) return 4;
-  if ((f & 0x10000000) && (f & 0x04000000)) return 5;
-  return 6;
-}
+// The breakpoint kinds and conditions of each debug port (core/brk_kinds.h).
+#define KW_PORT(name, port, list, kind) \
+  const kw_table name = {BRK_KINDS[port].list.words, BRK_KINDS[port].list.count, kind}
+KW_PORT(kw_cond_a, BRK_PORT_STD, sw, 'b');
+KW_PORT(kw_cond_float, BRK_PORT_FLOAT, sw, 'b');
+KW_PORT(kw_hwbp1, BRK_PORT_W, hw, 'B');
+KW_PORT(kw_hwbp2, BRK_PORT_EXT4, hw, 'B');
+KW_PORT(kw_hwbp3, BRK_PORT_FLOAT, hw, 'B');
+KW_PORT(kw_hwbp4, BRK_PORT_ADDR6, hw, 'B');
+KW_PORT(kw_hwbp5, BRK_PORT_TWO, hw, 'B');
+KW_PORT(kw_hwbp6, BRK_PORT_STD, hw, 'B');
+static KW_PORT(kw_al_only, BRK_PORT_EXT4, sw, 'b');
 
 const kw_table& kw_conditions_for(uint32_t core_flags) {
-  switch (kw_variant(core_flags)) {
-    case 2: return kw_al_only;
-    case 3: return kw_cond_float;
-    default: return kw_cond_a;
-  }
+  const brk_port port = brk_port_for(core_flags);
+  if (port == BRK_PORT_EXT4) return kw_al_only;
+  if (port == BRK_PORT_FLOAT) return kw_cond_float;
+  return kw_cond_a;
 }
+static_assert(BRK_KINDS[BRK_PORT_W].sw.words == BRK_SW_STD &&
+                  BRK_KINDS[BRK_PORT_ADDR6].sw.words == BRK_SW_STD &&
+                  BRK_KINDS[BRK_PORT_TWO].sw.words == BRK_SW_STD,
+              "the other ports take the standard conditions");
 
 const kw_table& kw_hwbp_types_for(uint32_t core_flags) {
-  static const kw_table* const by_variant[] = {nullptr, &kw_hwbp1, &kw_hwbp2, &kw_hwbp3,
-                                               &kw_hwbp4, &kw_hwbp5, &kw_hwbp6};
-  return *by_variant[kw_variant(core_flags)];
+  static const kw_table* const by_port[BRK_PORTS] = {&kw_hwbp1, &kw_hwbp2, &kw_hwbp3,
+                                                      &kw_hwbp4, &kw_hwbp5, &kw_hwbp6};
+  return *by_port[brk_port_for(core_flags)];
 }
 
 static inline bool tok_present(int i) {

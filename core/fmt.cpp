@@ -18,12 +18,8 @@ namespace DSP_NS {
 
 namespace {
 
-// Core flag bits read by the value texts.
-constexpr uint32_t CF_W16 = 0x10000000u;
-constexpr uint32_t CF_W24 = 0x04000000u;
+// Core flag bits read by the value texts, beside model/devtype.h's.
 constexpr uint32_t CF_CLASS32 = 0x02000000u;
-constexpr uint32_t CF_EXT4 = 0x01000000u;
-constexpr uint32_t CF_FLOAT = 0x80u;
 constexpr uint32_t CF_SPLIT16 = 0x1000u;
 
 int format_words(uint32_t format) {

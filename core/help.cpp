@@ -294,7 +294,7 @@ void help_stack_listing() {
   fe_screen_hold();
   out("SP    SSH     SSL    STACK LEVEL");
   out("-- -------- -------- -----------");
-  const int top = int(s.sp & 0xf);
+  const int top = int(s.sp & DEV_SP_LEVEL);
   for (int level = DEV_STACK_LEVELS - 1; level >= s.lowest; level--) {
     if (help_check_cancel(0) < 0) break;
     char line[64];
@@ -308,9 +308,9 @@ void help_stack_listing() {
     fe_report_error("Error reading stack");
     return;
   }
-  if (s.sp & 0x20)
+  if (s.sp & DEV_SP_UNDERFLOW)
     out("{  STACK POINTER INDICATES STACK UNDERFLOW ERROR  }");
-  else if (s.sp & 0x10)
+  else if (s.sp & DEV_SP_OVERFLOW)
     out("{  STACK POINTER INDICATES STACK OVERFLOW ERROR  }");
 }
 

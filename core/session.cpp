@@ -47,6 +47,47 @@ void ses_ring_clear(ses_ring* ring) {
   memset(ring->lines, 0, sizeof(char[SES_RING_LINES][SES_LINE_WIDTH]));
 }
 
+char* ses_ring_push(ses_ring* ring) {
+  ring->current = (ring->current + 1) % SES_RING_LINES;
+  ring->below++;
+  return ring->lines[ring->current];
+}
+
+void ses_ring_scroll(ses_ring* rg, int lines, int rows, int* first,
+                     void (*draw)(void* ctx, int row, const char* text), void* ctx) {
+  int s = rows;
+  if (lines > 0) {
+    int n = lines > rg->below ? rg->below : lines;
+    if (n > s) {
+      // Lines that would scroll out again at once are not drawn.
+      rg->below -= n - s;
+      n = s;
+    }
+    for (int i = 0; i < n; i++) {
+      *first = (*first + 1) % s;
+      rg->below--;
+      int idx = ((rg->current - rg->below) % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES;
+      draw(ctx, s - 1, rg->lines[idx]);
+    }
+  } else if (lines < 0) {
+    int d = -lines;
+    int room = SES_RING_LINES - s - rg->below;
+    if (d > room) d = room;
+    if (d < 0) d = 0;
+    if (d > s) {
+      rg->below += d - s;
+      d = s;
+    }
+    for (int i = 0; i < d; i++) {
+      *first = (*first - 1 + s) % s;
+      rg->below++;
+      int idx = rg->current - rg->below - (s - 1);
+      idx = (idx % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES;
+      draw(ctx, 0, rg->lines[idx]);
+    }
+  }
+}
+
 void ses_report_write_error(const char* path, int err) {
   // Room for the longest path and reason; the error line cuts what it cannot show.
   char text[LINE_MAX_CHARS + 64];

@@ -22,6 +22,17 @@ ses_ring* ses_ring_create();
 void ses_ring_destroy(ses_ring* ring);
 void ses_ring_clear(ses_ring* ring);
 
+// The slot of a new newest line (one more line below the screen's bottom).
+char* ses_ring_push(ses_ring* ring);
+
+// Moves a screen of `rows` rows over the ring by `lines` (newer > 0, older
+// < 0), turning *first (the ring row shown on the screen's top row) and
+// calling draw(ctx, row, text) for every line that enters the screen, at the
+// bottom row (rows - 1) or the top row (0). A front end keeps its own cursor
+// and drawing around it.
+void ses_ring_scroll(ses_ring* ring, int lines, int rows, int* first,
+                     void (*draw)(void* ctx, int row, const char* text), void* ctx);
+
 // The one ring of the hardware configuration, created when the link opens.
 extern ses_ring* ses_shared_ring;
 

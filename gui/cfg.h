@@ -1,5 +1,5 @@
 // What the two GUI programs do differently, as one table per configuration
-// (gui/cfg/hw.cpp for debugger-gui, gui/cfg/sim.cpp for simulator-gui)
+// (gui/cfg/hw.cpp for debugger-gui, simgui/cfg_sim.cpp for simulator-gui)
 // plus the few routines that differ as a whole (start-up of the target).
 // The shared code reads the table; it holds no configuration test of its
 // own beyond this header.
@@ -8,6 +8,8 @@
 #include "gui/kit/kit.h"
 
 namespace DSP_NS {
+
+struct menu_row;  // gui/menu.h
 
 struct gui_config {
   const char* program;       // resource and preference name ("debugger-gui")
@@ -47,11 +49,12 @@ struct gui_config {
   // Streams come in an untimed and a timed list (the Input and Output
   // windows list both, in number order, each row naming its kind).
   bool timed_streams;
-  // The menu selectors: their names by number, and the dispatcher every
-  // menu item and palette button of those names issues.
+  // The menu selectors: their names by number, and what each does (one
+  // row a selector, read by the dispatcher every menu item and palette
+  // button of those names issues).
   const char* const* selector_names;
   int selector_count;
-  int (*menu_dispatch)(kit::command* c);
+  const menu_row* menu_rows;
   // The words that set a breakpoint at an address or a source line from
   // the Source and Assembly windows ("break al": the hardware's software
   // breakpoint that always stops).
@@ -67,9 +70,6 @@ extern const gui_config gui_cfg;
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file);
 // At quit, after the windows closed: the configuration's own clean-up.
 void gui_cfg_quit();
-// After the core's reset of process state (tests): what the configuration
-// keeps beyond it (the emulated hardware).
-void gui_cfg_reset();
 // Whether the current device profiles (what "log off p" would end); the
 // hardware has no profiler.
 bool gui_cfg_profiling();

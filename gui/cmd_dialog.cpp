@@ -157,11 +157,6 @@ void dlg_fill_devices(kit::list* l) {
   }
 }
 
-void dlg_fill_rows(kit::list* l, std::initializer_list<const char*> rows) {
-  l->clear();
-  for (const char* r : rows) l->append(r);
-}
-
 // ---- enabling rules ----
 
 void dlg_follow_toggle(kit::dialog* d, const char* toggle,

@@ -87,8 +87,6 @@ int dlg_run_on_devices(kit::dialog* d, const char* line);
 // Rows "Dv0" .. "Dv<limit-1>" of the configuration's device limit; the row
 // index is the device number.
 void dlg_fill_devices(kit::list* l);
-// Replaces a list's rows (a multiple-selection list's store is its rows).
-void dlg_fill_rows(kit::list* l, std::initializer_list<const char*> rows);
 
 // ---- enabling rules ----
 

@@ -15,6 +15,8 @@ void dlg_register_win_show();
 // Breakpoints.
 void dlg_set_hw_break_show();
 void dlg_set_hw_break_k83_show();
+// The one of the two above that the current device's debug port has.
+void dlg_set_hw_break_port_show();
 void dlg_set_sw_break_show();
 void dlg_disable_break_show();
 void dlg_enable_break_show();
@@ -34,6 +36,8 @@ void dlg_down_show();
 // Devices.
 void dlg_device_show();
 void dlg_device_jtag_show();
+// The one of the two above that the current device's debug port has.
+void dlg_device_port_show();
 void dlg_set_device_show();
 
 // Memory and registers.

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/brk.h"
+#include "core/brk_kinds.h"
 #include "core/io_file.h"
-#include "gui/brk_text.h"
 #include "gui/cmd_dialog.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
@@ -19,33 +19,23 @@ namespace {
 
 uint32_t core_flags() { return cur_type ? dev_core_flags(cur_type) : 0; }
 
-// Rule A: the newer debug port of the 24-bit families, without 0x1000000.
-bool rule_a(uint32_t f) { return brk_port_w(f) && !(f & 0x1000000); }
+const brk_kinds& kinds() { return brk_kinds_for(core_flags()); }
 
-brk_names hw_types(uint32_t f) {
-  using namespace brk_lists;
-  if (rule_a(f)) return brk_names_of(hw_w);
-  if (f & 0x1000000) return brk_names_of(hw_1000000);
-  if (f & 0x80) return brk_names_of(hw_80);
-  return brk_names_of(hw_std);
+// Each hardware dialog offers its own port's kinds; shown for a port of the
+// other sort, the standard port of its own sort.
+brk_word_list hw_types() {
+  const brk_kinds& k = kinds();
+  return k.two_addresses ? BRK_KINDS[BRK_PORT_STD].hw : k.hw;
 }
 
-brk_names hw_k83_types(uint32_t f) {
-  using namespace brk_lists;
-  return f & 0x200 ? brk_names_of(hw_200) : brk_names_of(hw_two);
+brk_word_list hw_k83_types() {
+  const brk_kinds& k = kinds();
+  return k.two_addresses ? k.hw : BRK_KINDS[BRK_PORT_TWO].hw;
 }
 
-brk_names sw_types(uint32_t f) {
-  using namespace brk_lists;
-  if (rule_a(f)) return brk_names_of(sw_17);
-  if (f & 0x1000000) return brk_names_of(sw_al);
-  if (f & 0x80) return brk_names_of(sw_36);
-  return brk_names_of(sw_17);
-}
-
-void fill_names(kit::list* l, brk_names n) {
+void fill_names(kit::list* l, brk_word_list n) {
   l->clear();
-  for (int i = 0; i < n.count; i++) l->append(n.names[i]);
+  for (int i = 0; i < n.count; i++) l->append(n.words[i]);
   gui_finish_list(l);
 }
 
@@ -90,7 +80,7 @@ int run_and_renumber(kit::dialog* d, const char* line) {
 
 void set_hw_fill(kit::dialog* d) {
   d->get<kit::field>("Number")->set_int(gui_next_break_number());
-  fill_names(d->get<kit::list>("Type/Bp_Type"), hw_types(core_flags()));
+  fill_names(d->get<kit::list>("Type/Bp_Type"), hw_types());
   fill_blocks(d->get<kit::list>("Mem/Space"));
   action_rules(d);
 }
@@ -115,7 +105,7 @@ cmd_dialog set_hw_break = {"Set_HW_Break", set_hw_fill, set_hw_apply, 0, 0, 0, n
 
 void set_k83_fill(kit::dialog* d) {
   d->get<kit::field>("Number")->set_int(gui_next_break_number());
-  fill_names(d->get<kit::list>("Type/Bp_Type"), hw_k83_types(core_flags()));
+  fill_names(d->get<kit::list>("Type/Bp_Type"), hw_k83_types());
   fill_blocks(d->get<kit::list>("Type/Bp_Space"));
   action_rules(d);
   dlg_follow_choice(d, "Option", {"And", "Or", "Then"}, {"Second_Condition"});
@@ -155,7 +145,7 @@ cmd_dialog set_hw_break_k83 = {"Set_HW_Break_k83", set_k83_fill, set_k83_apply, 
 
 void set_sw_fill(kit::dialog* d) {
   d->get<kit::field>("Number")->set_int(gui_next_break_number());
-  fill_names(d->get<kit::list>("Type/Bp_Type"), sw_types(core_flags()));
+  fill_names(d->get<kit::list>("Type/Bp_Type"), kinds().sw);
   auto* files = d->get<kit::list>("File/File");
   files->clear();
   for (io_file* f = cur_state ? cur_state->input_streams : nullptr; f; f = f->next) {
@@ -226,27 +216,12 @@ cmd_dialog disable_break = {"Disable_Break", disable_fill, disable_apply, 0, 0, 
 cmd_dialog enable_break = {"Enable_Break", enable_fill, enable_apply, 0, 0, 0, nullptr};
 cmd_dialog clear_break = {"Clear_Break", clear_fill, clear_apply, 0, 0, 0, nullptr};
 
-// ---- menu entries ----
-
-int sel_break(int selector) {
-  switch (selector) {
-    case 70: dlg_set_sw_break_show(); break;
-    // The debug port that watches two conditions has its own dialog.
-    case 71: brk_port_two(core_flags()) ? dlg_set_hw_break_k83_show() : dlg_set_hw_break_show(); break;
-    case 72: dlg_clear_break_show(); break;
-    case 73: dlg_enable_break_show(); break;
-    case 74: dlg_disable_break_show(); break;
-    default: return 0;
-  }
-  return 1;
-}
-
-[[maybe_unused]] const bool bound = [] {
-  for (int s = 70; s <= 74; s++) gui_set_selector(s, sel_break);
-  return true;
-}();
-
 }  // namespace
+
+// The debug port that watches two conditions has its own dialog.
+void dlg_set_hw_break_port_show() {
+  kinds().two_addresses ? dlg_set_hw_break_k83_show() : dlg_set_hw_break_show();
+}
 
 void dlg_set_hw_break_show() { dlg_show(&set_hw_break); }
 void dlg_set_hw_break_k83_show() { dlg_show(&set_hw_break_k83); }

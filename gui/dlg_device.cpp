@@ -90,24 +90,10 @@ bool jtag_port() {
   return ((f & 0x10000000) && (f & 0x4000000)) || (f & 0x200) || (f & 0x1000000);
 }
 
-int sel_device(int selector) {
-  switch (selector) {
-    case 59:
-    case 109: dlg_set_device_show(); break;
-    case 60: jtag_port() ? dlg_device_jtag_show() : dlg_device_show(); break;
-    default: return 0;
-  }
-  return 1;
-}
-
-[[maybe_unused]] const bool bound = [] {
-  for (int s : {59, 60, 109}) gui_set_selector(s, sel_device);
-  return true;
-}();
-
 }  // namespace
 
 void dlg_device_show() { dlg_show(&device_dlg); }
+void dlg_device_port_show() { jtag_port() ? dlg_device_jtag_show() : dlg_device_show(); }
 void dlg_device_jtag_show() { dlg_show(&device_jtag_dlg); }
 void dlg_set_device_show() { dlg_show(&set_device_dlg); }
 

@@ -112,29 +112,6 @@ cmd_dialog wait_dlg = {"Wait", wait_fill, wait_apply, 0, 0, 0, nullptr};
 cmd_dialog up_dlg = {"Up", nullptr, up_apply, 0, 0, 0, nullptr};
 cmd_dialog down_dlg = {"Down", nullptr, down_apply, 0, 0, 0, nullptr};
 
-// ---- menu entries ----
-
-int sel_run(int selector) {
-  switch (selector) {
-    case 62: dlg_up_show(); break;
-    case 63: dlg_down_show(); break;
-    case 64: dlg_go_zelt_show(); break;
-    case 65: dlg_step_zelt_show(); break;
-    case 66: dlg_trace_zelt_show(); break;
-    case 67: dlg_next_zelt_show(); break;
-    case 68: dlg_finish_zelt_show(); break;
-    case 69: dlg_until_zelt_show(); break;
-    case 75: dlg_wait_show(); break;
-    default: return 0;
-  }
-  return 1;
-}
-
-[[maybe_unused]] const bool bound = [] {
-  for (int s : {62, 63, 64, 65, 66, 67, 68, 69, 75}) gui_set_selector(s, sel_run);
-  return true;
-}();
-
 }  // namespace
 
 // ---- what both programs' run dialogs share (gui/dlg_items.h) ----

@@ -95,21 +95,6 @@ int register_win_apply(kit::dialog* d) {
 cmd_dialog register_win = {"Register_Win", register_win_fill, register_win_apply,
                            DLG_RAISE_AFTER_APPLY, 0, 0, nullptr};
 
-int sel_show(int selector) {
-  switch (selector) {
-    case 90: dlg_register_win_show(); break;
-    case 91: dlg_memory_win_show(); break;
-    case 95: dlg_watch_win_show(); break;
-    default: return 0;
-  }
-  return 1;
-}
-
-[[maybe_unused]] const bool bound = [] {
-  for (int s : {90, 91, 95}) gui_set_selector(s, sel_show);
-  return true;
-}();
-
 }  // namespace
 
 void dlg_watch_win_show() { dlg_show(&watch_win); }

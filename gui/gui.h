@@ -148,17 +148,14 @@ void pref_restore_windows(kit::pref_record* root);
 
 // ---- menus (gui/menu.cpp) ----
 
-// Selector names by number (0..GUI_SELECTORS-1) and the dispatcher that
-// every menu item and palette button issues.
+// debugger-gui's selector names by number (0..GUI_SELECTORS-1).
 constexpr int GUI_SELECTORS = 112;
 extern const char* const gui_selector_names[GUI_SELECTORS];
+// The dispatcher that every menu item and palette button issues: what the
+// program's row of its selector says (gui_cfg.menu_rows). 1 when handled.
 int gui_menu_dispatch(kit::command* c);
 // Binds every selector name to the dispatcher.
 void gui_bind_menus();
-// Selector handlers: one per selector number, null for none yet. A
-// handler returns 1 when it handled the selector.
-using gui_selector_fn = int (*)(int selector);
-void gui_set_selector(int selector, gui_selector_fn fn);
 
 // ---- the system command (gui/system.cpp) ----
 

@@ -75,12 +75,6 @@ void listwin_no_selection(kit::list_view* lv) {
   lv->on_select = [](kit::list_view*, int, int) { return false; };
 }
 
-int listwin_run(int device, const std::string& text) {
-  int ran = win_run_line(device, text.c_str());
-  if (!ran && !gui_quitting) win_report_refusal();
-  return ran;
-}
-
 bool listwin_fits(const std::string& text, size_t max, const std::string& field) {
   if (text.size() <= max) return true;
   kit::notice_spec spec;

@@ -44,10 +44,6 @@ void listwin_row_height(kit::list_view* lv);
 // Nothing the user clicks stays selected.
 void listwin_no_selection(kit::list_view* lv);
 
-// Checks the composed line and runs it with the window's device current
-// (the current device is kept); a refused line is reported as the
-// Assembly window reports it (win_report_refusal). 1 when it ran.
-int listwin_run(int device, const std::string& line);
 // A typed value that the composed line cannot hold whole is refused with a
 // notice naming the field, never cut (a cut number is another valid one).
 // true when it fits.

@@ -1,16 +1,14 @@
 // Menu dispatch: every menu item and palette button issues its selector
-// number, and the dispatcher does what the selector's row says: run a fixed
-// line, open a dialog, open a file chooser whose apply callback composes a
-// line, or call a routine of the main window. A handler bound with
-// gui_set_selector comes before the row: the files that build the
-// breakpoint, run, device and window-opening dialogs bind the selectors
-// that open them (with the choice of dialog by the debug port of 60 and
-// 71).
+// number, and the dispatcher does what the row of the program's selector
+// table says (gui_cfg.menu_rows): run a fixed line, open a dialog, open a
+// file chooser whose apply callback composes a line, or call a routine of
+// the main window. The debugger's own table is here; a dialog chosen by
+// the debug port (60, 71) has a show function that chooses.
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <iterator>
 
 #include "core/cmd.h"
 #include "core/dbg_state.h"
@@ -188,8 +186,6 @@ int gui_sel_save_omf(int) {
 
 namespace {
 
-gui_selector_fn handlers[GUI_SELECTORS];
-
 // Stop: "force b" on a running current device; the interrupt request in
 // any case, so that a running command file or wait stops too.
 int sel_stop(int) {
@@ -204,174 +200,129 @@ int sel_reset(int) {
   return 1;
 }
 
-// What a selector does. Exactly one of the action fields is set.
-struct menu_row {
-  const char* line = nullptr;       // a fixed line
-  int (*apply)(kit::file_chooser*, const char*) = nullptr;  // a file chooser
-  int kind = 0, open = 0;           // its kind and open flag
-  // A dialog by resource name, with its show routine; without one, the
-  // file that builds the dialog binds the selector (gui_set_selector).
-  const char* dialog = nullptr;
-  void (*show)() = nullptr;
-  int (*fn)(int) = nullptr;         // a routine of its own
-};
-
-menu_row line(const char* l) {
-  menu_row r;
-  r.line = l;
-  return r;
-}
-menu_row chooser(int kind, int open, int (*apply)(kit::file_chooser*, const char*)) {
-  menu_row r;
-  r.apply = apply;
-  r.kind = kind;
-  r.open = open;
-  return r;
-}
-menu_row dialog(const char* name, void (*show)() = nullptr) {
-  menu_row r;
-  r.dialog = name;
-  r.show = show;
-  return r;
-}
-menu_row routine(int (*fn)(int)) {
-  menu_row r;
-  r.fn = fn;
-  return r;
-}
-
-// The selector table of the debugger, in selector order.
-const std::vector<menu_row>& rows() {
-  static const std::vector<menu_row> t = {
-      /* 0 */ chooser(9, 1, gui_apply_path),
-      chooser(9, 1, gui_apply_path_add),
-      line("path -"),
-      dialog("Load_COFF", dlg_load_coff_show),
-      chooser(5, 1, gui_apply_load),
-      chooser(0, 1, gui_apply_load_state),
-      routine(gui_sel_save_coff),
-      routine(gui_sel_save_omf),
-      chooser(0, 0, gui_apply_save_state),
-      dialog("Input_Open_ZELT", dlg_input_open_zelt_show),
-      /* 10 */ dialog("Input_Close", dlg_input_close_show),
-      dialog("Output_Open_ZELT", dlg_output_open_zelt_show),
-      dialog("Output_Close", dlg_output_close_show),
-      line("streams e"),
-      line("streams d"),
-      dialog("Redir_Stream", dlg_redir_stream_show),
-      dialog("Redir_Off", dlg_redir_off_show),
-      chooser(4, 0, gui_apply_log_commands),
-      chooser(3, 0, gui_apply_log_session),
-      line("log v"),
-      /* 20 */ dialog("Log_Close", dlg_log_close_show),
-      chooser(4, 1, gui_apply_macro),
-      routine(gui_sel_about),
-      routine(gui_sel_prefs),
-      routine(gui_sel_quit),
-      line("display"),
-      dialog("Disp_Mem", dlg_disp_mem_show),
-      dialog("Disp_Reg", dlg_disp_reg_show),
-      line("help stack"),
-      line("display v"),
-      /* 30 */ line("display off"),
-      line("disassemble"),
-      dialog("Disassemble", dlg_disassemble_show),
-      dialog("List_File", dlg_list_file_show),
-      dialog("Evaluate", dlg_evaluate_show),
-      dialog("Where", dlg_where_show),
-      line("radix"),
-      line("device"),
-      line("path"),
-      line("input"),
-      /* 40 */ line("output"),
-      line("redirect"),
-      line("streams"),
-      line("log"),
-      line("break"),
-      line("watch"),
-      dialog("Add_Watch", dlg_add_watch_show),
-      dialog("Watch_Off", dlg_watch_off_show),
-      dialog("Type", dlg_type_show),
-      line("more"),
-      /* 50 */ line("more off"),
-      line("view r"),
-      line("view a"),
-      line("view s"),
-      dialog("Change_Reg", dlg_change_reg_show),
-      dialog("Change_Mem", dlg_change_mem_show),
-      dialog("Copy_Mem", dlg_copy_mem_show),
-      dialog("Set_Def_Radix", dlg_set_def_radix_show),
-      dialog("Set_Radix", dlg_set_radix_show),
-      dialog("Set_Device"),
-      /* 60 */ dialog("Device"),  // or Device_JTAG, by the debug port
-      menu_row{},
-      dialog("Up"),
-      dialog("Down"),
-      dialog("Go_ZELT"),
-      dialog("Step_ZELT"),
-      dialog("Trace_ZELT"),
-      dialog("Next_ZELT"),
-      dialog("Finish_ZELT"),
-      dialog("Until_ZELT"),
-      /* 70 */ dialog("Set_SW_Break"),
-      dialog("Set_HW_Break"),  // or Set_HW_Break_k83, by the debug port
-      dialog("Clear_Break"),
-      dialog("Enable_Break"),
-      dialog("Disable_Break"),
-      dialog("Wait"),
-      routine(sel_stop),
-      line("force s"),
-      line("force r"),
-      line("cforce r"),
-      /* 80 */ routine(gui_sel_alpha),
-      routine(gui_sel_alpha),
-      chooser(5, 1, gui_apply_cload),
-      routine(gui_sel_alpha),
-      routine(gui_sel_alpha),
-      routine(gui_sel_alpha),
-      routine(gui_sel_alpha),
-      routine(gui_sel_alpha),
-      line("wasm"),
-      line("wsource"),
-      /* 90 */ dialog("Register_Win"),
-      dialog("Memory_Win"),
-      line("wstack"),
-      line("wcalls"),
-      chooser(7, 1, gui_apply_wlist),
-      dialog("Watch_Win"),
-      line("winput"),
-      line("woutput"),
-      line("wbreakpoint"),
-      line("wcommand"),
-      /* 100 */ line("wsession"),
-      routine(gui_sel_tile),
-      routine(gui_sel_cascade),
-      routine(gui_sel_help),
-      line("go"),
-      routine(sel_stop),
-      line("step"),
-      line("next"),
-      line("finish"),
-      dialog("Set_Device"),
-      /* 110 */ routine(gui_sel_repeat),
-      routine(sel_reset),
-  };
-  return t;
-}
-
 }  // namespace
 
-void gui_set_selector(int selector, gui_selector_fn fn) {
-  if (selector >= 0 && selector < GUI_SELECTORS) handlers[selector] = fn;
-}
+// The selector table of the debugger, in selector order.
+const menu_row gui_menu_rows[] = {
+    /* 0 */ menu_chooser(9, 1, gui_apply_path),
+    menu_chooser(9, 1, gui_apply_path_add),
+    menu_line("path -"),
+    menu_dialog(dlg_load_coff_show),
+    menu_chooser(5, 1, gui_apply_load),
+    menu_chooser(0, 1, gui_apply_load_state),
+    menu_routine(gui_sel_save_coff),
+    menu_routine(gui_sel_save_omf),
+    menu_chooser(0, 0, gui_apply_save_state),
+    menu_dialog(dlg_input_open_zelt_show),
+    /* 10 */ menu_dialog(dlg_input_close_show),
+    menu_dialog(dlg_output_open_zelt_show),
+    menu_dialog(dlg_output_close_show),
+    menu_line("streams e"),
+    menu_line("streams d"),
+    menu_dialog(dlg_redir_stream_show),
+    menu_dialog(dlg_redir_off_show),
+    menu_chooser(4, 0, gui_apply_log_commands),
+    menu_chooser(3, 0, gui_apply_log_session),
+    menu_line("log v"),
+    /* 20 */ menu_dialog(dlg_log_close_show),
+    menu_chooser(4, 1, gui_apply_macro),
+    menu_routine(gui_sel_about),
+    menu_routine(gui_sel_prefs),
+    menu_routine(gui_sel_quit),
+    menu_line("display"),
+    menu_dialog(dlg_disp_mem_show),
+    menu_dialog(dlg_disp_reg_show),
+    menu_line("help stack"),
+    menu_line("display v"),
+    /* 30 */ menu_line("display off"),
+    menu_line("disassemble"),
+    menu_dialog(dlg_disassemble_show),
+    menu_dialog(dlg_list_file_show),
+    menu_dialog(dlg_evaluate_show),
+    menu_dialog(dlg_where_show),
+    menu_line("radix"),
+    menu_line("device"),
+    menu_line("path"),
+    menu_line("input"),
+    /* 40 */ menu_line("output"),
+    menu_line("redirect"),
+    menu_line("streams"),
+    menu_line("log"),
+    menu_line("break"),
+    menu_line("watch"),
+    menu_dialog(dlg_add_watch_show),
+    menu_dialog(dlg_watch_off_show),
+    menu_dialog(dlg_type_show),
+    menu_line("more"),
+    /* 50 */ menu_line("more off"),
+    menu_line("view r"),
+    menu_line("view a"),
+    menu_line("view s"),
+    menu_dialog(dlg_change_reg_show),
+    menu_dialog(dlg_change_mem_show),
+    menu_dialog(dlg_copy_mem_show),
+    menu_dialog(dlg_set_def_radix_show),
+    menu_dialog(dlg_set_radix_show),
+    menu_dialog(dlg_set_device_show),
+    /* 60 */ menu_dialog(dlg_device_port_show),
+    menu_none(),
+    menu_dialog(dlg_up_show),
+    menu_dialog(dlg_down_show),
+    menu_dialog(dlg_go_zelt_show),
+    menu_dialog(dlg_step_zelt_show),
+    menu_dialog(dlg_trace_zelt_show),
+    menu_dialog(dlg_next_zelt_show),
+    menu_dialog(dlg_finish_zelt_show),
+    menu_dialog(dlg_until_zelt_show),
+    /* 70 */ menu_dialog(dlg_set_sw_break_show),
+    menu_dialog(dlg_set_hw_break_port_show),
+    menu_dialog(dlg_clear_break_show),
+    menu_dialog(dlg_enable_break_show),
+    menu_dialog(dlg_disable_break_show),
+    menu_dialog(dlg_wait_show),
+    menu_routine(sel_stop),
+    menu_line("force s"),
+    menu_line("force r"),
+    menu_line("cforce r"),
+    /* 80 */ menu_routine(gui_sel_alpha),
+    menu_routine(gui_sel_alpha),
+    menu_chooser(5, 1, gui_apply_cload),
+    menu_routine(gui_sel_alpha),
+    menu_routine(gui_sel_alpha),
+    menu_routine(gui_sel_alpha),
+    menu_routine(gui_sel_alpha),
+    menu_routine(gui_sel_alpha),
+    menu_line("wasm"),
+    menu_line("wsource"),
+    /* 90 */ menu_dialog(dlg_register_win_show),
+    menu_dialog(dlg_memory_win_show),
+    menu_line("wstack"),
+    menu_line("wcalls"),
+    menu_chooser(7, 1, gui_apply_wlist),
+    menu_dialog(dlg_watch_win_show),
+    menu_line("winput"),
+    menu_line("woutput"),
+    menu_line("wbreakpoint"),
+    menu_line("wcommand"),
+    /* 100 */ menu_line("wsession"),
+    menu_routine(gui_sel_tile),
+    menu_routine(gui_sel_cascade),
+    menu_routine(gui_sel_help),
+    menu_line("go"),
+    menu_routine(sel_stop),
+    menu_line("step"),
+    menu_line("next"),
+    menu_line("finish"),
+    menu_dialog(dlg_set_device_show),
+    /* 110 */ menu_routine(gui_sel_repeat),
+    menu_routine(sel_reset),
+};
+static_assert(std::size(gui_menu_rows) == GUI_SELECTORS, "one row a selector");
 
 int gui_menu_dispatch(kit::command* c) {
   int sel = c ? c->number : -1;
-  if (sel < 0 || sel >= GUI_SELECTORS) return 0;
-  if (handlers[sel]) return handlers[sel](sel);
-  const auto& t = rows();
-  if (size_t(sel) >= t.size()) return 0;
-  const menu_row& r = t[size_t(sel)];
+  if (sel < 0 || sel >= gui_cfg.selector_count) return 0;
+  const menu_row& r = gui_cfg.menu_rows[sel];
   if (r.line) {
     gui_run_fixed(r.line);
     return 1;
@@ -381,8 +332,7 @@ int gui_menu_dispatch(kit::command* c) {
     r.show();
     return 1;
   }
-  if (r.fn) return r.fn(sel);
-  return 0;
+  return r.fn ? r.fn(sel) : 0;
 }
 
 void gui_bind_menus() {
@@ -391,7 +341,7 @@ void gui_bind_menus() {
       kit::command_add(gui_cfg.selector_names[i], i, [](kit::command* c) {
         // A dialog whose resource lacks an item is refused with a notice.
         int r = 1;
-        gui_guarded([&] { r = gui_cfg.menu_dispatch(c); });
+        gui_guarded([&] { r = gui_menu_dispatch(c); });
         return r;
       });
 }

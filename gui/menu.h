@@ -1,5 +1,6 @@
-// What the menu dispatcher calls beside the selector handlers of gui.h:
-// fixed lines, the file choosers' apply callbacks, and help.
+// The menu rows both programs' selector tables are made of, and what their
+// rows call: fixed lines, the file choosers' apply callbacks, routines,
+// and help.
 #pragma once
 #include <cstddef>
 
@@ -7,6 +8,28 @@
 #include "gui/kit/kit.h"
 
 namespace DSP_NS {
+
+// What a selector does: a fixed line, a file chooser (its kind, open flag
+// and apply callback), a dialog's show function, or a routine of its own
+// (its argument is the selector). At most one action is set; a row with
+// none is a selector that does nothing (the dispatcher returns 0).
+struct menu_row {
+  const char* line;
+  int (*apply)(kit::file_chooser*, const char*);
+  int kind, open;
+  void (*show)();
+  int (*fn)(int);
+};
+constexpr menu_row menu_line(const char* l) { return {l, nullptr, 0, 0, nullptr, nullptr}; }
+constexpr menu_row menu_chooser(int kind, int open, int (*apply)(kit::file_chooser*, const char*)) {
+  return {nullptr, apply, kind, open, nullptr, nullptr};
+}
+constexpr menu_row menu_dialog(void (*show)()) { return {nullptr, nullptr, 0, 0, show, nullptr}; }
+constexpr menu_row menu_routine(int (*fn)(int)) { return {nullptr, nullptr, 0, 0, nullptr, fn}; }
+constexpr menu_row menu_none() { return {nullptr, nullptr, 0, 0, nullptr, nullptr}; }
+
+// debugger-gui's selector table, one row a selector (0..GUI_SELECTORS-1).
+extern const menu_row gui_menu_rows[];
 
 // Checks a fixed line and runs it; a refused line is reported with the
 // check's error text and nothing runs (0).

@@ -595,18 +595,19 @@ win_device_scope::~win_device_scope() {
   cur_ext = ext_;
 }
 
-int win_run_line(int device, const char* text) {
+int win_run_line(int device, const char* text, win_refusal how) {
   int keep = cur_device;
   if (dev_defined(device)) dev_select(device);
   int ran = gui_run_line(text);
   if (gui_quitting) return ran;
   if (dev_defined(keep)) dev_select(keep);
   ses_show_prompt();
+  if (ran) return ran;
+  if (how == WIN_REFUSAL_NOTICE)
+    fe_report_error(cmd_error_text && *cmd_error_text ? cmd_error_text : "Invalid parameter");
+  else if (how == WIN_REFUSAL_ERROR_LINE)
+    ses_set_error_line(cmd_error_text);
   return ran;
-}
-
-void win_report_refusal() {
-  fe_report_error(cmd_error_text && *cmd_error_text ? cmd_error_text : "Invalid parameter");
 }
 
 }  // namespace DSP_NS

@@ -98,9 +98,7 @@ void print_line(const char* text, int no_cmd_log, int raw) {
 int fe_output_line(const char* text, int no_cmd_log, int raw) {
   if (!cur_state || !cur_state->ring) return 0;
   ses_ring* rg = cur_state->ring;
-  rg->current = (rg->current + 1) % SES_RING_LINES;
-  rg->below++;
-  char* dst = rg->lines[rg->current];
+  char* dst = ses_ring_push(rg);
   size_t n = strnlen(text, SES_LINE_WIDTH - 1);
   memcpy(dst, text, n);
   dst[n] = 0;
@@ -220,44 +218,14 @@ void fe_put_text_at(int row, int col, const char* text, int mode) {
 
 void fe_scroll(int lines) {
   if (!cur_state || !cur_state->ring) return;
-  ses_ring* rg = cur_state->ring;
-  int s = scr.rows;
   int row = scr.cur_row, col = scr.cur_col;
   fe_screen_hold();
-  if (lines > 0) {
-    int n = lines > rg->below ? rg->below : lines;
-    if (n > s) {
-      // Lines that would scroll out again at once are not drawn.
-      rg->below -= n - s;
-      n = s;
-    }
-    for (int i = 0; i < n; i++) {
-      scr.first = (scr.first + 1) % s;
-      rg->below--;
-      int idx = ((rg->current - rg->below) % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES;
-      scr.cur_row = s - 1;
-      scr.cur_col = 0;
-      fe_write_text(rg->lines[idx], 1);
-    }
-  } else if (lines < 0) {
-    int d = -lines;
-    int room = SES_RING_LINES - s - rg->below;
-    if (d > room) d = room;
-    if (d < 0) d = 0;
-    if (d > s) {
-      rg->below += d - s;
-      d = s;
-    }
-    for (int i = 0; i < d; i++) {
-      scr.first = (scr.first - 1 + s) % s;
-      rg->below++;
-      int idx = rg->current - rg->below - (s - 1);
-      idx = (idx % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES;
-      scr.cur_row = 0;
-      scr.cur_col = 0;
-      fe_write_text(rg->lines[idx], 1);
-    }
-  }
+  ses_ring_scroll(cur_state->ring, lines, scr.rows, &scr.first,
+                  [](void*, int r, const char* text) {
+                    scr.cur_row = r;
+                    scr.cur_col = 0;
+                    fe_write_text(text, 1);
+                  }, nullptr);
   scr.cur_row = row;
   scr.cur_col = col;
   fe_screen_release();
@@ -321,7 +289,6 @@ void gui_screen_move_cursor(int drow) {
 
 int gui_screen_rows() { return scr.rows; }
 int gui_screen_cols() { return scr.cols; }
-int gui_screen_hold_count() { return scr.hold; }
 
 const char* gui_screen_shown_text(int row) { return scr.shown_text[clamp(row, 0, SCREEN_ROWS_MAX - 1)]; }
 const unsigned char* gui_screen_shown_attr(int row) {

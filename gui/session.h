@@ -21,7 +21,6 @@ void gui_screen_layout(int rows, int cols);
 void gui_screen_move_cursor(int drow);
 int gui_screen_rows();
 int gui_screen_cols();
-int gui_screen_hold_count();
 // The rows as the Session window draws them (in screen order): text and
 // attribute bytes (7 normal, 15 bright), gui_screen_cols() of each.
 const char* gui_screen_shown_text(int row);

@@ -14,6 +14,7 @@
 #include "gui/session.h"
 #include "gui/view_window.h"
 #include "platform/clock.h"
+#include "platform/port_io.h"
 #include "platform/rewrite.h"
 
 namespace DSP_NS {
@@ -68,10 +69,11 @@ void gui_reset() {
   if (kit::started() && !gui_quitting) fe_close_windows(-2);
   gui_quitting = 1;
   // The process as the other tests' reset leaves it: the core's state, the
-  // program's clock and the target behind the link.
+  // program's clock and the target behind the link (the emulated
+  // hardware's reset, where the program installed it).
   ses_reset_process();
   plat::clock_inject(nullptr);
-  gui_cfg_reset();
+  plat::port_reset();
   if (kit::started()) kit::shutdown();
   gui_exec_reset();
   gui_session_reset();

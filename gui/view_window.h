@@ -162,15 +162,16 @@ struct win_device_scope {
   const device_type* type_;
   const device_type_ext* ext_;
 };
+// How a window shows that the check refused its line: not at all (the line
+// came from a click, nothing typed is lost), with the check's error in the
+// session and a notice (fe_report_error: what the user typed in place is
+// refused, the window keeps its editor on the cell), or on the error line.
+enum win_refusal { WIN_REFUSAL_NONE, WIN_REFUSAL_NOTICE, WIN_REFUSAL_ERROR_LINE };
 // A line a window composed, for the window's device: checked with that
 // device current and run when accepted; then the device current before is
-// selected again and the prompt shown. 0 when the check refused the line
-// (its error is left for cmd_show_parse_error).
-int win_run_line(int device, const char* text);
-// A line a window composed from what the user typed in place was refused:
-// the check's error goes to the session and a notice (fe_report_error),
-// so that the refusal is seen; the window keeps its editor on the cell.
-void win_report_refusal();
+// selected again and the prompt shown. 0 when the check refused the line,
+// reported as `how` says (nothing once the program quits).
+int win_run_line(int device, const char* text, win_refusal how);
 
 // ---- the window commands ----
 
@@ -225,16 +226,9 @@ bool win_is_off(int i);
 // with the parse error set.
 const cmd_action* win_off_to_end(int i, const cmd_action* actions);
 
-// A window whose own contents are not built yet: the dialog of the
-// resource with its record, adopted and opened, or raised when one of that
-// kind, device and number exists. Returns the record (null on failure).
-view_window* win_frame_open(int kind, int device, int number, const char* resource,
-                            const std::string& title);
 // Closes the windows of a kind for the current device (number -1: all of
 // them); "Window not found" when there is none.
 void win_close_matching(int kind, int device, int number);
-// The close callback of such windows.
-void win_frame_close(kit::dialog* d);
 // The busy callback that only makes the window insensitive.
 void win_busy_insensitive(kit::dialog* d, int busy);
 

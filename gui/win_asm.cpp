@@ -178,11 +178,7 @@ void asm_commit_edit(incell* e) {
   snprintf(line, sizeof line, "asm p:$%.29s %.99s", a->list->cell(row, COL_ADDRESS).c_str(), text.c_str());
   int device = a->device;
   kit::dialog* d = a->dialog;
-  if (!win_run_line(device, line)) {
-    // The row stays as it was; the field keeps the text.
-    win_report_refusal();
-    return;
-  }
+  if (!win_run_line(device, line, WIN_REFUSAL_NOTICE)) return;  // the row and field stay
   incell_set_editing(e, false);
   if (!kit::dialog_exists(d) || data_of(d) != a) return;
   int last_row = a->list->visible_rows() - 1;
@@ -242,7 +238,7 @@ void double_click(asm_list_data* a, int row, int col) {
     snprintf(line, sizeof line, "break #`%d d", int(b->number));
   else
     snprintf(line, sizeof line, "break #`%d off", int(b->number));
-  win_run_line(a->device, line);
+  win_run_line(a->device, line, WIN_REFUSAL_NONE);
 }
 
 // The scroll bar's range by the width of program addresses.

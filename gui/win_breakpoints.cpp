@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/brk.h"
+#include "core/brk_kinds.h"
 #include "core/cmd.h"
-#include "core/editor.h"
 #include "gui/brk_text.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
@@ -28,22 +28,9 @@ const char* const access_words[4] = {"   ", "w  ", "r  ", "rw "};
 const char* const compare_words[4] = {"!=", "==", "< ", "> "};
 const char* const join_words[3] = {"and", "or", "then"};
 
-// Names of the break command's types by the device type's core flags.
-const char* type_name(const break_rec* b, uint32_t f) {
-  using namespace brk_lists;
-  uint32_t k = b->type & 0xff;
-  if (brk_is_hw(b)) {
-    if (brk_port_w(f)) return brk_names_of(hw_w).at(k);
-    if (f & 0x1000000) return brk_names_of(hw_1000000).at(k);
-    if (f & 0x80) return brk_names_of(hw_80).at(k);
-    if (f & 0x200) return brk_names_of(hw_200).at(k);
-    if ((f & 0x10000000) && (f & 0x4000000)) return brk_names_of(hw_two).at(k);
-    return brk_names_of(hw_std).at(k);
-  }
-  if (brk_port_w(f)) return brk_names_of(sw_17).at(k);
-  if (f & 0x1000000) return brk_names_of(sw_15).at(k);
-  if (f & 0x80) return brk_names_of(sw_36).at(k);
-  return brk_names_of(sw_17).at(k);
+// The break command's name of a breakpoint's kind or condition.
+const char* type_name(const break_rec* b, const brk_kinds& k) {
+  return (brk_is_hw(b) ? k.hw : k.sw_named).at(b->type & 0xff);
 }
 
 template <size_t N> const char* word(const char* const (&words)[N], int32_t i) {
@@ -53,18 +40,19 @@ template <size_t N> const char* word(const char* const (&words)[N], int32_t i) {
 }  // namespace
 
 std::string win_break_row_hw(const break_rec* b, uint32_t f, std::string& prefix) {
+  const brk_kinds& k = brk_kinds_for(f);
   if (b->type & BRK_SPACE_P)
     prefix = "p:";
   else if (b->type & BRK_SPACE_X)
     prefix = "x:";
   else if (b->type & BRK_SPACE_Y)
-    prefix = brk_port_w(f) || (f & 0x1000000) ? "x:" : "y:";
+    prefix = k.y_shown_as_x ? "x:" : "y:";
   else if (b->type & BRK_SPACE_L)
     prefix = "l:";
   const char* p = prefix.c_str();
   char addr[160] = "";
   if (!brk_is_eof(b)) {
-    if (!brk_is_hw(b) || !brk_port_two(f)) {
+    if (!brk_is_hw(b) || !k.two_addresses) {
       if (b->end != 0 && b->end != b->start)
         snprintf(addr, sizeof addr, "%s$%lx..$%lx", p, (unsigned long)b->start, (unsigned long)b->end);
       else
@@ -89,10 +77,10 @@ std::string win_break_row_hw(const break_rec* b, uint32_t f, std::string& prefix
              cond, long(b->count), act, b->command, off);
   else if (brk_is_hw(b))
     snprintf(row, sizeof row, "Break #%d %s %s %s %s %ld %s%s %s", b->number,
-             word(access_words, b->access), type_name(b, f), addr, cond, long(b->count), act,
+             word(access_words, b->access), type_name(b, k), addr, cond, long(b->count), act,
              b->command, off);
   else
-    snprintf(row, sizeof row, "Break #%d %s %s %s %ld %s%s %s", b->number, type_name(b, f), addr,
+    snprintf(row, sizeof row, "Break #%d %s %s %s %ld %s%s %s", b->number, type_name(b, k), addr,
              cond, long(b->count), act, b->command, off);
   return row;
 }
@@ -173,12 +161,7 @@ void win_break_double_click(kit::list_view* l, int row, int) {
   if (!b) return;
   char line[LINE_MAX_CHARS];
   snprintf(line, sizeof line, "break #`%d %s", number, b->enabled ? "d" : "e");
-  int keep = cur_device;
-  dev_select(w->device);
-  int ok = gui_run_line(line);
-  if (dev_defined(keep)) dev_select(keep);
-  ses_show_prompt();
-  if (!ok) ses_set_error_line(cmd_error_text);
+  win_run_line(w->device, line, WIN_REFUSAL_ERROR_LINE);
 }
 
 void cmd_wbreakpoint_open(char*) {

@@ -83,7 +83,7 @@ void cmd_wcalls_open(char*) {
     if (row < 0) return;
     char line[32];
     snprintf(line, sizeof line, "frame #`%d", row);
-    win_run_line(device, line);  // a refused line is not run
+    win_run_line(device, line, WIN_REFUSAL_NONE);  // a refused line is not run
   };
   l->set_row_height(l->get_font().line_height());
   l->set_column_width(0, COLUMN_WIDTH);

@@ -84,10 +84,10 @@ size_t complete_first_word(std::string& text) {
   return strlen(buf);
 }
 
-// Going busy for a command took the keyboard from the command line: it goes
-// back there, and the windows stay stacked as the command left them (what it
-// opened or raised in front, the others as the user had them), although
-// the Command window becomes the active one.
+// A window the command opened or raised took the keyboard from the command
+// line: it goes back there, and the windows stay stacked as the command
+// left them (what it opened or raised in front, the others as the user had
+// them), although the Command window becomes the active one.
 void give_keyboard_back() {
   kit::doc_area* area = cw.dialog->area();
   std::vector<kit::dialog*> order;

@@ -252,7 +252,7 @@ void memory_apply(incell* e) {
   snprintf(where, sizeof where, "%s:$%s", v->name.c_str(), at);
   if (!listwin_fits(text, VALUE_MAX, where)) return;
   // A refused value leaves the editor on the cell with the text typed.
-  if (!listwin_run(w->device, std::string("change ") + where + " " + text)) return;
+  if (!win_run_line(w->device, (std::string("change ") + where + " " + text).c_str(), WIN_REFUSAL_NOTICE)) return;
   if (!kit::dialog_exists(d) || win_record(d) != w) return;
   incell_set_editing(e, false);
   // On to the next word: the next column, else the next row's first,

@@ -269,7 +269,7 @@ void register_apply(incell* e) {
   if (!is_register(w->device, name)) return;
   if (!listwin_fits(name, REG_NAME_MAX, name) || !listwin_fits(text, VALUE_MAX, name)) return;
   // A refused value leaves the editor on the cell with the text typed.
-  if (!listwin_run(w->device, "change " + name + " " + text)) return;
+  if (!win_run_line(w->device, ("change " + name + " " + text).c_str(), WIN_REFUSAL_NOTICE)) return;
   if (!kit::dialog_exists(d) || win_record(d) != w) return;
   incell_set_editing(e, false);
   int next = row + 1 < lv->rows() ? row + 1 : row;

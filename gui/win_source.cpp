@@ -299,7 +299,7 @@ void double_click(src_window_view* v, int y) {
     else
       snprintf(cmd, sizeof cmd, "break #`%d off", int(b->number));
   }
-  win_run_line(v->device, cmd);
+  win_run_line(v->device, cmd, WIN_REFUSAL_NONE);
 }
 
 void win_source_update(kit::dialog* d, int value) {

@@ -19,7 +19,6 @@ namespace DSP_NS {
 namespace {
 
 constexpr int LEVELS = DEV_STACK_LEVELS;
-constexpr uint32_t SP_LEVEL = 0xf, SP_OVERFLOW = 0x10, SP_UNDERFLOW = 0x20;
 
 struct stack_regs {
   int g[3], r[3];  // sp, ssh, ssl
@@ -63,9 +62,9 @@ void win_stack_update(kit::dialog* d, int value) {
     fe_report_error("Error reading stack");
     return;
   }
-  if (levels.sp & SP_UNDERFLOW)
+  if (levels.sp & DEV_SP_UNDERFLOW)
     fe_print("{  STACK POINTER INDICATES STACK UNDERFLOW ERROR  }", 1);
-  else if (levels.sp & SP_OVERFLOW)
+  else if (levels.sp & DEV_SP_OVERFLOW)
     fe_print("{  STACK POINTER INDICATES STACK OVERFLOW ERROR  }", 1);
   lv->repaint();  // the occupied levels follow the cached sp
 }
@@ -79,7 +78,7 @@ kit::list_view::cell_color stack_color(incell* e, int row, int) {
   if (!find_stack_regs(w->device, &s)) return {};
   uint32_t sp = 0;
   dev_reg_read(w->device, s.g[0], s.r[0], &sp);
-  if (row < LEVELS - 1 - int(sp & SP_LEVEL)) return {};
+  if (row < LEVELS - 1 - int(sp & DEV_SP_LEVEL)) return {};
   return {kit::red, true};
 }
 

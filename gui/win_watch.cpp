@@ -236,7 +236,7 @@ void watch_apply(incell* e) {
   }
   if (!listwin_fits(line, LINE_MAX_CHARS - 1, col == COL_VALUE ? expr : "expression")) return;
   // A refused line leaves the editor on the cell with the text typed.
-  if (!listwin_run(w->device, line)) return;
+  if (!win_run_line(w->device, line.c_str(), WIN_REFUSAL_NOTICE)) return;
   // The line may have closed the window.
   if (!kit::dialog_exists(d) || win_record(d) != w) return;
   incell_set_editing(e, false);
@@ -296,7 +296,7 @@ view_window* watch_open(int number) {
     char line[48];
     snprintf(line, sizeof line, "wwatch win%d #`%d off", r->number, n);
     in_double_click = true;
-    listwin_run(r->device, line);
+    win_run_line(r->device, line, WIN_REFUSAL_NOTICE);
     in_double_click = false;
   };
   listwin_row_height(lv);

@@ -179,54 +179,8 @@ const cmd_action* win_off_to_end(int i, const cmd_action* actions) {
   return cmd_arg_end(i + 1) ? &actions[1] : nullptr;
 }
 
-// ---- frames of the windows whose contents come later ----
-
+// The busy callback of the windows that only go insensitive.
 void win_busy_insensitive(kit::dialog* d, int busy) { d->set_sensitive(!busy); }
-
-void win_frame_close(kit::dialog* d) {
-  gui_release_window(d);
-  win_record_free(win_record(d));
-  d->set_data(nullptr);
-  d->destroy();
-}
-
-view_window* win_frame_open(int kind, int device, int number, const char* resource,
-                            const std::string& title) {
-  if (number >= 0) {
-    if (view_window* w = win_find(kind, device, number)) {
-      w->dialog->raise();
-      return w;
-    }
-  } else {
-    number = win_next_number(device, kind);
-  }
-  kit::dialog* d = kit::dialog_load(resource);
-  view_window* w = win_record_new(kind, device, number);
-  if (!w) {
-    d->destroy();
-    return nullptr;
-  }
-  w->dialog = d;
-  for (kit::item* it : d->items()) {
-    if (it->kind() == kit::kind::list_view || it->kind() == kit::kind::canvas ||
-        it->kind() == kit::kind::text_view) {
-      w->item = it;
-      break;
-    }
-  }
-  w->busy = win_busy_insensitive;
-  w->close = win_frame_close;
-  win_take_font(w);
-  d->set_data(w);
-  d->set_title(title);
-  d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
-    if (n != kit::dialog_note::close_request) return;
-    if (view_window* r = win_record(dd)) r->close(dd);
-  };
-  gui_adopt_window(d);
-  d->open();
-  return w;
-}
 
 void win_close_matching(int kind, int device, int number) {
   bool found = false;

@@ -71,8 +71,12 @@ enum : uint32_t {
 // Core flags.
 enum : uint32_t {
   CF_ADDR4 = 0x8,
+  CF_FLOAT = 0x80,
   CF_ADDR6 = 0x200,
   CF_ADDR16 = 0x800,
+  CF_EXT4 = 0x01000000u,
+  CF_W24 = 0x04000000u,
+  CF_W16 = 0x10000000u,
   CF_BUILTIN = 0x04000008u,
 };
 

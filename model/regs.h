@@ -32,6 +32,8 @@ int dev_reg_write(int n, int group, int row, uint32_t* value);
 // 15 down to `lowest` were read); -1 the device lacks sp, ssh or ssl, or sp
 // cannot be read.
 constexpr int DEV_STACK_LEVELS = 16;
+// sp's bits: the level it points at, and the overflow and underflow marks.
+constexpr uint32_t DEV_SP_LEVEL = 0xf, DEV_SP_OVERFLOW = 0x10, DEV_SP_UNDERFLOW = 0x20;
 struct dev_stack_levels {
   uint32_t sp = 0;
   uint32_t ssh[DEV_STACK_LEVELS] = {}, ssl[DEV_STACK_LEVELS] = {};

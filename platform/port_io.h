@@ -6,7 +6,8 @@
 // then no board answers: the link finds no way to the ports and no driver.
 // The functions are bound when the program is linked rather than through a
 // table: the board link's handshakes make several port accesses for every
-// byte of a frame, and its transfer loops inline them.
+// byte of a frame, and its transfer loops inline them. The reset between
+// sessions is the one exception: it is rare, and registered by the install.
 #pragma once
 #include <cstdint>
 
@@ -73,5 +74,13 @@ int kdrv_control(int handle, uint32_t code, const uint8_t* in, uint32_t in_len, 
 // hardware has its chip already; an emulated board puts one behind the
 // converter.
 void port_attach_chip(int dev, const char* model, const port_block* blocks, int count);
+
+// The hardware behind the ports as at the program's start, for a process
+// that runs many sessions (tests): the hardware's installer registers its
+// reset (zelt::port_install_emulated registers the emulated hardware's);
+// with none registered there is nothing to reset. Unlike the functions
+// above, these are the platform's own (port_io.cpp).
+void port_set_reset(void (*reset)());
+void port_reset();
 
 }  // namespace plat

@@ -1,19 +1,20 @@
-// simulator-gui's menu dispatch: its own selector table (the profiler log,
-// the pin and address input forms, the history, its breakpoint dialog and
-// reset forms; no converter menu, no force commands) and the dispatcher
-// that every menu item and palette button issues.
+// simulator-gui's menus: its own selector table (the profiler log, the pin
+// and address input forms, the history, its breakpoint dialog and reset
+// forms; no converter menu, no force commands), which the shared
+// dispatcher reads.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/cmd.h"
 #include "core/fe.h"
 #include "core/session.h"
 #include "gui/cmdline.h"
 #include "gui/dialogs.h"
-#include "gui/dialogs_sim.h"
 #include "gui/gui.h"
 #include "gui/menu.h"
 #include "gui/view_window.h"
+#include "simgui/dialogs_sim.h"
 #include "simgui/sim_gui.h"
 
 namespace DSP_NS {
@@ -62,152 +63,118 @@ int sel_stop(int) {
   return 1;
 }
 
-int sel_unhandled(int) { return 0; }
-
-// What a selector does: a fixed line, a file chooser with its apply
-// callback, a dialog's show function, or a routine.
-struct sim_row {
-  const char* line;
-  int (*apply)(kit::file_chooser*, const char*);
-  int kind, open;
-  void (*show)();
-  int (*fn)(int);
-};
-
-constexpr sim_row L(const char* l) { return {l, nullptr, 0, 0, nullptr, nullptr}; }
-constexpr sim_row C(int kind, int open, int (*apply)(kit::file_chooser*, const char*)) {
-  return {nullptr, apply, kind, open, nullptr, nullptr};
-}
-constexpr sim_row D(void (*show)()) { return {nullptr, nullptr, 0, 0, show, nullptr}; }
-constexpr sim_row R(int (*fn)(int)) { return {nullptr, nullptr, 0, 0, nullptr, fn}; }
-
-const sim_row rows[SIM_SELECTORS] = {
-    /* 0 */ C(9, 1, gui_apply_path),
-    C(9, 1, gui_apply_path_add),
-    L("path -"),
-    D(dlg_load_coff_show),
-    C(5, 1, gui_apply_load),
-    C(0, 1, gui_apply_load_state),
-    R(gui_sel_save_coff),
-    R(gui_sel_save_omf),
-    C(0, 0, gui_apply_save_state),
-    D(sim_dlg_Input_Open_open),
-    /* 10 */ D(sim_dlg_Input_Pin_open),
-    D(sim_dlg_Input_Addr_open),
-    D(sim_dlg_Input_Close_open),
-    D(sim_dlg_Output_Open_open),
-    D(sim_dlg_Output_Close_open),
-    L("streams e"),
-    L("streams d"),
-    D(dlg_redir_stream_show),
-    D(dlg_redir_off_show),
-    C(4, 0, gui_apply_log_commands),
-    /* 20 */ C(3, 0, gui_apply_log_session),
-    C(3, 0, gui_apply_log_profile),
-    L("log v"),
-    D(dlg_log_close_show),
-    C(4, 1, gui_apply_macro),
-    R(gui_sel_about),
-    R(gui_sel_prefs),
-    R(gui_sel_quit),
-    L("display"),
-    D(dlg_disp_mem_show),
-    /* 30 */ D(dlg_disp_reg_show),
-    L("help stack"),
-    L("display v"),
-    L("display off"),
-    L("disassemble"),
-    D(dlg_disassemble_show),
-    L("history"),
-    D(dlg_list_file_show),
-    D(dlg_evaluate_show),
-    D(dlg_where_show),
-    /* 40 */ L("radix"),
-    L("device"),
-    L("path"),
-    L("input"),
-    L("output"),
-    L("redirect"),
-    L("streams"),
-    L("log"),
-    L("break"),
-    L("watch"),
-    /* 50 */ D(dlg_add_watch_show),
-    D(dlg_watch_off_show),
-    D(dlg_type_show),
-    L("more"),
-    L("more off"),
-    L("view r"),
-    L("view a"),
-    L("view s"),
-    D(dlg_change_reg_show),
-    D(dlg_change_mem_show),
-    /* 60 */ D(dlg_copy_mem_show),
-    D(dlg_set_def_radix_show),
-    D(dlg_set_radix_show),
-    D(dlg_set_device_show),
-    D(dlg_device_show),
-    R(sel_unhandled),
-    D(dlg_up_show),
-    D(dlg_down_show),
-    D(sim_dlg_Go_open),
-    D(sim_dlg_Step_open),
-    /* 70 */ D(sim_dlg_Trace_open),
-    D(sim_dlg_Next_open),
-    L("finish"),
-    D(sim_dlg_Until_open),
-    D(sim_dlg_Set_Break_open),
-    D(dlg_clear_break_show),
-    D(dlg_enable_break_show),
-    D(dlg_disable_break_show),
-    D(dlg_wait_show),
-    R(sel_stop),
-    /* 80 */ L("reset s"),
-    R(sel_unhandled),
-    D(sim_dlg_Reset_open),
-    R(sel_unhandled),
-    L("wasm"),
-    L("wsource"),
-    D(dlg_register_win_show),
-    D(dlg_memory_win_show),
-    L("wstack"),
-    L("wcalls"),
-    /* 90 */ C(7, 1, gui_apply_wlist),
-    D(dlg_watch_win_show),
-    L("winput"),
-    L("woutput"),
-    L("wbreakpoint"),
-    L("wcommand"),
-    L("wsession"),
-    R(gui_sel_tile),
-    R(gui_sel_cascade),
-    R(gui_sel_help),
-    /* 100 */ L("go"),
-    R(sel_stop),
-    L("step"),
-    L("next"),
-    L("finish"),
-    D(dlg_set_device_show),
-    R(gui_sel_repeat),
-    L("reset d"),
-};
-
 }  // namespace
 
-int gui_menu_dispatch_sim(kit::command* c) {
-  int sel = c ? c->number : -1;
-  if (sel < 0 || sel >= SIM_SELECTORS) return 0;
-  const sim_row& r = rows[sel];
-  if (r.line) {
-    gui_run_fixed(r.line);
-    return 1;
-  }
-  if (r.apply) return gui_file_chooser(r.apply, r.kind, r.open);
-  if (r.show) {
-    r.show();
-    return 1;
-  }
-  return r.fn ? r.fn(sel) : 0;
-}
+const menu_row sim_menu_rows[] = {
+    /* 0 */ menu_chooser(9, 1, gui_apply_path),
+    menu_chooser(9, 1, gui_apply_path_add),
+    menu_line("path -"),
+    menu_dialog(dlg_load_coff_show),
+    menu_chooser(5, 1, gui_apply_load),
+    menu_chooser(0, 1, gui_apply_load_state),
+    menu_routine(gui_sel_save_coff),
+    menu_routine(gui_sel_save_omf),
+    menu_chooser(0, 0, gui_apply_save_state),
+    menu_dialog(sim_dlg_Input_Open_open),
+    /* 10 */ menu_dialog(sim_dlg_Input_Pin_open),
+    menu_dialog(sim_dlg_Input_Addr_open),
+    menu_dialog(sim_dlg_Input_Close_open),
+    menu_dialog(sim_dlg_Output_Open_open),
+    menu_dialog(sim_dlg_Output_Close_open),
+    menu_line("streams e"),
+    menu_line("streams d"),
+    menu_dialog(dlg_redir_stream_show),
+    menu_dialog(dlg_redir_off_show),
+    menu_chooser(4, 0, gui_apply_log_commands),
+    /* 20 */ menu_chooser(3, 0, gui_apply_log_session),
+    menu_chooser(3, 0, gui_apply_log_profile),
+    menu_line("log v"),
+    menu_dialog(dlg_log_close_show),
+    menu_chooser(4, 1, gui_apply_macro),
+    menu_routine(gui_sel_about),
+    menu_routine(gui_sel_prefs),
+    menu_routine(gui_sel_quit),
+    menu_line("display"),
+    menu_dialog(dlg_disp_mem_show),
+    /* 30 */ menu_dialog(dlg_disp_reg_show),
+    menu_line("help stack"),
+    menu_line("display v"),
+    menu_line("display off"),
+    menu_line("disassemble"),
+    menu_dialog(dlg_disassemble_show),
+    menu_line("history"),
+    menu_dialog(dlg_list_file_show),
+    menu_dialog(dlg_evaluate_show),
+    menu_dialog(dlg_where_show),
+    /* 40 */ menu_line("radix"),
+    menu_line("device"),
+    menu_line("path"),
+    menu_line("input"),
+    menu_line("output"),
+    menu_line("redirect"),
+    menu_line("streams"),
+    menu_line("log"),
+    menu_line("break"),
+    menu_line("watch"),
+    /* 50 */ menu_dialog(dlg_add_watch_show),
+    menu_dialog(dlg_watch_off_show),
+    menu_dialog(dlg_type_show),
+    menu_line("more"),
+    menu_line("more off"),
+    menu_line("view r"),
+    menu_line("view a"),
+    menu_line("view s"),
+    menu_dialog(dlg_change_reg_show),
+    menu_dialog(dlg_change_mem_show),
+    /* 60 */ menu_dialog(dlg_copy_mem_show),
+    menu_dialog(dlg_set_def_radix_show),
+    menu_dialog(dlg_set_radix_show),
+    menu_dialog(dlg_set_device_show),
+    menu_dialog(dlg_device_show),
+    menu_none(),
+    menu_dialog(dlg_up_show),
+    menu_dialog(dlg_down_show),
+    menu_dialog(sim_dlg_Go_open),
+    menu_dialog(sim_dlg_Step_open),
+    /* 70 */ menu_dialog(sim_dlg_Trace_open),
+    menu_dialog(sim_dlg_Next_open),
+    menu_line("finish"),
+    menu_dialog(sim_dlg_Until_open),
+    menu_dialog(sim_dlg_Set_Break_open),
+    menu_dialog(dlg_clear_break_show),
+    menu_dialog(dlg_enable_break_show),
+    menu_dialog(dlg_disable_break_show),
+    menu_dialog(dlg_wait_show),
+    menu_routine(sel_stop),
+    /* 80 */ menu_line("reset s"),
+    menu_none(),
+    menu_dialog(sim_dlg_Reset_open),
+    menu_none(),
+    menu_line("wasm"),
+    menu_line("wsource"),
+    menu_dialog(dlg_register_win_show),
+    menu_dialog(dlg_memory_win_show),
+    menu_line("wstack"),
+    menu_line("wcalls"),
+    /* 90 */ menu_chooser(7, 1, gui_apply_wlist),
+    menu_dialog(dlg_watch_win_show),
+    menu_line("winput"),
+    menu_line("woutput"),
+    menu_line("wbreakpoint"),
+    menu_line("wcommand"),
+    menu_line("wsession"),
+    menu_routine(gui_sel_tile),
+    menu_routine(gui_sel_cascade),
+    menu_routine(gui_sel_help),
+    /* 100 */ menu_line("go"),
+    menu_routine(sel_stop),
+    menu_line("step"),
+    menu_line("next"),
+    menu_line("finish"),
+    menu_dialog(dlg_set_device_show),
+    menu_routine(gui_sel_repeat),
+    menu_line("reset d"),
+};
+static_assert(std::size(sim_menu_rows) == SIM_SELECTORS, "one row a selector");
 
 }  // namespace DSP_NS

@@ -1,9 +1,11 @@
 // simulator-gui's own parts: its start-up, the run driver's event in the
-// kit's loop, and its menu dispatch. Everything else of the program is the
-// GUI front end of gui/ in the simulator configuration.
+// kit's loop, and its menu selectors (its configuration table and dialogs
+// are simgui/ too). Everything else of the program is the GUI front end of
+// gui/ in the simulator configuration.
 #pragma once
 #include "core/config.h"
 #include "gui/kit/kit.h"
+#include "gui/menu.h"
 
 namespace DSP_NS {
 
@@ -21,13 +23,12 @@ int sim_main(int argc, char** argv);
 // bar, or null. 1.
 int sim_run_slice(kit::event* e);
 
-// The simulator's selectors, 0..SIM_SELECTORS-1 (null: no selector).
+// The simulator's selectors, 0..SIM_SELECTORS-1 (null: no selector), and
+// what each does (gui/menu.h): no row for the resets the simulator has not
+// (81, 83).
 constexpr int SIM_SELECTORS = 108;
 extern const char* const sim_selector_names[SIM_SELECTORS];
-// The dispatcher that every menu item and palette button issues: 1 when
-// handled, 0 for the resets the simulator has not (81, 83) and unknown
-// numbers.
-int gui_menu_dispatch_sim(kit::command* c);
+extern const menu_row sim_menu_rows[];
 // The profiler log item's chooser callback: "log p PATH"; 1 accepted.
 int gui_apply_log_profile(kit::file_chooser* c, const char* path);
 

@@ -61,7 +61,11 @@ void port_idle_ms(unsigned ms) {
 
 static bool installed = false;
 
-void port_install_emulated() { installed = true; }
+void port_install_emulated() {
+  installed = true;
+  // A program that runs many sessions puts this hardware back between them.
+  plat::port_set_reset(emu_reset);
+}
 
 }  // namespace zelt
 

@@ -16,7 +16,8 @@
 namespace zelt {
 
 // The link's ports and driver requests (platform/port_io.h) reach this
-// emulated hardware: the program installs it before it opens the link.
+// emulated hardware: the program installs it before it opens the link. Its
+// reset (emu_reset) becomes the ports' (plat::port_reset).
 void port_install_emulated();
 
 // Reads the environment settings once per call: the path, and the virtual

@@ -165,10 +165,7 @@ void plain_line(const char* line) {
 // Step 2 of printing: into the ring, markup converted unless raw.
 int store_line(const char* text, int raw) {
   if (!cur_state || !cur_state->ring) return 0;
-  ses_ring* rg = cur_state->ring;
-  rg->current = (rg->current + 1) % SES_RING_LINES;
-  rg->below++;
-  char* dst = rg->lines[rg->current];
+  char* dst = ses_ring_push(cur_state->ring);
   int n = 0;
   // Most lines carry no markup (no brace where the copy reads one): they
   // are copied as they are.
@@ -389,44 +386,14 @@ void fe_report_error(const char* text) {
 
 void fe_scroll(int lines) {
   if (!cur_state || !cur_state->ring) return;
-  ses_ring* rg = cur_state->ring;
-  int s = ses_rows();
   int row = scr_cur_row, col = scr_cur_col;
   fe_screen_hold();
-  if (lines > 0) {
-    int n = lines > rg->below ? rg->below : lines;
-    if (n > s) {
-      // Lines that would scroll out again at once are not drawn.
-      rg->below -= n - s;
-      n = s;
-    }
-    for (int i = 0; i < n; i++) {
-      scr_first = (scr_first + 1) % s;
-      rg->below--;
-      int idx = ((rg->current - rg->below) % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES;
-      scr_cur_row = s - 1;
-      scr_cur_col = 0;
-      fe_write_text(rg->lines[idx], 1);
-    }
-  } else if (lines < 0) {
-    int d = -lines;
-    int room = SES_RING_LINES - s - rg->below;
-    if (d > room) d = room;
-    if (d < 0) d = 0;
-    if (d > s) {
-      rg->below += d - s;
-      d = s;
-    }
-    for (int i = 0; i < d; i++) {
-      scr_first = (scr_first - 1 + s) % s;
-      rg->below++;
-      int idx = rg->current - rg->below - (s - 1);
-      idx = (idx % SES_RING_LINES + SES_RING_LINES) % SES_RING_LINES;
-      scr_cur_row = 0;
-      scr_cur_col = 0;
-      fe_write_text(rg->lines[idx], 1);
-    }
-  }
+  ses_ring_scroll(cur_state->ring, lines, ses_rows(), &scr_first,
+                  [](void*, int r, const char* text) {
+                    scr_cur_row = r;
+                    scr_cur_col = 0;
+                    fe_write_text(text, 1);
+                  }, nullptr);
   scr_cur_row = row;
   scr_cur_col = col;
   fe_screen_release();

@@ -10,9 +10,9 @@
 #include "core/lod.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
+#include "gui/menu.h"
 #include "model/devtype.h"
 #include "model/target.h"
-#include "zelt/emu_board.h"
 
 namespace DSP_NS {
 
@@ -54,7 +54,7 @@ const gui_config gui_cfg = {
     /*session_device_title*/ false,
     /*sim_breakpoints*/ false,
     /*timed_streams*/ false,
-    gui_selector_names, GUI_SELECTORS, gui_menu_dispatch,
+    gui_selector_names, GUI_SELECTORS, gui_menu_rows,
     /*break_words*/ "break al",
 };
 
@@ -94,10 +94,6 @@ void gui_cfg_quit() {
   tgt_close_link();
   lod_blocks_clear();
 }
-
-// The core's reset closed the link; the emulated hardware starts afresh,
-// its chips halted in debug mode.
-void gui_cfg_reset() { zelt::emu_reset(); }
 
 bool gui_cfg_profiling() { return false; }
 

@@ -68,7 +68,6 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
   }
   // Numbers are read and written in the C locale whatever Qt set.
   std::setlocale(LC_NUMERIC, "C");
-  a.program = program;
   std::string res = opt.resource_path ? opt.resource_path
                                       : program_dir() + "/" + program + ".vr";
   a.res = resources::load(res);
@@ -165,8 +164,6 @@ void shutdown() {
   a.time_scale = 1.0;
   a.platform = platform_mdi;
 }
-
-const std::string& program_name() { return app().program; }
 
 std::string program_dir() {
   std::error_code ec;
@@ -314,13 +311,6 @@ placement screen_area(int x, int y) {
   return p;
 }
 
-dialog* active_window() {
-  QWidget* w = QApplication::activeWindow();
-  for (dialog* d : app().windows)
-    if (d->frame() && (d->frame() == w || d->frame()->window() == w)) return d;
-  return nullptr;
-}
-
 void register_dialog_class(const std::string& name, dialog_factory f) {
   app().classes[name] = std::move(f);
 }
@@ -344,7 +334,6 @@ command* command_find(const std::string& name) {
   auto it = app().commands.find(name);
   return it == app().commands.end() ? nullptr : it->second.get();
 }
-void commands_clear() { app().commands.clear(); }
 int command_issue(const std::string& name) {
   command* c = command_find(name);
   if (!c || !c->issue) return -1;

@@ -213,10 +213,6 @@ void file_chooser::add_filter(const std::string& name) {
 void file_chooser::set_dir(const std::string& dir) {
   static_cast<QFileDialog*>(widget())->setDirectory(qs(dir));
 }
-std::string file_chooser::dir() const {
-  return ss(static_cast<QFileDialog*>(widget())->directory().absolutePath());
-}
-
 bool file_chooser::choose(const std::string& path) {
   bool ok = true;
   if (on_choose) {
@@ -239,9 +235,6 @@ font_chooser* font_chooser_new(dialog* owner) {
 
 void font_chooser::set_font(const font& f) {
   static_cast<QFontDialog*>(widget())->setCurrentFont(qfont_of(f));
-}
-font font_chooser::get_font() const {
-  return font_of(static_cast<QFontDialog*>(widget())->currentFont());
 }
 void font_chooser::choose(const font& f) {
   if (on_choose) {

@@ -5,6 +5,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -283,8 +284,14 @@ void dialog::destroy() {
   }
 }
 
+static void park_keyboard(QWidget* going, QWidget* frame);
+static void unpark_keyboard(QWidget* frame);
+
 void dialog::set_sensitive(bool on) {
-  if (widget_) widget_->setEnabled(on);
+  if (!widget_) return;
+  if (!on && sub_) park_keyboard(widget_, sub_);
+  widget_->setEnabled(on);
+  if (on && sub_) unpark_keyboard(sub_);
 }
 bool dialog::sensitive() const { return widget_ && widget_->isEnabled(); }
 
@@ -361,13 +368,6 @@ void dialog::set_placement(const placement& p) {
 void dialog::resize(int w, int h) {
   if (widget_) widget_->setProperty("kit_sized", true);
   if (frame()) frame()->resize(std::max(1, w), std::max(1, h));
-}
-void dialog::set_min_size(int w, int h) {
-  if (widget_) widget_->setMinimumSize(w, h);
-}
-void dialog::fit() {
-  if (widget_) widget_->adjustSize();
-  if (sub_) sub_->adjustSize();
 }
 int dialog::grow_height(int dh) {
   QWidget* f = frame();
@@ -447,13 +447,75 @@ std::string item::path() const {
   return p;
 }
 
+// The area's windows bottom to top, and the same order put back (the
+// windows gone since left out).
+static stacking_snapshot stacking_of(QMdiArea* a) {
+  stacking_snapshot v;
+  for (QMdiSubWindow* s : a->subWindowList(QMdiArea::StackingOrder)) v.push_back(s);
+  return v;
+}
+static void put_back(QMdiArea* a, const stacking_snapshot& before) {
+  QList<QMdiSubWindow*> now = a->subWindowList(QMdiArea::StackingOrder), kept, moved;
+  for (QMdiSubWindow* s : before)
+    if (s && now.contains(s)) kept.push_back(s);
+  for (QMdiSubWindow* s : now)
+    if (kept.contains(s)) moved.push_back(s);
+  if (moved != kept)
+    for (QMdiSubWindow* s : kept) s->raise();
+}
+
+// The area's own handling of a change, then the windows put back in the
+// order they had.
+template <class F> static bool keeping_stacking(QMdiArea* a, F&& handle) {
+  stacking_snapshot before = stacking_of(a);
+  bool taken = handle();
+  put_back(a, before);
+  return taken;
+}
+
+// A widget of the main window, or of a window in its document area, going
+// insensitive with the keyboard would lose it: Qt clears it, or hands it
+// to the next widget of the main window's chain, often a window of the
+// area (their frames stay sensitive), which the area then activates and
+// brings to the front; and a main window activated with the keyboard
+// nowhere gives it to its first widget. The keyboard waits on the main
+// window itself instead, and comes back when the widget (frame: it or the
+// document frame around it) is sensitive again, unless it went elsewhere
+// meanwhile. The stacking stays as it was.
+static void park_keyboard(QWidget* going, QWidget* frame) {
+  if (!going->isEnabled()) return;
+  QWidget* top = frame->window();
+  QWidget* f = top->focusWidget();  // the window's own, active or not
+  if (!f || f == top || !(f == frame || frame->isAncestorOf(f))) return;
+  if (!top->findChild<QMdiArea*>()) return;  // a dialog's chain stays its own
+  app().parked_focus = f;
+  top->setFocus(Qt::OtherFocusReason);
+}
+
+static void unpark_keyboard(QWidget* frame) {
+  QWidget* f = app().parked_focus;
+  if (!f || !(f == frame || frame->isAncestorOf(f))) return;
+  app().parked_focus = nullptr;
+  QWidget* top = frame->window();
+  if (top->focusWidget() != top || !f->isEnabled() || !f->isVisible()) return;
+  if (auto* area = top->findChild<QMdiArea*>())
+    keeping_stacking(area, [f] {
+      f->setFocus(Qt::OtherFocusReason);
+      return true;
+    });
+  else
+    f->setFocus(Qt::OtherFocusReason);
+}
+
 void item::set_enabled(bool on) {
   if (kind_ == kit::kind::menu_item) {
     if (QAction* a = menu_item_action(static_cast<menu_item*>(this))) a->setEnabled(on);
   } else if (kind_ == kit::kind::menu) {
     static_cast<QMenu*>(w_)->menuAction()->setEnabled(on);
   } else if (w_) {
+    if (!on) park_keyboard(w_, w_);
     w_->setEnabled(on);
+    if (on) unpark_keyboard(w_);
   }
 }
 
@@ -466,13 +528,6 @@ bool item::enabled() const {
   return w_ && w_->isEnabled();
 }
 
-void item::set_visible(bool on) {
-  if (kind_ == kit::kind::menu_item) {
-    if (QAction* a = menu_item_action(static_cast<menu_item*>(this))) a->setVisible(on);
-  } else if (w_) {
-    w_->setVisible(on);
-  }
-}
 bool item::visible() const { return w_ ? !w_->isHidden() : true; }
 void item::focus() {
   if (w_) w_->setFocus(Qt::OtherFocusReason);
@@ -581,11 +636,8 @@ int field::int_value() const {
   return ok ? v : 0;
 }
 void field::set_int(int v) { le(this)->setText(QString::number(v)); }
-int field::max_length() const { return le(this)->maxLength(); }
-void field::set_read_only(bool on) { le(this)->setReadOnly(on); }
 int field::cursor() const { return le(this)->cursorPosition(); }
 void field::set_cursor(int pos) { le(this)->setCursorPosition(pos); }
-int field::selection_start() const { return le(this)->selectionStart(); }
 int field::selection_end() const {
   QLineEdit* l = le(this);
   return l->hasSelectedText() ? l->selectionEnd() : l->cursorPosition();
@@ -646,7 +698,6 @@ toggle* choice::toggle_named(const std::string& name) const {
 
 // button
 std::string button::text() const { return ss(ab(this)->text()); }
-void button::set_text(const std::string& t) { ab(this)->setText(qs(t)); }
 bool button::activate() {
   if (!alive() || !enabled()) return false;
   call_hook(on_activate, this);
@@ -682,7 +733,6 @@ style text_view::style_at(int pos) const {
   s.bold = f.fontWeight() >= QFont::Bold;
   return s;
 }
-int text_view::length() const { return te(this)->document()->characterCount() - 1; }
 void text_view::set_cursor_end() {
   QTextCursor c = te(this)->textCursor();
   c.movePosition(QTextCursor::End);
@@ -759,9 +809,6 @@ QSize row_delegate::sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i
 static list_widget* lw(const item* i) { return static_cast<list_widget*>(i->widget()); }
 void list::clear() { lw(this)->clear(); }
 void list::append(const std::string& t) { lw(this)->addItem(qs(t)); }
-void list::remove(int row) {
-  if (row >= 0 && row < count()) delete lw(this)->takeItem(row);
-}
 int list::count() const { return lw(this)->count(); }
 std::string list::text(int row) const {
   QListWidgetItem* i = lw(this)->item(row);
@@ -802,11 +849,6 @@ void list::clear_selection() { lw(this)->clearSelection(); }
 void list::set_row_height(int h) {
   static_cast<row_delegate*>(lw(this)->itemDelegate())->h_ = std::max(1, h);
   lw(this)->doItemsLayout();
-}
-int list::row_height() const {
-  int h = static_cast<row_delegate*>(lw(this)->itemDelegate())->h_;
-  if (h > 0) return h;
-  return lw(this)->count() ? lw(this)->sizeHintForRow(0) : QFontMetrics(lw(this)->font()).height();
 }
 void list::user_click(int row) {
   QListWidgetItem* i = lw(this)->item(row);
@@ -920,6 +962,7 @@ void doc_area::adopt(dialog* d) {
   QVariant res_size = d->widget_->property("kit_resource_size");
   drop_frame_filter(d->widget_);
   QMdiSubWindow* s = mdi(this)->addSubWindow(d->widget_);
+  static_cast<doc_area_widget*>(w_)->watch(s);
   s->setAttribute(Qt::WA_DeleteOnClose, false);
   if (res_size.isValid()) {
     QSize inner = res_size.toSize();
@@ -942,6 +985,57 @@ void doc_area::release(dialog* d) {
   s->deleteLater();
   kit_internal::set_frame_filter(d, d->widget_);
 }
+// The main window or the program gaining or losing the keyboard.
+static bool activation_change(const QEvent* e) {
+  switch (e->type()) {
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::ApplicationActivate:
+    case QEvent::ApplicationDeactivate:
+    case QEvent::ApplicationStateChange:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void doc_area_widget::watch(QMdiSubWindow* s) {
+  // After the area's own handling, which raises the window whose state
+  // changed: the window that was active goes inactive, then this one
+  // becomes the active one.
+  connect(s, &QMdiSubWindow::windowStateChanged, this,
+          [this](Qt::WindowStates, Qt::WindowStates now) {
+            if (restoring_.isEmpty()) return;
+            put_back(this, restoring_);
+            if (now & Qt::WindowActive) restoring_.clear();
+          });
+}
+
+bool doc_area_widget::event(QEvent* e) {
+  if (!activation_change(e)) return QMdiArea::event(e);
+  return keeping_stacking(this, [&] { return QMdiArea::event(e); });
+}
+
+bool doc_area_widget::eventFilter(QObject* o, QEvent* e) {
+  // The main window, active again, gives the keyboard back to a widget of
+  // one of the windows, which the area then activates at once: that moves
+  // no window. A click or the user moving the keyboard does.
+  if (e->type() == QEvent::FocusIn || e->type() == QEvent::MouseButtonPress) {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (w && isAncestorOf(w)) {
+      if (e->type() == QEvent::FocusIn &&
+          static_cast<QFocusEvent*>(e)->reason() == Qt::ActiveWindowFocusReason) {
+        restoring_ = stacking_of(this);
+        QTimer::singleShot(0, this, [this] { restoring_.clear(); });
+      } else {
+        restoring_.clear();
+      }
+    }
+  }
+  if (!activation_change(e)) return QMdiArea::eventFilter(o, e);
+  return keeping_stacking(this, [&] { return QMdiArea::eventFilter(o, e); });
+}
+
 void doc_area::tile() { mdi(this)->tileSubWindows(); }
 void doc_area::cascade() { mdi(this)->cascadeSubWindows(); }
 void doc_area::layout() { mdi(this)->update(); }
@@ -1011,8 +1105,6 @@ bool menu_item::activate() {
   act_->trigger();
   return true;
 }
-menu* menu_item::parent_menu() const { return dynamic_cast<menu*>(parent_); }
-
 std::string menu::title() const {
   QString t = static_cast<QMenu*>(w_)->title();
   t.remove(QRegularExpression("&(?!&)"));
@@ -1459,7 +1551,7 @@ item* dialog_builder::build_item(const resources::node& c, kind k, item* parent,
       break;
     }
     case kind::doc_area: {
-      auto* a = new QMdiArea;
+      auto* a = new doc_area_widget;
       a->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       a->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
       it = new doc_area;

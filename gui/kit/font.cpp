@@ -49,7 +49,6 @@ font::impl::impl(const QFont& f) : qfont(f) {
   if (fixed) qfont.setLetterSpacing(QFont::AbsoluteSpacing, cw - adv);
   QFontMetrics fm(qfont);
   lh = std::max(1, fm.height());
-  asc = std::max(1, fm.ascent());
 }
 
 QFont qfont_of(const font& f) { return f ? f.get()->qfont : QApplication::font(); }
@@ -111,8 +110,6 @@ std::string font::description() const {
 
 int font::char_width() const { return impl_ ? impl_->cw : font::system().char_width(); }
 int font::line_height() const { return impl_ ? impl_->lh : font::system().line_height(); }
-int font::ascent() const { return impl_ ? impl_->asc : font::system().ascent(); }
-
 int font::text_width(const std::string& text) const {
   QFontMetrics fm(qfont_of(*this));
   return fm.horizontalAdvance(qs(text));

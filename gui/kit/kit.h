@@ -62,7 +62,6 @@ void quit(int status = 0);
 // closes the preference store. start() may follow again (tests).
 void shutdown();
 
-const std::string& program_name();
 std::string program_dir();  // folder of the running program
 std::string current_dir();  // the process's working folder
 
@@ -160,7 +159,6 @@ class font {
   int size() const;          // points, rounded
   int char_width() const;    // width of one character of a fixed font
   int line_height() const;
-  int ascent() const;
   int text_width(const std::string& text) const;
 
   struct impl;
@@ -251,6 +249,9 @@ class dialog : public object {
   bool is_open() const;
   void raise();  // brings it to the front and shows it
   void destroy();  // deferred; see the lifetime rules at the top
+  // A window of a document area that goes insensitive with the keyboard
+  // leaves it on the main window and takes it back when sensitive again
+  // (so do the main window's items); no other window comes forward.
   void set_sensitive(bool on);
   bool sensitive() const;
   // Input-modal: while open, user input goes to it only; the loop and
@@ -269,8 +270,6 @@ class dialog : public object {
   placement get_placement() const;
   void set_placement(const placement& p);
   void resize(int w, int h);  // outer size in pixels
-  void set_min_size(int w, int h);
-  void fit();  // natural size of its items
   int width() const;
   int height() const;
   // The smallest outer size its items allow.
@@ -344,7 +343,6 @@ bool dialog_exists(const dialog* d);  // not destroyed (a pointer may be stale)
 // destroyed (0 for none), and the number the next one gets.
 uint64_t dialog_serial(const dialog* d);
 uint64_t dialog_serial_next();
-dialog* active_window();
 
 // ------------------------------------------------------------------ items
 
@@ -375,7 +373,6 @@ class item : public object {
 
   void set_enabled(bool on);
   bool enabled() const;
-  void set_visible(bool on);
   bool visible() const;
   void focus();
   font get_font() const;
@@ -430,11 +427,8 @@ class field : public item {
   void set_text(const std::string& t);
   int int_value() const;  // 0 when the text is not a number
   void set_int(int v);
-  int max_length() const;
-  void set_read_only(bool on);
   int cursor() const;
   void set_cursor(int pos);
-  int selection_start() const;  // -1 without a selection
   int selection_end() const;    // the cursor without a selection
   void select_all();
   // Tests: type text as keys (each key notified), then Return or Escape.
@@ -473,7 +467,6 @@ class button : public item {
  public:
   kit::role role() const { return role_; }
   std::string text() const;
-  void set_text(const std::string& t);
   // As a click: the activate handler, the command of its name (palette
   // buttons), then the role protocol. Refused (false) when disabled.
   bool activate();
@@ -497,7 +490,6 @@ class text_view : public item {
   void append(const std::string& t);  // plain, at the end
   std::string text() const;
   style style_at(int pos) const;  // of the character at pos
-  int length() const;  // characters
   void set_cursor_end();
   void scroll_to_top();
   void set_read_only(bool on);
@@ -534,7 +526,6 @@ class list : public item {
   bool multiple() const { return kind_ == kit::kind::multi_list; }
   void clear();
   void append(const std::string& t);
-  void remove(int row);
   int count() const;
   std::string text(int row) const;  // "" out of range
   void set_text(int row, const std::string& t);
@@ -545,7 +536,6 @@ class list : public item {
   bool select_text(const std::string& t);  // first row with that text
   void clear_selection();
   void set_row_height(int h);
-  int row_height() const;
   // Tests: clicks and double-clicks a row as the user would.
   void user_click(int row);
   std::function<void(list*)> on_select;  // the selection changed
@@ -691,6 +681,8 @@ class canvas : public item {
 };
 
 // The main window's document area: windows adopted here live inside it.
+// The main window or the program gaining or losing the keyboard moves none
+// of them.
 class doc_area : public item {
  public:
   void adopt(dialog* d);
@@ -722,7 +714,6 @@ class menu_item : public item {
   // The key letter its title shows, in lower case; 0 for none.
   char key() const;
   bool activate();  // as a user's choice; false when disabled or no command
-  menu* parent_menu() const;
 
  private:
   friend struct dialog_builder;
@@ -770,7 +761,6 @@ struct command {
 };
 void command_add(const std::string& name, int number, std::function<int(command*)> issue);
 command* command_find(const std::string& name);
-void commands_clear();
 // Issues the command of that name; -1 when there is none.
 int command_issue(const std::string& name);
 
@@ -836,7 +826,6 @@ class file_chooser : public dialog {
   void add_filter(const std::string& name);
   const std::vector<std::string>& filters() const { return filters_; }
   void set_dir(const std::string& dir);
-  std::string dir() const;
   std::function<bool(file_chooser*, const std::string& path)> on_choose;
   // Tests and the responder: offers a path as the user's choice; returns
   // what on_choose said (true without a hook) and closes when accepted.
@@ -854,7 +843,6 @@ file_chooser* file_chooser_new(file_chooser::mode m);
 class font_chooser : public dialog {
  public:
   void set_font(const font& f);
-  font get_font() const;
   std::function<void(font_chooser*, const font&)> on_choose;
   void choose(const font& f);  // as the user's choice
 
@@ -876,7 +864,6 @@ class pref_record {
   bool get_text(const std::string& key, std::string* out) const;
   void set_int(const std::string& key, int v);
   void set_text(const std::string& key, const std::string& v);
-  void remove(const std::string& key);  // a field, record or array
   // A record or array under this one; null when absent and not create.
   pref_record* record(const std::string& key, bool create);
   pref_array* array(const std::string& key, bool create);
@@ -913,7 +900,6 @@ class pref_array {
 };
 pref_record* prefs_root();
 void prefs_flush();  // writes the store to its file
-std::string prefs_path();
 
 // ------------------------------------------------------------ test support
 

@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <map>
@@ -44,7 +45,7 @@ const resources::node* res_find_item(const resources::node& dlg, const std::stri
 
 struct font::impl {
   QFont qfont;
-  int cw = 1, lh = 1, asc = 1;
+  int cw = 1, lh = 1;
   explicit impl(const QFont& f);
 };
 QFont qfont_of(const font& f);
@@ -63,7 +64,6 @@ struct event_rec : event {
 struct app_state {
   QApplication* qapp = nullptr;
   int* argc = nullptr;
-  std::string program;
   std::unique_ptr<resources> res;
   QSettings* settings = nullptr;
   std::unique_ptr<pref_record> root_pref;
@@ -85,6 +85,10 @@ struct app_state {
   std::map<std::string, std::unique_ptr<command>> commands;
   responder resp;
   std::vector<modal_record> log;
+  // The keyboard of a widget of the main window or of a window in its
+  // document area that went insensitive: it waits on the main window
+  // until that widget is sensitive again.
+  QPointer<QWidget> parked_focus;
   notice_width_rule notice_rule;
 };
 app_state& app();

@@ -29,8 +29,6 @@ bool has_group(const std::string& prefix) {
   return any;
 }
 
-void remove_key(const std::string& key) { store().remove(qs(key)); }
-
 // The store says only that its write failed: the folder, the file and a
 // trial write beside it tell why.
 std::string write_failure(const std::string& file) {
@@ -82,8 +80,6 @@ void pref_record::set_int(const std::string& key, int v) { store().setValue(qs(p
 void pref_record::set_text(const std::string& key, const std::string& v) {
   store().setValue(qs(prefix_ + key), qs(v));
 }
-
-void pref_record::remove(const std::string& key) { remove_key(prefix_ + key); }
 
 pref_record* pref_record::record(const std::string& key, bool create) {
   std::string p = prefix_ + key + "/";
@@ -185,7 +181,5 @@ void prefs_flush() {
   if (s.status() != QSettings::NoError)
     throw KIT_ERROR("cannot write " + app().prefs_file + ": " + write_failure(app().prefs_file));
 }
-
-std::string prefs_path() { return app().prefs_file; }
 
 }  // namespace kit

@@ -3,6 +3,9 @@
 #include <QAbstractTableModel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QStaticText>
 #include <QStyledItemDelegate>
@@ -28,6 +31,28 @@ class frame_filter : public QObject {
 
  private:
   dialog* d_;
+};
+
+// The main window's document area. Qt's area brings a window to the front
+// whenever it activates it or ends its activation, also when the main
+// window or the program gains or loses the keyboard (a notice comes and
+// goes, the user turns to another program and back) and when the main
+// window gives the keyboard back to the window that had it. Here the
+// active window is the one with the keyboard, which need not be the front
+// one: those changes leave the stacking as it was.
+using stacking_snapshot = QList<QPointer<QMdiSubWindow>>;
+class doc_area_widget : public QMdiArea {
+ public:
+  void watch(QMdiSubWindow* s);  // a window it has just taken
+
+ protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  // The stacking before the main window gave the keyboard back to one of
+  // the windows, until that window's activation.
+  stacking_snapshot restoring_;
 };
 
 class field_edit : public QLineEdit {

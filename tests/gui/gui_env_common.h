@@ -28,6 +28,7 @@
 #include "core/editor.h"
 #include "core/fe.h"
 #include "core/session.h"
+#include "focus_probe.h"
 #include "gui/cmdline.h"
 #include "gui/gui.h"
 #include "gui/kit/kit.h"
@@ -281,6 +282,51 @@ class gui_env_test : public ::testing::Test {
     ASSERT_NE(*in, nullptr);
     EXPECT_EQ((*out)->title(), "Dv00 Output");
     EXPECT_EQ((*in)->title(), "Dv00 Input");
+  }
+
+  // The main window's windows by title, bottom to top.
+  static std::vector<std::string> stacking() {
+    std::vector<std::string> v;
+    for (kit::dialog* d : gui_main_dialog()->get<kit::doc_area>("Main_View")->stacking())
+      v.push_back(d->title());
+    return v;
+  }
+
+  // A command that keeps the program busy, and where the user has the
+  // keyboard when it starts.
+  struct busy_command {
+    const char* what;
+    kit::item* keyboard;
+    std::function<void()> run;
+  };
+  // Runs each command from the windows stacked as chosen (titles, bottom
+  // to top): afterwards, and once the main window lost and regained the
+  // keyboard (as around a notice, or when the user turns to another
+  // program and back), they are stacked so still, the keyboard is where it
+  // was and the Command window is the active one.
+  void expect_stacking_kept(const std::vector<std::string>& chosen,
+                            const std::vector<busy_command>& commands) {
+    kit::dialog* main = gui_main_dialog();
+    auto* area = main->get<kit::doc_area>("Main_View");
+    for (const busy_command& c : commands) {
+      // As the user left them (again, should a command before have moved
+      // them); a command gives the keyboard back to the command line.
+      std::vector<kit::dialog*> order;
+      for (const std::string& t : chosen)
+        for (kit::dialog* d : area->adopted())
+          if (d->title() == t) order.push_back(d);
+      area->restack(order);
+      type("radix h");
+      c.keyboard->focus();
+      focus_probe::away_and_back(main);
+      c.run();
+      kit::process_events();
+      EXPECT_EQ(stacking(), chosen) << c.what;
+      focus_probe::away_and_back(main);
+      EXPECT_EQ(stacking(), chosen) << c.what << ", the main window active again";
+      EXPECT_TRUE(focus_probe::keyboard_on(c.keyboard)) << c.what;
+      EXPECT_EQ(area->active(), window(WIN_COMMAND)) << c.what;
+    }
   }
 
   int status_ = -1;

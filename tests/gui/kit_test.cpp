@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "focus_probe_impl.h"
 #include "kit_env.h"
 
 using kit_test::env;
@@ -563,6 +564,58 @@ TEST_F(env, Windows_live_in_the_document_area) {
   ASSERT_EQ(w.size(), 4u);
   EXPECT_EQ(w[0], kit::root_window());
   EXPECT_EQ(w[1], m);
+}
+
+// A window of the area that goes insensitive with the keyboard: Qt would
+// clear the keyboard, and the main window, active again (after a notice, or
+// when the user comes back from another program), would give it or the
+// area's activation to the first window of the area, which the area then
+// brings to the front. The keyboard waits on the main window instead and
+// comes back to the field when its window is sensitive again; no window
+// moves.
+TEST_F(env, Windows_keep_their_stacking_while_one_is_insensitive) {
+  kit::dialog* m = kit::dialog_load("Desk");
+  auto* area = m->get<kit::doc_area>("Desk_View");
+  m->open();
+  kit::dialog* first = kit::dialog_load("Board");
+  kit::dialog* typed_in = kit::dialog_load("Grid");
+  kit::dialog* front = kit::dialog_load("Grid");
+  typed_in->set_title("typed in");
+  front->set_title("front");
+  for (kit::dialog* d : {first, typed_in, front}) {
+    area->adopt(d);
+    d->open();
+  }
+  auto stacking = [&] {
+    std::vector<std::string> v;
+    for (kit::dialog* d : area->stacking()) v.push_back(d->title());
+    return v;
+  };
+  focus_probe::away_and_back(m);
+  // The window in front of the first one, the keyboard in a field of a
+  // window behind both, as the program leaves it after a command.
+  first->raise();
+  front->raise();
+  auto* field = typed_in->get<kit::field>("Scroll_To");
+  std::vector<kit::dialog*> order = area->stacking();
+  field->focus();
+  area->restack(order);
+  const std::vector<std::string> chosen{"typed in", "Board", "front"};
+  ASSERT_EQ(stacking(), chosen);
+  ASSERT_TRUE(focus_probe::keyboard_on(field));
+
+  typed_in->set_sensitive(false);
+  kit::process_events();
+  focus_probe::away_and_back(m);
+  EXPECT_EQ(stacking(), chosen);
+  typed_in->set_sensitive(true);
+  kit::process_events();
+  EXPECT_EQ(stacking(), chosen);
+  EXPECT_TRUE(focus_probe::keyboard_on(field));
+  EXPECT_EQ(area->active(), typed_in);
+  focus_probe::away_and_back(m);
+  EXPECT_EQ(stacking(), chosen);
+  EXPECT_TRUE(focus_probe::keyboard_on(field));
 }
 
 TEST_F(env, Placing_keeps_a_given_size_and_notices_follow_the_width_rule) {

@@ -3,6 +3,7 @@
 // type lists by the device type's core flags, and the list dialogs that
 // disable, enable and clear the chosen breakpoints.
 #include "core/cmd.h"
+#include "core/cmd_args.h"
 #include "dlg_env.h"
 
 namespace gui_test {
@@ -356,6 +357,38 @@ TEST_F(GuiBreakDialogs, TypeListsFollowTheCoreFlags) {
     EXPECT_EQ(rows("Set_HW_Break"), c.hw);
     EXPECT_EQ(rows("Set_HW_Break_k83"), c.k83);
     EXPECT_EQ(rows("Set_SW_Break"), c.sw);
+  }
+}
+
+// The dialogs offer what the break command takes, whatever the core flags:
+// the hardware entry's dialog the parser's kinds, the software dialog its
+// conditions. Flags that combine two ports' bits show the order the parser
+// tests them in (float before the two-address bit, the newer port before it).
+TEST_F(GuiBreakDialogs, DialogsOfferWhatTheBreakCommandTakes) {
+  start();
+  for (uint32_t flags : {0x04000008u, 0x10000000u, 0x11000000u, 0x80u, 0x200u, 0x14000000u,
+                         0x280u, 0x10000200u, 0x14000080u, 0x01000200u}) {
+    SCOPED_TRACE(flags);
+    std::vector<std::string> hw, sw, offered_hw, offered_sw;
+    const kw_table& kinds = kw_hwbp_types_for(flags);
+    const kw_table& conds = kw_conditions_for(flags);
+    hw.assign(kinds.words, kinds.words + kinds.count);
+    sw.assign(conds.words, conds.words + conds.count);
+    auto offered = [](std::vector<std::string>* v) {
+      kit::dialog* d = shown("Set_SW_Break");
+      if (!d) d = shown("Set_HW_Break");
+      if (!d) d = shown("Set_HW_Break_k83");
+      ASSERT_NE(d, nullptr);
+      auto* l = d->get<kit::list>("Type/Bp_Type");
+      for (int i = 0; i < l->count(); i++) v->push_back(l->text(i));
+      press(d, "Cancel");
+    };
+    with_core_flags(flags, [] { kit::command_issue("M_Exec_Break_HW"); });
+    offered(&offered_hw);
+    with_core_flags(flags, [] { kit::command_issue("M_Exec_Break_SW"); });
+    offered(&offered_sw);
+    EXPECT_EQ(offered_hw, hw);
+    EXPECT_EQ(offered_sw, sw);
   }
 }
 

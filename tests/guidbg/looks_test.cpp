@@ -44,12 +44,6 @@ class GuiLooks : public GuiDataTest {
                                          << vw << "x" << vh;
   }
 
-  // The stacking of the main window's windows by title, bottom to top.
-  std::vector<std::string> stacking() {
-    std::vector<std::string> v;
-    for (kit::dialog* d : area()->stacking()) v.push_back(d->title());
-    return v;
-  }
   // Whether window a is in front of window b.
   bool in_front(const std::string& a, const std::string& b) {
     auto s = stacking();
@@ -238,6 +232,62 @@ TEST_F(GuiLooks, ACommandKeepsTheStackingTheUserChose) {
   after.pop_back();
   EXPECT_EQ(after, before);
   EXPECT_EQ(area()->active(), window(WIN_COMMAND));
+}
+
+// Whatever a command does while it keeps the program busy (a run until the
+// target stops, a notice, the main window losing and regaining the
+// keyboard, as around a notice or when the user turns to another program
+// and back), the windows stay as the user stacked them and the keyboard
+// comes back where it was: the command line, or the palette button the
+// user had moved it to. Typed (a plain command, a run), from the palette
+// and from a dialog.
+TEST_F(GuiLooks, BusyCommandsKeepTheStackingAndGiveTheKeyboardBack) {
+  start();
+  load("loop");
+  type("change pc $40");
+  type("wregister");
+  type("wwatch r0");
+  // The user brings the Session window forward, then the Register window
+  // in front of it.
+  window(WIN_SESSION)->raise();
+  window(WIN_REGISTER, 0, 1)->raise();
+  const std::vector<std::string> chosen{"Command", "Dv00 Watch Win1", "Session",
+                                        "Dv00 Register Win1 core"};
+  ASSERT_EQ(stacking(), chosen);
+  auto stopped = [&] { return until([] { return !dbg_state_table[0]->running; }); };
+  kit::item* line = gui_command_line();
+  kit::item* step_button =
+      gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button("Palette_Step");
+  expect_stacking_kept(
+      chosen, {{"display typed", line, [&] { type("display"); }},
+               {"step typed", line, [&] { go_to_stop("step"); }},
+               {"a notice", line, [&] { type("load nosuch"); }},
+               {"Step on the palette", line,
+                [&] {
+                  kit::command_issue("Palette_Step");
+                  EXPECT_TRUE(stopped());
+                }},
+               {"Step on the palette, which has the keyboard", step_button,
+                [&] {
+                  kit::command_issue("Palette_Step");
+                  EXPECT_TRUE(stopped());
+                }},
+               {"Ok in the Step dialog", line,
+                [&] {
+                  kit::command_issue("M_Exec_Step");
+                  kit::dialog* d = shown("Step_ZELT");
+                  ASSERT_NE(d, nullptr);
+                  press(d, "Ok");
+                  EXPECT_TRUE(stopped());
+                }},
+               {"a notice while go runs, then Stop", line, [&] {
+                  type("go");
+                  ASSERT_TRUE(dbg_state_table[0]->running);
+                  fe_report_error("While the target runs");
+                  focus_probe::away_and_back(gui_main_dialog());
+                  kit::command_issue("Palette_Stop");
+                  EXPECT_TRUE(stopped());
+                }}});
 }
 
 // The default layout: the Session window at the top, the Command window

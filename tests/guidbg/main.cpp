@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "sim/chip/sim_chip.h"
-#include "zelt/debug_port.h"
-#include "zelt/port.h"
+#include "sim/chip/emu_setup.h"
 
 namespace {
 // The headless platform says so for every window it cannot raise or size:
@@ -28,10 +26,7 @@ int main(int argc, char** argv) {
   char rt[] = "/tmp/guidbg_rt.XXXXXX";
   if (!getenv("XDG_RUNTIME_DIR") && mkdtemp(rt)) setenv("XDG_RUNTIME_DIR", rt, 0);
   qInstallMessageHandler(quiet);
-  zelt::emu_exec_time_from_env();
-  // The board link's ports and driver requests reach the emulated board.
-  zelt::port_install_emulated();
-  sim::sim_chip_install();
+  sim::sim_emulated_hardware_setup();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

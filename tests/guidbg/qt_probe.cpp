@@ -24,3 +24,6 @@ void probe_geometry(const kit::dialog* d, int* sx, int* sy, int* sw, int* sh, in
 }
 
 }  // namespace gui_test
+
+// The keyboard and the window manager (tests/gui/focus_probe.h).
+#include "../gui/focus_probe_impl.h"

@@ -1,6 +1,7 @@
 // Start-up: the splash chain, the main window and its menus, the default
 // windows, the start-up command file and the start-up failures.
 #include "gui_env.h"
+#include "zelt/port.h"
 
 namespace gui_test {
 namespace {
@@ -145,6 +146,15 @@ TEST_F(GuiStart, AboutBoxesFromTheFileMenu) {
   abouts[0]->press(abouts[0]->get<kit::button>("Close"));
   EXPECT_FALSE(kit::dialog_exists(abouts[0]));
   EXPECT_TRUE(kit::dialog_exists(abouts[1]));
+}
+
+// The reset between sessions puts the emulated hardware back as well: the
+// program registered that reset when it installed the hardware.
+TEST_F(GuiStart, ResetPutsTheEmulatedHardwareBack) {
+  start();
+  zelt::port_set_path(plat::PORT_PATH_DRIVER);
+  gui_reset();
+  EXPECT_EQ(zelt::port_get_path(), plat::PORT_PATH_DIRECT);
 }
 
 }  // namespace

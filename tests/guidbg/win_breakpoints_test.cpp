@@ -175,6 +175,11 @@ TEST(GuiBreakpointsRows, HardwareRowsByCoreFlags) {
       {TWO, 0x80800001, 2, 0, 3, 0, 0, 0x20, 0, "", 0, "", 1, "Break #1 r   xa >  x:$20  1 h "},
       {0x200, 0x80800002, 1, 3, 1, 0, 2, 0x20, 0x30, "a>0", 7, "go", 1,
        "Break #1 w   xa == x:$20 then rw  != x:$30 t(a>0) 1 x go "},
+      // Flags of two ports: the port the break command finds first names
+      // the kind and decides the form (float before the two-address bit;
+      // the newer port before the extended one).
+      {0x280, 0x80800003, 2, 0, 0, 0, 0, 0x20, 0x28, "", 0, "", 1, "Break #1 r   pdma x:$20..$28  1 h "},
+      {0x10000200, 0x80400003, 2, 0, 0, 0, 0, 0x20, 0, "", 0, "", 1, "Break #1 r   xab2 x:$20  1 h "},
       // Software conditions by family.
       {0x80, 0x40100000 + 15, 0, 0, 0, 0, 0, 0x40, 0, "", 1, "", 1, "Break #1 fgt p:$40  1 i1 "},
       {0x1000000, 0x40100000 + 14, 0, 0, 0, 0, 0, 0x40, 0, "", 4, "", 1, "Break #1 vs p:$40  1 i4 "},

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "gui/dialogs_sim.h"
+#include "simgui/dialogs_sim.h"
 #include "gui_env.h"
 
 namespace simgui_test {

@@ -2,7 +2,8 @@
 // windows open whole inside the main window, clear of the Command window,
 // which stays whole with its help line; the history shows six lines. Its
 // Breakpoints, Output and Input windows, opened on the default layout, are
-// seen whole: beside the Session window, over no other window.
+// seen whole: beside the Session window, over no other window; and they
+// stay in front of it whatever a command does while the program is busy.
 #include <algorithm>
 
 #include "simgui/gui_env.h"
@@ -23,6 +24,18 @@ class SimLooks : public SimGuiTest {
                                          << p.w << "x" << p.h << " outside " << vw << "x" << vh;
   }
 
+  // The FIR program with its streams and a memory breakpoint on its
+  // results.
+  void fir() {
+    std::filesystem::copy_file(DSP_TEST_DATA "/transcripts/sim_fir.dir/fir.lod", dir + "/fir.lod");
+    write_file("fir_in.io", "1\n2\n3\n");
+    type("device dv0 81022");
+    type("load fir");
+    type("output y:$85 fir_out");
+    type("input #2 x:$21 fir_in");
+    type("break w y:$85");
+  }
+
   static bool overlap(kit::dialog* a, kit::dialog* b) {
     kit::placement p = a->get_placement(), q = b->get_placement();
     return std::min(p.x + p.w, q.x + q.w) > std::max(p.x, q.x) &&
@@ -32,17 +45,11 @@ class SimLooks : public SimGuiTest {
 
 TEST_F(SimLooks, FirWindowsKeepTheCommandWindowWhole) {
   start();
-  std::filesystem::copy_file(DSP_TEST_DATA "/transcripts/sim_fir.dir/fir.lod", dir + "/fir.lod");
-  write_file("fir_in.io", "1\n2\n3\n");
   kit::dialog* command = window(WIN_COMMAND);
   ASSERT_NE(command, nullptr);
   EXPECT_GE(command->get<kit::list_view>("Command_History")->visible_rows(), 6);
   EXPECT_FALSE(overlap(command, window(WIN_SESSION)));
-  type("device dv0 81022");
-  type("load fir");
-  type("output y:$85 fir_out");
-  type("input #2 x:$21 fir_in");
-  type("break w y:$85");
+  fir();
   // The first three have room beside the Session window (made narrower
   // where needed); the last two do not.
   const struct {
@@ -63,6 +70,58 @@ TEST_F(SimLooks, FirWindowsKeepTheCommandWindowWhole) {
       EXPECT_FALSE(overlap(d, other)) << o.line << ": " << d->title() << " over " << other->title();
     }
   }
+}
+
+// The Breakpoints, Output and Input windows opened in front of the Session
+// window stay there whatever a command does while it keeps the program
+// busy (a run until the target stops, a notice, the main window losing
+// and regaining the keyboard, as around a notice or when the user turns to
+// another program and back), and the keyboard comes back where it was:
+// the command line, or the palette button the user had moved it to.
+// Typed (a plain command, a run), from the palette and from a dialog.
+TEST_F(SimLooks, BusyCommandsKeepTheStackingAndGiveTheKeyboardBack) {
+  start();
+  fir();
+  type("wbreakpoint");
+  type("woutput");
+  type("winput");
+  const std::vector<std::string> chosen{"Session", "Command", "Dv00 Breakpoints", "Dv00 Output",
+                                        "Dv00 Input"};
+  ASSERT_EQ(stacking(), chosen);
+  kit::item* line = gui_command_line();
+  kit::item* step_button =
+      gui_main_dialog()->get<kit::palette>("Win_Palette")->get_button("Palette_Step");
+  auto step = [&] {
+    select("Palette_Step");
+    EXPECT_TRUE(until_stopped());
+  };
+  expect_stacking_kept(
+      chosen, {{"display typed", line, [&] { type("display"); }},
+               {"go typed", line,
+                [&] {
+                  type("go");
+                  EXPECT_TRUE(until_stopped());
+                }},
+               {"a notice", line, [&] { type("load nosuch"); }},
+               {"Step on the palette", line, step},
+               {"Step on the palette, which has the keyboard", step_button, step},
+               {"Ok in the Step dialog", line,
+                [&] {
+                  select("M_Exec_Step");
+                  kit::dialog* d = nullptr;
+                  for (kit::dialog* w : kit::windows())
+                    if (w->name() == "Step" && w->alive() && w->is_open()) d = w;
+                  ASSERT_NE(d, nullptr);
+                  d->press(d->get<kit::button>("Ok"));
+                  EXPECT_TRUE(until_stopped());
+                }},
+               {"a notice while go runs", line, [&] {
+                  type("go");
+                  ASSERT_TRUE(any_running());
+                  fe_report_error("While the target runs");
+                  focus_probe::away_and_back(gui_main_dialog());
+                  EXPECT_TRUE(until_stopped());
+                }}});
 }
 
 }  // namespace

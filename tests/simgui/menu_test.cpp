@@ -2,7 +2,7 @@
 // selector bound with its number, the fixed lines each selector runs (the
 // command log is the oracle), and the rules of Stop, Repeat, Help and the
 // resets the simulator has not.
-#include "gui/dialogs_sim.h"
+#include "simgui/dialogs_sim.h"
 #include "gui_env.h"
 
 namespace simgui_test {
@@ -147,11 +147,11 @@ TEST_F(SimMenu, ResetsTheSimulatorHasNotAreNotHandled) {
   for (int sel : {81, 83, 108, -1}) {
     kit::command c;
     c.number = sel;
-    EXPECT_EQ(gui_menu_dispatch_sim(&c), 0) << sel;
+    EXPECT_EQ(gui_menu_dispatch(&c), 0) << sel;
   }
   kit::command c;
   c.number = 65;
-  EXPECT_EQ(gui_menu_dispatch_sim(&c), 0);
+  EXPECT_EQ(gui_menu_dispatch(&c), 0);
 }
 
 TEST_F(SimMenu, HelpShowsTheSimulatorsHelpDocument) {

@@ -17,10 +17,8 @@
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
-#include "sim/chip/sim_chip.h"
+#include "sim/chip/emu_setup.h"
 #include "tools/cld_writer.h"
-#include "zelt/debug_port.h"
-#include "zelt/port.h"
 #include "../../gui/tools/shots_over.h"
 
 namespace hw {
@@ -198,6 +196,17 @@ void shots_data_windows() {
   // Where the commands put them: whole in the main window, clear of the
   // Command window, the newest in front.
   shot(hw::gui_main_dialog(), "main-data-windows-opened.png");
+  // The user brings the Memory window in front of the others, then types a
+  // command, steps and types a command refused with a notice: the windows
+  // stay as the user stacked them.
+  if (hw::view_window* m = hw::win_find(hw::WIN_MEMORY, 0, 1)) {
+    m->dialog->raise();
+    type("display pc");
+    type("step");
+    kit::run_until([] { return !hw::dbg_state_table[0]->running; }, 10000);
+    type("load nosuch");
+    shot(hw::gui_main_dialog(), "main-memory-in-front-after-commands.png");
+  }
   struct { int kind, number; const char* png; } wins[] = {
       {hw::WIN_WATCH, 1, "watch.png"},     {hw::WIN_REGISTER, 1, "register-core.png"},
       {hw::WIN_REGISTER, 2, "register-ssi.png"}, {hw::WIN_MEMORY, 1, "memory.png"},
@@ -284,10 +293,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(out);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   setenv("ZELT_CLOCK", "virtual", 1);
-  zelt::emu_exec_time_from_env();
-  // The board link's ports and driver requests reach the emulated board.
-  zelt::port_install_emulated();
-  sim::sim_chip_install();
+  sim::sim_emulated_hardware_setup();
   // A folder of its own with the loop program, and fresh preferences.
   std::string work = out + "/session";
   std::filesystem::create_directories(work);

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "gui/dialogs_sim.h"
 #include "gui/gui.h"
 #include "gui/kit/kit.h"
 #include "model/device.h"
+#include "simgui/dialogs_sim.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ const gui_config gui_cfg = {
     /*session_device_title*/ true,
     /*sim_breakpoints*/ true,
     /*timed_streams*/ true,
-    sim_selector_names, SIM_SELECTORS, gui_menu_dispatch_sim,
+    sim_selector_names, SIM_SELECTORS, sim_menu_rows,
     /*break_words*/ "break",
 };
 
@@ -55,8 +55,6 @@ int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
 }
 
 void gui_cfg_quit() {}
-
-void gui_cfg_reset() {}
 
 bool gui_cfg_profiling() { return prof_select(false) && prof_st && prof_st->active; }
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "gui/cmd_dialog.h"
-#include "gui/dialogs_sim.h"
 #include "gui/dlg_items.h"
 #include "gui/view_window.h"
 #include "model/device.h"
+#include "simgui/dialogs_sim.h"
 
 namespace DSP_NS {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "gui/cmd_dialog.h"
-#include "gui/dialogs_sim.h"
 #include "gui/dlg_items.h"
 #include "model/device.h"
+#include "simgui/dialogs_sim.h"
 
 namespace DSP_NS {
 

@@ -9,12 +9,12 @@
 #include "core/fe.h"
 #include "gui/cmd_dialog.h"
 #include "gui/dialogs.h"
-#include "gui/dialogs_sim.h"
 #include "gui/dlg_items.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "sim/debug/streams.h"
+#include "simgui/dialogs_sim.h"
 
 namespace DSP_NS {
 

@@ -1,0 +1,19 @@
+// The keyboard and the window manager as the tests see them. The GUI
+// programs' tests cannot include Qt beside the programs' headers (Qt's
+// keywords would take their field names): each test program compiles
+// focus_probe_impl.h in a file of its own.
+#pragma once
+#include "gui/kit/kit.h"
+
+namespace focus_probe {
+
+// Whether the item has the keyboard: its window is the active one and the
+// item is that window's keyboard widget.
+bool keyboard_on(const kit::item* it);
+
+// The window manager takes the keyboard to another program's window and
+// gives it back to the main window, as it does when a notice closes or
+// the user turns to another program and back.
+void away_and_back(const kit::dialog* main);
+
+}  // namespace focus_probe
