@@ -109,6 +109,9 @@ struct cio_words {
   int32_t capacity;  // words allocated
 };
 
+// What a device's session area shows (dbg_state::view_mode).
+enum : int32_t { VIEW_SESSION = 0, VIEW_ASM = 1, VIEW_SOURCE = 2 };
+
 struct dbg_state {
   block_display* block_marks;
   group_marks* group_marks_;
@@ -177,7 +180,7 @@ struct dbg_state {
   uint32_t cio_planted_opcode;
   int32_t cio_stops_planted;
   char cio_held_name[256];  // the old name of a rename between its parts
-  int32_t view_mode;       // 0 session, 1 assembly view, 2 source view
+  int32_t view_mode;       // VIEW_SESSION, VIEW_ASM or VIEW_SOURCE
   // Where the source and assembly views stand (the shown file is the
   // object file's view_file).
   int32_t view_first_line, view_last_line, view_file_lines;

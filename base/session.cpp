@@ -96,7 +96,8 @@ void ses_ring_scroll(ses_ring* rg, int lines, int rows, int* first,
 }
 
 void ses_report_write_error(const char* path, int err) {
-  char text[sizeof ses_last_error];
+  // Room for the longest path and reason; the error line cuts what it cannot show.
+  char text[LINE_MAX_CHARS + 64];
   snprintf(text, sizeof text, "Error writing file:%s: %s", path, strerror(err ? err : EIO));
   fe_report_error(text);
 }

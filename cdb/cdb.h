@@ -1,9 +1,9 @@
 // Services of symbolic and C source-level debugging that the command core
 // calls. Object files, symbols, lines and C scopes are read and answered by
 // coff_*.cpp and cdb_scope.cpp, C expressions by cdb_parse, cdb_ops,
-// cdb_eval, cdb_util, cdb_arith and cdb_text, calls of target functions by
-// cdb_call, the call stack by cdb_bt, source views by src_view and the C
-// library service by cio_*.
+// cdb_eval, cdb_node, cdb_location, cdb_family, cdb_error, cdb_arith and
+// cdb_text, calls of target functions by cdb_call, the call stack by cdb_bt,
+// source views by src_view and the C library service by cio_*.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -454,19 +454,46 @@ int cmd_arg_dev_address(int i) {
   return cmd_arg_address(i);
 }
 
+namespace {
+// Where a block operand a..b or a#n splits: the token's start and the
+// offsets of ".." and '#' in it (-1 where absent).
+struct block_split {
+  int start, dots, hash;
+};
+
+block_split split_of(int i) {
+  const char* t = cmd_tok_typed(i);
+  return {cmd_ps.start[i], cmd_find_substring(t, ".."), cmd_find_char(t, '#')};
+}
+
+// The first operand of a block, parsed by `first_of` on the token cut at the
+// split.
+int block_first(int i, const block_split& b, int (*first_of)(int), dsp_value* first) {
+  token_cut c = cut_at(i, b.start + (b.dots >= 0 ? b.dots : b.hash));
+  int ok = first_of(i);
+  *first = cmd_ps.val[i];
+  restore(c);
+  return ok;
+}
+
+// The count after '#' is decimal whatever the default radix: a#16 is the
+// same range as a..a+$f.
+dsp_value* decimal_count_at(int i, int at) {
+  int32_t radix = cur_state ? cur_state->default_radix : 0;
+  if (cur_state) cur_state->default_radix = 1;
+  dsp_value* v = eval_at(i, at, entry_parse, 0);
+  if (cur_state) cur_state->default_radix = radix;
+  return v;
+}
+}  // namespace
+
 int cmd_arg_address_block(int i) {
   if (!present(i)) return missing(i);
-  const char* t = cmd_tok_typed(i);
-  int dots = cmd_find_substring(t, "..");
-  int hash = cmd_find_char(t, '#');
+  const block_split split = split_of(i);
+  const int start = split.start, dots = split.dots, hash = split.hash;
   if (dots < 0 && hash < 0) return cmd_arg_address(i);
-  int start = cmd_ps.start[i];
-  int split = dots >= 0 ? dots : hash;
-  token_cut c = cut_at(i, start + split);
-  int ok = cmd_arg_address(i);
-  dsp_value first = cmd_ps.val[i];
-  restore(c);
-  if (!ok) return 0;
+  dsp_value first;
+  if (!block_first(i, split, cmd_arg_address, &first)) return 0;
   expr_block_info b{};
   expr_env->block_get(first.blk, &b);
   uint32_t mask = addr_mask(b.mask);
@@ -489,12 +516,7 @@ int cmd_arg_address_block(int i) {
     expr_free(v);
     kind = 'P';
   } else {
-    // The count after '#' is decimal whatever the default radix: a#16 is
-    // the same range as a..a+$f.
-    int32_t radix = cur_state ? cur_state->default_radix : 0;
-    if (cur_state) cur_state->default_radix = 1;
-    dsp_value* v = eval_at(i, start + hash + 1, entry_parse, 0);
-    if (cur_state) cur_state->default_radix = radix;
+    dsp_value* v = decimal_count_at(i, start + hash + 1);
     if (!v) return 0;
     int32_t n = 0;
     const char* refusal = (v->flags & DV_FLOAT) ? TXT_INVALID : count_of(v, &n);
@@ -536,17 +558,11 @@ int cmd_arg_cc_address(int i) {
 // address, mid the last, both within 16 bits; space the converter space.
 int cmd_arg_cc_block(int i) {
   if (!present(i)) return missing(i);
-  const char* t = cmd_tok_typed(i);
-  int dots = cmd_find_substring(t, "..");
-  int hash = cmd_find_char(t, '#');
+  const block_split split = split_of(i);
+  const int start = split.start, dots = split.dots, hash = split.hash;
   if (dots < 0 && hash < 0) return cmd_arg_cc_address(i);
-  int start = cmd_ps.start[i];
-  int split = dots >= 0 ? dots : hash;
-  token_cut c = cut_at(i, start + split);
-  int ok = cmd_arg_cc_address(i);
-  dsp_value first = cmd_ps.val[i];
-  restore(c);
-  if (!ok) return 0;
+  dsp_value first;
+  if (!block_first(i, split, cmd_arg_cc_address, &first)) return 0;
   uint32_t end;
   char kind;
   if (dots >= 0) {
@@ -554,11 +570,7 @@ int cmd_arg_cc_block(int i) {
     end = cmd_ps.val[i].lo & 0xFFFF;
     kind = 'P';
   } else {
-    // The count is decimal whatever the default radix, as in address blocks.
-    int32_t radix = cur_state ? cur_state->default_radix : 0;
-    if (cur_state) cur_state->default_radix = 1;
-    dsp_value* v = eval_at(i, start + hash + 1, entry_parse, 0);
-    if (cur_state) cur_state->default_radix = radix;
+    dsp_value* v = decimal_count_at(i, start + hash + 1);
     if (!v) return 0;
     int32_t n = 0;
     bool counted = !(v->flags & (DV_FLOAT | DV_MEMREF)) && !count_of(v, &n);

@@ -126,6 +126,16 @@ void asm_interactive(char*) {
       continue;
     }
     if (key == 13 && strcmp(text, before) != 0) {
+      // The executed line goes to the command log as "asm <where> <text>";
+      // one that would not fit a command line would replay cut, as another
+      // line: it is refused before anything is assembled.
+      char where[64];
+      snprintf(where, sizeof where, "%.*s", int(strcspn(line, " ")), line);
+      char done[LINE_MAX_CHARS];
+      if (snprintf(done, sizeof done, "asm %s %s", where, text + 8) >= int(sizeof done)) {
+        ses_set_error_line(cmd_line_too_long_text);
+        continue;
+      }
       dev_make_current(n_dev);
       cur_state->asm_next_address = a;
       asm_line(text + 8);
@@ -138,10 +148,6 @@ void asm_interactive(char*) {
       if (written < 0) return;
       // The executed line: block and address of the disassembly line and
       // the new text, lower-cased.
-      char where[64];
-      snprintf(where, sizeof where, "%.*s", int(strcspn(line, " ")), line);
-      char done[LINE_MAX_CHARS];
-      snprintf(done, sizeof done, "asm %s %s", where, text + 8);
       for (char* p = done; *p; p++) *p = char(tolower(static_cast<unsigned char>(*p)));
       fe_print(done, 0);
       if (fe_mode) fe_data_changed(n_dev, 1);

@@ -14,19 +14,6 @@ namespace DSP_NS {
 
 namespace {
 
-void print_split(const char* text) {
-  size_t n = strlen(text);
-  size_t w = scr_cols > 0 ? size_t(scr_cols) : n;
-  if (n <= w || w == 0) {
-    fe_print_raw(text, 1);
-    return;
-  }
-  char first[512];
-  snprintf(first, sizeof first, "%.*s", int(w < sizeof first ? w : sizeof first - 1), text);
-  fe_print_raw(first, 1);
-  fe_print_raw(text + w, 1);
-}
-
 void disassemble_run(char*) {
   int i = 2;
   int bytewide = 0;
@@ -82,7 +69,7 @@ void disassemble_run(char*) {
     if (n < 0) {
       n = 1;
     } else {
-      print_split(text);
+      fmt_print_wide(text);
     }
     lines++;
     next = (address + uint32_t(n) * uint32_t(step)) & mask;

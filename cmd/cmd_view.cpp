@@ -21,8 +21,6 @@ namespace {
 
 constexpr int FOLLOW = 0x7fff;
 
-enum { VIEW_SESSION = 0, VIEW_ASM = 1, VIEW_SOURCE = 2 };
-
 // The file@line operand refused: its own text, whatever was tried after it.
 int invalid_line(int pos) {
   cmd_set_error("Invalid line number");

@@ -335,20 +335,30 @@ int expr_truth(const dsp_value* v) {
   return is_negative(g, v) ? -1 : 1;
 }
 
-int expr_not(dsp_value* v) {
-  set_plain(v, expr_truth(v) == 0);
+namespace {
+// The logic operators over a truth rule: the fixed mode's or the floating
+// core's.
+using truth_fn = int (*)(const dsp_value*);
+template <truth_fn truth>
+int logic_not(dsp_value* v) {
+  set_plain(v, truth(v) == 0);
   return 1;
 }
+template <truth_fn truth>
+int logic_and(dsp_value* l, dsp_value* r) {
+  set_plain(l, truth(l) != 0 && truth(r) != 0);
+  return 1;
+}
+template <truth_fn truth>
+int logic_or(dsp_value* l, dsp_value* r) {
+  set_plain(l, truth(l) != 0 || truth(r) != 0);
+  return 1;
+}
+}  // namespace
 
-int expr_land(dsp_value* l, dsp_value* r) {
-  set_plain(l, expr_truth(l) != 0 && expr_truth(r) != 0);
-  return 1;
-}
-
-int expr_lor(dsp_value* l, dsp_value* r) {
-  set_plain(l, expr_truth(l) != 0 || expr_truth(r) != 0);
-  return 1;
-}
+int expr_not(dsp_value* v) { return logic_not<expr_truth>(v); }
+int expr_land(dsp_value* l, dsp_value* r) { return logic_and<expr_truth>(l, r); }
+int expr_lor(dsp_value* l, dsp_value* r) { return logic_or<expr_truth>(l, r); }
 
 namespace {
 int order_result(int c, int op) {
@@ -563,20 +573,9 @@ int expr_truth_fc(const dsp_value* v) {
   return static_cast<int32_t>(v->lo) < 0 ? -1 : 1;
 }
 
-int expr_not_fc(dsp_value* v) {
-  set_plain(v, expr_truth_fc(v) == 0);
-  return 1;
-}
-
-int expr_land_fc(dsp_value* l, dsp_value* r) {
-  set_plain(l, expr_truth_fc(l) != 0 && expr_truth_fc(r) != 0);
-  return 1;
-}
-
-int expr_lor_fc(dsp_value* l, dsp_value* r) {
-  set_plain(l, expr_truth_fc(l) != 0 || expr_truth_fc(r) != 0);
-  return 1;
-}
+int expr_not_fc(dsp_value* v) { return logic_not<expr_truth_fc>(v); }
+int expr_land_fc(dsp_value* l, dsp_value* r) { return logic_and<expr_truth_fc>(l, r); }
+int expr_lor_fc(dsp_value* l, dsp_value* r) { return logic_or<expr_truth_fc>(l, r); }
 
 int expr_compare_fc(dsp_value* l, dsp_value* r, int op) {
   int c;

@@ -247,8 +247,10 @@ bool print_memory(display_pager& pg) {
   return true;
 }
 
+}  // namespace
+
 // Prints a line, in two pieces when it is wider than the console.
-void print_wide(const char* text) {
+void fmt_print_wide(const char* text) {
   size_t n = strlen(text);
   size_t w = scr_cols > 0 ? size_t(scr_cols) : n;
   if (n <= w || w == 0) {
@@ -261,8 +263,6 @@ void print_wide(const char* text) {
   fe_print_raw(text + w, 1);
 }
 
-}  // namespace
-
 void fmt_display_enabled(int with_watches) {
   if (!cur_inst || !cur_type || !cur_state) return;
   display_pager pg;
@@ -272,7 +272,7 @@ void fmt_display_enabled(int with_watches) {
   if (ok) {
     if (with_watches && fmt_watch_printer) fmt_watch_printer();
     char text[512];
-    if (fmt_disasm_line(SP_P, cur_inst->pc, text, sizeof text, 0) >= 0) print_wide(text);
+    if (fmt_disasm_line(SP_P, cur_inst->pc, text, sizeof text, 0) >= 0) fmt_print_wide(text);
   }
   if (pg.session) fe_screen_release();
 }

@@ -119,7 +119,7 @@ cmd_dialog down_dlg = {"Down", nullptr, down_apply, 0, 0, 0, nullptr};
 // Source lines when the device shows them (its source view, or a Source
 // window of it open), else instructions.
 bool dlg_counts_lines() {
-  return (cur_state && cur_state->view_mode == 2) || win_find(WIN_SOURCE, cur_device);
+  return (cur_state && cur_state->view_mode == VIEW_SOURCE) || win_find(WIN_SOURCE, cur_device);
 }
 
 void dlg_fill_go_stops(kit::dialog* d) {

@@ -100,7 +100,7 @@ void gui_gather_errors(bool on) {
 void fe_report_error(const char* text) {
   gui_error_seen = 1;
   if (!cur_state) return;
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   snprintf(ses_last_error, sizeof ses_last_error, "%s", text ? text : "");
   char line[sizeof ses_last_error + 2];
   snprintf(line, sizeof line, "{%s}", ses_last_error);

@@ -117,7 +117,7 @@ int fe_output_line(const char* text, int no_cmd_log, int raw) {
     *w = 0;
   }
   dbg_state* st = cur_state;
-  if (cur_inst && cur_inst == device_inst_table[cur_device] && st->view_mode == 0) {
+  if (cur_inst && cur_inst == device_inst_table[cur_device] && st->view_mode == VIEW_SESSION) {
     fe_scroll(rg->below);
     if (ses_paging && !macro_running && ++ses_paging_count >= scr.page) page_pause();
   }
@@ -251,7 +251,7 @@ void fe_select_session(int dev) {
   dev_make_current(dev);
   dbg_state* st = cur_state;
   if (st->ring) st->ring->below = scr.rows;
-  if (st->view_mode == 1 || st->view_mode == 2) {
+  if (st->view_mode == VIEW_ASM || st->view_mode == VIEW_SOURCE) {
     src_refresh_view(0x7fff);
     gui_session_scroll_range(0, st->view_file_lines, st->view_first_line);
   } else {

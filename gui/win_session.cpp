@@ -93,7 +93,7 @@ void post_relayout() {
 
 void scroll_moved(kit::scroll_bar*, int v) {
   if (!cur_state) return;
-  if (cur_state->view_mode == 0) {
+  if (cur_state->view_mode == VIEW_SESSION) {
     fe_screen_hold();
     fe_scroll(SES_RING_LINES);
     gui_screen_set_hold(0);
@@ -108,7 +108,7 @@ void scroll_moved(kit::scroll_bar*, int v) {
 void win_session_busy(kit::dialog* d, int busy) { d->set_sensitive(!busy); }
 
 void win_session_update(kit::dialog* d, int value) {
-  if (cur_state && (cur_state->view_mode == 1 || cur_state->view_mode == 2)) {
+  if (cur_state && (cur_state->view_mode == VIEW_ASM || cur_state->view_mode == VIEW_SOURCE)) {
     if (cur_state->view_file_lines == 0) cur_state->view_file_lines = 1;
     gui_session_scroll_range(0, cur_state->view_file_lines, cur_state->view_first_line);
   } else {

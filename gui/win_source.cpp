@@ -246,7 +246,7 @@ void fill(src_window_view* v, int offset) {
   src_status_text(false, view_file(), v->top_line, status, sizeof status);
   set_row(v, 0, status, strlen(status));
   // The session's own source view logs its status line itself.
-  if (cur_state->log_status_line && cur_state->session_log && cur_state->view_mode != 2)
+  if (cur_state->log_status_line && cur_state->session_log && cur_state->view_mode != VIEW_SOURCE)
     fe_print_raw(status, 1);
   mark_rows(v, view_file());
   v->scroll->set_range(0, v->line_count);

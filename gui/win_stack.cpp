@@ -48,7 +48,7 @@ void win_stack_update(kit::dialog* d, int value) {
     fe_report_error("Error reading stack");
     return;
   }
-  char level_text[8], high[16], low[16];
+  char level_text[12], high[16], low[16];
   for (int level = LEVELS - 1; level >= levels.lowest; level--) {
     snprintf(level_text, sizeof level_text, "%3d", level);
     snprintf(high, sizeof high, "$%08lx", static_cast<unsigned long>(levels.ssh[level]));

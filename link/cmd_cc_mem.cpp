@@ -62,7 +62,7 @@ struct cc_pager {
   void printed() {
     if (++lines < ses_rows()) return;
     lines = 0;
-    if (cur_state->view_mode == 0) {
+    if (cur_state->view_mode == VIEW_SESSION) {
       fe_refresh();
       fe_screen_hold();
     }
@@ -106,7 +106,7 @@ bool show_block(int dev, int i, cc_pager& pg) {
 
 void cdisplay_show(char*) {
   int dev = cur_inst->number;
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   cc_pager pg;
   for (int i = 2; present(i); i++) {
     bool ok = cmd_ps.kind[i] == 'Z' ? show_item(dev, int(cmd_ps.val[i].lo)) : show_block(dev, i, pg);
@@ -238,7 +238,7 @@ void cchange_write(char*) {
       break;
     }
   }
-  if (cur_state->view_mode != 0) src_refresh_view(0);
+  if (cur_state->view_mode != VIEW_SESSION) src_refresh_view(0);
 }
 
 const cmd_action act_cdisplay = {cdisplay_show, 0};

@@ -30,17 +30,18 @@ namespace DSP_NS {
 
 // Register-group descriptors: value slots as the simulator's models keep
 // them, and the operations of each model on a device and group instance.
-static constexpr sim_group_ops ops_core = {core_get_reg, core_set_reg, core_bus_read,
+static constexpr sim_group_ops core_ops = {core_get_reg, core_set_reg, core_bus_read,
                                            core_bus_write, core_step, core_reset, nullptr,
                                            nullptr};
-static constexpr sim_group_ops ops_count = {count_get_reg, count_set_reg, per_nop_bus_read,
+static constexpr sim_group_ops count_ops = {count_get_reg, count_set_reg, per_nop_bus_read,
                                             sim_attr_zero, count_step, per_nop_reset, nullptr,
                                             nullptr};
 
 // The counter group's rows: its counters and flags.
+constexpr int COUNT_WORDS = 9;  // one word per row
 #define COUNT_ROW(name, mask, fmt, help, idx) {name, mask, 0, 0x204000u, fmt, help, idx}
 static const char count_help_cnt[] = "Counter used by the break command";
-static const reg_row count_rows_sim[9] = {
+static const reg_row count_rows_sim[COUNT_WORDS] = {
     COUNT_ROW("cnt1", 0xffffffffu, VF_W32 | 1, count_help_cnt, 0),
     COUNT_ROW("cnt2", 0xffffffffu, VF_W32 | 1, count_help_cnt, 1),
     COUNT_ROW("cnt3", 0xffffffffu, VF_W32 | 1, count_help_cnt, 2),
@@ -54,7 +55,7 @@ static const reg_row count_rows_sim[9] = {
               8)};
 
 #define SDESC_OPS(ops, flags, slots, rows) sim_desc(ops, flags, slots, int32_t(std::size(rows)), rows)
-#define SDESC_CORE(rows) SDESC_OPS(ops_core, 0, CORE_STATE_WORDS, rows)
+#define SDESC_CORE(rows) SDESC_OPS(core_ops, 0, CORE_STATE_WORDS, rows)
 
 static const reg_group_desc sd_core_sim0 = SDESC_CORE(core_rows_sim0);
 static const reg_group_desc sd_core_22 = SDESC_CORE(core_rows_22);
@@ -65,28 +66,28 @@ static const reg_group_desc sd_core_111 = SDESC_CORE(core_rows_111);
 static const reg_group_desc sd_core_55 = SDESC_CORE(core_rows_55);
 static const reg_group_desc sd_core_747 = SDESC_CORE(core_rows_747);
 static const reg_group_desc sd_core_300 = SDESC_CORE(core_rows_300);
-static const reg_group_desc sd_host = SDESC_OPS(ops_host, 36, 32, host_rows_bf);
-static const reg_group_desc sd_host_111 = SDESC_OPS(ops_host, 36, 32, host_rows_111_sim);
-static const reg_group_desc sd_host_9f = SDESC_OPS(ops_host, 36, 32, host_rows_9f);
-static const reg_group_desc sd_host_300 = SDESC_OPS(ops_host_b, 36, 32, host_rows_bf);
-static const reg_group_desc sd_ssi = SDESC_OPS(ssi_ops, 46, 84, ssi_rows);
-static const reg_group_desc sd_sci = SDESC_OPS(sci_ops, 38, 64, sci_rows);
-static const reg_group_desc sd_sci_sim0 = SDESC_OPS(sci_ops, 6, 64, sci_rows_sim0);
-static const reg_group_desc sd_portb = SDESC_OPS(ops_port, 37, 3, portb_rows);
-static const reg_group_desc sd_portc = SDESC_OPS(ops_port, 37, 3, portc_rows);
-static const reg_group_desc sd_portb_111 = SDESC_OPS(ops_port, 37, 3, portb_rows_111);
-static const reg_group_desc sd_timer = SDESC_OPS(ops_timer, 38, 11, timer_rows);
-static const reg_group_desc sd_wdg = SDESC_OPS(ops_wdg, 38, 10, wdg_rows);
-static const reg_group_desc sd_pwm = SDESC_OPS(ops_pwm, 38, 98, pwm_rows);
-static const reg_group_desc sd_sai_44 = SDESC_OPS(ops_sai, 36, 112, sai_rows_44);
-static const reg_group_desc sd_sai_77 = SDESC_OPS(ops_sai, 36, 112, sai_rows_77);
-static const reg_group_desc sd_shi = SDESC_OPS(ops_shi, 36, 38, shi_rows);
-static const reg_group_desc sd_emi_44 = SDESC_OPS(ops_emia, 36, 40, emi_rows_44);
-static const reg_group_desc sd_emi_77 = SDESC_OPS(ops_emib, 36, 41, emi_rows_77);
-static const reg_group_desc sd_gpio_44 = SDESC_OPS(ops_gpio, 36, 1, gpio_rows_44);
-static const reg_group_desc sd_gpio_111 = SDESC_OPS(ops_gpio, 36, 1, gpio_rows_111);
-static const reg_group_desc sd_dax = SDESC_OPS(dax_ops, 36, 36, dax_rows);
-static const reg_group_desc sd_count = SDESC_OPS(ops_count, 0, 9, count_rows_sim);
+static const reg_group_desc sd_host = SDESC_OPS(host_ops, 36, HOST_WORDS, host_rows_bf);
+static const reg_group_desc sd_host_111 = SDESC_OPS(host_ops, 36, HOST_WORDS, host_rows_111_sim);
+static const reg_group_desc sd_host_9f = SDESC_OPS(host_ops, 36, HOST_WORDS, host_rows_9f);
+static const reg_group_desc sd_host_300 = SDESC_OPS(host_b_ops, 36, HOST_WORDS, host_rows_bf);
+static const reg_group_desc sd_ssi = SDESC_OPS(ssi_ops, 46, SSI_WORDS, ssi_rows);
+static const reg_group_desc sd_sci = SDESC_OPS(sci_ops, 38, SCI_WORDS, sci_rows);
+static const reg_group_desc sd_sci_sim0 = SDESC_OPS(sci_ops, 6, SCI_WORDS, sci_rows_sim0);
+static const reg_group_desc sd_portb = SDESC_OPS(port_ops, 37, PORT_WORDS, portb_rows);
+static const reg_group_desc sd_portc = SDESC_OPS(port_ops, 37, PORT_WORDS, portc_rows);
+static const reg_group_desc sd_portb_111 = SDESC_OPS(port_ops, 37, PORT_WORDS, portb_rows_111);
+static const reg_group_desc sd_timer = SDESC_OPS(timer_ops, 38, TIMER_WORDS, timer_rows);
+static const reg_group_desc sd_wdg = SDESC_OPS(wdg_ops, 38, WDG_WORDS, wdg_rows);
+static const reg_group_desc sd_pwm = SDESC_OPS(pwm_ops, 38, PWM_WORDS, pwm_rows);
+static const reg_group_desc sd_sai_44 = SDESC_OPS(sai_ops, 36, SAI_WORDS, sai_rows_44);
+static const reg_group_desc sd_sai_77 = SDESC_OPS(sai_ops, 36, SAI_WORDS, sai_rows_77);
+static const reg_group_desc sd_shi = SDESC_OPS(shi_ops, 36, SHI_WORDS, shi_rows);
+static const reg_group_desc sd_emi_44 = SDESC_OPS(emia_ops, 36, EMIA_WORDS, emi_rows_44);
+static const reg_group_desc sd_emi_77 = SDESC_OPS(emib_ops, 36, EMIB_WORDS, emi_rows_77);
+static const reg_group_desc sd_gpio_44 = SDESC_OPS(gpio_ops, 36, GPIO_WORDS, gpio_rows_44);
+static const reg_group_desc sd_gpio_111 = SDESC_OPS(gpio_ops, 36, GPIO_WORDS, gpio_rows_111);
+static const reg_group_desc sd_dax = SDESC_OPS(dax_ops, 36, DAX_WORDS, dax_rows);
+static const reg_group_desc sd_count = SDESC_OPS(count_ops, 0, COUNT_WORDS, count_rows_sim);
 
 #define S_CORE(d) GRP("core", 0, 0, 0, 0, 0, 0, 0, d, "")
 #define S_HOST(d, pm, pcb) GRP("host", 2, pm, 0xffe0, pcb, 0xffe8, 0x20, 0xc00, d, "")

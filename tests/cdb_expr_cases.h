@@ -743,7 +743,7 @@ TEST_F(CExprTest, InconsistentRecordsFailTheEvaluation) {
   v.lvalue = 1;
   v.location = 7;  // no kind of location
   EXPECT_EQ(cdb_fetch_value(&v), 0);
-  EXPECT_NE(std::string(ses_last_error).find("C error: internal error, please report (file cdb_util.cpp"),
+  EXPECT_NE(std::string(ses_last_error).find("C error: internal error, please report (file cdb_location.cpp"),
             std::string::npos) << ses_last_error;
   ses_last_error[0] = 0;
   v.location = L_EXT;

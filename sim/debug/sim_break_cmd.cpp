@@ -364,7 +364,7 @@ void sbk_disable(char*) {
 }
 
 void sbk_list(char*) {
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   bool one = cmd_ps.kind[2] == '#';
   int32_t n = one ? int32_t(cmd_ps.val[2].lo) : 0;
   char text[700];

@@ -225,7 +225,7 @@ const cmd_action* sim_io_recognise(bool output) {
 namespace {
 
 void io_list(char*) {
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   list_streams(ln.output, ln.number);
 }
 

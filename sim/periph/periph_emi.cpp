@@ -772,10 +772,10 @@ void emi_ack_vector(sim_device& d, sim_group& g, int vector) {
 
 }  // namespace
 
-const sim_group_ops ops_emia = {per_get_reg,          emi_set_reg<false>,    emi_bus_read<false>,
+const sim_group_ops emia_ops = {per_get_reg,          emi_set_reg<false>,    emi_bus_read<false>,
                                 emi_bus_write<false>, emi_step<false>,       emi_reset<false>,
                                 emi_pending_vector<false>, emi_ack_vector<false>};
-const sim_group_ops ops_emib = {per_get_reg,         emi_set_reg<true>,    emi_bus_read<true>,
+const sim_group_ops emib_ops = {per_get_reg,         emi_set_reg<true>,    emi_bus_read<true>,
                                 emi_bus_write<true>, emi_step<true>,       emi_reset<true>,
                                 emi_pending_vector<true>, emi_ack_vector<true>};
 

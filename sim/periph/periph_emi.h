@@ -39,9 +39,14 @@ enum : int {
   EMI_FIRST_LANE_SHIFT, EMI_SRAM_WAIT, EMI_ROW_ADDRESS, EMI_MEMORY_INDEX, EMI_REFRESH_PENDING,
   EMI_NEXT_ADDRESS, EMI_WRITE_DATA, EMI_WORD_ADDRESS, EMI_WRITTEN_WORD,
 };
+// The words of each variant: A's end with its access kinds, B's with the
+// block.
+constexpr int EMIA_WORDS = 40, EMIB_WORDS = 41;
+static_assert(EMIA_WORDS == EMI_A_WORDS.queued_kind + 1);
+static_assert(EMIB_WORDS == EMI_B_WORDS.block + EMI_WRITTEN_WORD + 1);
 
-extern const sim_group_ops ops_emia;
-extern const sim_group_ops ops_emib;
+extern const sim_group_ops emia_ops;
+extern const sim_group_ops emib_ops;
 extern const char* const emi_io_help[];
 // The step of an interface that is off and idle changes nothing and is
 // skipped; false runs every step in full (the tests compare the two).

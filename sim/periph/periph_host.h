@@ -46,10 +46,10 @@ void host_reset(sim_device& d, sim_group& g, int kind, int mode);
 int host_pending_vector(sim_device& d, sim_group& g);
 void host_ack_vector(sim_device& d, sim_group& g, int vector);
 
-inline constexpr sim_group_ops ops_host = {per_get_reg,         host_set_reg,   host_bus_read,
+inline constexpr sim_group_ops host_ops = {per_get_reg,         host_set_reg,   host_bus_read,
                                            host_bus_write,      host_step,      host_reset,
                                            host_pending_vector, host_ack_vector};
-inline constexpr sim_group_ops ops_host_b = {per_get_reg,         host_set_reg,   host_bus_read,
+inline constexpr sim_group_ops host_b_ops = {per_get_reg,         host_set_reg,   host_bus_read,
                                              host_bus_write,      host_step_b,    host_reset,
                                              host_pending_vector, host_ack_vector};
 

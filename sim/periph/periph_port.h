@@ -6,7 +6,9 @@
 
 namespace DSP_NS {
 
-enum : int { PORT_CONTROL = 0, PORT_DIRECTION = 1, PORT_DATA = 2 };
+enum : int { PORT_CONTROL = 0, PORT_DIRECTION = 1, PORT_DATA = 2, PORT_WORDS = 3 };
+// The GPIO group keeps its one register.
+constexpr int GPIO_WORDS = 1;
 
 int port_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 int port_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
@@ -21,10 +23,10 @@ int gpio_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value
 void gpio_reset(sim_device& d, sim_group& g, int kind, int mode);
 
 // Neither has a step: nothing of theirs changes between accesses.
-inline constexpr sim_group_ops ops_port = {port_get_reg,   port_set_reg, port_bus_read,
+inline constexpr sim_group_ops port_ops = {port_get_reg,   port_set_reg, port_bus_read,
                                            port_bus_write, nullptr,      port_reset,
                                            nullptr,        nullptr};
-inline constexpr sim_group_ops ops_gpio = {gpio_get_reg,   gpio_set_reg, gpio_bus_read,
+inline constexpr sim_group_ops gpio_ops = {gpio_get_reg,   gpio_set_reg, gpio_bus_read,
                                            gpio_bus_write, nullptr,      gpio_reset,
                                            nullptr,        nullptr};
 

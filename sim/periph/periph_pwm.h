@@ -38,6 +38,6 @@ inline constexpr sim_group_ops pwm_model_ops = {per_get_reg, pwm_set_reg,       
                                                 pwm_bus_write, pwm_step, pwm_reset,
                                                 pwm_pending_vector, pwm_ack_vector, pwm_catch_up};
 // The PWM naps: the engine reaches it through its dispatch.
-inline constexpr const sim_group_ops& ops_pwm = sim_nap_dispatch<pwm_model_ops>::ops;
+inline constexpr const sim_group_ops& pwm_ops = sim_nap_dispatch<pwm_model_ops>::ops;
 
 }  // namespace DSP_NS

@@ -749,7 +749,7 @@ void sai_ack_vector(sim_device& d, sim_group& g, int vector) {
 
 }  // namespace
 
-const sim_group_ops ops_sai = {per_get_reg, sai_set_reg, sai_bus_read,       sai_bus_write,
+const sim_group_ops sai_ops = {per_get_reg, sai_set_reg, sai_bus_read,       sai_bus_write,
                                sai_step,    sai_reset,   sai_pending_vector, sai_ack_vector};
 
 // ---- data files ----

@@ -50,7 +50,7 @@ enum : uint32_t {
   SAI_RDF = 1u << 15,
 };
 
-extern const sim_group_ops ops_sai;
+extern const sim_group_ops sai_ops;
 extern const char* const sai_io_help[];
 // The step of an interface with both sections off changes nothing once one
 // such step ran, nor does that of a slave receiver waiting for its first bit

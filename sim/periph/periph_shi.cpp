@@ -827,7 +827,7 @@ const char* const shi_io_help[] = {
     "An output file gets each transmitted word, right-aligned, as it starts.",
     nullptr};
 
-const sim_group_ops ops_shi = {per_get_reg, shi_set_reg,  shi_bus_read,       shi_bus_write,
+const sim_group_ops shi_ops = {per_get_reg, shi_set_reg,  shi_bus_read,       shi_bus_write,
                                shi_step,    shi_reset,    shi_pending_vector, shi_ack_vector};
 
 }  // namespace DSP_NS

@@ -44,7 +44,7 @@ enum : uint32_t {
   SHI_HSEC = 1u << 23,
 };
 
-extern const sim_group_ops ops_shi;
+extern const sim_group_ops shi_ops;
 extern const char* const shi_io_help[];
 // The step of an interface that is off and not master, or an SPI slave
 // that no master selects, changes nothing and is skipped; false runs every

@@ -267,96 +267,63 @@ uint64_t clocks_before_toggle(const sim_device& d, const uint32_t* w, const ssi_
   return 2 * counting - (d.sig[SIG_CLOCK] ? 0 : 1) - 1;
 }
 
-void ssi_clock(sim_device& d, sim_group& g, int tick) {
-  uint32_t* w = g.regs;
-  const reg_group& grp = ser_group(d, g);
-  const uint32_t ipr = w[SSI_IPR_FIELD];
-
-  // Prescaler and divider: the internal bit clock.
-  w[SSI_BIT_CLOCK] |= 2;
-  if (tick && d.sig[SIG_CLOCK]) {
-    if (w[SSI_PRESCALE_COUNT] != 0) {
-      w[SSI_PRESCALE_COUNT]--;
-    } else {
-      w[SSI_PRESCALE_COUNT] = (w[SSI_CRA] & CRA_PSR) ? 7 : 0;
-      if (w[SSI_DIVIDER_COUNT] != 0) {
-        w[SSI_DIVIDER_COUNT]--;
-      } else {
-        w[SSI_DIVIDER_COUNT] = w[SSI_CRA] & 0xff;
-        w[SSI_BIT_CLOCK] = (w[SSI_BIT_CLOCK] & 1) ^ 1;
-      }
-    }
-  }
-  uint32_t& flags = ser_flags(d, g);
-  if (!w[SSI_PIN_SELECT]) {
-    uint32_t sr = w[SSI_SSISR];
-    w[SSI_TX_PENDING] = ipr && (w[SSI_CRB] & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
-    w[SSI_RX_PENDING] = ipr && (w[SSI_CRB] & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
-    flags &= ~1u;
-    // Without its pins the model only counts its bit clock until something
-    // reaches it.
-    if (tick && ssi_skip_quiet) sim_step_nap(d, g, SIM_NAP_FOREVER, -1);
+// Until the bit clock's next edge only its counters move, unless the pins
+// change (a write of them wakes the step) or something reaches the model.
+// `quiet` says whether the clocks without a toggle are quiet.
+// When neither section's clock nor a driven pin follows the internal bit
+// clock, its edges change nothing but its own words: the nap lasts until
+// something reaches the model.
+void nap_until_edge(sim_device& d, sim_group& g, const ssi_config& cf, int p, uint32_t internal,
+                    bool quiet) {
+  const uint32_t* w = g.regs;
+  const bool clock_unused = !cf.sckd && (cf.syn || !(cf.crb & CRB_SCD0));
+  if (clock_unused) {
+    if (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC]))
+      sim_step_nap(d, g, SIM_NAP_FOREVER, p);
     return;
   }
-  flags |= 1;
-  const ssi_config& cf = config_of(grp, w[SSI_CRA], w[SSI_CRB], w[SSI_PIN_SELECT]);
-  const uint32_t crb = cf.crb;
-  uint32_t sr = w[SSI_SSISR];
-  const uint32_t internal = w[SSI_BIT_CLOCK] & 1;
-  const bool internal_rising = w[SSI_BIT_CLOCK] == 1;
-  const bool gck = cf.gck, mod = cf.mod, syn = cf.syn, sckd = cf.sckd;
-  const uint32_t dc = cf.dc, wl = cf.wl;
-  const int tmode = cf.tmode, rmode = cf.rmode;
-  const bool tx_bit_fs = cf.tx_bit_fs, rx_bit_fs = cf.rx_bit_fs;
+  uint64_t clocks = clocks_before_toggle(d, w, cf);
+  if (clocks && (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC])))
+    sim_step_nap(d, g, clocks, p);
+}
 
-  const int p = grp.port_index;
-  const uint32_t low = cf.low;
-  auto pin = [&](int k) { return low << k; };
-  const uint32_t sel = cf.sel;
-  const uint32_t in = sim_pins(d, p)[PIN_IN] & sel;
-  auto level = [&](int k) -> uint32_t { return (in & pin(k)) ? 1 : 0; };
-  auto selected = [&](int k) { return (sel & pin(k)) != 0; };
-  // Until the bit clock's next edge only its counters move, unless the pins
-  // change (a write of them wakes the step) or something reaches the model.
-  // `quiet` says whether the clocks without a toggle are quiet.
-  // When neither section's clock nor a driven pin follows the internal bit
-  // clock, its edges change nothing but its own words: the nap lasts until
-  // something reaches the model.
-  const bool clock_unused = !sckd && (syn || !(crb & CRB_SCD0));
-  auto nap = [&](bool quiet) {
-    if (!tick || !ssi_skip_quiet) return;
-    if (clock_unused) {
-      if (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC]))
-        sim_step_nap(d, g, SIM_NAP_FOREVER, p);
-      return;
-    }
-    uint64_t clocks = clocks_before_toggle(d, w, cf);
-    if (clocks && (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC])))
-      sim_step_nap(d, g, clocks, p);
-  };
+// ---- one clock ----
 
-  // ---- transmit section ----
-  uint32_t& tsync = w[SSI_TX_SYNC];
-  if (tsync == 1 && internal) tsync = 2;
-  else if (tsync == 2 && internal_rising) tsync = 3;
-  else if (tsync == 3) tsync = 0;
-  const uint32_t tclock = (sckd || tsync != 0) ? internal : level(SCK);
+// What the four parts of a clock share: the model's words and status, the
+// configuration, the bit clock's level and the pins of the port group.
+struct ssi_clock_state {
+  sim_device& d;
+  sim_group& g;
+  uint32_t* w;
+  const ssi_config& cf;
+  int tick;
+  uint32_t ipr;
+  uint32_t sr;  // the status, written back at the end of the clock
+  uint32_t internal;
+  bool internal_rising;
+  uint32_t crb, dc, wl, low, sel, in;
+  int tmode, rmode, p;
+  bool gck, mod, syn, sckd, tx_bit_fs, rx_bit_fs;
+
+  uint32_t pin(int k) const { return low << k; }
+  uint32_t level(int k) const { return (in & pin(k)) ? 1 : 0; }
+  bool selected(int k) const { return (sel & pin(k)) != 0; }
 
   // What every clock ends with: the pins the sections keep driving and the
   // interrupt requests from the status.
-  auto drive_sck = [&]() __attribute__((always_inline)) {
+  [[gnu::always_inline]] void drive_sck() {
     if (selected(SCK))
       ser_pin(d, p, pin(SCK), sckd ? int(internal && w[SSI_TX_CLOCK_GATE]) : -1);
-  };
-  auto tx_requests = [&]() __attribute__((always_inline)) {
+  }
+  [[gnu::always_inline]] void tx_requests() {
     w[SSI_TX_EXC_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && (sr & SR_TUE);
     w[SSI_TX_PENDING] = ipr && (crb & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
-  };
-  auto rx_requests = [&]() __attribute__((always_inline)) {
+  }
+  [[gnu::always_inline]] void rx_requests() {
     w[SSI_RX_EXC_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && (sr & SR_ROE);
     w[SSI_RX_PENDING] = ipr && (crb & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
-  };
-  auto drive_fs_pins = [&]() __attribute__((always_inline)) {
+  }
+  [[gnu::always_inline]] void drive_fs_pins() {
     if (selected(PC5)) ser_pin(d, p, pin(PC5), (crb & CRB_SCD2) ? int(w[SSI_TX_FS_LEVEL]) : -1);
     if (!syn) {
       if (selected(PC3))
@@ -364,11 +331,11 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
       if (selected(PC4))
         ser_pin(d, p, pin(PC4), (crb & CRB_SCD1) ? int(w[SSI_RX_FS_LEVEL]) : -1);
     }
-  };
+  }
 
   // std: let go, or the current bit at a rising edge of the pair (the word
   // goes to the output streams as its first bit does).
-  auto drive_std = [&]() __attribute__((always_inline)) {
+  [[gnu::always_inline]] void drive_std() {
     if (!selected(STD)) return;
     if (!w[SSI_TX_DRIVING]) {
       ser_pin(d, p, pin(STD), -1);
@@ -385,80 +352,68 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
     }
     uint32_t m = (crb & CRB_SHFD) ? w[SSI_TX_LSB_MASK] : w[SSI_TX_MSB_MASK];
     ser_pin(d, p, pin(STD), (w[SSI_TX_SHIFT] & m) != 0);
-  };
-
-  // A clock in which neither section's clock has an edge and no frame sync
-  // is caught leaves the sections' words as they are: only the no-edge
-  // marks, the pins and the requests follow, as the full clock would.
-  if (ssi_skip_quiet && tclock == w[SSI_TX_PREV_CLOCK] &&
-      quiet_clock(d, p, w, cf, internal, tsync)) {
-    w[SSI_TX_EVENT] |= NO_EDGE;
-    w[SSI_RX_EVENT] |= NO_EDGE;
-    if (selected(STD) && !w[SSI_TX_DRIVING]) ser_pin(d, p, pin(STD), -1);
-    drive_sck();
-    tx_requests();
-    rx_requests();
-    drive_fs_pins();
-    w[SSI_RESET_MARK] = 0;
-    nap(false);
-    return;
   }
-  // Within a word of synchronous sections with an internal frame sync, a
-  // clock only moves the pair counters and shifts a bit out and in; the
-  // clock that ends a word's last pair takes the full path.
-  if (ssi_skip_quiet && syn && !ext_fs(tmode) && tsync == 0 && w[SSI_RX_SYNC] == 0 &&
-      !w[SSI_TX_HOLD] && !w[SSI_RX_HOLD] && !w[SSI_TX_START_NOW] && w[SSI_TX_STATE] == 2 &&
-      w[SSI_RX_STATE] == 2) {
-    const uint32_t tprev = w[SSI_TX_PREV_CLOCK];
-    const bool trise = tclock && !tprev, tfall = !tclock && tprev;
-    uint32_t tev = w[SSI_TX_EVENT] | NO_EDGE;
-    if (trise) tev = w[SSI_TX_TOGGLE] ? 0 : 2;
-    if (tfall) tev = (tev & 2) ? 4 : 1;
-    // The receive clock as the full clock finds it once sck is driven.
-    uint32_t rclock;
-    if (!sckd) rclock = tclock;
-    else if (selected(SCK)) rclock = internal && w[SSI_TX_CLOCK_GATE];
-    else rclock = (sim_pins(d, p)[PIN_OUT] & pin(SCK)) ? 1 : 0;
-    const uint32_t rprev = w[SSI_RX_PREV_CLOCK];
-    const bool rrise = rclock && !rprev, rfall = !rclock && rprev;
-    uint32_t rev = w[SSI_RX_EVENT] | NO_EDGE;
-    if (rrise) rev = w[SSI_RX_TOGGLE] ? 0 : 2;
-    if (rfall) rev = (rev & 2) ? 4 : 1;
-    if (!(tev == 0 && !w[SSI_TX_PAIRS]) && !(rev == 0 && !w[SSI_RX_PAIRS])) {
-      w[SSI_TX_PREV_CLOCK] = tclock;
-      if (trise && tx_bit_fs) w[SSI_TX_FS_SEEN] = w[SSI_TX_FS_BIT];
-      if (tfall) w[SSI_TX_TOGGLE] = w[SSI_TX_TOGGLE] == 0 ? 1 : 0;
-      w[SSI_TX_EVENT] = tev;
-      w[SSI_TX_FS_LEVEL] = w[SSI_TX_FS_INTERNAL];
-      detect(w, tx_fs, tx_bit_fs, tfall, false);
-      if (!tfall) forget_fs(w, tx_fs, tev);
-      if (tev == 4) w[SSI_TX_PAIRS]--;
-      drive_std();
-      if (tev == 1 || tev == 4) {
-        w[SSI_TX_LSB_MASK] = (w[SSI_TX_LSB_MASK] << 1) & 0xffffffu;
-        w[SSI_TX_MSB_MASK] >>= 1;
+
+  [[gnu::always_inline]] void nap(bool quiet) {
+    if (tick && ssi_skip_quiet) nap_until_edge(d, g, cf, p, internal, quiet);
+  }
+};
+
+// Prescaler and divider: the internal bit clock, counted in every clock
+// whether the pins are selected or not.
+[[gnu::always_inline]] inline void ssi_bit_clock(const sim_device& d, uint32_t* w, int tick) {
+  w[SSI_BIT_CLOCK] |= 2;
+  if (tick && d.sig[SIG_CLOCK]) {
+    if (w[SSI_PRESCALE_COUNT] != 0) {
+      w[SSI_PRESCALE_COUNT]--;
+    } else {
+      w[SSI_PRESCALE_COUNT] = (w[SSI_CRA] & CRA_PSR) ? 7 : 0;
+      if (w[SSI_DIVIDER_COUNT] != 0) {
+        w[SSI_DIVIDER_COUNT]--;
+      } else {
+        w[SSI_DIVIDER_COUNT] = w[SSI_CRA] & 0xff;
+        w[SSI_BIT_CLOCK] = (w[SSI_BIT_CLOCK] & 1) ^ 1;
       }
-      drive_sck();
-      tx_requests();
-      w[SSI_RX_PREV_CLOCK] = rclock;
-      if (rrise && rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_RX_FS_BIT];
-      w[SSI_RX_FS_LEVEL] = w[SSI_TX_FS_LEVEL];
-      w[SSI_RX_FS_PREV] = w[SSI_TX_FS_PREV];
-      if (!rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_TX_FS_SEEN];
-      else w[SSI_RX_FS_BIT] = w[SSI_TX_FS_BIT];
-      if (rfall) w[SSI_RX_TOGGLE] = w[SSI_RX_TOGGLE] == 0 ? 1 : 0;
-      w[SSI_RX_EVENT] = rev;
-      if (rev == 4) w[SSI_RX_PAIRS]--;
-      if (rfall) w[SSI_RX_SHIFT] = (w[SSI_RX_SHIFT] << 1) + level(SRD);
-      rx_requests();
-      drive_fs_pins();
-      w[SSI_RESET_MARK] = 0;
-      // What a quiet clock asks that this clock did not settle already: that
-      // a word-length frame sync seen high was seen before.
-      nap(tx_bit_fs || !w[SSI_TX_FS_INTERNAL] || w[SSI_TX_FS_PREV]);
-      return;
     }
   }
+}
+
+// Frame sync: a section's sync steps (1, 2, 3, then 0) follow the internal
+// bit clock after a reset; while they run the section clocks on it.
+[[gnu::always_inline]] inline void ssi_frame_sync(uint32_t& sync, const ssi_clock_state& s) {
+  if (sync == 1 && s.internal) sync = 2;
+  else if (sync == 2 && s.internal_rising) sync = 3;
+  else if (sync == 3) sync = 0;
+}
+
+// The transmit section's clock: the bit clock while it syncs or when it
+// drives sck, else the sck pin.
+[[gnu::always_inline]] inline uint32_t ssi_tx_clock(const ssi_clock_state& s, uint32_t tsync) {
+  return (s.sckd || tsync != 0) ? s.internal : s.level(SCK);
+}
+
+// The receive section's clock: the bit clock while it syncs; its own
+// clock, internal or on PC3, when asynchronous; else the transmit
+// section's, as driven on sck.
+[[gnu::always_inline]] inline uint32_t ssi_rx_clock(const ssi_clock_state& s, uint32_t rsync,
+                                                    uint32_t tclock) {
+  if (rsync != 0) return s.internal;
+  if (!s.syn) return (s.crb & CRB_SCD0) ? s.internal : s.level(PC3);
+  if (s.sckd) return (sim_pins(s.d, s.p)[PIN_OUT] & s.pin(SCK)) ? 1 : 0;
+  return tclock;
+}
+
+// The transmit section on its clock `tclock`: edges, state, word start,
+// pair and slot counters, std and the status of an emptied tx.
+[[gnu::always_inline]] inline void ssi_transmit(ssi_clock_state& s, uint32_t tclock) {
+  uint32_t* w = s.w;
+  sim_device& d = s.d;
+  const int p = s.p;
+  const uint32_t crb = s.crb, wl = s.wl, dc = s.dc;
+  const bool gck = s.gck, mod = s.mod, syn = s.syn;
+  uint32_t& sr = s.sr;
+  const int tmode = s.tmode;
+  const bool tx_bit_fs = s.tx_bit_fs;
   uint32_t& tev = w[SSI_TX_EVENT];
   uint32_t& tstate = w[SSI_TX_STATE];
   if (!w[SSI_TX_HOLD]) {
@@ -471,7 +426,7 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
       if (tx_bit_fs) w[SSI_TX_FS_SEEN] = w[SSI_TX_FS_BIT];
     }
     if (ext_fs(tmode)) {
-      w[SSI_TX_FS_LEVEL] = level(PC5);
+      w[SSI_TX_FS_LEVEL] = s.level(PC5);
       detect(w, tx_fs, tx_bit_fs, falling, true);
       if (!falling) forget_fs(w, tx_fs, tev);
     }
@@ -575,7 +530,7 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
     }
   }
   // std, also while the section is held.
-  drive_std();
+  s.drive_std();
   if (!w[SSI_TX_HOLD]) {
     if ((tev == 1 && (tstate == 1 || tstate == 2)) || tev == 4) {
       w[SSI_TX_LSB_MASK] = (w[SSI_TX_LSB_MASK] << 1) & 0xffffffu;
@@ -596,133 +551,248 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
     if (tev == 2 && syn &&
         ((tstate == 3 && tmode == 5) ||
          (tstate == 0 && (fstart || tmode == 2 || tmode == 62 || tmode == 4)))) {
-      if (selected(PC3))
-        ser_pin(d, p, pin(PC3), (crb & CRB_SCD0) ? int(w[SSI_OF0_LATCHED]) : -1);
-      if (selected(PC4))
-        ser_pin(d, p, pin(PC4), (crb & CRB_SCD1) ? int(w[SSI_OF1_LATCHED]) : -1);
+      if (s.selected(PC3))
+        ser_pin(d, p, s.pin(PC3), (crb & CRB_SCD0) ? int(w[SSI_OF0_LATCHED]) : -1);
+      if (s.selected(PC4))
+        ser_pin(d, p, s.pin(PC4), (crb & CRB_SCD1) ? int(w[SSI_OF1_LATCHED]) : -1);
     }
   }
-  drive_sck();
-  tx_requests();
+}
 
-  // ---- receive section ----
-  uint32_t& rsync = w[SSI_RX_SYNC];
-  if (rsync == 1 && internal) rsync = 2;
-  else if (rsync == 2 && internal_rising) rsync = 3;
-  else if (rsync == 3) rsync = 0;
-  uint32_t rclock;
-  if (rsync != 0) rclock = internal;
-  else if (!syn) rclock = (crb & CRB_SCD0) ? internal : level(PC3);
-  else if (sckd) rclock = (sim_pins(d, p)[PIN_OUT] & pin(SCK)) ? 1 : 0;
-  else rclock = tclock;
-  if (!w[SSI_RX_HOLD]) {
-    uint32_t& rev = w[SSI_RX_EVENT];
-    uint32_t& rstate = w[SSI_RX_STATE];
-    bool rising = rclock && !w[SSI_RX_PREV_CLOCK];
-    bool falling = !rclock && w[SSI_RX_PREV_CLOCK];
-    w[SSI_RX_PREV_CLOCK] = rclock;
-    rev |= NO_EDGE;
-    if (rising) {
-      rev = w[SSI_RX_TOGGLE] ? 0 : 2;
-      if (rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_RX_FS_BIT];
+// The receive section on its clock `rclock`: edges, state, frame syncs
+// (the transmit section's when synchronous), and the word to rx.
+[[gnu::always_inline]] inline void ssi_receive(ssi_clock_state& s, uint32_t rclock) {
+  uint32_t* w = s.w;
+  if (w[SSI_RX_HOLD]) return;
+  sim_device& d = s.d;
+  sim_group& g = s.g;
+  const uint32_t crb = s.crb, wl = s.wl, dc = s.dc;
+  const bool gck = s.gck, mod = s.mod, syn = s.syn, rx_bit_fs = s.rx_bit_fs;
+  uint32_t& sr = s.sr;
+  const int rmode = s.rmode;
+  uint32_t& rev = w[SSI_RX_EVENT];
+  uint32_t& rstate = w[SSI_RX_STATE];
+  bool rising = rclock && !w[SSI_RX_PREV_CLOCK];
+  bool falling = !rclock && w[SSI_RX_PREV_CLOCK];
+  w[SSI_RX_PREV_CLOCK] = rclock;
+  rev |= NO_EDGE;
+  if (rising) {
+    rev = w[SSI_RX_TOGGLE] ? 0 : 2;
+    if (rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_RX_FS_BIT];
+  }
+  if (!syn) {
+    if (ext_fs(rmode)) {
+      w[SSI_RX_FS_LEVEL] = s.level(PC4);
+      detect(w, rx_fs, rx_bit_fs, falling, false);
+      if (!falling) forget_fs(w, rx_fs, rev);
     }
-    if (!syn) {
-      if (ext_fs(rmode)) {
-        w[SSI_RX_FS_LEVEL] = level(PC4);
-        detect(w, rx_fs, rx_bit_fs, falling, false);
-        if (!falling) forget_fs(w, rx_fs, rev);
-      }
+  } else {
+    w[SSI_RX_FS_LEVEL] = w[SSI_TX_FS_LEVEL];
+    w[SSI_RX_FS_PREV] = w[SSI_TX_FS_PREV];
+    if (!rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_TX_FS_SEEN];
+    else w[SSI_RX_FS_BIT] = w[SSI_TX_FS_BIT];
+  }
+  if (falling)
+    toggle_on_fall(w, SSI_RX_TOGGLE, SSI_RX_STATE, SSI_RX_FS_SEEN, SSI_RX_FRAME_START,
+                   SSI_RX_EVENT, rmode);
+  if (rev == 0) {
+    switch (rstate) {
+      case 0: rstate = 2; break;
+      case 2: rstate = w[SSI_RX_PAIRS] ? 2 : 1; break;
+      case 1: rstate = rmode == 5 ? 3 : 0; break;
+      case 3: rstate = rmode == 5 ? 2 : 0; break;
+      default: break;
+    }
+  }
+  const uint32_t fstart = w[SSI_RX_FRAME_START];
+  if (rstate == 0) {
+    if (rev == 0 && rx_bit_fs && fstart) {
+      w[SSI_RX_FS_INTERNAL] = 1;
+    } else if (rev == 2) {
+      w[SSI_RX_FS_INTERNAL] = fstart && !rx_bit_fs;
+      if (dc == 0 && !rx_bit_fs && (rmode == 61 || rmode == 62)) w[SSI_RX_FS_PREV] = 0;
+    }
+  }
+  if (!syn && !ext_fs(rmode)) {
+    w[SSI_RX_FS_LEVEL] = w[SSI_RX_FS_INTERNAL];
+    detect(w, rx_fs, rx_bit_fs, falling, false);
+    if (!falling) forget_fs(w, rx_fs, rev);
+  }
+  if (rev == 4 && w[SSI_RX_ENABLED]) {
+    if (fstart && rstate == 0 && w[SSI_RX_FS_SEEN]) w[SSI_RFS_MARK] = 1;
+    if (rstate == 1 && (w[SSI_RFS_MARK] || mod || rmode == 5)) w[SSI_RX_WORD_READY] = 1;
+  }
+  if ((rev == 1 && rstate == 0) || (rev == 2 && rstate == 3 && rmode == 5) ||
+      (rev == 4 && rstate == 0 && ext_fs(rmode) && !w[SSI_RX_FS_SEEN] && fstart)) {
+    if (fstart) w[SSI_RE_LATCHED] = (crb & CRB_RE) ? 1 : 0;
+    w[SSI_RX_ENABLED] = w[SSI_RE_LATCHED];
+    w[SSI_RX_WL_NEXT] = wl;
+    w[SSI_RX_DC_NEXT] = dc;
+  }
+  if (rev == 2 && (rstate == 0 || rstate == 3)) {
+    w[SSI_RX_WL_USED] = w[SSI_RX_WL_NEXT] & 3;
+    w[SSI_RX_PAIRS] = wl_table[w[SSI_RX_WL_USED]].pairs;
+    if (rstate == 0 && fstart) w[SSI_RX_SLOTS] = w[SSI_RX_DC_NEXT] + 1;
+  } else if (rev == 4) {
+    if (rstate == 2) {
+      w[SSI_RX_PAIRS]--;
+    } else if (rstate == 1) {
+      w[SSI_RX_SLOTS]--;
+      w[SSI_RX_FRAME_START] = w[SSI_RX_SLOTS] == 0;
+    }
+  }
+  if (rev == 1 && gck && rstate == 0) {
+    if (w[SSI_RX_FRAME_START]) w[SSI_RX_CLOCK_GATE] = 1;
+    if (rmode == 61 && !w[SSI_RX_FRAME_START]) w[SSI_RX_CLOCK_GATE] = 0;
+  }
+  if (falling) w[SSI_RX_SHIFT] = (w[SSI_RX_SHIFT] << 1) + s.level(SRD);
+  if (rev == 4 && (rstate == 0 || rstate == 3)) {
+    w[SSI_IF0_LATCHED] = syn && !(crb & CRB_SCD0) ? s.level(PC3) : 0;
+    w[SSI_IF1_LATCHED] = syn && !(crb & CRB_SCD1) ? s.level(PC4) : 0;
+  }
+  // The word to rx, with the next value of the input streams.
+  if (rev == 1 && w[SSI_RX_WORD_READY] && (rstate == 0 || (rstate == 3 && rmode == 5))) {
+    sr = (w[SSI_RFS_MARK] || rmode == 5) ? sr | SR_RFS : sr & ~SR_RFS;
+    if (sr & SR_RDF) {
+      sr |= SR_ROE;
     } else {
+      sr = (sr | SR_RDF) & ~(SR_IF1 | SR_IF0);
+      if (w[SSI_IF1_LATCHED]) sr |= SR_IF1;
+      if (w[SSI_IF0_LATCHED]) sr |= SR_IF0;
+      dsp_value v{};
+      int gi = sim_index(d, g);
+      if (stream_read_periph(d, gi, &v) || stream_read_periph_timed(d, gi, &v))
+        w[SSI_RX_STREAM_WORD] = w[SSI_RX_SHIFT] = v.lo;
+      ser_put(d, g, SSI_RX, rx_word(w[SSI_RX_SHIFT], w[SSI_RX_WL_USED] & 3, crb & CRB_SHFD));
+    }
+    w[SSI_RFS_MARK] = 0;
+    w[SSI_RX_WORD_READY] = 0;
+  }
+}
+
+void ssi_clock(sim_device& d, sim_group& g, int tick) {
+  uint32_t* w = g.regs;
+  const reg_group& grp = ser_group(d, g);
+  const uint32_t ipr = w[SSI_IPR_FIELD];
+  ssi_bit_clock(d, w, tick);
+  uint32_t& flags = ser_flags(d, g);
+  if (!w[SSI_PIN_SELECT]) {
+    uint32_t sr = w[SSI_SSISR];
+    w[SSI_TX_PENDING] = ipr && (w[SSI_CRB] & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
+    w[SSI_RX_PENDING] = ipr && (w[SSI_CRB] & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
+    flags &= ~1u;
+    // Without its pins the model only counts its bit clock until something
+    // reaches it.
+    if (tick && ssi_skip_quiet) sim_step_nap(d, g, SIM_NAP_FOREVER, -1);
+    return;
+  }
+  flags |= 1;
+  const ssi_config& cf = config_of(grp, w[SSI_CRA], w[SSI_CRB], w[SSI_PIN_SELECT]);
+  const int p = grp.port_index;
+  ssi_clock_state s{.d = d, .g = g, .w = w, .cf = cf, .tick = tick, .ipr = ipr,
+                    .sr = w[SSI_SSISR],
+                    .internal = w[SSI_BIT_CLOCK] & 1,
+                    .internal_rising = w[SSI_BIT_CLOCK] == 1,
+                    .crb = cf.crb, .dc = cf.dc, .wl = cf.wl, .low = cf.low, .sel = cf.sel,
+                    .in = sim_pins(d, p)[PIN_IN] & cf.sel,
+                    .tmode = cf.tmode, .rmode = cf.rmode, .p = p,
+                    .gck = cf.gck, .mod = cf.mod, .syn = cf.syn, .sckd = cf.sckd,
+                    .tx_bit_fs = cf.tx_bit_fs, .rx_bit_fs = cf.rx_bit_fs};
+  const bool syn = s.syn, sckd = s.sckd, tx_bit_fs = s.tx_bit_fs, rx_bit_fs = s.rx_bit_fs;
+  const uint32_t internal = s.internal;
+
+  uint32_t& tsync = w[SSI_TX_SYNC];
+  ssi_frame_sync(tsync, s);
+  const uint32_t tclock = ssi_tx_clock(s, tsync);
+
+  // A clock in which neither section's clock has an edge and no frame sync
+  // is caught leaves the sections' words as they are: only the no-edge
+  // marks, the pins and the requests follow, as the full clock would.
+  if (ssi_skip_quiet && tclock == w[SSI_TX_PREV_CLOCK] &&
+      quiet_clock(d, p, w, cf, internal, tsync)) {
+    w[SSI_TX_EVENT] |= NO_EDGE;
+    w[SSI_RX_EVENT] |= NO_EDGE;
+    if (s.selected(STD) && !w[SSI_TX_DRIVING]) ser_pin(d, p, s.pin(STD), -1);
+    s.drive_sck();
+    s.tx_requests();
+    s.rx_requests();
+    s.drive_fs_pins();
+    w[SSI_RESET_MARK] = 0;
+    s.nap(false);
+    return;
+  }
+  // Within a word of synchronous sections with an internal frame sync, a
+  // clock only moves the pair counters and shifts a bit out and in; the
+  // clock that ends a word's last pair takes the full path.
+  if (ssi_skip_quiet && syn && !ext_fs(s.tmode) && tsync == 0 && w[SSI_RX_SYNC] == 0 &&
+      !w[SSI_TX_HOLD] && !w[SSI_RX_HOLD] && !w[SSI_TX_START_NOW] && w[SSI_TX_STATE] == 2 &&
+      w[SSI_RX_STATE] == 2) {
+    const uint32_t tprev = w[SSI_TX_PREV_CLOCK];
+    const bool trise = tclock && !tprev, tfall = !tclock && tprev;
+    uint32_t tev = w[SSI_TX_EVENT] | NO_EDGE;
+    if (trise) tev = w[SSI_TX_TOGGLE] ? 0 : 2;
+    if (tfall) tev = (tev & 2) ? 4 : 1;
+    // The receive clock as the full clock finds it once sck is driven.
+    uint32_t rclock;
+    if (!sckd) rclock = tclock;
+    else if (s.selected(SCK)) rclock = internal && w[SSI_TX_CLOCK_GATE];
+    else rclock = (sim_pins(d, p)[PIN_OUT] & s.pin(SCK)) ? 1 : 0;
+    const uint32_t rprev = w[SSI_RX_PREV_CLOCK];
+    const bool rrise = rclock && !rprev, rfall = !rclock && rprev;
+    uint32_t rev = w[SSI_RX_EVENT] | NO_EDGE;
+    if (rrise) rev = w[SSI_RX_TOGGLE] ? 0 : 2;
+    if (rfall) rev = (rev & 2) ? 4 : 1;
+    if (!(tev == 0 && !w[SSI_TX_PAIRS]) && !(rev == 0 && !w[SSI_RX_PAIRS])) {
+      w[SSI_TX_PREV_CLOCK] = tclock;
+      if (trise && tx_bit_fs) w[SSI_TX_FS_SEEN] = w[SSI_TX_FS_BIT];
+      if (tfall) w[SSI_TX_TOGGLE] = w[SSI_TX_TOGGLE] == 0 ? 1 : 0;
+      w[SSI_TX_EVENT] = tev;
+      w[SSI_TX_FS_LEVEL] = w[SSI_TX_FS_INTERNAL];
+      detect(w, tx_fs, tx_bit_fs, tfall, false);
+      if (!tfall) forget_fs(w, tx_fs, tev);
+      if (tev == 4) w[SSI_TX_PAIRS]--;
+      s.drive_std();
+      if (tev == 1 || tev == 4) {
+        w[SSI_TX_LSB_MASK] = (w[SSI_TX_LSB_MASK] << 1) & 0xffffffu;
+        w[SSI_TX_MSB_MASK] >>= 1;
+      }
+      s.drive_sck();
+      s.tx_requests();
+      w[SSI_RX_PREV_CLOCK] = rclock;
+      if (rrise && rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_RX_FS_BIT];
       w[SSI_RX_FS_LEVEL] = w[SSI_TX_FS_LEVEL];
       w[SSI_RX_FS_PREV] = w[SSI_TX_FS_PREV];
       if (!rx_bit_fs) w[SSI_RX_FS_SEEN] = w[SSI_TX_FS_SEEN];
       else w[SSI_RX_FS_BIT] = w[SSI_TX_FS_BIT];
-    }
-    if (falling)
-      toggle_on_fall(w, SSI_RX_TOGGLE, SSI_RX_STATE, SSI_RX_FS_SEEN, SSI_RX_FRAME_START,
-                     SSI_RX_EVENT, rmode);
-    if (rev == 0) {
-      switch (rstate) {
-        case 0: rstate = 2; break;
-        case 2: rstate = w[SSI_RX_PAIRS] ? 2 : 1; break;
-        case 1: rstate = rmode == 5 ? 3 : 0; break;
-        case 3: rstate = rmode == 5 ? 2 : 0; break;
-        default: break;
-      }
-    }
-    const uint32_t fstart = w[SSI_RX_FRAME_START];
-    if (rstate == 0) {
-      if (rev == 0 && rx_bit_fs && fstart) {
-        w[SSI_RX_FS_INTERNAL] = 1;
-      } else if (rev == 2) {
-        w[SSI_RX_FS_INTERNAL] = fstart && !rx_bit_fs;
-        if (dc == 0 && !rx_bit_fs && (rmode == 61 || rmode == 62)) w[SSI_RX_FS_PREV] = 0;
-      }
-    }
-    if (!syn && !ext_fs(rmode)) {
-      w[SSI_RX_FS_LEVEL] = w[SSI_RX_FS_INTERNAL];
-      detect(w, rx_fs, rx_bit_fs, falling, false);
-      if (!falling) forget_fs(w, rx_fs, rev);
-    }
-    if (rev == 4 && w[SSI_RX_ENABLED]) {
-      if (fstart && rstate == 0 && w[SSI_RX_FS_SEEN]) w[SSI_RFS_MARK] = 1;
-      if (rstate == 1 && (w[SSI_RFS_MARK] || mod || rmode == 5)) w[SSI_RX_WORD_READY] = 1;
-    }
-    if ((rev == 1 && rstate == 0) || (rev == 2 && rstate == 3 && rmode == 5) ||
-        (rev == 4 && rstate == 0 && ext_fs(rmode) && !w[SSI_RX_FS_SEEN] && fstart)) {
-      if (fstart) w[SSI_RE_LATCHED] = (crb & CRB_RE) ? 1 : 0;
-      w[SSI_RX_ENABLED] = w[SSI_RE_LATCHED];
-      w[SSI_RX_WL_NEXT] = wl;
-      w[SSI_RX_DC_NEXT] = dc;
-    }
-    if (rev == 2 && (rstate == 0 || rstate == 3)) {
-      w[SSI_RX_WL_USED] = w[SSI_RX_WL_NEXT] & 3;
-      w[SSI_RX_PAIRS] = wl_table[w[SSI_RX_WL_USED]].pairs;
-      if (rstate == 0 && fstart) w[SSI_RX_SLOTS] = w[SSI_RX_DC_NEXT] + 1;
-    } else if (rev == 4) {
-      if (rstate == 2) {
-        w[SSI_RX_PAIRS]--;
-      } else if (rstate == 1) {
-        w[SSI_RX_SLOTS]--;
-        w[SSI_RX_FRAME_START] = w[SSI_RX_SLOTS] == 0;
-      }
-    }
-    if (rev == 1 && gck && rstate == 0) {
-      if (w[SSI_RX_FRAME_START]) w[SSI_RX_CLOCK_GATE] = 1;
-      if (rmode == 61 && !w[SSI_RX_FRAME_START]) w[SSI_RX_CLOCK_GATE] = 0;
-    }
-    if (falling) w[SSI_RX_SHIFT] = (w[SSI_RX_SHIFT] << 1) + level(SRD);
-    if (rev == 4 && (rstate == 0 || rstate == 3)) {
-      w[SSI_IF0_LATCHED] = syn && !(crb & CRB_SCD0) ? level(PC3) : 0;
-      w[SSI_IF1_LATCHED] = syn && !(crb & CRB_SCD1) ? level(PC4) : 0;
-    }
-    // The word to rx, with the next value of the input streams.
-    if (rev == 1 && w[SSI_RX_WORD_READY] && (rstate == 0 || (rstate == 3 && rmode == 5))) {
-      sr = (w[SSI_RFS_MARK] || rmode == 5) ? sr | SR_RFS : sr & ~SR_RFS;
-      if (sr & SR_RDF) {
-        sr |= SR_ROE;
-      } else {
-        sr = (sr | SR_RDF) & ~(SR_IF1 | SR_IF0);
-        if (w[SSI_IF1_LATCHED]) sr |= SR_IF1;
-        if (w[SSI_IF0_LATCHED]) sr |= SR_IF0;
-        dsp_value v{};
-        int gi = sim_index(d, g);
-        if (stream_read_periph(d, gi, &v) || stream_read_periph_timed(d, gi, &v))
-          w[SSI_RX_STREAM_WORD] = w[SSI_RX_SHIFT] = v.lo;
-        ser_put(d, g, SSI_RX, rx_word(w[SSI_RX_SHIFT], w[SSI_RX_WL_USED] & 3, crb & CRB_SHFD));
-      }
-      w[SSI_RFS_MARK] = 0;
-      w[SSI_RX_WORD_READY] = 0;
+      if (rfall) w[SSI_RX_TOGGLE] = w[SSI_RX_TOGGLE] == 0 ? 1 : 0;
+      w[SSI_RX_EVENT] = rev;
+      if (rev == 4) w[SSI_RX_PAIRS]--;
+      if (rfall) w[SSI_RX_SHIFT] = (w[SSI_RX_SHIFT] << 1) + s.level(SRD);
+      s.rx_requests();
+      s.drive_fs_pins();
+      w[SSI_RESET_MARK] = 0;
+      // What a quiet clock asks that this clock did not settle already: that
+      // a word-length frame sync seen high was seen before.
+      s.nap(tx_bit_fs || !w[SSI_TX_FS_INTERNAL] || w[SSI_TX_FS_PREV]);
+      return;
     }
   }
-  rx_requests();
-  drive_fs_pins();
-  if (sr != w[SSI_SSISR]) ser_put(d, g, SSI_SSISR, sr);
+  ssi_transmit(s, tclock);
+  s.drive_sck();
+  s.tx_requests();
+
+  uint32_t& rsync = w[SSI_RX_SYNC];
+  ssi_frame_sync(rsync, s);
+  const uint32_t rclock = ssi_rx_clock(s, rsync, tclock);
+  ssi_receive(s, rclock);
+  s.rx_requests();
+  s.drive_fs_pins();
+  if (s.sr != w[SSI_SSISR]) ser_put(d, g, SSI_SSISR, s.sr);
   w[SSI_RESET_MARK] = 0;
   w[SSI_TX_START_NOW] = 0;
   if (tsync == 0 && tclock == 0) w[SSI_TX_HOLD] = 0;
   if (rsync == 0 && rclock == 0) w[SSI_RX_HOLD] = 0;
-  nap(false);
+  s.nap(false);
 }
 
 // ---- sleeping through quiet clocks ----

@@ -31,6 +31,6 @@ inline constexpr sim_group_ops timer_model_ops = {
     per_get_reg, timer_set_reg,        timer_bus_read,   timer_bus_write, timer_step,
     timer_reset, timer_pending_vector, timer_ack_vector, timer_catch_up};
 // The timer naps: the engine reaches it through its dispatch.
-inline constexpr const sim_group_ops& ops_timer = sim_nap_dispatch<timer_model_ops>::ops;
+inline constexpr const sim_group_ops& timer_ops = sim_nap_dispatch<timer_model_ops>::ops;
 
 }  // namespace DSP_NS

@@ -28,6 +28,6 @@ inline constexpr sim_group_ops wdg_model_ops = {per_get_reg, wdg_set_reg,       
                                                 wdg_bus_write, wdg_step, wdg_reset,
                                                 wdg_pending_vector, wdg_ack_vector, wdg_catch_up};
 // The watchdog naps: the engine reaches it through its dispatch.
-inline constexpr const sim_group_ops& ops_wdg = sim_nap_dispatch<wdg_model_ops>::ops;
+inline constexpr const sim_group_ops& wdg_ops = sim_nap_dispatch<wdg_model_ops>::ops;
 
 }  // namespace DSP_NS

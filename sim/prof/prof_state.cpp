@@ -25,7 +25,6 @@ namespace DSP_NS {
 prof_area* prof_cur_area = nullptr;
 prof_state* prof_st = nullptr;
 prof_data* prof_cur = nullptr;
-int32_t prof_live = 0;
 int64_t prof_last_file_time = 0;
 
 // The simulator's consoles show no run status line.

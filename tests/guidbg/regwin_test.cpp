@@ -104,7 +104,7 @@ TEST_F(GuiRegister, EditedValueRunsChangeAndMovesDown) {
   type("change r1 0 r2 0");
   type("wregister");
   kit::list_view* lv = list(WIN_REGISTER, 0, 1, "Register_List");
-  int r, c;
+  int r = -1, c = -1;
   ASSERT_TRUE(find(lv, "r1", &r, &c));
   // A name cell is not edited.
   lv->user_click(r, c - 1);
@@ -135,7 +135,7 @@ TEST_F(GuiRegister, RefusedValueKeepsTheEditorOnTheCell) {
   start_logged();
   type("wregister");
   kit::list_view* lv = list(WIN_REGISTER, 0, 1, "Register_List");
-  int r, c;
+  int r = -1, c = -1;
   ASSERT_TRUE(find(lv, "r1", &r, &c));
   std::string before = lv->cell(r, c);
   lv->user_click(r, c);
