@@ -10,6 +10,7 @@
 #include "cmd/cmd.h"
 #include "cmd/cmd_args.h"
 #include "cmd/cmd_recognisers.h"
+#include "cmd/macro.h"
 #include "core/expr.h"
 #include "core/fmt.h"
 #include "core/asm.h"
