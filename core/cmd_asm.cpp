@@ -10,6 +10,7 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
+#include "core/editor.h"
 #include "core/expr.h"
 #include "core/fmt.h"
 #include "core/asm.h"
