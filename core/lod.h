@@ -15,8 +15,6 @@ int lod_load_converter(int dev, const char* path);
 // 1 when the file was an object file of the device's family and was loaded,
 // -1 after a write failure (reported), 0 otherwise (nothing written).
 int lod_load_object(int dev, const char* path);
-// The whole file from its start: 0 loaded, -1 not loadable or a write failed.
-int lod_load_object_sections(int dev, FILE* file);
 // The address-block operands of the parsed save line on the current device;
 // 1 written, 0 failed (an existing file is left as it was).
 int lod_save_object(const char* path, int append);

@@ -15,7 +15,6 @@ int tgt_connect(int) { return 1; }
 uint32_t tgt_address_reach() { return 0xffffffu; }
 
 int tgt_go(int) { return 0; }
-int tgt_go_from(int, uint32_t) { return 0; }
 int tgt_step(int, long) { return 0; }
 int tgt_stop(int) { return 0; }
 // A hardware reset of every register group of the device, core included,
@@ -30,7 +29,6 @@ int tgt_in_debug_mode(int, int* flag) {
   if (flag) *flag = 1;
   return 1;
 }
-int tgt_device_state(int, int*) { return 0; }
 int tgt_poll_stopped(int) { return 1; }
 void tgt_wait_pass(unsigned ms) { plat::clock_sleep_ms(ms); }
 int tgt_add_rep_count(int, long*) { return 1; }
