@@ -39,9 +39,8 @@ void cmd_wait_time(char*) {
   uint64_t end = start + uint64_t(cmd_ps.val[2].lo) + 1;
   while (plat::clock_ms() / 1000 <= end) {
     if (fe_check_interrupt()) break;
-    // Running devices are served meanwhile, as the key read serves them (the
-    // simulator's run driver would run them to their stop instead).
-    if (!DSP_SIM) run_drive_running();
+    // Running devices are served meanwhile, as the key read serves them.
+    if (run_options.serves_while_waiting) run_drive_running();
     tgt_wait_pass(WAIT_PASS_MS);
   }
 }

@@ -38,6 +38,9 @@ int tgt_connect(int n) { return ops().connect(n); }
 // A chip keeps its own state: the host holds no record of its own for it.
 int tgt_device_attach(int) { return 1; }
 void tgt_device_detach(int) {}
+// The board or the converter runs the device once a run command started it:
+// polling it is all there is.
+const run_driver_options run_options = {true, false, true};
 // The board or the converter runs the device: polling it is all there is.
 // The device is current while it is serviced, then the one before is again.
 int run_drive_device(int dev) {

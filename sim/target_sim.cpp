@@ -1,6 +1,7 @@
 // The target operations in the simulator: there is no link, no converter
 // and no debug path; every device is simulated here, is always reachable and
 // stops in its own clock (the run driver, sim/engine/run.cpp).
+#include "core/run.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/target.h"
@@ -13,6 +14,11 @@ int tgt_open_link(const char*) { return 1; }
 void tgt_close_link() {}
 int tgt_connect(int) { return 1; }
 uint32_t tgt_address_reach() { return 0xffffffu; }
+
+// The engine runs a device from its run request once the session waits
+// (run_drive_device), clock cycles counted too; a run command only marks
+// the device running, and the wait command leaves it to the driver.
+const run_driver_options run_options = {false, true, false};
 
 int tgt_go(int) { return 0; }
 int tgt_step(int, long) { return 0; }
