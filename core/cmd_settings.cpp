@@ -43,8 +43,8 @@ static const char* working_dir() { return cur_inst ? cur_inst->workdir : "./"; }
 // log
 
 static const char* const log_kind_words[] = {"c", "s", "v", "p"};
-// The p forms belong to the profiler of the simulator configuration.
-static const kw_table kw_log_kind = {log_kind_words, DSP_SIM ? 4 : 3, 'j'};
+// The p forms belong to the profiler.
+static const kw_table kw_log_kind = {log_kind_words, cfg_rules.profiler_log ? 4 : 3, 'j'};
 enum { LOG_C, LOG_S, LOG_V, LOG_P };
 
 static const char* const no_profiler = "Profiler not available in this simulator";

@@ -101,9 +101,9 @@ const cmd_action wait_actions[] = {{cmd_wait_time, 0}, {cmd_wait_break, 0}};
 const cmd_action* cmd_wait_recognise() {
   int i = 2;
   bool operand = i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
-  // The simulator waits for a key or a time only: "b" and device lists are
-  // the hardware's forms ("b" is no count there either).
-  if (DSP_SIM) {
+  // Without device lists there is a key or a time to wait for only: "b"
+  // goes with the device lists ("b" is no count there either).
+  if (!cfg_rules.device_lists) {
     if (operand && strcmp(cmd_tok(i), "b") != 0) {
       if (!cmd_arg_count(i)) return nullptr;
       i++;
