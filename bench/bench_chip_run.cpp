@@ -14,6 +14,7 @@
 #include "sim/engine/engine.h"
 #include "zelt/debug_port.h"
 #include "zelt/emu_cc_face.h"
+#include "core/dev_life.h"
 
 namespace {
 

@@ -4,13 +4,14 @@
 #pragma once
 #include <cstdlib>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "platform/clock.h"
 #include "sim/chip/sim_chip.h"
 #include "zelt/emu_board.h"
 #include "zelt/port.h"
 #include "link/board.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace bench {
 

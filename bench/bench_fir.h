@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"

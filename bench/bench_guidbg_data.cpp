@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "link/board.h"

@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <string>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "bench_event_latency.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "gui/session.h"
 #include "gui/view_window.h"

@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "bench/bench_device.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"
 #include "zelt/port.h"
 #include "model/access.h"
 #include "link/board.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/cmd.h"
 #include "core/entry.h"
 #include "zelt/debug_port.h"
+#include "core/dev_life.h"
 
 namespace {
 

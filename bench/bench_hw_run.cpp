@@ -7,12 +7,13 @@
 
 #include "bench/bench_device.h"
 #include "core/cmd.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"
 #include "zelt/port.h"
 #include "link/board.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "model/access.h"
 #include "model/devtype.h"
 #include "model/target.h"
+#include "core/dev_life.h"
 
 namespace {
 

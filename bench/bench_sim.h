@@ -4,6 +4,7 @@
 
 #include "model/device.h"
 #include "sim/engine/engine.h"
+#include "core/dev_life.h"
 
 namespace bench {
 

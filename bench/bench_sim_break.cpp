@@ -16,6 +16,7 @@
 #include "sim/core/memory.h"
 #include "sim/debug/sim_break.h"
 #include "sim/engine/engine.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

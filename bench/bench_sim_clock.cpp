@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_sim.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

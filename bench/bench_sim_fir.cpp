@@ -8,6 +8,7 @@
 
 #include "bench_fir.h"
 #include "bench_sim.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "core/cmd.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
@@ -19,6 +19,7 @@
 #include "sim/periph/periph_emi.h"
 #include "sim/periph/periph_sai.h"
 #include "sim/periph/periph_shi.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

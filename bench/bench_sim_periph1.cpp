@@ -14,11 +14,12 @@
 
 #include <cstring>
 
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "sim/engine/engine.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

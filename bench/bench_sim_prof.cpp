@@ -12,6 +12,7 @@
 #include "bench_fir.h"
 #include "bench_sim.h"
 #include "sim/prof/prof.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

@@ -10,16 +10,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/console/console.h"
-#include "core/session.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"
 #include "sim/prof/prof_report.h"
 #include "tools/cld_writer.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

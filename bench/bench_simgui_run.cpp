@@ -13,15 +13,16 @@
 #include <filesystem>
 #include <string>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "bench_event_latency.h"
 #include "bench_fir.h"
 #include "bench_sim.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "simgui/sim_gui.h"
+#include "core/dev_life.h"
 
 namespace {
 

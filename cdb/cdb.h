@@ -5,11 +5,12 @@
 // cdb_call, the call stack by cdb_bt, source views by src_view and the C
 // library service by cio_*.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "core/config.h"
-#include "core/dsp_value.h"
+#include "base/config.h"
+#include "base/dsp_value.h"
 
 namespace DSP_NS {
 
@@ -42,11 +43,18 @@ void coff_state_free(dbg_state* st);
 int symbol_count();
 int coff_lookup_label(const char* name, dsp_value* out);
 int src_file_line_value(const char* text, dsp_value* out, int* code);
-int src_parse_file_line(int pos);
+// The operand value of file@line (or @line): 1 with the address of the
+// line's code; 0 when the text names no file the object file knows; -1 with
+// the error in the status when the line has no code.
+int src_file_line_operand(const char* text, dsp_value* out);
 // 1 when the text is file@line (or @line) naming a loaded source file and a
 // decimal line, whether or not the line has code.
 int src_is_file_line(const char* text);
 const char* coff_address_text(int space, uint32_t address);
+// " ;"-less text of the labels of the operand addresses the disassembler
+// flagged, each address text cut to cut characters (0: whole); its length.
+struct dis_snapshot;
+size_t src_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, size_t size, size_t cut);
 int coff_line_number_at(uint32_t address, int space);
 int coff_source_file_at(uint32_t address, int space);
 int src_label_line(int pos, char* out, int out_size);

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/dbg_state.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
-#include "core/dbg_state.h"
+#include "base/alloc.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/devtype.h"

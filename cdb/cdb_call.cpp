@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
-#include "core/alloc.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
+#include "base/alloc.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"

@@ -4,10 +4,10 @@
 // zero test and the sizes of C types per family.
 #include <algorithm>
 
+#include "base/dbg_state.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
-#include "core/dbg_state.h"
 #include "model/devtype.h"
 
 namespace DSP_NS {

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include "base/config.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
-#include "core/config.h"
 
 namespace DSP_NS {
 

@@ -6,12 +6,12 @@
 #include <bit>
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
-#include "core/dsp_value.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

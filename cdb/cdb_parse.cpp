@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "base/dsp_value.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/dsp_value.h"
 
 namespace DSP_NS {
 

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/dbg_state.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/dbg_state.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "base/config.h"
 #include "cdb/cdb.h"
-#include "core/config.h"
 
 namespace DSP_NS {
 

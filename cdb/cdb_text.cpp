@@ -10,11 +10,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/devtype.h"
 
 namespace DSP_NS {

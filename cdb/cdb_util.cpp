@@ -10,14 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/status.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
-#include "core/cmd.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
+#include "base/alloc.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
@@ -95,7 +95,7 @@ void cdb_user_error(const char* text) {
   }
   buf[n] = 0;
   if (buf[0] >= 'a' && buf[0] <= 'z') buf[0] = char(buf[0] - 'a' + 'A');
-  cmd_set_error(buf);
+  status_fail(buf);
 }
 
 void cdb_user_errorf(const char* fmt, ...) {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/config.h"
-#include "core/fe.h"
+#include "base/config.h"
+#include "base/fe.h"
 #include "isa/dis.h"
 
 namespace DSP_NS {

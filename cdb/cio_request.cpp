@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dbg_state.h"
 #include "cdb/cio.h"
-#include "core/alloc.h"
-#include "core/dbg_state.h"
+#include "base/alloc.h"
 #include "model/device.h"
 
 namespace DSP_NS {

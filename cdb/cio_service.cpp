@@ -7,13 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/cio.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
+#include "base/alloc.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"

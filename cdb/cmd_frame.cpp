@@ -3,12 +3,12 @@
 // program counter.
 #include <cstdio>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
 #include "cdb/cdb_scope.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
 #include "cdb/coff.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/device.h"
 
 namespace DSP_NS {

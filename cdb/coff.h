@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/config.h"
+#include "base/dsp_value.h"
 #include "cdb/cdb.h"
-#include "core/config.h"
-#include "core/dsp_value.h"
 
 namespace DSP_NS {
 

@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/paths.h"
+#include "base/status.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
-#include "core/cmd.h"
-#include "core/dbg_state.h"
-#include "core/editor.h"
-#include "core/expr.h"
+#include "base/alloc.h"
 #include "model/device.h"
 
 namespace DSP_NS {
@@ -65,7 +64,7 @@ struct loader {
 };
 
 int fail(const char* text) {
-  cmd_set_error(text);
+  status_fail(text);
   return -1;
 }
 
@@ -465,7 +464,7 @@ int coff_load_debug_info(int dev, const char* path) {
   dev_make_current(dev);
   FILE* f = fopen(path, "rb");
   if (!f) {
-    cmd_set_error_detail("cannot open input file ", path);
+    status_fail_detail("cannot open input file ", path);
     return -1;
   }
   // The path may be the state's own copy (a state file's restore).

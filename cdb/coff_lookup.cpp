@@ -7,13 +7,13 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/alloc.h"
-#include "core/cmd.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
+#include "base/alloc.h"
+#include "base/status.h"
 #include "model/access.h"
 #include "model/device.h"
 
@@ -653,9 +653,8 @@ int src_is_file_line(const char* text) {
   return file >= 0 && src_decimal(rest, &n) ? 1 : 0;
 }
 
-int src_parse_file_line(int pos) {
+int src_file_line_operand(const char* text, dsp_value* out) {
   coff_info* ci = coff_current();
-  const char* text = cmd_tok_typed(pos);
   int file = -1, n;
   const char* rest = text;
   if (ci) {
@@ -667,19 +666,17 @@ int src_parse_file_line(int pos) {
   int b = -1;
   if (src_decimal(rest, &n) && ci && src_line_address(file, n, &a, &s)) b = dev_block_for(s, a);
   if (b < 0) {
-    cmd_set_error("Invalid line number");
-    cmd_ps.err_col = cmd_ps.start[pos];
-    return 0;
+    status_fail("Invalid line number");
+    return -1;
   }
   dsp_value v{};
   v.lo = a;
   v.addr = a;
   v.space = uint32_t(s);
-  v.flags = 0x4100;
+  v.flags = DV_MEMREF | DV_INT;
   v.blk = uint16_t(b);
   v.dev = uint16_t(cur_inst->number);
-  cmd_ps.val[pos] = v;
-  cmd_ps.kind[pos] = 'p';
+  *out = v;
   return 1;
 }
 

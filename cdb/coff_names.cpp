@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dbg_state.h"
+#include "base/status.h"
 #include "cdb/coff.h"
-#include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "model/device.h"
 
 namespace DSP_NS {
@@ -47,7 +47,7 @@ const char* coff_name_of(const coff_info* ci, const coff_symbol* s, size_t* len)
   }
   const char* t = coff_string_at(ci, s->name[1], len);
   if (!t) {
-    cmd_set_error("invalid string table offset");
+    status_fail("invalid string table offset");
     if (len) *len = 0;
     return "";
   }

@@ -7,17 +7,18 @@
 #include <cstring>
 #include <string>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/paths.h"
+#include "base/session.h"
+#include "base/text.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
 #include "cdb/coff.h"
-#include "core/dbg_state.h"
-#include "core/editor.h"
-#include "core/fe.h"
-#include "core/fmt.h"
-#include "core/session.h"
 #include "isa/dis.h"
 #include "model/access.h"
 #include "model/device.h"
+#include "model/regs.h"
 
 namespace DSP_NS {
 
@@ -325,9 +326,31 @@ void src_label_column(uint32_t address, int space, char* out, size_t size) {
     snprintf(out, size, "%8.8s     ", name);
 }
 
+size_t src_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, size_t size, size_t cut) {
+  // The order in which the operands are named.
+  static const struct {
+    uint32_t flag;
+    int space;
+    int word;
+  } notes[] = {{DIS_OP_P, SP_P, DIS_SNAP_P},        {DIS_OP_X, SP_X, DIS_SNAP_X},
+               {DIS_OP_P_SECOND, SP_P, DIS_SNAP_X}, {DIS_OP_Y, SP_Y, DIS_SNAP_Y},
+               {DIS_OP_L, SP_L, DIS_SNAP_X},        {DIS_OP_Y_IN_X, SP_Y, DIS_SNAP_X},
+               {DIS_OP_X_IN_Y, SP_X, DIS_SNAP_Y},   {DIS_OP_P_THIRD, SP_P, DIS_SNAP_Y}};
+  size_t len = 0;
+  if (size) out[0] = 0;
+  for (const auto& note : notes) {
+    if (!(flags & note.flag)) continue;
+    char piece[LINE_MAX_CHARS];
+    snprintf(piece, sizeof piece, "%s", coff_address_text(note.space, snap->w[note.word]));
+    if (cut && cut < sizeof piece) piece[cut] = 0;
+    fmt_append(out, size, &len, piece);
+  }
+  return len;
+}
+
 int src_asm_registers(src_asm_regs* r) {
   r->sr = r->omr = 0;
-  return fmt_read_named("sr", &r->sr) && fmt_read_named("omr", &r->omr) && fmt_dis_registers(&r->snap) ? 1 : 0;
+  return dev_reg_read_named("sr", &r->sr) && dev_reg_read_named("omr", &r->omr) && dev_dis_snapshot(&r->snap) ? 1 : 0;
 }
 
 int src_asm_instruction(const src_asm_regs& r, uint32_t format, const uint32_t* words, char* text,
@@ -343,7 +366,7 @@ int src_asm_instruction(const src_asm_regs& r, uint32_t format, const uint32_t* 
   uint32_t flags = cur_ext && cur_ext->dis_line ? snap.w[DIS_SNAP_FLAGS] : 0;
   char notes[SRC_ASM_NOTE_SIZE];
   if (note_size) note[0] = 0;
-  if (fmt_operand_labels(&snap, flags, notes, sizeof notes, NOTE_CUT) > 0) snprintf(note, note_size, " ;%s", notes);
+  if (src_operand_labels(&snap, flags, notes, sizeof notes, NOTE_CUT) > 0) snprintf(note, note_size, " ;%s", notes);
   return n;
 }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/cmd.h"
+#include "base/status.h"
 #include "core/expr.h"
 
 namespace DSP_NS {
@@ -194,7 +194,7 @@ int expr_sub(dsp_value* l, dsp_value* r) {
 
 int expr_complement(dsp_value* v) {
   if (expr_is_float(v)) {
-    cmd_set_error(ERR_COMPLEMENT);
+    status_fail(ERR_COMPLEMENT);
     return 0;
   }
   arith_geom g = arith_geometry(expr_mode);
@@ -236,7 +236,7 @@ int expr_div(dsp_value* l, dsp_value* r) {
   if (either_float(l, r)) {
     double d = promote(r);
     if (d == 0.0) {
-      cmd_set_error(ERR_DIV0);
+      status_fail(ERR_DIV0);
       return 0;
     }
     set_double(l, promote(l) / d);
@@ -244,7 +244,7 @@ int expr_div(dsp_value* l, dsp_value* r) {
   }
   arith_geom g = arith_geometry(expr_mode);
   if (pack(g, r) == 0) {
-    cmd_set_error(ERR_DIV0);
+    status_fail(ERR_DIV0);
     return 0;
   }
   fixed_divide(g, l, r);
@@ -255,7 +255,7 @@ int expr_mod(dsp_value* l, dsp_value* r) {
   if (either_float(l, r)) {
     double d = promote(r);
     if (d == 0.0) {
-      cmd_set_error(ERR_DIV0);
+      status_fail(ERR_DIV0);
       return 0;
     }
     set_double(l, std::fmod(promote(l), d));
@@ -265,7 +265,7 @@ int expr_mod(dsp_value* l, dsp_value* r) {
   arith_geom g = arith_geometry(expr_mode);
   u128 b = pack(g, r);
   if (b == 0) {
-    cmd_set_error(ERR_DIV0);
+    status_fail(ERR_DIV0);
     return 0;
   }
   unpack(g, l, pack(g, l) % b);
@@ -275,7 +275,7 @@ int expr_mod(dsp_value* l, dsp_value* r) {
 namespace {
 int bitwise(dsp_value* l, const dsp_value* r, int op) {
   if (either_float(l, r)) {
-    cmd_set_error(ERR_FLOAT_OP);
+    status_fail(ERR_FLOAT_OP);
     return 0;
   }
   if (op == 0) {
@@ -292,13 +292,13 @@ int bitwise(dsp_value* l, const dsp_value* r, int op) {
 // Shift count of a fixed-mode shift, or -1 after setting the error.
 int shift_count(const dsp_value* l, const dsp_value* r) {
   if (either_float(l, r)) {
-    cmd_set_error(ERR_FLOAT_OP);
+    status_fail(ERR_FLOAT_OP);
     return -1;
   }
   int64_t n = expr_int_wide(expr_mode, r);
   int limit = (expr_mode & MODE_W16) ? 48 : 56;
   if (n < 0 || n > limit) {
-    cmd_set_error(ERR_SHIFT);
+    status_fail(ERR_SHIFT);
     return -1;
   }
   return int(n);
@@ -438,7 +438,7 @@ int expr_div_fc(dsp_value* l, dsp_value* r) {
   if (fc_as_double(l, r)) {
     double d = expr_to_double(expr_mode, r);
     if (d == 0.0) {
-      cmd_set_error(ERR_DIV0);
+      status_fail(ERR_DIV0);
       return 0;
     }
     set_double(l, expr_to_double(expr_mode, l) / d);
@@ -446,7 +446,7 @@ int expr_div_fc(dsp_value* l, dsp_value* r) {
   }
   int32_t a = static_cast<int32_t>(l->lo), b = static_cast<int32_t>(r->lo);
   if (b == 0) {
-    cmd_set_error(ERR_DIV0);
+    status_fail(ERR_DIV0);
     return 0;
   }
   // INT32_MIN / -1 wraps as the target would, without host overflow.
@@ -458,7 +458,7 @@ int expr_mod_fc(dsp_value* l, dsp_value* r) {
   if (fc_as_double(l, r)) {
     double d = expr_to_double(expr_mode, r);
     if (d == 0.0) {
-      cmd_set_error(ERR_DIV0);
+      status_fail(ERR_DIV0);
       return 0;
     }
     set_double(l, std::fmod(expr_to_double(expr_mode, l), d));
@@ -466,7 +466,7 @@ int expr_mod_fc(dsp_value* l, dsp_value* r) {
   }
   int32_t a = static_cast<int32_t>(l->lo), b = static_cast<int32_t>(r->lo);
   if (b == 0) {
-    cmd_set_error(ERR_DIV0);
+    status_fail(ERR_DIV0);
     return 0;
   }
   l->lo = (b == -1) ? 0u : static_cast<uint32_t>(a % b);
@@ -501,7 +501,7 @@ void unpack96(dsp_value* v, u128 x) {
 int shift_count_fc(const dsp_value* r) {
   int32_t n = static_cast<int32_t>(r->lo);
   if (n < 0 || n > 96) {
-    cmd_set_error(ERR_SHIFT);
+    status_fail(ERR_SHIFT);
     return -1;
   }
   return n;

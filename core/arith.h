@@ -4,29 +4,30 @@
 // floating-point core (mode bit 0x80). Integer arithmetic wraps within the
 // words; conversions from doubles round or truncate and saturate.
 //
-// Operators take (left, right), leave the result in left and return 1, or set
-// the error text through cmd_set_error and return 0. They read expr_mode, the
-// mode word of the evaluation in progress.
+// Operators take (left, right), leave the result in left and return 1, or
+// leave the error in the status (base/status.h) and return 0. They read
+// expr_mode, the mode word of the evaluation in progress.
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
-#include "core/dsp_value.h"
+#include "base/config.h"
+#include "base/dsp_value.h"
+#include "model/devtype.h"
 
 namespace DSP_NS {
 
 // Mode word bits read here and by the evaluator.
-constexpr uint32_t MODE_W16 = 0x10000000u;
-constexpr uint32_t MODE_W24 = 0x04000000u;
-constexpr uint32_t MODE_CLASS32 = 0x02000000u;
-constexpr uint32_t MODE_EXT4 = 0x01000000u;
-constexpr uint32_t MODE_SPLIT16 = 0x00001000u;
-constexpr uint32_t MODE_ADDR16 = 0x00000800u;
-constexpr uint32_t MODE_FORCE20 = 0x00000400u;
-constexpr uint32_t MODE_FORCE24 = 0x00000200u;
-constexpr uint32_t MODE_FORCE16 = 0x00000008u;
-constexpr uint32_t MODE_FLOAT_CORE = 0x00000080u;
-constexpr uint32_t MODE_NO_REGS = 0x00010000u;
+constexpr uint32_t MODE_W16 = CF_W16;
+constexpr uint32_t MODE_W24 = CF_W24;
+constexpr uint32_t MODE_CLASS32 = CF_CLASS32;
+constexpr uint32_t MODE_EXT4 = CF_EXT4;
+constexpr uint32_t MODE_SPLIT16 = CF_SPLIT16;
+constexpr uint32_t MODE_ADDR16 = CF_ADDR16;
+constexpr uint32_t MODE_FORCE20 = CF_FORCE20;
+constexpr uint32_t MODE_FORCE24 = CF_FORCE24;
+constexpr uint32_t MODE_FORCE16 = CF_FORCE16;
+constexpr uint32_t MODE_FLOAT_CORE = CF_FLOAT;
+constexpr uint32_t MODE_NO_REGS = CF_NO_REGS;
 
 // Width classes of a value's flags (copied from a value_format).
 constexpr uint32_t VF_CLASS4 = 0x80000000u;

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/config.h"
+#include "base/dbg_state.h"
+#include "base/dsp_value.h"
 #include "core/brk_kinds.h"
-#include "core/config.h"
-#include "core/dbg_state.h"
-#include "core/dsp_value.h"
 
 namespace DSP_NS {
 

@@ -10,11 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/brk.h"
-#include "core/cmd.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/run.h"
 #include "model/access.h"
 #include "model/device.h"
@@ -379,19 +378,7 @@ int brk_eval_c_condition(break_rec* rec) {
 
 // ---- a fired breakpoint ----
 
-// Runs the command text of an x action as a command line of the device; the
-// parse state of the line that started the run is kept.
-void brk_run_command(int dev, const char* command) {
-  cmd_parse_state* keep = static_cast<cmd_parse_state*>(malloc(sizeof(cmd_parse_state)));
-  if (keep) memcpy(keep, &cmd_ps, sizeof cmd_ps);
-  char line[LINE_MAX_CHARS];
-  snprintf(line, sizeof line, "%s", command);
-  cmd_execute(dev, line);
-  if (keep) {
-    memcpy(&cmd_ps, keep, sizeof cmd_ps);
-    free(keep);
-  }
-}
+void (*brk_command_runner)(int dev, const char* command) = nullptr;
 
 int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
   dbg_state* st = state_of(dev);
@@ -431,7 +418,7 @@ int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
       // An x action always halts the run, so the planted words come out now:
       // what its command displays, saves or copies is the program's own code.
       brk_remove_all(dev);
-      brk_run_command(dev, rec->command);
+      if (brk_command_runner) brk_command_runner(dev, rec->command);
       if (!same_device(dev, st)) return -1;
       dev_make_current(dev);
       st->running = 1;

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "model/devtype.h"
 
 namespace DSP_NS {

@@ -4,20 +4,22 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd_args.h"
 #include "core/editor.h"
 #include "core/expr.h"
-#include "core/fe.h"
-#include "core/session.h"
+#include "core/run.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 
 cmd_parse_state cmd_ps;
-const char* cmd_error_text = "";
 
 // Offset of the first token that did not fit the token table, or -1.
 static int cmd_overflow_col = -1;
@@ -33,11 +35,6 @@ const cmd_action cmd_not_available = {cmd_not_available_run, 0};
 void cmd_table_install(const cmd_record* const* table, int count) {
   cmd_table = table;
   cmd_table_count = count;
-}
-
-void cmd_set_error(const char* text) {
-  cmd_error_text = text ? text : "";
-  expr_status = -1;
 }
 
 static inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
@@ -305,5 +302,22 @@ void cmd_execute(int dev, char* line) {
   else
     fe_screen_release();
 }
+
+// Runs the command text of an x action as a command line of the device; the
+// parse state of the line that started the run is kept.
+void cmd_run_nested(int dev, const char* command) {
+  cmd_parse_state* keep = static_cast<cmd_parse_state*>(malloc(sizeof(cmd_parse_state)));
+  if (keep) memcpy(keep, &cmd_ps, sizeof cmd_ps);
+  char line[LINE_MAX_CHARS];
+  snprintf(line, sizeof line, "%s", command);
+  cmd_execute(dev, line);
+  if (keep) {
+    memcpy(&cmd_ps, keep, sizeof cmd_ps);
+    free(keep);
+  }
+}
+
+// A breakpoint's x action runs its command through the command language.
+[[maybe_unused]] static const bool brk_runner_installed = (brk_command_runner = cmd_run_nested, true);
 
 }  // namespace DSP_NS

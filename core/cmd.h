@@ -1,7 +1,8 @@
 // Command table, tokenizer, parse state and dispatch.
 #pragma once
-#include "core/config.h"
-#include "core/dsp_value.h"
+#include "base/config.h"
+#include "base/dsp_value.h"
+#include "base/status.h"
 
 namespace DSP_NS {
 
@@ -43,7 +44,9 @@ struct cmd_parse_state {
 };
 
 extern cmd_parse_state cmd_ps;
-extern const char* cmd_error_text;
+// The command language's name for the status's text (base/status.h): the
+// error a recogniser or a service left for the error line.
+inline const char*& cmd_error_text = dsp_status.text;
 
 // The command table in force: the configuration's own (CMD_TABLE), or the
 // one a front end installs at start-up (the GUI adds its window commands).
@@ -66,7 +69,10 @@ void cmd_tokenize(const char* line);
 int cmd_lookup(int pos);
 const cmd_action* cmd_parse_line(char* line, int check_devices);
 void cmd_execute(int dev, char* line);
-void cmd_set_error(const char* text);
+// Runs a command text (a breakpoint's x action) as a command line of the
+// device, keeping the parse state of the line that started the run.
+void cmd_run_nested(int dev, const char* command);
+inline void cmd_set_error(const char* text) { status_fail(text); }
 
 // Text of token i in the working (lower-case) or as-typed copy.
 inline char* cmd_tok(int i) { return cmd_ps.work + cmd_ps.start[i]; }

@@ -10,7 +10,7 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/expr.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/device.h"
 
 namespace DSP_NS {
@@ -136,10 +136,22 @@ int block_by_name_count(const char* name) {
 
 uint32_t addr_mask(uint32_t m) { return (mode() & MODE_ADDR16) ? (m & 0xFFFF) : m; }
 
+// Token i as file@line: the line's address as an operand, or the error at
+// the token.
+int file_line_at(int i) {
+  dsp_value v{};
+  int r = src_file_line_operand(cmd_tok_typed(i), &v);
+  if (r < 0) cmd_ps.err_col = cmd_ps.start[i];
+  if (r <= 0) return 0;
+  cmd_ps.val[i] = v;
+  cmd_ps.kind[i] = 'p';
+  return 1;
+}
+
 // The address forms on the current device.
 int address_here(int i, int dev) {
   if (!present(i)) return missing(i);
-  if (src_parse_file_line(i)) return 1;
+  if (file_line_at(i)) return 1;
   // A line of a loaded source file without code is no expression either:
   // the line's own error stands.
   if (src_is_file_line(cmd_tok_typed(i))) return 0;

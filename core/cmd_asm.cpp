@@ -4,15 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/editor.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/fmt.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/device.h"
 
 namespace DSP_NS {

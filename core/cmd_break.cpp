@@ -3,13 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/brk.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dsp_value.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/arith.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/editor.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/fmt.h"
 #include "model/access.h"
 #include "model/device.h"

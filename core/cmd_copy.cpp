@@ -2,10 +2,10 @@
 // chunks, overlapping copies keeping their data.
 #include <cstring>
 
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/fe.h"
 #include "model/access.h"
 #include "model/device.h"
 

@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/editor.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 
@@ -114,7 +114,7 @@ static void list_extended() {
 void cmd_device_list(char*) {
   ses_paging_count = 0;
   uint32_t f = dev_core_flags(cur_type);
-  bool extended = (f & 0x200) || ((f & 0x10000000) && (f & 0x04000000)) || (f & 0x01000000);
+  bool extended = (f & CF_ADDR6) || ((f & CF_W16) && (f & CF_W24)) || (f & CF_EXT4);
   if (extended)
     list_extended();
   else

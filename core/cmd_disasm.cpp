@@ -2,12 +2,12 @@
 // bare command continuing the previous listing.
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/fe.h"
 #include "core/fmt.h"
-#include "core/session.h"
 #include "model/device.h"
 
 namespace DSP_NS {

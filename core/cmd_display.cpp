@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/rmap.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/fe.h"
 #include "core/fmt.h"
-#include "core/rmap.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "model/target.h"
@@ -210,8 +210,8 @@ void display_working_mode(char*) {
     if (!dev_defined(n) || (device_inst_table[n]->flags & DEV_SWITCHED_OFF)) continue;
     const device_type* t = device_type_table[device_inst_table[n]->type_index];
     uint32_t cf = dev_core_flags(t);
-    bool unasked = ((cf & 0x04000000u) && (cf & 0x8)) ||
-                   ((cf & 0x10000000u) && !(cf & 0x04000000u) && !(cf & 0x01000000u)) || (cf & 0x80);
+    bool unasked = ((cf & CF_W24) && (cf & CF_ADDR4)) || ((cf & CF_W16) && !(cf & CF_W24) && !(cf & CF_EXT4)) ||
+                   (cf & CF_FLOAT);
     if (!unasked) {
       fe_report_error("Error reading working mode");
       return;

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dsp_value.h"
+#include "base/fe.h"
+#include "base/text.h"
 #include "cdb/cdb.h"
 #include "core/arith.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/fmt.h"
 #include "model/device.h"
 

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
+#include "base/fe.h"
+#include "base/paths.h"
+#include "base/session.h"
+#include "cmd/file_mode.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/editor.h"
-#include "core/fe.h"
 #include "core/io_file.h"
 #include "model/device.h"
 

@@ -2,13 +2,13 @@
 // run request of the device and starts it; the run service sees the stops.
 #include <cstring>
 
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/brk.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/run.h"
 #include "core/step.h"
 #include "model/device.h"

@@ -10,14 +10,15 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/editor.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
 #include "platform/rewrite.h"
 #include "core/state_file.h"
 #include "model/access.h"
 #include "model/device.h"
+#include "base/paths.h"
+#include "cmd/file_mode.h"
 
 namespace DSP_NS {
 
@@ -154,7 +155,16 @@ void save_memory(char*) {
   if (how < 0) return;
   size_t len = strlen(path);
   if (len > 4 && util_strcasecmp(path + len - 4, ".cld") == 0) {
-    if (!lod_save_object(path, how == 1)) fe_report_error("Error saving file.");
+    // The address-block operands, from the third token on.
+    lod_range ranges[CMD_MAX_TOKENS];
+    int count = 0;
+    for (int i = 2; i < CMD_MAX_TOKENS && i <= cmd_ps.count; i++) {
+      char k = cmd_ps.kind[i];
+      if (k != 'p' && k != 'P' && k != 'X') break;
+      const dsp_value& v = cmd_ps.val[i];
+      ranges[count++] = {v.blk, v.lo, k == 'p' ? v.lo : v.mid};
+    }
+    if (!lod_save_object(path, how == 1, ranges, count)) fe_report_error("Error saving file.");
     return;
   }
   save_text(path, how == 1, name_pos);

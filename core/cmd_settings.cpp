@@ -9,15 +9,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/cmd_args.h"
 #include "core/editor.h"
-#include "core/rmap.h"
-#include "core/fe.h"
+#include "base/rmap.h"
+#include "base/fe.h"
 #include "core/prof_hooks.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "base/paths.h"
+#include "cmd/file_mode.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

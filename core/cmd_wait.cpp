@@ -5,13 +5,13 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/fe.h"
-#include "core/editor.h"
+#include "base/fe.h"
 #include "core/run.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "platform/clock.h"
 #include "model/device.h"
 #include "model/target.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -4,18 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dbg_state.h"
+#include "base/dsp_value.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/arith.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/fmt.h"
 #include "core/watch.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "core/watch_cmd.h"
 
 namespace DSP_NS {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/dbg_state.h"
 #include "cdb/cdb.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
-#include "core/fe.h"
 #include "core/fmt.h"
-#include "core/session.h"
 #include "model/device.h"
 
 namespace DSP_NS {
@@ -72,13 +72,6 @@ void build_general_hints() {
 }  // namespace
 
 // ---- prompt, error line, help line, hints ----
-
-void ses_set_error_line(const char* text) {
-  if (text && text != ses_last_error) snprintf(ses_last_error, sizeof ses_last_error, "%s", text);
-  fe_set_error_line(text);
-}
-
-void ses_set_help_line(const char* text) { fe_set_help_line(text); }
 
 void ses_set_hints(const char* const* primary, const char* const* secondary, bool show) {
   hint_primary = primary;

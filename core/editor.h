@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 
@@ -23,10 +23,6 @@ const char* ses_prompt();
 int ses_prompt_length();
 // Characters of a command line that fit after the prompt on the screen.
 int ses_edit_width();
-// The error line (the text is kept in ses_last_error) and the help line,
-// shown through fe_set_error_line and fe_set_help_line; null empties them.
-void ses_set_error_line(const char* text);
-void ses_set_help_line(const char* text);
 // The help line's hints: step -1 the first line of the primary list, 1 the
 // next line, switching between the two lists at their ends, 0 the line
 // again. ses_set_hints gives the two lists (null-terminated) and shows the
@@ -53,11 +49,6 @@ void cmd_history_push();
 const char* cmd_history_entry(int i);
 // The history emptied, the prompt and the hints as at the start.
 void ses_edit_reset();
-// Front-end hook: edits a field; the key that ended the edit.
-int ses_edit_field(char* text, int cursor, int first_column, const char* topic);
-// 0 ask, 1 append, 2 cancel, 3 overwrite -> 1 append, 0 overwrite, -1 cancel;
-// asking goes to the front end (fe_ask_overwrite).
-int cmd_ask_file_mode(const char* path, int mode);
 extern int ses_overwrite;
 
 // Command files.
@@ -83,18 +74,5 @@ int cmd_macro_run(int dev, char* line);
 int cmd_macro_push(const char* path);
 void cmd_macro_pop();
 void cmd_macro_abort_all();
-
-// Paths.
-void path_make(const char* dir, const char* name, const char* ext, char* out);
-int path_find_file(const char* name, const char* ext, char* out);
-// For a command that was to read a file at path: 1 when path names
-// something other than a regular file, reported ("Is a folder, not a file:"
-// for a folder, else "Not a regular file:"); 0 for a regular file, or none.
-int path_refuse_non_file(const char* path);
-// Opens path for reading (mode "r" or "rb") only when it is a regular file;
-// a pipe is not opened at all. Null otherwise.
-FILE* path_open_regular(const char* path, const char* mode);
-// The alternate source path list (comma-separated), owned by the path command.
-extern char* path_alt_list;
 
 }  // namespace DSP_NS

@@ -8,17 +8,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/paths.h"
+#include "base/session.h"
+#include "base/alloc.h"
+#include "base/mem_page.h"
 #include "core/cmd.h"
 #include "core/cmd_settings.h"
-#include "core/dbg_state.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "core/lod.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/target.h"
+#include "core/dev_life.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 // and runs each line it reads or composes:
 //   if (cmd_parse_line(line, 1)) ses_run_checked_line(line, run);
 #pragma once
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

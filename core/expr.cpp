@@ -7,10 +7,10 @@
 #include <cstring>
 #include <locale.h>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/arith.h"
-#include "core/cmd.h"
-#include "core/fe.h"
+#include "base/status.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "model/access.h"
 #include "model/device.h"
@@ -20,7 +20,6 @@
 namespace DSP_NS {
 
 const char* expr_cursor = nullptr;
-int expr_status = 0;
 
 namespace {
 
@@ -253,7 +252,7 @@ dsp_value* parse_number() {
     expr_cursor++;
     if (hex_digit(*expr_cursor) >= 0) return parse_shifted(4);
     if (*expr_cursor != '`') {
-      cmd_set_error(ERR_HEX);
+      status_fail(ERR_HEX);
       return nullptr;
     }
   } else if (radix == 3 && hex_digit(*expr_cursor) >= 0) {
@@ -282,7 +281,7 @@ dsp_value* parse_number() {
     return v;
   }
   if (*expr_cursor == '.' && isdigit(static_cast<unsigned char>(expr_cursor[1]))) return parse_float_literal();
-  cmd_set_error(ERR_INVALID);
+  status_fail(ERR_INVALID);
   return nullptr;
 }
 
@@ -338,7 +337,7 @@ int parse_memory_ref(dsp_value** out) {
   // The mask keeps the address bits of a 32-bit address; a wider number is
   // no address and is not cut down to one.
   if (!expr_int_fits_word(expr_mode, a)) {
-    cmd_set_error(ERR_ADDR);
+    status_fail(ERR_ADDR);
     expr_free(a);
     return 1;
   }
@@ -381,7 +380,7 @@ int parse_register(dsp_value** out) {
   if (!found) {
     expr_cursor = start;
     if (prefix) {
-      cmd_set_error(ERR_REGNAME);
+      status_fail(ERR_REGNAME);
       *out = nullptr;
       return 1;
     }
@@ -477,7 +476,7 @@ int parse_symbol(dsp_value** out) {
     char sign = *expr_cursor++;
     dsp_value* off = parse_primary();
     if (!off) {
-      cmd_set_error(ERR_OFFSET);
+      status_fail(ERR_OFFSET);
       expr_free(v);
       return 1;
     }
@@ -489,7 +488,7 @@ int parse_symbol(dsp_value** out) {
   uint64_t outside = ~uint64_t(block_mask(b));
   uint64_t above = uint64_t(address) & outside;
   if (overflow || (above != 0 && above != outside)) {
-    cmd_set_error(ERR_ADDR);
+    status_fail(ERR_ADDR);
     expr_free(v);
     return 1;
   }
@@ -527,7 +526,7 @@ dsp_value* parse_primary_body() {
     skip_blanks();
     if (*expr_cursor != ')') {
       expr_free(v);
-      cmd_set_error(ERR_PAREN);
+      status_fail(ERR_PAREN);
       return nullptr;
     }
     expr_cursor++;
@@ -548,7 +547,7 @@ dsp_value* parse_primary_body() {
 
 dsp_value* parse_primary() {
   if (depth >= EXPR_MAX_DEPTH) {
-    cmd_set_error(ERR_INVALID);
+    status_fail(ERR_INVALID);
     return nullptr;
   }
   depth++;
@@ -563,14 +562,14 @@ bool int_in_range(int64_t x, int64_t lo, int64_t hi) { return x >= lo && x <= hi
 
 dsp_value* expr_parse(uint32_t mode) {
   if (!expr_cursor) {
-    cmd_set_error(ERR_NULL);
+    status_fail(ERR_NULL);
     return nullptr;
   }
   expr_mode = mode;
   depth = 0;
   skip_blanks();
   if (*expr_cursor == '\0') {
-    cmd_set_error(ERR_MISSING);
+    status_fail(ERR_MISSING);
     return nullptr;
   }
   dsp_value* v = parse_primary();
@@ -580,7 +579,7 @@ dsp_value* expr_parse(uint32_t mode) {
   char c = *expr_cursor;
   if (c != '\0' && c != ',' && c != ')' && c != ';') {
     expr_free(v);
-    cmd_set_error(ERR_EXTRA);
+    status_fail(ERR_EXTRA);
     return nullptr;
   }
   return v;
@@ -605,7 +604,7 @@ dsp_value* expr_parse_forced_int(uint32_t mode) {
   if (!v) return nullptr;
   if (expr_is_float(v)) {
     expr_free(v);
-    cmd_set_error(ERR_NOT_INT);
+    status_fail(ERR_NOT_INT);
     return nullptr;
   }
   int64_t x = expr_int_wide(mode, v);
@@ -620,7 +619,7 @@ dsp_value* expr_parse_forced_int(uint32_t mode) {
   }
   if (!ok) {
     expr_free(v);
-    cmd_set_error(ERR_TOO_LARGE);
+    status_fail(ERR_TOO_LARGE);
     return nullptr;
   }
   v->flags |= mark;
@@ -651,7 +650,7 @@ dsp_value* expr_parse_forced_value(uint32_t mode) {
     }
     if (!ok) {
       expr_free(v);
-      cmd_set_error(ERR_TOO_LARGE);
+      status_fail(ERR_TOO_LARGE);
       return nullptr;
     }
   }
@@ -664,14 +663,14 @@ dsp_value* expr_parse_masked(uint32_t mode, uint32_t mask) {
   if (!v) return nullptr;
   if (expr_is_float(v)) {
     expr_free(v);
-    cmd_set_error(ERR_NOT_INT);
+    status_fail(ERR_NOT_INT);
     return nullptr;
   }
   uint64_t outside = ~uint64_t(mask);
   uint64_t above = uint64_t(expr_int_wide(mode, v)) & outside;
   if (above != 0 && above != outside) {
     expr_free(v);
-    cmd_set_error(ERR_TOO_LARGE);
+    status_fail(ERR_TOO_LARGE);
     return nullptr;
   }
   return v;
@@ -695,12 +694,6 @@ int expr_char_position(int c, const char* text) {
 
 void expr_free(dsp_value* v) {
   if (v) dsp_free(v);
-}
-
-void cmd_set_error_detail(const char* message, const char* detail) {
-  static char text[LINE_MAX_CHARS];
-  snprintf(text, sizeof text, "%s: %s", message, detail);
-  cmd_set_error(text);
 }
 
 // ------------------------------------------------ the current device's facts

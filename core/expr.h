@@ -1,20 +1,22 @@
 // The DSP expression evaluator. It reads from a text cursor shared with the
 // caller: point expr_cursor at the text, call an entry, and find the cursor
 // after the last character used. Entries return a new value or null; on null
-// the error text has been set through cmd_set_error (except after a register
-// read failure, which is reported at once, and a failed memory read).
+// the error text is in the status (base/status.h), except after a register
+// read failure, which is reported at once, and a failed memory read.
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
-#include "core/dsp_value.h"
+#include "base/config.h"
+#include "base/dsp_value.h"
+#include "base/status.h"
 
 namespace DSP_NS {
 
 extern const char* expr_cursor;
-// The evaluator's status: cmd_set_error sets it to -1. The one-line assembler
-// keeps its result word count here, so an evaluator error fails an assembly.
-extern int expr_status;
+// The evaluator's status, the status's code: an error sets it to -1. The
+// one-line assembler keeps its result word count here, so an evaluator error
+// fails an assembly.
+inline int& expr_status = dsp_status.code;
 
 // mode is the device type's core flag word.
 dsp_value* expr_parse(uint32_t mode);
@@ -31,7 +33,9 @@ bool expr_int_fits_word(uint32_t mode, const dsp_value* v);
 int expr_name_compare(const char* a, const char* b);
 int expr_char_position(int c, const char* text);
 void expr_free(dsp_value* v);
-void cmd_set_error_detail(const char* message, const char* detail);
+inline void cmd_set_error_detail(const char* message, const char* detail) {
+  status_fail_detail(message, detail);
+}
 // The floating value of v (also stored in v->fval).
 double expr_to_double(uint32_t mode, dsp_value* v);
 // A floating value's words, in its own word count.

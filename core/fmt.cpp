@@ -1,5 +1,5 @@
-// Register value texts, floating text, the disassembly line of one location,
-// the register walk and line trimming.
+// Register value texts, floating text, the disassembly line of one location
+// and the register walk.
 #include "core/fmt.h"
 
 #include <cmath>
@@ -9,18 +9,17 @@
 #include "cdb/cdb.h"
 #include "core/arith.h"
 #include "core/expr.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "model/device.h"
 #include "isa/dis.h"
 #include "model/regs.h"
+#include "base/text.h"
+#include "base/dsp_value.h"
 
 namespace DSP_NS {
 
 namespace {
 
-// Core flag bits read by the value texts, beside model/devtype.h's.
-constexpr uint32_t CF_CLASS32 = 0x02000000u;
-constexpr uint32_t CF_SPLIT16 = 0x1000u;
 
 int format_words(uint32_t format) {
   switch (format & VF_WORDS_MASK) {
@@ -188,12 +187,6 @@ const char* fmt_float_text(const char* format, double d) {
   return text;
 }
 
-int fmt_trim_line(char* text) {
-  size_t n = strlen(text);
-  while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
-  return n > 1;
-}
-
 void reg_next(int* row, int* group) {
   if (!cur_type || cur_type->group_count <= 0) return;
   int g = *group, r = *row + 1;
@@ -227,37 +220,8 @@ void reg_prev(int* row, int* group) {
 
 namespace {
 
-// The registers the line reads, looked up by name once per model.
-dev_reg_name reg_names[] = {
-#define REG_NAME(n) {n, nullptr, 0, 0, 0}
-    REG_NAME("sr"), REG_NAME("omr"), REG_NAME("r5"), REG_NAME("sp"), REG_NAME("a1"), REG_NAME("b1"),
-    REG_NAME("r0"), REG_NAME("m0"), REG_NAME("n0"), REG_NAME("r1"), REG_NAME("m1"), REG_NAME("n1"),
-    REG_NAME("r2"), REG_NAME("m2"), REG_NAME("n2"), REG_NAME("r3"), REG_NAME("m3"), REG_NAME("n3"),
-    REG_NAME("r4"), REG_NAME("m4"), REG_NAME("n4"), REG_NAME("r5"), REG_NAME("m5"), REG_NAME("n5"),
-    REG_NAME("r6"), REG_NAME("m6"), REG_NAME("n6"), REG_NAME("r7"), REG_NAME("m7"), REG_NAME("n7"),
-#undef REG_NAME
-};
-enum : int { RN_SR, RN_OMR, RN_R5, RN_SP, RN_A1, RN_B1, RN_RMN };
-
-int read_named(const char* name, uint32_t* value) {
-  int g, r;
-  *value = 0;
-  if (!dev_reg_find(cur_inst->number, name, &g, &r)) return 1;
-  uint32_t w[4] = {0, 0, 0, 0};
-  if (!dev_reg_read(cur_inst->number, g, r, w)) return 0;
-  *value = w[0];
-  return 1;
-}
-
-int read_named(dev_reg_name* reg, uint32_t* value) {
-  int g, r;
-  *value = 0;
-  if (!dev_reg_find_known(cur_inst->number, reg, &g, &r)) return 1;
-  uint32_t w[4] = {0, 0, 0, 0};
-  if (!dev_reg_read(cur_inst->number, g, r, w)) return 0;
-  *value = w[0];
-  return 1;
-}
+// The mode registers the line reads, looked up by name once per model.
+dev_reg_name sr_name = {"sr", nullptr, 0, 0, 0}, omr_name = {"omr", nullptr, 0, 0, 0};
 
 // Appends v as "%0*lx" with at least the given digits.
 void put_hex(char* text, size_t size, size_t* len, uint32_t v, int digits) {
@@ -267,89 +231,6 @@ void put_hex(char* text, size_t size, size_t* len, uint32_t v, int digits) {
 }
 
 }  // namespace
-
-int fmt_read_named(const char* name, uint32_t* value) { return read_named(name, value); }
-
-int fmt_dis_registers(dis_snapshot* snap) {
-  memset(snap, 0, sizeof *snap);
-  int g, r;
-  bool no_r5 = !dev_reg_find_known(cur_inst->number, &reg_names[RN_R5], &g, &r);
-  int nregs = no_r5 ? 4 : 8;
-  bool ok = read_named(&reg_names[RN_SP], &snap->w[0]);
-  for (int i = 0; ok && i < nregs; i++) {
-    dev_reg_name* rmn = &reg_names[RN_RMN + 3 * i];
-    ok = read_named(&rmn[0], &snap->w[DIS_SNAP_R + i]) && read_named(&rmn[1], &snap->w[DIS_SNAP_M + i]) &&
-         read_named(&rmn[2], &snap->w[DIS_SNAP_N + i]);
-  }
-  if (ok && no_r5)
-    ok = read_named(&reg_names[RN_A1], &snap->w[1]) && read_named(&reg_names[RN_B1], &snap->w[2]);
-  return ok ? 1 : 0;
-}
-
-size_t fmt_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, size_t size, size_t cut) {
-  // The order in which the operands are named.
-  static const struct {
-    uint32_t flag;
-    int space;
-    int word;
-  } notes[] = {{DIS_OP_P, SP_P, DIS_SNAP_P},        {DIS_OP_X, SP_X, DIS_SNAP_X},
-               {DIS_OP_P_SECOND, SP_P, DIS_SNAP_X}, {DIS_OP_Y, SP_Y, DIS_SNAP_Y},
-               {DIS_OP_L, SP_L, DIS_SNAP_X},        {DIS_OP_Y_IN_X, SP_Y, DIS_SNAP_X},
-               {DIS_OP_X_IN_Y, SP_X, DIS_SNAP_Y},   {DIS_OP_P_THIRD, SP_P, DIS_SNAP_Y}};
-  size_t len = 0;
-  if (size) out[0] = 0;
-  for (const auto& note : notes) {
-    if (!(flags & note.flag)) continue;
-    char piece[LINE_MAX_CHARS];
-    snprintf(piece, sizeof piece, "%s", coff_address_text(note.space, snap->w[note.word]));
-    if (cut && cut < sizeof piece) piece[cut] = 0;
-    fmt_append(out, size, &len, piece);
-  }
-  return len;
-}
-
-void fmt_append(char* text, size_t size, size_t* len, const char* piece) {
-  if (*len + 1 >= size) return;
-  size_t n = strlen(piece), room = size - *len - 1;
-  if (n > room) n = room;
-  memcpy(text + *len, piece, n);
-  *len += n;
-  text[*len] = 0;
-}
-
-char* fmt_hex(char* out, uint32_t v, int digits) {
-  static const char hex[] = "0123456789abcdef";
-  char rev[8];
-  int n = 0;
-  do {
-    rev[n++] = hex[v & 15];
-    v >>= 4;
-  } while (v);
-  char* p = out;
-  for (int i = n; i < digits; i++) *p++ = '0';
-  while (n) *p++ = rev[--n];
-  *p = 0;
-  return p;
-}
-
-char* fmt_udec(char* out, uint32_t v, int digits) {
-  char rev[12];
-  int n = 0;
-  do {
-    rev[n++] = char('0' + v % 10);
-    v /= 10;
-  } while (v);
-  char* p = out;
-  for (int i = n; i < digits; i++) *p++ = '0';
-  while (n) *p++ = rev[--n];
-  *p = 0;
-  return p;
-}
-
-char* fmt_dec(char* out, int32_t v) {
-  if (v < 0) *out++ = '-';
-  return fmt_udec(out, v < 0 ? 0u - uint32_t(v) : uint32_t(v), 1);
-}
 
 char* fmt_prompt(char* out, int dev) {
   char* p = fmt_dec(out, dev);
@@ -362,7 +243,7 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
   if (size) text[0] = 0;
   if (!cur_inst || !cur_type || !cur_ext) return -1;
   uint32_t sr = 0, omr = 0;
-  if (!read_named(&reg_names[RN_SR], &sr) || !read_named(&reg_names[RN_OMR], &omr)) {
+  if (!dev_reg_read_known(&sr_name, &sr) || !dev_reg_read_known(&omr_name, &omr)) {
     fe_report_error("Error reading register");
     return -1;
   }
@@ -400,7 +281,7 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
       a = next;
     }
   }
-  int adig = (cf & (0x8 | 0x400)) ? 4 : (cf & 0x10) ? 8 : 6;
+  int adig = (cf & (CF_ADDR4 | CF_FORCE20)) ? 4 : (cf & 0x10) ? 8 : 6;
   int ddig = (cf & CF_CLASS32) ? 8 : (cf & CF_W24) ? 6 : 4;
   uint32_t dmask = ddig == 8 ? 0xffffffffu : ddig == 6 ? 0xffffffu : 0xffffu;
   const char* bname = b >= 0 ? cur_type->blocks[b].name : "p";
@@ -415,7 +296,7 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
 
   // Address registers for the effective-address comments.
   dis_snapshot snap;
-  if (!fmt_dis_registers(&snap)) {
+  if (!dev_dis_snapshot(&snap)) {
     fe_report_error("Error reading register");
     return -1;
   }
@@ -432,7 +313,7 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
   }
   // Effective-address labels.
   char comment[512];
-  size_t clen = fmt_operand_labels(&snap, snap.w[DIS_SNAP_FLAGS], comment, sizeof comment, 0);
+  size_t clen = src_operand_labels(&snap, snap.w[DIS_SNAP_FLAGS], comment, sizeof comment, 0);
   // Further words, then the text.
   for (int i = 1; i < n; i++) {
     put_hex(text, size, &len, words[i] & dmask, ddig);

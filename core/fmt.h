@@ -5,14 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 
 struct dis_snapshot;
-
-// Display radix codes, in the order of the radix keywords b, d, f, h, u.
-enum : int { RADIX_BIN = 0, RADIX_DEC = 1, RADIX_FRAC = 2, RADIX_HEX = 3, RADIX_UNS = 4 };
 
 // Register flag word bits of the displays (the change marks are the
 // device's: RF_CHANGED and the accessed mark).
@@ -42,31 +39,8 @@ const char* fmt_float_text(const char* format, double d);
 // Disassembly line of one location of the current device; the number of
 // words of the instruction, or -1 after reporting an error.
 int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int bytewide);
-// A register of the current device by name; a register the device does not
-// have reads as 0. 0 when the read fails.
-int fmt_read_named(const char* name, uint32_t* value);
-// The disassembler's address snapshot of the current device: sp, the
-// address registers (and a1, b1 on a core without r5); 0 when a register
-// cannot be read.
-int fmt_dis_registers(dis_snapshot* snap);
-// " ;"-less text of the labels of the operand addresses the disassembler
-// flagged, each address text cut to cut characters (0: whole); its length.
-size_t fmt_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, size_t size, size_t cut);
-// Appends a piece to the text of *len characters, never past its size.
-void fmt_append(char* text, size_t size, size_t* len, const char* piece);
-// Writes v as "%0*lx" with at least the given digits (at most 8); the end
-// of the text.
-char* fmt_hex(char* out, uint32_t v, int digits);
-// Writes v as "%0*lu" with at least the given digits (at most 10); the end
-// of the text.
-char* fmt_udec(char* out, uint32_t v, int digits);
-// Writes v as "%d" (at most 11 characters and the NUL); the end of the text.
-char* fmt_dec(char* out, int32_t v);
 // The command prompt of a device, "%d>"; the end of the text.
 char* fmt_prompt(char* out, int dev);
-// Cuts trailing blanks; non-zero when something is left after the first
-// character.
-int fmt_trim_line(char* text);
 // Next and previous register row across groups (wrapping, skipping groups
 // without rows).
 void reg_next(int* row, int* group);

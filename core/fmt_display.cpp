@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dsp_value.h"
+#include "base/fe.h"
+#include "base/rmap.h"
+#include "base/session.h"
+#include "base/text.h"
 #include "cdb/cdb.h"
-#include "core/fe.h"
 #include "core/fmt.h"
-#include "core/rmap.h"
-#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/cmd.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "model/regs.h"
 
@@ -252,7 +252,7 @@ void help_register_page(int group, int row) {
   }
   uint32_t words = r.format & VF_WORDS_MASK;
   bool extension = words == 4;
-  if (!(extension && (dev_core_flags(cur_type) & 0x02000000u))) {
+  if (!(extension && (dev_core_flags(cur_type) & CF_CLASS32))) {
     uint32_t v[4] = {};
     if (!dev_reg_read(cur_device, group, row, v)) {
       fe_report_error("Error reading register");

@@ -1,6 +1,6 @@
 // The help command's listing and topic pages.
 #pragma once
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

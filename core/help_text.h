@@ -1,6 +1,6 @@
 // Help pages of the commands (null-terminated lists of lines with markup).
 #pragma once
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 extern const char* const help_asm[];

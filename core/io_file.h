@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/config.h"
-#include "core/dbg_state.h"
-#include "core/dsp_value.h"
+#include "base/config.h"
+#include "base/dbg_state.h"
+#include "base/dsp_value.h"
 
 namespace DSP_NS {
 

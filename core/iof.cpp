@@ -9,13 +9,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
+#include "base/fe.h"
+#include "base/session.h"
+#include "base/alloc.h"
 #include "core/arith.h"
-#include "core/editor.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/io_file.h"
-#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/devtype.h"

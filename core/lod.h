@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 
@@ -15,9 +15,15 @@ int lod_load_converter(int dev, const char* path);
 // 1 when the file was an object file of the device's family and was loaded,
 // -1 after a write failure (reported), 0 otherwise (nothing written).
 int lod_load_object(int dev, const char* path);
-// The address-block operands of the parsed save line on the current device;
-// 1 written, 0 failed (an existing file is left as it was).
-int lod_save_object(const char* path, int append);
+// An address range of one block of the current device, first to last
+// (wrapping at the end of the block).
+struct lod_range {
+  int blk;
+  uint32_t first, last;
+};
+// The ranges on the current device, one section per contiguous run; 1
+// written, 0 failed (an existing file is left as it was).
+int lod_save_object(const char* path, int append, const lod_range* ranges, int count);
 // Where records appended to an existing text memory file go: before its
 // last record when that is an end record, else after the whole file. The
 // entry is the program counter the old file's end records leave, when they

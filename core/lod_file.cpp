@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/editor.h"
-#include "core/fe.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/lod_internal.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

@@ -7,8 +7,7 @@
 #include <ctime>
 #include <vector>
 
-#include "core/cmd.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
 #include "platform/rewrite.h"
@@ -190,14 +189,11 @@ uint32_t addr_mask(const mem_block& b) {
   return k;
 }
 
-void collect_blocks(std::vector<obj_block>* out) {
-  for (int i = 2; i < CMD_MAX_TOKENS && i <= cmd_ps.count; i++) {
-    char k = cmd_ps.kind[i];
-    if (k != 'p' && k != 'P' && k != 'X') break;
-    const dsp_value& v = cmd_ps.val[i];
-    const mem_block* blk = &cur_type->blocks[v.blk];
+void collect_blocks(const lod_range* ranges, int count, std::vector<obj_block>* out) {
+  for (int i = 0; i < count; i++) {
+    const mem_block* blk = &cur_type->blocks[ranges[i].blk];
     lod_run runs[2];
-    int nruns = lod_split_range(v.lo, k == 'p' ? v.lo : v.mid, addr_mask(*blk), runs);
+    int nruns = lod_split_range(ranges[i].first, ranges[i].last, addr_mask(*blk), runs);
     // A section per contiguous run: a range that wraps at the end of the
     // block gives two.
     for (int r = 0; r < nruns; r++) {
@@ -389,11 +385,11 @@ int lod_load_object(int dev, const char* path) {
   return r;
 }
 
-int lod_save_object(const char* path, int append) {
+int lod_save_object(const char* path, int append, const lod_range* ranges, int count) {
   if (!cur_inst || !cur_type) return 0;
   int dev = cur_inst->number;
   std::vector<obj_block> blocks;
-  collect_blocks(&blocks);
+  collect_blocks(ranges, count, &blocks);
   obj_old old;
   if (append && !read_old(path, &old)) return 0;
   plat::rewrite w;

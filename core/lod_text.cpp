@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/fe.h"
+#include "base/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
 #include "model/access.h"

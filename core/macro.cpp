@@ -4,11 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "base/fe.h"
+#include "base/paths.h"
+#include "base/session.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/editor.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/device.h"
 
 namespace DSP_NS {

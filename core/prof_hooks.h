@@ -4,7 +4,7 @@
 // null entry is absent, and the core does without it.
 #pragma once
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 
@@ -67,8 +67,9 @@ int brk_clear_hardware(int dev);
 int brk_eval_condition(break_rec* rec);
 int brk_eval_c_condition(break_rec* rec);
 // Runs the command text of an x action as a command line of the device,
-// keeping the parse state of the line that started the run.
-void brk_run_command(int dev, const char* command);
+// keeping the parse state of the line that started the run; the command
+// language sets it (null: the action runs nothing).
+extern void (*brk_command_runner)(int dev, const char* command);
 // Applies a fired breakpoint; 0, or -1 when its command removed the device.
 int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display);
 

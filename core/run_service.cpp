@@ -4,9 +4,9 @@
 // engine's stops; then the stop is shown or the device restarted.
 #include <cstdio>
 
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/brk.h"
-#include "core/fe.h"
 #include "core/fmt.h"
 #include "core/io_file.h"
 #include "core/run.h"

@@ -21,21 +21,24 @@
 #include <vector>
 
 #include "cdb/cdb.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
+#include "base/mem_page.h"
+#include "core/mem_image.h"
 #include "core/brk.h"
-#include "core/dbg_state.h"
-#include "core/editor.h"
-#include "core/fe.h"
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "core/io_file.h"
 #include "core/prof_hooks.h"
-#include "core/rmap.h"
-#include "core/session.h"
+#include "base/rmap.h"
+#include "base/session.h"
 #include "core/watch.h"
 #include "platform/rewrite.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "model/target.h"
+#include "base/paths.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

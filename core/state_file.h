@@ -1,7 +1,7 @@
 // The session state file: every device slot with its registers, memory,
 // breakpoints, watches, streams and session lines.
 #pragma once
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

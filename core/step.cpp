@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "cdb/cdb.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "core/run.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -1,6 +1,6 @@
 // The sorted list of watch items.
 #include "cdb/cdb.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/watch.h"
 
 namespace DSP_NS {

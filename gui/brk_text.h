@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

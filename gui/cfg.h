@@ -4,7 +4,7 @@
 // The shared code reads the table; it holds no configuration test of its
 // own beyond this header.
 #pragma once
-#include "core/config.h"
+#include "base/config.h"
 #include "gui/kit/kit.h"
 
 namespace DSP_NS {

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -18,7 +18,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "gui/kit/kit.h"
 
 namespace DSP_NS {

@@ -3,7 +3,7 @@
 // device, input-modal without waiting; a dialog already shown stays as it
 // is. The menu dispatcher and the palette call them.
 #pragma once
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

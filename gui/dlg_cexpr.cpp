@@ -5,8 +5,8 @@
 #include <string>
 
 #include "cdb/cdb.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "core/watch.h"
 #include "gui/dlg_items.h"
 #include "gui/dialogs.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "core/dbg_state.h"
-#include "core/session.h"
+#include "base/dbg_state.h"
+#include "base/session.h"
 #include "gui/cfg.h"
 #include "gui/dlg_items.h"
 #include "gui/dialogs.h"

@@ -2,10 +2,10 @@
 // text memory file, and loading an object file's memory, symbols or both.
 #include <string>
 
-#include "core/editor.h"
 #include "gui/dlg_items.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
+#include "base/paths.h"
 
 namespace DSP_NS {
 

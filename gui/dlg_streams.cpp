@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "core/io_file.h"
 #include "gui/dlg_items.h"
 #include "gui/dialogs.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/fe.h"
+#include "base/fe.h"
 #include "gui/cmd_dialog.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"

@@ -4,17 +4,18 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "core/editor.h"
 #include "core/entry.h"
-#include "core/fe.h"
 #include "core/run.h"
-#include "core/session.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

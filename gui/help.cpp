@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "base/fe.h"
 #include "core/cmd.h"
-#include "core/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/menu.h"

@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "core/editor.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

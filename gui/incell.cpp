@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/fe.h"
+#include "base/fe.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

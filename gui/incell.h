@@ -12,7 +12,7 @@
 #pragma once
 #include <string>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "gui/kit/kit.h"
 
 namespace DSP_NS {

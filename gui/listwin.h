@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "gui/kit/kit.h"
 #include "gui/view_window.h"
 

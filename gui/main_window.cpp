@@ -1,7 +1,7 @@
 // The main window: menu bar, palette, the document area that holds the
 // view windows, and the status bar. Menus and palette follow the run
 // state through the window's busy callback.
-#include "core/fe.h"
+#include "base/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

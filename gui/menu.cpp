@@ -10,11 +10,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
-#include "core/editor.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "gui/cfg.h"
 #include "gui/cmdline.h"
 #include "gui/dialogs.h"

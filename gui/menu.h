@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "gui/kit/kit.h"
 
 namespace DSP_NS {

@@ -9,14 +9,15 @@
 #include <iterator>
 #include <vector>
 
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "model/target.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

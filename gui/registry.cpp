@@ -8,15 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/paths.h"
 #include "core/brk.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "base/alloc.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
-#include "core/dbg_state.h"
 #include "core/editor.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/session.h"

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

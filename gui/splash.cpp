@@ -6,12 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
+#include "model/device.h"
 #include "model/devtype.h"
 
 namespace DSP_NS {

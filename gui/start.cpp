@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/entry.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/session.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fe.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "model/device.h"
 #include "platform/proc.h"

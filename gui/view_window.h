@@ -14,8 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "base/config.h"
 #include "core/cmd.h"
-#include "core/config.h"
 #include "gui/kit/kit.h"
 
 namespace DSP_NS {

@@ -11,13 +11,13 @@
 #include <new>
 #include <string>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
 #include "core/brk.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/incell.h"
@@ -25,6 +25,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/session.h"
 #include "core/brk.h"
 #include "core/brk_kinds.h"
 #include "core/cmd.h"
@@ -15,6 +16,7 @@
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -3,10 +3,10 @@
 // click on a row selects that frame with the frame command.
 #include <cstdio>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
 #include "core/editor.h"
-#include "core/fe.h"
 #include "core/help.h"
 #include "gui/cmdline.h"
 #include "gui/gui.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
-#include "core/dsp_value.h"
+#include "base/config.h"
+#include "base/dsp_value.h"
 
 namespace DSP_NS {
 

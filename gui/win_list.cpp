@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/editor.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
+#include "model/device.h"
 
 namespace DSP_NS {
 

@@ -10,10 +10,10 @@
 #include <new>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "gui/incell.h"
 #include "gui/listwin.h"
@@ -22,6 +22,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

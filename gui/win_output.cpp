@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/dbg_state.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "core/io_file.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"

@@ -9,9 +9,10 @@
 #include <new>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/dsp_value.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
 #include "core/fmt.h"
 #include "gui/gui.h"
 #include "gui/incell.h"

@@ -3,11 +3,11 @@
 // and its window command wsession.
 #include <cstdio>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/session.h"

@@ -12,19 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/paths.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
 #include "cdb/coff.h"
 #include "core/brk.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
-#include "core/editor.h"
-#include "core/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

@@ -4,9 +4,9 @@
 // underflow or an overflow. Read-only.
 #include <cstdio>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "gui/gui.h"
 #include "gui/incell.h"
 #include "gui/listwin.h"

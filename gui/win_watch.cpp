@@ -10,12 +10,13 @@
 #include <cstring>
 #include <new>
 
-#include "core/alloc.h"
+#include "base/dbg_state.h"
+#include "base/dsp_value.h"
+#include "base/session.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
 #include "core/fmt.h"
-#include "core/session.h"
 #include "core/watch.h"
 #include "gui/gui.h"
 #include "gui/incell.h"
@@ -24,6 +25,8 @@
 #include "gui/win_data.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "core/dev_life.h"
+#include "core/watch_cmd.h"
 
 namespace DSP_NS {
 

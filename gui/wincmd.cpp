@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

@@ -21,7 +21,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

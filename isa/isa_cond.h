@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

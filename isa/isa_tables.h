@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "isa/isa_classes.h"
 
 namespace DSP_NS {
@@ -111,7 +111,7 @@ isa_alu_decoded isa_alu_decode(uint32_t byte);
 
 // ---- mnemonic table --------------------------------------------------------
 // The assembler's classes of mnemonics, by the operands they take, each bound
-// to the encoder of the one-line assembler (isa/asm_line.cpp) that serves it.
+// to the encoder of the one-line assembler (core/asm_line.cpp) that serves it.
 // clang-format off
 #define ASM_CLASSES(X)                                                  \
   /* name        number encoder     mnemonics */                          \

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/editor.h"
+#include "base/paths.h"
 #include "link/board.h"
 
 namespace DSP_NS {

@@ -1,5 +1,5 @@
 // The hardware configuration's session rules.
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

@@ -8,12 +8,12 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/editor.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/regs.h"
 #include "link/tgt_control.h"
+#include "base/session.h"
 
 namespace DSP_NS {
 

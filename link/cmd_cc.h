@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

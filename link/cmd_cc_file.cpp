@@ -4,13 +4,14 @@
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/editor.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "core/lod.h"
 #include "platform/rewrite.h"
 #include "link/cmd_cc.h"
 #include "model/device.h"
 #include "link/tgt_control.h"
+#include "base/paths.h"
+#include "cmd/file_mode.h"
 
 namespace DSP_NS {
 

@@ -1,6 +1,6 @@
 // FORCE: resets or stops devices from outside the program's control. The
 // hardware debuggers only; the simulator has no such command.
-#include "core/config.h"
+#include "base/config.h"
 
 #if !DSP_SIM
 #include <cstdio>
@@ -9,15 +9,15 @@
 #include "cdb/cdb.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/editor.h"
-#include "core/fe.h"
+#include "base/fe.h"
 #include "core/run.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "link/board.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/regs.h"
 #include "link/tgt_control.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

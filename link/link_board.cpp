@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "link/board.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -2,7 +2,7 @@
 // interface first; when that gives no working converter link it is the
 // board's hexadecimal io base. The choice holds for the program's life.
 
-#include "core/session.h"
+#include "base/session.h"
 #include "link/board.h"
 #include "link/cc_client.h"
 #include "model/target.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "core/help.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "isa/dis.h"
 #include "model/models.h"
 #include "model/regs.h"

@@ -13,6 +13,7 @@
 #include "link/tgt_control_link.h"
 #include "link/cc_client.h"
 #include "platform/port_io.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

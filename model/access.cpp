@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/fe.h"
-#include "core/fmt.h"
+#include "base/fe.h"
+#include "base/text.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/models.h"
@@ -356,8 +356,8 @@ int dev_address_tag(int block, uint32_t address) {
 
 void dev_format_address(uint32_t address, char* text, size_t size) {
   uint32_t cf = cur_type ? dev_core_flags(cur_type) : CF_BUILTIN;
-  if (cf & 0x800) address &= 0xffff;
-  int digits = (cf & 0xc00) ? 4 : (cf & 0x200) ? 6 : (cf & 0x8) ? 4 : 8;
+  if (cf & CF_ADDR16) address &= 0xffff;
+  int digits = (cf & (CF_ADDR16 | CF_FORCE20)) ? 4 : (cf & CF_ADDR6) ? 6 : (cf & CF_ADDR4) ? 4 : 8;
   char hex[16];
   fmt_hex(hex, address, digits);
   size_t len = 0;
@@ -398,7 +398,7 @@ void format_words(uint32_t fmt, const uint32_t* w, int radix, char* text, size_t
   if ((fmt & VF_WORDS_MASK) == 2) {
     // long values: Y part first, X the upper half
     uint64_t lo = w[0] & 0xffffff, hi = w[1] & 0xffffff;
-    if (cf & 0x1000) {
+    if (cf & CF_SPLIT16) {
       lo &= 0xffff;
       hi >>= 8;
     }
@@ -416,9 +416,9 @@ void format_words(uint32_t fmt, const uint32_t* w, int radix, char* text, size_t
       binary_text(uint32_t(lo), 24, b, sizeof b);
       snprintf(text, size, "%s%s", a, b);
     } else {
-      const char* f = io ? ((cf & 0x04000000) ? "$%06lx%06lx" : "$%08lx%08lx")
-                         : (cf & 0x80) ? "$%08lx%08lx" : (cf & 0x10000000) ? "$%04lx%04lx"
-                                                                            : "$%06lx%06lx";
+      const char* f = io ? ((cf & CF_W24) ? "$%06lx%06lx" : "$%08lx%08lx")
+                         : (cf & CF_FLOAT) ? "$%08lx%08lx" : (cf & CF_W16) ? "$%04lx%04lx"
+                                                                         : "$%06lx%06lx";
       snprintf(text, size, f, static_cast<unsigned long>(hi), static_cast<unsigned long>(lo));
     }
     return;
@@ -429,13 +429,13 @@ void format_words(uint32_t fmt, const uint32_t* w, int radix, char* text, size_t
     return;
   }
   if (io && radix == 0) {
-    int bits = (cf & 0x10000000) ? 16 : (cf & 0x02000000) ? 32 : 24;
+    int bits = (cf & CF_W16) ? 16 : (cf & CF_CLASS32) ? 32 : 24;
     binary_text(v, bits, text, size);
     return;
   }
   const char* const* table;
   if (io)
-    table = (cf & 0x10000000) ? io_16 : (cf & 0x04000000) ? io_24 : io_32;
+    table = (cf & CF_W16) ? io_16 : (cf & CF_W24) ? io_24 : io_32;
   else
     table = width <= 16 ? fmt_16 : width <= 24 ? fmt_24 : fmt_32;
   if (radix == 3 && !io) {

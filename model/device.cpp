@@ -1,21 +1,13 @@
-// Device instances: definition, selection, reset and release of the devices,
-// the two device tables and the current-device globals.
+// Device instances: the two device tables, the current-device globals, the
+// device types, blocks, register groups and change marks. Defining, selecting
+// and releasing a device, which reaches every service, is the core's
+// (core/dev_life.cpp).
 #include "model/device.h"
-
-#include <unistd.h>
 
 #include <cstring>
 
-#include "cdb/cdb.h"
-#include "core/brk.h"
-#include "core/fe.h"
-#include "core/io_file.h"
-#include "core/prof_hooks.h"
-#include "core/rmap.h"
-#include "core/session.h"
-#include "core/watch.h"
-#include "model/access.h"
-#include "model/target.h"
+#include "base/paths.h"
+#include "base/rmap.h"
 #include "model/regs.h"
 
 namespace DSP_NS {
@@ -37,8 +29,6 @@ dev_scope::~dev_scope() {
   cur_ext = ext;
   cur_state = state;
 }
-
-static bool dev_in_range(int n) { return n >= 0 && n < DEV_LIMIT; }
 
 int dev_defined(int n) { return dev_in_range(n) && device_inst_table[n] != nullptr; }
 
@@ -91,7 +81,7 @@ void dev_make_current(int n) {
 }
 
 // Group caches and marks back to the model's values.
-static void dev_reset_groups(device_inst* inst, dbg_state* st, const device_type* t) {
+void dev_reset_groups(device_inst* inst, dbg_state* st, const device_type* t) {
   bool ext_on = t->ext_data && t->ext_data[0];
   for (int g = 0; g < t->group_count; g++) {
     const reg_group_desc* d = t->groups[g].desc;
@@ -132,87 +122,6 @@ void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* t) {
   }
 }
 
-static void dev_reset_pins(device_inst* inst, const device_type* t) {
-  if (!inst->pins) return;
-  for (int g = 0; g < t->pin_group_count; g++) {
-    uint32_t* p = inst->pins + g * PIN_STATE_WORDS;
-    memset(p, 0, sizeof(uint32_t) * PIN_STATE_WORDS);
-    const uint32_t* row = t->pin_groups ? t->pin_groups[g].words : nullptr;
-    for (int half = 0; half < 2; half++)
-      for (int w = 0; w < 5; w++) p[half * PIN_HALF_WORDS + w] = row ? row[w] : 0;
-  }
-}
-
-static cio_file* dev_new_cio_files() {
-  auto* f = static_cast<cio_file*>(dsp_alloc(sizeof(cio_file) * CIO_STD_FILES, 1));
-  if (!f) return nullptr;
-  for (int i = 0; i < CIO_STD_FILES; i++) f[i].host_fd = i;
-  return f;
-}
-
-void dev_close_cio_files(cio_file* files, int capacity) {
-  if (!files) return;
-  for (int i = 0; i < capacity; i++) {
-    // A named entry owns the descriptor it opened; an unnamed one only
-    // holds its own index (0 to 2 are the standard streams).
-    if (files[i].name && files[i].host_fd >= 0) close(files[i].host_fd);
-    dsp_free(files[i].name);
-  }
-  dsp_free(files);
-}
-
-static void dev_free_cio_files(dbg_state* st) {
-  dev_close_cio_files(st->cio_files, st->cio_capacity);
-  st->cio_files = nullptr;
-}
-
-// The lists hung from the state; its pointers are valid or null.
-static void dbg_free_lists(dbg_state* st) {
-  brk_free_list(st);
-  watch_clear(st);
-  iof_free_lists(st);
-  cdb_state_release(st);
-}
-
-void dbg_state_reset(dbg_state* st) {
-  dbg_free_lists(st);
-  // Everything from asm_next_address through service_failed starts at zero.
-  char* from = reinterpret_cast<char*>(&st->asm_next_address);
-  char* to = reinterpret_cast<char*>(&st->service_failed) + sizeof st->service_failed;
-  memset(from, 0, size_t(to - from));
-  st->default_radix = 3;
-  st->break_head = nullptr;
-  st->temp_stop = nullptr;
-  st->watch_head = nullptr;
-  st->frames = st->frames_last = st->frame_selected = nullptr;
-  st->cio_enabled = 1;
-  st->cio_stops_planted = 0;
-  for (cio_words* b : {&st->cio_send_buffer, &st->cio_receive_buffer}) {
-    if (b->words) memset(b->words, 0, sizeof(uint32_t) * size_t(b->capacity));
-    b->count = b->ready = 0;
-  }
-  st->cio_held_name[0] = 0;
-  st->cio_send_address = st->cio_send_space = 0;
-  st->cio_receive_address = st->cio_receive_space = 0;
-  for (int i = 0; i < 3; i++) {
-    st->redirect_flag[i] = 0;
-    if (st->redirect_file[i]) fclose(st->redirect_file[i]);
-    st->redirect_file[i] = nullptr;
-    st->redirect_path[i][0] = 0;
-  }
-  for (int i = 0; i < CIO_FDS; i++) st->cio_text_mode[i] = i < CIO_STD_FILES;
-  st->cio_state = 0;
-  dev_free_cio_files(st);
-  st->cio_files = dev_new_cio_files();
-  st->cio_first_free = st->cio_capacity = st->cio_files ? CIO_STD_FILES : 0;
-  st->history_size = 0;
-  st->history_index = 0;
-  if (st->history) memset(st->history, 0, sizeof(uint32_t) * HIST_SIZE * HIST_ENTRY_WORDS);
-  st->view_mode = 0;
-  st->view_first_line = st->view_last_line = st->view_file_lines = 0;
-  st->view_address = st->view_space = st->view_end = st->view_mask = 0;
-}
-
 void dev_clear_change_marks() {
   if (!cur_inst || !cur_state || !cur_type) return;
   cur_inst->flags = 0;
@@ -228,245 +137,8 @@ void dev_clear_change_marks() {
     }
 }
 
-void dev_reset_state() {
-  device_inst* inst = cur_inst;
-  dbg_state* st = cur_state;
-  const device_type* t = cur_type;
-  if (!inst || !st || !t) return;
-  dbg_state_reset(st);
-  cdb_set_default_space();
-  cdb_set_family();
-  if (inst->space_words) memset(inst->space_words, 0, sizeof(uint32_t) * DEV_SPACE_CODES);
-  dev_reset_groups(inst, st, t);
-  if (fe_mode)
-    fe_default_path();
-  else
-    snprintf(inst->workdir, sizeof inst->workdir, "%s", DEV_DEFAULT_WORKDIR);
-  ses_ring_clear(st->ring);
-  dev_reset_pins(inst, t);
-  dev_clear_change_marks();
-}
-
-// Everything allocated for a device; every pointer may be null.
-static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, int n) {
-  if (inst) tgt_device_detach(n);
-  if (inst && inst->ext_data) {
-    if (t->ext_ops && t->ext_ops->detach) t->ext_ops->detach(n);
-    dsp_free(inst->ext_data);
-    inst->ext_data = nullptr;
-  }
-  if (st) {
-    dbg_free_lists(st);
-    if (prof_hooks.release) prof_hooks.release(st);
-    // The service's word arrays are allocated here at definition, so they
-    // are freed here too.
-    cio_buffer_free(st->cio_send_buffer.words);
-    cio_buffer_free(st->cio_receive_buffer.words);
-    st->cio_send_buffer = {};
-    st->cio_receive_buffer = {};
-    coff_state_free(st);
-  }
-  if (inst && inst->blocks) mem_image_free(n);
-  if (inst && inst->reg_cache) {
-    for (int g = 0; g < t->group_count; g++) dsp_free(inst->reg_cache[g]);
-    dsp_free(inst->reg_cache);
-  }
-  if (st && st->group_marks_) {
-    for (int g = 0; g < t->group_count; g++) dsp_free(st->group_marks_[g].row_flags);
-    dsp_free(st->group_marks_);
-  }
-  if (inst) {
-    dsp_free(inst->space_words);
-    dsp_free(inst->pins);
-  }
-  if (st && st->block_marks) {
-    for (int b = 0; b < t->block_count; b++) {
-      block_display* bd = &st->block_marks[b];
-      rmap_free(&bd->mode_map);
-      rmap_free(&bd->shown_map);
-      rmap_free(&bd->radix_map);
-      rmap_free(&bd->access_map[0]);
-      rmap_free(&bd->access_map[1]);
-    }
-    dsp_free(st->block_marks);
-  }
-  if (inst && inst->owned_contents) {
-    for (int b = 0; b < t->block_count; b++) dsp_free(inst->owned_contents[b]);
-    dsp_free(inst->owned_contents);
-  }
-  if (inst) dsp_free(inst->blocks);
-  if (st) {
-    dev_free_cio_files(st);
-    for (int i = 0; i < 3; i++)
-      if (st->redirect_file[i]) fclose(st->redirect_file[i]);
-    if (st->session_log) fclose(st->session_log);
-    dsp_free(st->history);
-    if (DSP_SIM) ses_ring_destroy(st->ring);
-    dsp_free(st);
-  }
-  dsp_free(inst);
-}
-
-void dev_free(int n) {
-  if (!dev_in_range(n)) return;
-  device_inst* inst = device_inst_table[n];
-  dbg_state* st = dbg_state_table[n];
-  if (!inst && !st) return;
-  // Another device that was current stays current; the freed one does not.
-  dev_scope keep;
-  bool was_current = keep.inst == inst || keep.state == st;
-  const device_type* t = device_type_table[inst ? inst->type_index : 0];
-  cur_inst = inst;
-  cur_state = st;
-  cur_type = t;
-  cur_ext = device_type_ext_table[inst ? inst->type_index : 0];
-  dev_release(inst, st, t, n);
-  device_inst_table[n] = nullptr;
-  dbg_state_table[n] = nullptr;
-  if (was_current) {
-    keep.inst = nullptr;
-    keep.state = nullptr;
-  }
-}
-
-int dev_define(int n, const char* model) {
-  if (!dev_in_range(n)) return 0;
-  int slot = dev_type_find(model);
-  if (slot < 0) return 0;
-  if (dev_defined(n) || dbg_state_table[n]) dev_free(n);
-
-  // On failure the device that was current before stays current.
-  dev_scope prev;
-  const device_type* t = device_type_table[slot];
-  cur_type = t;
-  cur_ext = device_type_ext_table[slot];
-  auto* st = static_cast<dbg_state*>(dsp_alloc(sizeof(dbg_state), 1));
-  auto* inst = st ? static_cast<device_inst*>(dsp_alloc(sizeof(device_inst), 1)) : nullptr;
-  if (!st || !inst) {
-    dsp_free(st);
-    return 0;
-  }
-  cur_state = st;
-  cur_inst = inst;
-  inst->type_index = slot;
-  inst->number = n;
-  inst->clock_khz = DEV_DEFAULT_CLOCK_KHZ;
-  inst->debug_clock_khz = DEV_DEFAULT_CLOCK_KHZ;
-  inst->debug_clock_enabled = 0;
-  st->regs_changed = 1;
-
-  bool ok = true;
-  if (DSP_SIM) {
-    st->ring = ses_ring_create();
-    st->history = static_cast<uint32_t*>(
-        dsp_alloc(sizeof(uint32_t) * HIST_SIZE * HIST_ENTRY_WORDS, 1));
-    ok = st->ring && st->history;
-  } else {
-    st->ring = ses_shared_ring;
-  }
-
-  if (ok) {
-    st->group_marks_ =
-        static_cast<group_marks*>(dsp_alloc(sizeof(group_marks) * t->group_count, 1));
-    inst->reg_cache = static_cast<uint32_t**>(dsp_alloc(sizeof(uint32_t*) * t->group_count, 1));
-    ok = st->group_marks_ && inst->reg_cache;
-    for (int g = 0; ok && g < t->group_count; g++) {
-      const reg_group_desc* d = t->groups[g].desc;
-      st->group_marks_[g].row_flags =
-          static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * d->row_count, 1));
-      inst->reg_cache[g] = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * d->value_slots, 1));
-      ok = st->group_marks_[g].row_flags && inst->reg_cache[g];
-    }
-  }
-  if (ok) dev_reset_groups(inst, st, t);
-
-  if (ok) {
-    st->block_marks =
-        static_cast<block_display*>(dsp_alloc(sizeof(block_display) * t->block_count, 1));
-    inst->blocks = static_cast<device_inst::block_rec*>(
-        dsp_alloc(sizeof(device_inst::block_rec) * t->block_count, 1));
-    inst->owned_contents =
-        static_cast<uint32_t**>(dsp_alloc(sizeof(uint32_t*) * t->block_count, 1));
-    ok = st->block_marks && inst->blocks && inst->owned_contents;
-    for (int b = 0; ok && b < t->block_count; b++) {
-      uint32_t size = t->blocks[b].contents_size;
-      if (!size) continue;
-      inst->owned_contents[b] = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * size, 1));
-      inst->blocks[b].contents = inst->owned_contents[b];
-      ok = inst->owned_contents[b] != nullptr;
-    }
-    if (ok) {
-      dev_reset_blocks(inst, st, t);
-      ok = mem_image_init() != 0;
-    }
-  }
-  if (ok && t->pin_group_count > 0) {
-    inst->pins =
-        static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * PIN_STATE_WORDS * t->pin_group_count, 1));
-    ok = inst->pins != nullptr;
-  }
-  if (ok) {
-    inst->space_words = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * DEV_SPACE_CODES, 1));
-    ok = inst->space_words != nullptr;
-  }
-
-  device_inst_table[n] = inst;
-  dbg_state_table[n] = st;
-  if (ok) {
-    for (cio_words* b : {&st->cio_send_buffer, &st->cio_receive_buffer}) {
-      b->words = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * CIO_BUFFER_WORDS, 1));
-      b->capacity = b->words ? CIO_BUFFER_WORDS : 0;
-      ok = ok && b->words;
-    }
-  }
-  if (ok && t->ext_data && t->ext_data[0]) {
-    inst->ext_data = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * t->ext_data[2], 1));
-    ok = inst->ext_data != nullptr;
-    if (ok && t->ext_ops && t->ext_ops->attach) t->ext_ops->attach(n);
-  }
-  if (!ok) {
-    dev_free(n);
-    return 0;
-  }
-  dev_reset_state();
-  // The reset builds the C library's host file table; without it the
-  // device is not complete either.
-  if (!st->cio_files || !tgt_device_attach(n)) {
-    dev_free(n);
-    return 0;
-  }
-  prev.restore = false;
-  return 1;
-}
-
-void dev_select(int n) {
-  if (!dev_in_range(n)) return;
-  if (!dev_defined(n)) {
-    {
-      dev_scope prev;
-      if (!dev_define(n, device_type_table[0]->name)) return;  // prev is put back
-      prev.restore = false;
-    }
-    if (!DSP_SIM) dev_bring_up(n);
-  }
-  cur_device = n;
-  dev_make_current(n);
-}
-
-void dev_bring_up(int n) {
-  if (!dev_defined(n)) return;
-  dev_make_current(n);
-  int in_debug = 0;
-  if (!tgt_connect(n) || !tgt_in_debug_mode(n, &in_debug)) {
-    char msg[64];
-    snprintf(msg, sizeof msg, "Unable to communicate with device Dv%d", n);
-    fe_report_error(msg);
-  } else if (in_debug) {
-    dbg_state_table[n]->running = 0;
-    if (!dev_read_all_regs(n)) fe_report_error("Error reading registers");
-  } else {
-    dbg_state_table[n]->running = 1;
-  }
+int path_find_file(const char* name, const char* ext, char* out) {
+  return path_find_in(cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR, name, ext, out);
 }
 
 int dev_read_all_regs(int n) {
@@ -474,11 +146,6 @@ int dev_read_all_regs(int n) {
   int tesk = dev_read_tesk_regs(n, 1);
   int core = dev_read_core_regs(n, 1);
   return tesk == 0 && core == 0;
-}
-
-int dev_reset_current() {
-  if (!dev_defined(cur_device)) return 0;
-  return tgt_reset_debug(cur_device);
 }
 
 }  // namespace DSP_NS

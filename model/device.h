@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/alloc.h"
-#include "core/config.h"
-#include "core/dbg_state.h"
+#include "base/config.h"
+#include "base/dbg_state.h"
+#include "base/mem_page.h"
 #include "model/devtype.h"
 
 namespace DSP_NS {
@@ -62,31 +62,22 @@ extern const device_type* cur_type;
 extern const device_type_ext* cur_ext;
 extern dbg_state* cur_state;
 
-// Defines (or redefines) device n with the named model; 1 / 0.
-int dev_define(int n, const char* model);
-// Frees device n and everything it owns; an undefined or out-of-range n is ignored.
-void dev_free(int n);
-// Closes the host files of a C library file table and frees it with its names.
-void dev_close_cio_files(cio_file* files, int capacity);
-// Makes device n current, defining (and on the hardware connecting) it on first use.
-void dev_select(int n);
-// Connects device n, asks whether it is in debug mode and sets its running
-// flag from the answer, reading its registers when it is stopped; failures
-// are reported. Leaves device n's instance and state current.
-void dev_bring_up(int n);
 // Reads the debug-port and then the core registers with change marking; 1 / 0.
 int dev_read_all_regs(int n);
-int dev_reset_current();
-// Resets the current device's debugger state, caches, pins and marks.
-void dev_reset_state();
+// Group caches and marks back to the model's values.
+void dev_reset_groups(device_inst* inst, dbg_state* st, const device_type* type);
 // Every block back to its initial contents, mapped in, with its display
 // records (range maps, access rings) cleared.
 void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* type);
 // Makes device n's instance, type, extension and state current without
 // changing cur_device (command execution and the line readers).
 void dev_make_current(int n);
+// 1 when n is a device number, defined or not.
+inline bool dev_in_range(int n) { return n >= 0 && n < DEV_LIMIT; }
 // 1 when n is a defined device number.
 int dev_defined(int n);
+// Finds a file in the current device's working directory (path_find_in).
+int path_find_file(const char* name, const char* ext, char* out);
 
 // Clears the instance flags, dis_continue, the block change words and the
 // change marks of every register of the current device.

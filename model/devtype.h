@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 
@@ -81,13 +81,21 @@ enum : uint32_t {
   RF_STREAM = 0x1800000u,
 };
 
-// Core flags.
+// Core flags. 0x8 and 0x200 have two readings: the address width of the
+// memory texts (CF_ADDR4, CF_ADDR6) and the evaluator's forced widths
+// (CF_FORCE16, CF_FORCE24).
 enum : uint32_t {
   CF_ADDR4 = 0x8,
+  CF_FORCE16 = CF_ADDR4,
   CF_FLOAT = 0x80,
   CF_ADDR6 = 0x200,
+  CF_FORCE24 = CF_ADDR6,
+  CF_FORCE20 = 0x400,
   CF_ADDR16 = 0x800,
+  CF_SPLIT16 = 0x1000,
+  CF_NO_REGS = 0x10000,
   CF_EXT4 = 0x01000000u,
+  CF_CLASS32 = 0x02000000u,
   CF_W24 = 0x04000000u,
   CF_W16 = 0x10000000u,
   CF_BUILTIN = 0x04000008u,

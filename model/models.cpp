@@ -8,9 +8,6 @@
 #include <cmath>
 #include <iterator>
 
-#include "core/help.h"
-#include "isa/asm.h"
-#include "isa/dis.h"
 #include "model/models.h"
 
 namespace DSP_NS {

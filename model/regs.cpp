@@ -539,4 +539,64 @@ int tgt_set_debug_clock(int on) {
   return 0;
 }
 
+// ---------------------------------------------------------------------------
+// Reads by name of the current device
+
+namespace {
+
+// The registers of the disassembler's snapshot, looked up by name once per
+// model.
+dev_reg_name reg_names[] = {
+#define REG_NAME(n) {n, nullptr, 0, 0, 0}
+    REG_NAME("r5"), REG_NAME("sp"), REG_NAME("a1"), REG_NAME("b1"),
+    REG_NAME("r0"), REG_NAME("m0"), REG_NAME("n0"), REG_NAME("r1"), REG_NAME("m1"), REG_NAME("n1"),
+    REG_NAME("r2"), REG_NAME("m2"), REG_NAME("n2"), REG_NAME("r3"), REG_NAME("m3"), REG_NAME("n3"),
+    REG_NAME("r4"), REG_NAME("m4"), REG_NAME("n4"), REG_NAME("r5"), REG_NAME("m5"), REG_NAME("n5"),
+    REG_NAME("r6"), REG_NAME("m6"), REG_NAME("n6"), REG_NAME("r7"), REG_NAME("m7"), REG_NAME("n7"),
+#undef REG_NAME
+};
+enum : int { RN_R5, RN_SP, RN_A1, RN_B1, RN_RMN };
+
+int read_named(const char* name, uint32_t* value) {
+  int g, r;
+  *value = 0;
+  if (!dev_reg_find(cur_inst->number, name, &g, &r)) return 1;
+  uint32_t w[4] = {0, 0, 0, 0};
+  if (!dev_reg_read(cur_inst->number, g, r, w)) return 0;
+  *value = w[0];
+  return 1;
+}
+
+int read_named(dev_reg_name* reg, uint32_t* value) {
+  int g, r;
+  *value = 0;
+  if (!dev_reg_find_known(cur_inst->number, reg, &g, &r)) return 1;
+  uint32_t w[4] = {0, 0, 0, 0};
+  if (!dev_reg_read(cur_inst->number, g, r, w)) return 0;
+  *value = w[0];
+  return 1;
+}
+
+}  // namespace
+
+int dev_reg_read_named(const char* name, uint32_t* value) { return read_named(name, value); }
+
+int dev_reg_read_known(dev_reg_name* reg, uint32_t* value) { return read_named(reg, value); }
+
+int dev_dis_snapshot(dis_snapshot* snap) {
+  memset(snap, 0, sizeof *snap);
+  int g, r;
+  bool no_r5 = !dev_reg_find_known(cur_inst->number, &reg_names[RN_R5], &g, &r);
+  int nregs = no_r5 ? 4 : 8;
+  bool ok = read_named(&reg_names[RN_SP], &snap->w[0]);
+  for (int i = 0; ok && i < nregs; i++) {
+    dev_reg_name* rmn = &reg_names[RN_RMN + 3 * i];
+    ok = read_named(&rmn[0], &snap->w[DIS_SNAP_R + i]) && read_named(&rmn[1], &snap->w[DIS_SNAP_M + i]) &&
+         read_named(&rmn[2], &snap->w[DIS_SNAP_N + i]);
+  }
+  if (ok && no_r5)
+    ok = read_named(&reg_names[RN_A1], &snap->w[1]) && read_named(&reg_names[RN_B1], &snap->w[2]);
+  return ok ? 1 : 0;
+}
+
 }  // namespace DSP_NS

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 
@@ -23,6 +23,17 @@ struct dev_reg_name {
 int dev_reg_find_known(int n, dev_reg_name* reg, int* group, int* row);
 int dev_reg_read(int n, int group, int row, uint32_t* value);
 int dev_reg_write(int n, int group, int row, uint32_t* value);
+
+// A register of the current device by name; a register the device does not
+// have reads as 0. 0 when the read fails.
+int dev_reg_read_named(const char* name, uint32_t* value);
+// The same for a register looked up once per model.
+int dev_reg_read_known(dev_reg_name* reg, uint32_t* value);
+// The disassembler's address snapshot of the current device: sp, the
+// address registers (and a1, b1 on a core without r5); 0 when a register
+// cannot be read.
+struct dis_snapshot;
+int dev_dis_snapshot(dis_snapshot* snap);
 
 // The hardware stack of device n as the stack listings show it (model/
 // hw_stack.cpp): sp as it was, and ssh and ssl of each level, read by moving

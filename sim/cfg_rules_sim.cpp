@@ -1,5 +1,5 @@
 // The simulator configuration's session rules.
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

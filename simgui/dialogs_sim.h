@@ -4,7 +4,7 @@
 // dialogs.h; a dialog already shown stays as it is. simulator-gui's menu
 // dispatch calls them.
 #pragma once
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/fe.h"
+#include "base/fe.h"
 #include "gui/cmd_dialog.h"
 #include "gui/dialogs.h"
 #include "gui/dlg_items.h"

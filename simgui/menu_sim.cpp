@@ -6,9 +6,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "gui/cmdline.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"

@@ -3,10 +3,10 @@
 // again, so that menus, dialogs and typed commands are handled between two
 // batches. At the stop every window updates, the prompt shows, and a
 // running command file goes on.
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/editor.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "sim/engine/engine.h"

@@ -3,7 +3,7 @@
 // are simgui/ too). Everything else of the program is the GUI front end of
 // gui/ in the simulator configuration.
 #pragma once
-#include "core/config.h"
+#include "base/config.h"
 #include "gui/kit/kit.h"
 #include "gui/menu.h"
 

@@ -16,16 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "core/lod.h"
 #include "core/state_file.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "tools/cld_writer.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

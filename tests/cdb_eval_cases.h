@@ -13,11 +13,12 @@
 #include <vector>
 
 #include "cdb/cdb_expr.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/state_file.h"
 #include "core/watch.h"
 #include "model/devtype.h"
 #include "model/regs.h"
+#include "core/watch_cmd.h"
 
 namespace DSP_NS {
 namespace {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/session.h"
 #include "cdb/cdb_expr.h"
-#include "core/session.h"
 #include "model/regs.h"
 
 namespace DSP_NS {

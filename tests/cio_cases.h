@@ -13,8 +13,9 @@
 #include <sys/stat.h>
 
 #include "cdb/cio.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/run.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

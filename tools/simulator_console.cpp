@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "sim/engine/engine.h"
 #include "sim/prof/prof_report.h"
+#include "tools/sim_digest.h"
 
 namespace sim {
 [[noreturn]] void console_main(int argc, char** argv);
@@ -19,5 +21,14 @@ int main(int argc, char** argv) {
   // Transcripts fix the profiler reports' time and call-graph jitter.
   if (const char* t = getenv("SIM_PROF_TIME"))
     sim::prof_report_fix_time(true, time_t(strtoll(t, nullptr, 10)), uint32_t(strtoul(t, nullptr, 10)));
+  // The differential test of the engine's fast paths: SIM_FAST is the mask
+  // of those on (0: the clock-by-clock engine), SIM_DIGEST a file that gets
+  // the devices' state after every batch of clocks.
+  if (const char* f = getenv("SIM_FAST")) sim::sim_fast = uint32_t(strtoul(f, nullptr, 0));
+  if (const char* f = getenv("SIM_DIGEST")) {
+    FILE* out = fopen(f, "w");
+    if (!out) return 1;
+    sim::sim_digest_install(out);
+  }
   sim::console_main(argc, argv);
 }

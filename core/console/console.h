@@ -3,8 +3,8 @@
 #pragma once
 #include <cstddef>
 
-#include "core/config.h"
-#include "core/session.h"
+#include "base/config.h"
+#include "base/session.h"
 
 namespace DSP_NS {
 

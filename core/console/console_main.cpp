@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/console/console.h"
 #include "core/editor.h"
 #include "core/entry.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
 

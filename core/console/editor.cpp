@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/cmd.h"
 #include "core/console/console.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
 #include "core/help.h"
-#include "core/session.h"
 #include "model/device.h"
 
 namespace DSP_NS {

@@ -4,9 +4,8 @@
 // without paging memory images out.
 #include <cstdlib>
 
-#include "core/editor.h"
+#include "base/fe.h"
 #include "core/entry.h"
-#include "core/fe.h"
 
 namespace DSP_NS {
 

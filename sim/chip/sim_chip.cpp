@@ -16,12 +16,13 @@
 
 #include <cstring>
 
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "model/device.h"
 #include "sim/core/core_regs.h"
 #include "sim/core/memory.h"
 #include "sim/engine/engine.h"
 #include "zelt/emu_chip.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

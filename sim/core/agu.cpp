@@ -40,13 +40,7 @@ void core_agu_update(core_ctx& c, uint32_t field, bool load) {
   uint32_t reg = field & 7;
   if (load) {
     // The three plain rows without an input stream: their read marks at once.
-    uint32_t* at = c.attr;
-    if (c.agu_plain &&
-        !((at[CS_R0 + reg] | at[CS_M0 + reg] | at[CS_N0 + reg]) & ATTR_IN)) {
-      at[CS_R0 + reg] |= ATTR_TAKEN;
-      at[CS_M0 + reg] |= ATTR_TAKEN;
-      at[CS_N0 + reg] |= ATTR_TAKEN;
-    } else {
+    if (!core_mark_agu_read(c, reg, false)) {
       core_note_read(c, CS_R0 + int(reg));
       core_note_read(c, CS_M0 + int(reg));
       core_note_read(c, CS_N0 + int(reg));
@@ -68,10 +62,9 @@ void core_agu_operand(core_ctx& c, uint32_t field, bool write_back) {
   uint32_t row = CS_R0 + reg;
   c.w[row] = c.w[core_agu_word(reg, CS_AGU_LATCH)];
   // A plain r without an output stream: its change marks at once.
-  uint32_t* at = c.attr;
-  if (c.agu_plain && !(at[row] & ATTR_OUT)) {
-    at[row] |= ATTR_CHANGE;
-    c.w[row] &= c.marks[row].mask;
+  if (c.agu_plain &&
+      !(c.lazy ? ((uint64_t(1) << row) & c.lazy_out) != 0 : (c.attr[row] & ATTR_OUT) != 0)) {
+    core_mark_agu_changed(c, reg);
     return;
   }
   core_note_changed(c, int(row));

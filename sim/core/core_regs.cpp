@@ -416,6 +416,15 @@ void core_ctx_init(sim_device& d) {
       slow = p >= rows || ((special_rows >> p) & 1) || g.desc->rows[p].address;
     }
     m.slow = slow;
+    // A plain row marks itself and its parent; a composite its parts and
+    // itself. A read takes the input stream of the row, or of each part.
+    m.bits = uint64_t(1) << r | uint64_t(1) << m.parent;
+    m.in_bits = uint64_t(1) << r;
+    if (l.parts) {
+      m.in_bits = 0;
+      for (int i = 0; i < l.parts; i++) m.in_bits |= uint64_t(1) << (l.first + i);
+      m.bits |= m.in_bits;
+    }
   }
   d.cc.attr = g.attr;
   d.cc.marks = d.core_marks;

@@ -21,7 +21,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 #if !DSP_SIM
 #error "the simulator engine is built into the simulator configuration only"
@@ -346,6 +346,15 @@ struct core_mark_row {
   uint8_t first;   // composite: the first part's row
   uint8_t parts;   // composite: the count of parts (two or three), else 0
   uint8_t slow;
+  uint64_t bits;     // the rows a mark sets (bit r: row r)
+  uint64_t in_bits;  // the rows whose input stream a read of the row takes
+};
+
+// The marks of plain rows gathered as masks of rows while a run driver's
+// batch runs, set in the attribute words when someone looks at them
+// (sim_device_sync): a mark is then an OR, whatever it reaches.
+struct core_lazy_marks {
+  uint64_t read, change;
 };
 
 struct core_ctx {
@@ -365,6 +374,11 @@ struct core_ctx {
   uint32_t* attr = nullptr;
   const core_mark_row* marks = nullptr;
   bool agu_plain = false;       // r0-r7, m0-m7 and n0-n7 are plain rows of the table
+  // In a batch: the marks gather here (null: set at once), but those of
+  // rows with an input (lazy_in) or output stream (lazy_out), which take
+  // the hooks.
+  core_lazy_marks* lazy = nullptr;
+  uint64_t lazy_in = 0, lazy_out = 0;
 };
 
 // The 81000 and 81011 (model bits 1 and 2) carry the base core; every other
@@ -378,6 +392,19 @@ __attribute__((always_inline)) inline bool core_mark_changed_fast(core_ctx& c, i
   const core_mark_row& m = c.marks[row];
   if (m.slow) return false;
   uint32_t* at = c.attr;
+  if (c.lazy) {
+    if (m.bits & c.lazy_out) return false;
+    c.lazy->change |= m.bits;
+    if (!m.parts) {
+      c.w[row] &= m.mask;
+    } else {
+      const int p0 = m.first, p1 = p0 + 1, p2 = p0 + m.parts - 1;
+      c.w[p0] &= c.marks[p0].mask;
+      c.w[p1] &= c.marks[p1].mask;
+      c.w[p2] &= c.marks[p2].mask;
+    }
+    return true;
+  }
   if (!m.parts) {
     if ((at[row] | at[m.parent]) & ATTR_OUT) return false;
     at[row] |= ATTR_CHANGE;
@@ -405,6 +432,11 @@ __attribute__((always_inline)) inline bool core_mark_read_fast(core_ctx& c, int 
   if (!c.marks || unsigned(row) >= unsigned(CS_REG_ROWS)) return false;
   const core_mark_row& m = c.marks[row];
   if (m.slow) return false;
+  if (c.lazy) {
+    if (m.in_bits & c.lazy_in) return false;
+    c.lazy->read |= m.bits;
+    return true;
+  }
   uint32_t* at = c.attr;
   if (!m.parts) {
     if (at[row] & ATTR_IN) return false;
@@ -419,6 +451,37 @@ __attribute__((always_inline)) inline bool core_mark_read_fast(core_ctx& c, int 
   at[p2] |= ATTR_TAKEN;
   at[row] |= ATTR_TAKEN;
   return true;
+}
+
+// The read marks of an address register's r, m and n (plain rows, agu_plain);
+// false when one of them has an input stream, or r an output stream that
+// its update reaches (write_back), which leaves them to the address unit's
+// own calls.
+__attribute__((always_inline)) inline bool core_mark_agu_read(core_ctx& c, uint32_t reg, bool write_back) {
+  const uint32_t r_row = CS_R0 + reg, m_row = CS_M0 + reg, n_row = CS_N0 + reg;
+  if (!c.agu_plain) return false;
+  if (c.lazy) {
+    const uint64_t rmn = uint64_t(1) << r_row | uint64_t(1) << m_row | uint64_t(1) << n_row;
+    if ((rmn & c.lazy_in) || (write_back && ((uint64_t(1) << r_row) & c.lazy_out))) return false;
+    c.lazy->read |= rmn;
+    return true;
+  }
+  uint32_t* at = c.attr;
+  if (((at[r_row] | at[m_row] | at[n_row]) & ATTR_IN) || (write_back && (at[r_row] & ATTR_OUT)))
+    return false;
+  at[r_row] |= ATTR_TAKEN;
+  at[m_row] |= ATTR_TAKEN;
+  at[n_row] |= ATTR_TAKEN;
+  return true;
+}
+
+// The change marks of an address register r after its update (a plain row
+// without an output stream, as core_mark_agu_read found).
+__attribute__((always_inline)) inline void core_mark_agu_changed(core_ctx& c, uint32_t reg) {
+  const uint32_t r_row = CS_R0 + reg;
+  if (c.lazy) c.lazy->change |= uint64_t(1) << r_row;
+  else c.attr[r_row] |= ATTR_CHANGE;
+  c.w[r_row] &= c.marks[r_row].mask;
 }
 
 inline void core_note_changed(core_ctx& c, int row) {

@@ -54,13 +54,12 @@ int count_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   return 1;
 }
 
-// The clock of the counter group when a mark or a value moved: out of the
+// The update of the counter group when a mark or a value moved: out of the
 // usual clock's way, so that it needs no saved registers.
-__attribute__((noinline)) void count_step_slow(sim_device& d, sim_group& g) {
+__attribute__((noinline)) void count_update_slow(sim_device& d, sim_group& g) {
   uint32_t* shown = g.regs;
   const uint32_t* cnt = d.st->cnt;
   note(d, g, ROW_CYC);
-  d.sig[SIG_CLOCK] ^= 1;
   if (d.inst->ictr != shown[ROW_ICTR]) {
     shown[ROW_ICTR] = d.inst->ictr;
     note(d, g, ROW_ICTR);

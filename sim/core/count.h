@@ -14,11 +14,13 @@ int count_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 
 enum : int { COUNT_ROW_CNT1 = 0, COUNT_ROW_CYC = 4, COUNT_ROW_ICTR = 6 };
 
-// The clock when a mark or a value moved.
-void count_step_slow(sim_device& d, sim_group& g);
+// The shown words and marks when a mark or a value moved.
+void count_update_slow(sim_device& d, sim_group& g);
 
-// The group's clock, here so that the clock takes it in without a call.
-__attribute__((always_inline)) inline void count_step(sim_device& d, sim_group& g) {
+// The shown words and marks brought up to date with their sources: what the
+// group's clock does besides inverting the clock line. Here, so that the
+// clock takes it in without a call. Doing it again changes nothing.
+__attribute__((always_inline)) inline void count_update(sim_device& d, sim_group& g) {
   uint32_t* shown = g.regs;
   const uint32_t* cnt = d.st->cnt;
   // The usual clock: cyc's change marks are still set (nothing cleared them
@@ -35,11 +37,17 @@ __attribute__((always_inline)) inline void count_step(sim_device& d, sim_group& 
         (at[COUNT_ROW_ICTR] & (ATTR_CHANGE | ATTR_OUT)) == ATTR_CHANGE) {
       shown[COUNT_ROW_ICTR] = ictr & g.desc->rows[COUNT_ROW_ICTR].mask;
       shown[COUNT_ROW_CYC] &= g.desc->rows[COUNT_ROW_CYC].mask;
-      d.sig[SIG_CLOCK] ^= 1;
       return;
     }
   }
-  count_step_slow(d, g);
+  count_update_slow(d, g);
+}
+
+// The group's clock.
+__attribute__((always_inline)) inline void count_step(sim_device& d, sim_group& g) {
+  count_update(d, g);
+  d.sig[SIG_CLOCK] ^= 1;
+  d.count_stale = false;
 }
 
 }  // namespace DSP_NS

@@ -15,7 +15,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "isa/isa_classes.h"
 #include "sim/core/core_state.h"
 

@@ -5,11 +5,10 @@
 
 #include <vector>
 
-#include "core/alloc.h"
+#include "base/mem_page.h"
 #include "model/access.h"
 #include "sim/core/core_regs.h"
 #include "sim/periph/periph_emi.h"
-#include "sim/prof/prof.h"
 
 namespace DSP_NS {
 
@@ -674,7 +673,7 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
   note_access(d, b, space, a, 1, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
   if (mem_streams(d, b, 1)) stream_output_mem(d, space, a, value);
-  if (prof_live) prof_note_mem_ref(space, a, value, 1);
+  if (prof_live) sim_services.prof_note_mem_ref(space, a, value, 1);
   if (sim_chip_mem_ref) sim_chip_mem_ref(d, space, a, 1);
 }
 
@@ -711,7 +710,7 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
       d.pin_groups > PINS_DATA)
     sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = v;
   note_access(d, b, space, a, 0, v);
-  if (prof_live) prof_note_mem_ref(space, a, v, 0);
+  if (prof_live) sim_services.prof_note_mem_ref(space, a, v, 0);
   if (sim_chip_mem_ref) sim_chip_mem_ref(d, space, a, 0);
   return v & 0xffffffu;
 }
@@ -778,7 +777,7 @@ const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a) {
 }
 
 void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write) {
-  if (prof_live) prof_note_mem_ref(space, a, value, write);
+  if (prof_live) sim_services.prof_note_mem_ref(space, a, value, write);
   if (sim_chip_mem_ref) sim_chip_mem_ref(d, space, a, write);
 }
 

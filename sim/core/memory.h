@@ -8,7 +8,6 @@
 
 #include "model/devtype.h"
 #include "sim/engine/engine.h"
-#include "sim/prof/prof.h"
 
 namespace DSP_NS {
 

@@ -37,8 +37,6 @@
 #include "sim/core/dec_tables.h"
 #include "sim/core/flow.h"
 #include "sim/core/memory.h"
-#include "sim/debug/streams.h"
-#include "sim/prof/prof.h"
 
 namespace DSP_NS {
 
@@ -212,17 +210,11 @@ __attribute__((noinline)) uint32_t ea_through_agu(exec_ctx& x, uint32_t field) {
 template <uint32_t MODE>
 [[gnu::always_inline]] inline uint32_t ea_rn(exec_ctx& x, uint32_t reg) {
   static_assert(MODE < 8 && MODE != AGU_ABSOLUTE);
+  constexpr bool write_back = MODE != AGU_NO_UPDATE && MODE != AGU_INDEXED;
   core_ctx& c = x.d.cc;
   const uint32_t r_row = CS_R0 + reg, m_row = CS_M0 + reg, n_row = CS_N0 + reg;
-  uint32_t* at = c.attr;
   uint32_t* w = x.w;
-  if (__builtin_expect(!c.agu_plain || ((at[r_row] | at[m_row] | at[n_row]) & ATTR_IN) ||
-                           (at[r_row] & ATTR_OUT),
-                       0))
-    return ea_through_agu(x, MODE << 3 | reg);
-  at[r_row] |= ATTR_TAKEN;
-  at[m_row] |= ATTR_TAKEN;
-  at[n_row] |= ATTR_TAKEN;
+  if (__builtin_expect(!core_mark_agu_read(c, reg, true), 0)) return ea_through_agu(x, MODE << 3 | reg);
   uint32_t* half = w + core_agu_word(reg, 0);
   const uint32_t r = w[r_row], m = w[m_row], n = w[n_row];
   half[CS_AGU_R] = r;
@@ -230,9 +222,9 @@ template <uint32_t MODE>
   half[CS_AGU_N] = n;
   const uint32_t latch = core_agu_calc(r, n, m, MODE, c.v1);
   half[CS_AGU_LATCH] = latch;
-  if constexpr (MODE != AGU_NO_UPDATE && MODE != AGU_INDEXED) {
-    at[r_row] |= ATTR_CHANGE;
-    w[r_row] = latch & c.marks[r_row].mask;
+  if constexpr (write_back) {
+    w[r_row] = latch;
+    core_mark_agu_changed(c, reg);
   }
   return ((MODE == AGU_INDEXED || MODE == AGU_PRE_DEC) ? latch : r) & 0xFFFF;
 }
@@ -869,7 +861,7 @@ inline uint32_t fetch_word(sim_device& d, uint32_t a, bool* external) {
   return core_mem_read(d, s, a) & M24;
 }
 
-void history_note(sim_device& d, uint32_t pc, uint32_t op, uint32_t ext, uint32_t len) {
+inline void history_note(sim_device& d, uint32_t pc, uint32_t op, uint32_t ext, uint32_t len) {
   // The ring's entry, after the one before went to the history streams.
   uint32_t words[2] = {op, ext};
   sim_history_note(d, pc, words, len > 1 ? 2 : 1);
@@ -1107,7 +1099,7 @@ inline uint32_t wait_states(const uint32_t* w, uint32_t bus) {
 // An event of the bus ("cont", "ws") for the extended history streams; the
 // lists are looked at only when the device has a history stream.
 inline void bus_event(sim_device& d, const char* name) {
-  if (d.history_outputs) stream_output_event(d, name);
+  if (d.history_outputs) sim_services.output_event(d, name);
 }
 
 // A held second clock: WAIT until an interrupt would be taken, STOP until
@@ -1139,6 +1131,48 @@ bool hold(sim_device& d) {
 
 }  // namespace
 
+namespace {
+
+// The first clock of an instruction cycle after its begin: the cycle's
+// external accesses take the bus one after the other.
+void first_clock(sim_device& d, bool begun) {
+  uint32_t* w = d.core;
+  if (begun) {
+    uint32_t i = w[CS_PIPE_CYCLE];
+    w[CS_PIPE_EXT_PEND_P] = ((w[CS_PIPE_FETCHES] >> i) & 1) && w[CS_PIPE_PC_EXT];
+    bool last = i + 1 >= w[CS_PIPE_CYCLES];
+    uint32_t data = last ? w[CS_PIPE_DATA_EXT] : 0;
+    w[CS_PIPE_EXT_PEND_X] = (data & EXT_X) != 0;
+    w[CS_PIPE_EXT_PEND_Y] = (data & EXT_Y) != 0;
+    if (data & EXT_P) w[CS_PIPE_EXT_PEND_P] = 1;
+  }
+  // The external access of this cycle: X, else Y, else P.
+  uint32_t bus = 0;
+  if (w[CS_PIPE_EXT_PEND_X]) {
+    bus = EXT_X;
+    w[CS_PIPE_EXT_PEND_X] = 0;
+  } else if (w[CS_PIPE_EXT_PEND_Y]) {
+    bus = EXT_Y;
+    w[CS_PIPE_EXT_PEND_Y] = 0;
+  } else if (w[CS_PIPE_EXT_PEND_P]) {
+    bus = EXT_P;
+    w[CS_PIPE_EXT_PEND_P] = 0;
+  }
+  w[CS_PIPE_EXT_NOW] = bus;
+  w[CS_PIPE_WAIT_COUNT] = bus ? wait_states(w, bus) : 0;
+  w[CS_PIPE_CONTENTION] =
+      (w[CS_PIPE_EXT_PEND_X] | w[CS_PIPE_EXT_PEND_Y] | w[CS_PIPE_EXT_PEND_P]) != 0;
+  // Another external access waits for the bus: a clock with contention,
+  // which the profiler counts as a stall (a wait state is none).
+  if (w[CS_PIPE_CONTENTION]) {
+    bus_event(d, "cont");
+    if (prof_live) sim_services.prof_stall(d);
+  }
+  d.sig[SIG_PHASE] = PHASE_SECOND;
+}
+
+}  // namespace
+
 void core_clock(sim_device& d) {
   uint32_t* w = d.core;
   if (d.sig[SIG_RESET]) {
@@ -1163,43 +1197,39 @@ void core_clock(sim_device& d) {
       if (++w[CS_PIPE_CYCLE] >= w[CS_PIPE_CYCLES]) complete_instruction(d);
       break;
     default: {
-      if (!w[CS_PIPE_CONTENTION]) {
-        if (w[CS_PIPE_NEW_INSTR] && !begin_instruction(d)) return;
-        uint32_t i = w[CS_PIPE_CYCLE];
-        w[CS_PIPE_EXT_PEND_P] = ((w[CS_PIPE_FETCHES] >> i) & 1) && w[CS_PIPE_PC_EXT];
-        bool last = i + 1 >= w[CS_PIPE_CYCLES];
-        uint32_t data = last ? w[CS_PIPE_DATA_EXT] : 0;
-        w[CS_PIPE_EXT_PEND_X] = (data & EXT_X) != 0;
-        w[CS_PIPE_EXT_PEND_Y] = (data & EXT_Y) != 0;
-        if (data & EXT_P) w[CS_PIPE_EXT_PEND_P] = 1;
-      }
-      // The external access of this cycle: X, else Y, else P.
-      uint32_t bus = 0;
-      if (w[CS_PIPE_EXT_PEND_X]) {
-        bus = EXT_X;
-        w[CS_PIPE_EXT_PEND_X] = 0;
-      } else if (w[CS_PIPE_EXT_PEND_Y]) {
-        bus = EXT_Y;
-        w[CS_PIPE_EXT_PEND_Y] = 0;
-      } else if (w[CS_PIPE_EXT_PEND_P]) {
-        bus = EXT_P;
-        w[CS_PIPE_EXT_PEND_P] = 0;
-      }
-      w[CS_PIPE_EXT_NOW] = bus;
-      w[CS_PIPE_WAIT_COUNT] = bus ? wait_states(w, bus) : 0;
-      w[CS_PIPE_CONTENTION] =
-          (w[CS_PIPE_EXT_PEND_X] | w[CS_PIPE_EXT_PEND_Y] | w[CS_PIPE_EXT_PEND_P]) != 0;
-      // Another external access waits for the bus: a clock with contention,
-      // which the profiler counts as a stall (a wait state is none).
-      if (w[CS_PIPE_CONTENTION]) {
-        bus_event(d, "cont");
-        if (prof_live) prof_stall(d);
-      }
-      *phase = PHASE_SECOND;
+      bool begun = !w[CS_PIPE_CONTENTION];
+      if (begun && w[CS_PIPE_NEW_INSTR] && !begin_instruction(d)) return;
+      first_clock(d, begun);
       break;
     }
   }
   core_end_cycle_pins(d);
+}
+
+int core_begin_fused(sim_device& d) {
+  uint32_t* w = d.core;
+  if (!begin_instruction(d)) return -1;
+  // Internal words and data, nothing held: the cycles run out unwatched.
+  // The lines are seen as the clock sees them at its end; with them as they
+  // are, the later clocks of the instruction see nothing new.
+  bool runs_out = !w[CS_PIPE_HOLD] && !w[CS_PIPE_DATA_EXT] && !w[CS_PIPE_PC_EXT];
+  if (runs_out) core_end_cycle_pins(d);
+  if (runs_out && !d.sig[SIG_RESET]) return int(2 * w[CS_PIPE_CYCLES]);
+  first_clock(d, true);
+  if (!runs_out) core_end_cycle_pins(d);
+  return 0;
+}
+
+void core_begin_rest(sim_device& d) { first_clock(d, true); }
+
+void core_complete_fused(sim_device& d) {
+  uint32_t* w = d.core;
+  // What the cycles of an internal instruction leave behind them.
+  w[CS_PIPE_EXT_PEND_P] = w[CS_PIPE_EXT_PEND_X] = w[CS_PIPE_EXT_PEND_Y] = 0;
+  w[CS_PIPE_EXT_NOW] = w[CS_PIPE_WAIT_COUNT] = w[CS_PIPE_CONTENTION] = 0;
+  w[CS_PIPE_CYCLE] = w[CS_PIPE_CYCLES];
+  d.sig[SIG_PHASE] = PHASE_FIRST;
+  complete_instruction(d);
 }
 
 void core_boundary(sim_device& d) {
@@ -1240,6 +1270,20 @@ void core_restart_pipeline(sim_device& d) {
   d.inst->cyc = 0;
   d.inst->ictr = 0;
   d.st->history_size = 0;
+}
+
+void sim_history_note(sim_device& d, uint32_t pc, const uint32_t* words, int count) {
+  dbg_state* st = d.st;
+  if (!st->history) return;
+  if (st->history_size > 0 && d.history_outputs) sim_services.output_history(d, st->history_index);
+  st->history_index = (st->history_index + 1) % HIST_SIZE;
+  // A count of instructions since the pipeline restarted: it stops at the
+  // largest value instead of wrapping negative on a long run.
+  if (st->history_size < INT32_MAX) st->history_size++;
+  uint32_t* e = st->history + st->history_index * HIST_ENTRY_WORDS;
+  memset(e, 0, sizeof(uint32_t) * HIST_ENTRY_WORDS);
+  e[0] = pc;
+  for (int k = 0; k < count && k < HIST_ENTRY_WORDS - 1; k++) e[k + 1] = words[k];
 }
 
 }  // namespace DSP_NS

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "isa/dis.h"
 #include "model/device.h"
 #include "model/devtype.h"
@@ -27,20 +27,6 @@ int sim_history_line(sim_device& d, const uint32_t* entry, char* text, size_t si
     n += snprintf(text + n, size - size_t(n), "%06lx ", static_cast<unsigned long>(words[k]));
   if (n > 0 && size_t(n) < size) snprintf(text + n, size - size_t(n), "= %s", dis);
   return used;
-}
-
-void sim_history_note(sim_device& d, uint32_t pc, const uint32_t* words, int count) {
-  dbg_state* st = d.st;
-  if (!st->history) return;
-  if (st->history_size > 0) stream_output_history(d, st->history_index);
-  st->history_index = (st->history_index + 1) % HIST_SIZE;
-  // A count of instructions since the pipeline restarted: it stops at the
-  // largest value instead of wrapping negative on a long run.
-  if (st->history_size < INT32_MAX) st->history_size++;
-  uint32_t* e = st->history + st->history_index * HIST_ENTRY_WORDS;
-  memset(e, 0, sizeof(uint32_t) * HIST_ENTRY_WORDS);
-  e[0] = pc;
-  for (int k = 0; k < count && k < HIST_ENTRY_WORDS - 1; k++) e[k + 1] = words[k];
 }
 
 }  // namespace DSP_NS

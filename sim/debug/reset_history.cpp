@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/fe.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/cmd_recognisers.h"
-#include "core/fe.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "sim/debug/sim_break.h"

@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fe.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
+#include "core/cmd.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "core/prof_hooks.h"
 #include "core/run.h"
-#include "core/session.h"
 #include "core/step.h"
 #include "model/device.h"
 #include "model/regs.h"
@@ -548,6 +549,12 @@ bool sim_break_fast = true;
 
 void sim_break_list_changed() { list_epoch++; }
 
+bool sim_break_boundary_only(sim_device& d) {
+  if (!d.st->break_head) return true;
+  const break_plan* p = plan_of(d);
+  return p && !p->every_clock && !p->on_pc_write;
+}
+
 void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
   dbg_state* st = d.st;
   bool awaited = b->number == st->run_stop_break || (b->action == BRK_ACT_H && st->run_stop_break == 0);
@@ -560,12 +567,15 @@ void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {
       int n = d.number;
       uint64_t serial = d.serial;
       // The command runs as typed on a stopped device; it may change any
-      // list.
+      // list, and it sees every device as the clock-by-clock engine leaves
+      // it (the run driver works its batch out again after it).
+      sim_batch_end();
       st->running = 0;
       stream_flush_outputs();
       // A stop like any other: the frames are those of where it stands.
       cdb_frames_free_all();
-      brk_run_command(n, b->command);
+      cmd_run_nested(n, b->command);
+      sim_world_epoch++;
       sim_break_list_changed();
       // The command may have opened or closed streams of any device.
       for (int k = 0; k < DEV_LIMIT; k++)
@@ -610,7 +620,7 @@ inline bool cio_at_address() {
 
 }  // namespace
 
-int sim_break_check(sim_device& d) {
+int sim_break_clock_check(sim_device& d) {
   device_inst* inst = d.inst;
   dbg_state* st = d.st;
   // A clock inside an instruction of a free run with no breakpoint, no

@@ -32,6 +32,12 @@ void sim_break_list_changed();
 // list shows that none can hit (true); false walks in every clock, as a
 // reference to compare with.
 extern bool sim_break_fast;
+// No breakpoint of the device evaluates anything in a clock that is not an
+// instruction boundary: none over cyc or pc, and the summary of its list is
+// exact (or there is no list).
+bool sim_break_boundary_only(sim_device& d);
+// The stop evaluation of a clock (the engine's break_check service).
+int sim_break_clock_check(sim_device& d);
 // Frees every breakpoint of the current device.
 void sim_break_free_all();
 // The listing line of one record, "Break #n ..." or "n. ..." (by_number).

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
 #include "core/expr.h"
-#include "core/fe.h"
 #include "model/device.h"
 #include "sim/debug/sim_break.h"
 

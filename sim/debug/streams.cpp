@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/fe.h"
+#include "base/fe.h"
+#include "base/rmap.h"
+#include "base/session.h"
+#include "base/alloc.h"
 #include "core/fmt.h"
-#include "core/rmap.h"
-#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/core/memory.h"
@@ -325,7 +325,7 @@ int stream_timed_due(sim_device& d, io_file* s) {
 
 // ------------------------------------------------------------ the service
 
-void stream_service_inputs(sim_device& d) {
+void streams_service_inputs(sim_device& d) {
   for (io_file* s = d.st->input_streams_timed; s; s = s->next) {
     switch (stream_kind(s)) {
       case STK_MEMORY: {
@@ -360,7 +360,7 @@ void stream_service_inputs(sim_device& d) {
   }
 }
 
-void stream_output_pins(sim_device& d) {
+void streams_output_pins(sim_device& d) {
   for (int timed = 0; timed < 2; timed++)
     for (io_file* s = *lists_of(d.st, true, timed); s; s = s->next) {
       if (stream_kind(s) == STK_ANALOG) stream_output_analog(d, s, timed);
@@ -390,7 +390,7 @@ void stream_output_pins(sim_device& d) {
 
 // ------------------------------------------------------------ readers
 
-int stream_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value) {
+int streams_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value) {
   int block = dev_block_in(d.type, space, address);
   if (block < 0 || !d.st->block_marks || !rmap_get(d.st->block_marks[block].access_map[0], address))
     return 0;
@@ -414,7 +414,7 @@ int stream_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value)
   return 0;
 }
 
-int stream_read_reg(sim_device& d, int group, int row, uint32_t* value) {
+int streams_read_reg(sim_device& d, int group, int row, uint32_t* value) {
   for (io_file* s = d.st->input_streams; s; s = s->next)
     if (stream_kind(s) == STK_REGISTER && stream_unit(s) == group && stream_first(s) == row) {
       stream_next_untimed(d, s);
@@ -514,7 +514,7 @@ void stream_write_line(sim_device& d, io_file* s, const char* text) {
   fe_print(line, 1);
 }
 
-void stream_output_mem(sim_device& d, int space, uint32_t address, uint32_t value) {
+void streams_output_mem(sim_device& d, int space, uint32_t address, uint32_t value) {
   int block = dev_block_in(d.type, space, address);
   if (block < 0 || !d.st->block_marks || !rmap_get(d.st->block_marks[block].access_map[1], address))
     return;
@@ -525,7 +525,7 @@ void stream_output_mem(sim_device& d, int space, uint32_t address, uint32_t valu
         write_memory_value(d, s, address, value);
 }
 
-void stream_output_reg(sim_device& d, int group, int row) {
+void streams_output_reg(sim_device& d, int group, int row) {
   for (int timed = 0; timed < 2; timed++)
     for (io_file* s = *lists_of(d.st, true, timed); s; s = s->next) {
       if (stream_kind(s) != STK_REGISTER || stream_unit(s) != group || stream_first(s) != row) continue;

@@ -100,9 +100,20 @@ int stream_next_input_number();
 // One history line of the entry (pc and words of one instruction): "P:$pc
 // word [word...] = disassembly" into text; the words it used.
 int sim_history_line(sim_device& d, const uint32_t* entry, char* text, size_t size);
-// What the decode stage does for every instruction it decodes: the entry of
-// the instruction before goes to the history streams, then the newest entry
-// becomes pc and the instruction's words.
-void sim_history_note(sim_device& d, uint32_t pc, const uint32_t* words, int count);
+
+// The engine's stream services (sim_services), which the engine and the
+// models call through the names in sim/engine/engine.h.
+void streams_service_inputs(sim_device& d);
+void streams_output_pins(sim_device& d);
+void streams_output_reg(sim_device& d, int group, int row);
+int streams_read_reg(sim_device& d, int group, int row, uint32_t* value);
+void streams_output_mem(sim_device& d, int space, uint32_t address, uint32_t value);
+int streams_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value);
+void streams_output_port(sim_device& d, uint32_t value);
+int streams_read_port(sim_device& d, uint32_t* value);
+int streams_read_periph(sim_device& d, int group, dsp_value* value);
+int streams_read_periph_timed(sim_device& d, int group, dsp_value* value);
+void streams_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
+void streams_refresh_marks(sim_device& d);
 
 }  // namespace DSP_NS

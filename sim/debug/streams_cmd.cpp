@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "base/fe.h"
+#include "base/paths.h"
+#include "cmd/file_mode.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/cmd_args.h"
-#include "core/editor.h"
-#include "core/fe.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/core/memory.h"

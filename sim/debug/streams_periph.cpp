@@ -323,7 +323,7 @@ void stream_output_analog(sim_device& d, io_file* s, bool timed) {
   stream_count(s) = int32_t(cyc);
 }
 
-void stream_refresh_marks(sim_device& d) {
+void streams_refresh_marks(sim_device& d) {
   uint32_t marks = 0, wakers = 0;
   bool inputs = d.st->input_streams_timed != nullptr, pins_out = false, history = false;
   for (int k = 0; k < 4; k++)
@@ -355,7 +355,7 @@ void stream_refresh_marks(sim_device& d) {
   stream_outputs_changed();
 }
 
-int stream_read_periph(sim_device& d, int group, dsp_value* value) {
+int streams_read_periph(sim_device& d, int group, dsp_value* value) {
   if (group < 0 || group >= SIM_MAX_GROUPS || !(d.periph_streams & (1u << group))) return 0;
   io_file* s = find_input(d.st->input_streams, STK_PERIPH, group);
   if (!s) return 0;
@@ -365,7 +365,7 @@ int stream_read_periph(sim_device& d, int group, dsp_value* value) {
   return 1;
 }
 
-int stream_read_periph_timed(sim_device& d, int group, dsp_value* value) {
+int streams_read_periph_timed(sim_device& d, int group, dsp_value* value) {
   if (group < 0 || group >= SIM_MAX_GROUPS || !(d.periph_streams & (1u << group))) return 0;
   io_file* s = find_input(d.st->input_streams_timed, STK_PERIPH, group);
   if (!s || !stream_timed_due(d, s)) return 0;
@@ -373,7 +373,7 @@ int stream_read_periph_timed(sim_device& d, int group, dsp_value* value) {
   return 1;
 }
 
-void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat) {
+void streams_output_periph(sim_device& d, int group, const dsp_value* value, int repeat) {
   if (group < 0 || group >= SIM_MAX_GROUPS || !(d.periph_streams & (1u << (group + 16)))) return;
   const group_layout* l = layout_of(d, group);
   auto print = l ? reinterpret_cast<sim_io_print_fn>(l->value_printer) : nullptr;
@@ -386,7 +386,7 @@ void stream_output_periph(sim_device& d, int group, const dsp_value* value, int 
     }
 }
 
-int stream_read_port(sim_device& d, uint32_t* value) {
+int streams_read_port(sim_device& d, uint32_t* value) {
   if (!d.st->input_streams) return 0;
   io_file* s = data_bus_input(d);
   if (!s) return 0;
@@ -396,7 +396,7 @@ int stream_read_port(sim_device& d, uint32_t* value) {
   return 1;
 }
 
-void stream_output_port(sim_device& d, uint32_t value) {
+void streams_output_port(sim_device& d, uint32_t value) {
   if (!d.st->output_streams && !d.st->output_streams_timed) return;
   for (int timed = 0; timed < 2; timed++)
     for (io_file* s = *stream_list(d.st, true, timed); s; s = s->next) {

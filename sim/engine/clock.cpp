@@ -3,9 +3,12 @@
 // history, the cycle count, the stop evaluation, the profiler, the stop.
 #include <cstring>
 
+#include "core/prof_hooks.h"
+#include "core/run.h"
+#include "base/session.h"
+#include "sim/core/core_regs.h"
 #include "sim/core/count.h"
 #include "sim/engine/engine.h"
-#include "sim/prof/prof.h"
 
 namespace DSP_NS {
 
@@ -13,18 +16,27 @@ namespace {
 
 // The device becomes the current one: what the models' slots and the
 // commands run from a breakpoint see.
-inline void sim_clock_phase0(sim_device& d) {
+inline void make_current(sim_device& d) {
   cur_inst = d.inst;
   cur_type = d.type;
   cur_ext = d.ext;
   cur_state = d.st;
+}
+
+// Phase 0 up to the core's step.
+inline void phase0_inputs(sim_device& d) {
   d.st->running = 1;
   // A model given values by its input streams in this clock does not sleep
   // through it. Pins the streams write wake their watchers as they are
   // written, and the register and bus writes wake their models.
   d.asleep &= ~d.stream_wakers;
   if (d.clock_inputs) stream_service_inputs(d);
-  if (prof_live) prof_sample(d);
+  if (prof_live) sim_services.prof_sample(d);
+}
+
+inline void sim_clock_phase0(sim_device& d) {
+  make_current(d);
+  phase0_inputs(d);
   d.core_step(d, *d.core_group);
 }
 
@@ -58,11 +70,8 @@ __attribute__((noinline)) bool sim_clock_halted(sim_device& d) {
   return true;
 }
 
-inline void sim_clock_phase3(sim_device& d, int n) {
-  if (d.ticks >= d.wake_tick) {
-    sim_step_nap_over(d);
-    if (sim_clock_halted(d)) return;
-  }
+// The steps of phase 3: the peripherals in group order.
+inline void phase3_steps(sim_device& d) {
   // A step may wake a later group or put itself to sleep: asleep is read
   // again for each. The counter group's step, in every model's list and
   // run every clock, is taken in without the call through the list.
@@ -79,6 +88,11 @@ inline void sim_clock_phase3(sim_device& d, int n) {
         else s->fn(d, *s->g);
       }
   }
+}
+
+// Phase 3 after the steps: pin outputs, pin history, the cycle count, the
+// stop evaluation, the profiler, the stop.
+inline void phase3_tail(sim_device& d, int n) {
   d.ticks++;
   if (d.inst->flags & SIM_ST_DONE) core_boundary(d);
   if (d.pin_outputs) stream_output_pins(d);
@@ -88,7 +102,7 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   uint64_t serial = d.serial;
   uint64_t generation = sim_device_generation;
   inst->cyc++;
-  int stop = sim_break_check(d);
+  int stop = sim_stop_check(d);
   // A command of a breakpoint may have freed or redefined the device: then
   // nothing of it is touched any more. Only a definition or a release moves
   // the generation, so the table is looked at only then.
@@ -98,7 +112,7 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   }
   if (stop) inst->flags |= SIM_ST_STOP;
   if (!(inst->flags & SIM_ST_BOUNDARY)) return;
-  if (prof_live) prof_collect(n);
+  if (prof_live) sim_services.prof_collect(n);
   if (sim_chip_hooks) sim_chip_hooks->boundary(d);
   inst->flags &= SIM_ST_STOP;
   if (inst->flags) {
@@ -107,9 +121,161 @@ inline void sim_clock_phase3(sim_device& d, int n) {
   }
 }
 
+inline void sim_clock_phase3(sim_device& d, int n) {
+  if (d.ticks >= d.wake_tick) {
+    sim_step_nap_over(d);
+    if (sim_clock_halted(d)) return;
+  }
+  phase3_steps(d);
+  phase3_tail(d, n);
+}
+
+// ---- fused instructions ----
+
+// Clocks k = 0 to L-2 of a fused instruction of L clocks, after its begin,
+// and the counter group's step of the last: the counter steps (the only
+// step awake), the clock counts, and the stop checks off the boundary,
+// which come to clearing the pc-written flag and counting a step of cycles
+// down.
+inline void fused_middle(sim_device& d, int L) {
+  device_inst* inst = d.inst;
+  // The counter group's steps, one a clock: the line inverted, the shown
+  // words left until someone looks.
+  d.sig[SIG_CLOCK] ^= uint32_t(L) & 1;
+  if (d.count_group) d.count_stale = true;
+  inst->cyc += uint32_t(L) - 1;
+  d.ticks += uint64_t(L) - 1;
+  inst->flags &= ~SIM_ST_PC;
+  dbg_state* st = d.st;
+  if (st->run_mode == RUN_STEP_CYCLES && st->run_count > 0)
+    st->run_count = st->run_count > L - 1 ? st->run_count - (L - 1) : 0;
+}
+
+// Whether the device's clocks in [cyc + 1, cyc + L - 1] reach a multiple
+// of 1000, where a status line is shown.
+inline bool thousand_inside(uint32_t cyc, int L) {
+  return (cyc % 1000) + uint32_t(L) - 1 >= 1000;
+}
+
 }  // namespace
 
+void sim_count_sync(sim_device& d) {
+  d.count_stale = false;
+  if (d.count_group) count_update(d, *d.count_group);
+}
+
+void sim_marks_fold(sim_device& d) {
+  uint32_t* at = d.core_group->attr;
+  for (uint64_t b = d.lazy_marks.read; b; b &= b - 1) at[__builtin_ctzll(b)] |= ATTR_TAKEN;
+  for (uint64_t b = d.lazy_marks.change; b; b &= b - 1) at[__builtin_ctzll(b)] |= ATTR_CHANGE;
+  d.lazy_marks = {};
+}
+
+uint32_t sim_batch_begin(sim_device& d) {
+  dbg_state* st = d.st;
+  sim_device_sync(d);
+  d.check_quiet = (sim_fast & SIM_FAST_QUIET) && !st->break_head && st->run_mode == RUN_GO &&
+                  st->run_count != 0 && !prof_hooks.status_line;
+  // The marks gather from here on, but those of rows with streams; only in
+  // a quiet batch, as any other folds them at every clock's stop check.
+  d.cc.lazy = nullptr;
+  if ((sim_fast & SIM_FAST_MARKS) && d.check_quiet && d.cc.marks) {
+    const uint32_t* at = d.core_group->attr;
+    uint64_t in = 0, out = 0;
+    int rows = sim_rows(*d.core_group) < CS_REG_ROWS ? sim_rows(*d.core_group) : CS_REG_ROWS;
+    for (int r = 0; r < rows; r++) {
+      if (at[r] & ATTR_IN) in |= uint64_t(1) << r;
+      if (at[r] & ATTR_OUT) out |= uint64_t(1) << r;
+    }
+    d.cc.lazy_in = in;
+    d.cc.lazy_out = out;
+    d.cc.lazy = &d.lazy_marks;
+  }
+  bool cio = st->cio_enabled;
+  d.cio_at[0] = cio && st->cio_send_address ? uint32_t(st->cio_send_address) : 0x10000;
+  d.cio_at[1] = cio && st->cio_receive_address ? uint32_t(st->cio_receive_address) : 0x10000;
+  return sim_clock_needs(d);
+}
+
+void sim_batch_end() {
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (sim_device* d = sim_dev(n)) {
+      sim_device_sync(*d);
+      d->check_quiet = false;
+      d->cc.lazy = nullptr;
+    }
+}
+
+uint32_t sim_clock_needs(sim_device& d) {
+  uint32_t needs = 0;
+  if (!(sim_fast & SIM_FAST_FUSE)) needs |= SIM_NEED_OFF;
+  if (d.clock_inputs || d.pin_outputs || d.stream_wakers) needs |= SIM_NEED_STREAMS;
+  if (!sim_services.break_boundary_only(d)) needs |= SIM_NEED_BREAK;
+  int mode = d.st->run_mode;
+  if (mode != RUN_GO && mode != RUN_STEP && mode != RUN_STEP_CYCLES) needs |= SIM_NEED_MODE;
+  if (d.core_step != core_step) needs |= SIM_NEED_STEPS;
+  // Every peripheral step can sleep, and the counter group's, which runs in
+  // every clock, is made by the fused instruction itself.
+  d.fuse_sleepers = 0;
+  d.count_group = nullptr;
+  for (int k = 0; k < d.step_count; k++) {
+    const sim_step& s = d.steps[k];
+    if (s.fn == count_step && !d.count_group) {
+      d.count_group = s.g;
+      continue;
+    }
+    if (!s.bit || s.g == d.core_group || !sim_skip_idle) needs |= SIM_NEED_STEPS;
+    d.fuse_sleepers |= s.bit;
+  }
+  d.clock_needs = needs;
+  return needs;
+}
+
+int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
+  if (__builtin_expect(cur_inst != d.inst || cur_state != d.st, 0)) make_current(d);
+  if (!core_before_instruction(d) || ses_interrupt_request.load(std::memory_order_relaxed)) {
+    sim_clock_engine(d, n);
+    return 1;
+  }
+  phase0_inputs(d);
+  int L = core_begin_fused(d);
+  if (L == 0 || L < 0) {
+    // Made as an ordinary clock, or halted before a debug instruction.
+    sim_clock_phase1(d);
+    sim_clock_phase2(d);
+    sim_clock_phase3(d, n);
+    return 1;
+  }
+  // What the begin may have moved: a model woken by an access, pins
+  // written, a nap that ends within the instruction.
+  if (L > budget || (d.asleep & d.fuse_sleepers) != d.fuse_sleepers || d.pins_dirty ||
+      d.ticks + uint64_t(L) > d.wake_tick || (thousands && thousand_inside(d.inst->cyc, L))) {
+    core_begin_rest(d);
+    sim_clock_phase3(d, n);
+    return 1;
+  }
+  fused_middle(d, L);
+  // The last clock: the core completes the instruction, then phase 3 as
+  // every clock makes it after its steps.
+  core_complete_fused(d);
+  phase3_tail(d, n);
+  return L;
+}
+
+int sim_run_fused(sim_device& d, int n, int budget, bool thousands) {
+  // Only a breakpoint's command defines or frees a device in a run, and it
+  // moves the epoch: the device is looked at only while the epoch stands.
+  const uint64_t epoch = sim_world_epoch;
+  dbg_state* st = d.st;
+  device_inst* inst = d.inst;
+  int done = 0;
+  do done += sim_clock_fused(d, n, budget - done, thousands);
+  while (done < budget && epoch == sim_world_epoch && st->running && !(thousands && inst->cyc % 1000 == 0));
+  return done;
+}
+
 const sim_chip_hook_record* sim_chip_hooks = nullptr;
+int32_t prof_live = 0;
 void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int write) = nullptr;
 
 void sim_clock_device(int n) {

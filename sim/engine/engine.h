@@ -12,9 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/config.h"
-#include "core/dbg_state.h"
-#include "core/dsp_value.h"
+#include "base/config.h"
+#include "base/dbg_state.h"
+#include "base/dsp_value.h"
+#include "base/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "sim/core/core_state.h"
@@ -188,6 +189,24 @@ struct alignas(64) sim_device {
   bool debug_halts = false;
   int32_t debug_pass_pc = -1;
   int group_count;
+  // What needs every clock of the device (SIM_NEED_*), for fused
+  // instructions, which run only while it is 0; the steps that must sleep
+  // through one, and the counter group, whose step it makes itself. Worked
+  // out by sim_clock_needs for a batch.
+  uint32_t clock_needs;
+  uint32_t fuse_sleepers;
+  sim_group* count_group;
+  // Fused instructions leave the counter group's shown words and marks to
+  // be brought up to date (sim_device_sync).
+  bool count_stale;
+  // For a batch of a run driver: no breakpoint, a go with its count left,
+  // no status line: a clock's stop evaluation comes to clearing its flags
+  // unless the clock asks for more (sim_stop_check), or the C I/O service
+  // answers at pc (its addresses, 0x10000 for none).
+  bool check_quiet;
+  uint32_t cio_at[2];
+  // The core's marks of the batch (cc.lazy points here while it runs).
+  core_lazy_marks lazy_marks;
   sim_group groups[SIM_MAX_GROUPS];
   // Groups with peripheral streams, so that a model without one pays a bit
   // test per word: inputs in bits 0-15, outputs in bits 16-31.
@@ -452,6 +471,40 @@ void sim_clock_engine(sim_device& d, int n);
 int sim_run_slice(void (*status)(void* data, const char* text) = nullptr, void* data = nullptr);
 // Clocks in a batch.
 constexpr int SIM_SLICE_CLOCKS = 1000;
+
+// What keeps a device from fused instructions for a batch: the fast path is
+// off, streams that need every clock (inputs that their accesses do not take,
+// pin outputs), a breakpoint evaluated off the boundary (over cyc or pc, or a
+// list too long to summarise), a run mode that looks at every clock, a step
+// that never sleeps. (No stream attaches to a counter row, whose step the
+// fused instruction makes.)
+enum : uint32_t {
+  SIM_NEED_OFF = 0x1,
+  SIM_NEED_STREAMS = 0x2,
+  SIM_NEED_BREAK = 0x4,
+  SIM_NEED_MODE = 0x8,
+  SIM_NEED_STEPS = 0x10,
+};
+// Works out the device's clock_needs (and what goes with it) and answers it.
+uint32_t sim_clock_needs(sim_device& d);
+// A run driver's batch begins for a device it clocks: what the batch may
+// count on (check_quiet, clock_needs), worked out again whenever a command
+// ran in the middle of the batch (sim_world_epoch); and it ends, for every
+// device: what fused instructions left behind brought up to date, nothing
+// counted on any more.
+uint32_t sim_batch_begin(sim_device& d);
+void sim_batch_end();
+// One clock of device n (engine d), or, where the core begins an internal
+// instruction that holds nothing, that nothing but the counters watches and
+// that fits into budget clocks, all of that instruction's clocks at once.
+// Only while d.clock_needs is 0 (and the device is the only one clocked).
+// thousands: a status line is shown at every thousandth cycle, which a
+// fused instruction does not pass over. The clocks made.
+int sim_clock_fused(sim_device& d, int n, int budget, bool thousands);
+// sim_clock_fused over and over, for a device that is the only one defined:
+// until budget clocks are made, the device stops, a command ran or a
+// thousandth cycle is reached (thousands); the clocks made.
+int sim_run_fused(sim_device& d, int n, int budget, bool thousands);
 // Device n alone, for a chip behind the emulated hardware: clocks it for up
 // to budget clocks or until it stops; the others wait, and its stop stops
 // nobody else. The clocks done.
@@ -470,10 +523,58 @@ struct sim_chip_hook_record {
 extern const sim_chip_hook_record* sim_chip_hooks;
 extern void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int write);
 
+// The engine's fast paths, each on while its bit is set (all by default).
+// Each does what the clock-by-clock engine would do, in fewer steps, and
+// only where nothing could tell the difference; a differential test runs
+// the same programs with them off and compares the state at every batch
+// end and stop.
+enum : uint32_t {
+  // An instruction whose clocks nothing but the counters watches is begun,
+  // completed and its clocks counted in one step (sim_clock_fused).
+  SIM_FAST_FUSE = 0x1,
+  // A clock's stop evaluation made inline where the batch is quiet
+  // (sim_stop_check).
+  SIM_FAST_QUIET = 0x2,
+  // The core's marks of its plain rows gathered as masks while a batch runs
+  // (core_lazy_marks), set in the attribute words when someone looks.
+  SIM_FAST_MARKS = 0x4,
+  SIM_FAST_ALL = ~0u,
+};
+extern uint32_t sim_fast;
+// Moves whenever a command ran in the middle of a run (a breakpoint's
+// command): what a run driver worked out for its batch is worked out again.
+extern uint64_t sim_world_epoch;
+// Called at the end of every batch of the run drivers (sim_run_slice,
+// sim_run_alone) with the devices' state brought up to date; stopped is 1
+// when the run ended there. Null: nothing looks. The differential test's
+// look at the state.
+extern void (*sim_batch_observer)(int stopped);
+
 // Stand-ins of pieces still to come, each its own file (*_seam.cpp): the
 // instruction stage of the core, the breakpoints' evaluation, the streams.
 void core_clock(sim_device& d);
 void core_restart_pipeline(sim_device& d);
+// A fused instruction: its clocks made in one step where nothing but the
+// counters watches them (sim/engine/clock.cpp). The core stands before an
+// instruction it may begin so: first clock of a cycle, no access waiting
+// for the bus, no reset. (A refill cycle after a restart is an instruction
+// of one cycle that completes nothing.)
+inline bool core_before_instruction(const sim_device& d) {
+  const uint32_t* w = d.core;
+  return d.sig[SIG_PHASE] == PHASE_FIRST && w[CS_PIPE_NEW_INSTR] && !w[CS_PIPE_CONTENTION] &&
+         !d.sig[SIG_RESET];
+}
+// Begins it as the first clock's core step does, up to the lines the clock
+// sees at its end: the instruction's clocks when it reads and writes only
+// internal memory and holds nothing (no WAIT or STOP), for the caller to
+// finish at once (core_complete_fused) or on the clock (core_begin_rest
+// first); 0 when the first clock's core step was made in full; -1 when a
+// chip's debug instruction halted the core.
+int core_begin_fused(sim_device& d);
+void core_begin_rest(sim_device& d);
+// The instruction's cycles run out and it completes, as its last clock's
+// core step leaves it.
+void core_complete_fused(sim_device& d);
 // An instruction completed in this clock, and the peripherals have stepped:
 // the interrupt decision for the next instruction is made here, so that pc
 // already shows a taken interrupt's vector at this boundary.
@@ -481,30 +582,115 @@ void core_boundary(sim_device& d);
 // The run stopped: commands may change what the boundary's decision rested
 // on, so it is made again when the device goes on.
 void core_run_stopped(sim_device& d);
-int sim_break_check(sim_device& d);
-void stream_service_inputs(sim_device& d);
-void stream_output_pins(sim_device& d);
-void stream_output_reg(sim_device& d, int group, int row);
+// What the engine reaches of the debugger's services (breakpoints, streams,
+// history) and of the profiler, as it reaches a chip (sim_chip_hooks): one
+// constant record, made where the simulator's configuration puts them
+// together (sim/sim_services.cpp). The engine tests its early-outs inline
+// (prof_live, the stream marks of a device, a quiet batch) and calls only
+// where they do real work.
+struct sim_service_record {
+  // The stop evaluation of a clock (breakpoints, run modes, the stop).
+  int (*break_check)(sim_device& d);
+  // Whether no breakpoint of the device's list needs a clock off an
+  // instruction boundary.
+  bool (*break_boundary_only)(sim_device& d);
+  void (*service_inputs)(sim_device& d);
+  void (*output_pins)(sim_device& d);
+  void (*output_reg)(sim_device& d, int group, int row);
+  int (*read_reg)(sim_device& d, int group, int row, uint32_t* value);
+  void (*output_mem)(sim_device& d, int space, uint32_t address, uint32_t value);
+  int (*read_mem)(sim_device& d, int space, uint32_t address, uint32_t* value);
+  void (*output_port)(sim_device& d, uint32_t value);
+  int (*read_port)(sim_device& d, uint32_t* value);
+  int (*read_periph)(sim_device& d, int group, dsp_value* value);
+  int (*read_periph_timed)(sim_device& d, int group, dsp_value* value);
+  void (*output_periph)(sim_device& d, int group, const dsp_value* value, int repeat);
+  void (*refresh_marks)(sim_device& d);
+  void (*flush_outputs)();
+  int (*output_event)(sim_device& d, const char* name);
+  // The history ring's entry at index to the history streams.
+  void (*output_history)(sim_device& d, int index);
+  // The profiler: the sr/omr sample of clock phase 0, the instruction that
+  // completed at a boundary of device dev, a memory reference of the current
+  // instruction (kind 1 write, 0 read), a wait-state or contention clock.
+  void (*prof_sample)(sim_device& d);
+  void (*prof_collect)(int dev);
+  void (*prof_note_mem_ref)(int space, uint32_t address, uint32_t value, int kind);
+  void (*prof_stall)(sim_device& d);
+};
+extern const sim_service_record sim_services;
+// Devices whose profiler is active (written by the profiler): the clock and
+// memory paths test this one word, so that profiling off costs nothing.
+extern int32_t prof_live;
+
+inline int sim_break_check(sim_device& d) { return sim_services.break_check(d); }
+// What fused instructions and a quiet batch leave behind brought up to
+// date (which nothing reads but the stop evaluation, the state file and the
+// displays): the counter group's shown words and marks (sim_count_sync), the
+// core's marks gathered as masks set in its attribute words (sim_marks_fold).
+void sim_count_sync(sim_device& d);
+void sim_marks_fold(sim_device& d);
+inline void sim_device_sync(sim_device& d) {
+  if (d.count_stale) sim_count_sync(d);
+  if (d.lazy_marks.read | d.lazy_marks.change) sim_marks_fold(d);
+}
+// The stop evaluation of a clock: inline where the batch is quiet and the
+// clock asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C).
+inline int sim_stop_check(sim_device& d) {
+  device_inst* inst = d.inst;
+  if (__builtin_expect(d.check_quiet, 1) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) &&
+      !inst->abort && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
+      !ses_interrupt_request.load(std::memory_order_relaxed)) {
+    if (inst->flags & SIM_ST_BOUNDARY) {
+      d.st->jump_taken = 0;
+      d.st->input_eof = 0;
+    }
+    inst->flags &= ~SIM_ST_PC;
+    return 0;
+  }
+  sim_device_sync(d);
+  return sim_break_check(d);
+}
+// The streams' services of the engine and the models.
+inline void stream_service_inputs(sim_device& d) { sim_services.service_inputs(d); }
+inline void stream_output_pins(sim_device& d) { sim_services.output_pins(d); }
+inline void stream_output_reg(sim_device& d, int group, int row) { sim_services.output_reg(d, group, row); }
 // An input stream's next value for the register; 1 when it gave one.
-int stream_read_reg(sim_device& d, int group, int row, uint32_t* value);
-void stream_output_mem(sim_device& d, int space, uint32_t address, uint32_t value);
-int stream_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value);
-void stream_output_port(sim_device& d, uint32_t value);
-int stream_read_port(sim_device& d, uint32_t* value);
+inline int stream_read_reg(sim_device& d, int group, int row, uint32_t* value) {
+  return sim_services.read_reg(d, group, row, value);
+}
+inline void stream_output_mem(sim_device& d, int space, uint32_t address, uint32_t value) {
+  sim_services.output_mem(d, space, address, value);
+}
+inline int stream_read_mem(sim_device& d, int space, uint32_t address, uint32_t* value) {
+  return sim_services.read_mem(d, space, address, value);
+}
+inline void stream_output_port(sim_device& d, uint32_t value) { sim_services.output_port(d, value); }
+inline int stream_read_port(sim_device& d, uint32_t* value) { return sim_services.read_port(d, value); }
 // A peripheral's input streams, for models that take their values
 // themselves: the next value of the group's untimed stream, or the value of
 // its timed stream that is due in this clock; 1 when one came. The whole
 // value is copied, so a keyword of the group's parser arrives marked.
-int stream_read_periph(sim_device& d, int group, dsp_value* value);
-int stream_read_periph_timed(sim_device& d, int group, dsp_value* value);
+inline int stream_read_periph(sim_device& d, int group, dsp_value* value) {
+  return sim_services.read_periph(d, group, value);
+}
+inline int stream_read_periph_timed(sim_device& d, int group, dsp_value* value) {
+  return sim_services.read_periph_timed(d, group, value);
+}
 // A value that a peripheral produced (a transmitted word or frame) to the
 // group's output streams; repeat -1 asks for the cycles since the stream's
 // previous value as its repeat count, 0 for none.
-void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
+inline void stream_output_periph(sim_device& d, int group, const dsp_value* value, int repeat) {
+  sim_services.output_periph(d, group, value, repeat);
+}
 // Makes periph_streams, stream_wakers, clock_inputs, pin_outputs and
 // history_outputs again from the device's stream lists (after anything that
 // may have replaced them, such as a loaded state).
-void stream_refresh_marks(sim_device& d);
+inline void stream_refresh_marks(sim_device& d) { sim_services.refresh_marks(d); }
+// What the decode stage does for every instruction it decodes: the entry of
+// the instruction before goes to the history streams, then the newest entry
+// becomes pc and the instruction's words.
+void sim_history_note(sim_device& d, uint32_t pc, const uint32_t* words, int count);
 
 // A group's data-file services (group_layout's value_parser and
 // value_printer). The parser gives a keyword of the group its value, marked

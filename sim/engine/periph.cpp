@@ -7,11 +7,13 @@
 #include <cstring>
 #include <new>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
+#include "core/mem_image.h"
 #include "model/access.h"
 #include "model/target.h"
 #include "sim/core/core_regs.h"
 #include "sim/core/memory.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -6,11 +6,12 @@
 // runs, the GUI simulator one batch per posted event.
 #include <cstdio>
 
+#include "base/fe.h"
 #include "cdb/cdb.h"
-#include "core/fe.h"
+#include "core/prof_hooks.h"
 #include "core/run.h"
-#include "sim/debug/streams.h"
 #include "sim/engine/engine.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 
@@ -40,12 +41,38 @@ void take_devices(clock_list& l) {
   }
 }
 
+// One clock of every device of the list numbered above `after`, in number
+// order. A breakpoint's command that defined or freed a device has the list
+// taken again, going on after the device just clocked.
+void clock_pass(clock_list& l, int after) {
+  int k = 0;
+  while (k < l.count && l.dev[k] <= after) k++;
+  for (; k < l.count; k++) {
+    sim_clock_engine(*l.engine[k], l.dev[k]);
+    if (l.generation != sim_device_generation) {
+      int last = l.dev[k];
+      take_devices(l);
+      k = -1;
+      while (k + 1 < l.count && l.dev[k + 1] <= last) k++;
+    }
+  }
+}
+
+// What the batch may count on, for each device clocked; whether the
+// devices run fused instructions: one device clocked, the current one, with
+// nothing that needs each of its clocks.
+bool begin_batch(const clock_list& l) {
+  bool quiet = true;
+  for (int k = 0; k < l.count; k++) quiet = sim_batch_begin(*l.engine[k]) == 0 && quiet;
+  return quiet && l.count == 1 && l.dev[0] == cur_device;
+}
+
 // The run is over: nothing is clocked any more. The devices keep their
 // running flags (a device that holds a run request goes on with the next
 // run); a call of a target function that did not reach its own return by
 // now is given up, on its own device. The current device is kept.
 void end_run() {
-  stream_flush_outputs();
+  sim_services.flush_outputs();
   int current = cur_device;
   for (int n = 0; n < DEV_LIMIT; n++)
     if (device_inst_table[n] && device_inst_table[n]->engine)
@@ -82,10 +109,15 @@ bool stop_rule(const clock_list& l) {
 
 }  // namespace
 
+uint32_t sim_fast = SIM_FAST_ALL;
+uint64_t sim_world_epoch = 0;
+void (*sim_batch_observer)(int stopped) = nullptr;
+
 int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
   if (!runs(cur_device)) {
     // The current device stopped (or went) between two slices.
     end_run();
+    if (sim_batch_observer) sim_batch_observer(1);
     return 0;
   }
   const int mode = dbg_state_table[cur_device]->run_mode;
@@ -95,11 +127,16 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
   for (int k = 0; k < l.count; k++) {
     // Commands between batches may have changed any pins, and a loaded
     // state the stream lists.
-    sim_pins_touch_all(*device_inst_table[l.dev[k]]->engine);
-    stream_refresh_marks(*device_inst_table[l.dev[k]]->engine);
+    sim_pins_touch_all(*l.engine[k]);
+    stream_refresh_marks(*l.engine[k]);
   }
   bool stopped = false;
-  for (int i = 0; i < batch && !stopped; i++) {
+  // One device clocked, the current one, with nothing that needs each of
+  // its clocks: its instructions run in fused steps.
+  bool thousands = status || prof_hooks.status_line;
+  uint64_t epoch = sim_world_epoch;
+  bool fused = begin_batch(l);
+  for (int i = 0; i < batch && !stopped;) {
     // The stop rule passes over a current device that runs: with it the only
     // defined device, nothing is left for the rule to find.
     if (!runs(cur_device) ||
@@ -107,16 +144,26 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
       stopped = true;
       break;
     }
-    for (int k = 0; k < l.count; k++) {
-      sim_clock_engine(*l.engine[k], l.dev[k]);
+    if (fused) {
+      // The only device defined: the stop rule has nothing to find, and
+      // the engine runs its instructions on until something below has to
+      // be looked at.
+      if (l.defined_count == 1) i += sim_run_fused(*l.engine[0], l.dev[0], batch - i, thousands);
+      else i += sim_clock_fused(*l.engine[0], l.dev[0], batch - i, thousands);
       if (l.generation != sim_device_generation) {
-        // A breakpoint's command defined or freed a device: the list is
-        // taken again, going on after the device just clocked.
-        int last = l.dev[k];
+        // The devices a breakpoint's command defined get the pass's clock.
+        int last = l.dev[0];
         take_devices(l);
-        k = -1;
-        while (k + 1 < l.count && l.dev[k + 1] <= last) k++;
+        clock_pass(l, last);
+        fused = false;
       }
+    } else {
+      i++;
+      clock_pass(l, -1);
+    }
+    if (epoch != sim_world_epoch) {
+      epoch = sim_world_epoch;
+      fused = begin_batch(l) && fused;
     }
     // With every device switched off nothing would ever stop the run (not
     // even the user, whose request a clock takes in): it ends here.
@@ -143,30 +190,47 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
         st->run_mode != mode)
       break;
   }
+  sim_batch_end();
   if (stopped) {
     end_run();
+    if (sim_batch_observer) sim_batch_observer(1);
     return 0;
   }
-  stream_flush_outputs();
+  sim_services.flush_outputs();
   dev_make_current(cur_device);
+  if (sim_batch_observer) sim_batch_observer(0);
   return 1;
 }
 
 int sim_run_alone(int n, int budget) {
   if (!dev_defined(n) || !device_inst_table[n]->engine) return 0;
   dbg_state* st = dbg_state_table[n];
+  sim_device& d = *device_inst_table[n]->engine;
   uint64_t generation = sim_device_generation;
   // A device that stopped goes on: the host may have changed it meanwhile.
-  if (!st->running) core_run_stopped(*device_inst_table[n]->engine);
-  sim_pins_touch_all(*device_inst_table[n]->engine);
-  stream_refresh_marks(*device_inst_table[n]->engine);
+  if (!st->running) core_run_stopped(d);
+  sim_pins_touch_all(d);
+  stream_refresh_marks(d);
+  bool thousands = prof_hooks.status_line != nullptr;
+  uint64_t epoch = sim_world_epoch;
+  bool fused = sim_batch_begin(d) == 0;
   int done = 0;
   while (done < budget) {
-    sim_clock_device(n);
-    done++;
+    if (fused) {
+      done += sim_run_fused(d, n, budget - done, thousands);
+    } else {
+      sim_clock_engine(d, n);
+      done++;
+    }
     if (generation != sim_device_generation || !st->running) break;
+    if (epoch != sim_world_epoch) {
+      epoch = sim_world_epoch;
+      fused = sim_batch_begin(d) == 0;
+    }
   }
-  stream_flush_outputs();
+  sim_batch_end();
+  sim_services.flush_outputs();
+  if (sim_batch_observer) sim_batch_observer(!dev_defined(n) || !dbg_state_table[n]->running);
   return done;
 }
 

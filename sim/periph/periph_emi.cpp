@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "core/alloc.h"
+#include "base/mem_page.h"
 #include "sim/core/memory.h"
 #include "sim/periph/pin_io.h"
 

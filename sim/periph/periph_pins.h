@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/dsp_value.h"
+#include "base/dsp_value.h"
 #include "sim/engine/engine.h"
 
 namespace DSP_NS {

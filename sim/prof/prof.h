@@ -11,7 +11,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/config.h"
+#include "base/config.h"
 #include "core/prof_hooks.h"
 #include "sim/core/isa_desc.h"
 
@@ -465,9 +465,8 @@ void prof_show_log();
 int prof_device_active(int dev);
 void prof_release(dbg_state* st);
 
-// Devices whose profiler is active: the clock and memory paths test this
-// one word, so that profiling off costs nothing.
-extern int32_t prof_live;
+// Devices whose profiler is active: prof_live, declared with the engine
+// (sim/engine/engine.h), which tests it on its clock and memory paths.
 // The engine's calls: the instruction that completed at a boundary of
 // device dev, and a memory reference of the current instruction (space
 // code, address, value, kind 1 write, 0 read).

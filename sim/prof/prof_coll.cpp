@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "sim/prof/prof.h"
 
 namespace DSP_NS {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "model/device.h"
 #include "sim/prof/prof.h"
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
-#include "core/editor.h"
-#include "core/fe.h"
+#include "base/fe.h"
+#include "base/paths.h"
+#include "cmd/file_mode.h"
+#include "base/alloc.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"
@@ -24,7 +25,6 @@ namespace DSP_NS {
 prof_area* prof_cur_area = nullptr;
 prof_state* prof_st = nullptr;
 prof_data* prof_cur = nullptr;
-int32_t prof_live = 0;
 int64_t prof_last_file_time = 0;
 
 // The simulator's consoles show no run status line.

@@ -10,7 +10,7 @@
 
 #include "core/cmd.h"
 #include "fuzz/fuzz_env.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "isa/dis.h"
 #include "model/device.h"
 

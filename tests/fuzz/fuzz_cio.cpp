@@ -13,8 +13,8 @@
 // inputs with a word whose low byte is '/' are left out.
 #include <filesystem>
 
+#include "base/dbg_state.h"
 #include "cdb/cio.h"
-#include "core/dbg_state.h"
 #include "fuzz/fuzz_env.h"
 #include "model/device.h"
 

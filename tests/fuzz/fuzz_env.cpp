@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
+#include "base/paths.h"
+#include "base/session.h"
 #include "core/cmd.h"
-#include "core/editor.h"
 #include "core/entry.h"
 #include "core/lod.h"
-#include "core/session.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
 #include "model/device.h"
@@ -19,6 +19,8 @@
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
 #include "zelt/port.h"
+#include "base/alloc.h"
+#include "core/dev_life.h"
 
 namespace fuzz {
 

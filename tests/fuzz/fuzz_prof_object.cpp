@@ -8,11 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "fuzz/fuzz_util.h"
 #include "model/device.h"
 #include "sim/prof/prof.h"
 #include "sim/prof/prof_report.h"
+#include "core/dev_life.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "model/device.h"
 #include "sim/prof/prof.h"
 #include "sim/prof/prof_side.h"
+#include "core/dev_life.h"
 
 namespace {
 

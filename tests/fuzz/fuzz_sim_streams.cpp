@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dbg_state.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "core/entry.h"
 #include "fuzz/fuzz_util.h"
 #include "model/access.h"
@@ -21,6 +21,7 @@
 #include "sim/debug/streams.h"
 #include "sim/engine/engine.h"
 #include "sim/periph/periph_port.h"
+#include "core/dev_life.h"
 
 namespace {
 

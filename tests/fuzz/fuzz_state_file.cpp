@@ -9,8 +9,7 @@
 // words, names outside the scratch folder left out (fuzz_util.h).
 #include <cstring>
 
-#include "core/editor.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "core/state_file.h"
 #include "fuzz/fuzz_env.h"
 #include "model/device.h"

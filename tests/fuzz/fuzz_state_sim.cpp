@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
+#include "core/mem_image.h"
 #include "core/state_file.h"
 #include "fuzz/fuzz_util.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace {
 

@@ -22,12 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "core/cmd.h"
-#include "core/config.h"
-#include "core/dbg_state.h"
-#include "core/editor.h"
-#include "core/fe.h"
-#include "core/session.h"
 #include "focus_probe.h"
 #include "gui/cmdline.h"
 #include "gui/gui.h"

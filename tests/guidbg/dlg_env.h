@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "gui/dialogs.h"
 #include "gui_env.h"
 

@@ -4,13 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

@@ -6,7 +6,7 @@
 
 #include "core/cmd.h"
 #include "core/expr.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "isa/dis.h"
 
 using namespace hw;

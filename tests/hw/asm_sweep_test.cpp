@@ -9,7 +9,7 @@
 
 #include "core/cmd.h"
 #include "core/expr.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "isa/dis.h"
 #include "isa/isa_tables.h"
 

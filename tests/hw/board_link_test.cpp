@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_fixture.h"
 #include "hw/chip_view.h"
 #include "model/access.h"
@@ -13,6 +13,7 @@
 #include "model/target.h"
 #include "model/regs.h"
 #include "link/tgt_control.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 using board_test::board_fixture;

@@ -9,15 +9,16 @@
 #include <vector>
 
 #include "core/cmd.h"
-#include "core/config.h"
+#include "base/config.h"
 #include "core/entry.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"
 #include "zelt/port.h"
 #include "link/board.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "core/dev_life.h"
 
 namespace board_test {
 

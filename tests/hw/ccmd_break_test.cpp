@@ -10,6 +10,7 @@
 #include "model/device.h"
 #include "model/target.h"
 #include "link/tgt_control.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 using board_test::board_fixture;

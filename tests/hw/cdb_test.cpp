@@ -4,6 +4,7 @@
 
 #include "hw/board_ready.h"
 #include "platform/clock.h"
+#include "core/dev_life.h"
 
 namespace {
 plat::clock_source cdb_clock{0};

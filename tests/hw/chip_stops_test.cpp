@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/session.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "core/run.h"
-#include "core/session.h"
 #include "hw/board_ready.h"
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 void dev_init_types();

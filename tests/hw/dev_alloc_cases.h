@@ -3,9 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "core/alloc.h"
-#include "core/session.h"
+#include "base/session.h"
+#include "base/alloc.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -3,9 +3,10 @@
 // and the link questions of a first selection.
 #include <gtest/gtest.h>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "model/device.h"
 #include "model/models.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

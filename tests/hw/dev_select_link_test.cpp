@@ -4,11 +4,12 @@
 
 #include <cstring>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "zelt/emu_chip.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

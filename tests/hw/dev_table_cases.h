@@ -15,6 +15,7 @@
 #include "model/device.h"
 #include "model/models.h"
 #include "model/regs.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

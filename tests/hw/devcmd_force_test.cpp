@@ -8,14 +8,14 @@
 
 #include "core/cmd.h"
 #include "core/console/console.h"
-#include "core/dbg_state.h"
-#include "core/editor.h"
+#include "base/dbg_state.h"
 #include "core/entry.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "zelt/emu_board.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

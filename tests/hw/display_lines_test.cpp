@@ -13,14 +13,16 @@
 #include "core/console/console.h"
 #include "core/entry.h"
 #include "core/fmt.h"
-#include "core/rmap.h"
-#include "core/session.h"
+#include "base/rmap.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "platform/term.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "base/dsp_value.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

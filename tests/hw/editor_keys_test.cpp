@@ -3,6 +3,8 @@
 #include <cstring>
 #include <set>
 
+#include "base/fe.h"
+#include "cmd/file_mode.h"
 #include "core/cmd.h"
 #include "core/editor.h"
 #include "tests/hw/fe_fixture.h"

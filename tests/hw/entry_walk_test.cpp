@@ -6,11 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/session.h"
 #include "core/entry.h"
-#include "core/session.h"
 #include "hw/board_ready.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <string>
 
+#include "base/session.h"
 #include "core/arith.h"
 #include "core/cmd.h"
 #include "core/expr.h"
-#include "core/session.h"
 #include "expr_test_model.h"
 #include "process_reset.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "base/dbg_state.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
 #include "core/expr.h"
 #include "model/device.h"
 

@@ -9,7 +9,7 @@
 #include "core/cmd_args.h"
 #include "core/expr.h"
 #include "expr_test_model.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 
 using namespace hw;
 

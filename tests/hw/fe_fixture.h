@@ -10,9 +10,9 @@
 #include <string>
 
 #include "core/console/console.h"
-#include "core/dbg_state.h"
-#include "core/fe.h"
-#include "core/session.h"
+#include "base/dbg_state.h"
+#include "base/fe.h"
+#include "base/session.h"
 #include "platform/term.h"
 #include "model/device.h"
 #include "process_reset.h"

@@ -9,14 +9,17 @@
 #include <cstring>
 
 #include "core/fmt.h"
-#include "core/rmap.h"
-#include "core/session.h"
+#include "base/rmap.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "zelt/emu_board.h"
 #include "process_reset.h"
+#include "base/text.h"
+#include "base/dsp_value.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

@@ -8,18 +8,19 @@
 #include <string>
 #include <vector>
 
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "core/brk.h"
 #include "core/cmd.h"
 #include "core/entry.h"
 #include "core/help.h"
-#include "core/session.h"
 #include "help_examples.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

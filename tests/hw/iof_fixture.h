@@ -14,7 +14,7 @@
 #include "core/cmd.h"
 #include "core/entry.h"
 #include "core/io_file.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "zelt/emu_board.h"
 #include "zelt/emu_chip.h"
@@ -22,6 +22,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 

@@ -12,7 +12,7 @@
 
 #include "core/cmd.h"
 #include "core/lod.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
 #include "zelt/emu_chip.h"
@@ -20,6 +20,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
+#include "core/mem_image.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 void dev_init_types();

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
+#include "base/mem_page.h"
 #include "process_reset.h"
 
 namespace hw {

@@ -8,13 +8,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/paths.h"
+#include "base/session.h"
 #include "core/editor.h"
-#include "core/session.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
 #include "model/device.h"
 #include "process_reset.h"
 #include "zelt/emu_board.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

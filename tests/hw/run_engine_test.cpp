@@ -9,12 +9,13 @@
 #include "core/cmd.h"
 #include "core/entry.h"
 #include "core/run.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "hw/board_ready.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "link/tgt_control.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace hw {
 namespace {

@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "core/brk.h"
-#include "core/editor.h"
 #include "core/io_file.h"
-#include "core/rmap.h"
-#include "core/session.h"
+#include "base/rmap.h"
+#include "base/session.h"
 #include "core/state_file.h"
 #include "core/watch.h"
 #include "hw/board_ready.h"
@@ -32,6 +31,9 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "process_reset.h"
+#include "base/paths.h"
+#include "base/alloc.h"
+#include "core/dev_life.h"
 
 using namespace hw;
 

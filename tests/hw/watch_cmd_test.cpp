@@ -7,15 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "base/session.h"
 #include "cdb/cdb.h"
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/fmt.h"
-#include "core/session.h"
 #include "core/watch.h"
 #include "hw/board_ready.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
+#include "core/watch_cmd.h"
 
 namespace hw {
 namespace {

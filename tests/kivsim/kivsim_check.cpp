@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/dbg_state.h"
 #include "core/cmd.h"
-#include "core/dbg_state.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "kiv/kiv.h"
 #include "kiv/kiv_symbolic.h"
 #include "model/device.h"
@@ -20,6 +20,7 @@
 #include "sim/core/memory.h"
 #include "sim/core_words_fixture.h"
 #include "sim/engine/engine.h"
+#include "core/dev_life.h"
 
 namespace kivsim {
 

@@ -9,13 +9,14 @@
 #include <cstring>
 #include <string>
 
-#include "core/alloc.h"
+#include "base/session.h"
+#include "base/alloc.h"
 #include "core/cmd.h"
 #include "core/entry.h"
-#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

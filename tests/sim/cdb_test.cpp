@@ -2,8 +2,9 @@
 // simulated 81022.
 #include <gtest/gtest.h>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "model/device.h"
+#include "core/dev_life.h"
 
 namespace sim {
 inline void cdb_env_up() {

@@ -2,8 +2,9 @@
 // held devices, the stop rule, the counter group, the pin history.
 #include <vector>
 
-#include "core/session.h"
+#include "base/session.h"
 #include "sim/engine_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

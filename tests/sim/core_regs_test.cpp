@@ -7,6 +7,7 @@
 
 #include "model/regs.h"
 #include "sim/engine_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

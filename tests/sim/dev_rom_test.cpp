@@ -5,6 +5,7 @@
 #include "model/device.h"
 #include "model/models.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

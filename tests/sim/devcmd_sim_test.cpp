@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <string>
 
+#include "base/dbg_state.h"
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/console/console.h"
-#include "core/dbg_state.h"
 #include "core/entry.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 using namespace sim;
 

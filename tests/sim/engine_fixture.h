@@ -10,6 +10,7 @@
 #include "model/regs.h"
 #include "sim/engine/engine.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 

@@ -78,10 +78,11 @@ TEST(HelpPagesSim, EveryCommandHasAPage) {
 #include <cstdio>
 #include <vector>
 
-#include "core/dbg_state.h"
-#include "core/session.h"
+#include "base/dbg_state.h"
+#include "base/session.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace {
 

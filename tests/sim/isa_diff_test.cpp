@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "isa/dis.h"
 #include "sim/engine_fixture.h"
 #include "sim/isa_gen.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "isa/dis.h"
 #include "sim/core_words_fixture.h"
 #include "sim/ref_isa.h"

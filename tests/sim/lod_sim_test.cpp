@@ -6,12 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/lod.h"
-#include "core/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

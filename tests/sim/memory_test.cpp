@@ -5,9 +5,10 @@
 
 #include <string>
 
-#include "core/alloc.h"
+#include "base/alloc.h"
 #include "sim/core/core_regs.h"
 #include "sim/engine_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -1,9 +1,10 @@
 // The DAX model through its group operations: the ado pin decoded as a
 // receiver decodes biphase-mark, blocks of 192 frames, underrun, stop at the
 // end of a frame, interrupts and the external clock.
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "sim/periph/periph_dax.h"
 #include "tests/sim/serial_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -9,6 +9,7 @@
 #include "sim/core/memory.h"
 #include "sim/engine_fixture.h"
 #include "sim/periph/periph_emi.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -8,6 +8,7 @@
 #include "sim/periph/periph_emi.h"
 #include "sim/periph/periph_sai.h"
 #include "sim/periph/periph_shi.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

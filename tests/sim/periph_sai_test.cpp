@@ -7,6 +7,7 @@
 
 #include "sim/engine_fixture.h"
 #include "sim/periph/periph_sai.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -3,6 +3,7 @@
 // divider chain, error bits, wake-up, timed values and interrupts.
 #include "sim/periph/periph_sci.h"
 #include "tests/sim/serial_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -3,7 +3,7 @@
 // other storing rx as RDF comes, by polling and by the receive interrupt.
 #include <cstdio>
 
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "tests/sim/serial_fixture.h"
 
 namespace DSP_NS {

@@ -5,6 +5,7 @@
 
 #include "sim/engine_fixture.h"
 #include "sim/periph/periph_shi.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -13,6 +13,7 @@
 #include "sim/periph/periph_shi.h"
 #include "sim/periph/periph_timer.h"
 #include "sim/periph/periph_wdg.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "sim/periph/periph_ssi.h"
 #include "tests/sim/serial_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

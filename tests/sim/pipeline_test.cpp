@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "base/session.h"
 #include "core/lod.h"
-#include "core/session.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "sim/core/dec_tables.h"
 #include "sim/core/flow.h"
 #include "sim/core/isa_desc.h"
 #include "sim/engine_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/console/console.h"
-#include "core/dbg_state.h"
-#include "core/session.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"

@@ -25,18 +25,19 @@
 #include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
+#include "base/session.h"
 #include "core/cmd.h"
 #include "core/console/console.h"
-#include "core/dbg_state.h"
 #include "core/entry.h"
-#include "core/session.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"
 #include "tests/sim/engine_fixture.h"
 #include "tests/sim/prof_fixture.h"
 #include "tools/cld_writer.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace prof_test {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/cmd.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "sim/ref_isa.h"
 
 namespace DSP_NS {

@@ -11,14 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "core/rmap.h"
-#include "core/session.h"
+#include "base/rmap.h"
+#include "base/session.h"
 #include "core/state_file.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "sim/engine/engine.h"
 #include "sim/engine_fixture.h"
+#include "core/dev_life.h"
 
 namespace DSP_NS {
 namespace {

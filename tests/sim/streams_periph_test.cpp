@@ -10,6 +10,7 @@
 #include "sim/debug/streams.h"
 #include "sim/periph/periph_port.h"
 #include "sim/svc_fixture.h"
+#include "core/dev_life.h"
 
 namespace sim {
 namespace {

@@ -8,6 +8,7 @@
 #include "isa/dis.h"
 #include "sim/debug/streams.h"
 #include "sim/svc_fixture.h"
+#include "core/dev_life.h"
 
 namespace sim {
 namespace {

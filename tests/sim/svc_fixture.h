@@ -13,7 +13,7 @@
 #include "core/cmd.h"
 #include "core/console/console.h"
 #include "core/entry.h"
-#include "core/session.h"
+#include "base/session.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
@@ -23,6 +23,7 @@
 #include "sim/engine/engine.h"
 #include "sim/engine_fixture.h"
 #include "process_reset.h"
+#include "core/dev_life.h"
 
 namespace sim {
 

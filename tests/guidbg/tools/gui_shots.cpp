@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dbg_state.h"
-#include "core/editor.h"
+#include "base/dbg_state.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/cmd.h"
-#include "core/dbg_state.h"
+#include "base/dbg_state.h"
 #include "kiv_corpus_gen.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "model/device.h"
 
 using namespace kivcorpus;

@@ -2,9 +2,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/cmd.h"
+#include "base/status.h"
 #include "core/expr.h"
-#include "isa/asm.h"
+#include "core/asm.h"
 #include "isa/isa_tables.h"
 
 namespace DSP_NS {
@@ -74,7 +74,7 @@ int code_of(int r, std::initializer_list<int> regs) {
 
 bool failed() { return expr_status < 0; }
 bool fail(const char* text) {
-  cmd_set_error(text);
+  status_fail(text);
   return false;
 }
 // A field whose code is missing records its failure text and encodes 0.

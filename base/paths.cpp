@@ -1,5 +1,7 @@
-// Building paths in a device's working directory, finding files along the
-// alternate source paths, and what to do with an output file that exists.
+// Building paths in a working directory, finding files along the alternate
+// source paths, and opening only regular files.
+#include "base/paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,9 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/editor.h"
-#include "core/fe.h"
-#include "model/device.h"
+#include "base/fe.h"
 
 namespace DSP_NS {
 
@@ -41,32 +41,32 @@ void path_make(const char* dir, const char* name, const char* ext, char* out) {
 // Asked without opening: opening a pipe to read waits for a writer.
 static bool readable(const char* path) { return access(path, R_OK) == 0; }
 
-static int find_in_dirs(const char* name, const char* ext, char* out) {
-  path_make(cur_inst ? cur_inst->workdir : "./", name, ext, out);
+static int find_in_dirs(const char* dir, const char* name, const char* ext, char* out) {
+  path_make(dir, name, ext, out);
   if (readable(out)) return 1;
   if (!path_alt_list) return 0;
   const char* p = path_alt_list;
   while (*p) {
-    char dir[256];
+    char alt[256];
     size_t n = 0;
     while (*p && *p != ',') {
-      if (n < 255) dir[n++] = *p;
+      if (n < 255) alt[n++] = *p;
       p++;
     }
-    dir[n] = 0;
+    alt[n] = 0;
     if (*p == ',') p++;
-    path_make(dir, name, ext, out);
+    path_make(alt, name, ext, out);
     if (readable(out)) return 1;
   }
   return 0;
 }
 
-int path_find_file(const char* name, const char* ext, char* out) {
-  if (find_in_dirs(name, ext, out)) return 1;
+int path_find_in(const char* dir, const char* name, const char* ext, char* out) {
+  if (find_in_dirs(dir, name, ext, out)) return 1;
   const char* slash = nullptr;
   for (const char* p = name + (name[0] ? 1 : 0); *p; p++)
     if (*p == '/' || *p == '\\') slash = p;
-  if (slash && slash[1]) return find_in_dirs(slash + 1, ext, out);
+  if (slash && slash[1]) return find_in_dirs(dir, slash + 1, ext, out);
   return 0;
 }
 
@@ -92,18 +92,6 @@ FILE* path_open_regular(const char* path, const char* mode) {
   FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, mode) : nullptr;
   if (!f) close(fd);
   return f;
-}
-
-// An output file that exists already: the command's own choice, or the
-// front end's question.
-int cmd_ask_file_mode(const char* path, int mode) {
-  fe_refresh();
-  if (access(path, F_OK) != 0) return 0;
-  if (mode == 1) return 1;
-  if (mode == 2) return -1;
-  if (mode == 3) return 0;
-  int answer = fe_ask_overwrite();
-  return answer == 'a' ? 1 : answer == 'o' ? 0 : -1;
 }
 
 }  // namespace DSP_NS

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstddef>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 
@@ -41,7 +41,7 @@ int fe_check_interrupt();
 void fe_screen_init();
 void fe_screen_restore();
 // The error line, the help line and the prompt (ses_prompt) as the front end
-// shows them; the core keeps their texts (core/editor.h).
+// shows them; the core keeps their texts (ses_last_error, ses_prompt).
 int fe_set_error_line(const char* text);
 int fe_set_help_line(const char* text);
 void fe_show_prompt();
@@ -49,6 +49,8 @@ void fe_show_prompt();
 // general ones: a null-terminated list.
 extern const char* const fe_key_hints[];
 int fe_edit_field(char* text, int first_col);
+// Edits a field of the interactive modes; the key that ended the edit.
+int ses_edit_field(char* text, int cursor, int first_column, const char* topic);
 void* fe_alloc(size_t size, int zero);
 void* fe_realloc(void* block, size_t size);
 void fe_free(void* block);

@@ -1,13 +1,17 @@
-#include "core/alloc.h"
+#include "base/alloc.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fe.h"
+#include "base/fe.h"
+#include "base/mem_page.h"
 
 namespace DSP_NS {
 
 int (*dsp_alloc_fail_hook)(size_t size) = nullptr;
+
+static void print_out_of_memory(const char* text) { fe_print(text, 1); }
+void (*mem_out_of_memory)(const char* text) = print_out_of_memory;
 
 // One heap request; the test hook may refuse it as an exhausted heap would.
 static void* heap_request(void* block, size_t size, int zero) {
@@ -15,10 +19,6 @@ static void* heap_request(void* block, size_t size, int zero) {
   if (block) return realloc(block, size);
   return zero ? calloc(1, size) : malloc(size);
 }
-
-// The report belongs in the session of the device the user is working on,
-// whichever device's work ran out of memory.
-void mem_report_out_of_memory(const char* text);
 
 void* dsp_alloc(size_t size, int zero) {
   if (fe_mode || fe_owns_alloc) return fe_alloc(size, zero);
@@ -28,7 +28,7 @@ void* dsp_alloc(size_t size, int zero) {
     if (p) return p;
     if (!mem_page_out()) break;
   }
-  mem_report_out_of_memory("Insufficient memory: dsp_alloc");
+  mem_out_of_memory("Insufficient memory: dsp_alloc");
   return nullptr;
 }
 
@@ -40,7 +40,7 @@ void* dsp_realloc(void* block, size_t size) {
     if (p) return p;
     if (!mem_page_out()) break;
   }
-  mem_report_out_of_memory("Insufficient memory: dsp_realloc");
+  mem_out_of_memory("Insufficient memory: dsp_realloc");
   return nullptr;
 }
 

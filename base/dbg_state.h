@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/config.h"
-#include "core/session.h"
+#include "base/config.h"
+#include "base/session.h"
 
 namespace DSP_NS {
 
@@ -193,8 +193,5 @@ constexpr int CIO_BUFFER_WORDS = 128;
 constexpr int CIO_MAX_WORDS = 0x10000;
 constexpr int CIO_STD_FILES = 3;
 constexpr int CIO_FDS = 20;
-
-// Clears the state and sets its defaults for a freshly (re)defined device.
-void dbg_state_reset(dbg_state* st);
 
 }  // namespace DSP_NS

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdio>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 
@@ -44,6 +44,10 @@ inline int ses_rows() { return scr_rows - 3; }
 
 // Last error text (also the error-line text), quit-on-error and exit status.
 extern char ses_last_error[256];
+// The error line (the text is kept in ses_last_error) and the help line,
+// shown through fe_set_error_line and fe_set_help_line; null empties them.
+void ses_set_error_line(const char* text);
+void ses_set_help_line(const char* text);
 extern int ses_quit_on_error;
 extern int ses_exit_status;
 

@@ -1,11 +1,11 @@
-#include "core/session.h"
+#include "base/session.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#include "core/alloc.h"
-#include "core/fe.h"
+#include "base/fe.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 
@@ -46,6 +46,13 @@ void ses_ring_clear(ses_ring* ring) {
   ring->below = 0;
   memset(ring->lines, 0, sizeof(char[SES_RING_LINES][SES_LINE_WIDTH]));
 }
+
+void ses_set_error_line(const char* text) {
+  if (text && text != ses_last_error) snprintf(ses_last_error, sizeof ses_last_error, "%s", text);
+  fe_set_error_line(text);
+}
+
+void ses_set_help_line(const char* text) { fe_set_help_line(text); }
 
 char* ses_ring_push(ses_ring* ring) {
   ring->current = (ring->current + 1) % SES_RING_LINES;

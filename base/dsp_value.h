@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 
@@ -35,5 +35,8 @@ enum : uint32_t {
   DV_MEMREF = 0x4000,      // address and space are valid
   DV_FORMAT_MASK = 0xFFFC0000u,  // bits 18-31 copied from a value_format
 };
+
+// Display radix codes, in the order of the radix keywords b, d, f, h, u.
+enum : int { RADIX_BIN = 0, RADIX_DEC = 1, RADIX_FRAC = 2, RADIX_HEX = 3, RADIX_UNS = 4 };
 
 }  // namespace DSP_NS

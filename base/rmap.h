@@ -4,8 +4,8 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
-#include "core/dbg_state.h"
+#include "base/config.h"
+#include "base/dbg_state.h"
 
 namespace DSP_NS {
 

@@ -3,12 +3,12 @@
 #pragma once
 #include <cstdint>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
 
 // The assembler's result. The word count lives in expr_status (core/expr.h):
-// -1 after any error (the text is the one given to cmd_set_error), 0 for an
+// -1 after any error (the text is the status's, base/status.h), 0 for an
 // empty or comment line, else 1 or 2. words[0] is the opcode, words[1] the
 // extension word; this assembler never fills words[2] or the word list.
 struct asm_result_rec {

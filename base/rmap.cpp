@@ -1,7 +1,7 @@
 // Range maps of the memory display state.
-#include "core/rmap.h"
+#include "base/rmap.h"
 
-#include "core/alloc.h"
+#include "base/alloc.h"
 
 namespace DSP_NS {
 

@@ -1,23 +1,12 @@
-// Allocation of the shared core and the paged memory image.
+// The paged memory image: a sparse, circular list of page runs per memory
+// block, and the swap files its pages are written out to.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
-#include "core/config.h"
+#include "base/config.h"
 
 namespace DSP_NS {
-
-// All allocation of the core goes through these. When the heap is exhausted
-// they write pages of the paged images out to the swap files and retry; only
-// when nothing is left to write out do they report and return null.
-void* dsp_alloc(size_t size, int zero);
-void* dsp_realloc(void* block, size_t size);
-void dsp_free(void* block);
-
-// Tests: when set and it answers nonzero, the request counts as failed by
-// the heap, so page-out can be exercised without exhausting the real heap.
-extern int (*dsp_alloc_fail_hook)(size_t size);
 
 constexpr int MEM_PAGE_WORDS = 256;
 constexpr long MEM_PAGE_BYTES = MEM_PAGE_WORDS * 4;
@@ -85,19 +74,13 @@ int mem_page_out();
 // Tests: when set, page-out walks the images this gives (index 0, 1, ... in
 // device and block order, null after the last) instead of the devices.
 extern mem_image* (*mem_page_out_source)(int index);
+// The same walk over the devices' images; set by the device records (null:
+// no images).
+extern mem_image* (*mem_device_images)(int index);
 
 // Closes a swap file and removes it; frees its free-slot list.
 void mem_swap_close(mem_swap* swap);
 // Closes and removes every swap file (quit, and at exit).
 void mem_swap_remove_all();
-
-// Per device, on the blocks that the device type marks as paged.
-int mem_image_init();  // the current device; 1, or 0 when out of memory
-void mem_image_free(int dev);
-void mem_image_close(int dev);
-int mem_image_read(int dev, int space, uint32_t address, uint32_t* out);
-void mem_image_write(int dev, int space, uint32_t address, uint32_t value);
-int mem_image_save_device(int dev, FILE* f);
-int mem_image_load_device(int dev, FILE* f);
 
 }  // namespace DSP_NS

@@ -1,0 +1,24 @@
+// Allocation of the shared core.
+#pragma once
+#include <cstddef>
+
+#include "base/config.h"
+
+namespace DSP_NS {
+
+// All allocation of the core goes through these. When the heap is exhausted
+// they write pages of the paged images out to the swap files and retry; only
+// when nothing is left to write out do they report and return null.
+void* dsp_alloc(size_t size, int zero);
+void* dsp_realloc(void* block, size_t size);
+void dsp_free(void* block);
+
+// Tests: when set and it answers nonzero, the request counts as failed by
+// the heap, so page-out can be exercised without exhausting the real heap.
+extern int (*dsp_alloc_fail_hook)(size_t size);
+
+// Where a failed request is reported; the device records point it at the
+// current device's session (default: printed).
+extern void (*mem_out_of_memory)(const char* text);
+
+}  // namespace DSP_NS

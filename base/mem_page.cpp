@@ -1,0 +1,432 @@
+// The paged memory image: a sparse, circular list of page runs per memory
+// block. Long runs of one value cost one node; only 256-word pages that were
+// written hold a buffer, and buffers can be written out to the device's swap
+// file when the heap runs out.
+#include "base/mem_page.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/alloc.h"
+#include "base/fe.h"
+#include "base/session.h"
+
+namespace DSP_NS {
+
+mem_image* (*mem_page_out_source)(int index) = nullptr;
+mem_image* (*mem_device_images)(int index) = nullptr;
+
+// ---------------------------------------------------------------------------
+// Swap files
+
+static mem_swap* swap_open_head = nullptr;
+static bool swap_atexit_done = false;
+
+static void swap_unchain(mem_swap* sw) {
+  for (mem_swap** p = &swap_open_head; *p; p = &(*p)->next_open) {
+    if (*p == sw) {
+      *p = sw->next_open;
+      break;
+    }
+  }
+  sw->next_open = nullptr;
+}
+
+void mem_swap_close(mem_swap* sw) {
+  if (!sw) return;
+  if (sw->file) {
+    fclose(sw->file);
+    sw->file = nullptr;
+    swap_unchain(sw);
+  }
+  if (sw->path[0]) {
+    unlink(sw->path);
+    sw->path[0] = 0;
+  }
+  while (sw->free) {
+    swap_slot* s = sw->free;
+    sw->free = s->next;
+    dsp_free(s);
+  }
+}
+
+void mem_swap_remove_all() {
+  while (swap_open_head) mem_swap_close(swap_open_head);
+}
+
+static void swap_remove_at_exit() { mem_swap_remove_all(); }
+
+// Swap-file failures leave the image inconsistent with its file; nothing can
+// go on safely.
+[[noreturn]] static void swap_fatal(const char* text) {
+  fe_put_text_at(scr_rows - 3, 0, text, 0);
+  fe_refresh();
+  exit(1);
+}
+
+// Creates the swap file exclusively under a fresh name, so that no existing
+// file is ever emptied or shared: DIR/NAME<dev>_XXXXXX.MEM.
+static bool swap_create(mem_swap* sw) {
+  const char* dir = sw->dir ? sw->dir : "";
+  size_t dl = strlen(dir);
+  const char* sep = (dl == 0 || dir[dl - 1] == '/' || dir[dl - 1] == ':') ? "" : "/";
+  char tmpl[sizeof sw->path];
+  int n = snprintf(tmpl, sizeof tmpl, "%s%s%s%d_XXXXXX.MEM", dir, sep,
+                   sw->name ? sw->name : "DSPMEM", sw->dev);
+  if (n < 0 || n >= (int)sizeof tmpl) return false;
+  int fd = mkstemps(tmpl, 4);
+  if (fd < 0) return false;
+  FILE* f = fdopen(fd, "w+b");
+  if (!f) {
+    close(fd);
+    unlink(tmpl);
+    return false;
+  }
+  memcpy(sw->path, tmpl, sizeof tmpl);
+  sw->file = f;
+  sw->next_open = swap_open_head;
+  swap_open_head = sw;
+  if (!swap_atexit_done) {
+    swap_atexit_done = true;
+    atexit(swap_remove_at_exit);
+  }
+  return true;
+}
+
+int m_gdisk(mem_page* page, mem_swap* sw) {
+  auto* buf = static_cast<uint32_t*>(dsp_alloc(MEM_PAGE_BYTES, 0));
+  if (!buf) return 0;
+  long offset = page->data.offset;
+  if (!sw->file || fseek(sw->file, offset, SEEK_SET) != 0) {
+    mem_swap_close(sw);
+    swap_fatal("Error seeking in m_gdisk");
+  }
+  if (fread(buf, 1, MEM_PAGE_BYTES, sw->file) != (size_t)MEM_PAGE_BYTES) {
+    mem_swap_close(sw);
+    swap_fatal("Error reading in m_gdisk.");
+  }
+  // The page is still on disk while the slot node is allocated, so a
+  // page-out triggered here cannot pick it.
+  auto* slot = static_cast<swap_slot*>(dsp_alloc(sizeof(swap_slot), 0));
+  if (slot) {
+    slot->offset = offset;
+    slot->next = sw->free;
+    sw->free = slot;
+  }
+  page->state = MP_BUFFER;
+  page->data.buffer = buf;
+  return 1;
+}
+
+void m_pdisk(mem_page* page, mem_swap* sw) {
+  swap_slot* slot = sw->free;
+  if (!sw->file && !swap_create(sw)) swap_fatal("Error opening in m_pdisk");
+  long offset;
+  if (slot) {
+    offset = slot->offset;
+    if (fseek(sw->file, offset, SEEK_SET) != 0) swap_fatal("Error seeking in m_pdisk");
+  } else {
+    if (fseek(sw->file, 0, SEEK_END) != 0) swap_fatal("Error seeking in m_pdisk");
+    offset = ftell(sw->file);
+    if (offset < 0) swap_fatal("Error seeking in m_pdisk");
+  }
+  if (fwrite(page->data.buffer, 1, MEM_PAGE_BYTES, sw->file) != (size_t)MEM_PAGE_BYTES ||
+      fflush(sw->file) != 0)
+    swap_fatal("Error writing block in m_pdisk.");
+  dsp_free(page->data.buffer);
+  page->state = MP_DISK;
+  page->data.offset = offset;
+  if (slot) {
+    sw->free = slot->next;
+    dsp_free(slot);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// One block's image
+
+static mem_page* page_new(uint32_t start, uint32_t value) {
+  auto* p = static_cast<mem_page*>(dsp_alloc(sizeof(mem_page), 1));
+  if (!p) return nullptr;
+  p->next = p->prev = p;
+  p->start = start;
+  p->state = MP_UNIFORM;
+  p->data.value = value;
+  return p;
+}
+
+static void page_insert_after(mem_page* at, mem_page* p) {
+  p->prev = at;
+  p->next = at->next;
+  at->next->prev = p;
+  at->next = p;
+}
+
+// Gives up a page's contents; a disk page's slot becomes free for reuse.
+static void page_release(mem_page* p, mem_swap* sw) {
+  if (p->state == MP_BUFFER) {
+    dsp_free(p->data.buffer);
+  } else if (p->state == MP_DISK && sw && sw->file) {
+    auto* slot = static_cast<swap_slot*>(dsp_alloc(sizeof(swap_slot), 0));
+    if (slot) {
+      slot->offset = p->data.offset;
+      slot->next = sw->free;
+      sw->free = slot;
+    }
+  }
+  p->state = MP_UNIFORM;
+  p->data.value = 0;
+}
+
+// Frees a whole circular list given any of its pages.
+static void list_free(mem_page* any, mem_swap* sw) {
+  if (!any) return;
+  mem_page* p = any->next;
+  while (p != any) {
+    mem_page* n = p->next;
+    page_release(p, sw);
+    dsp_free(p);
+    p = n;
+  }
+  page_release(any, sw);
+  dsp_free(any);
+}
+
+int mem_image_create(mem_image* im, mem_swap* swap) {
+  im->swap = swap;
+  im->last = im->prev = page_new(0, 0);
+  return im->last ? 1 : 0;
+}
+
+void mem_image_destroy(mem_image* im) {
+  list_free(im->last, im->swap);
+  im->last = im->prev = nullptr;
+}
+
+void mem_image_reset(mem_image* im) {
+  mem_page* keep = im->last;
+  if (!keep) {
+    mem_image_create(im, im->swap);
+    return;
+  }
+  mem_page* p = keep->next;
+  while (p != keep) {
+    mem_page* n = p->next;
+    page_release(p, im->swap);
+    dsp_free(p);
+    p = n;
+  }
+  page_release(keep, im->swap);
+  keep->next = keep->prev = keep;
+  keep->start = 0;
+  im->prev = keep;
+}
+
+static mem_page* page_find(mem_image* im, uint32_t a) {
+  mem_page* p = im->last;
+  while (a < p->start) p = p->prev;
+  while (p->next->start != 0 && a >= p->next->start) p = p->next;
+  return p;
+}
+
+static void page_used(mem_image* im, mem_page* p) {
+  if (p == im->last) return;
+  im->prev = im->last;
+  im->last = p;
+}
+
+int mem_image_get(mem_image* im, uint32_t address, uint32_t* out) {
+  if (!im->last) return 0;
+  mem_page* p = page_find(im, address);
+  if (p->state == MP_UNIFORM) {
+    *out = p->data.value;
+    return 1;
+  }
+  if (p->state == MP_DISK && !m_gdisk(p, im->swap)) return 0;
+  *out = p->data.buffer[address & 0xff];
+  page_used(im, p);
+  return 1;
+}
+
+int mem_image_put(mem_image* im, uint32_t address, uint32_t value) {
+  if (!im->last) return 0;
+  mem_page* p = page_find(im, address);
+  if (p->state == MP_UNIFORM) {
+    uint32_t old = p->data.value;
+    if (old == value) return 1;
+    uint32_t base = address & ~0xffu;
+    uint32_t after = base + MEM_PAGE_WORDS;  // 0 when the page is the last one of the space
+    bool need_after = p->next->start != after;
+    bool need_split = p->start != base;
+    // Everything is allocated before the list changes, so a failure leaves
+    // the image as it was (and the word unwritten).
+    auto* buf = static_cast<uint32_t*>(dsp_alloc(MEM_PAGE_BYTES, 0));
+    mem_page* tail = need_after && buf ? page_new(after, old) : nullptr;
+    mem_page* mid = need_split && buf && (tail || !need_after) ? page_new(base, old) : nullptr;
+    if (!buf || (need_after && !tail) || (need_split && !mid)) {
+      dsp_free(buf);
+      dsp_free(tail);
+      dsp_free(mid);
+      return 0;
+    }
+    for (int i = 0; i < MEM_PAGE_WORDS; i++) buf[i] = old;
+    if (tail) page_insert_after(p, tail);
+    if (mid) {
+      page_insert_after(p, mid);
+      p = mid;
+    }
+    p->state = MP_BUFFER;
+    p->data.buffer = buf;
+  } else if (p->state == MP_DISK && !m_gdisk(p, im->swap)) {
+    return 0;
+  }
+  p->data.buffer[address & 0xff] = value;
+  page_used(im, p);
+  return 1;
+}
+
+static mem_page* list_first(mem_image* im) {
+  mem_page* p = im->last;
+  while (p->start != 0) p = p->prev;
+  return p;
+}
+
+int mem_image_save(mem_image* im, FILE* f) {
+  if (!im->last) return 0;
+  mem_page* first = list_first(im);
+  long count = 0;
+  mem_page* p = first;
+  do {
+    count++;
+    p = p->next;
+  } while (p != first);
+  fprintf(f, "\n%ld", count);
+  p = first;
+  do {
+    if (p->state == MP_DISK && !m_gdisk(p, im->swap)) return 0;
+    fprintf(f, "\n%lx", (unsigned long)p->start);
+    fprintf(f, "\n%d\n", p->state);
+    if (p->state == MP_BUFFER) {
+      for (int i = 0; i < MEM_PAGE_WORDS; i++) {
+        if (i && i % 8 == 0) fputc('\n', f);
+        fprintf(f, "%lx ", (unsigned long)p->data.buffer[i]);
+      }
+    } else {
+      fprintf(f, "%lx ", (unsigned long)p->data.value);
+    }
+    p = p->next;
+  } while (p != first);
+  fputc('\n', f);
+  return ferror(f) ? 0 : 1;
+}
+
+static bool read_word(FILE* f, uint32_t* out) {
+  unsigned long v;
+  if (fscanf(f, "%lx ", &v) != 1 || v > 0xffffffffUL) return false;
+  *out = (uint32_t)v;
+  return true;
+}
+
+// Reads the whole list first and replaces the block only when it is
+// complete and consistent, so a bad file leaves the image untouched.
+int mem_image_load(mem_image* im, FILE* f) {
+  long count;
+  if (fscanf(f, "%ld ", &count) != 1 || count < 1) return 0;
+  mem_page* head = nullptr;
+  mem_page* tail = nullptr;
+  bool ok = true;
+  for (long k = 0; k < count && ok; k++) {
+    uint32_t start;
+    int state;
+    ok = read_word(f, &start) && fscanf(f, "%d ", &state) == 1;
+    if (!ok) break;
+    if (k == 0) {
+      ok = start == 0;
+    } else if (tail->state == MP_BUFFER) {
+      ok = start == tail->start + MEM_PAGE_WORDS;
+    } else {
+      ok = start > tail->start;
+    }
+    if (state == MP_BUFFER) {
+      ok = ok && (start & 0xff) == 0 && (k < count - 1 || start == 0xffffff00u);
+    } else {
+      ok = ok && state == MP_UNIFORM;
+    }
+    if (!ok) break;
+    mem_page* p = page_new(start, 0);
+    if (!p) {
+      ok = false;
+      break;
+    }
+    if (tail) {
+      page_insert_after(tail, p);
+    } else {
+      head = p;
+    }
+    tail = p;
+    if (state == MP_BUFFER) {
+      auto* buf = static_cast<uint32_t*>(dsp_alloc(MEM_PAGE_BYTES, 0));
+      if (!buf) {
+        ok = false;
+        break;
+      }
+      p->state = MP_BUFFER;
+      p->data.buffer = buf;
+      for (int i = 0; i < MEM_PAGE_WORDS && ok; i++) ok = read_word(f, &buf[i]);
+    } else {
+      ok = read_word(f, &p->data.value);
+    }
+  }
+  if (!ok) {
+    list_free(head, nullptr);
+    return 0;
+  }
+  list_free(im->last, im->swap);
+  im->last = im->prev = head;
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Page-out
+
+// Walks the list backwards from the page before the last-used one and writes
+// out the first buffer page that is neither of the two recently used pages.
+static int page_out_old(mem_image* im) {
+  if (!im->last) return 0;
+  for (mem_page* q = im->last->prev; q != im->last; q = q->prev) {
+    if (q->state == MP_BUFFER && q != im->prev) {
+      m_pdisk(q, im->swap);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+static int page_out_recent(mem_image* im) {
+  if (!im->last) return 0;
+  mem_page* q = im->prev && im->prev->state == MP_BUFFER ? im->prev
+                : im->last->state == MP_BUFFER            ? im->last
+                                                          : nullptr;
+  if (!q) return 0;
+  m_pdisk(q, im->swap);
+  return 1;
+}
+
+int mem_page_out() {
+  mem_image* (*source)(int) = mem_page_out_source ? mem_page_out_source : mem_device_images;
+  if (!source) return 0;
+  // Recently used pages stay in memory as long as any other page can go.
+  for (int pass = 0; pass < 2; pass++) {
+    for (int i = 0;; i++) {
+      mem_image* im = source(i);
+      if (!im) break;
+      if (pass == 0 ? page_out_old(im) : page_out_recent(im)) return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace DSP_NS

@@ -1,0 +1,27 @@
+// Paths: building them in a working directory, finding files along the
+// alternate source paths, and opening only regular files.
+#pragma once
+#include <cstdio>
+
+#include "base/config.h"
+
+namespace DSP_NS {
+
+// dir/name, with ext appended when the name's last part has none; a name
+// that starts with a separator is taken as it is. At most 255 characters.
+void path_make(const char* dir, const char* name, const char* ext, char* out);
+// Finds a readable file: name in dir, then in each folder of the alternate
+// list, then the same for the last part of a name with folders. 1 with the
+// path in out (256 characters), 0 when none is found.
+int path_find_in(const char* dir, const char* name, const char* ext, char* out);
+// For a command that was to read a file at path: 1 when path names
+// something other than a regular file, reported ("Is a folder, not a file:"
+// for a folder, else "Not a regular file:"); 0 for a regular file, or none.
+int path_refuse_non_file(const char* path);
+// Opens path for reading (mode "r" or "rb") only when it is a regular file;
+// a pipe is not opened at all. Null otherwise.
+FILE* path_open_regular(const char* path, const char* mode);
+// The alternate source path list (comma-separated), owned by the path command.
+extern char* path_alt_list;
+
+}  // namespace DSP_NS

@@ -1,0 +1,225 @@
+// The engine's fast paths change nothing: programs run through the console
+// with the fast paths off (the clock-by-clock engine) and on give the same
+// session, the same status lines, the same files and the same state of every
+// device after every batch of clocks and at every stop. Each program here
+// stands at a place where a fast path must step aside (a hold, wait states,
+// a timed input, a breakpoint over cyc, a status line at a thousandth
+// cycle, ...); the simulator's transcripts run the same comparison on the
+// rest (tests/transcripts/fast_diff).
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include <string>
+#include <vector>
+
+#include "core/expr.h"
+#include "sim/svc_fixture.h"
+#include "tools/cld_writer.h"
+#include "tools/sim_digest.h"
+
+namespace sim {
+namespace {
+
+struct record {
+  std::string session;
+  std::vector<std::string> batches;
+  std::vector<std::string> statuses;
+  std::vector<std::string> files;
+};
+
+record* recording = nullptr;
+
+void observe(int stopped) {
+  recording->batches.push_back((stopped ? "stopped\n" : "") + sim_digest_lines());
+}
+
+int abort_at = 0;
+
+// A status line of the run; at the one asked for, the user stops the run
+// (what the GUI simulator's Stop does).
+void status(void* data, const char* text) {
+  auto* r = static_cast<record*>(data);
+  r->statuses.push_back(text);
+  if (abort_at && int(r->statuses.size()) == abort_at && cur_inst) cur_inst->abort = 1;
+}
+
+struct scenario {
+  const char* name;
+  const char* model;
+  std::vector<const char*> lines;  // a run command's run goes on to its stop
+  std::vector<std::pair<const char*, const char*>> files;  // written first
+  bool fixture = false;   // the symbolic-debugging fixture programs too
+  int abort_at = 0;       // the user stops the run at this status line
+  bool core_streams = false;  // the core's rows take streams (rows marked for data files)
+};
+
+// The core's rows as stream targets, as a model whose rows are marked for
+// data files has them.
+expr_env_ops core_stream_env;
+uint32_t core_stream_flags(int g, int r) { return expr_env_default.reg_display_flags(g, r) | 0x1800u; }
+
+class FastDiff : public SimService {
+ protected:
+  void TearDown() override {
+    sim_fast = SIM_FAST_ALL;
+    sim_batch_observer = nullptr;
+    recording = nullptr;
+    expr_env = &expr_env_default;
+    SimService::TearDown();
+  }
+
+  // The scenario from a fresh start, in a folder of its own.
+  record run_scenario(const scenario& sc, uint32_t fast, const char* sub) {
+    process_reset();
+    dev_init_types();
+    cur_device = 0;
+    EXPECT_EQ(dev_define(0, sc.model), 1);
+    dev_select(0);
+    ses_last_printing_device = 0;
+    EXPECT_EQ(mkdir(sub, 0700), 0);
+    EXPECT_EQ(chdir(sub), 0);
+    for (auto& [path, text] : sc.files) write_file(path, text);
+    if (sc.fixture) {
+      EXPECT_TRUE(cldw::write_fixture("."));
+    }
+    abort_at = sc.abort_at;
+    core_stream_env = expr_env_default;
+    core_stream_env.reg_display_flags = core_stream_flags;
+    expr_env = sc.core_streams ? &core_stream_env : &expr_env_default;
+    record r;
+    recording = &r;
+    sim_batch_observer = observe;
+    sim_fast = fast;
+    for (const char* line : sc.lines) {
+      testing::internal::CaptureStdout();
+      ses_run_command(line, cmd_execute);
+      for (int guard = 0; guard < 3000 && cur_state && cur_state->running; guard++)
+        if (!sim_run_slice(::sim::status, &r)) break;
+      fflush(stdout);
+      r.session += testing::internal::GetCapturedStdout();
+    }
+    stream_flush_outputs();
+    sim_batch_observer = nullptr;
+    sim_fast = SIM_FAST_ALL;
+    if (DIR* dir = opendir(".")) {
+      std::vector<std::string> names;
+      while (dirent* e = readdir(dir))
+        if (e->d_name[0] != '.') names.push_back(e->d_name);
+      closedir(dir);
+      std::sort(names.begin(), names.end());
+      for (const std::string& n : names) r.files.push_back(n + ":\n" + file_as_is(n.c_str()));
+    }
+    EXPECT_EQ(chdir(".."), 0);
+    return r;
+  }
+
+  void compare(const scenario& sc) {
+    record off = run_scenario(sc, 0, "off");
+    record on = run_scenario(sc, SIM_FAST_ALL, "on");
+    EXPECT_EQ(off.session, on.session) << sc.name;
+    EXPECT_EQ(off.statuses, on.statuses) << sc.name;
+    EXPECT_EQ(off.files, on.files) << sc.name;
+    ASSERT_EQ(off.batches.size(), on.batches.size()) << sc.name;
+    for (size_t i = 0; i < off.batches.size(); i++)
+      ASSERT_EQ(off.batches[i], on.batches[i]) << sc.name << ": batch " << i + 1;
+    EXPECT_GT(off.batches.size(), 1u) << sc.name << ": the run should span batches";
+  }
+};
+
+// A loop of 400 passes (hexadecimal) over the one-word instructions at $42
+// and $43 (do names the address after the loop) with
+// r0 stepping through x:0-$ff, then a debug instruction.
+#define LOOP_400(first, second)                                                        \
+  "asm p:$40 do #400,$44", "asm p:$42 " first, "asm p:$43 " second, "asm p:$44 debug", \
+      "change m0 $ff", "change pc $40"
+
+// Values enough for an untimed input on a register the loop reads at every
+// pass.
+const std::string counting = [] {
+  std::string s;
+  for (int i = 1; i <= 2000; i++) s += std::to_string(i) + "\n";
+  return s;
+}();
+
+const scenario scenarios[] = {
+    // The FIR to its debug instruction and by cycles, from an odd cycle on,
+    // so that batches end inside instructions.
+    {"fir", "81022",
+     {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "step 7 cy", "go",
+      "change pc $40", "step $2a5 cy", "step 3", "go"},
+     {}},
+    // A status line at every thousandth cycle of a go: it falls inside an
+    // instruction of two cycles.
+    {"status", "81022",
+     {"asm p:$40 do #400,$45", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move #$123456,y1",
+      "asm p:$45 debug", "change m0 $ff", "change pc $40", "change x0 $123", "step 7 cy", "go"},
+     {}},
+    // WAIT and STOP hold the core in their second clock.
+    {"wait", "81022", {"asm p:$40 wait", "asm p:$41 debug", "change pc $40", "step $923 cy"}, {}},
+    {"stop", "81022", {"asm p:$40 stop", "asm p:$41 debug", "change pc $40", "step $923 cy"}, {}},
+    // An external X operand with wait states, on a model with no external
+    // bus whose pins it would write.
+    {"wait states", "81044",
+     {LOOP_400("move x:(r1),x0", "add x0,a"), "change r1 $4000", "change bcr $ffff", "go"}, {}},
+    // A timed input to the memory the loop reads, due at odd cycles.
+    {"timed input", "81022",
+     {"input t x:$20 tin", LOOP_400("move x:(r1),x0", "add x0,a"), "change r1 $20", "go"},
+     {{"tin.tio", "+3 1\n+5 2\n+7 3\n+101 4\n+33 5\n+1 6\n+2 7\n"}}},
+    // A pin output stream, which writes its first clock.
+    {"pin output", "81022", {"output pc3 pout", LOOP_400("add x0,a", "nop"), "go"}, {}},
+    // Breakpoints over cyc (every clock) and pc (every clock that writes it).
+    {"break cyc", "81022",
+     {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "break cyc>=$123 n",
+      "break cyc==$2e3", "go", "go"},
+     {}},
+    {"break pc", "81022",
+     {LOOP_400("add x0,a", "jmp $43"), "change x0 $5678", "break pc==$43&&a1>=$5000", "go", "go"},
+     {}},
+    // A breakpoint's command attaches a timed input in the middle of a run.
+    {"command", "81022",
+     {LOOP_400("add x0,a x:(r0)+,x1", "move x:(r1),x0"), "change r1 $20",
+      "break #5 r x:$30 x input t x:$20 tin", "go :3"},
+     {{"tin.tio", "+3 1\n+5 2\n+7 3\n+101 4\n+33 5\n+1 6\n+2 7\n"}}},
+    // The user stops a go.
+    {"abort", "81022",
+     {"asm p:$40 do #400,$45", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move #$123456,y1",
+      "asm p:$45 debug", "change m0 $ff", "change pc $40", "go"},
+     {}, false, 3},
+    // A register breakpoint over a counter row, whose marks the stop
+    // evaluation reads at every boundary.
+    {"counter marks", "81022", {LOOP_400("add x0,a", "nop"), "break w ictr i1", "go"}, {}},
+    // The C library's requests (open, write, close), served at the stop
+    // words of the fixture program.
+    {"c io", "81022",
+     {"load fxrun", "change r6 $200", "change x:$100 0 x:$101 $19 x:$102 7",
+      "change x:$1ff $100 x:$1fe 3", "change pc send_call", "go",
+      "change x:$110 $6f x:$111 $75 x:$112 $74 x:$113 $2e", "change x:$114 $74 x:$115 $78 x:$116 $74",
+      "change x:$1ff $110 x:$1fe 7", "change pc send_call", "go", "change x:$1ff $180",
+      "change pc receive_call", "go", "display x:$180..$181", "change x:$100 3 x:$101 3 x:$102 2",
+      "change x:$1ff $100 x:$1fe 3", "change pc send_call", "go", "change x:$110 $68 x:$111 $69",
+      "change x:$1ff $110 x:$1fe 2", "change pc send_call", "go", "change x:$100 1 x:$101 3",
+      "change x:$1ff $100 x:$1fe 2", "change pc send_call", "go"},
+     {}, true},
+    // Streams on registers the loop reads (x0 by the ALU, n1 by the address
+    // unit: untimed inputs) and writes (x1 by a move, a and its part a1 by
+    // the ALU, r0 by the address unit): their marks keep the streams' path in
+    // a quiet batch.
+    {"register streams", "81022",
+     {"input x0 xin", "input n1 nin", "output x1 x1out", "output a aout", "output a1 a1out",
+      "output r0 r0out", LOOP_400("add x0,a x:(r0)+,x1", "move x:(r1)+,y1"), "go"},
+     {{"xin.io", counting.c_str()}, {"nin.io", counting.c_str()}}, false, 0, true},
+    // A trace by cycles shows every clock.
+    {"trace cycles", "81022", {LOOP_400("add x0,a", "mac x1,y0,b"), "trace 9 cy", "trace 4 cy"}, {}},
+};
+
+class FastDiffScenario : public FastDiff, public testing::WithParamInterface<int> {};
+
+TEST_P(FastDiffScenario, SameWithTheFastPathsOffAndOn) { compare(scenarios[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastDiffScenario,
+                         testing::Range(0, int(std::size(scenarios))));
+
+}  // namespace
+}  // namespace sim
