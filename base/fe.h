@@ -61,11 +61,13 @@ void fe_close_windows(int dev);
 void fe_default_path();
 void fe_wait_box();
 void fe_wait_poll();
+// The quit command, once the profiler's reports are written: the console
+// ends the process, a GUI closes its windows and then ends.
 void fe_quit();
-// The system command: runs the text (null: a shell) through the shell
-// without holding the front end up; wait is 1 for the form that a command
-// file waits for. The console versions do nothing: the console runs the
-// shell itself.
+// The system command: runs the text (null: a shell) through the shell; wait
+// is 1 for the form that waits. The console gives the shell its terminal
+// and waits for it; a GUI runs it without holding itself up, and a command
+// file waits for the waiting form.
 void fe_system(const char* text, int wait);
 
 }  // namespace DSP_NS

@@ -160,7 +160,6 @@ const char* coff_file_name_at(uint32_t address, int space);
 int coff_line_entry_at(uint32_t address, int space);
 int coff_find_name(const char* name);
 int coff_lookup_global_label(const char* name);
-int coff_lookup_exported_label(const char* name);
 int coff_find_global_label(const char* name);
 
 // Builds the label indexes of the current device's working table; 1 / 0.

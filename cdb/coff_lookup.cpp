@@ -300,11 +300,6 @@ int coff_lookup_global_label(const char* name) {
   return ci && name ? label_of_class(ci, name, C_GLOBAL) : 0;
 }
 
-int coff_lookup_exported_label(const char* name) {
-  coff_info* ci = coff_current();
-  return ci && name ? label_of_class(ci, name, C_EXPORTED) : 0;
-}
-
 int coff_find_global_label(const char* name) {
   coff_info* ci = coff_current();
   if (!ci || !name) return 0;

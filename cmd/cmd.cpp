@@ -202,9 +202,9 @@ const cmd_action* cmd_parse_line(char* line, int check_devices) {
   }
   const cmd_record* rec = cmd_table[cmd_ps.val[1].lo];
   if (cmd_overflow_col >= 0) return overflow_refusal();
-  if (DSP_SIM || !check_devices) {
+  if (!cfg_rules.device_lists || !check_devices) {
     if (check_devices) {
-      // The simulator has no device lists: the line runs on the current device.
+      // Without device lists the line runs on the current device.
       copy_saved(line);
       cmd_ps.dev_count = 1;
       cmd_ps.dev_list[0] = cur_device;
@@ -293,7 +293,7 @@ void cmd_execute(int dev, char* line) {
   bool echo = true;
   if (cmd_ps.line && cmd_ps.kind[1] == 'c') {
     const cmd_record* rec = cmd_table[cmd_ps.val[1].lo];
-    echo = DSP_SIM || rec->dev_prefix == 0 || cmd_ps.dev_list[0] == dev;
+    echo = !cfg_rules.device_lists || rec->dev_prefix == 0 || cmd_ps.dev_list[0] == dev;
   }
   if (echo) fe_print_raw(cmd_ps.saved, macro_running);
   if (act && act->handler) act->handler(line);

@@ -111,9 +111,7 @@ void cmd_evaluate_format(const dsp_value& v, int radix, char* out, size_t size) 
     } else if (radix == RADIX_DEC) {
       // Sign-extended from the width class; a value without one is a data
       // word of the core.
-      int n = (v.flags & VF_CLASS4) ? 4 : (v.flags & VF_CLASS8) ? 8 : (v.flags & VF_CLASS12) ? 12
-              : (v.flags & VF_CLASS16) ? 16 : (v.flags & VF_CLASS20) ? 20 : (v.flags & VF_CLASS24) ? 24
-              : (v.flags & VF_CLASS32) ? 32 : arith_geometry(mode).w;
+      int n = vf_width_bits(v.flags, arith_geometry(mode).w);
       int64_t x = v.lo & (n == 32 ? 0xFFFFFFFFu : ((1u << n) - 1));
       if (x & (int64_t{1} << (n - 1))) x -= int64_t{1} << n;
       b.add(" Dec:%05ld", static_cast<long>(x));

@@ -48,7 +48,7 @@ void run_prepare(int dev) {
   if (cdb_call_pending(dev)) cdb_call_abandon(dev, 0);
   // Frames are rebuilt on demand from where each device stops.
   cdb_frames_free_all();
-  if (DSP_SIM) {
+  if (!run_options.command_starts) {
     cur_state->running = 1;
     return;
   }
@@ -67,7 +67,7 @@ void run_start_failed(int dev, const char* text) {
 // Starts the device in its run mode: to the temporary stop for the modes
 // that run over a call, else one instruction (count instructions in mode 3).
 void run_start_stepping(int dev, const char* error) {
-  if (DSP_SIM) return;
+  if (!run_options.command_starts) return;
   int m = cur_state->run_mode;
   int ok;
   if (m == RUN_NEXT_OVER || m == RUN_NEXT_LINE_OVER || m == RUN_FINISH_OVER || m == RUN_CALL_OVER ||
@@ -105,8 +105,8 @@ void cmd_go_run(char*) {
     }
   }
   run_prepare(dev);
-  if (DSP_SIM) {
-    // The simulator's target reset is a hardware reset of every group.
+  if (!run_options.command_starts) {
+    // The driver's target reset is then a hardware reset of every group.
     if (reset) tgt_reset_user(dev);
     return;
   }
@@ -185,7 +185,7 @@ void cmd_finish_run(char*) {
   if (m < 0) return;
   cur_state->run_mode = m;
   run_prepare(dev);
-  if (DSP_SIM) return;
+  if (!run_options.command_starts) return;
   if (!tgt_step(dev, 1)) run_start_failed(dev, "Error finishing");
 }
 
@@ -196,12 +196,12 @@ const cmd_action run_actions[] = {{cmd_go_run, 0},    {cmd_step_run, 0},  {cmd_t
 const cmd_action* count_unit_h(run_cmd c) {
   int i = 2;
   if (present(i) && !is_word(i, "li") && !is_word(i, "in") && !is_word(i, "h") &&
-      !(DSP_SIM && is_word(i, "cy"))) {
+      !(run_options.counts_cycles && is_word(i, "cy"))) {
     if (!cmd_arg_count(i)) return nullptr;
     i++;
   }
-  // The simulator also counts clock cycles ("cy") in step and trace.
-  bool cycles = DSP_SIM && c != RC_NEXT && is_word(i, "cy");
+  // A driver that counts clock cycles takes "cy" in step and trace.
+  bool cycles = run_options.counts_cycles && c != RC_NEXT && is_word(i, "cy");
   if (is_word(i, "in") || is_word(i, "li") || cycles) {
     cmd_ps.val[i].lo = is_word(i, "in") ? 1 : cycles ? 3 : 2;
     cmd_ps.kind[i] = 'u';

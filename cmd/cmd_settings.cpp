@@ -2,33 +2,24 @@
 // service's streams, the shell and quit.
 #include "cmd/cmd_settings.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/alloc.h"
-#include "base/mem_page.h"
 #include "cmd/cmd_args.h"
 #include "base/rmap.h"
 #include "base/fe.h"
-#include "core/lod.h"
 #include "core/prof_hooks.h"
 #include "base/session.h"
 #include "model/device.h"
 #include "model/devtype.h"
-#include "model/target.h"
 #include "base/paths.h"
 #include "cmd/file_mode.h"
 #include "core/dev_life.h"
-#include "cmd/macro.h"
-
-extern char** environ;
 
 namespace DSP_NS {
 
@@ -54,8 +45,8 @@ static const char* working_dir() { return cur_inst ? cur_inst->workdir : "./"; }
 // log
 
 static const char* const log_kind_words[] = {"c", "s", "v", "p"};
-// The p forms belong to the profiler of the simulator configuration.
-static const kw_table kw_log_kind = {log_kind_words, DSP_SIM ? 4 : 3, 'j'};
+// The p forms belong to the profiler.
+static const kw_table kw_log_kind = {log_kind_words, cfg_rules.profiler_log ? 4 : 3, 'j'};
 enum { LOG_C, LOG_S, LOG_V, LOG_P };
 
 static const char* const no_profiler = "Profiler not available in this simulator";
@@ -505,85 +496,17 @@ const cmd_action* cmd_streams_recognise() {
 // ---------------------------------------------------------------------------
 // system
 
-static const char* const shell_return_text = DSP_SIM
-    ? "To return to the simulator program, type EXIT\n"
-    : "To return to the ZELT program, type EXIT\n";
-
-// Runs the shell named by ComSpec, or /bin/sh, with the command text (none:
-// an interactive shell), and waits for it; 0, or the error number when the
-// shell could not be started. The text goes to the shell as one argument:
-// running it is the command's purpose.
-static int system_run(const char* text) {
-  const char* shell = getenv("ComSpec");
-  if (!shell || !shell[0]) shell = "/bin/sh";
-  char* argv[4];
-  argv[0] = const_cast<char*>(shell);
-  int n = 1;
-  char command[LINE_MAX_CHARS];
-  if (text) {
-    snprintf(command, sizeof command, "%.254s\n", text);
-    argv[n++] = const_cast<char*>("-c");
-    argv[n++] = command;
-  }
-  argv[n] = nullptr;
-  fflush(stdout);
-  pid_t pid;
-  int err = posix_spawnp(&pid, shell, nullptr, nullptr, argv, environ);
-  if (err != 0) return err;
-  int status;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return 0;
-}
-
-// The console comes back after the shell; a shell that could not be started
-// is reported in the session.
-static void system_back(int err) {
-  fe_screen_init();
-  fe_select_session(cur_device);
-  if (err) fe_report_error(strerror(err));
-}
-
 static const char* system_text(char* line, int i) {
   size_t len = strlen(line);
   size_t at = size_t(cmd_ps.start[i]);
   return at <= len ? line + at : "";
 }
 
-// A GUI front end has no console to give back: it runs the command itself.
-static void system_shell(char*) {
-  if (fe_mode) {
-    fe_system(nullptr, 1);
-    return;
-  }
-  fe_screen_restore();
-  fputs(shell_return_text, stdout);
-  system_back(system_run(nullptr));
-}
-
-static void system_command(char* line) {
-  if (fe_mode) {
-    fe_system(system_text(line, 2), 1);
-    return;
-  }
-  fe_screen_restore();
-  int err = system_run(system_text(line, 2));
-  if (!err) {
-    fputs("Type return to continue:\n", stdout);
-    fflush(stdout);
-    fe_wait_key();
-  }
-  system_back(err);
-}
-
-static void system_no_wait(char* line) {
-  if (fe_mode) {
-    fe_system(system_text(line, 3), 0);
-    return;
-  }
-  fe_screen_restore();
-  system_back(system_run(system_text(line, 3)));
-}
+// The front end runs the shell: the console gives its terminal to it, a GUI
+// runs the command beside its windows.
+static void system_shell(char*) { fe_system(nullptr, 1); }
+static void system_command(char* line) { fe_system(system_text(line, 2), 1); }
+static void system_no_wait(char* line) { fe_system(system_text(line, 3), 0); }
 
 static const cmd_action system_shell_action = {system_shell, 0};
 static const cmd_action system_command_action = {system_command, 0};
@@ -615,17 +538,8 @@ static void quit_now(char*) {
       prof_hooks.log_profile_off();
     }
   }
-  if (fe_mode) {
-    fe_quit();
-    return;
-  }
-  cmd_macro_abort_all();
-  fe_screen_restore();
-  tgt_close_link();
-  cmd_logs_close_all();
-  lod_blocks_clear();
-  mem_swap_remove_all();
-  exit(ses_quit_on_error ? ses_exit_status : 0);
+  // The console ends the process here; a GUI closes its windows first.
+  fe_quit();
 }
 
 static void quit_on_error(char*) { ses_quit_on_error = cmd_ps.val[2].lo == 0 ? 1 : 0; }

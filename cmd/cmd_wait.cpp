@@ -39,9 +39,8 @@ void cmd_wait_time(char*) {
   uint64_t end = start + uint64_t(cmd_ps.val[2].lo) + 1;
   while (plat::clock_ms() / 1000 <= end) {
     if (fe_check_interrupt()) break;
-    // Running devices are served meanwhile, as the key read serves them (the
-    // simulator's run driver would run them to their stop instead).
-    if (!DSP_SIM) run_drive_running();
+    // Running devices are served meanwhile, as the key read serves them.
+    if (run_options.serves_while_waiting) run_drive_running();
     tgt_wait_pass(WAIT_PASS_MS);
   }
 }
@@ -102,9 +101,9 @@ const cmd_action wait_actions[] = {{cmd_wait_time, 0}, {cmd_wait_break, 0}};
 const cmd_action* cmd_wait_recognise() {
   int i = 2;
   bool operand = i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
-  // The simulator waits for a key or a time only: "b" and device lists are
-  // the hardware's forms ("b" is no count there either).
-  if (DSP_SIM) {
+  // Without device lists there is a key or a time to wait for only: "b"
+  // goes with the device lists ("b" is no count there either).
+  if (!cfg_rules.device_lists) {
     if (operand && strcmp(cmd_tok(i), "b") != 0) {
       if (!cmd_arg_count(i)) return nullptr;
       i++;

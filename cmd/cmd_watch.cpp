@@ -126,9 +126,7 @@ size_t add_bits(char* out, size_t n, size_t size, uint32_t word, int bits) {
 // A one-word value sign-extended from its width class (the core's data word
 // when it has none).
 long signed_word(uint32_t mode, const dsp_value& v) {
-  int n = (v.flags & VF_CLASS4) ? 4 : (v.flags & VF_CLASS8) ? 8 : (v.flags & VF_CLASS12) ? 12
-          : (v.flags & VF_CLASS16) ? 16 : (v.flags & VF_CLASS20) ? 20 : (v.flags & VF_CLASS24) ? 24
-          : (v.flags & VF_CLASS32) ? 32 : arith_geometry(mode).w;
+  int n = vf_width_bits(v.flags, arith_geometry(mode).w);
   int64_t x = v.lo & (n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1));
   if (x & (int64_t{1} << (n - 1))) x -= int64_t{1} << n;
   return static_cast<long>(x);

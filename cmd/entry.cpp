@@ -1,6 +1,11 @@
 #include "cmd/entry.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/dbg_state.h"
@@ -18,6 +23,8 @@
 #include "model/target.h"
 #include "core/dev_life.h"
 #include "cmd/macro.h"
+
+extern char** environ;
 
 namespace DSP_NS {
 
@@ -49,6 +56,61 @@ void ses_reset_process() {
   ses_paging_count = 0;
   ses_interrupt_request = 0;
   ses_last_printing_device = 0;
+}
+
+static const char* const shell_return_text = DSP_SIM
+    ? "To return to the simulator program, type EXIT\n"
+    : "To return to the ZELT program, type EXIT\n";
+
+// Runs the shell named by ComSpec, or /bin/sh, with the command text (none:
+// an interactive shell), and waits for it; 0, or the error number when the
+// shell could not be started. The text goes to the shell as one argument:
+// running it is the command's purpose.
+static int shell_run(const char* text) {
+  const char* shell = getenv("ComSpec");
+  if (!shell || !shell[0]) shell = "/bin/sh";
+  char* argv[4];
+  argv[0] = const_cast<char*>(shell);
+  int n = 1;
+  char command[LINE_MAX_CHARS];
+  if (text) {
+    snprintf(command, sizeof command, "%.254s\n", text);
+    argv[n++] = const_cast<char*>("-c");
+    argv[n++] = command;
+  }
+  argv[n] = nullptr;
+  fflush(stdout);
+  pid_t pid;
+  int err = posix_spawnp(&pid, shell, nullptr, nullptr, argv, environ);
+  if (err != 0) return err;
+  int status;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return 0;
+}
+
+void ses_terminal_system(const char* text, int wait) {
+  fe_screen_restore();
+  if (!text) fputs(shell_return_text, stdout);
+  int err = shell_run(text);
+  if (text && wait && !err) {
+    fputs("Type return to continue:\n", stdout);
+    fflush(stdout);
+    fe_wait_key();
+  }
+  fe_screen_init();
+  fe_select_session(cur_device);
+  if (err) fe_report_error(strerror(err));
+}
+
+void ses_terminal_quit() {
+  cmd_macro_abort_all();
+  fe_screen_restore();
+  tgt_close_link();
+  cmd_logs_close_all();
+  lod_blocks_clear();
+  mem_swap_remove_all();
+  exit(ses_quit_on_error ? ses_exit_status : 0);
 }
 
 int ses_start_link(const char* address) {

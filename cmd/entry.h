@@ -38,6 +38,19 @@ int ses_start_device0(const char* default_type, const char* no_device_text);
 // its own state (the emulated hardware has zelt::emu_reset).
 void ses_reset_process();
 
+// The shell and the end of the process on the terminal: the console's
+// fe_system and fe_quit (and the quiet front end's, whose screen hooks do
+// nothing). The screen is given back while the shell runs: an interactive
+// shell without a text (after the line saying how to come back), else the
+// command, then "Type return to continue:" and a key when wait is set and
+// the shell ran. The session is shown again afterwards; a shell that could
+// not be started is reported there.
+void ses_terminal_system(const char* text, int wait);
+// Command files abandoned, the screen given back, the link, the logs, the
+// lod blocks and swap files closed, and the process ended: with the status
+// of the failed line when quitting on an error is on, else 0.
+[[noreturn]] void ses_terminal_quit();
+
 // How a front end runs a line on one device, that device selected:
 // cmd_execute, or the front end's own step around it.
 typedef void (*ses_line_runner)(int dev, char* line);

@@ -75,10 +75,7 @@ struct cell_printer {
   }
 };
 
-const char* global_banner() {
-  return DSP_SIM ? "{     -------------- DSP SIMULATOR COMMANDS --------------}"
-                 : "{     ----------------- DSP ZELT COMMANDS -----------------}";
-}
+const char* global_banner() { return cfg_rules.help_banner; }
 
 const char* const general_lines[] = {
     " {;}comment string entry",
@@ -421,7 +418,8 @@ void help_mode_map() {
 void help_reg_listing() {
   to_session();
   if (!cur_type) return;
-  if (!DSP_SIM && device_running()) fe_report_error("Device is not in debug mode");
+  if (cfg_rules.running_registers_stale && device_running())
+    fe_report_error("Device is not in debug mode");
   fe_screen_hold();
   char line[SES_LINE_WIDTH];
   for (int gi = 0; gi < cur_type->group_count && help_check_cancel(0) == 0; gi++) {

@@ -42,131 +42,6 @@ const char* const help_asm[] = {
     "",
     nullptr};
 
-#if DSP_SIM
-const char* const help_break[] = {
-    "  {----------- BREAK: Set, List or Remove Breakpoints ----------}",
-    "",
-    "  {B}REAK [{#}bn] [expression/{${}c_expression{$}}] [break_action]",
-    "  {B}REAK [{#}bn] {R}(read)/{W}(write)/{RW}(access) reg/addr[_block] [break_action]]",
-    "  {B}REAK [{#}bn] {DR}(dma read)/{DW}(dma write)/{DRW}(dma access) addr[_block] [break_action]",
-    "  {B}REAK [{#}bn[,bn,...]] {OFF}/{E}(enable)/{D}(disable)",
-    "    [break_action] = [{H}(halt)/{In}(increment CNTn)/{N}(note)/{S}(show)/{X} [command]]",
-    "",
-    "  {break}",
-    "  List the breakpoints of the device.",
-    "",
-    "  {break p:$100}",
-    "  Halt when the program reaches p:$100.",
-    "",
-    "  {break w x:$10..$1f s}",
-    "  Show the session when the program writes into x:$10 to x:$1f.",
-    "",
-    "  {break r0>$20 i1}",
-    "  Increment the counter cnt1 each time r0 is above $20.",
-    "",
-    "  {break #2 off}",
-    "  Remove breakpoint 2; {break off} removes them all, {e} and {d}",
-    "  enable and disable them.",
-    "",
-    nullptr};
-#else
-const char* const help_break[] = {
-    "  {----------- BREAK: Set, List or Remove Breakpoints ----------}",
-    "",
-    "  {B}REAK [dev_list] [#bn[,bn,...]] [{OFF}/{E}(enable)/{D}(disable)]",
-    "  {B}REAK [dev_list] [#bn] {EOF} [#fn] [{t(}expression{)} [count] [break_action]",
-    "  {B}REAK [dev_list] [#bn] [access] [hwbp_type] addr[_block] [{t(}expression{)} [count] [break_action]",
-    "  {B}REAK [dev_list] [#bn] swbp_type addr [{t(}expression{)} [count] [break_action]",
-    "    [break_action] = [{H}(halt)/{In}(increment CNTn)/{N}(note)/{S}(show)/{X} [command]]",
-    "",
-    "  {break}",
-    "  List the breakpoints of the device.",
-    "",
-    "  {break p:$100}",
-    "  Halt when the program reaches p:$100 (a hardware breakpoint of the",
-    "  debug port: one is enabled at a time, setting one disables the others).",
-    "",
-    "  {break al p:$100}",
-    "  The same with a software breakpoint: a debug instruction takes the",
-    "  place of the word there while the program runs.  A software breakpoint",
-    "  needs its condition: {al} halts always, a condition code such as {eq}",
-    "  or {cs} only when it holds.",
-    "",
-    "  {break w x:$10..$1f s}",
-    "  Show the session when the program writes into x:$10 to x:$1f (a",
-    "  hardware breakpoint of the debug port).",
-    "",
-    "  {break p:$200 t(r0==$10) 3 i2}",
-    "  Increment the counter cnt2 at the third time p:$200 is reached with",
-    "  r0 equal to $10.",
-    "",
-    "  {break eof #1}",
-    "  Halt when input file 1 reaches its end.",
-    "",
-    "  {break #2 off}",
-    "  Remove breakpoint 2; {break off} removes them all, {e} and {d}",
-    "  enable and disable them.  Only the listing works while the device",
-    "  runs.",
-    "",
-    nullptr};
-#endif
-
-const char* const help_cchange[] = {
-    "  {------ CCHANGE: Change Command Converter Flag or Memory Value ------",
-    "",
-    "  {CC}HANGE [dev_list] [{FLAG}/{XPTR}/{YPTR}/addr[_block] [expression]]...",
-    "",
-    "  {cchange yptr $20}",
-    "  Point the converter's sequence pointer at y:$20 of converter memory.",
-    "",
-    "  {cchange y:0..$f 0}",
-    "  Write 0 into y:0 to y:$f of the command converter's memory.",
-    "",
-    "  {cchange x:4}",
-    "  Change converter memory interactively, one address at a time.",
-    "",
-    nullptr};
-
-const char* const help_cdisplay[] = {
-    "  {------- CDISPLAY: Display Command Converter Memory -------",
-    "",
-    "  {CD}ISPLAY [dev_list] {FLAG}/{XPTR}/{YPTR}/addr_block...",
-    "",
-    "  {cdisplay flag xptr yptr}",
-    "  Show the converter's flag word and its two sequence pointers.",
-    "",
-    "  {cdisplay y:0..$1f}",
-    "  Show y:0 to y:$1f of the command converter's memory.",
-    "",
-    nullptr};
-
-const char* const help_cforce[] = {
-    "  {------- CFORCE: Assert Reset of Break on a Command Converter -------",
-    "",
-    "  {CF}ORCE [dev_list] {R}(reset)/{B}(break)/{D}(debug mode)/{U}(user mode)",
-    "",
-    "  {cforce r}",
-    "  Reset the command converter of the device and connect it again.",
-    "",
-    "  {cforce d}",
-    "  Put the chip behind the converter into debug mode; {cforce u}",
-    "  returns it to user mode.",
-    "",
-    nullptr};
-
-const char* const help_cgo[] = {
-    "  {------- CGO: Execute Command Converter Tesk sequence -------",
-    "",
-    "  {CG}O [dev_list] [(from) location]",
-    "",
-    "  {cgo}",
-    "  Run the converter's command sequence from its sequence pointer.",
-    "",
-    "  {cgo y:$40}",
-    "  Run the command sequence starting at y:$40 of converter memory.",
-    "",
-    nullptr};
-
 const char* const help_change[] = {
     "  {----------- CHANGE: Change Register or Memory Values ----------}",
     "",
@@ -196,16 +71,6 @@ const char* const help_change[] = {
     "",
     nullptr};
 
-const char* const help_cload[] = {
-    "  {------- CLOAD: Load Command Converter Tesk sequence -------",
-    "",
-    "  {CL}OAD [dev_list] file",
-    "",
-    "  {cload seq}",
-    "  Load the memory file seq.lod into the command converter's memory.",
-    "",
-    nullptr};
-
 const char* const help_copy[] = {
     "  {----------- COPY: Copy a Memory Block ----------}",
     "",
@@ -218,90 +83,6 @@ const char* const help_copy[] = {
     "  Copy the $20 words from p:$100 to p:$400.",
     "",
     nullptr};
-
-const char* const help_csave[] = {
-    "  {------- CSAVE: Save Command Converter Memory To A File -------",
-    "",
-    "  {CS}AVE [dev_num] addr_block file [{-A}/{-O}/{-C}]",
-    "",
-    "  {csave y:0..$ff seq}",
-    "  Save y:0 to y:$ff of converter memory into the memory file seq.lod.",
-    "  {-a} appends, {-o} overwrites and {-c} cancels when the file exists.",
-    "",
-    nullptr};
-
-const char* const help_cstep[] = {
-    "  {------- CSTEP: Single Step Command Converter Tesk sequence -------",
-    "",
-    "  {CST}EP [dev_list] [count]",
-    "",
-    "  {cstep}",
-    "  Execute the next item of the converter's command sequence.",
-    "",
-    "  {cstep 4}",
-    "  Execute the next four items, showing only the last.",
-    "",
-    nullptr};
-
-const char* const help_ctrace[] = {
-    "  {------- CTRACE: Trace Command Converter Tesk sequence -------",
-    "",
-    "  {CT}RACE [dev_list] [count]",
-    "",
-    "  {ctrace 4}",
-    "  Execute the next four items of the converter's command sequence,",
-    "  showing each one.",
-    "",
-    nullptr};
-
-#if DSP_SIM
-const char* const help_device[] = {
-    "  {----------- DEVICE: Select, Define or Delete Devices ----------}",
-    "",
-    "  {DE}VICE [dev_num [device_type/{ON}/{OFF}/{X}]]",
-    "",
-    "  {device}",
-    "  List the devices with their types.",
-    "",
-    "  {device dv1}",
-    "  Make device 1 the current device, defining it when it is new.",
-    "",
-    "  {device dv2 81044}",
-    "  Define device 2 as a device of type 81044.",
-    "",
-    "  {device dv2 off}",
-    "  Switch device 2 off; {on} switches it on again, {x} deletes it.",
-    "",
-    nullptr};
-#else
-const char* const help_device[] = {
-    "  {----------- DEVICE: Select, Define or Delete Devices ----------}",
-    "",
-    "  {DE}VICE [dev_num/[dev_list device_type/{ON}/{OFF}/{X}]]",
-    "  {DE}VICE [dev_num] [cc_num] [tms_num] [chain_pos] [device_type]",
-    "  {DE}VICE cc_num tms_num chain_pos IR count",
-    "",
-    "  {device}",
-    "  List the devices with their types and places.",
-    "",
-    "  {device dv1}",
-    "  Make device 1 the current device, defining it when it is new.",
-    "",
-    "  {device dv2 81044}",
-    "  Define device 2 as a device of type 81044.",
-    "",
-    "  {device dv1 cc1 tms0 pos2 81022}",
-    "  Place device 1 on command converter 1, chain 0, at position 2.",
-    "",
-    "  {device cc1 tms0 pos0 ir 4}",
-    "  Declare a foreign chip with a 4-bit instruction register at",
-    "  position 0 of that chain.",
-    "",
-    "  {device dv2 off}",
-    "  Switch device 2 off; {on} switches it on again, {x} deletes it.",
-    "",
-    nullptr};
-#endif
 
 const char* const help_disassemble[] = {
     "  {----------- DISASSEMBLE: Disassemble Memory ----------}",
@@ -402,27 +183,6 @@ const char* const help_finish[] = {
     "",
     nullptr};
 
-const char* const help_force[] = {
-    "  {----------- FORCE: Reset or Break Devices ----------}",
-    "",
-    "  {F}ORCE [dev_list] {R}(reset)/{B}(break)/{RU}(reset user mode)/{S}(reset system)",
-    "",
-    "  {force r}",
-    "  Reset the device into debug mode.",
-    "",
-    "  {force b}",
-    "  Stop the running program and enter debug mode.",
-
-    "",
-    "  {force ru}",
-    "  Reset the device and let it run its program (user mode).",
-    "",
-    "  {force s}",
-    "  Reset and initialise the device's command converter, then reset the",
-    "  device into debug mode.",
-    "",
-    nullptr};
-
 const char* const help_frame[] = {
     "  {----------- FRAME: Select a Call Frame ----------}",
     "",
@@ -487,48 +247,6 @@ const char* const help_help[] = {
     "  Terminal input, input values, comment lines and command files.",
     "",
     "  Typing ? on the command line shows the page of the command typed.",
-    "",
-    nullptr};
-
-const char* const help_history[] = {
-    "  {----------- HISTORY: Show the Execution History ----------}",
-    "",
-    "  {HI}story [dev_list]",
-    "",
-    "  {history}",
-    "  Show the last instructions the device executed, oldest first.",
-    "",
-    nullptr};
-
-const char* const help_host[] = {
-    "  {----------- HOST: Set Host Interface Parameters --------}",
-    "",
-    "  {HO}ST [{TIMEOUT} timeout/{IO} address/{CLOCK} frequency/{DEBUGCLOCK} [frequency/{E}nable/{D}isable]]",
-    "",
-    "  {host}",
-    "  Display the current host parameter settings.",
-    "",
-    "  {host timeout 2}",
-    "  Time-out of 2 seconds.",
-    "",
-    "  {host clock 16}",
-    "  16 kHz target when not in debug mode.",
-    "",
-    "  {host debugclock 16}",
-    "  16 kHz target when in debug mode.",
-    "",
-    "  {host io ethernet 192.168.1.20}",
-    "  Connect to the command converter at this network address.",
-    "",
-    "  {host io pci}",
-    "",
-    "  {host io parallel lpt1}",
-    "  The last number determines which LPT port to connect to.",
-    "",
-    "  {host io isa}",
-    "",
-    "  {host io 300}",
-    "  Change host interface base io address to 300 on the Velmoran Command Converter",
     "",
     nullptr};
 
@@ -726,25 +444,6 @@ const char* const help_redirect[] = {
     "",
     "  {redirect stdin off}",
     "  Read stdin from the terminal again; {redirect off} resets all three.",
-    "",
-    nullptr};
-
-const char* const help_reset[] = {
-    "  {----------- RESET: Reset the Device or the Simulator ----------}",
-    "",
-    "  {RE}SET {S}(state)/{D}(device) [{M}n]",
-    "",
-    "  {reset d}",
-    "  Reset all device registers to the defined reset conditions.  The",
-    "  program restarts at the reset address of the operating mode.",
-    "",
-    "  {reset d m2}",
-    "  The mode is redefined as mode 2 for the reset.",
-    "",
-    "  {reset s}",
-    "  Reset the entire simulator state to the start-up condition.  All",
-    "  breakpoints are cleared, the memory is initialized, and all logging and",
-    "  I/O files are closed.",
     "",
     nullptr};
 

@@ -126,7 +126,7 @@ int cmd_macro_run(int dev, char* line) {
   dev_make_current(dev);
   if (fe_check_interrupt()) {
     cmd_macro_abort_all();
-    if (!DSP_SIM) fe_report_error("MACRO ABORTED");
+    if (cfg_rules.macro_abort_text) fe_report_error(cfg_rules.macro_abort_text);
     return 0;
   }
   while (macro_file) {

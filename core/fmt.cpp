@@ -29,19 +29,6 @@ int format_words(uint32_t format) {
   }
 }
 
-// Width in bits of a value format's class (the first class bit from the
-// narrowest); 32 without a class.
-int class_width(uint32_t format) {
-  static const struct {
-    uint32_t bit;
-    int width;
-  } classes[] = {{VF_W4, 4},   {VF_W8, 8},   {VF_W12, 12}, {VF_W16, 16},
-                 {VF_W20, 20}, {VF_W24, 24}, {VF_W32, 32}};
-  for (const auto& c : classes)
-    if (format & c.bit) return c.width;
-  return 32;
-}
-
 long sign_extend(uint32_t v, int width) {
   if (width >= 32) return long(int32_t(v));
   uint32_t sign = 1u << (width - 1);
@@ -72,7 +59,7 @@ void value_text(uint32_t cf, uint32_t format, const uint32_t* w, int radix, char
       else
         f = sgn ? "%06ld" : "%06lu";
       if (sgn)
-        snprintf(text, size, f, sign_extend(w[0], class_width(format)));
+        snprintf(text, size, f, sign_extend(w[0], vf_width_bits(format)));
       else
         snprintf(text, size, f, ul(w[0]));
       return;

@@ -85,7 +85,5 @@ const cmd_action* sim_io_recognise(bool output);
 void iof_remove(io_file* list, const char* name, int key);
 // Frees every stream list of the state, closing the files.
 void iof_free_lists(dbg_state* st);
-// A register marked for a data stream was written.
-void iof_register_written(int group, int row);
 
 }  // namespace DSP_NS

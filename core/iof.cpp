@@ -582,7 +582,4 @@ void iof_free_lists(dbg_state* st) {
   free_list(&st->output_streams_timed);
 }
 
-// Only the simulator's register streams follow register writes.
-void iof_register_written(int, int) {}
-
 }  // namespace DSP_NS

@@ -15,8 +15,6 @@ int lod_load_converter(int dev, const char* path);
 // 1 when the file was an object file of the device's family and was loaded,
 // -1 after a write failure (reported), 0 otherwise (nothing written).
 int lod_load_object(int dev, const char* path);
-// The whole file from its start: 0 loaded, -1 not loadable or a write failed.
-int lod_load_object_sections(int dev, FILE* file);
 // An address range of one block of the current device, first to last
 // (wrapping at the end of the block).
 struct lod_range {

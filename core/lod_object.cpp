@@ -385,13 +385,6 @@ int lod_load_object(int dev, const char* path) {
   return r;
 }
 
-int lod_load_object_sections(int dev, FILE* file) {
-  if (!dev_defined(dev) || !file) return -1;
-  dev_scope keep;
-  dev_make_current(dev);
-  return load_image(dev, file) == 1 ? 0 : -1;
-}
-
 int lod_save_object(const char* path, int append, const lod_range* ranges, int count) {
   if (!cur_inst || !cur_type) return 0;
   int dev = cur_inst->number;

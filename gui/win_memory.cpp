@@ -53,14 +53,6 @@ mem_view* view_of(kit::list_view* lv) {
 
 uint32_t address_mask() { return (dev_core_flags(cur_type) & CF_ADDR16) ? 0xffffu : 0xffffffffu; }
 
-int width_bits(uint32_t format) {
-  static const uint32_t classes[] = {VF_W4, VF_W8, VF_W12, VF_W16, VF_W20, VF_W24, VF_W32, VF_W48, VF_W56};
-  static const int bits[] = {4, 8, 12, 16, 20, 24, 32, 48, 56};
-  for (int i = 0; i < 9; i++)
-    if (format & classes[i]) return bits[i];
-  return 32;
-}
-
 // Column widths from the texts of the widest address and value of the
 // family, in the list's font.
 void set_widths(mem_view* v, kit::list_view* lv) {
@@ -72,7 +64,7 @@ void set_widths(mem_view* v, kit::list_view* lv) {
     address = "e256:$0000   ";
   else if (f & 0x200)
     address = "xe:$000000   ";
-  bool wide = width_bits(cur_type->blocks[v->block].format) > 16;
+  bool wide = vf_width_bits(cur_type->blocks[v->block].format) > 16;
   const char* value = address;
   if (f & 0x11000000u)
     value = "0.0000000    ";

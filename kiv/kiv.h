@@ -169,7 +169,6 @@ struct kiv_block {
 // ---------------------------------------------------------------- memory
 
 void* kiv_malloc(size_t size);
-void* kiv_realloc(void* p, size_t size);
 char* kiv_strdup(const char* s);
 void kiv_free(void* p);
 const char* kiv_intern(const char* s, size_t len);

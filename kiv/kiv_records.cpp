@@ -88,17 +88,6 @@ void* kiv_malloc(size_t size) {
   return p;
 }
 
-void* kiv_realloc(void* p, size_t size) {
-  if (!p) {
-    char* s = static_cast<char*>(kiv_malloc(size ? size : 1));
-    s[0] = 0;
-    return s;
-  }
-  void* q = alloc_should_fail() ? nullptr : realloc(p, size ? size : 1);
-  if (!q) out_of_memory();
-  return q;
-}
-
 char* kiv_strdup(const char* s) {
   if (!s) return nullptr;
   size_t n = strlen(s) + 1;

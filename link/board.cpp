@@ -140,10 +140,6 @@ int hib_send_words(int dev, uint32_t count, const uint32_t* words) {
   return 0;
 }
 
-int hib_send_word_array(int dev, uint32_t count, const uint32_t* words) {
-  return hib_send_words(dev, count, words);
-}
-
 [[gnu::flatten]] int hib_recv_words(int dev, uint32_t count, uint32_t* words) {
   if (hib_nt) {
     uint8_t in[10] = {};

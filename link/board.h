@@ -57,7 +57,6 @@ int hib_wait_status(int want_set, uint8_t mask);
 void hib_wait_timeout();  // one full board time-out
 int hib_send_byte(int dev, uint8_t byte);
 int hib_send_words(int dev, uint32_t count, const uint32_t* words);
-int hib_send_word_array(int dev, uint32_t count, const uint32_t* words);
 int hib_recv_words(int dev, uint32_t count, uint32_t* words);
 int hib_wait_ack(int dev);
 

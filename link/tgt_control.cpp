@@ -24,7 +24,6 @@ static const tgt_link_ops& ops() { return tgt_link_cc ? tgt_client_ops : tgt_boa
 int tgt_stub_zero(int) { return 0; }
 
 int tgt_go(int n) { return ops().go(n); }
-int tgt_go_from(int n, uint32_t address) { return ops().go_from(n, address); }
 int tgt_step(int n, long count) {
   // A step of fewer than one instruction is refused rather than run away.
   if (count < 1) return 0;
@@ -34,13 +33,15 @@ int tgt_stop(int n) { return ops().stop(n); }
 int tgt_reset_user(int n) { return ops().reset_user(n); }
 int tgt_reset_debug(int n) { return ops().reset_debug(n); }
 int tgt_in_debug_mode(int n, int* flag) { return flag ? ops().in_debug_mode(n, flag) : 0; }
-int tgt_device_state(int n, int* code) { return code ? ops().device_state(n, code) : 0; }
 int tgt_poll_stopped(int n) { return ops().poll_stopped(n); }
 void tgt_wait_pass(unsigned ms) { plat::port_idle_ms(ms); }
 int tgt_connect(int n) { return ops().connect(n); }
 // A chip keeps its own state: the host holds no record of its own for it.
 int tgt_device_attach(int) { return 1; }
 void tgt_device_detach(int) {}
+// The board or the converter runs the device once a run command started it:
+// polling it is all there is.
+const run_driver_options run_options = {true, false, true};
 // The board or the converter runs the device: polling it is all there is.
 // The device is current while it is serviced, then the one before is again.
 int run_drive_device(int dev) {
@@ -59,12 +60,6 @@ int tgt_cc_write_word(int n, int space, uint32_t address, const uint32_t* word) 
 }
 int tgt_cc_fill(int n, int space, uint32_t address, int count, const uint32_t* word) {
   return word && count >= 0 ? ops().cc_fill(n, space, address, count, word) : 0;
-}
-int tgt_cc_read(int n, int space, uint32_t address, int count, uint32_t* words) {
-  return words && count >= 0 ? ops().cc_read(n, space, address, count, words) : 0;
-}
-int tgt_cc_write(int n, int space, uint32_t address, int count, const uint32_t* words) {
-  return words && count >= 0 ? ops().cc_write(n, space, address, count, words) : 0;
 }
 int tgt_cc_run_sequence(int n) { return ops().cc_run_sequence(n); }
 int tgt_cc_reset(int n) { return ops().cc_reset(n); }

@@ -20,8 +20,6 @@ int tgt_stub_zero(int n);
 
 // The converter's own memory beyond what the core uses (space 0 Y, 1 X, 2 P).
 int tgt_cc_read_word(int n, int space, uint32_t address, uint32_t* word);
-int tgt_cc_read(int n, int space, uint32_t address, int count, uint32_t* words);
-int tgt_cc_write(int n, int space, uint32_t address, int count, const uint32_t* words);
 int tgt_cc_run_sequence(int n);
 int tgt_cc_reset(int n);
 int tgt_cc_service(int n);

@@ -59,21 +59,6 @@ static int bd_go(int n) {
   return ok;
 }
 
-static uint32_t go_from_word(uint32_t f) {
-  if (f & 0x80) return 0x30C3F80;
-  if (f & 0x01000000) return 0xE984;
-  if ((f & 0x10000000) && !(f & 0x04000000)) return 308;
-  return 0x0AF080;
-}
-
-static int bd_go_from(int n, uint32_t address) {
-  int ok = clear_trace_mode(n);
-  cur_inst->explicit_start = 1;
-  ok = ok && go_with(n, go_from_word(core_flags()), address);
-  cur_inst->explicit_start = 0;
-  return ok;
-}
-
 static int bd_step(int n, long count) {
   int group, row;
   uint32_t v = 0;
@@ -112,13 +97,6 @@ static int bd_reset_debug(int n) {
 
 static int bd_in_debug_mode(int n, int* flag) { return hib_in_debug_mode(n, flag); }
 
-static int bd_device_state(int n, int* code) {
-  uint32_t w = 0;
-  if (hib_read_cc_mem(n, HIB_CC_X, 1, 1, &w) != 0) return 0;
-  *code = int(w & 1);
-  return 1;
-}
-
 static int bd_poll_stopped(int n) { return hib_poll_service(n); }
 
 static int bd_connect(int n) { return hib_connect(n); }
@@ -152,11 +130,10 @@ static int bd_get_timeout() { return hib_timeout_s; }
 static uint32_t bd_get_io_address() { return hib_base; }
 
 const tgt_link_ops tgt_board_ops = {
-    bd_go,           bd_go_from,        bd_step,         bd_stop,         bd_reset_user,
-    bd_reset_debug,  bd_in_debug_mode,  bd_device_state, bd_poll_stopped, bd_connect,
-    bd_cc_read,      bd_cc_write,       bd_cc_fill,      bd_run_sequence, bd_cc_reset,
-    bd_cc_service,   bd_version_text,   bd_jtag_ir,      bd_set_timeout,  bd_set_io_address,
-    bd_get_timeout,  bd_get_io_address,
+    bd_go,           bd_step,           bd_stop,         bd_reset_user,   bd_reset_debug,
+    bd_in_debug_mode, bd_poll_stopped,  bd_connect,      bd_cc_read,      bd_cc_write,
+    bd_cc_fill,      bd_run_sequence,   bd_cc_reset,     bd_cc_service,   bd_version_text,
+    bd_jtag_ir,      bd_set_timeout,    bd_set_io_address, bd_get_timeout, bd_get_io_address,
 };
 
 }  // namespace DSP_NS

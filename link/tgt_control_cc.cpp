@@ -37,11 +37,6 @@ static int cl_go(int n) {
   return ok && cc_go(tgt_stub_zero(n)) == CC_OK;
 }
 
-static int cl_go_from(int n, uint32_t address) {
-  clear_explicit_start();
-  return cc_go_from(tgt_stub_zero(n), address) == CC_OK;
-}
-
 static int cl_step(int n, long count) {
   if (tgt_core_counts_rep() && !tgt_add_rep_count(n, &count)) return 0;
   // The start pair's jump is one more instruction for the trace counter.
@@ -63,13 +58,6 @@ static int cl_in_debug_mode(int n, int* flag) {
   int state = 0;
   if (cc_status(tgt_stub_zero(n), &state) != CC_OK) return 0;
   *flag = state == CC_STATE_DEBUG ? 3 : 0;
-  return 1;
-}
-
-static int cl_device_state(int n, int* code) {
-  int state = 0;
-  if (cc_status(tgt_stub_zero(n), &state) != CC_OK) return 0;
-  *code = state == CC_STATE_STOPPED ? 1 : state == CC_STATE_DEBUG ? 3 : 0;
   return 1;
 }
 
@@ -124,11 +112,10 @@ static int cl_get_timeout() { return 1; }
 static uint32_t cl_get_io_address() { return 1; }
 
 const tgt_link_ops tgt_client_ops = {
-    cl_go,           cl_go_from,        cl_step,           cl_stop,         cl_reset_user,
-    cl_reset_debug,  cl_in_debug_mode,  cl_device_state,   cl_poll_stopped, cl_connect,
-    cl_cc_read,      cl_cc_write,       cl_cc_fill,        cl_cc_none,      cl_cc_none,
-    cl_cc_service,   cl_version_text,   cl_jtag_ir,        cl_set_timeout,  cl_set_io_address,
-    cl_get_timeout,  cl_get_io_address,
+    cl_go,           cl_step,           cl_stop,           cl_reset_user,   cl_reset_debug,
+    cl_in_debug_mode, cl_poll_stopped,  cl_connect,        cl_cc_read,      cl_cc_write,
+    cl_cc_fill,      cl_cc_none,        cl_cc_none,        cl_cc_service,   cl_version_text,
+    cl_jtag_ir,      cl_set_timeout,    cl_set_io_address, cl_get_timeout,  cl_get_io_address,
 };
 
 }  // namespace DSP_NS

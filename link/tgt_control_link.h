@@ -10,13 +10,11 @@ namespace DSP_NS {
 
 struct tgt_link_ops {
   int (*go)(int n);
-  int (*go_from)(int n, uint32_t address);
   int (*step)(int n, long count);
   int (*stop)(int n);
   int (*reset_user)(int n);
   int (*reset_debug)(int n);
   int (*in_debug_mode)(int n, int* flag);
-  int (*device_state)(int n, int* code);
   int (*poll_stopped)(int n);
   int (*connect)(int n);
   int (*cc_read)(int n, int space, uint32_t address, int count, uint32_t* words);

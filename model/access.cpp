@@ -367,18 +367,6 @@ void dev_format_address(uint32_t address, char* text, size_t size) {
 
 namespace {
 
-// Width class of a value format in bits (no class bit: 32).
-int width_bits(uint32_t fmt) {
-  static const struct {
-    uint32_t bit;
-    int width;
-  } widths[] = {{VF_W4, 4},   {VF_W8, 8},   {VF_W12, 12}, {VF_W16, 16},
-                {VF_W20, 20}, {VF_W24, 24}, {VF_W32, 32}};
-  for (const auto& w : widths)
-    if (fmt & w.bit) return w.width;
-  return 32;
-}
-
 const char* const fmt_16[5] = {"$%04lx", "%05ld", "", "$%04lx", "%05lu"};
 const char* const fmt_24[5] = {"$%06lx", "%07ld", "", "$%06lx", "%07lu"};
 const char* const fmt_32[5] = {"$%08lx", "%11ld", "", "$%08lx", "%11lu"};
@@ -405,7 +393,7 @@ void binary_text(uint32_t v, int bits, char* text, size_t size) {
 // tables.
 void format_words(uint32_t fmt, const uint32_t* w, int radix, char* text, size_t size, bool io) {
   uint32_t cf = dev_core_flags(cur_type);
-  int width = width_bits(fmt);
+  int width = vf_width_bits(fmt);
   if (radix < 0 || radix > 4) radix = 3;
   if ((fmt & VF_WORDS_MASK) == 2) {
     // long values: Y part first, X the upper half

@@ -40,6 +40,19 @@ enum : uint32_t {
   VF_WORDS_MASK = 0x7,   // 1, 2 (x, y, long spaces) or 4 (a, b: three parts)
 };
 
+// Width in bits of a value format's class: its narrowest class bit of 4..32;
+// none (the 48 and 56 bits mark a longer value, not a class) when it has none.
+inline int vf_width_bits(uint32_t format, int none = 32) {
+  static constexpr struct {
+    uint32_t bit;
+    int width;
+  } classes[] = {{VF_W4, 4},   {VF_W8, 8},   {VF_W12, 12}, {VF_W16, 16},
+                 {VF_W20, 20}, {VF_W24, 24}, {VF_W32, 32}};
+  for (const auto& c : classes)
+    if (format & c.bit) return c.width;
+  return none;
+}
+
 // mem_block class flags.
 enum : uint32_t {
   MB_PI_CLASS = 0x80000000u,

@@ -28,13 +28,11 @@ void tgt_device_detach(int n);
 
 // Run control and state.
 int tgt_go(int n);
-int tgt_go_from(int n, uint32_t address);
 int tgt_step(int n, long count);
 int tgt_stop(int n);
 int tgt_reset_user(int n);
 int tgt_reset_debug(int n);
 int tgt_in_debug_mode(int n, int* flag);
-int tgt_device_state(int n, int* code);
 // 1 stopped, 0 running, -1 error.
 int tgt_poll_stopped(int n);
 // A pass of a wait loop with nothing to do for ms milliseconds: the

@@ -249,8 +249,6 @@ void term_close() {
   restore_now();
 }
 
-int term_is_open() { return term_opened; }
-
 int term_get_size(int* rows, int* cols) {
   struct winsize ws;
   if (ioctl(out_fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return -1;

@@ -28,7 +28,6 @@ void term_install_signals(std::atomic<int>* interrupt);
 int term_open();
 // Gives the terminal back as it was found; does nothing when not open.
 void term_close();
-int term_is_open();
 
 // Window size; 0 on success.
 int term_get_size(int* rows, int* cols);

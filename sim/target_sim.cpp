@@ -1,6 +1,7 @@
 // The target operations in the simulator: there is no link, no converter
 // and no debug path; every device is simulated here, is always reachable and
 // stops in its own clock (the run driver, sim/engine/run.cpp).
+#include "core/run.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "model/target.h"
@@ -14,8 +15,12 @@ void tgt_close_link() {}
 int tgt_connect(int) { return 1; }
 uint32_t tgt_address_reach() { return 0xffffffu; }
 
+// The engine runs a device from its run request once the session waits
+// (run_drive_device), clock cycles counted too; a run command only marks
+// the device running, and the wait command leaves it to the driver.
+const run_driver_options run_options = {false, true, false};
+
 int tgt_go(int) { return 0; }
-int tgt_go_from(int, uint32_t) { return 0; }
 int tgt_step(int, long) { return 0; }
 int tgt_stop(int) { return 0; }
 // A hardware reset of every register group of the device, core included,
@@ -30,7 +35,6 @@ int tgt_in_debug_mode(int, int* flag) {
   if (flag) *flag = 1;
   return 1;
 }
-int tgt_device_state(int, int*) { return 0; }
 int tgt_poll_stopped(int) { return 1; }
 void tgt_wait_pass(unsigned ms) { plat::clock_sleep_ms(ms); }
 int tgt_add_rep_count(int, long*) { return 1; }

@@ -10,6 +10,7 @@
 #include "cmd/console/console.h"
 #include "base/dbg_state.h"
 #include "base/fe.h"
+#include "cmd/entry.h"
 #include "core/run.h"
 #include "base/session.h"
 #include "platform/term.h"
@@ -673,6 +674,10 @@ int con_screen_attr(int row, int col) { return scr_attr[buf_row(row)][clamp(col,
 
 int con_first_row() { return scr_first; }
 
+// The shell and the end of the session take the terminal.
+void fe_system(const char* text, int wait) { ses_terminal_system(text, wait); }
+void fe_quit() { ses_terminal_quit(); }
+
 // ---- stubs of the GUI front end's hooks ----
 
 int fe_edit_field(char*, int) { return 1; }
@@ -684,7 +689,5 @@ void fe_close_windows(int) {}
 void fe_default_path() {}
 void fe_wait_box() {}
 void fe_wait_poll() {}
-void fe_quit() {}
-void fe_system(const char*, int) {}
 
 }  // namespace DSP_NS

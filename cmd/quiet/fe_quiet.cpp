@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/fe.h"
+#include "cmd/entry.h"
 
 namespace DSP_NS {
 
@@ -46,8 +47,10 @@ void fe_close_windows(int) {}
 void fe_default_path() {}
 void fe_wait_box() {}
 void fe_wait_poll() {}
-void fe_quit() {}
-void fe_system(const char*, int) {}
+// No line of the chips behind the emulated hardware names a shell or quit;
+// a program that runs one anyway gets the terminal's, as before.
+void fe_system(const char* text, int wait) { ses_terminal_system(text, wait); }
+void fe_quit() { ses_terminal_quit(); }
 
 // The line editor's hook: a field edit ends at once as an escape would, the text kept as it is.
 int ses_edit_field(char*, int, int, const char*) { return 27; }

@@ -364,17 +364,6 @@ size_t prof_write_words(const void* buffer, size_t size, size_t count, FILE* f, 
   return size ? done / size : 0;
 }
 
-void* prof_read_words(void* buffer, size_t size, size_t count, FILE* f, int swap) {
-  size_t bytes = size * count;
-  void* out = buffer ? buffer : prof_alloc(bytes);
-  if (fread(out, 1, bytes, f) != bytes) {
-    if (!buffer) dsp_free(out);
-    return nullptr;
-  }
-  if (swap && host_little()) prof_swap32(out, bytes);
-  return out;
-}
-
 int prof_strncasecmp(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; i++) {
     int ca = tolower(static_cast<unsigned char>(a[i]));
@@ -383,17 +372,6 @@ int prof_strncasecmp(const char* a, const char* b, size_t n) {
     if (!ca) return 0;
   }
   return 0;
-}
-
-int prof_ident_matches(const char** cursor, const char* keyword) {
-  const char* p = *cursor;
-  while (*p == ' ' || *p == '\t') p++;
-  size_t n = strlen(keyword);
-  if (prof_strncasecmp(p, keyword, n) != 0) return 0;
-  char next = p[n];
-  if (isalnum(static_cast<unsigned char>(next)) || next == '_') return 0;
-  *cursor = p + n;
-  return 1;
 }
 
 }  // namespace DSP_NS

@@ -1,0 +1,230 @@
+// Help pages of the hardware configuration's own commands, beside its command
+// table: the command converter's commands, force and host, and the break and
+// device pages of its debug ports and converter chains.
+#include "cmd/help_text.h"
+
+namespace DSP_NS {
+
+const char* const help_break[] = {
+    "  {----------- BREAK: Set, List or Remove Breakpoints ----------}",
+    "",
+    "  {B}REAK [dev_list] [#bn[,bn,...]] [{OFF}/{E}(enable)/{D}(disable)]",
+    "  {B}REAK [dev_list] [#bn] {EOF} [#fn] [{t(}expression{)} [count] [break_action]",
+    "  {B}REAK [dev_list] [#bn] [access] [hwbp_type] addr[_block] [{t(}expression{)} [count] [break_action]",
+    "  {B}REAK [dev_list] [#bn] swbp_type addr [{t(}expression{)} [count] [break_action]",
+    "    [break_action] = [{H}(halt)/{In}(increment CNTn)/{N}(note)/{S}(show)/{X} [command]]",
+    "",
+    "  {break}",
+    "  List the breakpoints of the device.",
+    "",
+    "  {break p:$100}",
+    "  Halt when the program reaches p:$100 (a hardware breakpoint of the",
+    "  debug port: one is enabled at a time, setting one disables the others).",
+    "",
+    "  {break al p:$100}",
+    "  The same with a software breakpoint: a debug instruction takes the",
+    "  place of the word there while the program runs.  A software breakpoint",
+    "  needs its condition: {al} halts always, a condition code such as {eq}",
+    "  or {cs} only when it holds.",
+    "",
+    "  {break w x:$10..$1f s}",
+    "  Show the session when the program writes into x:$10 to x:$1f (a",
+    "  hardware breakpoint of the debug port).",
+    "",
+    "  {break p:$200 t(r0==$10) 3 i2}",
+    "  Increment the counter cnt2 at the third time p:$200 is reached with",
+    "  r0 equal to $10.",
+    "",
+    "  {break eof #1}",
+    "  Halt when input file 1 reaches its end.",
+    "",
+    "  {break #2 off}",
+    "  Remove breakpoint 2; {break off} removes them all, {e} and {d}",
+    "  enable and disable them.  Only the listing works while the device",
+    "  runs.",
+    "",
+    nullptr};
+
+const char* const help_cchange[] = {
+    "  {------ CCHANGE: Change Command Converter Flag or Memory Value ------",
+    "",
+    "  {CC}HANGE [dev_list] [{FLAG}/{XPTR}/{YPTR}/addr[_block] [expression]]...",
+    "",
+    "  {cchange yptr $20}",
+    "  Point the converter's sequence pointer at y:$20 of converter memory.",
+    "",
+    "  {cchange y:0..$f 0}",
+    "  Write 0 into y:0 to y:$f of the command converter's memory.",
+    "",
+    "  {cchange x:4}",
+    "  Change converter memory interactively, one address at a time.",
+    "",
+    nullptr};
+
+const char* const help_cdisplay[] = {
+    "  {------- CDISPLAY: Display Command Converter Memory -------",
+    "",
+    "  {CD}ISPLAY [dev_list] {FLAG}/{XPTR}/{YPTR}/addr_block...",
+    "",
+    "  {cdisplay flag xptr yptr}",
+    "  Show the converter's flag word and its two sequence pointers.",
+    "",
+    "  {cdisplay y:0..$1f}",
+    "  Show y:0 to y:$1f of the command converter's memory.",
+    "",
+    nullptr};
+
+const char* const help_cforce[] = {
+    "  {------- CFORCE: Assert Reset of Break on a Command Converter -------",
+    "",
+    "  {CF}ORCE [dev_list] {R}(reset)/{B}(break)/{D}(debug mode)/{U}(user mode)",
+    "",
+    "  {cforce r}",
+    "  Reset the command converter of the device and connect it again.",
+    "",
+    "  {cforce d}",
+    "  Put the chip behind the converter into debug mode; {cforce u}",
+    "  returns it to user mode.",
+    "",
+    nullptr};
+
+const char* const help_cgo[] = {
+    "  {------- CGO: Execute Command Converter Tesk sequence -------",
+    "",
+    "  {CG}O [dev_list] [(from) location]",
+    "",
+    "  {cgo}",
+    "  Run the converter's command sequence from its sequence pointer.",
+    "",
+    "  {cgo y:$40}",
+    "  Run the command sequence starting at y:$40 of converter memory.",
+    "",
+    nullptr};
+
+const char* const help_cload[] = {
+    "  {------- CLOAD: Load Command Converter Tesk sequence -------",
+    "",
+    "  {CL}OAD [dev_list] file",
+    "",
+    "  {cload seq}",
+    "  Load the memory file seq.lod into the command converter's memory.",
+    "",
+    nullptr};
+
+const char* const help_csave[] = {
+    "  {------- CSAVE: Save Command Converter Memory To A File -------",
+    "",
+    "  {CS}AVE [dev_num] addr_block file [{-A}/{-O}/{-C}]",
+    "",
+    "  {csave y:0..$ff seq}",
+    "  Save y:0 to y:$ff of converter memory into the memory file seq.lod.",
+    "  {-a} appends, {-o} overwrites and {-c} cancels when the file exists.",
+    "",
+    nullptr};
+
+const char* const help_cstep[] = {
+    "  {------- CSTEP: Single Step Command Converter Tesk sequence -------",
+    "",
+    "  {CST}EP [dev_list] [count]",
+    "",
+    "  {cstep}",
+    "  Execute the next item of the converter's command sequence.",
+    "",
+    "  {cstep 4}",
+    "  Execute the next four items, showing only the last.",
+    "",
+    nullptr};
+
+const char* const help_ctrace[] = {
+    "  {------- CTRACE: Trace Command Converter Tesk sequence -------",
+    "",
+    "  {CT}RACE [dev_list] [count]",
+    "",
+    "  {ctrace 4}",
+    "  Execute the next four items of the converter's command sequence,",
+    "  showing each one.",
+    "",
+    nullptr};
+
+const char* const help_device[] = {
+    "  {----------- DEVICE: Select, Define or Delete Devices ----------}",
+    "",
+    "  {DE}VICE [dev_num/[dev_list device_type/{ON}/{OFF}/{X}]]",
+    "  {DE}VICE [dev_num] [cc_num] [tms_num] [chain_pos] [device_type]",
+    "  {DE}VICE cc_num tms_num chain_pos IR count",
+    "",
+    "  {device}",
+    "  List the devices with their types and places.",
+    "",
+    "  {device dv1}",
+    "  Make device 1 the current device, defining it when it is new.",
+    "",
+    "  {device dv2 81044}",
+    "  Define device 2 as a device of type 81044.",
+    "",
+    "  {device dv1 cc1 tms0 pos2 81022}",
+    "  Place device 1 on command converter 1, chain 0, at position 2.",
+    "",
+    "  {device cc1 tms0 pos0 ir 4}",
+    "  Declare a foreign chip with a 4-bit instruction register at",
+    "  position 0 of that chain.",
+    "",
+    "  {device dv2 off}",
+    "  Switch device 2 off; {on} switches it on again, {x} deletes it.",
+    "",
+    nullptr};
+
+const char* const help_force[] = {
+    "  {----------- FORCE: Reset or Break Devices ----------}",
+    "",
+    "  {F}ORCE [dev_list] {R}(reset)/{B}(break)/{RU}(reset user mode)/{S}(reset system)",
+    "",
+    "  {force r}",
+    "  Reset the device into debug mode.",
+    "",
+    "  {force b}",
+    "  Stop the running program and enter debug mode.",
+
+    "",
+    "  {force ru}",
+    "  Reset the device and let it run its program (user mode).",
+    "",
+    "  {force s}",
+    "  Reset and initialise the device's command converter, then reset the",
+    "  device into debug mode.",
+    "",
+    nullptr};
+
+const char* const help_host[] = {
+    "  {----------- HOST: Set Host Interface Parameters --------}",
+    "",
+    "  {HO}ST [{TIMEOUT} timeout/{IO} address/{CLOCK} frequency/{DEBUGCLOCK} [frequency/{E}nable/{D}isable]]",
+    "",
+    "  {host}",
+    "  Display the current host parameter settings.",
+    "",
+    "  {host timeout 2}",
+    "  Time-out of 2 seconds.",
+    "",
+    "  {host clock 16}",
+    "  16 kHz target when not in debug mode.",
+    "",
+    "  {host debugclock 16}",
+    "  16 kHz target when in debug mode.",
+    "",
+    "  {host io ethernet 192.168.1.20}",
+    "  Connect to the command converter at this network address.",
+    "",
+    "  {host io pci}",
+    "",
+    "  {host io parallel lpt1}",
+    "  The last number determines which LPT port to connect to.",
+    "",
+    "  {host io isa}",
+    "",
+    "  {host io 300}",
+    "  Change host interface base io address to 300 on the Velmoran Command Converter",
+    "",
+    nullptr};
+
+}  // namespace DSP_NS
