@@ -1,6 +1,6 @@
 // Front-end hooks. The shared core reaches the screen, the keyboard and the
 // windows only through these functions (and the line editor's hooks of
-// core/editor.h); every front end (console, quiet, GUI) defines its own
+// cmd/editor.h); every front end (console, quiet, GUI) defines its own
 // version of each under the same name, and each program links one.
 #pragma once
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The error status a service leaves for its caller. The evaluator and its
 // arithmetic, the assembler, the object-file reader and the C layer set it
 // and return their failure; they never touch the command line's parse
-// state. The command language reads it (cmd_error_text, core/cmd.h) and
+// state. The command language reads it (cmd_error_text, cmd/cmd.h) and
 // puts the text on the error line.
 #pragma once
 #include "base/config.h"

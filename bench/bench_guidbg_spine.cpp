@@ -16,7 +16,7 @@
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "bench_event_latency.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "gui/gui.h"
 #include "gui/session.h"
 #include "gui/view_window.h"

@@ -10,8 +10,8 @@
 #include <cstdlib>
 
 #include "bench/bench_device.h"
-#include "core/cmd.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/entry.h"
 #include "zelt/debug_port.h"
 #include "core/dev_life.h"
 

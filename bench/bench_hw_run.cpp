@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "bench/bench_device.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "base/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"

@@ -9,8 +9,8 @@
 
 #include <cstdio>
 
-#include "core/cmd.h"
-#include "core/console/console.h"
+#include "cmd/cmd.h"
+#include "cmd/console/console.h"
 #include "model/device.h"
 #include "sim/core/core_regs.h"
 #include "sim/core/memory.h"

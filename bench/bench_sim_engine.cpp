@@ -26,8 +26,8 @@
 
 #include "bench_fir.h"
 #include "bench_sim.h"
-#include "core/cmd.h"
-#include "core/console/console.h"
+#include "cmd/cmd.h"
+#include "cmd/console/console.h"
 #include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"

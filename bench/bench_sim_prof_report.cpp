@@ -11,8 +11,8 @@
 #include <string>
 
 #include "base/session.h"
-#include "core/cmd.h"
-#include "core/console/console.h"
+#include "cmd/cmd.h"
+#include "cmd/console/console.h"
 #include "core/asm.h"
 #include "model/access.h"
 #include "model/device.h"

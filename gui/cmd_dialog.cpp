@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "base/fe.h"
-#include "core/cmd.h"
-#include "core/editor.h"
+#include "cmd/cmd.h"
+#include "cmd/editor.h"
 #include "gui/gui.h"
 #include "model/device.h"
 #include "core/dev_life.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

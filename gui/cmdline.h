@@ -1,7 +1,8 @@
 // What the Command window and the menus read of the line editor's half in
-// the core (core/editor.h): the prompt text and the command history.
+// the command language (cmd/editor.h): the prompt text and the command
+// history.
 #pragma once
-#include "core/editor.h"
+#include "cmd/editor.h"
 
 namespace DSP_NS {
 

@@ -7,15 +7,16 @@
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
-#include "core/editor.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/editor.h"
+#include "cmd/entry.h"
 #include "core/run.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "core/dev_life.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "base/fe.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/menu.h"

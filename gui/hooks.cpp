@@ -10,13 +10,14 @@
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
-#include "core/editor.h"
+#include "cmd/cmd.h"
+#include "cmd/editor.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "base/alloc.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

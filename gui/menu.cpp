@@ -13,7 +13,7 @@
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "gui/cfg.h"
 #include "gui/cmdline.h"
 #include "gui/dialogs.h"

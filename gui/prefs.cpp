@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/fe.h"
-#include "core/cmd.h"
-#include "core/editor.h"
+#include "cmd/cmd.h"
+#include "cmd/editor.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

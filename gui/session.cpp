@@ -9,12 +9,12 @@
 #include "base/fe.h"
 #include "base/session.h"
 #include "cdb/cdb.h"
-#include "core/editor.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/session.h"
 #include "gui/view_window.h"
 #include "model/device.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

@@ -7,13 +7,13 @@
 #include <string>
 
 #include "base/fe.h"
-#include "core/cmd.h"
-#include "core/editor.h"
+#include "cmd/cmd.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "model/devtype.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

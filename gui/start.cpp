@@ -7,8 +7,8 @@
 
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/entry.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/session.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/fe.h"
-#include "core/editor.h"
 #include "gui/gui.h"
 #include "model/device.h"
 #include "platform/proc.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

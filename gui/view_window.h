@@ -15,7 +15,7 @@
 #include <string>
 
 #include "base/config.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "gui/kit/kit.h"
 
 namespace DSP_NS {

@@ -10,7 +10,7 @@
 #include "base/session.h"
 #include "core/brk.h"
 #include "core/brk_kinds.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "gui/brk_text.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"

@@ -6,7 +6,7 @@
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "cdb/cdb.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"

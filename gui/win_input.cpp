@@ -2,7 +2,7 @@
 // open input stream, refreshed after every command and stop (the window is
 // made with the Output window's, gui/win_output.cpp). A display only: it
 // composes no lines.
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "gui/view_window.h"
 #include "gui/win_data.h"
 #include "model/device.h"

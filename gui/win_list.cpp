@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/fe.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "base/dbg_state.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/io_file.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"

@@ -11,8 +11,8 @@
 
 #include "base/dbg_state.h"
 #include "base/dsp_value.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "core/fmt.h"
 #include "gui/gui.h"
 #include "gui/incell.h"

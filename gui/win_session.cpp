@@ -7,7 +7,7 @@
 #include "base/fe.h"
 #include "base/session.h"
 #include "cdb/cdb.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd_args.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/session.h"

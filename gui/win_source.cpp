@@ -19,7 +19,7 @@
 #include "cdb/cdb_view.h"
 #include "cdb/coff.h"
 #include "core/brk.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

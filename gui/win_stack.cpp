@@ -6,7 +6,7 @@
 
 #include "base/dbg_state.h"
 #include "base/fe.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "gui/gui.h"
 #include "gui/incell.h"
 #include "gui/listwin.h"

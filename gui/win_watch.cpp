@@ -14,8 +14,8 @@
 #include "base/dsp_value.h"
 #include "base/session.h"
 #include "base/alloc.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "core/fmt.h"
 #include "core/watch.h"
 #include "gui/gui.h"
@@ -26,7 +26,7 @@
 #include "model/device.h"
 #include "model/regs.h"
 #include "core/dev_life.h"
-#include "core/watch_cmd.h"
+#include "cmd/watch_cmd.h"
 
 namespace DSP_NS {
 

@@ -8,8 +8,8 @@
 
 #include "base/dbg_state.h"
 #include "base/fe.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"

@@ -5,9 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/cmd.h"
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "base/fe.h"
 #include "model/device.h"
 #include "model/devtype.h"

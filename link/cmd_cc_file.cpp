@@ -1,9 +1,9 @@
 // csave and cload: converter memory to and from .lod text files.
 #include <cstdio>
 
-#include "core/cmd.h"
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "base/fe.h"
 #include "core/lod.h"
 #include "platform/rewrite.h"

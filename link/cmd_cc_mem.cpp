@@ -6,9 +6,9 @@
 
 #include "cdb/cdb.h"
 #include "core/arith.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "core/expr.h"
 #include "base/fe.h"
 #include "base/session.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "cdb/cdb.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "base/fe.h"
 #include "core/run.h"
 #include "base/session.h"

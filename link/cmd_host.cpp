@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "core/expr.h"
 #include "base/fe.h"
 #include "base/session.h"

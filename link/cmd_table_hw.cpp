@@ -2,9 +2,9 @@
 // abbreviation, help topic, syntax lines, recogniser, device-prefix kind and
 // whether it may run while the device runs. The order decides prefix
 // matches and the help listing.
-#include "core/cmd.h"
-#include "core/cmd_recognisers.h"
-#include "core/help_text.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_recognisers.h"
+#include "cmd/help_text.h"
 
 namespace DSP_NS {
 

@@ -1,7 +1,7 @@
 // Help pages of the hardware configuration's own commands, beside its command
 // table: the command converter's commands, force and host, and the break and
 // device pages of its debug ports and converter chains.
-#include "core/help_text.h"
+#include "cmd/help_text.h"
 
 namespace DSP_NS {
 

@@ -3,7 +3,7 @@
 // table of the hardware configuration.
 #include <iterator>
 
-#include "core/help.h"
+#include "cmd/help.h"
 #include "core/asm.h"
 #include "isa/dis.h"
 #include "model/models.h"

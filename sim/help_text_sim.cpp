@@ -1,7 +1,7 @@
 // Help pages of the simulator configuration's own commands, beside its
 // command table: history and reset, and the break and device pages of the
 // simulated devices.
-#include "core/help_text.h"
+#include "cmd/help_text.h"
 
 namespace DSP_NS {
 

@@ -5,7 +5,7 @@
 #include <array>
 #include <iterator>
 
-#include "core/help.h"
+#include "cmd/help.h"
 #include "core/asm.h"
 #include "isa/dis.h"
 #include "model/models.h"

@@ -3,7 +3,7 @@
 // simulated devices in the event loop (simgui/).
 #include <cstdio>
 
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "sim/prof/prof.h"

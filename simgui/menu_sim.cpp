@@ -8,7 +8,7 @@
 
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "gui/cmdline.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"

@@ -6,11 +6,12 @@
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/editor.h"
+#include "cmd/editor.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "sim/engine/engine.h"
 #include "simgui/sim_gui.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 

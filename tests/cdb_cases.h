@@ -20,7 +20,7 @@
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/lod.h"
 #include "core/state_file.h"
 #include "model/access.h"

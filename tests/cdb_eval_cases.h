@@ -18,7 +18,7 @@
 #include "core/watch.h"
 #include "model/devtype.h"
 #include "model/regs.h"
-#include "core/watch_cmd.h"
+#include "cmd/watch_cmd.h"
 
 namespace DSP_NS {
 namespace {

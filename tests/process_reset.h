@@ -4,7 +4,7 @@
 // and, where the tests reach the emulated hardware, that hardware too
 // (fresh chips, halted in debug mode).
 #pragma once
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "platform/clock.h"
 #if !DSP_SIM
 #include "zelt/emu_board.h"

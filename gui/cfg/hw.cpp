@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "core/lod.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"

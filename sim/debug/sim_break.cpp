@@ -13,7 +13,7 @@
 #include "base/fe.h"
 #include "base/session.h"
 #include "cdb/cdb.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/expr.h"
 #include "core/prof_hooks.h"
 #include "core/run.h"

@@ -9,8 +9,8 @@
 
 #include "base/fe.h"
 #include "cdb/cdb.h"
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "core/expr.h"
 #include "model/device.h"
 #include "sim/debug/sim_break.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "fuzz/fuzz_env.h"
 #include "core/asm.h"
 #include "isa/dis.h"

@@ -12,7 +12,7 @@
 
 #include "cdb/cdb.h"
 #include "cdb/cdb_expr.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/lod.h"
 #include "fuzz/fuzz_env.h"
 #include "model/access.h"

@@ -23,13 +23,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/cmd.h"
-#include "core/cmd_settings.h"
-#include "core/editor.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_settings.h"
+#include "cmd/entry.h"
 #include "fuzz/fuzz_env.h"
 #include "hw/board_ready.h"
 #include "model/device.h"
+#include "cmd/macro.h"
 
 namespace {
 

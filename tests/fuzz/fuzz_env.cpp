@@ -8,8 +8,8 @@
 
 #include "base/paths.h"
 #include "base/session.h"
-#include "core/cmd.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/entry.h"
 #include "core/lod.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/expr.h"
 #include "fuzz/fuzz_env.h"
 #include "model/device.h"

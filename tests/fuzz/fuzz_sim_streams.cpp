@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "base/dbg_state.h"
-#include "core/cmd.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/entry.h"
 #include "fuzz/fuzz_util.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -26,7 +26,7 @@
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "focus_probe.h"
 #include "gui/cmdline.h"
 #include "gui/gui.h"

@@ -2,8 +2,8 @@
 // (with the Parts' spacing), the number that moves on after a run, the
 // type lists by the device type's core flags, and the list dialogs that
 // disable, enable and clear the chosen breakpoints.
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "dlg_env.h"
 
 namespace gui_test {

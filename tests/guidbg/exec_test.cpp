@@ -2,6 +2,7 @@
 // command files line by line while a target runs, waits, interrupts, modal
 // runs that park the run poll, and a program run to a breakpoint.
 #include "gui_env.h"
+#include "cmd/macro.h"
 
 namespace gui_test {
 namespace {

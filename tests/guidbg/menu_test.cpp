@@ -5,6 +5,7 @@
 #include "dlg_env.h"
 #include "gui/menu.h"
 #include "tools/cld_writer.h"
+#include "cmd/macro.h"
 
 namespace gui_test {
 namespace {

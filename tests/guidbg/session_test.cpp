@@ -1,6 +1,7 @@
 // The session: the ring and the screen the Session window draws, the device
 // line, the markup, paging on the More box, the scroll bar and resizing.
 #include "gui_env.h"
+#include "cmd/macro.h"
 
 namespace gui_test {
 namespace {

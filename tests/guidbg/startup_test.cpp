@@ -2,6 +2,7 @@
 // windows, the start-up command file and the start-up failures.
 #include "gui_env.h"
 #include "zelt/port.h"
+#include "cmd/macro.h"
 
 namespace gui_test {
 namespace {

@@ -1,6 +1,7 @@
 // The system command in the GUI: a child process whose output comes into
 // the session while the program goes on; a command file waits for it.
 #include "gui_env.h"
+#include "cmd/macro.h"
 
 namespace gui_test {
 namespace {

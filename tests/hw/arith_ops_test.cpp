@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/arith.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/expr.h"
 #include "process_reset.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/expr.h"
 #include "core/asm.h"
 #include "isa/dis.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/expr.h"
 #include "core/asm.h"
 #include "isa/dis.h"

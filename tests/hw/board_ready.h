@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "base/config.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "base/session.h"
 #include "platform/clock.h"
 #include "zelt/emu_board.h"

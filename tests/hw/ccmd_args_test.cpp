@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "core/cmd.h"
-#include "core/cmd_args.h"
-#include "core/cmd_recognisers.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
+#include "cmd/cmd_recognisers.h"
 #include "core/expr.h"
 #include "expr_test_model.h"
 #include "process_reset.h"

@@ -17,7 +17,7 @@
 
 #include "base/dbg_state.h"
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/run.h"
 #include "hw/board_ready.h"
 #include "model/device.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "platform/clock.h"
 #include "model/device.h"
 #include "process_reset.h"

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "core/cmd.h"
-#include "core/console/console.h"
+#include "cmd/cmd.h"
+#include "cmd/console/console.h"
 #include "base/dbg_state.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "base/session.h"
 #include "hw/board_ready.h"
 #include "zelt/emu_board.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
-#include "core/console/console.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/console/console.h"
+#include "cmd/entry.h"
 #include "core/fmt.h"
 #include "base/rmap.h"
 #include "base/session.h"

@@ -5,9 +5,10 @@
 
 #include "base/fe.h"
 #include "cmd/file_mode.h"
-#include "core/cmd.h"
-#include "core/editor.h"
+#include "cmd/cmd.h"
+#include "cmd/editor.h"
 #include "tests/hw/fe_fixture.h"
+#include "cmd/console/console.h"
 
 namespace hw {
 namespace {

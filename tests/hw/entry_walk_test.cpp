@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/session.h"
-#include "core/entry.h"
+#include "cmd/entry.h"
 #include "hw/board_ready.h"
 #include "model/device.h"
 #include "process_reset.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/cmd.h"
-#include "core/cmd_args.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_args.h"
 #include "core/expr.h"
 #include "expr_test_model.h"
 #include "process_reset.h"

@@ -8,7 +8,7 @@
 
 #include "base/session.h"
 #include "core/arith.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/expr.h"
 #include "expr_test_model.h"
 #include "process_reset.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/expr.h"
 #include "expr_test_model.h"
 #include "process_reset.h"

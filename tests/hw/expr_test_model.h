@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "base/dbg_state.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/expr.h"
 #include "model/device.h"
 

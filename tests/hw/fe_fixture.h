@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/console/console.h"
+#include "cmd/console/console.h"
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "base/session.h"

@@ -1,8 +1,8 @@
 // '?' on the command line: the page of the command typed, else the list.
 #include <string>
 
-#include "core/cmd.h"
-#include "core/editor.h"
+#include "cmd/cmd.h"
+#include "cmd/editor.h"
 #include "tests/hw/fe_fixture.h"
 
 namespace hw {

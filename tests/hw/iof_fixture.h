@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/entry.h"
 #include "core/io_file.h"
 #include "base/session.h"
 #include "hw/board_ready.h"

@@ -3,8 +3,8 @@
 // choice of file by address and number, and output to files and the session.
 #include <fcntl.h>
 
-#include "core/console/console.h"
-#include "core/entry.h"
+#include "cmd/console/console.h"
+#include "cmd/entry.h"
 #include "hw/iof_fixture.h"
 #include "platform/term.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/lod.h"
 #include "base/session.h"
 #include "hw/board_ready.h"

@@ -10,13 +10,14 @@
 
 #include "base/paths.h"
 #include "base/session.h"
-#include "core/editor.h"
+#include "cmd/editor.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
 #include "model/device.h"
 #include "process_reset.h"
 #include "zelt/emu_board.h"
 #include "core/dev_life.h"
+#include "cmd/macro.h"
 
 using namespace hw;
 

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "core/brk.h"
-#include "core/cmd.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/entry.h"
 #include "core/run.h"
 #include "base/session.h"
 #include "hw/board_ready.h"

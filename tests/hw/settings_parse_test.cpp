@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
-#include "core/cmd_settings.h"
+#include "cmd/cmd.h"
+#include "cmd/cmd_settings.h"
 
 namespace hw {
 namespace {

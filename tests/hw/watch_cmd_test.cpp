@@ -10,14 +10,14 @@
 #include "base/session.h"
 #include "cdb/cdb.h"
 #include "base/alloc.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/fmt.h"
 #include "core/watch.h"
 #include "hw/board_ready.h"
 #include "model/device.h"
 #include "process_reset.h"
 #include "core/dev_life.h"
-#include "core/watch_cmd.h"
+#include "cmd/watch_cmd.h"
 
 namespace hw {
 namespace {

@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "base/dbg_state.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/asm.h"
 #include "kiv/kiv.h"
 #include "kiv/kiv_symbolic.h"

@@ -11,8 +11,8 @@
 
 #include "base/session.h"
 #include "base/alloc.h"
-#include "core/cmd.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/entry.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "process_reset.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 
 using namespace sim;
 

@@ -9,9 +9,9 @@
 
 #include "base/dbg_state.h"
 #include "base/session.h"
-#include "core/cmd.h"
-#include "core/console/console.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/console/console.h"
+#include "cmd/entry.h"
 #include "model/device.h"
 #include "process_reset.h"
 #include "core/dev_life.h"

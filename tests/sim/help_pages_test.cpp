@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cdb/cdb.h"
-#include "core/cmd.h"
-#include "core/help.h"
+#include "cmd/cmd.h"
+#include "cmd/help.h"
 #include "help_examples.h"
 #include "model/devtype.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/session.h"
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/lod.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -12,8 +12,8 @@
 
 #include "base/dbg_state.h"
 #include "base/session.h"
-#include "core/cmd.h"
-#include "core/console/console.h"
+#include "cmd/cmd.h"
+#include "cmd/console/console.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"

@@ -27,9 +27,9 @@
 
 #include "base/dbg_state.h"
 #include "base/session.h"
-#include "core/cmd.h"
-#include "core/console/console.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/console/console.h"
+#include "cmd/entry.h"
 #include "core/asm.h"
 #include "model/device.h"
 #include "sim/engine/engine.h"

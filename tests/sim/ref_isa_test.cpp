@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "core/asm.h"
 #include "sim/ref_isa.h"
 

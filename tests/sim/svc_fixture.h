@@ -10,9 +10,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/cmd.h"
-#include "core/console/console.h"
-#include "core/entry.h"
+#include "cmd/cmd.h"
+#include "cmd/console/console.h"
+#include "cmd/entry.h"
 #include "base/session.h"
 #include "model/access.h"
 #include "model/device.h"

@@ -1,6 +1,7 @@
 // Start-up: the splash chain with the simulator's titles, device 0 of the
 // start-up model, the start-up file, and no link or options.
 #include "gui_env.h"
+#include "cmd/macro.h"
 
 namespace simgui_test {
 namespace {

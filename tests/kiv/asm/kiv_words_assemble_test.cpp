@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/cmd.h"
+#include "cmd/cmd.h"
 #include "base/dbg_state.h"
 #include "kiv_corpus_gen.h"
 #include "core/asm.h"
