@@ -146,9 +146,6 @@ const int on_off_action[3] = {A_OFF, A_ENABLE, A_DISABLE};
 }  // namespace
 
 const cmd_action* cmd_break_recognise() {
-#if DSP_SIM
-  return sim_cmd_break();
-#endif
   if (!present(2)) {
     cmd_arg_end(2);
     return &break_actions[A_LIST];

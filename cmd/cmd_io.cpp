@@ -54,9 +54,6 @@ struct attach_line {
 attach_line parsed;
 
 const cmd_action* recognise(bool out) {
-#if DSP_SIM
-  return sim_io_recognise(out);
-#endif
   line_is_output = out;
   const cmd_action* act = out ? output_actions : input_actions;
   parsed = attach_line{0, 0, 0, 3, 0};

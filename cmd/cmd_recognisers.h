@@ -56,13 +56,17 @@ const cmd_action* cmd_where_recognise();
 // A configuration's command table is one list of rows X(name, abbrev, topic,
 // dev_prefix, run_ok), with the syntax lines syn_NAME beside it: CMD_TABLE
 // builds each command's record and the table (in the rows' order) from it.
-#define CMD_RECORD_ROW_(name, abbrev, topic, kind, run_ok)                                      \
+// A row XR(name, abbrev, topic, dev_prefix, run_ok, recogniser) names a
+// configuration's own recogniser in place of the shared cmd_NAME_recognise.
+#define CMD_RECORD_ROW_R_(name, abbrev, topic, kind, run_ok, recogniser)                         \
   static const cmd_record rec_##name = {#name, abbrev, topic, syn_##name, help_##name,        \
-                                        cmd_##name##_recognise, kind, run_ok};
+                                        recogniser, kind, run_ok};
+#define CMD_RECORD_ROW_(name, abbrev, topic, kind, run_ok) \
+  CMD_RECORD_ROW_R_(name, abbrev, topic, kind, run_ok, cmd_##name##_recognise)
 #define CMD_TABLE_ENTRY_(name, ...) &rec_##name,
 #define CMD_TABLE(ROWS)                                                                   \
-  ROWS(CMD_RECORD_ROW_)                                                                   \
-  const cmd_record* const cmd_table_config[] = {ROWS(CMD_TABLE_ENTRY_) nullptr};          \
+  ROWS(CMD_RECORD_ROW_, CMD_RECORD_ROW_R_)                                                \
+  const cmd_record* const cmd_table_config[] = {ROWS(CMD_TABLE_ENTRY_, CMD_TABLE_ENTRY_) nullptr}; \
   const int cmd_table_config_count =                                                      \
       int(sizeof cmd_table_config / sizeof cmd_table_config[0]) - 1;                      \
   const cmd_record* const* cmd_table = cmd_table_config;                                  \

@@ -75,10 +75,5 @@ void brk_walk_end();
 // The listing line of one record.
 void brk_list_line(const break_rec* b, char* out, size_t size);
 
-#if DSP_SIM
-struct cmd_action;
-// The simulator's break command (its own kinds and record use).
-const cmd_action* sim_cmd_break();
-#endif
 
 }  // namespace DSP_NS

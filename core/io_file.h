@@ -76,11 +76,6 @@ int iof_ask_text(io_file* rec, const char* prompt, char* text, size_t size);
 // Lines typed at the terminal into a new "termNNNN.io" of the working
 // directory; 1 with its path, 0 after the error is reported.
 int iof_term_input_file(char* path);
-#if DSP_SIM
-struct cmd_action;
-// The simulator's input and output commands.
-const cmd_action* sim_io_recognise(bool output);
-#endif
 // key 0: records named `name`; 1: all; n + 2: file number n.
 void iof_remove(io_file* list, const char* name, int key);
 // Frees every stream list of the state, closing the files.

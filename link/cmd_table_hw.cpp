@@ -59,7 +59,7 @@ SYNTAX(where, "{WH}ERE [dev_list] [[+/-]n]");
 
 // Name, abbreviation, help topic, device-prefix kind (0 none, 1 one device,
 // 2 a device list) and whether the command may run while the device runs.
-#define CMD_ROWS_HW(X) \
+#define CMD_ROWS_HW(X, XR) \
   X(asm, "a", "assemble", 1, 0) \
   X(break, "b", "break", 2, 1) \
   X(cchange, "cc", "cchange", 2, 1) \

@@ -5,6 +5,8 @@
 #include "cmd/cmd.h"
 #include "cmd/cmd_recognisers.h"
 #include "cmd/help_text.h"
+#include "sim/debug/sim_break.h"
+#include "sim/debug/streams.h"
 
 namespace DSP_NS {
 
@@ -54,10 +56,11 @@ SYNTAX(watch, "{WAT}CH [{#}wn] [radix] reg/addr/expression/{${}c_expression{$}}"
 SYNTAX(where, "{WH}ERE [[+/-]n]");
 
 // Name, abbreviation, help topic, device-prefix kind (0 none, 1 one device,
-// 2 a device list) and whether the command may run while the device runs.
-#define CMD_ROWS_SIM(X) \
+// 2 a device list) and whether the command may run while the device runs;
+// break, input and output are the simulator's own.
+#define CMD_ROWS_SIM(X, XR) \
   X(asm, "a", "assemble", 1, 0) \
-  X(break, "b", "break", 2, 0) \
+  XR(break, "b", "break", 2, 0, sim_cmd_break) \
   X(change, "c", "change", 2, 0) \
   X(copy, "co", "copy", 1, 0) \
   X(device, "de", "device", 0, 1) \
@@ -70,13 +73,13 @@ SYNTAX(where, "{WH}ERE [[+/-]n]");
   X(go, "g", "go", 2, 0) \
   X(help, "h", "help", 1, 1) \
   X(history, "hi", "history", 2, 0) \
-  X(input, "i", "input", 2, 0) \
+  XR(input, "i", "input", 2, 0, sim_input_recognise) \
   X(list, "li", "list", 0, 0) \
   X(load, "l", "load", 2, 0) \
   X(log, "lo", "log", 2, 1) \
   X(more, "m", "more", 0, 1) \
   X(next, "n", "next", 2, 0) \
-  X(output, "o", "output", 2, 0) \
+  XR(output, "o", "output", 2, 0, sim_output_recognise) \
   X(path, "p", "path", 2, 1) \
   X(quit, "q", "quit", 0, 1) \
   X(radix, "r", "radix", 2, 1) \

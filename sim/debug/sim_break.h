@@ -46,4 +46,9 @@ void sim_break_line(const break_rec* b, bool by_number, char* out, size_t size);
 const char* sim_break_kind_text(uint32_t kind);
 const char* sim_break_action_text(int32_t action);
 
+struct cmd_action;
+// The simulator's break command (its own kinds and record use), named by
+// its command table.
+const cmd_action* sim_cmd_break();
+
 }  // namespace DSP_NS

@@ -116,4 +116,9 @@ int streams_read_periph_timed(sim_device& d, int group, dsp_value* value);
 void streams_output_periph(sim_device& d, int group, const dsp_value* value, int repeat);
 void streams_refresh_marks(sim_device& d);
 
+struct cmd_action;
+// The simulator's input and output commands, named by its command table.
+const cmd_action* sim_input_recognise();
+const cmd_action* sim_output_recognise();
+
 }  // namespace DSP_NS

@@ -137,7 +137,7 @@ bool address_kind(char k) { return k == 'p' || k == 'P' || k == 'X'; }
 
 }  // namespace
 
-const cmd_action* sim_io_recognise(bool output) {
+static const cmd_action* sim_io_recognise(bool output) {
   ln = io_line{};
   ln.output = output;
   ln.radix = 3;
@@ -400,5 +400,8 @@ void io_open(char*) {
 }
 
 }  // namespace
+
+const cmd_action* sim_input_recognise() { return sim_io_recognise(false); }
+const cmd_action* sim_output_recognise() { return sim_io_recognise(true); }
 
 }  // namespace DSP_NS
