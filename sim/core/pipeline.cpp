@@ -330,10 +330,17 @@ void l_write(sim_device& d, uint32_t lll, uint32_t xv, uint32_t yv) {
 
 [[gnu::always_inline]] inline void apply(sim_device& d, const pending& p) {
   for (int i = 0; i < p.n; i++) {
-    if (p.code[i] >= PEND_L)
-      l_write(d, p.code[i] - PEND_L, p.v1[i], p.v2[i]);
-    else
-      reg_write(d, p.code[i], p.v1[i]);
+    const uint32_t code = p.code[i];
+    if (code >= D6_X0 && code <= D6_Y1) {
+      // the data ALU's inputs, the usual destination of a move
+      const int row = code_row[code];
+      d.core[row] = p.v1[i] & M24;
+      core_mark_changed(d, row);
+    } else if (code >= PEND_L) {
+      l_write(d, code - PEND_L, p.v1[i], p.v2[i]);
+    } else {
+      reg_write(d, code, p.v1[i]);
+    }
   }
 }
 
