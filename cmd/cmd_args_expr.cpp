@@ -660,7 +660,7 @@ int cmd_arg_peripheral(int i) {
 
 int cmd_arg_data_group(int i) {
   if (!cmd_arg_peripheral(i)) return 0;
-  if (!(expr_env->group_flags(cmd_ps.val[i].blk) & 4)) return refuse_at(i, TXT_INVALID);
+  if (!(expr_env->group_flags(cmd_ps.val[i].blk) & GRPF_STREAMS)) return refuse_at(i, TXT_INVALID);
   return 1;
 }
 

@@ -81,6 +81,23 @@ enum : uint32_t {
   RF_STREAM = 0x1800000u,
 };
 
+// Bits of a register group's flags word. The descriptor's word is the
+// initial value of the group's word in the debugger state, which the models
+// and the stream service then change.
+enum : uint32_t {
+  GRPF_ACTIVE = 0x01,       // the model is active: streams on it are served
+  GRPF_OWN_TIMED = 0x02,    // the model takes timed input values itself
+  GRPF_STREAMS = 0x04,      // a peripheral the input and output commands may name
+  GRPF_TIMED_DUE = 0x08,    // a timed input value is due (set by the stream service)
+  GRPF_TIMED_START = 0x10,  // set with it: take that value now (the model clears it)
+  GRPF_OWN_UNTIMED = 0x20,  // the model takes untimed input values itself
+  // The descriptors' words.
+  GRPF_PERIPH = GRPF_STREAMS | GRPF_OWN_UNTIMED,
+  GRPF_PORT = GRPF_PERIPH | GRPF_ACTIVE,
+  GRPF_PERIPH_TIMED = GRPF_PERIPH | GRPF_OWN_TIMED,
+  GRPF_SSI = GRPF_PERIPH_TIMED | GRPF_TIMED_DUE,
+};
+
 // Core flags. 0x8 and 0x200 have two readings: the address width of the
 // memory texts (CF_ADDR4, CF_ADDR6) and the evaluator's forced widths
 // (CF_FORCE16, CF_FORCE24).
@@ -129,7 +146,7 @@ struct reg_group_desc {
   group_reset_fn group_reset;
   pending_vector_fn pending_vector;
   ack_vector_fn ack_vector;
-  uint32_t flags;          // group flags word; 4: a peripheral the i/o commands may name
+  uint32_t flags;          // group flags word, GRPF_* above
   int32_t value_slots;     // words of the register cache (at least row_count)
   int32_t row_count;
   const reg_row* rows;

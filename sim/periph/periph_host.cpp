@@ -138,7 +138,7 @@ bool host_clock(sim_device& d, sim_group& g, bool b) {
   if (!w[HOST_PINSEL]) {
     if (w[HOST_OWNS]) {
       w[HOST_OWNS] = 0;
-      flags &= ~1u;
+      flags &= ~GRPF_ACTIVE;
       host_init(d, g, RESET_STOP);
     }
     requests(g);
@@ -148,7 +148,7 @@ bool host_clock(sim_device& d, sim_group& g, bool b) {
   bool took = false;
   if (!w[HOST_OWNS]) {
     w[HOST_OWNS] = 1;
-    flags |= 1;
+    flags |= GRPF_ACTIVE;
     sim_pin_release(d, p, gmask);
     sim_pin_drive(d, p, HBUS_HREQ << sh, HBUS_HREQ << sh);
     took = true;

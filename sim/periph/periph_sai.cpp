@@ -545,11 +545,11 @@ void sai::write_reg(int row, uint32_t value) {
   uint32_t mask = g.desc->rows[row].mask;
   if (row == SAI_RCS) {
     if (!(value & (SAI_EN0 | SAI_EN1))) {
-      set_group_flags(0x24);
+      set_group_flags(GRPF_PERIPH);
       r[SAI_RCS] &= ~(SAI_RDF | SAI_LDF);
       r[SAI_RX_OVERRUN] = 0;
     } else {
-      set_group_flags(0x25);
+      set_group_flags(GRPF_PERIPH | GRPF_ACTIVE);
     }
     if (!(value & SAI_EN0)) r[SAI_RX0_UNREAD] = 0;
     if (!(value & SAI_EN1)) r[SAI_RX1_UNREAD] = 0;
@@ -592,7 +592,7 @@ void sai::hard_reset() {
   changed(SAI_BRC);
   for (int i = SAI_RX_EXC_PENDING; i <= SAI_TX_RIGHT_PENDING; i++) r[i] = 0;
   r[SAI_PRESCALE_COUNT] = r[SAI_BIT_CLOCK] = 0;
-  set_group_flags(0x24);
+  set_group_flags(GRPF_PERIPH);
 }
 
 // ---- the slots ----

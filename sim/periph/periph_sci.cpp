@@ -22,7 +22,7 @@ enum : uint32_t {
   SSR_R8 = 1u << 7, SSR_FE = 1u << 6, SSR_PE = 1u << 5, SSR_OR = 1u << 4, SSR_IDLE = 1u << 3,
   SSR_RDRF = 1u << 2, SSR_TDRE = 1u << 1, SSR_TRNE = 1u << 0,
 };
-constexpr uint32_t FLAGS_AT_RESET = 0x26;
+constexpr uint32_t FLAGS_AT_RESET = GRPF_PERIPH_TIMED;
 constexpr uint32_t TIMED_VALUE_FORMAT = 0x40000001;  // one 8-bit word
 // Frame lengths by word select: of a character, and of an idle or break frame.
 constexpr uint32_t frame_bits[8] = {8, 1, 10, 1, 11, 11, 11, 1};

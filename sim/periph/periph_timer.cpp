@@ -10,7 +10,7 @@ namespace DSP_NS {
 
 namespace {
 
-constexpr uint32_t FLAGS = 0x26;
+constexpr uint32_t FLAGS = GRPF_PERIPH_TIMED;
 constexpr uint32_t M24 = 0xffffff;
 
 inline int mode_of(uint32_t csr) { return int(csr & TCSR_TC) >> 3; }

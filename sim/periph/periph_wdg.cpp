@@ -9,7 +9,7 @@ namespace DSP_NS {
 
 namespace {
 
-constexpr uint32_t FLAGS = 0x26;
+constexpr uint32_t FLAGS = GRPF_PERIPH_TIMED;
 
 void put(sim_device& d, sim_group& g, int i, uint32_t v) {
   g.regs[i] = v;
