@@ -122,7 +122,7 @@ void pc_part(uint32_t pc, int space, char* out, size_t size) {
 
 void format_status_line() {
   char text[VIEW_COLS + 1];
-  src_status_text(cur_state->view_mode == 1, view_file(), cur_state->view_first_line, text, sizeof text);
+  src_status_text(cur_state->view_mode == VIEW_ASM, view_file(), cur_state->view_first_line, text, sizeof text);
   set_row(0, text);
   // Kept out of the command log: a status line is no command to replay.
   if (cur_state->log_status_line && cur_state->session_log) fe_print_raw(text, 1);
@@ -254,7 +254,7 @@ void refresh_asm_view(int offset, uint32_t a, int space, uint32_t pc, int pc_spa
 void refresh(int offset, uint32_t a, int space, bool show) {
   uint32_t pc = cdb_current_pc();
   int pc_space = SP_P;
-  if (cur_state->view_mode == 1)
+  if (cur_state->view_mode == VIEW_ASM)
     refresh_asm_view(offset, a, space, pc, pc_space);
   else
     refresh_source_view(offset, a, space);
@@ -269,7 +269,7 @@ void src_refresh_view(int offset) {
   if (!cur_inst || !cur_state || !cur_type) return;
   uint32_t pc = cdb_current_pc();
   int mode = cur_state->view_mode;
-  refresh(offset, pc, SP_P, mode == 1 || mode == 2);
+  refresh(offset, pc, SP_P, mode == VIEW_ASM || mode == VIEW_SOURCE);
 }
 
 void src_show_at(uint32_t address, int space) {

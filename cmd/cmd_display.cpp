@@ -107,13 +107,13 @@ bool read_registers() {
 void display_show(char*) {
   if (!not_running()) return;
   if (!read_registers()) return;
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   fmt_display_refresh(0);
 }
 
 void display_list(char*) {
   not_running();
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   for (int b = 0; b < cur_type->block_count; b++)
     rmap_set(&cur_state->block_marks[b].shown_map, 0, 0xffffffffu, 0xffffffffu, 0);
   for (int g = 0; g < cur_type->group_count; g++)
@@ -189,7 +189,7 @@ void display_labels_off(char*) { cur_state->show_labels = 0; }
 // The link's version text (the converter's monitor revision or the client's
 // software line), then the program's banner as it stands.
 void display_version(char*) {
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   if (!DSP_SIM) {
     char text[128];
     if (!tgt_version_text(cur_device, text, sizeof text)) {

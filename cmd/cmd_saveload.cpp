@@ -217,7 +217,7 @@ void load_debug(char*) {
   if (path_refuse_non_file(path)) return;
   if (coff_load_debug_info(cur_inst->number, path) == -1) fe_report_error("Error reading symbols");
   if (symbol_count() == 0) {
-    if (cur_state) cur_state->view_mode = 0;
+    if (cur_state) cur_state->view_mode = VIEW_SESSION;
     fe_print("{No Debug Info}", 1);
   }
 }

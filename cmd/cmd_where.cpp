@@ -49,14 +49,14 @@ void cmd_where_show(char*) {
   if (!cur_state) return;
   cdb_frame* selected = selected_frame();
   if (!selected) return;
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   for (cdb_frame* f = cdb_frame_first(); f; f = f->next) print_frame(f, selected);
 }
 
 void cmd_where_count(char*) {
   if (!cur_state) return;
   cdb_frame* selected = selected_frame();
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   long n = where_operand();
   if (n >= 0) {
     for (cdb_frame* f = cdb_frame_first(); f && n > 0; f = f->next, n--) print_frame(f, selected);

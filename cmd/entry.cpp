@@ -177,7 +177,7 @@ void ses_run_checked_line(char* line, ses_line_runner run, const ses_walk_rules&
   }
   if (stopped()) return;
   dev_select(keep);
-  if (rules.show_session && !(cur_state && cur_state->running && cur_state->view_mode != 0))
+  if (rules.show_session && !(cur_state && cur_state->running && cur_state->view_mode != VIEW_SESSION))
     fe_select_session(keep);
 }
 

@@ -403,12 +403,12 @@ int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
     case BRK_ACT_N:
       print_hit(dev, rec);
       *show = *no_display = 1;
-      st->view_mode = 0;
+      st->view_mode = VIEW_SESSION;
       break;
     case BRK_ACT_S:
       print_hit(dev, rec);
       *show = 1;
-      st->view_mode = 0;
+      st->view_mode = VIEW_SESSION;
       break;
     case BRK_ACT_X: {
       // The command may remove this record or the device: keep what is

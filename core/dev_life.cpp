@@ -99,7 +99,7 @@ void dbg_state_reset(dbg_state* st) {
   st->history_size = 0;
   st->history_index = 0;
   if (st->history) memset(st->history, 0, sizeof(uint32_t) * HIST_SIZE * HIST_ENTRY_WORDS);
-  st->view_mode = 0;
+  st->view_mode = VIEW_SESSION;
   st->view_first_line = st->view_last_line = st->view_file_lines = 0;
   st->view_address = st->view_space = st->view_end = st->view_mask = 0;
 }

@@ -853,7 +853,7 @@ void sx_session_words(sf_io* io, dbg_state* st, device_inst* inst) {
   // fill: any run longer than the ring saves a count above its size.
   if (io->reading && st->history_size < 0) io->bad = 1;
   sx_dec(io, &st->history_index, 0, HIST_SIZE - 1, " ");
-  sx_dec(io, &st->view_mode, 0, 2);
+  sx_dec(io, &st->view_mode, VIEW_SESSION, VIEW_SOURCE);
 
   sx_head(io, "histsz and hist log");
   if (!lay.pins_and_history) return;

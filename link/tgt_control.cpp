@@ -109,7 +109,7 @@ int tgt_set_jtag_ir_length(int converter, int chain, int position, int length) {
 bool tgt_core_counts_rep() {
   if (!cur_type) return false;
   uint32_t f = dev_core_flags(cur_type);
-  return (f & 0x200) || ((f & 0x10000000) && (f & 0x04000000));
+  return (f & CF_ADDR6) || ((f & CF_W16) && (f & CF_W24));
 }
 
 static int read_reg(int n, const char* name, uint32_t* value) {

@@ -100,10 +100,12 @@ enum : uint32_t {
 
 // Core flags. 0x8 and 0x200 have two readings: the address width of the
 // memory texts (CF_ADDR4, CF_ADDR6) and the evaluator's forced widths
-// (CF_FORCE16, CF_FORCE24).
+// (CF_FORCE16, CF_FORCE24); 0x10000 is also the assembly window's
+// six-digit addresses (CF_ASM_ADDR6).
 enum : uint32_t {
   CF_ADDR4 = 0x8,
   CF_FORCE16 = CF_ADDR4,
+  CF_ADDR8 = 0x10,
   CF_FLOAT = 0x80,
   CF_ADDR6 = 0x200,
   CF_FORCE24 = CF_ADDR6,
@@ -111,6 +113,7 @@ enum : uint32_t {
   CF_ADDR16 = 0x800,
   CF_SPLIT16 = 0x1000,
   CF_NO_REGS = 0x10000,
+  CF_ASM_ADDR6 = CF_NO_REGS,
   CF_EXT4 = 0x01000000u,
   CF_CLASS32 = 0x02000000u,
   CF_W24 = 0x04000000u,

@@ -191,7 +191,7 @@ int store_line(const char* text, int raw) {
   }
   if (con_plain) {
     plain_line(dst);
-    if (cur_state->view_mode == 0) plain_view_rows = -1;
+    if (cur_state->view_mode == VIEW_SESSION) plain_view_rows = -1;
   }
   return 1;
 }
@@ -240,7 +240,7 @@ void print_line(const char* text, int no_cmd_log, int raw) {
   }
   if (!store_line(text, raw)) return;
   if (!con_plain && cur_inst && cur_inst == device_inst_table[cur_device] &&
-      cur_state->view_mode == 0) {
+      cur_state->view_mode == VIEW_SESSION) {
     fe_scroll(cur_state->ring->below);
     if (ses_paging && ++ses_paging_count >= ses_rows()) page_pause();
   }
@@ -370,7 +370,7 @@ void fe_print(const char* text, int no_cmd_log) { print_line(text, no_cmd_log, 0
 void fe_print_raw(const char* text, int no_cmd_log) { print_line(text, no_cmd_log, 1); }
 
 void fe_report_error(const char* text) {
-  if (cur_state) cur_state->view_mode = 0;
+  if (cur_state) cur_state->view_mode = VIEW_SESSION;
   snprintf(ses_last_error, sizeof ses_last_error, "%s", text ? text : "");
   char line[sizeof ses_last_error + 2];
   snprintf(line, sizeof line, "{%s}", ses_last_error);
@@ -402,13 +402,13 @@ void fe_scroll(int lines) {
 
 void con_redraw_session() {
   if (!cur_state || !cur_state->ring) return;
-  if (con_plain && !con_terminal && cur_state->view_mode == 0) {
+  if (con_plain && !con_terminal && cur_state->view_mode == VIEW_SESSION) {
     // Nothing shows the screen in plain mode: the newest lines are on it.
     cur_state->ring->below = 0;
     return;
   }
   cur_state->ring->below = ses_rows();
-  if (cur_state->view_mode == 0) {
+  if (cur_state->view_mode == VIEW_SESSION) {
     plain_view_rows = -1;
     fe_scroll(SES_RING_LINES);
   } else {
