@@ -371,7 +371,7 @@ int fetch_hw_register(cdb_value* v) {
   }
   if (cdb_fam_is(712) && (v->tag & RF_WIDE24)) {
     u[1] = u[0] >> 24;
-    u[0] &= 0xffffff;
+    u[0] &= WORD24_MASK;
   }
   uint32_t t = v->type;
   if (cdb_is_ptr(t)) {

@@ -355,7 +355,7 @@ int src_asm_registers(src_asm_regs* r) {
 
 int src_asm_instruction(const src_asm_regs& r, uint32_t format, const uint32_t* words, char* text,
                         size_t text_size, char* note, size_t note_size) {
-  uint32_t wmask = (format & VF_W32) ? 0xffffffffu : (format & VF_W24) ? 0xffffffu : 0xffffu;
+  uint32_t wmask = (format & VF_W32) ? 0xffffffffu : (format & VF_W24) ? WORD24_MASK : 0xffffu;
   uint32_t w[SRC_ASM_WORDS];
   for (int i = 0; i < SRC_ASM_WORDS; i++) w[i] = words[i] & wmask;
   dis_snapshot snap = r.snap;

@@ -41,7 +41,7 @@ void print_frame(const cdb_frame* f, const cdb_frame* selected) {
 
 // The operand, sign-extended from 24 bits.
 long where_operand() {
-  uint32_t v = cmd_ps.val[2].lo & 0xFFFFFF;
+  uint32_t v = cmd_ps.val[2].lo & WORD24_MASK;
   return (v & 0x800000) ? static_cast<long>(v) - 0x1000000L : static_cast<long>(v);
 }
 

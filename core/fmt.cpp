@@ -283,7 +283,7 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
   }
   int adig = (cf & (CF_ADDR4 | CF_FORCE20)) ? 4 : (cf & CF_ADDR8) ? 8 : 6;
   int ddig = (cf & CF_CLASS32) ? 8 : (cf & CF_W24) ? 6 : 4;
-  uint32_t dmask = ddig == 8 ? 0xffffffffu : ddig == 6 ? 0xffffffu : 0xffffu;
+  uint32_t dmask = ddig == 8 ? 0xffffffffu : ddig == 6 ? WORD24_MASK : 0xffffu;
   const char* bname = b >= 0 ? cur_type->blocks[b].name : "p";
   // "%s:$%0Alx %0Dlx "
   size_t len = 0;

@@ -3,6 +3,7 @@
 // stop, the go start pair, and the recovery of pc from the debug port.
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "isa/dis.h"
@@ -154,7 +155,7 @@ int core_set(int group, int row, uint32_t* value) {
     uint32_t w[3];
     for (int i = 0; i < parts; i++) {
       int pos = core_pos(first + i);
-      w[i] = value[i] & (pos >= 0 ? desc_of(group)->rows[pos].mask : 0xffffff);
+      w[i] = value[i] & (pos >= 0 ? desc_of(group)->rows[pos].mask : WORD24_MASK);
     }
     ok = core_write_back(first, parts, w);
     mark(group, row, true);
@@ -249,7 +250,7 @@ int count_get(int group, int row, uint32_t* value) {
 
 int count_set(int group, int row, uint32_t* value) {
   if (row < 0 || row >= 4) return 0;
-  uint32_t v = (value[0] & 0xffffff) | (value[1] & 0xff) << 24;
+  uint32_t v = (value[0] & WORD24_MASK) | (value[1] & 0xff) << 24;
   if (cur_state) cur_state->cnt[row] = v;
   cache_of(group)[row] = v & desc_of(group)->rows[row].mask;
   uint32_t* f = flags_of(group);
