@@ -771,7 +771,8 @@ int cmd_arg_compare(int i) {
     restore(c);
     if (code >= 0 && is_reg) {
       uint32_t fmt = expr_env->reg_format(g, r);
-      bool comparable = (fmt & 7) == 1 && (!(fmt & MODE_CLASS32) || (mode() & MODE_CLASS32));
+      bool comparable =
+          (fmt & VF_WORDS_MASK) == 1 && (!(fmt & VF_CLASS32) || (mode() & MODE_CLASS32));
       const char* rhs = t + op_pos + len;
       int g2, r2;
       if (comparable && !reg_at(start + op_pos + len, &g2, &r2) && is_number_in_radix(rhs)) {
