@@ -261,7 +261,7 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
   // when that fails they are read one by one, so the error shows where it
   // did.
   uint32_t words[4] = {0, 0, 0, 0};
-  bool in_row = !DSP_SIM && !bytewide && b >= 0 && address >= low && address <= high &&
+  bool in_row = cfg_rules.bulk_transfers && !bytewide && b >= 0 && address >= low && address <= high &&
                 high - address >= 3 && (address & mask) == address &&
                 ((address + 3) & mask) == address + 3;
   if (!in_row || !cur_type->ops->read(space, address, 4, words)) {
