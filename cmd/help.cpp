@@ -12,6 +12,7 @@
 #include "base/session.h"
 #include "cdb/cdb.h"
 #include "cmd/cmd.h"
+#include "cmd/help_text.h"
 #include "model/device.h"
 #include "model/regs.h"
 
@@ -108,6 +109,22 @@ int help_check_cancel(int n) { return ses_interrupt_request.load() ? -1 : n; }
 
 // ---- command list and topic pages ----
 
+std::vector<std::string> help_page(const cmd_record& c) {
+  std::vector<std::string> page;
+  for (const char* const* s = c.help; s && *s; s++) {
+    if (*s == help_mark_syntax) {
+      for (const char* const* l = c.syntax; l && *l; l++) page.push_back(std::string("  ") + *l);
+    } else if (*s == help_mark_own) {
+      for (int i = 0; i < help_own_count; i++)
+        if (help_own[i].page == c.help)
+          for (const char* const* l = help_own[i].lines; *l; l++) page.emplace_back(*l);
+    } else {
+      page.emplace_back(*s);
+    }
+  }
+  return page;
+}
+
 void help_list_commands() {
   to_session();
   fe_screen_hold();
@@ -131,10 +148,14 @@ void help_show_topic(const char* topic) {
   to_session();
   ses_paging_count = 0;
   if (!topic) topic = "";
+  const cmd_record* command = nullptr;
   const char* const* lines = nullptr;
   void (*after)(const char* const*) = nullptr;
   for (int i = 0; i < cmd_table_count && !lines; i++)
-    if (strcmp(cmd_table[i]->topic, topic) == 0) lines = cmd_table[i]->help;
+    if (cmd_table[i]->help && strcmp(cmd_table[i]->topic, topic) == 0) {
+      command = cmd_table[i];
+      lines = command->help;
+    }
   if (!lines && cur_ext) {
     for (int i = 0; i < cur_ext->help_count && !lines; i++) {
       const help_topic& t = cur_ext->help_rows[i];
@@ -149,8 +170,14 @@ void help_show_topic(const char* topic) {
     out("{Help topic not found}");
     return;
   }
+  std::vector<std::string> page;
+  if (command) {
+    page = help_page(*command);
+  } else {
+    for (const char* const* s = lines; *s; s++) page.emplace_back(*s);
+  }
   fe_screen_hold();
-  for (const char* const* s = lines; *s && help_check_cancel(0) == 0; s++) out(*s);
+  for (size_t i = 0; i < page.size() && help_check_cancel(0) == 0; i++) out(page[i].c_str());
   fe_screen_release();
   if (after) after(lines);
 }
