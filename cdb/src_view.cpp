@@ -77,7 +77,9 @@ const char* tail(const char* name, size_t n) {
 
 // The mark of the program counter's row; a running device shows where it
 // was started.
-const char* pc_mark() { return !DSP_SIM && cur_state->running ? " >" : "=>"; }
+const char* pc_mark() {
+  return cfg_rules.running_registers_stale && cur_state->running ? " >" : "=>";
+}
 
 // Two space codes name the same memory at an address.
 bool same_space(int a, int b, uint32_t address) {
@@ -208,17 +210,18 @@ void format_asm_view(uint32_t pc, int pc_space) {
   }
   uint32_t format = b >= 0 ? cur_type->blocks[b].format : VF_W24;
   const char* digits = (format & VF_W32) ? "8" : (format & VF_W24) ? "6" : "4";
-  // The hardware reads the words of the whole screen in one transfer.
+  // With bulk transfers the words of the whole screen come in one.
   const int span = rows * ASM_WORDS_PER_ROW;
   uint32_t words[VIEW_ROWS * ASM_WORDS_PER_ROW];
-  if (!DSP_SIM && !tgt_read(cur_inst->number, space, st->view_address, span, words)) {
+  if (cfg_rules.bulk_transfers &&
+      !tgt_read(cur_inst->number, space, st->view_address, span, words)) {
     fe_report_error("Error reading memory");
     return;
   }
   uint32_t a = st->view_address;
   for (int r = 1; r < rows; r++) {
     uint32_t w[ASM_ROW_WORDS] = {};
-    if (DSP_SIM) {
+    if (!cfg_rules.bulk_transfers) {
       // A word that cannot be read disassembles as 0.
       cur_type->ops->read(space, a, ASM_ROW_WORDS, w);
     } else {

@@ -342,7 +342,7 @@ int brk_remove_all(int dev) {
   for (int i = plants[dev].count - 1; i >= 0; i--) ok = plant_pop_at(dev, i) && ok;
   st->cio_stops_planted = 0;
   st->temp_stop->enabled = 0;
-  if (!DSP_SIM) ok = brk_clear_hardware(dev) && ok;
+  if (cfg_rules.hardware_breakpoints) ok = brk_clear_hardware(dev) && ok;
   return ok ? 0 : -1;
 }
 

@@ -256,13 +256,12 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
     mask = cur_type->blocks[b].address_mask;
   }
   if (cf & CF_ADDR16) mask &= 0xffff;
-  // Four words from the address; the look-ahead wraps within the block. On
-  // the hardware four words in a row inside the block come in one transfer;
-  // when that fails they are read one by one, so the error shows where it
-  // did.
+  // Four words from the address; the look-ahead wraps within the block. With
+  // bulk transfers four words in a row inside the block come in one; when
+  // that fails they are read one by one, so the error shows where it did.
   uint32_t words[4] = {0, 0, 0, 0};
-  bool in_row = !DSP_SIM && !bytewide && b >= 0 && address >= low && address <= high &&
-                high - address >= 3 && (address & mask) == address &&
+  bool in_row = cfg_rules.bulk_transfers && !bytewide && b >= 0 && address >= low &&
+                address <= high && high - address >= 3 && (address & mask) == address &&
                 ((address + 3) & mask) == address + 3;
   if (!in_row || !cur_type->ops->read(space, address, 4, words)) {
     uint32_t a = address;

@@ -1,8 +1,5 @@
 // FORCE: resets or stops devices from outside the program's control. The
 // hardware debuggers only; the simulator has no such command.
-#include "base/config.h"
-
-#if !DSP_SIM
 #include <cstdio>
 #include <cstring>
 
@@ -235,4 +232,3 @@ const cmd_action* cmd_force_recognise() {
 }
 
 }  // namespace DSP_NS
-#endif

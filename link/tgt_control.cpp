@@ -41,7 +41,12 @@ int tgt_device_attach(int) { return 1; }
 void tgt_device_detach(int) {}
 // The board or the converter runs the device once a run command started it:
 // polling it is all there is.
-const run_driver_options run_options = {true, false, true};
+const run_driver_options run_options = {
+    /*command_starts=*/true,
+    /*counts_cycles=*/false,
+    /*serves_while_waiting=*/true,
+    /*polls_stops=*/true,
+};
 // The board or the converter runs the device: polling it is all there is.
 // The device is current while it is serviced, then the one before is again.
 int run_drive_device(int dev) {

@@ -302,10 +302,7 @@ struct device_type_ext {
 // Table of models: built-in ones from slot 0, then null slots; one more null
 // slot ends it. The first slot is the model of a device selected without one.
 // Each configuration defines its own table with its model set
-// (link/models_hw.cpp, sim/models_sim.cpp).
-constexpr int DEV_TYPE_SLOTS_HW = 11;
-constexpr int DEV_TYPE_SLOTS_SIM = 13;
-constexpr int DEV_TYPE_SLOTS = DSP_SIM ? DEV_TYPE_SLOTS_SIM : DEV_TYPE_SLOTS_HW;
+// (link/models_hw.cpp, sim/models_sim.cpp), DEV_TYPE_SLOTS long.
 constexpr int DEV_MODELS_HW = 10;
 constexpr int DEV_MODELS_SIM = 12;
 // The model set of each configuration, defined by that configuration only.

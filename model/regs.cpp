@@ -327,7 +327,7 @@ int dev_reg_write(int n, int group, int row, uint32_t* value) {
 int dev_read_core_regs(int n, int mark_changes) {
   if (!dev_defined(n)) return -1;
   dev_make_current(n);
-  if (DSP_SIM) return 0;  // the simulator's registers are its own
+  if (!cfg_rules.registers_read_from_target) return 0;
   uint32_t block[CI_BULK_END] = {};
   if (!tgt_core_read(n, 1, 47, block + 1)) return -1;
   const reg_group_desc* d = desc_of(0);
@@ -371,7 +371,7 @@ int dev_read_core_regs(int n, int mark_changes) {
 int dev_read_tesk_regs(int n, int mark_changes) {
   if (!dev_defined(n)) return -1;
   dev_make_current(n);
-  if (DSP_SIM) return 0;
+  if (!cfg_rules.registers_read_from_target) return 0;
   int g = -1;
   for (int i = 0; i < cur_type->group_count; i++)
     if (strcmp(cur_type->groups[i].name, "tesk") == 0) g = i;

@@ -23,10 +23,6 @@ int con_plain = 0;
 
 namespace {
 
-// Device header lines tell devices apart in the one ring of the hardware
-// configuration; the simulator gives each device a ring of its own.
-constexpr int con_header_lines = DSP_SIM ? 0 : 1;
-
 constexpr int BUF_ROWS = 100;
 constexpr int BUF_COLS = 256;
 constexpr int ATTR_NORMAL = 7;
@@ -232,7 +228,8 @@ void page_pause() {
 
 void print_line(const char* text, int no_cmd_log, int raw) {
   if (!text) text = "";
-  if (con_header_lines && cur_device != ses_last_printing_device && cur_state) {
+  // Device lines tell the devices apart in a ring they share.
+  if (!cfg_rules.ring_per_device && cur_device != ses_last_printing_device && cur_state) {
     ses_last_printing_device = cur_device;
     char header[32];
     snprintf(header, sizeof header, "{BORV #%d}", cur_device);
