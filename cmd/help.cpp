@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "base/fe.h"
 #include "base/session.h"
 #include "cdb/cdb.h"
@@ -23,7 +24,7 @@ namespace {
 void out(const char* text) { fe_print(text, 1); }
 
 void to_session() {
-  if (cur_state) cur_state->view_mode = 0;
+  if (cur_state) cur_state->view_mode = VIEW_SESSION;
 }
 
 // Columns a line takes on the screen: markup characters take none.
@@ -285,11 +286,11 @@ void help_register_page(int group, int row) {
       fe_report_error("Error reading register");
     } else if (words == 4) {
       // extension, middle and low words, most significant first
-      uint32_t parts[3] = {v[2] & 0xff, v[1] & 0xffffff, v[0] & 0xffffff};
+      uint32_t parts[3] = {v[2] & 0xff, v[1] & WORD24_MASK, v[0] & WORD24_MASK};
       int bits[3] = {8, 24, 24};
       draw_bits(parts, bits, 3);
     } else if (words == 2) {
-      uint32_t parts[2] = {v[1] & 0xffffff, v[0] & 0xffffff};
+      uint32_t parts[2] = {v[1] & WORD24_MASK, v[0] & WORD24_MASK};
       int bits[2] = {24, 24};
       draw_bits(parts, bits, 2);
     } else {
