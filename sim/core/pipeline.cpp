@@ -157,6 +157,13 @@ void reg_write(sim_device& d, uint32_t code, uint32_t v) {
 
 // ---- memory ------------------------------------------------------------------------
 
+// An XY move between x0-y1 and memory, as its record keeps it: the address
+// registers with their mode bits, the rows and directions (to_reg: memory
+// into the register).
+struct xy_form {
+  uint8_t xreg, yreg, xmm, ymm, xrow, yrow, x_to_reg, y_to_reg;
+};
+
 struct exec_ctx {
   sim_device& d;
   uint32_t* w;
@@ -166,6 +173,7 @@ struct exec_ctx {
   bool jumped;       // a change of flow was taken
   uint32_t ext_bus;  // data accesses that went to an external space
   const uint32_t* alu_desc;  // the word's data-ALU descriptor made beforehand (null: decode it)
+  const xy_form* xy = nullptr;  // the record's XY move of x0-y1 (ex_xy_plain)
 };
 
 inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {
@@ -208,14 +216,17 @@ __attribute__((noinline)) uint32_t ea_through_agu(exec_ctx& x, uint32_t field) {
 // the register. Plain r, m and n without streams: what core_agu_update and
 // core_agu_operand do, without their calls and tests, and with the mode's
 // offset, direction and result folded away.
-template <uint32_t MODE>
+// MARKS false: the caller has seen to the marks (no stream on r, m or n;
+// the update's mark among those it gathers).
+template <uint32_t MODE, bool MARKS = true>
 [[gnu::always_inline]] inline uint32_t ea_rn(exec_ctx& x, uint32_t reg) {
   static_assert(MODE < 8 && MODE != AGU_ABSOLUTE);
   constexpr bool write_back = MODE != AGU_NO_UPDATE && MODE != AGU_INDEXED;
   core_ctx& c = x.d.cc;
   const uint32_t r_row = CS_R0 + reg, m_row = CS_M0 + reg, n_row = CS_N0 + reg;
   uint32_t* w = x.w;
-  if (__builtin_expect(!core_mark_agu_read(c, reg, true), 0)) return ea_through_agu(x, MODE << 3 | reg);
+  if (MARKS && __builtin_expect(!core_mark_agu_read(c, reg, true), 0))
+    return ea_through_agu(x, MODE << 3 | reg);
   uint32_t* half = w + core_agu_word(reg, 0);
   const uint32_t r = w[r_row], m = w[m_row], n = w[n_row];
   half[CS_AGU_R] = r;
@@ -225,7 +236,8 @@ template <uint32_t MODE>
   half[CS_AGU_LATCH] = latch;
   if constexpr (write_back) {
     w[r_row] = latch;
-    core_mark_agu_changed(c, reg);
+    if (MARKS) core_mark_agu_changed(c, reg);
+    else w[r_row] &= c.marks[r_row].mask;
   }
   return ((MODE == AGU_INDEXED || MODE == AGU_PRE_DEC) ? latch : r) & 0xFFFF;
 }
@@ -249,12 +261,13 @@ uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
 }
 
 // The address of an X or Y move's register by its two mode bits.
+template <bool MARKS = true>
 [[gnu::always_inline]] inline uint32_t ea_xy(exec_ctx& x, uint32_t mm, uint32_t reg) {
   switch (mm & 3) {
-    case 0: return ea_rn<AGU_NO_UPDATE>(x, reg);
-    case 1: return ea_rn<AGU_POST_INC_N>(x, reg);
-    case 2: return ea_rn<AGU_POST_DEC>(x, reg);
-    default: return ea_rn<AGU_POST_INC>(x, reg);
+    case 0: return ea_rn<AGU_NO_UPDATE, MARKS>(x, reg);
+    case 1: return ea_rn<AGU_POST_INC_N, MARKS>(x, reg);
+    case 2: return ea_rn<AGU_POST_DEC, MARKS>(x, reg);
+    default: return ea_rn<AGU_POST_INC, MARKS>(x, reg);
   }
 }
 
@@ -492,6 +505,52 @@ void parallel(exec_ctx& x) {
   MOVE(x, p);
   if (alu) sim_alu_execute(x.d.cc);
   apply(x.d, p);
+}
+
+// An XY move of x0-y1 from a record, in a batch that gathers the marks:
+// with no stream on a row it reads or writes, the moves and the address
+// unit take no mark of their own and the instruction's marks are or-ed in
+// once. Else (or with SIM_FAST_XY off) the general path.
+__attribute__((noinline)) void xy_general(exec_ctx& x) { parallel<IC_XY, move_xy<IC_XY>>(x); }
+
+void ex_xy_plain(exec_ctx& x) {
+  core_ctx& c = x.d.cc;
+  core_lazy_marks* lazy = c.lazy;
+  if (!(sim_fast & SIM_FAST_XY) || !lazy || !c.agu_plain) return xy_general(x);
+  const xy_form& f = *x.xy;
+  const core_mark_row* mk = c.marks;
+  const core_mark_row &mx = mk[f.xrow], &my = mk[f.yrow];
+  const uint64_t one = 1;
+  const uint64_t regs = (one << (CS_R0 + f.xreg)) | (one << (CS_R0 + f.yreg));
+  const uint64_t read = regs | (one << (CS_M0 + f.xreg)) | (one << (CS_M0 + f.yreg)) |
+                        (one << (CS_N0 + f.xreg)) | (one << (CS_N0 + f.yreg));
+  // the rows each side reads (to memory) or writes (to the register)
+  const uint64_t x_bits = mx.bits, y_bits = my.bits;
+  const uint64_t in = read | (f.x_to_reg ? 0 : mx.in_bits) | (f.y_to_reg ? 0 : my.in_bits);
+  const uint64_t out = regs | (f.x_to_reg ? x_bits : 0) | (f.y_to_reg ? y_bits : 0);
+  if ((in & c.lazy_in) | (out & c.lazy_out) | mx.slow | my.slow) return xy_general(x);
+  uint32_t* w = x.w;
+  // the whole word: the field alone would read as inc or dec
+  bool alu = isa_field<IC_XY, 'o'>(x.op) && alu_fetch(x, x.op);
+  uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
+  uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
+  uint32_t xv = 0, yv = 0;
+  if (f.x_to_reg) xv = mem_read(x, SP_X, xa); else mem_write(x, SP_X, xa, w[f.xrow]);
+  if (f.y_to_reg) yv = mem_read(x, SP_Y, ya); else mem_write(x, SP_Y, ya, w[f.yrow]);
+  if (alu) sim_alu_execute(c);
+  uint64_t change = 0;
+  if (f.xmm) change |= one << (CS_R0 + f.xreg);
+  if (f.ymm) change |= one << (CS_R0 + f.yreg);
+  if (f.x_to_reg) {
+    w[f.xrow] = xv & mx.mask & M24;
+    change |= x_bits;
+  }
+  if (f.y_to_reg) {
+    w[f.yrow] = yv & my.mask & M24;
+    change |= y_bits;
+  }
+  lazy->read |= read | (f.x_to_reg ? 0 : x_bits) | (f.y_to_reg ? 0 : y_bits);
+  lazy->change |= change;
 }
 
 // ---- changes of flow -------------------------------------------------------------------
@@ -884,6 +943,7 @@ struct core_record {
   sim_dec_entry e;  // key 0: not made
   ex_handler fn;
   uint32_t alu[SIM_ALU_DESC_WORDS];
+  xy_form xy;
 };
 
 }  // namespace
@@ -911,6 +971,22 @@ __attribute__((noinline)) const core_record& record_make(sim_device& d, uint32_t
   r.e = sim_dec_lookup(dec_memo, op, d.model);
   r.fn = r.e.cls < IC_COUNT ? ex_handlers[r.e.cls] : nullptr;
   sim_alu_decode_parallel(op, r.alu, d.cc.v1);
+  if (r.e.cls == IC_XY && !r.e.legal) {
+    // moves of x0-y1 (register fields 0 and 1): their own handler
+    const uint32_t e = isa_field<IC_XY, 'e'>(op), f = isa_field<IC_XY, 'f'>(op);
+    if (e < 2 && f < 2) {
+      const uint32_t xreg = isa_field<IC_XY, 'R'>(op);
+      r.xy.xreg = uint8_t(xreg);
+      r.xy.yreg = uint8_t(isa_field<IC_XY, 'r'>(op) | ((xreg >> 2) ^ 1) << 2);
+      r.xy.xmm = uint8_t(isa_field<IC_XY, 'M'>(op));
+      r.xy.ymm = uint8_t(isa_field<IC_XY, 'm'>(op));
+      r.xy.xrow = uint8_t(code_row[xx_code[e]]);
+      r.xy.yrow = uint8_t(code_row[yy_code[f]]);
+      r.xy.x_to_reg = uint8_t(isa_field<IC_XY, 'W'>(op));
+      r.xy.y_to_reg = uint8_t(isa_field<IC_XY, 'w'>(op));
+      r.fn = ex_xy_plain;
+    }
+  }
   return r;
 }
 
@@ -1093,6 +1169,7 @@ bool begin_instruction(sim_device& d) {
   exec_ctx x{d, w, op, ext, pc, len, attr, (pc + len) & 0xFFFF, false, 0, nullptr};
   if (rec && rec->fn) {
     x.alu_desc = rec->alu;
+    x.xy = &rec->xy;
     rec->fn(x);
   } else {
     execute(x, cls);

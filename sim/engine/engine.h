@@ -553,6 +553,9 @@ enum : uint32_t {
   // descriptor), each good while the word and the map it was made under
   // stand (sim/core/pipeline.cpp).
   SIM_FAST_RECORDS = 0x8,
+  // A record's XY move of x0-y1 in a batch that gathers the marks: the
+  // instruction's marks or-ed in at once where no stream watches its rows.
+  SIM_FAST_XY = 0x10,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
