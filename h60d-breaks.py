@@ -6,15 +6,29 @@ import subprocess, sys, os
 os.chdir('/work/wt/h60d')
 B = [
  # the XY path taken whatever streams its rows have: inputs not looked at
- ('sim/core/pipeline.cpp', 'if ((in & c.lazy_in) | (out & c.lazy_out) | mx.slow | my.slow)', 'if ((out & c.lazy_out) | mx.slow | my.slow)'),
+ ('sim/core/pipeline.cpp', 'if ((f.in & c.lazy_in) | (f.out & c.lazy_out)) return xy_general(x);', 'if (f.out & c.lazy_out) return xy_general(x);'),
  # ... outputs not looked at
- ('sim/core/pipeline.cpp', 'if ((in & c.lazy_in) | (out & c.lazy_out) | mx.slow | my.slow)', 'if ((in & c.lazy_in) | mx.slow | my.slow)'),
+ ('sim/core/pipeline.cpp', 'if ((f.in & c.lazy_in) | (f.out & c.lazy_out)) return xy_general(x);', 'if (f.in & c.lazy_in) return xy_general(x);'),
  # the update of the X side's address register not marked
- ('sim/core/pipeline.cpp', 'if (f.xmm) change |= one << (CS_R0 + f.xreg);', ''),
+ ('sim/core/pipeline.cpp', '(f.xmm ? one << (CS_R0 + f.xreg) : 0)', '0'),
  # the Y side's register read onto the bus not marked read
- ('sim/core/pipeline.cpp', '(f.y_to_reg ? 0 : y_bits);', '0;'),
+ ('sim/core/pipeline.cpp', 'f.read = agu | (f.x_to_reg ? 0 : mx.bits) | (f.y_to_reg ? 0 : my.bits);', 'f.read = agu | (f.x_to_reg ? 0 : mx.bits);'),
  # the XY record made for moves of a and b too (their limiter ignored)
- ('sim/core/pipeline.cpp', 'if (e < 2 && f < 2) {', 'if (e < 4 && f < 4) {'),
+ ('sim/core/pipeline.cpp', 'if (e >= 2 || g >= 2) return;', 'if (e >= 4 || g >= 4) return;'),
+ # the multiply's marks gathered whatever streams its rows have: inputs
+ ('sim/core/pipeline.cpp', '!((f.mul_in & c.lazy_in) | (f.mul_change & c.lazy_out));', '!(f.mul_change & c.lazy_out);'),
+ # ... outputs
+ ('sim/core/pipeline.cpp', '!((f.mul_in & c.lazy_in) | (f.mul_change & c.lazy_out));', '!(f.mul_in & c.lazy_in);'),
+ # the gathered multiply's sr not written back
+ ('sim/core/alu.cpp', '  }\n  w[CS_SR] = w[CS_ALU_SR];\n}', '  }\n}'),
+ # the gathered multiply runs as mac whatever its operation
+ ('sim/core/alu.cpp', '    case SIM_ALU_MPY: multiply<false, false, false, true>(c); break;\n', ''),
+ # the multiply's change marks not or-ed in
+ ('sim/core/pipeline.cpp', '    lazy->change |= f.mul_change;\n', ''),
+ # sr left out of the multiply's change marks
+ ('sim/core/pipeline.cpp', 'f.mul_change = ma.bits | ms.bits;', 'f.mul_change = ma.bits;'),
+ # the multiply's operands not marked read
+ ('sim/core/pipeline.cpp', 'f.mul_read = ma.bits | m1.bits | m2.bits;', 'f.mul_read = ma.bits;'),
 ]
 import signal
 current = None

@@ -98,17 +98,29 @@ inline void store_r(uint32_t* w, uint64_t r) { store_parts(w, CS_ALU_R_LOW, CS_A
 inline void store_dm(uint32_t* w, uint64_t v) { store_parts(w, CS_ALU_DM_LOW, CS_ALU_DM_MID, CS_ALU_DM_EXT, v, 0xFF); }
 inline void store_a(uint32_t* w, uint64_t v) { store_parts(w, CS_ALU_A_LOW, CS_ALU_A_MID, CS_ALU_A_EXT, v, 0xFF); }
 
+// The marks of the operand and result rows, unless the caller gathers them
+// (G: sim_alu_execute_gathered).
+template <bool G>
+[[gnu::always_inline]] inline void note_read(core_ctx& c, int row) {
+  if (!G) core_note_read(c, row);
+}
+template <bool G>
+[[gnu::always_inline]] inline void note_changed(core_ctx& c, int row) {
+  if (!G) core_note_changed(c, row);
+}
+
 // The write-back of R to the destination of the descriptor.
+template <bool G = false>
 [[gnu::always_inline]] inline void write_acc(core_ctx& c, uint32_t dst, uint64_t r) {
   uint32_t* w = c.w;
   switch (dst) {
     case CS_CODE_A:
       store_parts(w, CS_A0, CS_A1, CS_A2, r, 0xFF);
-      core_note_changed(c, CS_A);
+      note_changed<G>(c, CS_A);
       break;
     case CS_CODE_B:
       store_parts(w, CS_B0, CS_B1, CS_B2, r, 0xFF);
-      core_note_changed(c, CS_B);
+      note_changed<G>(c, CS_B);
       break;
     case CS_A1:
       w[CS_A1] = uint32_t(r >> 24) & M24;
@@ -130,16 +142,18 @@ inline void set_sr(uint32_t* w, uint32_t clear, uint32_t flags) {
 
 // Finishes an operation with a full 56-bit result: R, the flags and the
 // write-back. clear: the sr bits the operation recomputes; extra: C and V.
+template <bool G = false>
 [[gnu::always_inline]] inline void finish_to(core_ctx& c, uint64_t r, uint32_t clear, uint32_t extra,
                                              uint32_t dst) {
   uint32_t* w = c.w;
   store_r(w, r);
   r &= M56;
   set_sr(w, clear, extra | result_flags(r, w[CS_ALU_SR]));
-  write_acc(c, dst, r);
+  write_acc<G>(c, dst, r);
 }
+template <bool G = false>
 inline void finish(core_ctx& c, uint64_t r, uint32_t clear, uint32_t extra, bool write) {
-  finish_to(c, r, clear, extra, write ? c.w[CS_ALU_DST] : CS_NONE_CODE);
+  finish_to<G>(c, r, clear, extra, write ? c.w[CS_ALU_DST] : CS_NONE_CODE);
 }
 
 // R = D' + A + carry-in. set_c: the operation computes C from the carry.
@@ -284,7 +298,7 @@ void h_tfr(core_ctx& c) {
 // The multiply family. Double-precision mode (sr bit 14, not on the
 // 81000/81011 core) corrects the products of the four steps of a 48 x 48
 // multiply so that the low halves count as unsigned.
-template <bool accumulate, bool rounding, bool immediate>
+template <bool accumulate, bool rounding, bool immediate, bool G = false>
 [[gnu::always_inline]] inline void multiply(core_ctx& c) {
   uint32_t* w = c.w;
   uint32_t sr = w[CS_ALU_SR];
@@ -320,7 +334,7 @@ template <bool accumulate, bool rounding, bool immediate>
     r = round56(r, sr) & M56;
     if (accumulate && !bit(dm, 55) && !bit(p, 55) && bit(r, 55)) v = true;
   }
-  finish(c, r, FLAGS_VZNUE, overflow(v), true);
+  finish<G>(c, r, FLAGS_VZNUE, overflow(v), true);
 }
 void h_mpy(core_ctx& c) { multiply<false, false, false>(c); }
 void h_mpyr(core_ctx& c) { multiply<false, true, false>(c); }
@@ -380,15 +394,17 @@ inline uint32_t immediate_power(uint32_t opcode) {
   return n >= 1 && n <= 23 ? 1u << (23 - n) : 0;
 }
 
-void load_acc(core_ctx& c, bool b, int lo, int mid, int ext) {
+template <bool G = false>
+[[gnu::always_inline]] inline void load_acc(core_ctx& c, bool b, int lo, int mid, int ext) {
   uint32_t* w = c.w;
-  core_note_read(c, b ? CS_B : CS_A);
+  note_read<G>(c, b ? CS_B : CS_A);
   int base = b ? CS_B0 : CS_A0;
   w[lo] = w[base] & M24;
   w[mid] = w[base + 1] & M24;
   w[ext] = w[base + 2] & 0xFF;
 }
 
+template <bool G = false>
 void load_source(core_ctx& c, uint32_t code) {
   uint32_t* w = c.w;
   uint32_t mid = 0, low = 0;
@@ -397,7 +413,7 @@ void load_source(core_ctx& c, uint32_t code) {
     case CS_X1:
     case CS_Y0:
     case CS_Y1:
-      core_note_read(c, int(code));
+      note_read<G>(c, int(code));
       mid = w[code] & M24;
       break;
     case CS_CODE_X:
@@ -423,16 +439,17 @@ void load_source(core_ctx& c, uint32_t code) {
   w[CS_ALU_S_EXT] = (mid & 0x800000) ? 0xFF : 0;
 }
 
+template <bool G = false>
 void fetch(core_ctx& c) {
   uint32_t* w = c.w;
   uint32_t dst = w[CS_ALU_DST];
-  if (dst == CS_CODE_A || dst == CS_A1) load_acc(c, false, CS_ALU_D_LOW, CS_ALU_D_MID, CS_ALU_D_EXT);
-  else if (dst == CS_CODE_B || dst == CS_B1) load_acc(c, true, CS_ALU_D_LOW, CS_ALU_D_MID, CS_ALU_D_EXT);
+  if (dst == CS_CODE_A || dst == CS_A1) load_acc<G>(c, false, CS_ALU_D_LOW, CS_ALU_D_MID, CS_ALU_D_EXT);
+  else if (dst == CS_CODE_B || dst == CS_B1) load_acc<G>(c, true, CS_ALU_D_LOW, CS_ALU_D_MID, CS_ALU_D_EXT);
   uint32_t src1 = w[CS_ALU_SRC1], src2 = w[CS_ALU_SRC2];
-  load_source(c, src1);
+  load_source<G>(c, src1);
   if (src2 < uint32_t(CS_REG_ROWS)) {
     // x0,x0 and y0,y0 read the register once.
-    if (src2 != src1) core_note_read(c, int(src2));
+    if (src2 != src1) note_read<G>(c, int(src2));
     w[CS_ALU_S2] = w[src2] & M24;
   }
 }
@@ -556,6 +573,24 @@ void sim_alu_execute(core_ctx& c) {
     w[CS_SR] = w[CS_ALU_SR];
     core_note_changed(c, CS_SR);
   }
+}
+
+void sim_alu_execute_gathered(core_ctx& c) {
+  uint32_t* w = c.w;
+  w[CS_ALU_SR] = w[CS_SR];
+  w[CS_ALU_SR_WB] = 1;
+  if (w[CS_ALU_PHASE] == 1) {
+    fetch<true>(c);
+    w[CS_ALU_PHASE] = 2;
+    return;
+  }
+  switch (w[CS_ALU_OP]) {
+    case SIM_ALU_MPY: multiply<false, false, false, true>(c); break;
+    case SIM_ALU_MPYR: multiply<false, true, false, true>(c); break;
+    case SIM_ALU_MAC: multiply<true, false, false, true>(c); break;
+    default: multiply<true, true, false, true>(c); break;
+  }
+  w[CS_SR] = w[CS_ALU_SR];
 }
 
 void sim_alu_norm(core_ctx& c) {

@@ -160,9 +160,18 @@ void reg_write(sim_device& d, uint32_t code, uint32_t v) {
 // An XY move between x0-y1 and memory, as its record keeps it: the address
 // registers with their mode bits, the rows and directions (to_reg: memory
 // into the register).
+// Its marks, from the device's table of what each mark reaches: the rows it
+// reads and changes, those whose input or output stream sends it the
+// general way. A multiply of two of x0-y1 into a or b beside it (mul_acc,
+// its composite row; NO_MUL: another operation or none) has its own.
 struct xy_form {
   uint8_t xreg, yreg, xmm, ymm, xrow, yrow, x_to_reg, y_to_reg;
+  uint8_t mul_acc;
+  uint64_t read, change, in, out;
+  uint64_t mul_read, mul_change, mul_in;
 };
+
+constexpr uint8_t NO_MUL = 0xFF;
 
 struct exec_ctx {
   sim_device& d;
@@ -516,41 +525,43 @@ __attribute__((noinline)) void xy_general(exec_ctx& x) { parallel<IC_XY, move_xy
 void ex_xy_plain(exec_ctx& x) {
   core_ctx& c = x.d.cc;
   core_lazy_marks* lazy = c.lazy;
-  if (!(sim_fast & SIM_FAST_XY) || !lazy || !c.agu_plain) return xy_general(x);
+  if (!(sim_fast & SIM_FAST_XY) || !lazy) return xy_general(x);
   const xy_form& f = *x.xy;
+  if ((f.in & c.lazy_in) | (f.out & c.lazy_out)) return xy_general(x);
   const core_mark_row* mk = c.marks;
-  const core_mark_row &mx = mk[f.xrow], &my = mk[f.yrow];
-  const uint64_t one = 1;
-  const uint64_t regs = (one << (CS_R0 + f.xreg)) | (one << (CS_R0 + f.yreg));
-  const uint64_t read = regs | (one << (CS_M0 + f.xreg)) | (one << (CS_M0 + f.yreg)) |
-                        (one << (CS_N0 + f.xreg)) | (one << (CS_N0 + f.yreg));
-  // the rows each side reads (to memory) or writes (to the register)
-  const uint64_t x_bits = mx.bits, y_bits = my.bits;
-  const uint64_t in = read | (f.x_to_reg ? 0 : mx.in_bits) | (f.y_to_reg ? 0 : my.in_bits);
-  const uint64_t out = regs | (f.x_to_reg ? x_bits : 0) | (f.y_to_reg ? y_bits : 0);
-  if ((in & c.lazy_in) | (out & c.lazy_out) | mx.slow | my.slow) return xy_general(x);
   uint32_t* w = x.w;
-  // the whole word: the field alone would read as inc or dec
-  bool alu = isa_field<IC_XY, 'o'>(x.op) && alu_fetch(x, x.op);
+  const bool gathered = f.mul_acc != NO_MUL && (sim_fast & SIM_FAST_ALU_MARKS) &&
+                        !((f.mul_in & c.lazy_in) | (f.mul_change & c.lazy_out));
+  bool alu = false;
+  if (gathered) {
+    memcpy(w + CS_ALU_OP, x.alu_desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
+    sim_alu_execute_gathered(c);
+  } else {
+    // the whole word: the field alone would read as inc or dec
+    alu = isa_field<IC_XY, 'o'>(x.op) && alu_fetch(x, x.op);
+  }
   uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
   uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
   uint32_t xv = 0, yv = 0;
   if (f.x_to_reg) xv = mem_read(x, SP_X, xa); else mem_write(x, SP_X, xa, w[f.xrow]);
   if (f.y_to_reg) yv = mem_read(x, SP_Y, ya); else mem_write(x, SP_Y, ya, w[f.yrow]);
-  if (alu) sim_alu_execute(c);
-  uint64_t change = 0;
-  if (f.xmm) change |= one << (CS_R0 + f.xreg);
-  if (f.ymm) change |= one << (CS_R0 + f.yreg);
-  if (f.x_to_reg) {
-    w[f.xrow] = xv & mx.mask & M24;
-    change |= x_bits;
+  if (gathered) {
+    sim_alu_execute_gathered(c);
+    // what the marks of the accumulator's parts and of sr do to the words
+    const int p0 = mk[f.mul_acc].first;
+    w[p0] &= mk[p0].mask;
+    w[p0 + 1] &= mk[p0 + 1].mask;
+    w[p0 + 2] &= mk[p0 + 2].mask;
+    w[CS_SR] &= mk[CS_SR].mask;
+    lazy->read |= f.mul_read;
+    lazy->change |= f.mul_change;
+  } else if (alu) {
+    sim_alu_execute(c);
   }
-  if (f.y_to_reg) {
-    w[f.yrow] = yv & my.mask & M24;
-    change |= y_bits;
-  }
-  lazy->read |= read | (f.x_to_reg ? 0 : x_bits) | (f.y_to_reg ? 0 : y_bits);
-  lazy->change |= change;
+  if (f.x_to_reg) w[f.xrow] = xv & mk[f.xrow].mask & M24;
+  if (f.y_to_reg) w[f.yrow] = yv & mk[f.yrow].mask & M24;
+  lazy->read |= f.read;
+  lazy->change |= f.change;
 }
 
 // ---- changes of flow -------------------------------------------------------------------
@@ -960,6 +971,55 @@ void core_records_free::operator()(core_records* r) const { delete r; }
 
 namespace {
 
+// An XY record of x0-y1 (register fields 0 and 1) takes ex_xy_plain, with
+// its marks worked out; the multiply's where its rows are plain ones.
+void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
+  const uint32_t e = isa_field<IC_XY, 'e'>(op), g = isa_field<IC_XY, 'f'>(op);
+  if (e >= 2 || g >= 2) return;
+  xy_form& f = r.xy;
+  const uint32_t xreg = isa_field<IC_XY, 'R'>(op);
+  f.xreg = uint8_t(xreg);
+  f.yreg = uint8_t(isa_field<IC_XY, 'r'>(op) | ((xreg >> 2) ^ 1) << 2);
+  f.xmm = uint8_t(isa_field<IC_XY, 'M'>(op));
+  f.ymm = uint8_t(isa_field<IC_XY, 'm'>(op));
+  f.xrow = uint8_t(code_row[xx_code[e]]);
+  f.yrow = uint8_t(code_row[yy_code[g]]);
+  f.x_to_reg = uint8_t(isa_field<IC_XY, 'W'>(op));
+  f.y_to_reg = uint8_t(isa_field<IC_XY, 'w'>(op));
+  const core_mark_row &mx = mk[f.xrow], &my = mk[f.yrow];
+  if (mx.slow || my.slow) return;
+  const uint64_t one = 1;
+  // The address unit reads r, m and n of both and may write r (the
+  // general path takes a stream on r as one an update reaches).
+  const uint64_t regs = (one << (CS_R0 + f.xreg)) | (one << (CS_R0 + f.yreg));
+  const uint64_t agu = regs | (one << (CS_M0 + f.xreg)) | (one << (CS_M0 + f.yreg)) |
+                       (one << (CS_N0 + f.xreg)) | (one << (CS_N0 + f.yreg));
+  f.read = agu | (f.x_to_reg ? 0 : mx.bits) | (f.y_to_reg ? 0 : my.bits);
+  f.in = agu | (f.x_to_reg ? 0 : mx.in_bits) | (f.y_to_reg ? 0 : my.in_bits);
+  f.out = regs | (f.x_to_reg ? mx.bits : 0) | (f.y_to_reg ? my.bits : 0);
+  f.change = (f.x_to_reg ? mx.bits : 0) | (f.y_to_reg ? my.bits : 0) |
+             (f.xmm ? one << (CS_R0 + f.xreg) : 0) | (f.ymm ? one << (CS_R0 + f.yreg) : 0);
+  // the multiplies (the descriptor in the order of the CS_ALU_* words)
+  const uint32_t* a = r.alu;
+  const uint32_t alu_op = a[0], s1 = a[CS_ALU_SRC1 - CS_ALU_OP], s2 = a[CS_ALU_SRC2 - CS_ALU_OP],
+                 dst = a[CS_ALU_DST - CS_ALU_OP];
+  const bool mul = alu_op == SIM_ALU_MPY || alu_op == SIM_ALU_MPYR || alu_op == SIM_ALU_MAC ||
+                   alu_op == SIM_ALU_MACR;
+  const auto xy_row = [](uint32_t v) { return v == CS_X0 || v == CS_X1 || v == CS_Y0 || v == CS_Y1; };
+  f.mul_acc = NO_MUL;
+  if (mul && xy_row(s1) && xy_row(s2) && (dst == CS_CODE_A || dst == CS_CODE_B)) {
+    const int acc = dst == CS_CODE_A ? CS_A : CS_B;
+    const core_mark_row &ma = mk[acc], &m1 = mk[s1], &m2 = mk[s2], &ms = mk[CS_SR];
+    if (!(ma.slow | m1.slow | m2.slow | ms.slow) && ma.parts == 3) {
+      f.mul_acc = uint8_t(acc);
+      f.mul_read = ma.bits | m1.bits | m2.bits;
+      f.mul_in = ma.in_bits | m1.in_bits | m2.in_bits;
+      f.mul_change = ma.bits | ms.bits;
+    }
+  }
+  r.fn = ex_xy_plain;
+}
+
 __attribute__((noinline)) const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op) {
   if (!d.records) {
     d.records.reset(new core_records);
@@ -971,22 +1031,7 @@ __attribute__((noinline)) const core_record& record_make(sim_device& d, uint32_t
   r.e = sim_dec_lookup(dec_memo, op, d.model);
   r.fn = r.e.cls < IC_COUNT ? ex_handlers[r.e.cls] : nullptr;
   sim_alu_decode_parallel(op, r.alu, d.cc.v1);
-  if (r.e.cls == IC_XY && !r.e.legal) {
-    // moves of x0-y1 (register fields 0 and 1): their own handler
-    const uint32_t e = isa_field<IC_XY, 'e'>(op), f = isa_field<IC_XY, 'f'>(op);
-    if (e < 2 && f < 2) {
-      const uint32_t xreg = isa_field<IC_XY, 'R'>(op);
-      r.xy.xreg = uint8_t(xreg);
-      r.xy.yreg = uint8_t(isa_field<IC_XY, 'r'>(op) | ((xreg >> 2) ^ 1) << 2);
-      r.xy.xmm = uint8_t(isa_field<IC_XY, 'M'>(op));
-      r.xy.ymm = uint8_t(isa_field<IC_XY, 'm'>(op));
-      r.xy.xrow = uint8_t(code_row[xx_code[e]]);
-      r.xy.yrow = uint8_t(code_row[yy_code[f]]);
-      r.xy.x_to_reg = uint8_t(isa_field<IC_XY, 'W'>(op));
-      r.xy.y_to_reg = uint8_t(isa_field<IC_XY, 'w'>(op));
-      r.fn = ex_xy_plain;
-    }
-  }
+  if (r.e.cls == IC_XY && !r.e.legal && d.cc.marks && d.cc.agu_plain) make_xy(r, op, d.cc.marks);
   return r;
 }
 

@@ -556,6 +556,9 @@ enum : uint32_t {
   // A record's XY move of x0-y1 in a batch that gathers the marks: the
   // instruction's marks or-ed in at once where no stream watches its rows.
   SIM_FAST_XY = 0x10,
+  // That move's multiply of x0-y1 into a or b: its marks gathered with the
+  // move's where no stream watches its rows.
+  SIM_FAST_ALU_MARKS = 0x20,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

@@ -246,25 +246,36 @@ const scenario scenarios[] = {
     // A loop over the page ends at $100 and $200: a REP at $ff whose word
     // is at $100, a two-word instruction at $1ff-$200; both words changed
     // between runs.
-    // XY moves both ways, every address mode of theirs, with the data ALU
+    // XY moves both ways, every address mode of theirs, with the multiplies
     // beside them: of x0-y1 (x1 and y1 read by the moves alone), and of a
     // and b, which the limiter reads onto the buses.
     {"xy moves", "81022",
-     {"asm p:$40 do #400,$45", "asm p:$42 mac x0,y0,a x:(r0)+,x0 y:(r4)+n4,y0",
-      "asm p:$43 macr -x0,y0,b x1,x:(r1)- y1,y:(r5)", "asm p:$44 mac x0,y0,a a,x:(r2)+ b,y:(r6)-",
-      "asm p:$45 debug", "change pc $40", "change m0 $ff", "change x1 $123456 y1 $fedcba",
-      "change r4 $10 n4 3 r1 $80 r5 $90 r2 $100 r6 $180",
+     {"asm p:$40 do #400,$47", "asm p:$42 mac x0,y0,a x:(r0)+,x0 y:(r4)+n4,y0",
+      "asm p:$43 macr -x0,y0,b x1,x:(r1)- y1,y:(r5)", "asm p:$44 mpy x0,y0,b x:(r3)+,x0 y:(r7)+,y0",
+      "asm p:$45 mpyr -x0,y0,a x:(r3)-,x0 y:(r7)-,y0", "asm p:$46 mac x0,y0,a a,x:(r2)+ b,y:(r6)-",
+      "asm p:$47 debug", "change pc $40", "change m0 $ff", "change x1 $123456 y1 $fedcba",
+      "change r4 $10 n4 3 r1 $80 r5 $90 r2 $100 r6 $180 r3 $40 r7 $1c0",
       "change x:$0..$1ff $345678 y:$0..$1ff $876543", "go"},
+     {}},
+    // A repeated multiply with its XY moves: nothing else reads x0 and y0 or
+    // changes sr.
+    {"xy repeat", "81022",
+     {"asm p:$40 rep #400", "asm p:$41 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$42 debug",
+      "change pc $40", "change x:$0..$1ff $345678 y:$0..$1ff $876543", "go"},
      {}},
     // XY moves with streams on the rows they read (y1 onto the bus, n4 by
     // the address unit), in a word that writes none with a stream, and on
     // those they write (x0 by the move, r5 by the address unit), in a word
-    // that reads none with a stream.
+    // that reads none with a stream; then multiplies beside moves without
+    // streams, one that reads a row with a stream (y1), one that writes one
+    // (b).
     {"xy register streams", "81022",
-     {"input y1 yin", "input n4 nin", "output x0 x0out", "output r5 r5out",
-      LOOP_400("mac x0,y0,a x:(r0)+,x1 y1,y:(r4)+n4", "macr x0,y0,b x:(r1)-,x0 y:(r5)-,y0"),
-      "change x1 $123456 r4 $10 r1 $80 r5 $90", "change x:$0..$1ff $345678 y:$0..$1ff $876543",
-      "go"},
+     {"input y1 yin", "input n4 nin", "output x0 x0out", "output r5 r5out", "output b bout",
+      "asm p:$40 do #400,$46", "asm p:$42 mac x0,y0,a x:(r0)+,x1 y1,y:(r4)+n4",
+      "asm p:$43 macr x0,y0,b x:(r1)-,x0 y:(r5)-,y0", "asm p:$44 mac x1,y1,a x:(r2)+,x1 y:(r6)+,y0",
+      "asm p:$45 mpy x1,y0,b x:(r3)+,x1 y:(r7)+,y0", "asm p:$46 nop", "asm p:$47 debug",
+      "change pc $40", "change x1 $123456 r4 $10 r1 $80 r5 $90 r2 $100 r6 $180 r3 $40 r7 $1c0",
+      "change x:$0..$1ff $345678 y:$0..$1ff $876543", "go"},
      {{"yin.io", counting.c_str()}, {"nin.io", counting.c_str()}}, false, 0, true},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
