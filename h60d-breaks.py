@@ -6,9 +6,9 @@ import subprocess, sys, os
 os.chdir('/work/wt/h60d')
 B = [
  # the XY path taken whatever streams its rows have: inputs not looked at
- ('sim/core/pipeline.cpp', 'if ((f.in & c.lazy_in) | (f.out & c.lazy_out)) return xy_general(x);', 'if (f.out & c.lazy_out) return xy_general(x);'),
+ ('sim/core/pipeline.cpp', '((f.in & c.lazy_in) | (f.out & c.lazy_out)))', '(f.out & c.lazy_out))'),
  # ... outputs not looked at
- ('sim/core/pipeline.cpp', 'if ((f.in & c.lazy_in) | (f.out & c.lazy_out)) return xy_general(x);', 'if (f.in & c.lazy_in) return xy_general(x);'),
+ ('sim/core/pipeline.cpp', '((f.in & c.lazy_in) | (f.out & c.lazy_out)))', '(f.in & c.lazy_in))'),
  # the update of the X side's address register not marked
  ('sim/core/pipeline.cpp', '(f.xmm ? one << (CS_R0 + f.xreg) : 0)', '0'),
  # the Y side's register read onto the bus not marked read

@@ -516,18 +516,15 @@ void parallel(exec_ctx& x) {
   apply(x.d, p);
 }
 
-// An XY move of x0-y1 from a record, in a batch that gathers the marks:
-// with no stream on a row it reads or writes, the moves and the address
-// unit take no mark of their own and the instruction's marks are or-ed in
-// once. Else (or with SIM_FAST_XY off) the general path.
 __attribute__((noinline)) void xy_general(exec_ctx& x) { parallel<IC_XY, move_xy<IC_XY>>(x); }
 
-void ex_xy_plain(exec_ctx& x) {
+// An XY move of x0-y1 from a record, in a batch that gathers the marks and
+// with no stream on a row it reads or writes: the moves and the address
+// unit take no mark of their own, and the record's marks are or-ed in once.
+__attribute__((noinline)) void xy_gathered(exec_ctx& x) {
   core_ctx& c = x.d.cc;
   core_lazy_marks* lazy = c.lazy;
-  if (!(sim_fast & SIM_FAST_XY) || !lazy) return xy_general(x);
   const xy_form& f = *x.xy;
-  if ((f.in & c.lazy_in) | (f.out & c.lazy_out)) return xy_general(x);
   const core_mark_row* mk = c.marks;
   uint32_t* w = x.w;
   const bool gathered = f.mul_acc != NO_MUL && (sim_fast & SIM_FAST_ALU_MARKS) &&
@@ -562,6 +559,17 @@ void ex_xy_plain(exec_ctx& x) {
   if (f.y_to_reg) w[f.yrow] = yv & mk[f.yrow].mask & M24;
   lazy->read |= f.read;
   lazy->change |= f.change;
+}
+
+// The handler of those records: the general path outside such a batch, or
+// with SIM_FAST_XY off. (Apart, so that the general path pays no more than
+// this test.)
+void ex_xy_plain(exec_ctx& x) {
+  const core_ctx& c = x.d.cc;
+  const xy_form& f = *x.xy;
+  if (!(sim_fast & SIM_FAST_XY) || !c.lazy || ((f.in & c.lazy_in) | (f.out & c.lazy_out)))
+    return xy_general(x);
+  xy_gathered(x);
 }
 
 // ---- changes of flow -------------------------------------------------------------------
