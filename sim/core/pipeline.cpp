@@ -1496,13 +1496,19 @@ void sim_history_note(sim_device& d, uint32_t pc, const uint32_t* words, int cou
   dbg_state* st = d.st;
   if (!st->history) return;
   if (st->history_size > 0 && d.history_outputs) sim_services.output_history(d, st->history_index);
-  st->history_index = (st->history_index + 1) % HIST_SIZE;
+  // (the index is 0 to HIST_SIZE - 1: unsigned, the remainder is a mask)
+  st->history_index = int((uint32_t(st->history_index) + 1) % HIST_SIZE);
   // A count of instructions since the pipeline restarted: it stops at the
   // largest value instead of wrapping negative on a long run.
   if (st->history_size < INT32_MAX) st->history_size++;
   uint32_t* e = st->history + st->history_index * HIST_ENTRY_WORDS;
   memset(e, 0, sizeof(uint32_t) * HIST_ENTRY_WORDS);
   e[0] = pc;
+  if (count <= 2) {  // an instruction's one or two words
+    if (count > 0) e[1] = words[0];
+    if (count > 1) e[2] = words[1];
+    return;
+  }
   for (int k = 0; k < count && k < HIST_ENTRY_WORDS - 1; k++) e[k + 1] = words[k];
 }
 
