@@ -231,11 +231,17 @@ uint32_t sim_clock_needs(sim_device& d) {
   return needs;
 }
 
-int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
+namespace {
+
+// The first clock of device n's next instruction: where the instruction may
+// run fused (see sim_clock_fused), it is begun and its clocks L are
+// answered, for fused_finish to make; else the clock is made in full and 0
+// is answered.
+inline int fused_begin(sim_device& d, int n, int budget, bool thousands) {
   if (__builtin_expect(cur_inst != d.inst || cur_state != d.st, 0)) make_current(d);
   if (!core_before_instruction(d) || ses_interrupt_request.load(std::memory_order_relaxed)) {
     sim_clock_engine(d, n);
-    return 1;
+    return 0;
   }
   phase0_inputs(d);
   int L = core_begin_fused(d);
@@ -244,7 +250,7 @@ int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
     sim_clock_phase1(d);
     sim_clock_phase2(d);
     sim_clock_phase3(d, n);
-    return 1;
+    return 0;
   }
   // What the begin may have moved: a model woken by an access, pins
   // written, a nap that ends within the instruction.
@@ -252,13 +258,35 @@ int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
       d.ticks + uint64_t(L) > d.wake_tick || (thousands && thousand_inside(d.inst->cyc, L))) {
     core_begin_rest(d);
     sim_clock_phase3(d, n);
-    return 1;
+    return 0;
   }
+  return L;
+}
+
+// The rest of a begun fused instruction of L clocks.
+inline void fused_finish(sim_device& d, int n, int L) {
+  if (__builtin_expect(cur_inst != d.inst || cur_state != d.st, 0)) make_current(d);
   fused_middle(d, L);
   // The last clock: the core completes the instruction, then phase 3 as
   // every clock makes it after its steps.
   core_complete_fused(d);
   phase3_tail(d, n);
+}
+
+// A begun fused instruction made clock by clock after all: the rest of its
+// first clock.
+inline void fused_abandon(sim_device& d, int n) {
+  if (cur_inst != d.inst || cur_state != d.st) make_current(d);
+  core_begin_rest(d);
+  sim_clock_phase3(d, n);
+}
+
+}  // namespace
+
+int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
+  int L = fused_begin(d, n, budget, thousands);
+  if (!L) return 1;
+  fused_finish(d, n, L);
   return L;
 }
 
@@ -272,6 +300,73 @@ int sim_run_fused(sim_device& d, int n, int budget, bool thousands) {
   do done += sim_clock_fused(d, n, budget - done, thousands);
   while (done < budget && epoch == sim_world_epoch && st->running && !(thousands && inst->cyc % 1000 == 0));
   return done;
+}
+
+bool sim_device_apart(const sim_device& d) {
+  const dbg_state* st = d.st;
+  return d.check_quiet && d.clock_needs == 0 && !st->input_streams && !st->input_streams_timed &&
+         !st->output_streams && !st->output_streams_timed && !d.periph_streams && !d.clock_inputs &&
+         !d.pin_outputs && !d.history_outputs && !d.stream_wakers;
+}
+
+int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budget, int current,
+                  bool thousands) {
+  // Each device's next action waits in the bucket of the pass that it ends
+  // in: a clock, or a begun fused instruction (held) that ends its last
+  // clock there. Actions run pass by pass, devices in number order within a
+  // pass, so whatever any of them shows (a stop, the C I/O service's files
+  // and lines) comes in the order of the clock-by-clock engine; what a
+  // device does in between is its own. An instruction that would end
+  // beyond the ring is made clock by clock.
+  constexpr int RING = 64;
+  uint32_t bucket[RING] = {};
+  int t[DEV_LIMIT], held[DEV_LIMIT];
+  for (int k = 0; k < count; k++) t[k] = held[k] = 0;
+  bucket[1] = count >= 32 ? ~0u : (1u << count) - 1;
+  int end = budget;
+  const uint64_t epoch = sim_world_epoch, generation = sim_device_generation;
+  for (int p = 1; p <= end; p++) {
+    uint32_t& due = bucket[p & (RING - 1)];
+    while (due) {
+      int k = __builtin_ctz(due);
+      uint32_t bit = 1u << k;
+      due &= ~bit;
+      sim_device& d = *engine[k];
+      if (held[k]) {
+        fused_finish(d, dev[k], held[k]);
+        held[k] = 0;
+      } else {
+        int L = fused_begin(d, dev[k], end - t[k], thousands && k == current);
+        if (L > 0 && L < RING) {
+          held[k] = L;
+          bucket[(t[k] + L) & (RING - 1)] |= bit;
+          continue;
+        }
+        if (L > 0) fused_abandon(d, dev[k]);
+      }
+      t[k] = p;
+      // A stop, a command or a status line ends the passes here: every
+      // device is brought to this pass, the held ones clock by clock (no
+      // instruction of theirs ends before it).
+      if (__builtin_expect(!d.st->running || epoch != sim_world_epoch ||
+                               generation != sim_device_generation ||
+                               (thousands && k == current && d.inst->cyc % 1000 == 0),
+                           0) &&
+          p < end) {
+        end = p;
+        for (int j = 0; j < count; j++) {
+          if (!held[j] || t[j] + held[j] <= p) continue;
+          bucket[(t[j] + held[j]) & (RING - 1)] &= ~(1u << j);
+          held[j] = 0;
+          if (sim_dev(dev[j]) != engine[j]) continue;
+          fused_abandon(*engine[j], dev[j]);
+          for (t[j]++; t[j] < p; t[j]++) sim_clock_engine(*engine[j], dev[j]);
+        }
+      }
+      if (t[k] < end) bucket[(t[k] + 1) & (RING - 1)] |= bit;
+    }
+  }
+  return end;
 }
 
 const sim_chip_hook_record* sim_chip_hooks = nullptr;

@@ -505,6 +505,19 @@ int sim_clock_fused(sim_device& d, int n, int budget, bool thousands);
 // until budget clocks are made, the device stops, a command ran or a
 // thousandth cycle is reached (thousands); the clocks made.
 int sim_run_fused(sim_device& d, int n, int budget, bool thousands);
+// Whether the device is apart from every other one for a batch: a quiet
+// batch (check_quiet) of fused instructions (clock_needs 0) with no stream of
+// any kind, through which it could reach another device or share a file
+// with one clock by clock.
+bool sim_device_apart(const sim_device& d);
+// The devices engine[0..count) (device numbers dev, ascending), each apart,
+// for up to budget passes of one clock each: every device runs its own
+// fused instructions, and whatever one of them shows comes in the order the
+// clock-by-clock engine gives it. The passes end early where a device stops,
+// a command ran, or (thousands) the device at index current reaches a
+// thousandth cycle; then every device stands at that pass. The passes made.
+int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budget, int current,
+                  bool thousands);
 // Device n alone, for a chip behind the emulated hardware: clocks it for up
 // to budget clocks or until it stops; the others wait, and its stop stops
 // nobody else. The clocks done.
@@ -538,6 +551,9 @@ enum : uint32_t {
   // The core's marks of its plain rows gathered as masks while a batch runs
   // (core_lazy_marks), set in the attribute words when someone looks.
   SIM_FAST_MARKS = 0x4,
+  // Several devices that cannot see each other each run their own fused
+  // instructions, in the order of their passes (sim_run_apart).
+  SIM_FAST_APART = 0x8,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

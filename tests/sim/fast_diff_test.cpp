@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -143,6 +144,79 @@ const std::string counting = [] {
   return s;
 }();
 
+// Lines kept for the scenarios' lists.
+std::vector<const char*> keep(const std::vector<std::string>& lines) {
+  static std::vector<std::unique_ptr<std::string>> store;
+  std::vector<const char*> out;
+  for (const std::string& l : lines) {
+    store.push_back(std::make_unique<std::string>(l));
+    out.push_back(store.back()->c_str());
+  }
+  return out;
+}
+
+// Devices dv0 to dv(count-1) of 81022, each given its program by lines(k);
+// every device left behind by the next selection runs on, and the last
+// lines are those of dv0, the current device of the run.
+std::vector<const char*> devices(int count, std::vector<std::string> (*lines)(int),
+                                 std::vector<std::string> last) {
+  std::vector<std::string> all;
+  for (int k = count - 1; k >= 0; k--) {
+    if (k) all.push_back("device dv" + std::to_string(k) + " 81022");
+    all.push_back("device dv" + std::to_string(k));
+    for (std::string& l : lines(k)) all.push_back(l);
+  }
+  for (std::string& l : last) all.push_back(l);
+  return keep(all);
+}
+
+std::string hex(int v) {
+  char text[16];
+  snprintf(text, sizeof text, "$%x", v);
+  return text;
+}
+
+// A loop whose pass count differs by device, with an instruction of two
+// words (two cycles) in it, to its debug instruction: dv17's ends first.
+std::vector<std::string> staggered(int k) {
+  int passes = k == 17 ? 0xd3 : 0x100 + (k * 37) % 64;
+  return {"asm p:$40 do #" + hex(passes) + ",$45", "asm p:$42 add x0,a x:(r0)+,x1",
+          "asm p:$43 move #$123456,y1", "asm p:$45 debug", "change m0 $ff",
+          "change x0 " + hex(k + 1), "change pc $40"};
+}
+
+// The 8-tap FIR kernel, a pass count of its own on each device: dv20's run
+// ends first.
+std::vector<std::string> fir(int k) {
+  int passes = k == 20 ? 0x58 : 0x60 + (k * 5) % 16;
+  return {"asm p:$40 do #" + hex(passes) + ",$49", "asm p:$42 move x:(r1)+,x0",
+          "asm p:$43 move x0,x:(r0)", "asm p:$44 clr a x:(r0)+,x0 y:(r4)+,y0", "asm p:$45 rep #7",
+          "asm p:$46 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$47 macr x0,y0,a (r0)-",
+          "asm p:$48 move a,y:(r5)+", "asm p:$49 debug",
+          "change r0 0 m0 7 r4 0 m4 7 r1 $80 m1 $1f r5 $80 m5 $1f",
+          "change y:0 $100000 y:1 $200000 y:2 $300000 y:3 $400000 y:4 $500000 y:5 $600000",
+          "change x:$80 " + hex(k * 0x1111 + 1) + " x:$81 $234567 x:$82 " + hex(k * 0x30303),
+          "change pc $40"};
+}
+
+// dv0 counts in x:$30; dv1 adds what its y:$5 shows, which is dv0's x:$30
+// as it stands in each clock.
+std::vector<std::string> linked(int k) {
+  if (k == 0)
+    return {LOOP_400("add x0,a", "move a1,x:$30"), "change x0 $10000"};
+  return {"input y:$5 dv0:x:$30", LOOP_400("move y:$5,x1", "add x1,b")};
+}
+
+// A breakpoint on dv1 stops every device; its command (look.cmd) gives dv2,
+// which runs quiet, streams on the rows its loop reads and writes, which
+// take their values from dv2's clock of the same pass on.
+std::vector<std::string> break_one(int k) {
+  std::vector<std::string> l = {LOOP_400("add x0,a x:(r0)+,x1", "move a1,x:$30"),
+                                "change x0 " + hex(0x100 * (k + 1))};
+  if (k == 1) l.push_back("break w x:$30 x look");
+  return l;
+}
+
 const scenario scenarios[] = {
     // The FIR to its debug instruction and by cycles, from an odd cycle on,
     // so that batches end inside instructions.
@@ -210,6 +284,19 @@ const scenario scenarios[] = {
      {"input x0 xin", "input n1 nin", "output x1 x1out", "output a aout", "output a1 a1out",
       "output r0 r0out", LOOP_400("add x0,a x:(r0)+,x1", "move x:(r1)+,y1"), "go"},
      {{"xin.io", counting.c_str()}, {"nin.io", counting.c_str()}}, false, 0, true},
+    // Several devices that cannot see each other: 32 whose runs end at
+    // different cycles, the one that stops first in the middle of them; the
+    // FIR on 32, over several status lines.
+    {"32 devices", "81022", devices(32, staggered, {"go"}), {}},
+    {"32 firs", "81022", devices(32, fir, {"go", "evaluate cyc"}), {}},
+    // Devices that see each other: dv1 reads dv0's memory clock by clock.
+    {"linked devices", "81022", devices(2, linked, {"go", "device dv1", "evaluate b"}), {}},
+    // A breakpoint on one device of three stops them all; its command meets
+    // a quiet device.
+    {"break one of three", "81022", devices(3, break_one, {"go", "go", "go"}),
+     {{"look.cmd", "device dv2\ninput x0 xin\noutput x1 x1out\noutput a aout\n"},
+      {"xin.io", counting.c_str()}},
+     false, 0, true},
     // A trace by cycles shows every clock.
     {"trace cycles", "81022", {LOOP_400("add x0,a", "mac x1,y0,b"), "trace 9 cy", "trace 4 cy"}, {}},
 };
