@@ -658,9 +658,11 @@ inline void sim_device_sync(sim_device& d) {
   if (d.count_stale) sim_count_sync(d);
   if (d.lazy_marks.read | d.lazy_marks.change) sim_marks_fold(d);
 }
-// The stop evaluation of a clock: inline where the batch is quiet and the
-// clock asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C).
-inline int sim_stop_check(sim_device& d) {
+// The stop evaluation of a clock where the batch is quiet and the clock
+// asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C, no C
+// I/O request): it comes to clearing the clock's flags, made here; false
+// when the full evaluation is due (sim_stop_check).
+inline bool sim_stop_quiet(sim_device& d) {
   device_inst* inst = d.inst;
   if (__builtin_expect(d.check_quiet, 1) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) &&
       !inst->abort && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
@@ -670,8 +672,13 @@ inline int sim_stop_check(sim_device& d) {
       d.st->input_eof = 0;
     }
     inst->flags &= ~SIM_ST_PC;
-    return 0;
+    return true;
   }
+  return false;
+}
+// The stop evaluation of a clock: inline where the batch is quiet.
+inline int sim_stop_check(sim_device& d) {
+  if (sim_stop_quiet(d)) return 0;
   sim_device_sync(d);
   return sim_break_check(d);
 }
