@@ -178,11 +178,14 @@ std::string hex(int v) {
 
 // A loop whose pass count differs by device, with an instruction of two
 // words (two cycles) in it, to its debug instruction: dv17's ends first.
+// Up to three no-operations first put the devices' instructions out of step
+// with each other, and dv0's cycle count out of step with the batches.
 std::vector<std::string> staggered(int k) {
   int passes = k == 17 ? 0xd3 : 0x100 + (k * 37) % 64;
-  return {"asm p:$40 do #" + hex(passes) + ",$45", "asm p:$42 add x0,a x:(r0)+,x1",
+  return {"asm p:$3d nop", "asm p:$3e nop", "asm p:$3f nop",
+          "asm p:$40 do #" + hex(passes) + ",$45", "asm p:$42 add x0,a x:(r0)+,x1",
           "asm p:$43 move #$123456,y1", "asm p:$45 debug", "change m0 $ff",
-          "change x0 " + hex(k + 1), "change pc $40"};
+          "change x0 " + hex(k + 1), "change pc " + hex(0x40 - k % 4), "change cyc " + hex(k + 7)};
 }
 
 // The 8-tap FIR kernel, a pass count of its own on each device: dv20's run
@@ -196,7 +199,8 @@ std::vector<std::string> fir(int k) {
           "change r0 0 m0 7 r4 0 m4 7 r1 $80 m1 $1f r5 $80 m5 $1f",
           "change y:0 $100000 y:1 $200000 y:2 $300000 y:3 $400000 y:4 $500000 y:5 $600000",
           "change x:$80 " + hex(k * 0x1111 + 1) + " x:$81 $234567 x:$82 " + hex(k * 0x30303),
-          "change pc $40"};
+          "asm p:$3e nop", "asm p:$3f nop", "change pc " + hex(0x40 - k % 3),
+          "change cyc " + hex(k * 3 + 5)};
 }
 
 // dv0 counts in x:$30; dv1 adds what its y:$5 shows, which is dv0's x:$30
@@ -207,9 +211,11 @@ std::vector<std::string> linked(int k) {
   return {"input y:$5 dv0:x:$30", LOOP_400("move y:$5,x1", "add x1,b")};
 }
 
-// A breakpoint on dv1 stops every device; its command (look.cmd) gives dv2,
-// which runs quiet, streams on the rows its loop reads and writes, which
-// take their values from dv2's clock of the same pass on.
+// A breakpoint on dv1 stops every device; its command (look.cmd) shows dv2,
+// which runs quiet, as it stands in that pass, and gives it a breakpoint on
+// the write its instruction ending in that pass makes, and streams on the
+// rows its loop reads and writes: each counts from dv2's clock of the same
+// pass on.
 std::vector<std::string> break_one(int k) {
   std::vector<std::string> l = {LOOP_400("add x0,a x:(r0)+,x1", "move a1,x:$30"),
                                 "change x0 " + hex(0x100 * (k + 1))};
@@ -294,7 +300,9 @@ const scenario scenarios[] = {
     // A breakpoint on one device of three stops them all; its command meets
     // a quiet device.
     {"break one of three", "81022", devices(3, break_one, {"go", "go", "go"}),
-     {{"look.cmd", "device dv2\ninput x0 xin\noutput x1 x1out\noutput a aout\n"},
+     {{"look.cmd",
+       "device dv2\nevaluate cyc\ndisplay x0 a r0\nbreak w x:$30\ninput x0 xin\noutput x1 x1out\n"
+       "output a aout\n"},
       {"xin.io", counting.c_str()}},
      false, 0, true},
     // A trace by cycles shows every clock.
