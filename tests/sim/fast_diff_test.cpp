@@ -219,7 +219,7 @@ std::vector<std::string> linked(int k) {
 std::vector<std::string> break_one(int k) {
   std::vector<std::string> l = {LOOP_400("add x0,a x:(r0)+,x1", "move a1,x:$30"),
                                 "change x0 " + hex(0x100 * (k + 1))};
-  if (k == 1) l.push_back("break w x:$30 x look");
+  if (k == 1) l.push_back("break a1==$600 x look");
   return l;
 }
 
