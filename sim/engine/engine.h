@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "base/config.h"
 #include "base/dbg_state.h"
@@ -146,6 +147,12 @@ struct sim_mem_page {
   uint8_t ring[SIM_MAP_RINGS];
 };
 
+// The core's instruction records of a device (sim/core/pipeline.cpp).
+struct core_records;
+struct core_records_free {
+  void operator()(core_records* r) const;
+};
+
 // Laid out for the clock: the first lines hold what every clock and every
 // fused instruction of the device reads or writes (with several devices
 // clocked in turn, each comes back to its lines after all the others), the
@@ -205,15 +212,18 @@ struct alignas(64) sim_device {
   uint32_t core_flags;
   uint64_t serial;              // unique per definition: tells a redefined device apart
   // ---- hot: lines 2 and 3 ----
-  sim_step_fn core_step;        // the core group's step
   uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
-  // The core's pieces work through this context.
-  core_ctx cc;
-  // The core's marks of the batch (cc.lazy points here while it runs).
-  core_lazy_marks lazy_marks;
   int pin_groups;
   int32_t debug_pass_pc = -1;
+  // The core's pieces work through this context.
+  core_ctx cc;
+  // The core's instruction records by program page (SIM_FAST_RECORDS),
+  // made when first reached.
+  std::unique_ptr<core_records, core_records_free> records;
+  // The core's marks of the batch (cc.lazy points here while it runs).
+  core_lazy_marks lazy_marks;
   // ---- the rest ----
+  sim_step_fn core_step;        // the core group's step
   sim_group* core_group;
   int step_count;               // peripheral steps, in group order
   int number;
@@ -559,9 +569,14 @@ enum : uint32_t {
   // The core's marks of its plain rows gathered as masks while a batch runs
   // (core_lazy_marks), set in the attribute words when someone looks.
   SIM_FAST_MARKS = 0x4,
+  // The core's instructions taken from records made per program word at its
+  // first execution (the decode, the class's handler, the data-ALU operand
+  // descriptor), each good while the word and the map it was made under
+  // stand (sim/core/pipeline.cpp).
+  SIM_FAST_RECORDS = 0x8,
   // Several devices that cannot see each other each run their own fused
   // instructions, in the order of their passes (sim_run_apart).
-  SIM_FAST_APART = 0x8,
+  SIM_FAST_APART = 0x10,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
