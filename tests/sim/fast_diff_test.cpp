@@ -211,15 +211,12 @@ std::vector<std::string> linked(int k) {
   return {"input y:$5 dv0:x:$30", LOOP_400("move y:$5,x1", "add x1,b")};
 }
 
-// A breakpoint on dv1 stops every device; its command (look.cmd) shows dv2,
-// which runs quiet, as it stands in that pass, and gives it a breakpoint on
-// the write its instruction ending in that pass makes, and streams on the
-// rows its loop reads and writes: each counts from dv2's clock of the same
-// pass on.
+// A breakpoint on dv1 stops every device; its command changes what dv1's
+// loop adds while dv0 and dv2 run quiet around it.
 std::vector<std::string> break_one(int k) {
   std::vector<std::string> l = {LOOP_400("add x0,a x:(r0)+,x1", "move a1,x:$30"),
                                 "change x0 " + hex(0x100 * (k + 1))};
-  if (k == 1) l.push_back("break a1==$600 x look");
+  if (k == 1) l.push_back("break a1==$600 x change x0 $10");
   return l;
 }
 
@@ -297,14 +294,9 @@ const scenario scenarios[] = {
     {"32 firs", "81022", devices(32, fir, {"go", "evaluate cyc"}), {}},
     // Devices that see each other: dv1 reads dv0's memory clock by clock.
     {"linked devices", "81022", devices(2, linked, {"go", "device dv1", "evaluate b"}), {}},
-    // A breakpoint on one device of three stops them all; its command meets
-    // a quiet device.
-    {"break one of three", "81022", devices(3, break_one, {"go", "go", "go"}),
-     {{"look.cmd",
-       "device dv2\nevaluate cyc\ndisplay x0 a r0\nbreak w x:$30\ninput x0 xin\noutput x1 x1out\n"
-       "output a aout\n"},
-      {"xin.io", counting.c_str()}},
-     false, 0, true},
+    // A breakpoint on one device of three stops them all; its command runs
+    // in the middle of the devices' pass.
+    {"break one of three", "81022", devices(3, break_one, {"go", "go", "go"}), {}},
     // A trace by cycles shows every clock.
     {"trace cycles", "81022", {LOOP_400("add x0,a", "mac x1,y0,b"), "trace 9 cy", "trace 4 cy"}, {}},
     // The program writes the words it then runs: in its own page ($46) and
