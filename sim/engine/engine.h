@@ -538,6 +538,10 @@ enum : uint32_t {
   // The core's marks of its plain rows gathered as masks while a batch runs
   // (core_lazy_marks), set in the attribute words when someone looks.
   SIM_FAST_MARKS = 0x4,
+  // The profiler counts an instruction it has seen at an address from what
+  // it worked out of its words then, and finds its data records through a
+  // small cache, instead of decoding the words again at every boundary.
+  SIM_FAST_PROF = 0x100,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
