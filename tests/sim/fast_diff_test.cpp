@@ -245,13 +245,16 @@ const scenario prof_scenarios[] = {
      {}},
     // The SSI's transmit interrupt runs its vector's words in place of the
     // loop's; a REP in a DO loop, a call and return, a bit jump taken and
-    // not taken, and an instruction the loop rewrites every pass (from a
-    // table of three words: two records at its address).
+    // not taken, instructions the loop rewrites every pass from tables of
+    // three words (two records at an address; the bit jump's target word),
+    // and X and Y writes at once to addresses $c0 apart.
     {"prof interrupts loops calls", "81022",
-     {SSI_SENDING, "asm p:$40 do #$60,$4b", "asm p:$42 rep #3", "asm p:$43 asl b", "asm p:$44 jsr $60",
+     {SSI_SENDING, "asm p:$40 do #$60,$4d", "asm p:$42 rep #3", "asm p:$43 asl b", "asm p:$44 jsr $60",
       "asm p:$45 jclr #0,r3,$48", "asm p:$47 nop", "asm p:$48 movem p:(r5)+,x1", "asm p:$49 movem x1,p:(r6)",
-      "asm p:$4a move (r3)+", "asm p:$4b debug", "asm p:$50 nop", "asm p:$51 asl a", "asm p:$52 nop",
-      "asm p:$60 move x:(r0)+,b", "asm p:$61 rts", "change r5 $50", "change m5 2", "change r6 $47", "change m0 $ff",
+      "asm p:$4a movem p:(r7)+,y1", "asm p:$4b movem y1,p:(r1)", "asm p:$4c move (r3)+", "asm p:$4d debug",
+      "asm p:$50 nop", "asm p:$51 asl a", "asm p:$52 nop", "change p:$54 $48 p:$55 $47 p:$56 $48",
+      "asm p:$60 move x0,x:(r0)+ y0,y:(r4)+", "asm p:$61 rts", "change r5 $50", "change m5 2", "change r6 $47",
+      "change r7 $54", "change m7 2", "change r1 $46", "change m0 $ff", "change r4 $c0", "change m4 $ff",
       "change pc $30", "log p prof -o", "go", "log off p"},
      {}},
     // Wait states of an external access, and a clock of bus contention
