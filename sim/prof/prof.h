@@ -375,7 +375,7 @@ struct prof_frame {
 constexpr int PROF_FRAMES = 22;
 constexpr int PROF_STACK_SIZE = 20;  // reported size; pushes accepted up to this depth
 
-constexpr int PROF_INSTR_CACHE = 1024;
+constexpr int PROF_INSTR_CACHE = 8192;
 
 // What counting an instruction needs of its decoding, worked out once per
 // address and opcode words (the boundary's fast path): the words it was
@@ -385,8 +385,8 @@ struct prof_fast_add {
   uint16_t index;
   uint16_t delta;
 };
-constexpr int PROF_FAST_KINDS = 16;
-constexpr int PROF_FAST_MOVES = 8;
+constexpr int PROF_FAST_KINDS = 12;  // two counters for each of six operands at most
+constexpr int PROF_FAST_MOVES = 4;
 struct prof_fast_instr {
   uint32_t address, word, second_word, model;
   uint32_t opcode, second, flags;
@@ -398,7 +398,8 @@ struct prof_fast_instr {
   prof_fast_add kinds[PROF_FAST_KINDS];
   prof_fast_add moves[PROF_FAST_MOVES];
 };
-constexpr int PROF_FAST_INSTRS = 1024;
+// Every address of a program of several thousand words has its own entry.
+constexpr int PROF_FAST_INSTRS = 8192;
 constexpr int PROF_FAST_MEMREFS = 256;
 struct prof_fast {
   prof_fast_instr instrs[PROF_FAST_INSTRS];
