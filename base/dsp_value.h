@@ -6,6 +6,9 @@
 
 namespace DSP_NS {
 
+// The DSP's 24-bit data word.
+constexpr uint32_t WORD24_MASK = 0xffffff;
+
 struct dsp_value {
   double fval;        // the value when the floating flag is set
   uint32_t lo;        // least significant target word (or the whole 32-bit value)

@@ -25,21 +25,20 @@ void cdb_float_to_halves(float f, uint32_t* low, uint32_t* high) {
 
 namespace {
 
-constexpr uint32_t M24 = 0xffffff;
 
 // Negation of the two-word floating format (words 0 exponent, 1 mantissa).
 void dspfloat_negate(uint32_t* exponent, uint32_t* mantissa) {
-  uint32_t m = *mantissa & M24;
+  uint32_t m = *mantissa & WORD24_MASK;
   if (m == 0) return;
   if (m == 0x800000) {
     *mantissa = 0x400000;
-    *exponent = (*exponent + 1) & M24;
+    *exponent = (*exponent + 1) & WORD24_MASK;
     return;
   }
-  m = (~m + 1) & M24;
+  m = (~m + 1) & WORD24_MASK;
   if ((m & 0xC00000) == 0xC00000) {
-    m = (m << 1) & M24;
-    *exponent = (*exponent - 1) & M24;
+    m = (m << 1) & WORD24_MASK;
+    *exponent = (*exponent - 1) & WORD24_MASK;
   }
   *mantissa = m;
 }
@@ -54,7 +53,7 @@ int64_t sign_extend(uint64_t v, int bits) {
 }  // namespace
 
 double cdb_dspfloat_to_double(const cdb_value* v) {
-  uint32_t e = v->words[0] & M24, m = v->words[1] & M24;
+  uint32_t e = v->words[0] & WORD24_MASK, m = v->words[1] & WORD24_MASK;
   if (e == 0 && m == 0) return 0.0;
   bool negative = m & 0x800000;
   if (negative) dspfloat_negate(&e, &m);
@@ -73,7 +72,7 @@ void cdb_double_to_dspfloat(double d, cdb_value* v) {
   uint64_t fraction = u & ((uint64_t{1} << 52) - 1);
   uint32_t m = 0x400000 | uint32_t(fraction >> 30);
   if (((fraction >> 29) & 1) && ((m + 1) & 0x800000) == 0) m++;
-  uint32_t e = (biased + 7169) & M24;
+  uint32_t e = (biased + 7169) & WORD24_MASK;
   if (d < 0) dspfloat_negate(&e, &m);
   v->words[0] = e;
   v->words[1] = m;
@@ -166,7 +165,7 @@ int64_t clamp_to(double x, int64_t lo, int64_t hi) {
 // The two-word floating format of 709 and 712 to a signed or unsigned
 // integer of `width` bits (24 or 48), saturating.
 uint64_t dspfloat_to_integer(const cdb_value* v, int width, bool is_signed) {
-  uint32_t e = v->words[0] & M24, m = v->words[1] & M24;
+  uint32_t e = v->words[0] & WORD24_MASK, m = v->words[1] & WORD24_MASK;
   bool negative = m & 0x800000;
   if (negative) dspfloat_negate(&e, &m);
   uint64_t top = uint64_t{1} << (width - 1), all = (top << 1) - 1;
@@ -212,8 +211,8 @@ void integer_to_dspfloat(int64_t value, bool is_signed, cdb_value* r) {
     if (first) mag |= kept;
     e--;
   }
-  r->words[0] = e & M24;
-  r->words[1] = uint32_t(mag) & M24;
+  r->words[0] = e & WORD24_MASK;
+  r->words[1] = uint32_t(mag) & WORD24_MASK;
   if (negative) dspfloat_negate(&r->words[0], &r->words[1]);
 }
 
@@ -312,8 +311,8 @@ int cdb_convert(const cdb_value* from, cdb_value* to, uint32_t type) {
     if (cdb_is_floating(ft)) {
       if (cdb_fam_dspfloat()) {
         uint64_t x = dspfloat_to_integer(from, is_long ? 48 : 24, is_signed);
-        to->words[0] = uint32_t(x) & M24;
-        to->words[1] = is_long ? uint32_t(x >> 24) & M24 : 0;
+        to->words[0] = uint32_t(x) & WORD24_MASK;
+        to->words[1] = is_long ? uint32_t(x >> 24) & WORD24_MASK : 0;
         return 1;
       }
       // Two words of a 715 int, one elsewhere; a long is 32 bits.
@@ -555,8 +554,8 @@ dspfloat dspfloat_sum(dspfloat a, dspfloat b) {
   // Each mantissa over two words (the upper one its sign); a negative one
   // first loses a place so that two of them cannot overflow.
   auto widen = [](dspfloat f, int64_t* v) {
-    int64_t x = sign_extend(f.m & M24, 24);
-    int32_t e = int32_t(f.e & M24);
+    int64_t x = sign_extend(f.m & WORD24_MASK, 24);
+    int32_t e = int32_t(f.e & WORD24_MASK);
     if (x < 0) {
       x >>= 1;
       e++;
@@ -577,7 +576,7 @@ dspfloat dspfloat_sum(dspfloat a, dspfloat b) {
     e = e2;
   }
   int64_t sum = v1 + v2;
-  uint32_t low = uint32_t(sum) & M24, high = uint32_t(sum >> 24) & M24;
+  uint32_t low = uint32_t(sum) & WORD24_MASK, high = uint32_t(sum >> 24) & WORD24_MASK;
   if (low == 0) return {0, 0};
   uint32_t kept = 0;
   if (high == 0 && (low & 0x800000)) {
@@ -586,10 +585,10 @@ dspfloat dspfloat_sum(dspfloat a, dspfloat b) {
     e++;
   }
   for (bool first = true; ((low >> 23) & 1) == ((low >> 22) & 1); first = false) {
-    low = ((low << 1) | (first ? kept : 0)) & M24;
+    low = ((low << 1) | (first ? kept : 0)) & WORD24_MASK;
     e--;
   }
-  return {uint32_t(e) & M24, low};
+  return {uint32_t(e) & WORD24_MASK, low};
 }
 
 dspfloat dspfloat_product(dspfloat a, dspfloat b) {
@@ -599,14 +598,14 @@ dspfloat dspfloat_product(dspfloat a, dspfloat b) {
       dspfloat_negate(&f->e, &f->m);
       negative = !negative;
     }
-  uint64_t p = uint64_t((a.m << 1) & M24) * uint64_t((b.m << 1) & M24);
+  uint64_t p = uint64_t((a.m << 1) & WORD24_MASK) * uint64_t((b.m << 1) & WORD24_MASK);
   if (p == 0) return {0, 0};
-  int32_t e = int32_t(a.e & M24) + int32_t(b.e & M24) - 8191;
+  int32_t e = int32_t(a.e & WORD24_MASK) + int32_t(b.e & WORD24_MASK) - 8191;
   while (!(p & (uint64_t{1} << 47))) {
     p <<= 1;
     e--;
   }
-  uint32_t high = uint32_t(p >> 24) & M24;
+  uint32_t high = uint32_t(p >> 24) & WORD24_MASK;
   if (high & 1) {
     high++;
     if (high & 0x1000000) {
@@ -614,7 +613,7 @@ dspfloat dspfloat_product(dspfloat a, dspfloat b) {
       e++;
     }
   }
-  dspfloat r{uint32_t(e) & M24, high >> 1};
+  dspfloat r{uint32_t(e) & WORD24_MASK, high >> 1};
   if (negative) dspfloat_negate(&r.e, &r.m);
   return r;
 }
@@ -676,8 +675,8 @@ bool dspfloat_less(dspfloat a, dspfloat b) {
     dspfloat_negate(&b.e, &b.m);
     std::swap(a, b);
   }
-  uint32_t ea = a.e & M24, eb = b.e & M24;
-  return ea < eb || (ea == eb && (a.m & M24) < (b.m & M24));
+  uint32_t ea = a.e & WORD24_MASK, eb = b.e & WORD24_MASK;
+  return ea < eb || (ea == eb && (a.m & WORD24_MASK) < (b.m & WORD24_MASK));
 }
 
 }  // namespace
@@ -706,7 +705,8 @@ int cdb_compare_values(int32_t token, const cdb_value* a, const cdb_value* b) {
   } else if (cdb_is_floating(t) && cdb_fam_dspfloat()) {
     dspfloat x{a->words[0], a->words[1]}, y{b->words[0], b->words[1]};
     less = dspfloat_less(x, y), greater = dspfloat_less(y, x);
-    equal = (x.e & M24) == (y.e & M24) && (x.m & M24) == (y.m & M24);
+    equal = (x.e & WORD24_MASK) == (y.e & WORD24_MASK) &&
+            (x.m & WORD24_MASK) == (y.m & WORD24_MASK);
   } else if (cdb_is_floating(t)) {
     bool wide = cdb_fam_is(710) && t == T_DOUBLE;
     double x = wide ? round_710(a->dval) : double(a->fval), y = wide ? round_710(b->dval) : double(b->fval);

@@ -401,7 +401,7 @@ int cdb_call_run() {
   // device runs on as it is; a command starts it with one instruction.
   bool started_here = !st->running;
   st->running = 1;
-  if (DSP_SIM || !started_here) return 1;
+  if (!run_options.command_starts || !started_here) return 1;
   if (!tgt_step(cur_device, 1)) {
     fe_report_error("Error nexting");
     st->running = 0;

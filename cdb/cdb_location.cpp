@@ -371,7 +371,7 @@ int fetch_hw_register(cdb_value* v) {
   }
   if (cdb_fam_is(712) && (v->tag & RF_WIDE24)) {
     u[1] = u[0] >> 24;
-    u[0] &= 0xffffff;
+    u[0] &= WORD24_MASK;
   }
   uint32_t t = v->type;
   if (cdb_is_ptr(t)) {
@@ -563,6 +563,13 @@ int cdb_store_value(cdb_value* v) {
 
 // ------------------------------------------------ hardware registers
 
+// Row format bits read here: a value that is not fetched (no lvalue), and
+// the width classes of a register wider than one word (a bit of WIDE, none
+// of ONE_WORD) on the 24-bit and on the 16-bit families.
+constexpr uint32_t VF_NOT_FETCHED = 0x100;
+constexpr uint32_t W24_ONE_WORD = 0xfc000000u, W24_WIDE = 0x3b00000u;
+constexpr uint32_t W16_ONE_WORD = 0xf0000000u, W16_WIDE = 0xf200000u;
+
 cdb_node* cdb_register_operand(const char* name) {
   int g, r;
   if (!cur_type || !dev_reg_find(cur_device, name, &g, &r)) {
@@ -586,9 +593,9 @@ cdb_node* cdb_register_operand(const char* name) {
     const char* dot = strchr(name, '.');
     type = dot && strcasecmp(dot, ".s") == 0 ? T_FLOAT : T_DOUBLE;
   } else if (cdb_fam_dspfloat()) {
-    type = !(f & 0xfc000000u) && (f & 0x3b00000u) ? T_ULONG : T_UINT;
+    type = !(f & W24_ONE_WORD) && (f & W24_WIDE) ? T_ULONG : T_UINT;
   } else if (cdb_fam_16()) {
-    type = !(f & 0xf0000000u) && (f & 0xf200000u) ? T_ULONG : T_UINT;
+    type = !(f & W16_ONE_WORD) && (f & W16_WIDE) ? T_ULONG : T_UINT;
   } else if (cdb_fam_is(710)) {
     type = T_UINT;
   } else {
@@ -604,8 +611,8 @@ cdb_node* cdb_register_operand(const char* name) {
   v->location = L_HWREG;
   v->space = uint32_t(g);
   v->address = uint32_t(r);
-  v->lvalue = (f & 0x100) ? 0 : 1;
-  v->tag = f & 0xFFFC0007u;
+  v->lvalue = (f & VF_NOT_FETCHED) ? 0 : 1;
+  v->tag = f & (DV_FORMAT_MASK | DV_WORDS);
   v->type = type;
   for (uint32_t& d : v->dims) d = 1;
   return n;

@@ -211,7 +211,7 @@ int cio_service() {
   if (!st || !cur_inst || !cur_type || !st->cio_enabled || cio_bytes_per_word() == 0) return 0;
   uint32_t pc = cur_inst->pc;
   // The stop of a planted debug word leaves the program counter past it.
-  if (!DSP_SIM && st->cio_stops_planted) pc -= 1;
+  if (cfg_rules.planted_stop_passes_word && st->cio_stops_planted) pc -= 1;
   // Taken once: the register reads below make the device current anew.
   int family = int(cur_type->family);
   bool console = family == 713;

@@ -436,7 +436,7 @@ int coff_section_at(uint32_t address, int space) {
     if (address - s.address >= s.size || coff_concrete_space(s.space, address) != c) continue;
     int64_t d = section_differences(ci, k);
     if (d < 0) {
-      if (DSP_SIM) continue;
+      if (cfg_rules.overlay_skips_uncompared) continue;
       return -1;
     }
     if (!best || d < best_diff) {

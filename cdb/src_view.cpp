@@ -77,7 +77,9 @@ const char* tail(const char* name, size_t n) {
 
 // The mark of the program counter's row; a running device shows where it
 // was started.
-const char* pc_mark() { return !DSP_SIM && cur_state->running ? " >" : "=>"; }
+const char* pc_mark() {
+  return cfg_rules.running_registers_stale && cur_state->running ? " >" : "=>";
+}
 
 // Two space codes name the same memory at an address.
 bool same_space(int a, int b, uint32_t address) {
@@ -122,7 +124,7 @@ void pc_part(uint32_t pc, int space, char* out, size_t size) {
 
 void format_status_line() {
   char text[VIEW_COLS + 1];
-  src_status_text(cur_state->view_mode == 1, view_file(), cur_state->view_first_line, text, sizeof text);
+  src_status_text(cur_state->view_mode == VIEW_ASM, view_file(), cur_state->view_first_line, text, sizeof text);
   set_row(0, text);
   // Kept out of the command log: a status line is no command to replay.
   if (cur_state->log_status_line && cur_state->session_log) fe_print_raw(text, 1);
@@ -208,17 +210,18 @@ void format_asm_view(uint32_t pc, int pc_space) {
   }
   uint32_t format = b >= 0 ? cur_type->blocks[b].format : VF_W24;
   const char* digits = (format & VF_W32) ? "8" : (format & VF_W24) ? "6" : "4";
-  // The hardware reads the words of the whole screen in one transfer.
+  // With bulk transfers the words of the whole screen come in one.
   const int span = rows * ASM_WORDS_PER_ROW;
   uint32_t words[VIEW_ROWS * ASM_WORDS_PER_ROW];
-  if (!DSP_SIM && !tgt_read(cur_inst->number, space, st->view_address, span, words)) {
+  if (cfg_rules.bulk_transfers &&
+      !tgt_read(cur_inst->number, space, st->view_address, span, words)) {
     fe_report_error("Error reading memory");
     return;
   }
   uint32_t a = st->view_address;
   for (int r = 1; r < rows; r++) {
     uint32_t w[ASM_ROW_WORDS] = {};
-    if (DSP_SIM) {
+    if (!cfg_rules.bulk_transfers) {
       // A word that cannot be read disassembles as 0.
       cur_type->ops->read(space, a, ASM_ROW_WORDS, w);
     } else {
@@ -254,7 +257,7 @@ void refresh_asm_view(int offset, uint32_t a, int space, uint32_t pc, int pc_spa
 void refresh(int offset, uint32_t a, int space, bool show) {
   uint32_t pc = cdb_current_pc();
   int pc_space = SP_P;
-  if (cur_state->view_mode == 1)
+  if (cur_state->view_mode == VIEW_ASM)
     refresh_asm_view(offset, a, space, pc, pc_space);
   else
     refresh_source_view(offset, a, space);
@@ -269,7 +272,7 @@ void src_refresh_view(int offset) {
   if (!cur_inst || !cur_state || !cur_type) return;
   uint32_t pc = cdb_current_pc();
   int mode = cur_state->view_mode;
-  refresh(offset, pc, SP_P, mode == 1 || mode == 2);
+  refresh(offset, pc, SP_P, mode == VIEW_ASM || mode == VIEW_SOURCE);
 }
 
 void src_show_at(uint32_t address, int space) {
@@ -355,7 +358,7 @@ int src_asm_registers(src_asm_regs* r) {
 
 int src_asm_instruction(const src_asm_regs& r, uint32_t format, const uint32_t* words, char* text,
                         size_t text_size, char* note, size_t note_size) {
-  uint32_t wmask = (format & VF_W32) ? 0xffffffffu : (format & VF_W24) ? 0xffffffu : 0xffffu;
+  uint32_t wmask = (format & VF_W32) ? 0xffffffffu : (format & VF_W24) ? WORD24_MASK : 0xffffu;
   uint32_t w[SRC_ASM_WORDS];
   for (int i = 0; i < SRC_ASM_WORDS; i++) w[i] = words[i] & wmask;
   dis_snapshot snap = r.snap;

@@ -215,7 +215,7 @@ int address_here(int i, int dev) {
   v->lo = static_cast<uint32_t>(a);
   v->addr = static_cast<uint32_t>(a);
   v->space = static_cast<uint32_t>(b.space);
-  v->flags = (b.format & 0x3) | DV_INT | DV_MEMREF;
+  v->flags = (b.format & (DV_W1 | DV_W2)) | DV_INT | DV_MEMREF;
   v->blk = to16(block);
   v->dev = to16(dev);
   store(i, v, 'p');
@@ -660,7 +660,7 @@ int cmd_arg_peripheral(int i) {
 
 int cmd_arg_data_group(int i) {
   if (!cmd_arg_peripheral(i)) return 0;
-  if (!(expr_env->group_flags(cmd_ps.val[i].blk) & 4)) return refuse_at(i, TXT_INVALID);
+  if (!(expr_env->group_flags(cmd_ps.val[i].blk) & GRPF_STREAMS)) return refuse_at(i, TXT_INVALID);
   return 1;
 }
 
@@ -729,14 +729,17 @@ int cmd_arg_pin_range(int i) {
   return 1;
 }
 
+// Row display flags of the registers that a data file may feed or record.
+constexpr uint32_t ROW_INPUT_TARGET = 0x800, ROW_OUTPUT_TARGET = 0x1000;
+
 int cmd_arg_input_target(int i) {
   return cmd_arg_address_block(i) || cmd_arg_data_group(i) || cmd_arg_port(i) || cmd_arg_pin_range(i) ||
-         cmd_arg_register_flag(i, 2048);
+         cmd_arg_register_flag(i, ROW_INPUT_TARGET);
 }
 
 int cmd_arg_output_target(int i) {
   return cmd_arg_address_block(i) || cmd_arg_data_group(i) || cmd_arg_port(i) || cmd_arg_pin_range(i) ||
-         cmd_arg_register_flag(i, 4096);
+         cmd_arg_register_flag(i, ROW_OUTPUT_TARGET);
 }
 
 int cmd_arg_reg_or_block(int i) { return cmd_arg_register_range(i) || cmd_arg_address_block(i); }
@@ -768,7 +771,8 @@ int cmd_arg_compare(int i) {
     restore(c);
     if (code >= 0 && is_reg) {
       uint32_t fmt = expr_env->reg_format(g, r);
-      bool comparable = (fmt & 7) == 1 && (!(fmt & MODE_CLASS32) || (mode() & MODE_CLASS32));
+      bool comparable =
+          (fmt & VF_WORDS_MASK) == 1 && (!(fmt & VF_CLASS32) || (mode() & MODE_CLASS32));
       const char* rhs = t + op_pos + len;
       int g2, r2;
       if (comparable && !reg_at(start + op_pos + len, &g2, &r2) && is_number_in_radix(rhs)) {

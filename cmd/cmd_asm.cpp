@@ -89,12 +89,12 @@ void asm_write(char*) {
   uint32_t address, mask;
   target_of(o, &space, &address, &mask);
   write_result(space, &address, mask, o.bytewide, false);
-  if (cur_state->view_mode == 1) src_refresh_view(0);
+  if (cur_state->view_mode == VIEW_ASM) src_refresh_view(0);
 }
 
 void asm_interactive(char*) {
   asm_operands o = operands();
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   int space;
   uint32_t a, mask;
   target_of(o, &space, &a, &mask);

@@ -300,7 +300,7 @@ void cmd_break_off(char*) {
 }
 
 void cmd_break_list(char*) {
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   int32_t n = line_number();
   char text[1024];
   for (const break_rec* b = cur_state->break_head; b; b = b->next) {

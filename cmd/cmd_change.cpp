@@ -62,7 +62,7 @@ uint32_t block_mask(int b) {
 void after_change(uint32_t pc_before) {
   bool pc_changed = cur_inst->pc != pc_before;
   if (pc_changed) cdb_frames_free();
-  if (cur_state->view_mode == 1 || cur_state->view_mode == 2) src_refresh_view(pc_changed ? 0x7fff : 0);
+  if (cur_state->view_mode == VIEW_ASM || cur_state->view_mode == VIEW_SOURCE) src_refresh_view(pc_changed ? 0x7fff : 0);
 }
 
 bool write_registers(int i, const dsp_value& v) {

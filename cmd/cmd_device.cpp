@@ -1,7 +1,7 @@
 // DEVICE: lists, selects, defines, switches on and off and deletes devices,
 // places a device on a converter's chain and declares the instruction-register
-// length of foreign chain members. The simulator takes only the single-device
-// forms and never touches a link.
+// length of foreign chain members. Without the chain forms only the
+// single-device forms are taken, and no device is brought up on a link.
 #include <cstdio>
 #include <cstring>
 
@@ -15,19 +15,6 @@
 #include "core/dev_life.h"
 
 namespace DSP_NS {
-
-// What the two configurations do differently.
-struct devcmd_config {
-  int lists;               // device lists, converter, chain, position and IR forms
-  void (*select)(int n);   // "device dvN"
-  void (*bring_up)(int n); // after on or a model defined a device; null: no link
-};
-
-static void devcmd_select_sim(int n);
-
-static const devcmd_config devcmd_hw = {1, dev_select, dev_bring_up};
-static const devcmd_config devcmd_sim = {0, devcmd_select_sim, nullptr};
-static const devcmd_config& devcmd = DSP_SIM ? devcmd_sim : devcmd_hw;
 
 static bool present(int i) { return i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; }
 static bool starts(int i, const char* prefix) {
@@ -121,8 +108,6 @@ void cmd_device_list(char*) {
     list_short();
 }
 
-void cmd_device_select(char*) { devcmd.select(cmd_ps.dev_list[0]); }
-
 // A plain go: count 1, no stop breakpoint, run mode go; the device runs.
 static void plain_go_request(dbg_state* st) {
   st->run_count = 1;
@@ -131,9 +116,9 @@ static void plain_go_request(dbg_state* st) {
   st->running = 1;
 }
 
-// In the simulator every device runs together: the device left behind keeps
-// running, the selected one waits in debug mode.
-static void devcmd_select_sim(int n) {
+// Where devices run together, the device left behind keeps running and the
+// selected one waits in debug mode.
+static void select_running_together(int n) {
   int prev = cur_device;
   {
     dev_scope keep;
@@ -142,6 +127,14 @@ static void devcmd_select_sim(int n) {
   if (dev_defined(prev)) plain_go_request(dbg_state_table[prev]);
   dbg_state_table[n]->running = 0;
   dev_select(n);
+}
+
+void cmd_device_select(char*) {
+  int n = cmd_ps.dev_list[0];
+  if (cfg_rules.devices_run_together)
+    select_running_together(n);
+  else
+    dev_select(n);
 }
 
 void cmd_device_off(char*) {
@@ -157,8 +150,8 @@ void cmd_device_on(char*) {
     int n = l.dev[k];
     if (dev_defined(n)) {
       device_inst_table[n]->flags &= ~DEV_SWITCHED_OFF;
-    } else if (dev_define(n, device_type_table[0]->name) && devcmd.bring_up) {
-      devcmd.bring_up(n);
+    } else if (dev_define(n, device_type_table[0]->name) && cfg_rules.brings_up_devices) {
+      dev_bring_up(n);
     }
   }
   dev_select(keep);
@@ -214,13 +207,13 @@ void cmd_device_chain(char*) {
   for (int k = 0; k < l.count; k++) {
     int n = l.dev[k];
     if (!dev_define(n, device_type_table[slot]->name)) continue;
-    if (!devcmd.bring_up) continue;
+    if (!cfg_rules.brings_up_devices) continue;
     if (l.count == 1) tgt_set_chain_position(n, cc, chain, pos);
     char text[64];
     snprintf(text, sizeof text, "{Configuring Command Converter#%d... }\t", tgt_converter_of(n));
     ses_set_help_line(text);
     fe_refresh();
-    devcmd.bring_up(n);
+    dev_bring_up(n);
   }
   dev_select(keep);
 }
@@ -276,10 +269,10 @@ static const cmd_action* recognise_placement() {
 
 const cmd_action* cmd_device_recognise() {
   if (!present(2)) return &device_actions[DA_LIST];
-  if (devcmd.lists && starts(2, "cc")) return recognise_ir_length();
+  if (cfg_rules.device_chain_forms && starts(2, "cc")) return recognise_ir_length();
   bool single = cmd_arg_dev_num(2);
   if (!single) {
-    if (devcmd.lists && cmd_arg_dev_list(2)) {
+    if (cfg_rules.device_chain_forms && cmd_arg_dev_list(2)) {
       if (!cmd_arg_need(3)) return nullptr;
     } else {
       if (!cmd_dev_list_overflow) invalid_at(2);
@@ -289,7 +282,7 @@ const cmd_action* cmd_device_recognise() {
   if (!present(3)) return &device_actions[DA_SELECT];
   int act = switch_action(3);
   if (act >= 0) return finish(4, act);
-  if (single && devcmd.lists) return recognise_placement();
+  if (single && cfg_rules.device_chain_forms) return recognise_placement();
   if (!cmd_arg_device_type(3)) return nullptr;
   return finish(4, DA_CHAIN);
 }

@@ -38,7 +38,7 @@ void disassemble_run(char*) {
   int b = dev_block_for(space, address);
   uint32_t mask = b >= 0 ? cur_type->blocks[b].address_mask : 0xffffffffu;
   if (dev_core_flags(cur_type) & CF_ADDR16) mask &= 0xffff;
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   address &= mask;
   // Lines to list: one screen, a count, or none for a range.
   long limit = ses_rows() - 1;

@@ -17,8 +17,8 @@ namespace DSP_NS {
 
 namespace {
 
-// Mode keywords: register bits and memory mode. The hardware debuggers know
-// only "off" and "on".
+// Mode keywords: register bits and memory mode. "off" and "on" come first:
+// without the access modes they are all there is.
 struct disp_mode_kw {
   const char* word;
   uint32_t reg_bits;
@@ -26,11 +26,11 @@ struct disp_mode_kw {
 };
 const disp_mode_kw disp_modes[] = {
     {"off", 0, 0}, {"on", RFL_MODE_ON, 1}, {"r", RFL_MODE_READ, 2}, {"rw", 0x60, 3}, {"w", RFL_MODE_WRITE, 4}};
-constexpr int disp_mode_count = DSP_SIM ? 5 : 2;
 
 int mode_index(int i) {
   if (i > cmd_ps.count || cmd_ps.kind[i] == 'e') return -1;
-  for (int k = 0; k < disp_mode_count; k++)
+  const int modes = cfg_rules.display_access_modes ? 5 : 2;
+  for (int k = 0; k < modes; k++)
     if (strcmp(cmd_tok(i), disp_modes[k].word) == 0) return k;
   return -1;
 }
@@ -107,13 +107,13 @@ bool read_registers() {
 void display_show(char*) {
   if (!not_running()) return;
   if (!read_registers()) return;
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   fmt_display_refresh(0);
 }
 
 void display_list(char*) {
   not_running();
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   for (int b = 0; b < cur_type->block_count; b++)
     rmap_set(&cur_state->block_marks[b].shown_map, 0, 0xffffffffu, 0xffffffffu, 0);
   for (int g = 0; g < cur_type->group_count; g++)
@@ -189,8 +189,8 @@ void display_labels_off(char*) { cur_state->show_labels = 0; }
 // The link's version text (the converter's monitor revision or the client's
 // software line), then the program's banner as it stands.
 void display_version(char*) {
-  cur_state->view_mode = 0;
-  if (!DSP_SIM) {
+  cur_state->view_mode = VIEW_SESSION;
+  if (cfg_rules.link_version_line) {
     char text[128];
     if (!tgt_version_text(cur_device, text, sizeof text)) {
       fe_report_error("Error reading Command Converter revision");
@@ -248,7 +248,7 @@ const cmd_action* cmd_display_recognise() {
     if (cmd_arg_keyword(3, "off") && cmd_arg_end(4)) return &act_labels_off;
     return nullptr;
   }
-  if (!DSP_SIM && strcmp(t, "w") == 0) {
+  if (cfg_rules.working_mode_display && strcmp(t, "w") == 0) {
     cmd_ps.kind[2] = 'j';
     return cmd_arg_end(3) ? &act_working : nullptr;
   }

@@ -197,7 +197,7 @@ const cmd_action* cmd_evaluate_recognise() {
 }
 
 void cmd_evaluate_run(char*) {
-  if (cur_state) cur_state->view_mode = 0;
+  if (cur_state) cur_state->view_mode = VIEW_SESSION;
   int radix;
   int pos = expression_pos(&radix);
   if (cmd_ps.kind[pos] == 'C') {

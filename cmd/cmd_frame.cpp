@@ -36,7 +36,7 @@ bool have_frames() {
 void show_selected() {
   cdb_frame* f = cdb_frame_selected();
   if (!f) return;
-  if (cur_state->view_mode == 1 || cur_state->view_mode == 2)
+  if (cur_state->view_mode == VIEW_ASM || cur_state->view_mode == VIEW_SOURCE)
     src_refresh_view(0x7fff);
   else
     cdb_print_lines(f->text ? f->text : "", "==> ", "    ", 4, 0);
@@ -78,7 +78,7 @@ void cmd_down_move(char*) { move(false); }
 
 void cmd_frame_show(char*) {
   if (!cur_state || !have_frames()) return;
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   if (!cdb_frame_selected()) cdb_frame_select(cdb_frame_first());
   show_selected();
 }

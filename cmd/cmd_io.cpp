@@ -163,7 +163,7 @@ void attach_input(const char* path) {
 }
 
 void io_list(char*) {
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   io_file* head = *list_of(line_is_output);
   if (!head) return;
   const char* what = line_is_output ? "Output" : "Input";

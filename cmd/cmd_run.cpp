@@ -54,7 +54,7 @@ void run_prepare(int dev) {
   }
   dev_clear_change_marks();
   cur_state->running = 1;
-  if (cur_state->view_mode != 0) src_refresh_view(0x7fff);
+  if (cur_state->view_mode != VIEW_SESSION) src_refresh_view(0x7fff);
 }
 
 // A start that failed: the device stays stopped with nothing planted.

@@ -24,13 +24,6 @@ namespace DSP_NS {
 
 namespace {
 
-// What the two configurations do differently.
-struct saveload_cfg {
-  const char* state_ext;
-  int bytewide;   // the byte-wide load exists
-};
-constexpr saveload_cfg cfg = DSP_SIM ? saveload_cfg{".sim", 0} : saveload_cfg{".borv", 1};
-
 constexpr uint32_t MB_PROGRAM = 0x1000;  // block attribute of program memory
 
 // Prints one session line built from our own format; user text only ever
@@ -76,7 +69,7 @@ uint32_t addr_mask(const mem_block& b) {
 
 void save_state(char*) {
   char path[LINE_MAX_CHARS];
-  path_make(working_dir(), cmd_tok_typed(3), cfg.state_ext, path);
+  path_make(working_dir(), cmd_tok_typed(3), cfg_rules.state_extension, path);
   say("Output file:%s", path);
   fe_refresh();
   if (cmd_ask_file_mode(path, open_mode_at(4)) < 0) return;
@@ -217,7 +210,7 @@ void load_debug(char*) {
   if (path_refuse_non_file(path)) return;
   if (coff_load_debug_info(cur_inst->number, path) == -1) fe_report_error("Error reading symbols");
   if (symbol_count() == 0) {
-    if (cur_state) cur_state->view_mode = 0;
+    if (cur_state) cur_state->view_mode = VIEW_SESSION;
     fe_print("{No Debug Info}", 1);
   }
 }
@@ -225,7 +218,7 @@ void load_debug(char*) {
 void load_state(char*) {
   cdb_frames_free();
   char path[LINE_MAX_CHARS];
-  path_find_file(cmd_tok_typed(3), cfg.state_ext, path);
+  path_find_file(cmd_tok_typed(3), cfg_rules.state_extension, path);
   say("Loading State file:%s", path);
   fe_refresh();
   if (path_refuse_non_file(path)) return;
@@ -274,7 +267,7 @@ const cmd_action* cmd_load_recognise() {
   if (!cmd_arg_need(2)) return nullptr;
   if (cmd_ps.count == 2) return cmd_arg_name(2) ? &act_load_file : nullptr;
   const char* t = cmd_tok(2);
-  if (cfg.bytewide && strcmp(t, "b") == 0) {
+  if (cfg_rules.bytewide_load && strcmp(t, "b") == 0) {
     cmd_arg_keyword(2, "b");
     if (!cmd_arg_need(3) || !cmd_arg_masked(3, addr_mask(cur_type->blocks[0]))) return nullptr;
     return cmd_arg_name(4) && cmd_arg_end(5) ? &act_load_bytewide : nullptr;

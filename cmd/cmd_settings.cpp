@@ -36,7 +36,7 @@ namespace DSP_NS {
 }
 
 static void show_session() {
-  if (cur_state) cur_state->view_mode = 0;
+  if (cur_state) cur_state->view_mode = VIEW_SESSION;
 }
 
 static const char* working_dir() { return cur_inst ? cur_inst->workdir : "./"; }

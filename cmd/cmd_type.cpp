@@ -82,7 +82,7 @@ std::string location_text(const cdb_value* v) {
 }
 
 void cmd_type_show(char*) {
-  if (cur_state) cur_state->view_mode = 0;
+  if (cur_state) cur_state->view_mode = VIEW_SESSION;
   // Names resolve in the selected frame: the list is built when there is
   // none. Without a frame list the device's own program counter serves.
   if (!cdb_frame_selected()) cdb_build_backtrace();

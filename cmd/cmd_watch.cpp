@@ -107,7 +107,7 @@ void cmd_watch_off(char*) {
 
 void cmd_watch_show(char*) {
   if (!cur_state) return;
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   watch_line l = line_operands();
   if (!l.number) {
     watch_print_all();

@@ -41,7 +41,7 @@ void print_frame(const cdb_frame* f, const cdb_frame* selected) {
 
 // The operand, sign-extended from 24 bits.
 long where_operand() {
-  uint32_t v = cmd_ps.val[2].lo & 0xFFFFFF;
+  uint32_t v = cmd_ps.val[2].lo & WORD24_MASK;
   return (v & 0x800000) ? static_cast<long>(v) - 0x1000000L : static_cast<long>(v);
 }
 
@@ -49,14 +49,14 @@ void cmd_where_show(char*) {
   if (!cur_state) return;
   cdb_frame* selected = selected_frame();
   if (!selected) return;
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   for (cdb_frame* f = cdb_frame_first(); f; f = f->next) print_frame(f, selected);
 }
 
 void cmd_where_count(char*) {
   if (!cur_state) return;
   cdb_frame* selected = selected_frame();
-  cur_state->view_mode = 0;
+  cur_state->view_mode = VIEW_SESSION;
   long n = where_operand();
   if (n >= 0) {
     for (cdb_frame* f = cdb_frame_first(); f && n > 0; f = f->next, n--) print_frame(f, selected);

@@ -58,10 +58,6 @@ void ses_reset_process() {
   ses_last_printing_device = 0;
 }
 
-static const char* const shell_return_text = DSP_SIM
-    ? "To return to the simulator program, type EXIT\n"
-    : "To return to the ZELT program, type EXIT\n";
-
 // Runs the shell named by ComSpec, or /bin/sh, with the command text (none:
 // an interactive shell), and waits for it; 0, or the error number when the
 // shell could not be started. The text goes to the shell as one argument:
@@ -91,7 +87,7 @@ static int shell_run(const char* text) {
 
 void ses_terminal_system(const char* text, int wait) {
   fe_screen_restore();
-  if (!text) fputs(shell_return_text, stdout);
+  if (!text) fputs(cfg_rules.shell_return_text, stdout);
   int err = shell_run(text);
   if (text && wait && !err) {
     fputs("Type return to continue:\n", stdout);
@@ -177,7 +173,7 @@ void ses_run_checked_line(char* line, ses_line_runner run, const ses_walk_rules&
   }
   if (stopped()) return;
   dev_select(keep);
-  if (rules.show_session && !(cur_state && cur_state->running && cur_state->view_mode != 0))
+  if (rules.show_session && !(cur_state && cur_state->running && cur_state->view_mode != VIEW_SESSION))
     fe_select_session(keep);
 }
 

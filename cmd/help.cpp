@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "base/fe.h"
 #include "base/session.h"
 #include "cdb/cdb.h"
 #include "cmd/cmd.h"
+#include "cmd/help_text.h"
 #include "model/device.h"
 #include "model/regs.h"
 
@@ -22,7 +24,7 @@ namespace {
 void out(const char* text) { fe_print(text, 1); }
 
 void to_session() {
-  if (cur_state) cur_state->view_mode = 0;
+  if (cur_state) cur_state->view_mode = VIEW_SESSION;
 }
 
 // Columns a line takes on the screen: markup characters take none.
@@ -108,6 +110,22 @@ int help_check_cancel(int n) { return ses_interrupt_request.load() ? -1 : n; }
 
 // ---- command list and topic pages ----
 
+std::vector<std::string> help_page(const cmd_record& c) {
+  std::vector<std::string> page;
+  for (const char* const* s = c.help; s && *s; s++) {
+    if (*s == help_mark_syntax) {
+      for (const char* const* l = c.syntax; l && *l; l++) page.push_back(std::string("  ") + *l);
+    } else if (*s == help_mark_own) {
+      for (int i = 0; i < help_own_count; i++)
+        if (help_own[i].page == c.help)
+          for (const char* const* l = help_own[i].lines; *l; l++) page.emplace_back(*l);
+    } else {
+      page.emplace_back(*s);
+    }
+  }
+  return page;
+}
+
 void help_list_commands() {
   to_session();
   fe_screen_hold();
@@ -131,10 +149,14 @@ void help_show_topic(const char* topic) {
   to_session();
   ses_paging_count = 0;
   if (!topic) topic = "";
+  const cmd_record* command = nullptr;
   const char* const* lines = nullptr;
   void (*after)(const char* const*) = nullptr;
   for (int i = 0; i < cmd_table_count && !lines; i++)
-    if (strcmp(cmd_table[i]->topic, topic) == 0) lines = cmd_table[i]->help;
+    if (cmd_table[i]->help && strcmp(cmd_table[i]->topic, topic) == 0) {
+      command = cmd_table[i];
+      lines = command->help;
+    }
   if (!lines && cur_ext) {
     for (int i = 0; i < cur_ext->help_count && !lines; i++) {
       const help_topic& t = cur_ext->help_rows[i];
@@ -149,8 +171,14 @@ void help_show_topic(const char* topic) {
     out("{Help topic not found}");
     return;
   }
+  std::vector<std::string> page;
+  if (command) {
+    page = help_page(*command);
+  } else {
+    for (const char* const* s = lines; *s; s++) page.emplace_back(*s);
+  }
   fe_screen_hold();
-  for (const char* const* s = lines; *s && help_check_cancel(0) == 0; s++) out(*s);
+  for (size_t i = 0; i < page.size() && help_check_cancel(0) == 0; i++) out(page[i].c_str());
   fe_screen_release();
   if (after) after(lines);
 }
@@ -258,11 +286,11 @@ void help_register_page(int group, int row) {
       fe_report_error("Error reading register");
     } else if (words == 4) {
       // extension, middle and low words, most significant first
-      uint32_t parts[3] = {v[2] & 0xff, v[1] & 0xffffff, v[0] & 0xffffff};
+      uint32_t parts[3] = {v[2] & 0xff, v[1] & WORD24_MASK, v[0] & WORD24_MASK};
       int bits[3] = {8, 24, 24};
       draw_bits(parts, bits, 3);
     } else if (words == 2) {
-      uint32_t parts[2] = {v[1] & 0xffffff, v[0] & 0xffffff};
+      uint32_t parts[2] = {v[1] & WORD24_MASK, v[0] & WORD24_MASK};
       int bits[2] = {24, 24};
       draw_bits(parts, bits, 2);
     } else {

@@ -1,8 +1,13 @@
 // The help command's listing and topic pages.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "base/config.h"
 
 namespace DSP_NS {
+
+struct cmd_record;
 
 // One help topic: name, page (null-terminated lines with markup), the
 // one-line description of the command list, a producer that builds the page
@@ -21,6 +26,11 @@ extern const help_topic help_dev_topics[HELP_DEV_TOPIC_COUNT];
 // The global topics (tio, tio2, comments, macros).
 constexpr int HELP_GLOBAL_TOPIC_COUNT = 4;
 extern const help_topic help_global_topics[HELP_GLOBAL_TOPIC_COUNT];
+
+// The lines of a command's page as the session shows them: the page's marks
+// (cmd/help_text.h) replaced by the command's syntax lines and the
+// configuration's own lines.
+std::vector<std::string> help_page(const cmd_record& c);
 
 void help_list_commands();
 void help_show_topic(const char* topic);

@@ -1,7 +1,9 @@
 // Help pages of the commands (null-terminated lists of lines with markup),
 // the global topics and the topics of the built-in device types. The forms
-// quoted on a page follow the configuration's own syntax lines: the hardware
-// debuggers take a device prefix, the simulator does not.
+// quoted on a page follow the configuration's own syntax lines: the page
+// shows them from the command table (the hardware debuggers take a device
+// prefix, the simulator does not), and what else a configuration has of its
+// own stands beside its table (help_own).
 #include "cmd/help_text.h"
 
 #include <cstdio>
@@ -11,18 +13,13 @@
 
 namespace DSP_NS {
 
-#if DSP_SIM
-#define DL ""
-#define DN ""
-#else
-#define DL " [dev_list]"
-#define DN " [dev_num]"
-#endif
+const char help_mark_syntax[] = "  (syntax lines)";
+const char help_mark_own[] = "  (the configuration's own lines)";
 
 const char* const help_asm[] = {
     "{----------- ASM: Single Line Assembler ----------}",
     "",
-    "  {A}SM" DN " [{B}(byte wide)] [(beginning at) addr] [assembler_mnemonic]",
+    help_mark_syntax,
     "",
     "  {asm p:$100 move #$10,x0}",
     "  Assemble the instruction into program memory at p:$100.  Without an",
@@ -45,7 +42,7 @@ const char* const help_asm[] = {
 const char* const help_change[] = {
     "  {----------- CHANGE: Change Register or Memory Values ----------}",
     "",
-    "  {C}HANGE" DL " [reg[_block]/addr[_block] [expression]]...",
+    help_mark_syntax,
     "",
     "  {change x0 $123456}",
     "  Write $123456 into register x0.",
@@ -74,7 +71,7 @@ const char* const help_change[] = {
 const char* const help_copy[] = {
     "  {----------- COPY: Copy a Memory Block ----------}",
     "",
-    "  {CO}PY (from)" DN " addr[_block] (to) addr",
+    help_mark_syntax,
     "",
     "  {copy x:0..$ff y:$100}",
     "  Copy x:0 to x:$ff into y:$100 to y:$1ff.",
@@ -87,7 +84,7 @@ const char* const help_copy[] = {
 const char* const help_disassemble[] = {
     "  {----------- DISASSEMBLE: Disassemble Memory ----------}",
     "",
-    "  {DI}SASSEMBLE" DL " [{B}(byte wide)] [addr[_block]]",
+    help_mark_syntax,
     "",
     "  {disassemble}",
     "  Disassemble one screen of instructions, continuing where the last",
@@ -101,17 +98,10 @@ const char* const help_disassemble[] = {
     "",
     nullptr};
 
-#if DSP_SIM
-#define DISPLAY_V "  {D}ISPLAY {V}(version)"
-#else
-#define DISPLAY_V "  {D}ISPLAY [dev_list] {V}(version)"
-#endif
 const char* const help_display[] = {
     "  {----------- DISPLAY: Display Registers and Memory ----------}",
     "",
-    "  {D}ISPLAY" DL " [{ON}/{OFF}/{W}] [reg[_block/_group]/addr[_block]]...",
-    DISPLAY_V,
-    "  {D}ISPLAY {L}(labels) [{OFF}]",
+    help_mark_syntax,
     "",
     "  {display}",
     "  Show the registers and memory that are set to be displayed.",
@@ -142,7 +132,7 @@ const char* const help_display[] = {
 const char* const help_down[] = {
     "  {----------- DOWN: Select a Called Frame ----------}",
     "",
-    "  {DO}WN" DL " [n]",
+    help_mark_syntax,
     "",
     "  {down}",
     "  Select the frame called by the selected one (towards the stop).",
@@ -155,7 +145,7 @@ const char* const help_down[] = {
 const char* const help_evaluate[] = {
     "  {----------- EVALUATE: Evaluate an Expression ----------}",
     "",
-    "  {E}VALUATE" DL " [{B}(bin)/{D}(dec)/{F}(frc or flt)/{H}(hex)/{U}(unsigned)] expression/{${}c_expression{$}}",
+    help_mark_syntax,
     "",
     "  {evaluate r0+$10}",
     "  Show the value in every radix.",
@@ -176,7 +166,7 @@ const char* const help_evaluate[] = {
 const char* const help_finish[] = {
     "  {----------- FINISH: Run to the End of the Function ----------}",
     "",
-    "  {FI}NISH" DL,
+    help_mark_syntax,
     "",
     "  {finish}",
     "  Run until the selected function returns to its caller.",
@@ -186,7 +176,7 @@ const char* const help_finish[] = {
 const char* const help_frame[] = {
     "  {----------- FRAME: Select a Call Frame ----------}",
     "",
-    "  {FR}AME" DL " [{#}fn]",
+    help_mark_syntax,
     "",
     "  {frame}",
     "  Show the selected frame of the C call stack.",
@@ -199,7 +189,7 @@ const char* const help_frame[] = {
 const char* const help_go[] = {
     "  {----------- GO: Run the Program ----------}",
     "",
-    "  {G}O" DL " [(from)location/{R}(reset)] [(to break number){#}bn] [(occurrence){:}count]",
+    help_mark_syntax,
     "",
     "  {go}",
     "  Run from the program counter until a breakpoint stops the program.",
@@ -209,12 +199,7 @@ const char* const help_go[] = {
     "  the address held in the word at p:$100.",
     "",
     "  {go r}",
-#if DSP_SIM
-    "  Reset the device's registers and run from the reset address.",
-#else
-    "  Reset the device and let it run from its reset address; no",
-    "  breakpoint is planted for this run.",
-#endif
+    help_mark_own,
     "",
     "  {go #2 :3}",
     "  Run until breakpoint 2 is reached the third time.",
@@ -224,7 +209,7 @@ const char* const help_go[] = {
 const char* const help_help[] = {
     "  {----------- HELP: Commands, Registers and Topics ----------}",
     "",
-    "  {H}ELP" DN " [command/reg/topic]",
+    help_mark_syntax,
     "",
     "  {help}",
     "  List the commands and the other help topics.",
@@ -253,8 +238,7 @@ const char* const help_help[] = {
 const char* const help_input[] = {
     "  {----------- INPUT: Attach Input Data Files ----------}",
     "",
-    "  {I}NPUT" DL " [#fn] addr {TERM}/file [{-RD}/{-RF}/{-RH}/{-RU}]",
-    "  {I}NPUT" DL " [#fn[,fn...]] {OFF}",
+    help_mark_syntax,
     "",
     "  {input}",
     "  List the input files of the device.",
@@ -274,7 +258,7 @@ const char* const help_input[] = {
 const char* const help_list[] = {
     "  {----------- LIST: List Source Lines ----------}",
     "",
-    "  {LI}ST [{+}/{-}/{.}/addr]",
+    help_mark_syntax,
     "",
     "  {list}",
     "  List the next source lines; {list -} lists the lines before.",
@@ -290,8 +274,7 @@ const char* const help_list[] = {
 const char* const help_load[] = {
     "  {----------- LOAD: Load Memory, Symbols or State ----------}",
     "",
-    "  {L}OAD" DL " [{S}(state)|{M}(memory-only)|{D}(debug symbols-only)] (from) filename",
-    "  {L}OAD" DL " {B}(byte wide) offset (from) filename",
+    help_mark_syntax,
     "",
     "  {load prog}",
     "  Load the memory file prog.lod (or an object file) with its symbols.",
@@ -303,18 +286,13 @@ const char* const help_load[] = {
     "  {load s session}",
     "  Load a saved session state.",
     "",
-#if !DSP_SIM
-    "  {load b $100 data}",
-    "  Load a memory file byte wide, its addresses moved by $100.",
-    "",
-#endif
+    help_mark_own,
     nullptr};
 
 const char* const help_log[] = {
     "  {----------- LOG: Command and Session Logs ----------}",
     "",
-    "  {LO}G" DL " [{OFF}] [{C}(commands)/{S}(session) [filename [{-A}/{-O}/{-C}]]]",
-    "  {LO}G" DL " [{OFF}] {V}(source display status line)",
+    help_mark_syntax,
     "",
     "  {log}",
     "  Show the open logs.",
@@ -336,7 +314,7 @@ const char* const help_log[] = {
 const char* const help_more[] = {
     "  {----------- MORE: Page the Session ----------}",
     "",
-    "  {M}ORE [{OFF}]",
+    help_mark_syntax,
     "",
     "  {more}",
     "  Stop after every screen of session text until a key is typed;",
@@ -350,7 +328,7 @@ const char* const help_more[] = {
 const char* const help_next[] = {
     "  {----------- NEXT: Step Over Calls ----------}",
     "",
-    "  {N}EXT" DL " [count][{LI}(lines)/{IN}(inst)]",
+    help_mark_syntax,
     "",
     "  {next}",
     "  Step one instruction (or source line), running a called subroutine",
@@ -364,8 +342,7 @@ const char* const help_next[] = {
 const char* const help_output[] = {
     "  {----------- OUTPUT: Attach Output Data Files ----------}",
     "",
-    "  {O}UTPUT" DL " [#fn] addr {TERM}/file [{-RD}/{-RF}/{-RH}/{-RU}] [{-A}/{-O}/{-C}]",
-    "  {O}UTPUT" DL " [#fn[,fn...]] {OFF}",
+    help_mark_syntax,
     "",
     "  {output}",
     "  List the output files of the device.",
@@ -385,9 +362,7 @@ const char* const help_output[] = {
 const char* const help_path[] = {
     "  {----------- PATH: Working Directory and Source Paths ----------}",
     "",
-    "  {P}ATH" DL " [pathname]",
-    "  {P}ATH" DL " + [pathname][,pathname,...]",
-    "  {P}ATH" DL " -",
+    help_mark_syntax,
     "",
     "  {path}",
     "  Show the working directory and the alternate source paths.",
@@ -403,7 +378,7 @@ const char* const help_path[] = {
 const char* const help_quit[] = {
     "  {----------- QUIT: Leave the Debugger ----------}",
     "",
-    "  {Q}UIT [{E}(enable)/{D}(disable)]",
+    help_mark_syntax,
     "",
     "  {quit}",
     "  Leave the program.",
@@ -416,7 +391,7 @@ const char* const help_quit[] = {
 const char* const help_radix[] = {
     "  {----------- RADIX: Input and Display Radix ----------}",
     "",
-    "  {R}ADIX" DL " [{B}(bin)/{D}(dec)/{F}(frc or flt)/{H}(hex)/{U}(uns)] [reg[_block]/addr[_block]]...",
+    help_mark_syntax,
     "",
     "  {radix}",
     "  Show the default radix.",
@@ -432,9 +407,7 @@ const char* const help_radix[] = {
 const char* const help_redirect[] = {
     "  {----------- REDIRECT: Standard Streams of the Program ----------}",
     "",
-    "  {RED}IRECT" DL " {STDIN} {OFF}/file",
-    "  {RED}IRECT" DL " {STDOUT}/{STDERR} {OFF}/file [{-A}/{-O}/{-C}]",
-    "  {RED}IRECT" DL " [{OFF}]",
+    help_mark_syntax,
     "",
     "  {redirect}",
     "  Show where the three standard streams of the program go.",
@@ -447,15 +420,10 @@ const char* const help_redirect[] = {
     "",
     nullptr};
 
-#if DSP_SIM
-#define SAVE_FORM "  {S}AVE {S}(state)/addr_block... filename [{-A}/{-O}/{-C}]"
-#else
-#define SAVE_FORM "  {S}AVE [dev_num] {S}(state)/addr_block... filename [{-A}/{-O}/{-C}]"
-#endif
 const char* const help_save[] = {
     "  {----------- SAVE: Save Memory or State ----------}",
     "",
-    SAVE_FORM,
+    help_mark_syntax,
     "",
     "  {save p:0..$1ff x:0..$ff prog}",
     "  Save these blocks into the memory file prog.lod.",
@@ -471,11 +439,7 @@ const char* const help_save[] = {
 const char* const help_step[] = {
     "  {----------- STEP: Step the Program ----------}",
     "",
-#if DSP_SIM
-    "  {ST}EP [count] [{CY}(cycles)/{LI}(lines)/{IN}(inst)] [{H}(halt at breakpoints)]",
-#else
-    "  {ST}EP" DL " [count] [{LI}(lines)/{IN}(inst)]",
-#endif
+    help_mark_syntax,
     "",
     "  {step}",
     "  Execute one instruction (or one source line) and show the result.",
@@ -486,18 +450,13 @@ const char* const help_step[] = {
     "  {step li}",
     "  Step one source line.",
     "",
-#if DSP_SIM
-    "  {step 20 cy h}",
-    "  Run twenty clock cycles, up to the instruction boundary after them;",
-    "  with {h} a halting breakpoint also stops the step.",
-    "",
-#endif
+    help_mark_own,
     nullptr};
 
 const char* const help_streams[] = {
     "  {----------- STREAMS: C Library Service ----------}",
     "",
-    "  {STR}EAMS" DL " [{E}(enable)/{D}(disable)]",
+    help_mark_syntax,
     "",
     "  {streams}",
     "  Show whether the program's C library calls are served.",
@@ -510,7 +469,7 @@ const char* const help_streams[] = {
 const char* const help_system[] = {
     "  {----------- SYSTEM: Run a Shell or a Command ----------}",
     "",
-    "  {SY}STEM [[{-c}] system_command [parameter_list]]",
+    help_mark_syntax,
     "",
     "  {system}",
     "  Start an interactive shell; leave it to come back.",
@@ -526,11 +485,7 @@ const char* const help_system[] = {
 const char* const help_trace[] = {
     "  {----------- TRACE: Trace the Program ----------}",
     "",
-#if DSP_SIM
-    "  {T}RACE [count] [{CY}(cycles)/{LI}(lines)/{IN}(inst)] [{H}(halt at breakpoints)]",
-#else
-    "  {T}RACE" DL " [count] [{LI}(lines)/{IN}(inst)]",
-#endif
+    help_mark_syntax,
     "",
     "  {trace 5}",
     "  Execute five instructions, showing each one.",
@@ -538,18 +493,13 @@ const char* const help_trace[] = {
     "  {trace 3 li}",
     "  Trace three source lines.",
     "",
-#if DSP_SIM
-    "  {trace 4 cy}",
-    "  Run four clock cycles, showing the state at each one, up to the",
-    "  instruction boundary after them.",
-    "",
-#endif
+    help_mark_own,
     nullptr};
 
 const char* const help_type[] = {
     "  {----------- TYPE: Show the Type of a C Expression ----------}",
     "",
-    "  {TY}PE" DL " {${}c_expression{$}}",
+    help_mark_syntax,
     "",
     "  {type ${buffer[2]$}}",
     "  Show the C type of the expression.",
@@ -559,7 +509,7 @@ const char* const help_type[] = {
 const char* const help_until[] = {
     "  {----------- UNTIL: Run to a Line or Address ----------}",
     "",
-    "  {U}NTIL" DL " line/addr",
+    help_mark_syntax,
     "",
     "  {until 120}",
     "  Run until source line 120 of the current file is reached.",
@@ -572,7 +522,7 @@ const char* const help_until[] = {
 const char* const help_up[] = {
     "  {----------- UP: Select a Calling Frame ----------}",
     "",
-    "  {UP}" DL " [n]",
+    help_mark_syntax,
     "",
     "  {up}",
     "  Select the frame that called the selected one.",
@@ -585,7 +535,7 @@ const char* const help_up[] = {
 const char* const help_view[] = {
     "  {----------- VIEW: Session, Assembly or Source View ----------}",
     "",
-    "  {V}IEW [{A}(assembly)/{S}(source)/{R}(register)]",
+    help_mark_syntax,
     "",
     "  {view}",
     "  Show the session.",
@@ -599,11 +549,7 @@ const char* const help_view[] = {
 const char* const help_wait[] = {
     "  {----------- WAIT: Wait for Time, a Key or a Stop ----------}",
     "",
-#if DSP_SIM
-    "  {W}AIT [count(seconds)]",
-#else
-    "  {W}AIT [[dev_list] {B}]/[count(seconds)]",
-#endif
+    help_mark_syntax,
     "",
     "  {wait}",
     "  Wait until a key is typed.",
@@ -611,18 +557,13 @@ const char* const help_wait[] = {
     "  {wait 5}",
     "  Wait five seconds.",
     "",
-#if !DSP_SIM
-    "  {wait b}",
-    "  Wait until the devices stop.",
-    "",
-#endif
+    help_mark_own,
     nullptr};
 
 const char* const help_watch[] = {
     "  {----------- WATCH: Watch Values ----------}",
     "",
-    "  {WAT}CH" DL " [{#}wn] [radix] reg/addr/expression/{${}c_expression{$}}",
-    "  {WAT}CH" DL " [{#}wn] {OFF}",
+    help_mark_syntax,
     "",
     "  {watch}",
     "  Show the watched items with their values now.",
@@ -644,7 +585,7 @@ const char* const help_watch[] = {
 const char* const help_where[] = {
     "  {----------- WHERE: Show the Call Stack ----------}",
     "",
-    "  {WH}ERE" DL " [[+/-]n]",
+    help_mark_syntax,
     "",
     "  {where}",
     "  Show the C call stack of the device.",

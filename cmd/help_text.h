@@ -1,8 +1,27 @@
 // Help pages of the commands (null-terminated lists of lines with markup).
+// A page is written once for both configurations: two mark lines stand for
+// what a configuration has of its own (help_page in cmd/help.h replaces them).
 #pragma once
 #include "base/config.h"
 
 namespace DSP_NS {
+
+// Stands for the command's syntax lines, as its table row gives them,
+// indented by two blanks.
+extern const char help_mark_syntax[];
+// Stands for the configuration's own lines of a shared page: those that
+// help_own gives for the page, or none.
+extern const char help_mark_own[];
+
+// The configuration's own lines of the shared pages, beside its command
+// table (link/help_text_hw.cpp, sim/help_text_sim.cpp).
+struct help_own_lines {
+  const char* const* page;
+  const char* const* lines;
+};
+extern const help_own_lines help_own[];
+extern const int help_own_count;
+
 extern const char* const help_asm[];
 extern const char* const help_break[];
 extern const char* const help_cchange[];

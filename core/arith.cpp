@@ -634,7 +634,7 @@ void expr_double_to_frac(uint32_t mode, double d, dsp_value* v) {
 
 double expr_long_frac_to_double(uint32_t mode, const dsp_value* v) {
   if (mode & MODE_SPLIT16) {
-    int32_t x = static_cast<int32_t>(((v->mid & 0xFF) << 24) | (v->lo & 0xFFFFFF));
+    int32_t x = static_cast<int32_t>(((v->mid & 0xFF) << 24) | (v->lo & WORD24_MASK));
     return std::ldexp(static_cast<double>(x), -31);
   }
   arith_geom g = arith_geometry(mode);
@@ -666,7 +666,7 @@ void expr_double_to_long_frac(uint32_t mode, double d, dsp_value* v) {
       if (d < 0) x = 0u - x;
     }
     v->mid = x >> 24;
-    v->lo = x & 0xFFFFFF;
+    v->lo = x & WORD24_MASK;
   } else {
     int bits = 2 * g.w;
     u128 x;
@@ -692,7 +692,7 @@ void expr_double_to_long_frac(uint32_t mode, double d, dsp_value* v) {
 double expr_acc_to_double(uint32_t mode, const dsp_value* v) {
   if (mode & MODE_SPLIT16) {
     // 16-bit middle above a 24-bit low word: 8-bit extension and 2 x 16 bits.
-    int64_t x = (static_cast<int64_t>(v->mid & 0xFFFF) << 24) | (v->lo & 0xFFFFFF);
+    int64_t x = (static_cast<int64_t>(v->mid & 0xFFFF) << 24) | (v->lo & WORD24_MASK);
     if (x & (int64_t{1} << 39)) x -= int64_t{1} << 40;
     return std::ldexp(static_cast<double>(x), -31);
   }
@@ -717,7 +717,7 @@ void expr_double_to_acc(uint32_t mode, double d, dsp_value* v) {
     } else if (d <= -256.0) {
       x = uint64_t{0x8000} << 24;
     } else if (d >= 256.0) {
-      x = (uint64_t{0x7FFF} << 24) | 0xFFFFFF;
+      x = (uint64_t{0x7FFF} << 24) | WORD24_MASK;
     } else {
       double t = std::fabs(d) * 32768.0;
       double ip = std::floor(t);
@@ -728,7 +728,7 @@ void expr_double_to_acc(uint32_t mode, double d, dsp_value* v) {
     }
     v->hi = 0;
     v->mid = static_cast<uint32_t>((x >> 24) & 0xFFFF);
-    v->lo = static_cast<uint32_t>(x & 0xFFFFFF);
+    v->lo = static_cast<uint32_t>(x & WORD24_MASK);
     return;
   }
   double e = (g.e == 4) ? 16.0 : 256.0;

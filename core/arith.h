@@ -37,6 +37,7 @@ constexpr uint32_t VF_CLASS16 = 0x10000000u;
 constexpr uint32_t VF_CLASS20 = 0x08000000u;
 constexpr uint32_t VF_CLASS24 = 0x04000000u;
 constexpr uint32_t VF_CLASS32 = 0x02000000u;
+constexpr uint32_t VF_CLASSES = 0xFE000000u;  // every width class bit
 constexpr uint32_t VF_MARK48 = 0x00800000u;
 constexpr uint32_t VF_MARK56 = 0x00100000u;
 

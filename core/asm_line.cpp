@@ -226,7 +226,7 @@ bool parse_imm(int kind, opnd& o) {
     expr_to_word(ASM_MODE, v);
   }
   int32_t iv = flt ? 0 : int32_t(expr_int_value(ASM_MODE, v));
-  uint32_t word = flt ? v->lo & 0xFFFFFF : uint32_t(iv) & 0xFFFFFF;
+  uint32_t word = flt ? v->lo & WORD24_MASK : uint32_t(iv) & WORD24_MASK;
   expr_free(v);
   o.marks = marks;
   o.value = word;
@@ -1249,8 +1249,8 @@ void asm_encode_class(const asm_mnemonic* mn, asm_fields& f) {
     if (!parse_moves(*xf, m)) return;
   }
   if (failed()) return;
-  asm_result.words[0] = st.word & 0xFFFFFF;
-  asm_result.words[1] = st.has_ext ? st.ext & 0xFFFFFF : 0;
+  asm_result.words[0] = st.word & WORD24_MASK;
+  asm_result.words[1] = st.has_ext ? st.ext & WORD24_MASK : 0;
   expr_status = st.has_ext ? 2 : 1;
 }
 

@@ -342,7 +342,7 @@ int brk_remove_all(int dev) {
   for (int i = plants[dev].count - 1; i >= 0; i--) ok = plant_pop_at(dev, i) && ok;
   st->cio_stops_planted = 0;
   st->temp_stop->enabled = 0;
-  if (!DSP_SIM) ok = brk_clear_hardware(dev) && ok;
+  if (cfg_rules.hardware_breakpoints) ok = brk_clear_hardware(dev) && ok;
   return ok ? 0 : -1;
 }
 
@@ -403,12 +403,12 @@ int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
     case BRK_ACT_N:
       print_hit(dev, rec);
       *show = *no_display = 1;
-      st->view_mode = 0;
+      st->view_mode = VIEW_SESSION;
       break;
     case BRK_ACT_S:
       print_hit(dev, rec);
       *show = 1;
-      st->view_mode = 0;
+      st->view_mode = VIEW_SESSION;
       break;
     case BRK_ACT_X: {
       // The command may remove this record or the device: keep what is

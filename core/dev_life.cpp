@@ -99,7 +99,7 @@ void dbg_state_reset(dbg_state* st) {
   st->history_size = 0;
   st->history_index = 0;
   if (st->history) memset(st->history, 0, sizeof(uint32_t) * HIST_SIZE * HIST_ENTRY_WORDS);
-  st->view_mode = 0;
+  st->view_mode = VIEW_SESSION;
   st->view_first_line = st->view_last_line = st->view_file_lines = 0;
   st->view_address = st->view_space = st->view_end = st->view_mask = 0;
 }
@@ -177,7 +177,7 @@ static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, 
       if (st->redirect_file[i]) fclose(st->redirect_file[i]);
     if (st->session_log) fclose(st->session_log);
     dsp_free(st->history);
-    if (DSP_SIM) ses_ring_destroy(st->ring);
+    if (cfg_rules.ring_per_device) ses_ring_destroy(st->ring);
     dsp_free(st);
   }
   dsp_free(inst);
@@ -232,13 +232,16 @@ int dev_define(int n, const char* model) {
   st->regs_changed = 1;
 
   bool ok = true;
-  if (DSP_SIM) {
+  if (cfg_rules.ring_per_device) {
     st->ring = ses_ring_create();
-    st->history = static_cast<uint32_t*>(
-        dsp_alloc(sizeof(uint32_t) * HIST_SIZE * HIST_ENTRY_WORDS, 1));
-    ok = st->ring && st->history;
+    ok = st->ring != nullptr;
   } else {
     st->ring = ses_shared_ring;
+  }
+  if (cfg_rules.execution_history) {
+    st->history = static_cast<uint32_t*>(
+        dsp_alloc(sizeof(uint32_t) * HIST_SIZE * HIST_ENTRY_WORDS, 1));
+    ok = ok && st->history;
   }
 
   if (ok) {
@@ -323,7 +326,7 @@ void dev_select(int n) {
       if (!dev_define(n, device_type_table[0]->name)) return;  // prev is put back
       prev.restore = false;
     }
-    if (!DSP_SIM) dev_bring_up(n);
+    if (cfg_rules.brings_up_devices) dev_bring_up(n);
   }
   cur_device = n;
   dev_make_current(n);

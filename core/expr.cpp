@@ -43,7 +43,7 @@ int depth = 0;
 // Block formats copied into a memory-reference value: word count, the
 // bit 0x400000 and the width class.
 constexpr uint32_t BLOCK_FMT_BITS = 0x3u | 0x400000u | 0xFF000000u;
-constexpr uint32_t ROW_FMT_BITS = 0x7u | 0xFFFC0000u;
+constexpr uint32_t ROW_FMT_BITS = DV_WORDS | DV_FORMAT_MASK;
 
 // Register flag word bits read here.
 constexpr uint32_t REGF_FRACTION = 0x2000;
@@ -352,7 +352,7 @@ int parse_memory_ref(dsp_value** out) {
   dsp_value* v = a;
   memset(v, 0, sizeof *v);
   v->lo = words[0];
-  if ((b.format & 0x3) == 2) v->mid = words[1];
+  if ((b.format & (DV_W1 | DV_W2)) == DV_W2) v->mid = words[1];
   set_memref(v, block, b, address, b.space);
   *out = v;
   return 1;
@@ -403,8 +403,9 @@ int parse_register(dsp_value** out) {
   v->dev = static_cast<uint16_t>(expr_device());
   uint32_t fmt = expr_env->reg_format(group, row);
   v->flags = (fmt & ROW_FMT_BITS) | DV_INT;
-  uint32_t cls = fmt & 0xFE000000u;   // no width class is 32 bits
-  if ((expr_mode & (MODE_W16 | MODE_W24)) && (fmt & 0x7) == 1 && (cls == 0 || cls == VF_CLASS32)) {
+  uint32_t cls = fmt & VF_CLASSES;   // no width class is 32 bits
+  if ((expr_mode & (MODE_W16 | MODE_W24)) && (fmt & VF_WORDS_MASK) == 1 &&
+      (cls == 0 || cls == VF_CLASS32)) {
     // A 32-bit register on a core of narrower words: two data words.
     arith_geom g = geom();
     uint32_t x = v->lo;

@@ -256,13 +256,12 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
     mask = cur_type->blocks[b].address_mask;
   }
   if (cf & CF_ADDR16) mask &= 0xffff;
-  // Four words from the address; the look-ahead wraps within the block. On
-  // the hardware four words in a row inside the block come in one transfer;
-  // when that fails they are read one by one, so the error shows where it
-  // did.
+  // Four words from the address; the look-ahead wraps within the block. With
+  // bulk transfers four words in a row inside the block come in one; when
+  // that fails they are read one by one, so the error shows where it did.
   uint32_t words[4] = {0, 0, 0, 0};
-  bool in_row = !DSP_SIM && !bytewide && b >= 0 && address >= low && address <= high &&
-                high - address >= 3 && (address & mask) == address &&
+  bool in_row = cfg_rules.bulk_transfers && !bytewide && b >= 0 && address >= low &&
+                address <= high && high - address >= 3 && (address & mask) == address &&
                 ((address + 3) & mask) == address + 3;
   if (!in_row || !cur_type->ops->read(space, address, 4, words)) {
     uint32_t a = address;
@@ -281,9 +280,9 @@ int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int by
       a = next;
     }
   }
-  int adig = (cf & (CF_ADDR4 | CF_FORCE20)) ? 4 : (cf & 0x10) ? 8 : 6;
+  int adig = (cf & (CF_ADDR4 | CF_FORCE20)) ? 4 : (cf & CF_ADDR8) ? 8 : 6;
   int ddig = (cf & CF_CLASS32) ? 8 : (cf & CF_W24) ? 6 : 4;
-  uint32_t dmask = ddig == 8 ? 0xffffffffu : ddig == 6 ? 0xffffffu : 0xffffu;
+  uint32_t dmask = ddig == 8 ? 0xffffffffu : ddig == 6 ? WORD24_MASK : 0xffffu;
   const char* bname = b >= 0 ? cur_type->blocks[b].name : "p";
   // "%s:$%0Alx %0Dlx "
   size_t len = 0;

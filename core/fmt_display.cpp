@@ -266,7 +266,7 @@ void fmt_print_wide(const char* text) {
 void fmt_display_enabled(int with_watches) {
   if (!cur_inst || !cur_type || !cur_state) return;
   display_pager pg;
-  pg.session = cur_state->view_mode == 0;
+  pg.session = cur_state->view_mode == VIEW_SESSION;
   if (pg.session) fe_screen_hold();
   bool ok = print_registers(pg) && print_memory(pg);
   if (ok) {

@@ -15,16 +15,6 @@
 
 namespace DSP_NS {
 
-namespace {
-
-// What the two configurations do differently around memory files.
-struct lod_cfg_row {
-  int progress;  // progress lines on the help line
-};
-constexpr lod_cfg_row lod_cfg = {DSP_SIM ? 0 : 1};
-
-}  // namespace
-
 int lod_space_info(int space, lod_space* out) {
   if (!cur_type) return 0;
   for (int b = 0; b < cur_type->block_count; b++) {
@@ -41,7 +31,7 @@ int lod_space_info(int space, lod_space* out) {
 }
 
 void lod_progress(const char* lead, const char* prep, const char* block, uint32_t address) {
-  if (!lod_cfg.progress) return;
+  if (!cfg_rules.load_progress) return;
   char where[32];
   dev_format_address(address, where, sizeof where);
   char text[128];

@@ -403,7 +403,7 @@ int lod_load_memory(int dev, const char* path) {
 }
 
 int lod_load_bytewide(int dev, uint32_t offset, const char* path) {
-  if (DSP_SIM || !dev_defined(dev)) return 0;
+  if (!cfg_rules.bytewide_load || !dev_defined(dev)) return 0;
   dev_scope keep;
   dev_make_current(dev);
   lod_parsed p;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/config.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 
@@ -21,21 +22,6 @@ int run_service_poll(int dev);
 // 1 when a stop was serviced (hardware), 0, or -1 on an error already
 // reported.
 int run_drive_device(int dev);
-// What the configuration's run driver leaves to the run commands, and the
-// forms they take with it.
-struct run_driver_options {
-  // A run command starts the device itself (breakpoints planted, then go or
-  // step on the target) and clears its change marks; else the driver runs
-  // it from its request once the session waits, and the command only marks
-  // it running.
-  bool command_starts;
-  // step and trace also count clock cycles ("cy").
-  bool counts_cycles;
-  // The wait command serves running devices between its passes, as the key
-  // read does; else the driver would run them to their stop.
-  bool serves_while_waiting;
-};
-extern const run_driver_options run_options;
 // One pass over every running device whose service has not failed: each is
 // driven once, as the console's key read and the wait command do between
 // their waits (a failure marks the device). Whether any device ran.

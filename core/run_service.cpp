@@ -254,7 +254,7 @@ void run_show_stop(int dev, int no_display) {
   } else {
     fe_refresh();
   }
-  if (st->view_mode == 1 || st->view_mode == 2) src_refresh_view(0x7fff);
+  if (st->view_mode == VIEW_ASM || st->view_mode == VIEW_SOURCE) src_refresh_view(0x7fff);
   fe_screen_release();
 }
 
@@ -358,7 +358,7 @@ int run_drive_running() {
 }
 
 int run_service_poll(int dev) {
-  if (DSP_SIM || !dev_defined(dev)) return 0;  // the simulator's engine runs its requests
+  if (!run_options.polls_stops || !dev_defined(dev)) return 0;
   int r = service_device(dev);
   // A run that ends before a call of a target function returned gives the
   // call up.

@@ -60,27 +60,7 @@ constexpr int32_t MAX_HOST_FILES = 4096;
 constexpr int32_t MAX_LINE_COUNT = 100000;
 constexpr int32_t MAX_TREE_NODES = 65536;
 
-// What differs between the configurations' files, as data.
-struct sf_layout {
-  int converter_line;   // converter, chain and position of each device
-  int stack_section;    // "[stack]" for cores without CF_HW_STACK
-  int range_lists;      // display range lists per block
-  int stream_lists;     // data-file lists
-  int stream_address;   // records carry address and spare
-  int pins_and_history; // pin states, analog values and the execution history
-  int paged_images;     // pages of the blocks kept in the paged image
-  // The register arrays and the blocks' storage are the model's own state
-  // (the simulator): "[memval]" holds each block's storage words, and every
-  // word of a register array comes back as written, after the rows' writes
-  // have had their effects.
-  int own_state;
-  const char* io_header;
-};
-const sf_layout layouts[2] = {
-    {1, 1, 2, 2, 1, 0, 0, 0, "io files"},
-    {0, 0, 4, 4, 0, 1, 1, 1, "io files and external memory"},
-};
-const sf_layout& lay = layouts[DSP_SIM];
+const state_file_layout& lay = state_layout;
 
 enum sf_result { SF_OK = 0, SF_BAD = 1, SF_HALT = 2 };
 
@@ -853,7 +833,7 @@ void sx_session_words(sf_io* io, dbg_state* st, device_inst* inst) {
   // fill: any run longer than the ring saves a count above its size.
   if (io->reading && st->history_size < 0) io->bad = 1;
   sx_dec(io, &st->history_index, 0, HIST_SIZE - 1, " ");
-  sx_dec(io, &st->view_mode, 0, 2);
+  sx_dec(io, &st->view_mode, VIEW_SESSION, VIEW_SOURCE);
 
   sx_head(io, "histsz and hist log");
   if (!lay.pins_and_history) return;
@@ -883,7 +863,7 @@ void sx_breakpoint_fields(sf_io* io, break_rec* b) {
   sx_dec(io, &ct.op, 0, 65535, " ");
   sx_dec(io, &ct.blk, 0, 65535, " ");
   sx_dec(io, &ct.dev, 0, 65535, "\n");
-  if (DSP_SIM) {
+  if (lay.c_condition_breaks) {
     if ((b->type & 0xff) == 12 && sx_tree(io, &b->c_condition)) {
       sx_dec(io, &b->scope_function, " ");
       sx_dec(io, &b->scope_block, "\n");
@@ -1195,7 +1175,7 @@ void sx_stream_fields(sf_io* io, io_file* r, int32_t* open) {
   sx_hex(io, &r->value.lo, " ");
   sx_hex(io, &r->value2.lo, " ");
   sx_dec(io, &r->enabled, " ");
-  sx_dec(io, &r->radix, 0, DSP_SIM ? 5 : 4, " ");  // the simulator's -rs is 5
+  sx_dec(io, &r->radix, 0, lay.stream_radix_top, " ");
   sx_dec(io, &r->repeat, " ");
   sx_dec(io, open, 0, 1, "\n");
 }

@@ -12,4 +12,28 @@ int state_write(const char* path, int first, int last);
 // 0 success, 1 failure; the caller reports "Error reading file:%s".
 int state_read(const char* path);
 
+// What differs between the configurations' files, as data: each
+// configuration defines its row.
+struct state_file_layout {
+  int converter_line;   // converter, chain and position of each device
+  int stack_section;    // "[stack]" for cores without CF_HW_STACK
+  int range_lists;      // display range lists per block
+  int stream_lists;     // data-file lists
+  int stream_address;   // records carry address and spare
+  int pins_and_history; // pin states, analog values and the execution history
+  int paged_images;     // pages of the blocks kept in the paged image
+  // The register arrays and the blocks' storage are the model's own state
+  // (the simulator): "[memval]" holds each block's storage words, and every
+  // word of a register array comes back as written, after the rows' writes
+  // have had their effects.
+  int own_state;
+  const char* io_header;
+  // A breakpoint record carries its C condition tree and scope instead of
+  // the hardware's access, compare, count and debug-word fields.
+  int c_condition_breaks;
+  // Highest radix code of a stream record (the simulator's -rs is 5).
+  int stream_radix_top;
+};
+extern const state_file_layout state_layout;
+
 }  // namespace DSP_NS

@@ -96,7 +96,7 @@ void call_returned(int* stop) {
 
 }  // namespace
 
-bool run_counts_lines() { return cur_state->view_mode == 2 || cur_state->source_window; }
+bool run_counts_lines() { return cur_state->view_mode == VIEW_SOURCE || cur_state->source_window; }
 
 int run_line_step_mode(int base) {
   uint32_t pc = pc_now();

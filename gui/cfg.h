@@ -74,11 +74,4 @@ void gui_cfg_quit();
 // hardware has no profiler.
 bool gui_cfg_profiling();
 
-// Syntax words of the window commands: the simulator has no device lists.
-#if DSP_SIM
-#define GUI_DEV_LIST ""
-#else
-#define GUI_DEV_LIST "[dev_list] "
-#endif
-
 }  // namespace DSP_NS

@@ -87,7 +87,7 @@ cmd_dialog set_device_dlg = {"Set_Device", set_device_fill, set_device_apply, 0,
 // The debug ports that sit on JTAG chains.
 bool jtag_port() {
   uint32_t f = cur_type ? dev_core_flags(cur_type) : 0;
-  return ((f & 0x10000000) && (f & 0x4000000)) || (f & 0x200) || (f & 0x1000000);
+  return ((f & CF_W16) && (f & CF_W24)) || (f & CF_ADDR6) || (f & CF_EXT4);
 }
 
 }  // namespace

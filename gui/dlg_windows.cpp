@@ -50,7 +50,7 @@ void memory_win_fill(kit::dialog* d) {
   auto* l = d->get<kit::list>("Memory_Map");
   l->clear();
   if (cur_type) {
-    uint32_t mask = dev_core_flags(cur_type) & 0x800 ? 0xffffu : 0xffffffffu;
+    uint32_t mask = dev_core_flags(cur_type) & CF_ADDR16 ? 0xffffu : 0xffffffffu;
     for (int i = 0; i < cur_type->block_count; i++) {
       const mem_block& b = cur_type->blocks[i];
       const char* text = cur_ext && b.space >= 0 && b.space < DEV_SPACE_CODES

@@ -12,6 +12,7 @@
 
 #include "base/fe.h"
 #include "cmd/cmd.h"
+#include "cmd/help.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/menu.h"
@@ -117,7 +118,7 @@ bool gui_help_write(const char* path) {
     for (int k = 0; k < i && !seen; k++) seen = cmd_table[k]->help == page;
     if (!page || seen) continue;
     put("");
-    for (const char* const* s = page; *s; s++) put(*s);
+    for (const std::string& s : help_page(*cmd_table[i])) put(s.c_str());
   }
   // Written whole beside the old one, then put in its place.
   std::string tmp = std::string(path) + ".new";

@@ -99,7 +99,7 @@ void win_recreate(int kind, int device, int number, int block, int group) {
       if (cur_type && block >= 0 && block < cur_type->block_count) {
         const mem_block& b = cur_type->blocks[block];
         uint32_t low = b.low;
-        if (dev_core_flags(cur_type) & 0x800) low &= 0xffff;
+        if (dev_core_flags(cur_type) & CF_ADDR16) low &= 0xffff;
         snprintf(line, sizeof line, "wmemory win%d %s $%lx", number, b.name, (unsigned long)low);
       }
       break;

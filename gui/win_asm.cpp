@@ -77,7 +77,7 @@ const break_rec* break_at(int device, uint32_t address) {
 // Address digits by the core flags: 8, 6 or 4.
 const char* address_format() {
   uint32_t f = dev_core_flags(cur_type);
-  return (f & 0x1000000) ? "%08lx" : (f & 0x10000) ? "%06lx" : "%04lx";
+  return (f & CF_EXT4) ? "%08lx" : (f & CF_ASM_ADDR6) ? "%06lx" : "%04lx";
 }
 
 void empty_list(asm_list_data* a) {
@@ -245,7 +245,7 @@ void double_click(asm_list_data* a, int row, int col) {
 // The scroll bar's range by the width of program addresses.
 int scroll_top() {
   uint32_t f = dev_core_flags(cur_type);
-  return (f & 0x8) ? 0xffff : (f & 0x400) ? 0x7ffff : 0xffffff;
+  return (f & CF_ADDR4) ? 0xffff : (f & CF_FORCE20) ? 0x7ffff : 0xffffff;
 }
 
 void scrolled(asm_list_data* a, int value) {

@@ -58,19 +58,19 @@ uint32_t address_mask() { return (dev_core_flags(cur_type) & CF_ADDR16) ? 0xffff
 void set_widths(mem_view* v, kit::list_view* lv) {
   uint32_t f = dev_core_flags(cur_type);
   const char* address = "xe:$00000000    ";  // a family of none of these flags: the widest
-  if (f & 0x10)
+  if (f & CF_ADDR8)
     address = "xe:$00000000    ";
-  else if ((f & 8) || (f & 0x11000000u))
+  else if ((f & CF_ADDR4) || (f & (CF_W16 | CF_EXT4)))
     address = "e256:$0000   ";
-  else if (f & 0x200)
+  else if (f & CF_ADDR6)
     address = "xe:$000000   ";
   bool wide = vf_width_bits(cur_type->blocks[v->block].format) > 16;
   const char* value = address;
-  if (f & 0x11000000u)
+  if (f & (CF_W16 | CF_EXT4))
     value = "0.0000000    ";
-  else if (f & 0x4000000u)
+  else if (f & CF_W24)
     value = wide ? "0.000000000000000    " : "0.0000000    ";
-  else if (f & 0x2000000u)
+  else if (f & CF_CLASS32)
     value = wide ? "0.0000000000000000000e+00    " : "0.00000000e+00    ";
   kit::font font = lv->get_font();
   v->address_width = font.text_width(address);

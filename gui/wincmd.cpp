@@ -20,52 +20,54 @@ namespace DSP_NS {
 namespace {
 
 #define LINES(name, ...) const char* const name[] = {__VA_ARGS__, nullptr}
-#define DL GUI_DEV_LIST
+// A syntax line of a window command that takes a device list where the
+// configuration's commands do.
+#define DL(head, tail) (cfg_rules.device_lists ? head "[dev_list] " tail : head tail)
 
 // Syntax lines.
-LINES(syn_wasm, "{WA}SM " DL "[{OFF}]");
-LINES(syn_wbreakpoint, "{WB}REAKPOINT " DL "[{OFF}]");
-LINES(syn_wcalls, "{WC}ALLS " DL "[{OFF}]");
+LINES(syn_wasm, DL("{WA}SM ", "[{OFF}]"));
+LINES(syn_wbreakpoint, DL("{WB}REAKPOINT ", "[{OFF}]"));
+LINES(syn_wcalls, DL("{WC}ALLS ", "[{OFF}]"));
 LINES(syn_wcommand, "{WCO}MMAND [{OFF}]");
-LINES(syn_winput, "{WI}NPUT " DL "[OFF]");
+LINES(syn_winput, DL("{WI}NPUT ", "[OFF]"));
 LINES(syn_wlist, "{WL}IST [win_num] [{OFF}/file]");
-LINES(syn_wmemory, "{WM}EMORY " DL "[win_num] space [addr]", "{WM}EMORY " DL "[win_num] {OFF}");
-LINES(syn_woutput, "{WO}UTPUT " DL "[{OFF}]");
-LINES(syn_wregister, "{WR}EGISTER " DL "[win_num] [periph/{OFF}]");
+LINES(syn_wmemory, DL("{WM}EMORY ", "[win_num] space [addr]"), DL("{WM}EMORY ", "[win_num] {OFF}"));
+LINES(syn_woutput, DL("{WO}UTPUT ", "[{OFF}]"));
+LINES(syn_wregister, DL("{WR}EGISTER ", "[win_num] [periph/{OFF}]"));
 LINES(syn_wsession, "{WSE}SSION [{OFF}]");
-LINES(syn_wsource, "{WS}OURCE " DL "[{OFF}]");
-LINES(syn_wstack, "{WST}ACK " DL "[{OFF}]");
-LINES(syn_wwatch, "{WW}ATCH " DL "[win_num] [{#}wn] [radix] reg/addr/expression",
-      "{WW}ATCH " DL "[win_num] [{#}wn] [{OFF}]");
+LINES(syn_wsource, DL("{WS}OURCE ", "[{OFF}]"));
+LINES(syn_wstack, DL("{WST}ACK ", "[{OFF}]"));
+LINES(syn_wwatch, DL("{WW}ATCH ", "[win_num] [{#}wn] [radix] reg/addr/expression"),
+      DL("{WW}ATCH ", "[win_num] [{#}wn] [{OFF}]"));
 
 // Help pages.
 #define PLAIN_HELP(name, title, syntax, open_text, close_text)                                     \
-  LINES(help_##name, "  {----------- " title " -----------}", "", "  " syntax, "", "  {" #name "}", \
+  LINES(help_##name, "  {----------- " title " -----------}", "", syntax, "", "  {" #name "}", \
         "  " open_text, "", "  {" #name " off}", "  " close_text, "")
 
-PLAIN_HELP(wasm, "WASM: Assembly Window", "{WA}SM " DL "[{OFF}]",
+PLAIN_HELP(wasm, "WASM: Assembly Window", DL("  {WA}SM ", "[{OFF}]"),
            "Open an assembly window for the current device.",
            "Close the assembly window for the current device.");
-PLAIN_HELP(wbreakpoint, "WBREAKPOINT: Breakpoint Window", "{WB}REAKPOINT " DL "[{OFF}]",
+PLAIN_HELP(wbreakpoint, "WBREAKPOINT: Breakpoint Window", DL("  {WB}REAKPOINT ", "[{OFF}]"),
            "Open a breakpoint window for the current device.",
            "Close the breakpoint window for the current device.");
-PLAIN_HELP(wcalls, "WCALLS: Calls Window", "{WC}ALLS " DL "[{OFF}]",
+PLAIN_HELP(wcalls, "WCALLS: Calls Window", DL("  {WC}ALLS ", "[{OFF}]"),
            "Open a C call stack window for the current device.",
            "Close the C call stack  window for the current device.");
-PLAIN_HELP(wcommand, "WCOMMAND: Command Window", "{WCO}MMAND [{OFF}]", "Open an command window.",
+PLAIN_HELP(wcommand, "WCOMMAND: Command Window", "  {WCO}MMAND [{OFF}]", "Open an command window.",
            "Close the command window.");
-PLAIN_HELP(winput, "WINPUT: Input Window", "{WI}NPUT " DL "[OFF]",
+PLAIN_HELP(winput, "WINPUT: Input Window", DL("  {WI}NPUT ", "[OFF]"),
            "Open an input window for the current device.",
            "Close the input window for the current device.");
-PLAIN_HELP(woutput, "WOUTPUT: Output Window", "{WO}UTPUT " DL "[{OFF}]",
+PLAIN_HELP(woutput, "WOUTPUT: Output Window", DL("  {WO}UTPUT ", "[{OFF}]"),
            "Open an output window for the current device.",
            "Close the output window for the current device.");
-PLAIN_HELP(wsession, "WSESSION: Session Window", "{WSE}SSION [{OFF}]", "Open a session window.",
+PLAIN_HELP(wsession, "WSESSION: Session Window", "  {WSE}SSION [{OFF}]", "Open a session window.",
            "Close the session window.");
-PLAIN_HELP(wsource, "WSOURCE: Source Window", "{WS}OURCE " DL "[{OFF}]",
+PLAIN_HELP(wsource, "WSOURCE: Source Window", DL("  {WS}OURCE ", "[{OFF}]"),
            "Open a source window for the current device.",
            "Close the source window for the current device.");
-PLAIN_HELP(wstack, "WSTACK: Stack Window", "{WST}ACK " DL "[{OFF}]",
+PLAIN_HELP(wstack, "WSTACK: Stack Window", DL("  {WST}ACK ", "[{OFF}]"),
            "Open a stack window for the current device.",
            "Close the stack window for the current device.");
 
@@ -79,7 +81,7 @@ LINES(help_wlist, "  {----------- WLIST: List Window -----------}", "",
       "  Open a list window with a window number of 3 with no text file", "  displaed", "");
 
 LINES(help_wregister, "  {----------- WREGISTER: Register Window -----------}", "",
-      "  {WR}EGISTER " DL "[win_num] [periph/{OFF}]", "", "  {wregister}",
+      DL("  {WR}EGISTER ", "[win_num] [periph/{OFF}]"), "", "  {wregister}",
       "  Open a register window for the current device displaying the", "  core registers.", "",
       "  {wregister ssi}", "  Open a register window for the current device displaying the",
       "  ssi registers.", "", "  {wregister win3}",
@@ -89,7 +91,7 @@ LINES(help_wregister, "  {----------- WREGISTER: Register Window -----------}", 
       "  Close register window 3 for the current device.", "");
 
 LINES(help_wmemory, "  {----------- WMEMORY: Memory Window -----------}", "",
-      "  {WM}EMORY " DL "[win_num] space [addr]", "  {WM}EMORY " DL "[win_num] {OFF}", "",
+      DL("  {WM}EMORY ", "[win_num] space [addr]"), DL("  {WM}EMORY ", "[win_num] {OFF}"), "",
       "  {wmemory pi}", "  Open a memory window for memory space pi for the current device.", "",
       "  {wmemory xi 0}", "  Open a memory window for the xi memory space containing address 0",
       "  for the current device", "",
@@ -100,8 +102,8 @@ LINES(help_wmemory, "  {----------- WMEMORY: Memory Window -----------}", "",
       "  Close memory window 3 for the current device.", "");
 
 LINES(help_wwatch, "  {----------- WWATCH: Open Watch Window -----------}", "",
-      "  {WW}ATCH " DL "[win_num] [{#}wn] [radix] reg/addr/expression",
-      "  {WW}ATCH " DL "[win_num] [{#}wn] [{OFF}]", "", "  {wwatch r0}",
+      DL("  {WW}ATCH ", "[win_num] [{#}wn] [radix] reg/addr/expression"),
+      DL("  {WW}ATCH ", "[win_num] [{#}wn] [{OFF}]"), "", "  {wwatch r0}",
       "  Open a watch window for the current device with the register r0",
       "  displayed.  If the window already exists, add r0 to the list of", "  watched items.", "",
       "  {wwatch x:$100}", "  Open a watch window for the current device with the memory location",

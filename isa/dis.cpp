@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "isa/isa_tables.h"
 
 namespace DSP_NS {
@@ -42,7 +43,7 @@ void hex(dis_out& o, uint32_t v) {
 }
 void ext_word(dis_out& o) {
   o.ext_used = true;
-  hex(o, o.ext & 0xFFFFFF);
+  hex(o, o.ext & WORD24_MASK);
 }
 void ext_end(dis_out& o) {
   o.ext_used = true;
@@ -716,16 +717,16 @@ class_cache cache_base, cache_ext;
 
 }  // namespace
 
-uint32_t dis_class_scan(uint32_t word, int ext) { return lookup(word & 0xFFFFFF, ext != 0); }
+uint32_t dis_class_scan(uint32_t word, int ext) { return lookup(word & WORD24_MASK, ext != 0); }
 
 uint32_t dis_class_of(uint32_t word) {
-  word &= 0xFFFFFF;
+  word &= WORD24_MASK;
   if (word == cache_base.word) return cache_base.cls;
   cache_base.word = word;
   return cache_base.cls = lookup(word, false);
 }
 uint32_t dis_class_of_ext(uint32_t word) {
-  word &= 0xFFFFFF;
+  word &= WORD24_MASK;
   if (word == cache_ext.word) return cache_ext.cls;
   cache_ext.word = word;
   return cache_ext.cls = lookup(word, true);
@@ -733,7 +734,7 @@ uint32_t dis_class_of_ext(uint32_t word) {
 
 // ---- decoding --------------------------------------------------------------
 int dis_decode(const uint32_t* words, char* text, dis_snapshot* snap) {
-  uint32_t w = words[0] & 0xFFFFFF;
+  uint32_t w = words[0] & WORD24_MASK;
   notes = dis_notes{};
   uint32_t cls = dis_variant > 3 ? dis_class_of_ext(w) : dis_class_of(w);
   dis_out o;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dsp_value.h"
 #include "platform/port_io.h"
 
 namespace DSP_NS {
@@ -151,7 +152,7 @@ int hib_send_words(int dev, uint32_t count, const uint32_t* words) {
       return -1;
     for (uint32_t i = 0; i < count; i++) {
       const uint8_t* p = &drv_buf[4 * i];
-      words[i] = (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) & 0xffffff;
+      words[i] = (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) & WORD24_MASK;
     }
     return 0;
   }
@@ -251,7 +252,7 @@ static int short_frame(int dev, const uint8_t* bytes, int n, uint32_t in_count, 
 
 int hib_go(int dev, uint32_t opilr, uint32_t opdbr) {
   const uint8_t cmd = HIB_GO;
-  const uint32_t w[2] = {opilr & 0xffffff, opdbr & 0xffffff};
+  const uint32_t w[2] = {opilr & WORD24_MASK, opdbr & WORD24_MASK};
   return short_frame(dev, &cmd, 1, 0, nullptr, 2, w, true);
 }
 
@@ -364,7 +365,7 @@ int hib_write_tesk_regs(int dev, int first, int count, const uint32_t* words) {
   if (first < 0 || count <= 0 || first + count > HIB_TESK_REGS) return -1;
   uint32_t cooked[HIB_TESK_REGS];
   for (int i = 0; i < count; i++)
-    cooked[i] = (tesk_16bit(first + i) ? words[i] << 8 : words[i]) & 0xffffff;
+    cooked[i] = (tesk_16bit(first + i) ? words[i] << 8 : words[i]) & WORD24_MASK;
   const uint8_t cmd[3] = {HIB_WRITE_TESK, uint8_t(first * hib_tesk_scale), uint8_t(count)};
   return short_frame(dev, cmd, 3, 0, nullptr, uint32_t(count), cooked, true);
 }

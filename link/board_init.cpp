@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dsp_value.h"
 #include "base/paths.h"
 #include "link/board.h"
 
@@ -171,7 +172,7 @@ bool parse_monitor(FILE* f, monitor_file& m) {
           if (!hex_value(tok, &v)) return false;
           if (p) {
             if (addr >= HIB_MONITOR_IMAGE_WORDS) return false;
-            m.image[addr] = v & 0xffffff;
+            m.image[addr] = v & WORD24_MASK;
             note_p(m, addr++);
           } else if (l) {
             pair ^= 1;  // long words come in pairs and are skipped
@@ -190,7 +191,7 @@ bool parse_monitor(FILE* f, monitor_file& m) {
         if (is_l(space) && (next_token(f, tok) <= 0 || !hex_value(tok, &v2))) return false;
         if (is_p(space)) {
           if (count == 0 || uint64_t(addr) + count > HIB_MONITOR_IMAGE_WORDS) return false;
-          for (uint32_t i = 0; i < count; i++) m.image[addr + i] = v & 0xffffff;
+          for (uint32_t i = 0; i < count; i++) m.image[addr + i] = v & WORD24_MASK;
           note_p(m, addr);
           note_p(m, addr + count - 1);
         }

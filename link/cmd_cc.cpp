@@ -33,7 +33,7 @@ uint32_t core_flags() { return cur_type ? dev_core_flags(cur_type) : 0; }
 
 // Cores whose sequence items carry one data word and a shorter write item.
 bool short_items(uint32_t f) {
-  return (f & 0x01000000) || ((f & 0x10000000) && !(f & 0x04000000));
+  return (f & CF_EXT4) || ((f & CF_W16) && !(f & CF_W24));
 }
 
 void print_fmt(int raw, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -196,7 +196,7 @@ bool reconnect(int dev) {
 bool force_mode(int dev, uint32_t debug) {
   if (!reconnect(dev)) return false;
   uint32_t f = core_flags();
-  bool no_flag = (f & 0x200) || (f & 0x01000000) || ((f & 0x10000000) && (f & 0x04000000));
+  bool no_flag = (f & CF_ADDR6) || (f & CF_EXT4) || ((f & CF_W16) && (f & CF_W24));
   if (!no_flag && !tgt_cc_write_word(dev, CC_SPACE_X, CC_DEBUG_ADDR, &debug)) return false;
   return true;
 }

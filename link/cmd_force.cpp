@@ -1,8 +1,5 @@
 // FORCE: resets or stops devices from outside the program's control. The
 // hardware debuggers only; the simulator has no such command.
-#include "base/config.h"
-
-#if !DSP_SIM
 #include <cstdio>
 #include <cstring>
 
@@ -46,12 +43,12 @@ static bool reg_by_name(int n, const char* name, uint32_t* value, bool write) {
 static bool force_start_pc(int n) {
   uint32_t f = dev_core_flags(cur_type);
   uint32_t pc = 0;
-  if ((f & 0x200) || ((f & 0x10000000) && (f & 0x04000000))) {
+  if ((f & CF_ADDR6) || ((f & CF_W16) && (f & CF_W24))) {
     if (!reg_by_name(n, "opabfr", &pc, false)) {
       fe_report_error("Error reading opabfr register");
       return false;
     }
-  } else if (f & 0x01000000) {
+  } else if (f & CF_EXT4) {
     uint32_t omr = 0;
     if (!reg_by_name(n, "omr", &omr, false)) {
       fe_report_error("Error reading omr register");
@@ -235,4 +232,3 @@ const cmd_action* cmd_force_recognise() {
 }
 
 }  // namespace DSP_NS
-#endif

@@ -1,6 +1,7 @@
 // Help pages of the hardware configuration's own commands, beside its command
 // table: the command converter's commands, force and host, and the break and
-// device pages of its debug ports and converter chains.
+// device pages of its debug ports and converter chains; and its own lines of
+// the shared pages.
 #include "cmd/help_text.h"
 
 namespace DSP_NS {
@@ -8,11 +9,7 @@ namespace DSP_NS {
 const char* const help_break[] = {
     "  {----------- BREAK: Set, List or Remove Breakpoints ----------}",
     "",
-    "  {B}REAK [dev_list] [#bn[,bn,...]] [{OFF}/{E}(enable)/{D}(disable)]",
-    "  {B}REAK [dev_list] [#bn] {EOF} [#fn] [{t(}expression{)} [count] [break_action]",
-    "  {B}REAK [dev_list] [#bn] [access] [hwbp_type] addr[_block] [{t(}expression{)} [count] [break_action]",
-    "  {B}REAK [dev_list] [#bn] swbp_type addr [{t(}expression{)} [count] [break_action]",
-    "    [break_action] = [{H}(halt)/{In}(increment CNTn)/{N}(note)/{S}(show)/{X} [command]]",
+    help_mark_syntax,
     "",
     "  {break}",
     "  List the breakpoints of the device.",
@@ -48,7 +45,7 @@ const char* const help_break[] = {
 const char* const help_cchange[] = {
     "  {------ CCHANGE: Change Command Converter Flag or Memory Value ------",
     "",
-    "  {CC}HANGE [dev_list] [{FLAG}/{XPTR}/{YPTR}/addr[_block] [expression]]...",
+    help_mark_syntax,
     "",
     "  {cchange yptr $20}",
     "  Point the converter's sequence pointer at y:$20 of converter memory.",
@@ -64,7 +61,7 @@ const char* const help_cchange[] = {
 const char* const help_cdisplay[] = {
     "  {------- CDISPLAY: Display Command Converter Memory -------",
     "",
-    "  {CD}ISPLAY [dev_list] {FLAG}/{XPTR}/{YPTR}/addr_block...",
+    help_mark_syntax,
     "",
     "  {cdisplay flag xptr yptr}",
     "  Show the converter's flag word and its two sequence pointers.",
@@ -77,7 +74,7 @@ const char* const help_cdisplay[] = {
 const char* const help_cforce[] = {
     "  {------- CFORCE: Assert Reset of Break on a Command Converter -------",
     "",
-    "  {CF}ORCE [dev_list] {R}(reset)/{B}(break)/{D}(debug mode)/{U}(user mode)",
+    help_mark_syntax,
     "",
     "  {cforce r}",
     "  Reset the command converter of the device and connect it again.",
@@ -91,7 +88,7 @@ const char* const help_cforce[] = {
 const char* const help_cgo[] = {
     "  {------- CGO: Execute Command Converter Tesk sequence -------",
     "",
-    "  {CG}O [dev_list] [(from) location]",
+    help_mark_syntax,
     "",
     "  {cgo}",
     "  Run the converter's command sequence from its sequence pointer.",
@@ -104,7 +101,7 @@ const char* const help_cgo[] = {
 const char* const help_cload[] = {
     "  {------- CLOAD: Load Command Converter Tesk sequence -------",
     "",
-    "  {CL}OAD [dev_list] file",
+    help_mark_syntax,
     "",
     "  {cload seq}",
     "  Load the memory file seq.lod into the command converter's memory.",
@@ -114,7 +111,7 @@ const char* const help_cload[] = {
 const char* const help_csave[] = {
     "  {------- CSAVE: Save Command Converter Memory To A File -------",
     "",
-    "  {CS}AVE [dev_num] addr_block file [{-A}/{-O}/{-C}]",
+    help_mark_syntax,
     "",
     "  {csave y:0..$ff seq}",
     "  Save y:0 to y:$ff of converter memory into the memory file seq.lod.",
@@ -125,7 +122,7 @@ const char* const help_csave[] = {
 const char* const help_cstep[] = {
     "  {------- CSTEP: Single Step Command Converter Tesk sequence -------",
     "",
-    "  {CST}EP [dev_list] [count]",
+    help_mark_syntax,
     "",
     "  {cstep}",
     "  Execute the next item of the converter's command sequence.",
@@ -138,7 +135,7 @@ const char* const help_cstep[] = {
 const char* const help_ctrace[] = {
     "  {------- CTRACE: Trace Command Converter Tesk sequence -------",
     "",
-    "  {CT}RACE [dev_list] [count]",
+    help_mark_syntax,
     "",
     "  {ctrace 4}",
     "  Execute the next four items of the converter's command sequence,",
@@ -149,9 +146,7 @@ const char* const help_ctrace[] = {
 const char* const help_device[] = {
     "  {----------- DEVICE: Select, Define or Delete Devices ----------}",
     "",
-    "  {DE}VICE [dev_num/[dev_list device_type/{ON}/{OFF}/{X}]]",
-    "  {DE}VICE [dev_num] [cc_num] [tms_num] [chain_pos] [device_type]",
-    "  {DE}VICE cc_num tms_num chain_pos IR count",
+    help_mark_syntax,
     "",
     "  {device}",
     "  List the devices with their types and places.",
@@ -177,7 +172,7 @@ const char* const help_device[] = {
 const char* const help_force[] = {
     "  {----------- FORCE: Reset or Break Devices ----------}",
     "",
-    "  {F}ORCE [dev_list] {R}(reset)/{B}(break)/{RU}(reset user mode)/{S}(reset system)",
+    help_mark_syntax,
     "",
     "  {force r}",
     "  Reset the device into debug mode.",
@@ -198,7 +193,7 @@ const char* const help_force[] = {
 const char* const help_host[] = {
     "  {----------- HOST: Set Host Interface Parameters --------}",
     "",
-    "  {HO}ST [{TIMEOUT} timeout/{IO} address/{CLOCK} frequency/{DEBUGCLOCK} [frequency/{E}nable/{D}isable]]",
+    help_mark_syntax,
     "",
     "  {host}",
     "  Display the current host parameter settings.",
@@ -226,5 +221,31 @@ const char* const help_host[] = {
     "  Change host interface base io address to 300 on the Velmoran Command Converter",
     "",
     nullptr};
+
+// The hardware's own lines of the shared pages: what go r does on a chip,
+// and the load and wait forms only the debuggers take.
+static const char* const own_go[] = {
+    "  Reset the device and let it run from its reset address; no",
+    "  breakpoint is planted for this run.",
+    nullptr};
+
+static const char* const own_load[] = {
+    "  {load b $100 data}",
+    "  Load a memory file byte wide, its addresses moved by $100.",
+    "",
+    nullptr};
+
+static const char* const own_wait[] = {
+    "  {wait b}",
+    "  Wait until the devices stop.",
+    "",
+    nullptr};
+
+const help_own_lines help_own[] = {
+    {help_go, own_go},
+    {help_load, own_load},
+    {help_wait, own_wait},
+};
+const int help_own_count = int(sizeof help_own / sizeof help_own[0]);
 
 }  // namespace DSP_NS

@@ -119,8 +119,8 @@ int hib_in_debug_mode(int n, int* flag) {
   uint32_t cf = dev_defined(n) ? dev_core_flags(device_type_table[device_inst_table[n]->type_index])
                                : CF_BUILTIN;
   uint32_t bit = w & 1;
-  bool bit_answers = ((cf & 0x10000000) && !(cf & 0x04000000) && !(cf & 0x01000000)) ||
-                     (cf & 0x80) || ((cf & 0x04000000) && (cf & 0x8) && !(cf & 0x10000000));
+  bool bit_answers = ((cf & CF_W16) && !(cf & CF_W24) && !(cf & CF_EXT4)) ||
+                     (cf & CF_FLOAT) || ((cf & CF_W24) && (cf & CF_ADDR4) && !(cf & CF_W16));
   *flag = bit_answers ? int(bit) : (bit == 3);
   return 1;
 }

@@ -41,7 +41,12 @@ int tgt_device_attach(int) { return 1; }
 void tgt_device_detach(int) {}
 // The board or the converter runs the device once a run command started it:
 // polling it is all there is.
-const run_driver_options run_options = {true, false, true};
+const run_driver_options run_options = {
+    /*command_starts=*/true,
+    /*counts_cycles=*/false,
+    /*serves_while_waiting=*/true,
+    /*polls_stops=*/true,
+};
 // The board or the converter runs the device: polling it is all there is.
 // The device is current while it is serviced, then the one before is again.
 int run_drive_device(int dev) {
@@ -109,7 +114,7 @@ int tgt_set_jtag_ir_length(int converter, int chain, int position, int length) {
 bool tgt_core_counts_rep() {
   if (!cur_type) return false;
   uint32_t f = dev_core_flags(cur_type);
-  return (f & 0x200) || ((f & 0x10000000) && (f & 0x04000000));
+  return (f & CF_ADDR6) || ((f & CF_W16) && (f & CF_W24));
 }
 
 static int read_reg(int n, const char* name, uint32_t* value) {

@@ -14,7 +14,7 @@ namespace DSP_NS {
 static uint32_t core_flags() { return cur_type ? dev_core_flags(cur_type) : 0; }
 
 static bool flags_rep_core(uint32_t f) {
-  return (f & 0x200) || ((f & 0x10000000) && (f & 0x04000000));
+  return (f & CF_ADDR6) || ((f & CF_W16) && (f & CF_W24));
 }
 
 // Debug-port control register and trace counter of the current core.
@@ -28,11 +28,11 @@ static int control_reg(int n, int* group, int* row) {
 }
 
 static int trace_counter(int n, int* group, int* row) {
-  return find_reg(n, (core_flags() & 0x01000000) ? "ocntr" : "otc", nullptr, group, row);
+  return find_reg(n, (core_flags() & CF_EXT4) ? "ocntr" : "otc", nullptr, group, row);
 }
 
 static uint32_t trace_bit(uint32_t f) {
-  if (f & 0x80) return 256;
+  if (f & CF_FLOAT) return 256;
   if (flags_rep_core(f)) return 1;
   return 16;
 }
@@ -42,7 +42,7 @@ static int clear_trace_mode(int n) {
   uint32_t v = 0;
   if (!control_reg(n, &group, &row) || !dev_reg_read(n, group, row, &v)) return 0;
   uint32_t f = core_flags();
-  if (!(f & 0x01000000))
+  if (!(f & CF_EXT4))
     v &= ~trace_bit(f);
   else if ((v & 0x3e00) == 0x2e00)
     v &= 0xc190;
@@ -64,7 +64,7 @@ static int bd_step(int n, long count) {
   uint32_t v = 0;
   uint32_t f = core_flags();
   if (!control_reg(n, &group, &row) || !dev_reg_read(n, group, row, &v)) return 0;
-  if (f & 0x01000000)
+  if (f & CF_EXT4)
     v = (v & 0xc190) | 0x2e00;
   else
     v |= trace_bit(f);

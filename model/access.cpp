@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/dsp_value.h"
 #include "base/fe.h"
 #include "base/text.h"
 #include "model/access.h"
@@ -282,7 +283,7 @@ int dev_mem_read_bytewide(int space, uint32_t address, uint32_t* word, int flag)
 
 int dev_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, int flag) {
   if (!flag) return dev_mem_write(space, address, 1, word);
-  uint32_t w = *word & 0xffffff;
+  uint32_t w = *word & WORD24_MASK;
   for (uint32_t i = 0; i < 3; i++) {
     uint32_t b = (w >> (8 * i)) & 0xff;
     if (!dev_mem_write(space, address + i, 1, &b)) return 0;
@@ -397,7 +398,7 @@ void format_words(uint32_t fmt, const uint32_t* w, int radix, char* text, size_t
   if (radix < 0 || radix > 4) radix = 3;
   if ((fmt & VF_WORDS_MASK) == 2) {
     // long values: Y part first, X the upper half
-    uint64_t lo = w[0] & 0xffffff, hi = w[1] & 0xffffff;
+    uint64_t lo = w[0] & WORD24_MASK, hi = w[1] & WORD24_MASK;
     if (cf & CF_SPLIT16) {
       lo &= 0xffff;
       hi >>= 8;

@@ -81,12 +81,31 @@ enum : uint32_t {
   RF_STREAM = 0x1800000u,
 };
 
+// Bits of a register group's flags word. The descriptor's word is the
+// initial value of the group's word in the debugger state, which the models
+// and the stream service then change.
+enum : uint32_t {
+  GRPF_ACTIVE = 0x01,       // the model is active: streams on it are served
+  GRPF_OWN_TIMED = 0x02,    // the model takes timed input values itself
+  GRPF_STREAMS = 0x04,      // a peripheral the input and output commands may name
+  GRPF_TIMED_DUE = 0x08,    // a timed input value is due (set by the stream service)
+  GRPF_TIMED_START = 0x10,  // set with it: take that value now (the model clears it)
+  GRPF_OWN_UNTIMED = 0x20,  // the model takes untimed input values itself
+  // The descriptors' words.
+  GRPF_PERIPH = GRPF_STREAMS | GRPF_OWN_UNTIMED,
+  GRPF_PORT = GRPF_PERIPH | GRPF_ACTIVE,
+  GRPF_PERIPH_TIMED = GRPF_PERIPH | GRPF_OWN_TIMED,
+  GRPF_SSI = GRPF_PERIPH_TIMED | GRPF_TIMED_DUE,
+};
+
 // Core flags. 0x8 and 0x200 have two readings: the address width of the
 // memory texts (CF_ADDR4, CF_ADDR6) and the evaluator's forced widths
-// (CF_FORCE16, CF_FORCE24).
+// (CF_FORCE16, CF_FORCE24); 0x10000 is also the assembly window's
+// six-digit addresses (CF_ASM_ADDR6).
 enum : uint32_t {
   CF_ADDR4 = 0x8,
   CF_FORCE16 = CF_ADDR4,
+  CF_ADDR8 = 0x10,
   CF_FLOAT = 0x80,
   CF_ADDR6 = 0x200,
   CF_FORCE24 = CF_ADDR6,
@@ -94,6 +113,7 @@ enum : uint32_t {
   CF_ADDR16 = 0x800,
   CF_SPLIT16 = 0x1000,
   CF_NO_REGS = 0x10000,
+  CF_ASM_ADDR6 = CF_NO_REGS,
   CF_EXT4 = 0x01000000u,
   CF_CLASS32 = 0x02000000u,
   CF_W24 = 0x04000000u,
@@ -129,7 +149,7 @@ struct reg_group_desc {
   group_reset_fn group_reset;
   pending_vector_fn pending_vector;
   ack_vector_fn ack_vector;
-  uint32_t flags;          // group flags word; 4: a peripheral the i/o commands may name
+  uint32_t flags;          // group flags word, GRPF_* above
   int32_t value_slots;     // words of the register cache (at least row_count)
   int32_t row_count;
   const reg_row* rows;
@@ -282,10 +302,7 @@ struct device_type_ext {
 // Table of models: built-in ones from slot 0, then null slots; one more null
 // slot ends it. The first slot is the model of a device selected without one.
 // Each configuration defines its own table with its model set
-// (link/models_hw.cpp, sim/models_sim.cpp).
-constexpr int DEV_TYPE_SLOTS_HW = 11;
-constexpr int DEV_TYPE_SLOTS_SIM = 13;
-constexpr int DEV_TYPE_SLOTS = DSP_SIM ? DEV_TYPE_SLOTS_SIM : DEV_TYPE_SLOTS_HW;
+// (link/models_hw.cpp, sim/models_sim.cpp), DEV_TYPE_SLOTS long.
 constexpr int DEV_MODELS_HW = 10;
 constexpr int DEV_MODELS_SIM = 12;
 // The model set of each configuration, defined by that configuration only.

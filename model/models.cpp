@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "base/dsp_value.h"
 #include "model/models.h"
 
 namespace DSP_NS {
@@ -31,7 +32,7 @@ static const char help_omr[] = "sd - ms - de - eb mb ma (operating mode in mb:ma
 static const char help_ipr[] = "interrupt priority levels, two bits per source";
 
 #define CR(name, mask, addr, flags, fmt, help, idx) {name, mask, addr, flags, fmt, help, idx}
-#define CR24(name, idx) CR(name, 0xffffffu, 0, F_CORE, W24, nullptr, idx)
+#define CR24(name, idx) CR(name, WORD24_MASK, 0, F_CORE, W24, nullptr, idx)
 #define CR16(name, idx) CR(name, 0xffffu, 0, F_CORE, W16, nullptr, idx)
 #define CR16_8(p, base) \
   CR16(p "0", base), CR16(p "1", base + 1), CR16(p "2", base + 2), CR16(p "3", base + 3), \
@@ -39,22 +40,22 @@ static const char help_ipr[] = "interrupt priority levels, two bits per source";
 
 // The 48 core rows every model has, in name order (position = index).
 #define CORE_ROWS(BCR_ADDR, BCR_ACC, IPR_MASK, IPR_FMT, LALC_FMT, OMR_MASK, OMR_FLAGS, SR_MASK) \
-  CR("a", 0xffffffu, 0, F_CORE, VF_W56 | 4, nullptr, 0), CR24("a0", 1), CR24("a1", 2),        \
-      CR("a2", 0xffu, 0, F_CORE, W8, nullptr, 3),                                             \
-      CR("b", 0xffffffu, 0, F_CORE, VF_W56 | 4, nullptr, 4), CR24("b0", 5), CR24("b1", 6),     \
-      CR("b2", 0xffu, 0, F_CORE, W8, nullptr, 7),                                             \
-      CR("bcr", 0xffffu, BCR_ADDR, F_CORE, W16 | (BCR_ACC), nullptr, 8),                      \
-      CR("ipr", IPR_MASK, 0xffff, F_CORE, (IPR_FMT) | VF_RW, help_ipr, 9),                    \
-      CR("la", 0xffffu, 0, F_CORE, LALC_FMT, nullptr, 10),                                    \
-      CR("lc", 0xffffu, 0, F_CORE, LALC_FMT, nullptr, 11), CR16_8("m", 12), CR16_8("n", 20),  \
-      CR("omr", OMR_MASK, 0, OMR_FLAGS, W8, help_omr, 28), CR16("pc", 29), CR16_8("r", 30),   \
-      CR("sp", 0x3fu, 0, F_CORE, W8, nullptr, 38),                                            \
-      CR("sr", SR_MASK, 0, F_CORE, W16, help_sr, 39), CR16("ssh", 40), CR16("ssl", 41),       \
-      CR("x", 0xffffffu, 0, F_CORE, VF_W48 | 2, nullptr, 42), CR24("x0", 43), CR24("x1", 44), \
-      CR("y", 0xffffffu, 0, F_CORE, VF_W48 | 2, nullptr, 45), CR24("y0", 46), CR24("y1", 47)
+  CR("a", WORD24_MASK, 0, F_CORE, VF_W56 | 4, nullptr, 0), CR24("a0", 1), CR24("a1", 2),        \
+      CR("a2", 0xffu, 0, F_CORE, W8, nullptr, 3),                                               \
+      CR("b", WORD24_MASK, 0, F_CORE, VF_W56 | 4, nullptr, 4), CR24("b0", 5), CR24("b1", 6),    \
+      CR("b2", 0xffu, 0, F_CORE, W8, nullptr, 7),                                               \
+      CR("bcr", 0xffffu, BCR_ADDR, F_CORE, W16 | (BCR_ACC), nullptr, 8),                        \
+      CR("ipr", IPR_MASK, 0xffff, F_CORE, (IPR_FMT) | VF_RW, help_ipr, 9),                      \
+      CR("la", 0xffffu, 0, F_CORE, LALC_FMT, nullptr, 10),                                      \
+      CR("lc", 0xffffu, 0, F_CORE, LALC_FMT, nullptr, 11), CR16_8("m", 12), CR16_8("n", 20),    \
+      CR("omr", OMR_MASK, 0, OMR_FLAGS, W8, help_omr, 28), CR16("pc", 29), CR16_8("r", 30),     \
+      CR("sp", 0x3fu, 0, F_CORE, W8, nullptr, 38),                                              \
+      CR("sr", SR_MASK, 0, F_CORE, W16, help_sr, 39), CR16("ssh", 40), CR16("ssl", 41),         \
+      CR("x", WORD24_MASK, 0, F_CORE, VF_W48 | 2, nullptr, 42), CR24("x0", 43), CR24("x1", 44), \
+      CR("y", WORD24_MASK, 0, F_CORE, VF_W48 | 2, nullptr, 45), CR24("y0", 46), CR24("y1", 47)
 // gdb (index 49) sorts before pctl (index 48).
-#define GDB_PCTL(PCTL_MASK)                                     \
-  CR("gdb", 0xffffffu, 0xfffc, F_GDB, W24 | VF_RW, nullptr, 49), \
+#define GDB_PCTL(PCTL_MASK)                                        \
+  CR("gdb", WORD24_MASK, 0xfffc, F_GDB, W24 | VF_RW, nullptr, 49), \
       CR("pctl", PCTL_MASK, 0xfffd, F_CORE, W24 | VF_RW, nullptr, 48)
 
 #define IPR_NO_WIDTH 1
@@ -63,23 +64,23 @@ static const char help_ipr[] = "interrupt priority levels, two bits per source";
 
 const reg_row core_rows_22[50] = {
     CORE_ROWS(0xfffe, VF_RW, 0x3fc3fu, IPR_NO_WIDTH, LALC_16, 0x5fu, F_OMR22, 0xefffu),
-    GDB_PCTL(0xffffffu)};
+    GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_44[50] = {
-    CORE_ROWS(0, 0, 0xfc3fu, W16, LALC_16, 0x57u, F_CORE, 0xefffu), GDB_PCTL(0xffffffu)};
+    CORE_ROWS(0, 0, 0xfc3fu, W16, LALC_16, 0x57u, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_77[50] = {
-    CORE_ROWS(0, 0, 0xfc3fu, W16, LALC_16_24, 0x57u, F_CORE, 0xefffu), GDB_PCTL(0xffffffu)};
+    CORE_ROWS(0, 0, 0xfc3fu, W16, LALC_16_24, 0x57u, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_99[50] = {
-    CORE_ROWS(0, 0, 0xfc3fu, W16, LALC_16_24, 0x5fu, F_CORE, 0xefffu), GDB_PCTL(0xffffffu)};
+    CORE_ROWS(0, 0, 0xfc3fu, W16, LALC_16_24, 0x5fu, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_111[50] = {
-    CORE_ROWS(0, 0, 0x3fc3fu, W24, LALC_16_24, 0x5fu, F_CORE, 0xefffu), GDB_PCTL(0xffffffu)};
+    CORE_ROWS(0, 0, 0x3fc3fu, W24, LALC_16_24, 0x5fu, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_55[50] = {
     CORE_ROWS(0xfffe, VF_RW, 0xfffffu, W24, LALC_16, 0x5fu, F_CORE, 0xefffu),
     GDB_PCTL(0x7fffffu)};
 const reg_row core_rows_300[50] = {
     CORE_ROWS(0xfffe, VF_RW, 0xffc3fu, IPR_NO_WIDTH, LALC_16, 0x5fu, F_CORE, 0xefffu),
-    GDB_PCTL(0xffffffu)};
+    GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_747[55] = {
-    CORE_ROWS(0xfffe, VF_RW, 0xfc3fu, W16, LALC_16, 0x5fu, F_CORE, 0xefffu), GDB_PCTL(0xffffffu),
+    CORE_ROWS(0xfffe, VF_RW, 0xfc3fu, W16, LALC_16, 0x5fu, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK),
     CR("dspacr", 0xffffu, 0xffe6, F_CORE, W16 | VF_RW, nullptr, 50),
     CR("dspbar", 0xffffu, 0xffe7, F_CORE, W16 | VF_RW, nullptr, 51),
     CR("icrl", 0xffu, 0, F_CORE, W8, nullptr, 52), CR16("rtime", 53), CR16("wtime", 54)};
@@ -89,35 +90,37 @@ const reg_row core_rows_sim0[48] = {
 
 // Peripheral rows: name, offset from the group base, mask, value format.
 #define PR(name, off, mask, fmt, idx) {name, mask, off, F_PERIPH, fmt, nullptr, idx}
+// A row of a whole data word.
+#define PW(name, off, fmt, idx) PR(name, off, WORD24_MASK, fmt, idx)
 #define RD VF_READ
 #define WR VF_WRITE
 
-const reg_row host_rows[4] = {PR("hcr", 0, 0x1f, W8 | VF_RW, 0), PR("hrx", 3, 0xffffff, W24 | RD, 1),
-                              PR("hsr", 1, 0x9f, W8 | RD, 2), PR("htx", 3, 0xffffff, W24 | WR, 3)};
+const reg_row host_rows[4] = {PR("hcr", 0, 0x1f, W8 | VF_RW, 0), PW("hrx", 3, W24 | RD, 1),
+                              PR("hsr", 1, 0x9f, W8 | RD, 2), PW("htx", 3, W24 | WR, 3)};
 const reg_row host_rows_111[4] = {
-    PR("hcr", 0, 0x1f, W8 | VF_RW, 0), PR("horx", 3, 0xffffff, W24 | RD, 1),
-    PR("hsr", 1, 0x9f, W8 | RD, 2), PR("hotx", 3, 0xffffff, W24 | WR, 3)};
+    PR("hcr", 0, 0x1f, W8 | VF_RW, 0), PW("horx", 3, W24 | RD, 1),
+    PR("hsr", 1, 0x9f, W8 | RD, 2), PW("hotx", 3, W24 | WR, 3)};
 const reg_row ssi_rows[6] = {PR("cra", 0, 0xffff, W16 | VF_RW, 0), PR("crb", 1, 0xffff, W16 | VF_RW, 1),
-                             PR("rx", 3, 0xffffff, W32 | RD, 2), PR("ssisr", 2, 0xff, W8 | RD, 3),
-                             PR("tsr", 2, 0, W8 | WR, 4), PR("tx", 3, 0xffffff, W32 | WR, 5)};
+                             PW("rx", 3, W32 | RD, 2), PR("ssisr", 2, 0xff, W8 | RD, 3),
+                             PR("tsr", 2, 0, W8 | WR, 4), PW("tx", 3, W32 | WR, 5)};
 const reg_row sci_rows[6] = {PR("sccr", 2, 0xffff, W16 | VF_RW, 0), PR("scr", 0, 0xffff, W16 | VF_RW, 1),
                              PR("srx", 4, 0xff, W8 | RD, 2), PR("ssr", 1, 0xff, W8 | RD, 3),
-                             PR("stx", 4, 0xff, W8 | WR, 4), PR("stxa", 3, 0xffffff, W8 | WR, 5)};
+                             PR("stx", 4, 0xff, W8 | WR, 4), PW("stxa", 3, W8 | WR, 5)};
 // 81000 and 81011 (simulator only): no timer-rate bit in scr.
 const reg_row sci_rows_sim0[6] = {
     PR("sccr", 2, 0xffff, W16 | VF_RW, 0), PR("scr", 0, 0xbfff, W16 | VF_RW, 1),
     PR("srx", 4, 0xff, W8 | RD, 2),        PR("ssr", 1, 0xff, W8 | RD, 3),
-    PR("stx", 4, 0xff, W8 | WR, 4),        PR("stxa", 3, 0xffffff, W8 | WR, 5)};
-const reg_row portb_rows[3] = {PR("pbc", 0, 0xffffff, W16 | VF_RW, 0),
-                               PR("pbddr", 2, 0xffffff, W16 | VF_RW, 1),
-                               PR("pbd", 4, 0xffffff, W16 | VF_RW, 2)};
-const reg_row portc_rows[3] = {PR("pcc", 0, 0xffffff, W16 | VF_RW, 0),
-                               PR("pcddr", 2, 0xffffff, W16 | VF_RW, 1),
-                               PR("pcd", 4, 0xffffff, W16 | VF_RW, 2)};
-const reg_row portb_rows_111[3] = {PR("pbc", 0, 0xffffff, W16 | VF_RW, 0),
-                                   PR("pbddr", 1, 0xffffff, W16 | VF_RW, 1),
-                                   PR("pbd", 2, 0xffffff, W16 | VF_RW, 2)};
-const reg_row timer_rows[2] = {PR("tcr", 1, 0xffffff, W24 | VF_RW, 0),
+    PR("stx", 4, 0xff, W8 | WR, 4),        PW("stxa", 3, W8 | WR, 5)};
+const reg_row portb_rows[3] = {PW("pbc", 0, W16 | VF_RW, 0),
+                               PW("pbddr", 2, W16 | VF_RW, 1),
+                               PW("pbd", 4, W16 | VF_RW, 2)};
+const reg_row portc_rows[3] = {PW("pcc", 0, W16 | VF_RW, 0),
+                               PW("pcddr", 2, W16 | VF_RW, 1),
+                               PW("pcd", 4, W16 | VF_RW, 2)};
+const reg_row portb_rows_111[3] = {PW("pbc", 0, W16 | VF_RW, 0),
+                                   PW("pbddr", 1, W16 | VF_RW, 1),
+                                   PW("pbd", 2, W16 | VF_RW, 2)};
+const reg_row timer_rows[2] = {PW("tcr", 1, W24 | VF_RW, 0),
                                PR("tcsr", 0, 0x7ff, W24 | VF_RW, 1)};
 const reg_row wdg_rows[2] = {PR("wcsr", 0, 0xff, W16 | VF_RW, 0), PR("wcr", 1, 0xffff, W16 | VF_RW, 1)};
 const reg_row pwm_rows[9] = {
@@ -126,39 +129,39 @@ const reg_row pwm_rows[9] = {
     PR("pwacsr1", 4, 0x8fff, W16 | VF_RW, 4), PR("pwbcr0", 2, 0xffff00, W24 | VF_RW, 5),
     PR("pwbcr1", 3, 0xffff00, W24 | VF_RW, 6), PR("pwbcsr0", 1, 0xf07f, W16 | VF_RW, 7),
     PR("pwbcsr1", 0, 0xe00f, W16 | VF_RW, 8)};
-#define SAI_ROWS(RCS, TCS)                                                                   \
-  PR("brc", 0, 0x1ff, W16 | VF_RW, 0), PR("rcs", 1, RCS, W16 | VF_RW, 1),                   \
-      PR("rx0", 2, 0xffffff, W24 | RD, 2), PR("rx1", 3, 0xffffff, W24 | RD, 3),             \
-      PR("tcs", 4, TCS, W16 | VF_RW, 4), PR("tx0", 5, 0xffffff, W24 | WR, 5),               \
-      PR("tx1", 6, 0xffffff, W24 | WR, 6), PR("tx2", 7, 0xffffff, W24 | WR, 7)
+#define SAI_ROWS(RCS, TCS)                                                \
+  PR("brc", 0, 0x1ff, W16 | VF_RW, 0), PR("rcs", 1, RCS, W16 | VF_RW, 1), \
+      PW("rx0", 2, W24 | RD, 2), PW("rx1", 3, W24 | RD, 3),               \
+      PR("tcs", 4, TCS, W16 | VF_RW, 4), PW("tx0", 5, W24 | WR, 5),       \
+      PW("tx1", 6, W24 | WR, 6), PW("tx2", 7, W24 | WR, 7)
 const reg_row sai_rows_44[8] = {SAI_ROWS(0xcffb, 0xcfff)};
 const reg_row sai_rows_77[8] = {SAI_ROWS(0xdffb, 0xdfff)};
 const reg_row shi_rows[5] = {PR("hckr", 0, 0x1ff, W24 | VF_RW, 0), PR("hcsr", 1, 0xfaffef, W24 | VF_RW, 1),
-                             PR("hsar", 2, 0xf80000, W24 | VF_RW, 2), PR("hrx", 3, 0xffffff, W24 | RD, 3),
-                             PR("htx", 3, 0xffffff, W24 | WR, 4)};
-#define EMI_ROWS(ECSR)                                                                       \
-  PR("ebar0", 0, 0xffffff, W24 | VF_RW, 0), PR("eor0", 1, 0xffffff, W24 | VF_RW, 1),         \
-      PR("edrr0", 2, 0xffffff, W24 | RD, 2), PR("ecsr", 3, ECSR, W24 | VF_RW, 3),            \
-      PR("ebar1", 4, 0xffffff, W24 | VF_RW, 4), PR("eor1", 5, 0xffffff, W24 | VF_RW, 5),     \
-      PR("edrr1", 6, 0xffffff, W24 | RD, 6), PR("ercr", 7, 0xdc00ff, W24 | VF_RW, 7),        \
-      PR("edwr0", 2, 0xffffff, W24 | WR, 8), PR("edwr1", 6, 0xffffff, W24 | WR, 9),          \
-      PR("ewor", 14, 0xffffff, W24 | VF_RW, 10)
+                             PR("hsar", 2, 0xf80000, W24 | VF_RW, 2), PW("hrx", 3, W24 | RD, 3),
+                             PW("htx", 3, W24 | WR, 4)};
+#define EMI_ROWS(ECSR)                                                      \
+  PW("ebar0", 0, W24 | VF_RW, 0), PW("eor0", 1, W24 | VF_RW, 1),            \
+      PW("edrr0", 2, W24 | RD, 2), PR("ecsr", 3, ECSR, W24 | VF_RW, 3),     \
+      PW("ebar1", 4, W24 | VF_RW, 4), PW("eor1", 5, W24 | VF_RW, 5),        \
+      PW("edrr1", 6, W24 | RD, 6), PR("ercr", 7, 0xdc00ff, W24 | VF_RW, 7), \
+      PW("edwr0", 2, W24 | WR, 8), PW("edwr1", 6, W24 | WR, 9),             \
+      PW("ewor", 14, W24 | VF_RW, 10)
 const reg_row emi_rows_44[11] = {EMI_ROWS(0xfef7bf)};
-const reg_row emi_rows_77[11] = {EMI_ROWS(0xffffff)};
+const reg_row emi_rows_77[11] = {EMI_ROWS(WORD24_MASK)};
 const reg_row gpio_rows_44[1] = {PR("gpior", 0, 0xf0f0f, W24 | VF_RW, 0)};
-const reg_row gpio_rows_111[1] = {PR("gpior", 0, 0xffffff, W24 | VF_RW, 0)};
-const reg_row dax_rows[4] = {PR("xadra", 0, 0xffffff, W24 | VF_RW, 0), PR("xadrb", 0, 0xffffff, W24 | VF_RW, 1),
+const reg_row gpio_rows_111[1] = {PW("gpior", 0, W24 | VF_RW, 0)};
+const reg_row dax_rows[4] = {PW("xadra", 0, W24 | VF_RW, 0), PW("xadrb", 0, W24 | VF_RW, 1),
                              PR("xctr", 2, 0xfc1f, W16 | VF_RW, 2), PR("xstr", 3, 0x1d, W8 | RD, 3)};
 // Debug-port registers: not memory-mapped; the index is the position in the
 // port's register block.
 const reg_row tesk_rows[15] = {
-    PR("oscr", 0, 0xffff, W16 | VF_RW, 0),    PR("ombc", 0, 0xffffff, W32 | VF_RW, 1),
-    PR("otc", 0, 0xffffff, W32 | VF_RW, 2),   PR("omulr", 0, 0xffff, W16 | VF_RW, 3),
-    PR("omllr", 0, 0xffff, W16 | VF_RW, 4),   PR("ogdbr", 0, 0xffffff, W32 | RD, 5),
-    PR("opdbr", 0, 0xffffff, W32 | VF_RW, 6), PR("opabfr", 0, 0xffff, W16 | RD, 7),
-    PR("opilr", 0, 0xffffff, W32 | VF_RW, 8), PR("opabf4", 0, 0xffff, W16 | RD, 9),
-    PR("opabf3", 0, 0xffff, W16 | RD, 10),    PR("opabf2", 0, 0xffff, W16 | RD, 11),
-    PR("opabf1", 0, 0xffff, W16 | RD, 12),    PR("opabf0", 0, 0xffff, W16 | RD, 13),
+    PR("oscr", 0, 0xffff, W16 | VF_RW, 0),  PW("ombc", 0, W32 | VF_RW, 1),
+    PW("otc", 0, W32 | VF_RW, 2),           PR("omulr", 0, 0xffff, W16 | VF_RW, 3),
+    PR("omllr", 0, 0xffff, W16 | VF_RW, 4), PW("ogdbr", 0, W32 | RD, 5),
+    PW("opdbr", 0, W32 | VF_RW, 6),         PR("opabfr", 0, 0xffff, W16 | RD, 7),
+    PW("opilr", 0, W32 | VF_RW, 8),         PR("opabf4", 0, 0xffff, W16 | RD, 9),
+    PR("opabf3", 0, 0xffff, W16 | RD, 10),  PR("opabf2", 0, 0xffff, W16 | RD, 11),
+    PR("opabf1", 0, 0xffff, W16 | RD, 12),  PR("opabf0", 0, 0xffff, W16 | RD, 13),
     PR("opabdr", 0, 0xffff, W16 | RD, 14)};
 const reg_row count_rows[4] = {{"cnt1", 0xffffffffu, 0, F_PERIPH, W32, nullptr, 0},
                                {"cnt2", 0xffffffffu, 0, F_PERIPH, W32, nullptr, 1},
@@ -790,7 +793,7 @@ static uint32_t rom_fraction(double v) {
   double s = std::nearbyint(v * 8388608.0);
   if (s > 8388607.0) s = 8388607.0;
   if (s < -8388608.0) s = -8388608.0;
-  return uint32_t(int32_t(s)) & 0xffffff;
+  return uint32_t(int32_t(s)) & WORD24_MASK;
 }
 
 // G.711 expansion of a 7-bit magnitude code (segment in bits 4-6, step in

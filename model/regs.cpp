@@ -3,6 +3,7 @@
 // stop, the go start pair, and the recovery of pc from the debug port.
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "isa/dis.h"
@@ -154,7 +155,7 @@ int core_set(int group, int row, uint32_t* value) {
     uint32_t w[3];
     for (int i = 0; i < parts; i++) {
       int pos = core_pos(first + i);
-      w[i] = value[i] & (pos >= 0 ? desc_of(group)->rows[pos].mask : 0xffffff);
+      w[i] = value[i] & (pos >= 0 ? desc_of(group)->rows[pos].mask : WORD24_MASK);
     }
     ok = core_write_back(first, parts, w);
     mark(group, row, true);
@@ -249,7 +250,7 @@ int count_get(int group, int row, uint32_t* value) {
 
 int count_set(int group, int row, uint32_t* value) {
   if (row < 0 || row >= 4) return 0;
-  uint32_t v = (value[0] & 0xffffff) | (value[1] & 0xff) << 24;
+  uint32_t v = (value[0] & WORD24_MASK) | (value[1] & 0xff) << 24;
   if (cur_state) cur_state->cnt[row] = v;
   cache_of(group)[row] = v & desc_of(group)->rows[row].mask;
   uint32_t* f = flags_of(group);
@@ -326,7 +327,7 @@ int dev_reg_write(int n, int group, int row, uint32_t* value) {
 int dev_read_core_regs(int n, int mark_changes) {
   if (!dev_defined(n)) return -1;
   dev_make_current(n);
-  if (DSP_SIM) return 0;  // the simulator's registers are its own
+  if (!cfg_rules.registers_read_from_target) return 0;
   uint32_t block[CI_BULK_END] = {};
   if (!tgt_core_read(n, 1, 47, block + 1)) return -1;
   const reg_group_desc* d = desc_of(0);
@@ -370,7 +371,7 @@ int dev_read_core_regs(int n, int mark_changes) {
 int dev_read_tesk_regs(int n, int mark_changes) {
   if (!dev_defined(n)) return -1;
   dev_make_current(n);
-  if (DSP_SIM) return 0;
+  if (!cfg_rules.registers_read_from_target) return 0;
   int g = -1;
   for (int i = 0; i < cur_type->group_count; i++)
     if (strcmp(cur_type->groups[i].name, "tesk") == 0) g = i;

@@ -27,6 +27,24 @@ int tgt_device_attach(int n);
 void tgt_device_detach(int n);
 
 // Run control and state.
+// What the configuration's run driver leaves to the run commands, and the
+// forms they take with it; defined beside the configuration's run control.
+struct run_driver_options {
+  // A run command starts the device itself (breakpoints planted, then go or
+  // step on the target) and clears its change marks; else the driver runs
+  // it from its request once the session waits, and the command only marks
+  // it running.
+  bool command_starts;
+  // step and trace also count clock cycles ("cy").
+  bool counts_cycles;
+  // The wait command serves running devices between its passes, as the key
+  // read does; else the driver would run them to their stop.
+  bool serves_while_waiting;
+  // The run service polls a running device and services its stops; else
+  // the engine services each stop as it runs the device.
+  bool polls_stops;
+};
+extern const run_driver_options run_options;
 int tgt_go(int n);
 int tgt_step(int n, long count);
 int tgt_stop(int n);

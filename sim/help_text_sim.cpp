@@ -1,6 +1,6 @@
 // Help pages of the simulator configuration's own commands, beside its
 // command table: history and reset, and the break and device pages of the
-// simulated devices.
+// simulated devices; and its own lines of the shared pages.
 #include "cmd/help_text.h"
 
 namespace DSP_NS {
@@ -8,11 +8,7 @@ namespace DSP_NS {
 const char* const help_break[] = {
     "  {----------- BREAK: Set, List or Remove Breakpoints ----------}",
     "",
-    "  {B}REAK [{#}bn] [expression/{${}c_expression{$}}] [break_action]",
-    "  {B}REAK [{#}bn] {R}(read)/{W}(write)/{RW}(access) reg/addr[_block] [break_action]]",
-    "  {B}REAK [{#}bn] {DR}(dma read)/{DW}(dma write)/{DRW}(dma access) addr[_block] [break_action]",
-    "  {B}REAK [{#}bn[,bn,...]] {OFF}/{E}(enable)/{D}(disable)",
-    "    [break_action] = [{H}(halt)/{In}(increment CNTn)/{N}(note)/{S}(show)/{X} [command]]",
+    help_mark_syntax,
     "",
     "  {break}",
     "  List the breakpoints of the device.",
@@ -35,7 +31,7 @@ const char* const help_break[] = {
 const char* const help_device[] = {
     "  {----------- DEVICE: Select, Define or Delete Devices ----------}",
     "",
-    "  {DE}VICE [dev_num [device_type/{ON}/{OFF}/{X}]]",
+    help_mark_syntax,
     "",
     "  {device}",
     "  List the devices with their types.",
@@ -51,6 +47,7 @@ const char* const help_device[] = {
     "",
     nullptr};
 
+// The page quotes the form as it always has, not as the table gives it.
 const char* const help_history[] = {
     "  {----------- HISTORY: Show the Execution History ----------}",
     "",
@@ -64,7 +61,7 @@ const char* const help_history[] = {
 const char* const help_reset[] = {
     "  {----------- RESET: Reset the Device or the Simulator ----------}",
     "",
-    "  {RE}SET {S}(state)/{D}(device) [{M}n]",
+    help_mark_syntax,
     "",
     "  {reset d}",
     "  Reset all device registers to the defined reset conditions.  The",
@@ -79,5 +76,32 @@ const char* const help_reset[] = {
     "  I/O files are closed.",
     "",
     nullptr};
+
+// The simulator's own lines of the shared pages: what go r does on a
+// simulated device, and the cycle forms of step and trace.
+static const char* const own_go[] = {
+    "  Reset the device's registers and run from the reset address.",
+    nullptr};
+
+static const char* const own_step[] = {
+    "  {step 20 cy h}",
+    "  Run twenty clock cycles, up to the instruction boundary after them;",
+    "  with {h} a halting breakpoint also stops the step.",
+    "",
+    nullptr};
+
+static const char* const own_trace[] = {
+    "  {trace 4 cy}",
+    "  Run four clock cycles, showing the state at each one, up to the",
+    "  instruction boundary after them.",
+    "",
+    nullptr};
+
+const help_own_lines help_own[] = {
+    {help_go, own_go},
+    {help_step, own_step},
+    {help_trace, own_trace},
+};
+const int help_own_count = int(sizeof help_own / sizeof help_own[0]);
 
 }  // namespace DSP_NS

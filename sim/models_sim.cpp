@@ -66,27 +66,33 @@ static const reg_group_desc sd_core_111 = SDESC_CORE(core_rows_111);
 static const reg_group_desc sd_core_55 = SDESC_CORE(core_rows_55);
 static const reg_group_desc sd_core_747 = SDESC_CORE(core_rows_747);
 static const reg_group_desc sd_core_300 = SDESC_CORE(core_rows_300);
-static const reg_group_desc sd_host = SDESC_OPS(host_ops, 36, HOST_WORDS, host_rows_bf);
-static const reg_group_desc sd_host_111 = SDESC_OPS(host_ops, 36, HOST_WORDS, host_rows_111_sim);
-static const reg_group_desc sd_host_9f = SDESC_OPS(host_ops, 36, HOST_WORDS, host_rows_9f);
-static const reg_group_desc sd_host_300 = SDESC_OPS(host_b_ops, 36, HOST_WORDS, host_rows_bf);
-static const reg_group_desc sd_ssi = SDESC_OPS(ssi_ops, 46, SSI_WORDS, ssi_rows);
-static const reg_group_desc sd_sci = SDESC_OPS(sci_ops, 38, SCI_WORDS, sci_rows);
-static const reg_group_desc sd_sci_sim0 = SDESC_OPS(sci_ops, 6, SCI_WORDS, sci_rows_sim0);
-static const reg_group_desc sd_portb = SDESC_OPS(port_ops, 37, PORT_WORDS, portb_rows);
-static const reg_group_desc sd_portc = SDESC_OPS(port_ops, 37, PORT_WORDS, portc_rows);
-static const reg_group_desc sd_portb_111 = SDESC_OPS(port_ops, 37, PORT_WORDS, portb_rows_111);
-static const reg_group_desc sd_timer = SDESC_OPS(timer_ops, 38, TIMER_WORDS, timer_rows);
-static const reg_group_desc sd_wdg = SDESC_OPS(wdg_ops, 38, WDG_WORDS, wdg_rows);
-static const reg_group_desc sd_pwm = SDESC_OPS(pwm_ops, 38, PWM_WORDS, pwm_rows);
-static const reg_group_desc sd_sai_44 = SDESC_OPS(sai_ops, 36, SAI_WORDS, sai_rows_44);
-static const reg_group_desc sd_sai_77 = SDESC_OPS(sai_ops, 36, SAI_WORDS, sai_rows_77);
-static const reg_group_desc sd_shi = SDESC_OPS(shi_ops, 36, SHI_WORDS, shi_rows);
-static const reg_group_desc sd_emi_44 = SDESC_OPS(emia_ops, 36, EMIA_WORDS, emi_rows_44);
-static const reg_group_desc sd_emi_77 = SDESC_OPS(emib_ops, 36, EMIB_WORDS, emi_rows_77);
-static const reg_group_desc sd_gpio_44 = SDESC_OPS(gpio_ops, 36, GPIO_WORDS, gpio_rows_44);
-static const reg_group_desc sd_gpio_111 = SDESC_OPS(gpio_ops, 36, GPIO_WORDS, gpio_rows_111);
-static const reg_group_desc sd_dax = SDESC_OPS(dax_ops, 36, DAX_WORDS, dax_rows);
+static const reg_group_desc sd_host = SDESC_OPS(host_ops, GRPF_PERIPH, HOST_WORDS, host_rows_bf);
+static const reg_group_desc sd_host_111 =
+    SDESC_OPS(host_ops, GRPF_PERIPH, HOST_WORDS, host_rows_111_sim);
+static const reg_group_desc sd_host_9f = SDESC_OPS(host_ops, GRPF_PERIPH, HOST_WORDS, host_rows_9f);
+static const reg_group_desc sd_host_300 =
+    SDESC_OPS(host_b_ops, GRPF_PERIPH, HOST_WORDS, host_rows_bf);
+static const reg_group_desc sd_ssi = SDESC_OPS(ssi_ops, GRPF_SSI, SSI_WORDS, ssi_rows);
+static const reg_group_desc sd_sci = SDESC_OPS(sci_ops, GRPF_PERIPH_TIMED, SCI_WORDS, sci_rows);
+static const reg_group_desc sd_sci_sim0 =
+    SDESC_OPS(sci_ops, GRPF_STREAMS | GRPF_OWN_TIMED, SCI_WORDS, sci_rows_sim0);
+static const reg_group_desc sd_portb = SDESC_OPS(port_ops, GRPF_PORT, PORT_WORDS, portb_rows);
+static const reg_group_desc sd_portc = SDESC_OPS(port_ops, GRPF_PORT, PORT_WORDS, portc_rows);
+static const reg_group_desc sd_portb_111 =
+    SDESC_OPS(port_ops, GRPF_PORT, PORT_WORDS, portb_rows_111);
+static const reg_group_desc sd_timer =
+    SDESC_OPS(timer_ops, GRPF_PERIPH_TIMED, TIMER_WORDS, timer_rows);
+static const reg_group_desc sd_wdg = SDESC_OPS(wdg_ops, GRPF_PERIPH_TIMED, WDG_WORDS, wdg_rows);
+static const reg_group_desc sd_pwm = SDESC_OPS(pwm_ops, GRPF_PERIPH_TIMED, PWM_WORDS, pwm_rows);
+static const reg_group_desc sd_sai_44 = SDESC_OPS(sai_ops, GRPF_PERIPH, SAI_WORDS, sai_rows_44);
+static const reg_group_desc sd_sai_77 = SDESC_OPS(sai_ops, GRPF_PERIPH, SAI_WORDS, sai_rows_77);
+static const reg_group_desc sd_shi = SDESC_OPS(shi_ops, GRPF_PERIPH, SHI_WORDS, shi_rows);
+static const reg_group_desc sd_emi_44 = SDESC_OPS(emia_ops, GRPF_PERIPH, EMIA_WORDS, emi_rows_44);
+static const reg_group_desc sd_emi_77 = SDESC_OPS(emib_ops, GRPF_PERIPH, EMIB_WORDS, emi_rows_77);
+static const reg_group_desc sd_gpio_44 = SDESC_OPS(gpio_ops, GRPF_PERIPH, GPIO_WORDS, gpio_rows_44);
+static const reg_group_desc sd_gpio_111 =
+    SDESC_OPS(gpio_ops, GRPF_PERIPH, GPIO_WORDS, gpio_rows_111);
+static const reg_group_desc sd_dax = SDESC_OPS(dax_ops, GRPF_PERIPH, DAX_WORDS, dax_rows);
 static const reg_group_desc sd_count = SDESC_OPS(count_ops, 0, COUNT_WORDS, count_rows_sim);
 
 #define S_CORE(d) GRP("core", 0, 0, 0, 0, 0, 0, 0, d, "")

@@ -18,7 +18,12 @@ uint32_t tgt_address_reach() { return 0xffffffu; }
 // The engine runs a device from its run request once the session waits
 // (run_drive_device), clock cycles counted too; a run command only marks
 // the device running, and the wait command leaves it to the driver.
-const run_driver_options run_options = {false, true, false};
+const run_driver_options run_options = {
+    /*command_starts=*/false,
+    /*counts_cycles=*/true,
+    /*serves_while_waiting=*/false,
+    /*polls_stops=*/false,
+};
 
 int tgt_go(int) { return 0; }
 int tgt_step(int, long) { return 0; }

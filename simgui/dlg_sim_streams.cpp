@@ -20,8 +20,6 @@ namespace DSP_NS {
 
 namespace {
 
-// A peripheral the stream commands may name (its group's flags word).
-constexpr uint32_t GROUP_STREAMS = 4;
 // A register row the stream commands may name (its value-format word).
 constexpr uint32_t VFMT_STREAMS = 0x800;
 
@@ -53,7 +51,7 @@ void fill_pins(kit::list* l, const device_type* t) {
 void fill_peripherals(kit::list* l) {
   l->clear();
   for (int g = 0; cur_type && g < cur_type->group_count; g++)
-    if (cur_type->groups[g].desc->flags & GROUP_STREAMS) l->append(cur_type->groups[g].name);
+    if (cur_type->groups[g].desc->flags & GRPF_STREAMS) l->append(cur_type->groups[g].name);
   gui_finish_list(l);
 }
 

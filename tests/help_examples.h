@@ -31,16 +31,40 @@ inline std::vector<std::string> bright_runs(const char* line) {
   return runs;
 }
 
+// The lines of a null-terminated page (a topic's; a command's page is
+// help_page's).
+inline std::vector<std::string> lines_of(const char* const* page) {
+  std::vector<std::string> out;
+  for (const char* const* l = page; l && *l; l++) out.emplace_back(*l);
+  return out;
+}
+
 // The examples of a page: runs whose first word is_command accepts.
-inline std::vector<std::string> examples(const char* const* page,
+inline std::vector<std::string> examples(const std::vector<std::string>& page,
                                          const std::function<bool(const std::string&)>& is_command) {
   std::vector<std::string> out;
-  for (const char* const* l = page; l && *l; l++)
-    for (const std::string& r : bright_runs(*l)) {
+  for (const std::string& l : page)
+    for (const std::string& r : bright_runs(l.c_str())) {
       std::string first = r.substr(0, r.find(' '));
       if (is_command(first)) out.push_back(r);
     }
   return out;
+}
+
+// A configuration's own lines of a shared page show only where the page
+// marks their place: the titles of the pages of own parts that are on no
+// command of the table or carry no mark.
+template <class Record, class Own>
+std::vector<std::string> own_lines_astray(const Record* const* table, int count, const Own* own,
+                                          int own_count, const char* mark) {
+  std::vector<std::string> astray;
+  for (int i = 0; i < own_count; i++) {
+    bool in_table = false, marked = false;
+    for (int k = 0; k < count; k++) in_table |= table[k]->help == own[i].page;
+    for (const char* const* l = own[i].page; *l; l++) marked |= *l == mark;
+    if (!in_table || !marked) astray.emplace_back(own[i].page[0]);
+  }
+  return astray;
 }
 
 // Three frames of a C call stack hung on a device's state, innermost

@@ -110,7 +110,7 @@ void eb_draw(const edit_buf& e) {
 // Page and line keys move the session, or the source or assembly view.
 void scroll_view(int lines, int page) {
   int s = ses_rows();
-  if (!cur_state || cur_state->view_mode == 0)
+  if (!cur_state || cur_state->view_mode == VIEW_SESSION)
     fe_scroll(page ? lines * s : lines);
   else
     src_refresh_view(page ? lines * (s - 1) : lines);
@@ -323,9 +323,11 @@ void ses_edit_command_line(int dev, char* line) {
       case 23:
         if (cur_state) {
           int v = cur_state->view_mode;
-          v = v == 0 ? (cur_state->has_source_lines ? 2 : 1) : v == 2 ? 1 : 0;
+          v = v == VIEW_SESSION ? (cur_state->has_source_lines ? VIEW_SOURCE : VIEW_ASM)
+              : v == VIEW_SOURCE ? VIEW_ASM
+                                 : VIEW_SESSION;
           cur_state->view_mode = v;
-          if (v == 0)
+          if (v == VIEW_SESSION)
             con_redraw_session();
           else
             src_refresh_view(0x7fff);

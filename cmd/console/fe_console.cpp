@@ -23,10 +23,6 @@ int con_plain = 0;
 
 namespace {
 
-// Device header lines tell devices apart in the one ring of the hardware
-// configuration; the simulator gives each device a ring of its own.
-constexpr int con_header_lines = DSP_SIM ? 0 : 1;
-
 constexpr int BUF_ROWS = 100;
 constexpr int BUF_COLS = 256;
 constexpr int ATTR_NORMAL = 7;
@@ -191,7 +187,7 @@ int store_line(const char* text, int raw) {
   }
   if (con_plain) {
     plain_line(dst);
-    if (cur_state->view_mode == 0) plain_view_rows = -1;
+    if (cur_state->view_mode == VIEW_SESSION) plain_view_rows = -1;
   }
   return 1;
 }
@@ -232,7 +228,8 @@ void page_pause() {
 
 void print_line(const char* text, int no_cmd_log, int raw) {
   if (!text) text = "";
-  if (con_header_lines && cur_device != ses_last_printing_device && cur_state) {
+  // Device lines tell the devices apart in a ring they share.
+  if (!cfg_rules.ring_per_device && cur_device != ses_last_printing_device && cur_state) {
     ses_last_printing_device = cur_device;
     char header[32];
     snprintf(header, sizeof header, "{BORV #%d}", cur_device);
@@ -240,7 +237,7 @@ void print_line(const char* text, int no_cmd_log, int raw) {
   }
   if (!store_line(text, raw)) return;
   if (!con_plain && cur_inst && cur_inst == device_inst_table[cur_device] &&
-      cur_state->view_mode == 0) {
+      cur_state->view_mode == VIEW_SESSION) {
     fe_scroll(cur_state->ring->below);
     if (ses_paging && ++ses_paging_count >= ses_rows()) page_pause();
   }
@@ -370,7 +367,7 @@ void fe_print(const char* text, int no_cmd_log) { print_line(text, no_cmd_log, 0
 void fe_print_raw(const char* text, int no_cmd_log) { print_line(text, no_cmd_log, 1); }
 
 void fe_report_error(const char* text) {
-  if (cur_state) cur_state->view_mode = 0;
+  if (cur_state) cur_state->view_mode = VIEW_SESSION;
   snprintf(ses_last_error, sizeof ses_last_error, "%s", text ? text : "");
   char line[sizeof ses_last_error + 2];
   snprintf(line, sizeof line, "{%s}", ses_last_error);
@@ -402,13 +399,13 @@ void fe_scroll(int lines) {
 
 void con_redraw_session() {
   if (!cur_state || !cur_state->ring) return;
-  if (con_plain && !con_terminal && cur_state->view_mode == 0) {
+  if (con_plain && !con_terminal && cur_state->view_mode == VIEW_SESSION) {
     // Nothing shows the screen in plain mode: the newest lines are on it.
     cur_state->ring->below = 0;
     return;
   }
   cur_state->ring->below = ses_rows();
-  if (cur_state->view_mode == 0) {
+  if (cur_state->view_mode == VIEW_SESSION) {
     plain_view_rows = -1;
     fe_scroll(SES_RING_LINES);
   } else {

@@ -244,10 +244,11 @@ void stream_serve_timed_periph(sim_device& d, io_file* s) {
       int g = stream_unit(s);
       if (!group_ok(d, g)) return;
       uint32_t& flags = group_flags(d, g);
-      if (!(flags & 1)) return;  // the model is inactive
-      if (flags & 2) {
+      if (!(flags & GRPF_ACTIVE)) return;
+      if (flags & GRPF_OWN_TIMED) {
         // The model takes timed values itself: it is told one is due.
-        if (!(flags & 8) && stream_timed_due(d, s)) flags |= 0x18;
+        if (!(flags & GRPF_TIMED_DUE) && stream_timed_due(d, s))
+          flags |= GRPF_TIMED_DUE | GRPF_TIMED_START;
         return;
       }
       stream_timed_due(d, s);
@@ -272,8 +273,7 @@ void stream_serve_untimed_periph(sim_device& d, io_file* s) {
       int g = stream_unit(s);
       if (!group_ok(d, g)) return;
       uint32_t flags = group_flags(d, g);
-      // Models with $20 take their untimed values themselves.
-      if (!(flags & 1) || (flags & 0x20)) return;
+      if (!(flags & GRPF_ACTIVE) || (flags & GRPF_OWN_UNTIMED)) return;
       stream_next_untimed(d, s);
       apply_periph(d, s, g);
       return;
@@ -339,7 +339,7 @@ void streams_refresh_marks(sim_device& d) {
         // clock and may sleep until it wants one; the others are given
         // their values (and told of timed ones) in every clock.
         bool own = periph && !(k & 1) && group_ok(d, stream_unit(s)) &&
-                   (group_flags(d, stream_unit(s)) & 0x20);
+                   (group_flags(d, stream_unit(s)) & GRPF_OWN_UNTIMED);
         inputs |= !own;
         if (periph && !own) wakers |= 1u << stream_unit(s);
       } else {

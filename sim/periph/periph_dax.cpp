@@ -54,7 +54,7 @@ void load(sim_device& d, sim_group& g, uint32_t data, uint32_t ctr, uint32_t v_b
   uint32_t* w = g.regs;
   w[DAX_PARITY] = 0;
   w[DAX_BITS_LEFT] = DATA_CELLS;
-  w[DAX_SUBFRAME_SHIFT] = (data & 0xffffff) | ((ctr & v_bit) ? 1u << 24 : 0) |
+  w[DAX_SUBFRAME_SHIFT] = (data & WORD24_MASK) | ((ctr & v_bit) ? 1u << 24 : 0) |
                           ((ctr & u_bit) ? 1u << 25 : 0) | ((ctr & c_bit) ? 1u << 26 : 0);
   dsp_value v = ser_value(int32_t(w[DAX_SUBFRAME_SHIFT]));
   stream_output_periph(d, sim_index(d, g), &v, 0);

@@ -192,10 +192,10 @@ struct emi {
     if ((r[base] & m) == m) r[base == EMI_EBAR0 ? EMIB_WRAP0_PENDING : EMIB_WRAP1_PENDING] = 1;
   }
   uint32_t next_address(uint32_t ecsr, int base, int offset_row, uint32_t increment) {
-    uint32_t a = (r[base] - r[offset_row]) & 0xffffffu;
+    uint32_t a = (r[base] - r[offset_row]) & WORD24_MASK;
     if (ecsr & increment) {
       if (b && (ecsr & EMI_EMWIE)) wrap_check(ecsr, base);
-      r[base] = (r[base] + 1) & 0xffffffu;
+      r[base] = (r[base] + 1) & WORD24_MASK;
       changed(base);
     }
     return a;
@@ -222,13 +222,13 @@ struct emi {
     switch (row) {
       case EMI_EOR0:
       case EMI_EOR1:
-        r[EMI_EOR0] = r[EMI_EOR1] = value & 0xffffffu;
+        r[EMI_EOR0] = r[EMI_EOR1] = value & WORD24_MASK;
         if ((ecsr & EMI_EME) && !(ecsr & EMI_ERTS)) request_read(row == EMI_EOR0 ? READ0 : READ1);
         changed(row == EMI_EOR0 ? EMI_EOR1 : EMI_EOR0);
         break;
       case EMI_EDRR0:
       case EMI_EDRR1:
-        r[EMI_EDRR0] = r[EMI_EDRR1] = value & 0xffffffu;
+        r[EMI_EDRR0] = r[EMI_EDRR1] = value & WORD24_MASK;
         changed(row == EMI_EDRR0 ? EMI_EDRR1 : EMI_EDRR0);
         break;
       case EMI_ECSR:
@@ -236,7 +236,7 @@ struct emi {
         break;
       case EMI_EDWR0:
       case EMI_EDWR1: {
-        r[EMI_EDWR0] = r[EMI_EDWR1] = value & 0xffffffu;
+        r[EMI_EDWR0] = r[EMI_EDWR1] = value & WORD24_MASK;
         changed(row == EMI_EDWR0 ? EMI_EDWR1 : EMI_EDWR0);
         if (!(ecsr & EMI_EME)) break;
         uint32_t kind = row == EMI_EDWR0 ? WRITE0 : WRITE1;
@@ -245,7 +245,7 @@ struct emi {
           r[EMI_ECSR] &= ~EMI_EDWE;
           changed(EMI_ECSR);
         } else {
-          w(EMI_WRITE_DATA) = value & 0xffffffu;
+          w(EMI_WRITE_DATA) = value & WORD24_MASK;
           access() = kind;
           w(EMI_NEXT_ADDRESS) = write_address(ecsr, base_of(kind));
         }
@@ -265,7 +265,7 @@ struct emi {
     uint32_t ecsr = r[EMI_ECSR];
     if ((ecsr & EMI_EME) && (ecsr & EMI_ERTS)) request_read(row == EMI_EDRR0 ? READ0 : READ1);
     if (r[EMI_ECSR] & EMI_EBDF) {
-      r[EMI_EDRR0] = r[EMI_EDRR1] = r[EMI_DATA_SHIFT] & 0xffffffu;
+      r[EMI_EDRR0] = r[EMI_EDRR1] = r[EMI_DATA_SHIFT] & WORD24_MASK;
       changed(EMI_EDRR0);
       changed(EMI_EDRR1);
       r[EMI_ECSR] &= ~EMI_EBDF;
@@ -356,7 +356,7 @@ struct emi {
 
   void deliver(uint32_t& W) {
     if (!(W & EMI_EDRF)) {
-      r[EMI_EDRR0] = r[EMI_EDRR1] = r[EMI_DATA_SHIFT] & 0xffffffu;
+      r[EMI_EDRR0] = r[EMI_EDRR1] = r[EMI_DATA_SHIFT] & WORD24_MASK;
       changed(EMI_EDRR0);
       changed(EMI_EDRR1);
       W |= EMI_EDRF;

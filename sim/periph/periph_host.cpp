@@ -16,9 +16,9 @@ namespace DSP_NS {
   HROW("cvr", 0, cvr_mask, VF_W8 | 1,                                                        \
        "Read-Write Command Vector Register. Host Processor Address 1.", 0),                  \
       HROW("hcr", 0, 0x1f, VF_W8 | 1 | VF_RW, "Control Register.", 1),                       \
-      HROW(rx, 3, 0xffffff, VF_W24 | 1 | VF_READ, "Receive Data Register", 2),               \
+      HROW(rx, 3, WORD24_MASK, VF_W24 | 1 | VF_READ, "Receive Data Register", 2),               \
       HROW("hsr", 1, 0x9f, VF_W8 | 1 | VF_READ, "Status Register.", 3),                      \
-      HROW(tx, 3, 0xffffff, VF_W24 | 1 | VF_WRITE, "Transmit Data Register", 4),             \
+      HROW(tx, 3, WORD24_MASK, VF_W24 | 1 | VF_WRITE, "Transmit Data Register", 4),             \
       HROW("icr", 0, 0xfb, VF_W8 | 1,                                                        \
            "Read-Write Interrupt Control Register. Host Processor Address 0.", 5),           \
       HROW("isr", 0, 0xdf, VF_W8 | 1,                                                        \
@@ -138,7 +138,7 @@ bool host_clock(sim_device& d, sim_group& g, bool b) {
   if (!w[HOST_PINSEL]) {
     if (w[HOST_OWNS]) {
       w[HOST_OWNS] = 0;
-      flags &= ~1u;
+      flags &= ~GRPF_ACTIVE;
       host_init(d, g, RESET_STOP);
     }
     requests(g);
@@ -148,7 +148,7 @@ bool host_clock(sim_device& d, sim_group& g, bool b) {
   bool took = false;
   if (!w[HOST_OWNS]) {
     w[HOST_OWNS] = 1;
-    flags |= 1;
+    flags |= GRPF_ACTIVE;
     sim_pin_release(d, p, gmask);
     sim_pin_drive(d, p, HBUS_HREQ << sh, HBUS_HREQ << sh);
     took = true;
@@ -349,7 +349,7 @@ int host_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
     case HOST_HCR: case HOST_HTX:
       write_reg(d, g, row, v);
       return 1;
-    default: v &= 0xffffff; break;
+    default: v &= WORD24_MASK; break;
   }
   put(d, g, row, v);
   return 1;

@@ -11,7 +11,7 @@ namespace DSP_NS {
 
 namespace {
 
-constexpr uint32_t FLAGS = 0x26;
+constexpr uint32_t FLAGS = GRPF_PERIPH_TIMED;
 constexpr int CHANNELS = 5;
 
 // Rows by address offset from the register base.

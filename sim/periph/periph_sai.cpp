@@ -367,9 +367,9 @@ void sai::receive() {
       r[SAI_RX_SHIFT1] = r[SAI_RX_PAIR1];
     }
     changed(SAI_RCS);
-    r[SAI_RX0] = r[SAI_RX_SHIFT0] & 0xffffffu;
+    r[SAI_RX0] = r[SAI_RX_SHIFT0] & WORD24_MASK;
     changed(SAI_RX0);
-    r[SAI_RX1] = r[SAI_RX_SHIFT1] & 0xffffffu;
+    r[SAI_RX1] = r[SAI_RX_SHIFT1] & WORD24_MASK;
     changed(SAI_RX1);
     r[SAI_RX_RIGHT_NEXT] ^= 1;
     if (was_clear) {
@@ -545,11 +545,11 @@ void sai::write_reg(int row, uint32_t value) {
   uint32_t mask = g.desc->rows[row].mask;
   if (row == SAI_RCS) {
     if (!(value & (SAI_EN0 | SAI_EN1))) {
-      set_group_flags(0x24);
+      set_group_flags(GRPF_PERIPH);
       r[SAI_RCS] &= ~(SAI_RDF | SAI_LDF);
       r[SAI_RX_OVERRUN] = 0;
     } else {
-      set_group_flags(0x25);
+      set_group_flags(GRPF_PERIPH | GRPF_ACTIVE);
     }
     if (!(value & SAI_EN0)) r[SAI_RX0_UNREAD] = 0;
     if (!(value & SAI_EN1)) r[SAI_RX1_UNREAD] = 0;
@@ -592,7 +592,7 @@ void sai::hard_reset() {
   changed(SAI_BRC);
   for (int i = SAI_RX_EXC_PENDING; i <= SAI_TX_RIGHT_PENDING; i++) r[i] = 0;
   r[SAI_PRESCALE_COUNT] = r[SAI_BIT_CLOCK] = 0;
-  set_group_flags(0x24);
+  set_group_flags(GRPF_PERIPH);
 }
 
 // ---- the slots ----
@@ -788,8 +788,8 @@ int sai_io_parse(sim_device&, int, const char* text, int radix, dsp_value* out) 
 void sai_load_input_pair(sim_device&, sim_group& g, const dsp_value& v) {
   uint32_t* r = g.regs;
   bool wl16 = ((r[SAI_RCS] >> 4) & 3) == 0;
-  r[SAI_RX_PAIR0] = (v.lo & 0xffffffu) << (wl16 ? 8 : 0);
-  r[SAI_RX_PAIR1] = (v.mid & 0xffffffu) << (wl16 ? 8 : 0);
+  r[SAI_RX_PAIR0] = (v.lo & WORD24_MASK) << (wl16 ? 8 : 0);
+  r[SAI_RX_PAIR1] = (v.mid & WORD24_MASK) << (wl16 ? 8 : 0);
   r[SAI_RX_PAIR_LOADED] = 1;
 }
 
@@ -801,7 +801,7 @@ int sai_io_print(const dsp_value* v, int radix, char* out, size_t size) {
   uint32_t twl = (tcs >> 4) & 3;
   bool wide = twl == 2;
   for (int i = 0; i < 3; i++) {
-    uint32_t x = words[i] & 0xffffffu;
+    uint32_t x = words[i] & WORD24_MASK;
     if (twl == 0) {
       x >>= 8;
     } else if (wide) {

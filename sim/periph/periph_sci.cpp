@@ -22,7 +22,7 @@ enum : uint32_t {
   SSR_R8 = 1u << 7, SSR_FE = 1u << 6, SSR_PE = 1u << 5, SSR_OR = 1u << 4, SSR_IDLE = 1u << 3,
   SSR_RDRF = 1u << 2, SSR_TDRE = 1u << 1, SSR_TRNE = 1u << 0,
 };
-constexpr uint32_t FLAGS_AT_RESET = 0x26;
+constexpr uint32_t FLAGS_AT_RESET = GRPF_PERIPH_TIMED;
 constexpr uint32_t TIMED_VALUE_FORMAT = 0x40000001;  // one 8-bit word
 // Frame lengths by word select: of a character, and of an idle or break frame.
 constexpr uint32_t frame_bits[8] = {8, 1, 10, 1, 11, 11, 11, 1};
@@ -327,7 +327,7 @@ void sci_clock(sim_device& d, sim_group& g, int tick) {
           w[SCI_TIMER_PENDING] = 1;
         if (w[SCI_PHASE_COUNT] & 1) {
           odd = true;
-          w[SCI_BAUD_COUNT] = (w[SCI_BAUD_COUNT] + 1) & 0xffffff;
+          w[SCI_BAUD_COUNT] = (w[SCI_BAUD_COUNT] + 1) & WORD24_MASK;
           if ((scr & SCR_TMIE) && (w[SCI_BAUD_COUNT] & 0xf) == 0) w[SCI_TIMER_PENDING] = 1;
         } else {
           even = true;
@@ -489,7 +489,7 @@ void sci_clock(sim_device& d, sim_group& g, int tick) {
         w[SCI_RX_SHIFT] = 0;
         flags &= ~SCI_FLAG_START;
       }
-      const uint32_t since = (count - w[SCI_RX_START_COUNT]) & 0xffffff;
+      const uint32_t since = (count - w[SCI_RX_START_COUNT]) & WORD24_MASK;
       if (since == 16 * bpf) flags &= ~SCI_FLAG_TIMED_DUE;
       sample = (since & 0xf) == 8;
     }
@@ -544,7 +544,7 @@ void sci_catch_up(sim_device&, sim_group& g, sim_nap_taken t) {
   }
   const uint64_t odd = (w[SCI_PHASE_COUNT] & 1) ? phases / 2 : (phases + 1) / 2;
   w[SCI_PHASE_COUNT] += uint32_t(phases);
-  w[SCI_BAUD_COUNT] = uint32_t((w[SCI_BAUD_COUNT] + odd) & 0xffffff);
+  w[SCI_BAUD_COUNT] = uint32_t((w[SCI_BAUD_COUNT] + odd) & WORD24_MASK);
 }
 
 // ---- slots ----
@@ -554,7 +554,7 @@ void sci_catch_up(sim_device&, sim_group& g, sim_nap_taken t) {
 int sci_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   sim_step_wake(d, g);
   if (!value) return 0;
-  uint32_t v = value[0] & 0xffffff;
+  uint32_t v = value[0] & WORD24_MASK;
   return ser_set_reg(d, g, row, &v, [](sim_device& d, sim_group& g, int row, uint32_t v) {
     write_reg(d, g, row, v, 0);
   });

@@ -26,6 +26,10 @@ enum : int {
 };
 
 // Bits of the group's flags word that the SCI and the stream service share.
-enum : uint32_t { SCI_FLAG_ACTIVE = 0x01, SCI_FLAG_TIMED_DUE = 0x08, SCI_FLAG_START = 0x10 };
+enum : uint32_t {
+  SCI_FLAG_ACTIVE = GRPF_ACTIVE,
+  SCI_FLAG_TIMED_DUE = GRPF_TIMED_DUE,
+  SCI_FLAG_START = GRPF_TIMED_START,
+};
 
 }  // namespace DSP_NS

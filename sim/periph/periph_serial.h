@@ -13,7 +13,7 @@ inline const reg_group& ser_group(const sim_device& d, const sim_group& g) {
   return d.type->groups[sim_index(d, g)];
 }
 
-// The group's flags word in the debugger state (bit 0: the model is active).
+// The group's flags word in the debugger state (GRPF_*).
 inline uint32_t& ser_flags(sim_device& d, sim_group& g) {
   return d.st->group_marks_[sim_index(d, g)].attr;
 }

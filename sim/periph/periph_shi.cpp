@@ -138,7 +138,7 @@ struct shi_clock {
   // A word completed: a streamed value replaces it; false when it was lost.
   bool word_received(uint32_t h) {
     periph_input_word(d, g, &r[SHI_SHIFT]);
-    r[SHI_SHIFT] = (r[SHI_SHIFT] << align_of(h)) & 0xffffffu;
+    r[SHI_SHIFT] = (r[SHI_SHIFT] << align_of(h)) & WORD24_MASK;
     if (W & SHI_HRFF) {
       W |= SHI_HROE;
       return false;

@@ -10,8 +10,7 @@ namespace DSP_NS {
 
 namespace {
 
-constexpr uint32_t FLAGS = 0x26;
-constexpr uint32_t M24 = 0xffffff;
+constexpr uint32_t FLAGS = GRPF_PERIPH_TIMED;
 
 inline int mode_of(uint32_t csr) { return int(csr & TCSR_TC) >> 3; }
 
@@ -40,7 +39,7 @@ void enable(sim_device& d, sim_group& g) {
   w[TIMER_EDGE] = 0;
   if (m != 4) w[TIMER_COUNTER] = w[TIMER_TCR];
   if (m == 6) {
-    w[TIMER_COUNTER] = w[TIMER_TCR] ^ M24;
+    w[TIMER_COUNTER] = w[TIMER_TCR] ^ WORD24_MASK;
     put(d, g, TIMER_TCR, w[TIMER_COUNTER]);
   }
   w[TIMER_LATCHED] = csr;
@@ -51,7 +50,7 @@ void enable(sim_device& d, sim_group& g) {
 void write_reg(sim_device& d, sim_group& g, int index, uint32_t value, bool force) {
   uint32_t* w = g.regs;
   if (index == TIMER_TCR) {
-    w[TIMER_TCR] = value & M24;
+    w[TIMER_TCR] = value & WORD24_MASK;
   } else {
     uint32_t now = (value & 0x7ff & ~(TCSR_DI | TCSR_TS)) | (w[TIMER_TCSR] & (TCSR_DI | TCSR_TS));
     w[TIMER_TCSR] = now;
@@ -145,7 +144,7 @@ void timer_clock(sim_device& d, sim_group& g) {
       }
       break;
     case 4: case 5:
-      w[TIMER_COUNTER] = (w[TIMER_COUNTER] + 1) & M24;
+      w[TIMER_COUNTER] = (w[TIMER_COUNTER] + 1) & WORD24_MASK;
       if (w[TIMER_CAPTURE]) {
         put(d, g, TIMER_TCR, w[TIMER_COUNTER]);
         w[TIMER_CAPTURE] = 0;
@@ -153,7 +152,7 @@ void timer_clock(sim_device& d, sim_group& g) {
       break;
     case 6:
       if (edge_match(g, active)) {
-        w[TIMER_COUNTER] = (w[TIMER_COUNTER] + 1) & M24;
+        w[TIMER_COUNTER] = (w[TIMER_COUNTER] + 1) & WORD24_MASK;
         put(d, g, TIMER_TCR, w[TIMER_COUNTER]);
         if (w[TIMER_COUNTER] == 0) event(d, g, 6);
       }
@@ -192,7 +191,8 @@ void timer_catch_up(sim_device&, sim_group& g, sim_nap_taken slept) {
   if (!slept.counting || w[TIMER_RUN] != 2) return;
   int m = mode_of(w[TIMER_LATCHED]);
   if (m <= 2) w[TIMER_COUNTER] -= uint32_t(slept.counting);
-  else if (m == 4 || m == 5) w[TIMER_COUNTER] = uint32_t(w[TIMER_COUNTER] + slept.counting) & M24;
+  else if (m == 4 || m == 5)
+    w[TIMER_COUNTER] = uint32_t(w[TIMER_COUNTER] + slept.counting) & WORD24_MASK;
 }
 
 int timer_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {

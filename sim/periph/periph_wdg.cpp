@@ -9,7 +9,7 @@ namespace DSP_NS {
 
 namespace {
 
-constexpr uint32_t FLAGS = 0x26;
+constexpr uint32_t FLAGS = GRPF_PERIPH_TIMED;
 
 void put(sim_device& d, sim_group& g, int i, uint32_t v) {
   g.regs[i] = v;
@@ -96,7 +96,7 @@ void wdg_catch_up(sim_device&, sim_group& g, sim_nap_taken slept) {
 int wdg_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= WDG_WORDS || row >= sim_words(g) || !value) return 0;
   sim_step_wake(d, g);
-  uint32_t v = value[0] & 0xffffff;
+  uint32_t v = value[0] & WORD24_MASK;
   if (row < sim_rows(g)) {
     write_reg(d, g, row, v);
     return 1;

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include <strings.h>
 
@@ -173,6 +176,32 @@ TEST(DevTable, PinNamesReachThePinsOfTheirModels) {
       ASSERT_NE(found, nullptr) << name << " " << p.name;
       EXPECT_EQ(found->group, p.group) << name << " " << p.name;
       EXPECT_EQ(found->mask, p.mask) << name << " " << p.name;
+    }
+  }
+}
+
+// Group flags words by group kind: the stream-target bit 4, the model
+// taking its own untimed ($20) and timed ($2) values, ports active from the
+// start, and the SSI's word $2e; the simulator's SCI of 81000 and 81011 takes
+// no untimed values itself.
+TEST(DevTable, GroupFlagsWordsByKind) {
+  static const std::pair<std::string, uint32_t> by_kind[] = {
+      {"core", 0},     {"count", 0},    {"host", 0x24}, {"sai", 0x24},  {"shi", 0x24},
+      {"emi", 0x24},   {"gpio", 0x24},  {"dax", 0x24},  {"portb", 0x25}, {"portc", 0x25},
+      {"sci", 0x26},   {"timer", 0x26}, {"wdg", 0x26},  {"pwm", 0x26},  {"ssi", 0x2e},
+      {"tesk", 0x2e}};
+  for (int i = 0; device_type_table[i]; i++) {
+    const device_type* t = device_type_table[i];
+    std::string model = t->name;
+    for (int g = 0; g < t->group_count; g++) {
+      std::string kind = t->groups[g].name;
+      while (!kind.empty() && isdigit(static_cast<unsigned char>(kind.back()))) kind.pop_back();
+      const auto* k = std::find_if(std::begin(by_kind), std::end(by_kind),
+                                   [&](const auto& e) { return e.first == kind; });
+      ASSERT_NE(k, std::end(by_kind)) << model << " " << kind;
+      uint32_t want = k->second;
+      if (DSP_SIM && kind == "sci" && (model == "81000" || model == "81011")) want = 6;
+      EXPECT_EQ(t->groups[g].desc->flags, want) << model << " " << t->groups[g].name;
     }
   }
 }

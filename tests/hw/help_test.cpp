@@ -14,6 +14,7 @@
 #include "cmd/cmd.h"
 #include "cmd/entry.h"
 #include "cmd/help.h"
+#include "cmd/help_text.h"
 #include "help_examples.h"
 #include "hw/board_ready.h"
 #include "hw/chip_view.h"
@@ -228,9 +229,9 @@ bool help_name_resolves(const std::string& name) {
   return dev_reg_find(cur_device, name.c_str(), &g, &r) == 1;
 }
 
-void check_references(const char* const* lines, const std::string& where) {
-  for (const char* const* s = lines; s && *s; s++) {
-    const char* p = *s;
+void check_references(const std::vector<std::string>& lines, const std::string& where) {
+  for (const std::string& s : lines) {
+    const char* p = s.c_str();
     while ((p = strstr(p, "{help "))) {
       p += 6;
       std::string name;
@@ -248,16 +249,18 @@ TEST_F(HelpTest, EveryCommandHasAPageAndEveryReferenceResolves) {
     ASSERT_NE(c->help[0], nullptr) << c->name;
     EXPECT_EQ(c->help[0][0] == '{' || c->help[0][0] == ' ', true) << c->name;
     EXPECT_NE(strstr(c->help[0], "-----"), nullptr) << c->name << ": title line";
-    check_references(c->help, c->name);
+    check_references(help_page(*c), c->name);
   }
-  for (const auto& t : help_global_topics) check_references(t.lines, t.name);
+  for (const auto& t : help_global_topics) check_references(help_test::lines_of(t.lines), t.name);
   for (const auto& t : help_dev_topics)
-    check_references(t.producer ? t.producer() : t.lines, t.name);
+    check_references(help_test::lines_of(t.producer ? t.producer() : t.lines), t.name);
   // every built-in type carries the device topics
   for (int k = 0; device_type_table[k]; k++) {
     EXPECT_EQ(device_type_ext_table[k]->help_count, HELP_DEV_TOPIC_COUNT);
     EXPECT_EQ(device_type_ext_table[k]->help_rows, help_dev_topics);
   }
+  EXPECT_EQ(help_test::own_lines_astray(cmd_table, cmd_table_count, help_own, help_own_count, help_mark_own),
+            std::vector<std::string>{});
 }
 
 // Every example a page shows is a line the command line accepts as shown.
@@ -267,10 +270,11 @@ TEST_F(HelpTest, EveryExampleOfEveryPageIsAccepted) {
       if (w == cmd_table[i]->name) return true;
     return false;
   };
-  std::vector<std::pair<std::string, const char* const*>> pages;
-  for (int i = 0; i < cmd_table_count; i++) pages.emplace_back(cmd_table[i]->name, cmd_table[i]->help);
-  for (const auto& t : help_global_topics) pages.emplace_back(t.name, t.lines);
-  for (const auto& t : help_dev_topics) pages.emplace_back(t.name, t.producer ? t.producer() : t.lines);
+  std::vector<std::pair<std::string, std::vector<std::string>>> pages;
+  for (int i = 0; i < cmd_table_count; i++) pages.emplace_back(cmd_table[i]->name, help_page(*cmd_table[i]));
+  for (const auto& t : help_global_topics) pages.emplace_back(t.name, help_test::lines_of(t.lines));
+  for (const auto& t : help_dev_topics)
+    pages.emplace_back(t.name, help_test::lines_of(t.producer ? t.producer() : t.lines));
   // The C call stack the frame examples count on.
   cdb_frame f[3]{};
   char text[] = "f() at a.c:1";
@@ -297,16 +301,16 @@ TEST_F(HelpTest, EveryExampleOfEveryPageIsAccepted) {
 // Where the break page calls an example's breakpoint software or hardware,
 // the example sets that kind.
 TEST_F(HelpTest, BreakExamplesSetTheKindTheirTextNames) {
-  const char* const* page = nullptr;
+  std::vector<std::string> page;
   for (int i = 0; i < cmd_table_count; i++)
-    if (strcmp(cmd_table[i]->name, "break") == 0) page = cmd_table[i]->help;
-  ASSERT_NE(page, nullptr);
+    if (strcmp(cmd_table[i]->name, "break") == 0) page = help_page(*cmd_table[i]);
+  ASSERT_FALSE(page.empty());
   int checked[2] = {0, 0};
-  for (const char* const* l = page; *l; l++) {
-    std::vector<std::string> runs = help_test::bright_runs(*l);
+  for (size_t l = 0; l < page.size(); l++) {
+    std::vector<std::string> runs = help_test::bright_runs(page[l].c_str());
     if (runs.size() != 1 || runs[0].rfind("break ", 0) != 0) continue;
     std::string text;  // the example's explanation, up to the blank line
-    for (const char* const* d = l + 1; *d && **d; d++) text += std::string(*d) + " ";
+    for (size_t d = l + 1; d < page.size() && !page[d].empty(); d++) text += page[d] + " ";
     bool sw = text.find("software breakpoint") != std::string::npos;
     bool hw = text.find("hardware breakpoint") != std::string::npos;
     if (!sw && !hw) continue;

@@ -12,6 +12,7 @@
 #include "cdb/cdb.h"
 #include "cmd/cmd.h"
 #include "cmd/help.h"
+#include "cmd/help_text.h"
 #include "help_examples.h"
 #include "model/devtype.h"
 
@@ -55,12 +56,13 @@ TEST(HelpPagesSim, EveryCommandHasAPage) {
       for (const char* word : {"dev_list", "[dev_num]", "cc_num", "tms_num", "chain_pos"})
         EXPECT_EQ(strstr(*s, word), nullptr) << c->name << ": " << *s;
     const bool lists = !strcmp(c->name, "history");
-    for (const char* const* s = c->help; *s; s++) {
+    for (const std::string& line : help_page(*c)) {
+      const char* s = line.c_str();
       for (const char* word : {"dev_list", "[dev_num]", "cc_num", "tms_num", "chain_pos"})
         if (!lists || strcmp(word, "dev_list") != 0) {
-          EXPECT_EQ(strstr(*s, word), nullptr) << c->name << ": " << *s;
+          EXPECT_EQ(strstr(s, word), nullptr) << c->name << ": " << s;
         }
-      const char* p = *s;
+      const char* p = s;
       while ((p = strstr(p, "{help "))) {
         p += 6;
         std::string name;
@@ -71,6 +73,8 @@ TEST(HelpPagesSim, EveryCommandHasAPage) {
   }
   for (int k = 0; device_type_table[k]; k++)
     EXPECT_EQ(device_type_ext_table[k]->help_rows, help_dev_topics);
+  EXPECT_EQ(help_test::own_lines_astray(cmd_table, cmd_table_count, help_own, help_own_count, help_mark_own),
+            std::vector<std::string>{});
 }
 
 }  // namespace
@@ -176,7 +180,7 @@ TEST(HelpPagesSim, EveryExampleOfEveryPageIsAccepted) {
                                            "break r0>$20 i1"};
   size_t checked = 0;
   for (int i = 0; i < cmd_table_count; i++)
-    for (const std::string& ex : help_test::examples(cmd_table[i]->help, is_command)) {
+    for (const std::string& ex : help_test::examples(help_page(*cmd_table[i]), is_command)) {
       if (not_checked_yet.erase(ex)) continue;
       char line[256];
       snprintf(line, sizeof line, "%s", ex.c_str());
@@ -223,7 +227,7 @@ TEST(HelpPagesSim, WaitStepAndTraceShowTheFormsTaken) {
     EXPECT_EQ(c->syntax[1], nullptr) << f.command << ": one form";
     EXPECT_NE(strstr(c->syntax[0], f.shown), nullptr) << c->syntax[0];
     bool on_page = false;
-    for (const char* const* s = c->help; *s; s++) on_page |= strstr(*s, c->syntax[0]) != nullptr;
+    for (const std::string& s : help_page(*c)) on_page |= s.find(c->syntax[0]) != std::string::npos;
     EXPECT_TRUE(on_page) << f.command << ": the page quotes " << c->syntax[0];
     for (const char* l : f.taken) {
       char line[256];

@@ -1,0 +1,50 @@
+; every help page of the simulator's commands and topics, kept with its
+; markup in the session log
+log s pages -o
+help asm
+help break
+help change
+help copy
+help device
+help disassemble
+help display
+help down
+help evaluate
+help finish
+help frame
+help go
+help help
+help history
+help input
+help list
+help load
+help log
+help more
+help next
+help output
+help path
+help quit
+help radix
+help redirect
+help reset
+help save
+help step
+help streams
+help system
+help trace
+help type
+help until
+help up
+help view
+help wait
+help watch
+help where
+help tio
+help tio2
+help comments
+help macros
+help int
+help mod
+help mode
+help port
+log off s
