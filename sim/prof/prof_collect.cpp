@@ -18,6 +18,18 @@ int read_word(void* user, int space, uint32_t address, uint32_t* word) {
   return sim_mem_read_word(*static_cast<sim_device*>(user), space, address, word) ? 1 : 0;
 }
 
+// How the boundary decodes the device's words: with the sr/omr sample of
+// the clock that began the instruction when there is one.
+isa_env boundary_env(sim_device& d, const prof_state& s) {
+  isa_env env{};
+  env.read = read_word;
+  env.user = &d;
+  env.model_bits = d.model;
+  env.sr = s.sample_valid ? s.sr_sample : d.core[CS_SR];
+  env.omr = s.sample_valid ? s.omr_sample : d.core[CS_OMR];
+  return env;
+}
+
 // Counters of a class, bounded to the 200 slots.
 inline int cls_of(const isa_decoded* d) {
   int32_t c = isa_count_class(d);
@@ -359,12 +371,7 @@ bool fast_fill(prof_fast_instr& e, sim_device& d, const prof_state& s, uint32_t 
   e.valid = 0;
   isa_decoded r;
   memset(&r, 0, sizeof r);
-  isa_env env{};
-  env.read = read_word;
-  env.user = &d;
-  env.model_bits = d.model;
-  env.sr = s.sample_valid ? s.sr_sample : d.core[CS_SR];
-  env.omr = s.sample_valid ? s.omr_sample : d.core[CS_OMR];
+  isa_env env = boundary_env(d, s);
   // Decoded as at its own pc, a word that does not decode has no mnemonic.
   isa_decode_at(&env, address, address, &r);
   if (r.mnemonic < 0) return false;
@@ -534,12 +541,7 @@ void prof_collect(int dev) {
   r.next_pc = inst->pc;
   uint32_t rep_decoded = 0;
   {
-    isa_env env{};
-    env.read = read_word;
-    env.user = &d;
-    env.model_bits = d.model;
-    env.sr = s.sample_valid ? s.sr_sample : d.core[CS_SR];
-    env.omr = s.sample_valid ? s.omr_sample : d.core[CS_OMR];
+    isa_env env = boundary_env(d, s);
     env.rep_flag = &rep_decoded;
     // The instruction that completed, which is not always the one at the
     // previous boundary's pc: an interrupt runs its vector's words in its
