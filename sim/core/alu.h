@@ -60,6 +60,7 @@ enum : uint32_t {
 // words from CS_ALU_OP: operation, phase, first and second source,
 // destination, product sign) with the phase 1. v1: the 81000/81011 core,
 // which has no inc and dec.
+constexpr int SIM_ALU_DESC_WORDS = 6;
 void sim_alu_decode_parallel(uint32_t word, uint32_t* desc, bool v1);
 
 // Runs the operation of the descriptor: phase 1 fetches the operands (and

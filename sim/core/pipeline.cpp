@@ -165,6 +165,7 @@ struct exec_ctx {
   uint32_t next;     // address of the next instruction
   bool jumped;       // a change of flow was taken
   uint32_t ext_bus;  // data accesses that went to an external space
+  const uint32_t* alu_desc;  // the word's data-ALU descriptor made beforehand (null: decode it)
 };
 
 inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {
@@ -329,10 +330,17 @@ void l_write(sim_device& d, uint32_t lll, uint32_t xv, uint32_t yv) {
 
 [[gnu::always_inline]] inline void apply(sim_device& d, const pending& p) {
   for (int i = 0; i < p.n; i++) {
-    if (p.code[i] >= PEND_L)
-      l_write(d, p.code[i] - PEND_L, p.v1[i], p.v2[i]);
-    else
-      reg_write(d, p.code[i], p.v1[i]);
+    const uint32_t code = p.code[i];
+    if (code >= D6_X0 && code <= D6_Y1) {
+      // the data ALU's inputs, the usual destination of a move
+      const int row = code_row[code];
+      d.core[row] = p.v1[i] & M24;
+      core_mark_changed(d, row);
+    } else if (code >= PEND_L) {
+      l_write(d, code - PEND_L, p.v1[i], p.v2[i]);
+    } else {
+      reg_write(d, code, p.v1[i]);
+    }
   }
 }
 
@@ -465,7 +473,10 @@ void exchange(exec_ctx& x, pending& p) {
 // result computed after the moves have read theirs.
 [[gnu::always_inline]] inline bool alu_fetch(exec_ctx& x, uint32_t word) {
   uint32_t* w = x.w;
-  sim_alu_decode_parallel(word, w + CS_ALU_OP, x.d.cc.v1);
+  if (x.alu_desc)
+    memcpy(w + CS_ALU_OP, x.alu_desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
+  else
+    sim_alu_decode_parallel(word, w + CS_ALU_OP, x.d.cc.v1);
   if (w[CS_ALU_OP] == SIM_ALU_NONE) return false;
   sim_alu_execute(x.d.cc);
   return true;
@@ -847,6 +858,72 @@ void execute(exec_ctx& x, uint32_t cls) {
   }
 }
 
+// ---- instruction records ---------------------------------------------------------------
+// What the decode stage works out for a program word, kept per address and
+// made at its first execution: the memo's decode, the class's handler (no
+// dispatch on the class), the data-ALU descriptor of the word. A record
+// holds the word it was made from in its key and is taken only while the
+// word fetched (or latched, in a REP) is that word: whatever wrote program
+// memory since (the program, the debugger, a load, a fill, a reset, a
+// change of the map), the record of an address that now holds another word
+// is made again. Illegal words take the memo's path.
+
+typedef void (*ex_handler)(exec_ctx&);
+constexpr ex_handler ex_handlers[IC_COUNT] = {
+#define ISA_CLASS_HANDLER(name, pattern, ext, what, dis, legal, analysis, execution) \
+  ex_##execution<IC_##name>,
+    ISA_CLASSES(ISA_CLASS_HANDLER)
+#undef ISA_CLASS_HANDLER
+};
+
+constexpr uint32_t REC_PAGE_BITS = 8;
+constexpr uint32_t REC_PAGE_WORDS = 1u << REC_PAGE_BITS;
+constexpr uint32_t REC_PAGES = 0x10000 >> REC_PAGE_BITS;
+
+struct core_record {
+  sim_dec_entry e;  // key 0: not made
+  ex_handler fn;
+  uint32_t alu[SIM_ALU_DESC_WORDS];
+};
+
+}  // namespace
+
+struct core_records {
+  uint32_t core_bits;  // the key's bits of the device's core (sim_dec_key)
+  core_record* page[REC_PAGES] = {};
+  ~core_records() {
+    for (core_record* p : page) delete[] p;
+  }
+};
+
+void core_records_free::operator()(core_records* r) const { delete r; }
+
+namespace {
+
+__attribute__((noinline)) const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op) {
+  if (!d.records) {
+    d.records.reset(new core_records);
+    d.records->core_bits = sim_dec_key(0, d.model);
+  }
+  core_record*& page = d.records->page[pc >> REC_PAGE_BITS];
+  if (!page) page = new core_record[REC_PAGE_WORDS]();
+  core_record& r = page[pc & (REC_PAGE_WORDS - 1)];
+  r.e = sim_dec_lookup(dec_memo, op, d.model);
+  r.fn = r.e.cls < IC_COUNT ? ex_handlers[r.e.cls] : nullptr;
+  sim_alu_decode_parallel(op, r.alu, d.cc.v1);
+  return r;
+}
+
+// The record of the word op at pc (both 16 and 24 bits wide).
+[[gnu::always_inline]] inline const core_record& record_of(sim_device& d, uint32_t pc, uint32_t op) {
+  if (core_records* rs = d.records.get())
+    if (core_record* page = rs->page[pc >> REC_PAGE_BITS]) {
+      const core_record& r = page[pc & (REC_PAGE_WORDS - 1)];
+      if (__builtin_expect(r.e.key == (op | rs->core_bits), 1)) return r;
+    }
+  return record_make(d, pc, op);
+}
+
 // ---- decode stage ------------------------------------------------------------------------
 
 inline uint32_t fetch_word(sim_device& d, uint32_t a, bool* external) {
@@ -968,7 +1045,14 @@ bool begin_instruction(sim_device& d) {
   } else {
     op = fetch_word(d, pc, &pext);
   }
-  const sim_dec_entry* e = &sim_dec_lookup(dec_memo, op, model);
+  const core_record* rec = nullptr;
+  const sim_dec_entry* e;
+  if (sim_fast & SIM_FAST_RECORDS) {
+    rec = &record_of(d, pc, op & M24);
+    e = &rec->e;
+  } else {
+    e = &sim_dec_lookup(dec_memo, op, model);
+  }
   if (__builtin_expect(d.debug_halts, 0) && (e->cls == IC_DEBUGCC || e->cls == IC_DEBUG) &&
       debug_halt(d, e->cls, op, pc))
     return false;
@@ -980,6 +1064,7 @@ bool begin_instruction(sim_device& d) {
       // an illegal opcode stops the run; one of no form requests the
       // illegal-instruction interrupt, the others run as a no-operation
       d.inst->flags |= SIM_ST_ILLEGAL;
+      rec = nullptr;
       if (e->legal == 1) {
         op = ext = 0;
         e = &sim_dec_lookup(dec_memo, op, model);
@@ -1005,8 +1090,13 @@ bool begin_instruction(sim_device& d) {
   w[CS_PIPE_FETCHES] = f.fetches;
   w[CS_PIPE_WORDS] = len;
 
-  exec_ctx x{d, w, op, ext, pc, len, attr, (pc + len) & 0xFFFF, false, 0};
-  execute(x, cls);
+  exec_ctx x{d, w, op, ext, pc, len, attr, (pc + len) & 0xFFFF, false, 0, nullptr};
+  if (rec && rec->fn) {
+    x.alu_desc = rec->alu;
+    rec->fn(x);
+  } else {
+    execute(x, cls);
+  }
   w[CS_PIPE_DATA_EXT] = x.ext_bus;
   w[CS_PIPE_SEQUENTIAL] = !x.jumped;
 

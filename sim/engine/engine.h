@@ -11,6 +11,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "base/config.h"
 #include "base/dbg_state.h"
@@ -146,6 +147,12 @@ struct sim_mem_page {
   uint8_t ring[SIM_MAP_RINGS];
 };
 
+// The core's instruction records of a device (sim/core/pipeline.cpp).
+struct core_records;
+struct core_records_free {
+  void operator()(core_records* r) const;
+};
+
 // Laid out for the clock: the first cache line holds what every clock of the
 // device reads, the step list follows.
 struct alignas(64) sim_device {
@@ -228,6 +235,9 @@ struct alignas(64) sim_device {
   uint32_t map_omr = ~0u;
   bool map_usable;              // false: the type's map follows more than omr
   sim_mem_page map[3][SIM_MAP_PAGES];
+  // The core's instruction records by program page (SIM_FAST_RECORDS),
+  // made when first reached.
+  std::unique_ptr<core_records, core_records_free> records;
 };
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
@@ -538,6 +548,11 @@ enum : uint32_t {
   // The core's marks of its plain rows gathered as masks while a batch runs
   // (core_lazy_marks), set in the attribute words when someone looks.
   SIM_FAST_MARKS = 0x4,
+  // The core's instructions taken from records made per program word at its
+  // first execution (the decode, the class's handler, the data-ALU operand
+  // descriptor), each good while the word and the map it was made under
+  // stand (sim/core/pipeline.cpp).
+  SIM_FAST_RECORDS = 0x8,
   // The profiler counts an instruction it has seen at an address from what
   // it worked out of its words then, and finds its data records through a
   // small cache, instead of decoding the words again at every boundary.

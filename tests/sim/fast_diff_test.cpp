@@ -213,6 +213,46 @@ const scenario scenarios[] = {
      {{"xin.io", counting.c_str()}, {"nin.io", counting.c_str()}}, false, 0, true},
     // A trace by cycles shows every clock.
     {"trace cycles", "81022", {LOOP_400("add x0,a", "mac x1,y0,b"), "trace 9 cy", "trace 4 cy"}, {}},
+    // The program writes the words it then runs: in its own page ($46) and
+    // in the next ($100), alternately inc a and inc b from p:$60-$61.
+    {"self-modifying code", "81022",
+     {"asm p:$60 inc a", "asm p:$61 inc b", "asm p:$40 do #$100,$48", "asm p:$42 move p:(r1)+,x0",
+      "asm p:$43 move x0,p:(r2)", "asm p:$44 move x0,p:(r3)", "asm p:$45 jsr $100",
+      "asm p:$46 nop", "asm p:$47 nop", "asm p:$48 debug", "asm p:$101 rts", "change r1 $60",
+      "change m1 1", "change r2 $46", "change r3 $100", "change pc $40", "go"},
+     {}},
+    // The debugger writes program words between runs, in the loop that runs.
+    {"debugger writes p", "81022",
+     {LOOP_400("inc a", "nop"), "step $101 cy", "change p:$43 9", "step $101 cy",
+      "asm p:$42 dec b", "step 3", "change p:$42 $a p:$43 0", "go"},
+     {}},
+    // A second program loaded over the first.
+    {"load over", "81022",
+     {"asm p:$40 do #$100,$44", "asm p:$44 debug", "load one", "go", "load two", "go"},
+     {{"one.lod", "\n_DATA p 42\n 8 0\n\n_END 40 \n"},
+      {"two.lod", "\n_DATA p 42\n 9 a\n\n_END 40 \n"}}},
+    // An omr write makes program memory external: the loop's addresses then
+    // hold another loop.
+    {"omr map change", "81022",
+     {"asm p:$40 do #$100,$44", "asm p:$42 inc a", "asm p:$43 nop", "asm p:$44 ori #3,omr",
+      "asm pe:$45 jmp $40", "asm pe:$40 do #$100,$44", "asm pe:$42 dec a", "asm pe:$43 inc b",
+      "asm pe:$44 debug", "change pc $40", "go"},
+     {}},
+    // Illegal words written into a running loop: one that stops the run,
+    // one that takes the illegal-instruction interrupt, then a legal one.
+    {"illegal words", "81022",
+     {LOOP_400("inc a", "nop"), "step $81 cy", "change p:$43 $f09804", "go", "go",
+      "change p:$43 5", "step $41 cy", "change p:$43 9", "go"},
+     {}},
+    // A loop over the page ends at $100 and $200: a REP at $ff whose word
+    // is at $100, a two-word instruction at $1ff-$200; both words changed
+    // between runs.
+    {"page ends", "81022",
+     {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
+      "asm p:$100 inc b", "asm p:$101 jmp $1ff", "asm p:$1ff move #$000123,x0", "asm p:$201 nop",
+      "asm p:$202 nop", "asm p:$203 debug", "change pc $fb", "step $301 cy", "change p:$100 $a",
+      "change p:$200 $321", "step $203 cy", "asm p:$1ff move x:$1234,x0", "go"},
+     {}},
 };
 
 class FastDiffScenario : public FastDiff, public testing::WithParamInterface<int> {};
