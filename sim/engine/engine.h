@@ -577,6 +577,10 @@ enum : uint32_t {
   // Several devices that cannot see each other each run their own fused
   // instructions, in the order of their passes (sim_run_apart).
   SIM_FAST_APART = 0x10,
+  // The profiler counts an instruction it has seen at an address from what
+  // it worked out of its words then, and finds its data records through a
+  // small cache, instead of decoding the words again at every boundary.
+  SIM_FAST_PROF = 0x100,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/expr.h"
+#include "sim/prof/prof_report.h"
 #include "sim/svc_fixture.h"
 #include "tools/cld_writer.h"
 #include "tools/sim_digest.h"
@@ -347,6 +348,82 @@ TEST_P(FastDiffScenario, SameWithTheFastPathsOffAndOn) { compare(scenarios[GetPa
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffScenario,
                          testing::Range(0, int(std::size(scenarios))));
+
+}  // namespace
+}  // namespace sim
+
+namespace sim {
+namespace {
+
+// The profiler's reports with its fast path off and on: programs at the
+// places where counting an instruction from what was worked out of its
+// words before must come to what decoding them again gives.
+#define SSI_SENDING                                                                                \
+  "asm p:$10 movep x:(r2)+,x:$ffef", "asm p:$11 nop", "change r2 $20", "change m2 $f",             \
+      "change x:$20 $5a5a5a x:$21 $123456 x:$22 $abcdef x:$23 $1", "asm p:$30 move #$e100,x0",     \
+      "asm p:$32 movep x0,x:$ffec", "asm p:$33 move #$1f8,x0", "asm p:$35 movep x0,x:$ffe1",       \
+      "asm p:$36 move #$5a30,x0", "asm p:$38 movep x0,x:$ffed", "asm p:$39 move #$1000,x0",        \
+      "asm p:$3b movep x0,x:$ffff", "asm p:$3c andi #$fc,mr", "asm p:$3d jmp $40"
+
+const scenario prof_scenarios[] = {
+    {"prof fir", "81022",
+     {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof -o", "step 7 cy",
+      "go", "change pc $40", "go", "log off p"},
+     {}},
+    // The SSI's transmit interrupt runs its vector's words in place of the
+    // loop's; a REP in a DO loop, a call and return, a bit jump taken and
+    // not taken, instructions the loop rewrites every pass from tables of
+    // three words (two records at an address; the bit jump's target word),
+    // and X and Y writes at once to addresses $c0 apart.
+    {"prof interrupts loops calls", "81022",
+     {SSI_SENDING, "asm p:$40 do #$60,$4d", "asm p:$42 rep #3", "asm p:$43 asl b", "asm p:$44 jsr $60",
+      "asm p:$45 jclr #0,r3,$48", "asm p:$47 nop", "asm p:$48 movem p:(r5)+,x1", "asm p:$49 movem x1,p:(r6)",
+      "asm p:$4a movem p:(r7)+,y1", "asm p:$4b movem y1,p:(r1)", "asm p:$4c move (r3)+", "asm p:$4d debug",
+      "asm p:$50 nop", "asm p:$51 asl a", "asm p:$52 nop", "change p:$54 $48 p:$55 $47 p:$56 $48",
+      "asm p:$60 move x0,x:(r0)+ y0,y:(r4)+", "asm p:$61 rts", "change r5 $50", "change m5 2", "change r6 $47",
+      "change r7 $54", "change m7 2", "change r1 $46", "change m0 $ff", "change r4 $c0", "change m4 $ff",
+      "change pc $30", "log p prof -o", "go", "log off p"},
+     {}},
+    // Wait states of an external access, and a clock of bus contention
+    // (a stall) between two.
+    {"prof wait states stalls", "81022",
+     {"change bcr $3300", "change r1 $2000", "change r4 $2000", "asm p:$40 do #300,$45",
+      "asm p:$42 move x:$2000,a", "asm p:$44 move x:(r1),x0 y:(r4),y0", "asm p:$45 debug", "change pc $40",
+      "log p prof -o", "go", "log off p"},
+     {}},
+    // Two devices profiled at once, each with its own records.
+    {"prof devices", "81022",
+     {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof0 -o", "device dv1 81022",
+      "device dv1", "asm p:$40 do #$200,$44", "asm p:$42 move x:(r0)+,a", "asm p:$43 jsr $50", "asm p:$44 debug",
+      "asm p:$50 rts", "change pc $40", "log p prof1 -o", "device dv0", "go", "change pc $40", "go", "log off p",
+      "device dv1", "log off p"},
+     {}},
+};
+
+// The reports' date and page layout stay the same from run to run.
+class FastDiffProf : public FastDiff, public testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    FastDiff::SetUp();
+    prof_report_fix_time(true, 1700000000, 7);
+  }
+  void TearDown() override {
+    prof_report_fix_time(false, 0, 0);
+    FastDiff::TearDown();
+  }
+};
+
+TEST_P(FastDiffProf, SameReportsWithTheFastPathsOffAndOn) {
+  const scenario& sc = prof_scenarios[GetParam()];
+  compare(sc);
+  // The reports are there to compare.
+  record r = run_scenario(sc, SIM_FAST_ALL, "again");
+  bool report = false;
+  for (const std::string& f : r.files) report |= f.rfind("prof", 0) == 0 && f.find(".log:") != std::string::npos;
+  EXPECT_TRUE(report) << sc.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastDiffProf, testing::Range(0, int(std::size(prof_scenarios))));
 
 }  // namespace
 }  // namespace sim
