@@ -10,7 +10,9 @@
 //   SSI, against the same program with the SSI off;
 // - free, prof, cond, ostream: the FIR with nothing watching, profiled,
 //   with an expression breakpoint that never hits, with an output stream
-//   of the FIR's outputs.
+//   of the FIR's outputs;
+// - prof8000: the loop of hot8000 profiled (the profiler on a program of
+//   thousands of words).
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
 // on a loaded machine. Instructions per simulated clock, which a busy
 // machine does not move: bench/sim_ipc CASE runs one case under callgrind
@@ -184,6 +186,13 @@ const engine_case cases[] = {
     {"prof", 1,
      [] {
        fir_devices(1, "81022");
+       dev_select(0);
+       commands({"log p prof -o"});
+     }},
+    {"prof8000", 1,
+     [] {
+       dev_define(0, "81300");
+       load_hot_words(0);
        dev_select(0);
        commands({"log p prof -o"});
      }},

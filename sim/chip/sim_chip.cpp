@@ -114,7 +114,7 @@ class engine_chip final : public zelt::chip {
 
   void mem_write(int space, uint32_t address, uint32_t word) override {
     if (space < 0 || space >= zelt::EMU_SPACES || address >= zelt::EMU_MEM_WORDS) return;
-    sim_mem_write_word(device(), space, address, word & 0xffffff);
+    sim_mem_write_word(device(), space, address, word & WORD24_MASK);
   }
 
   // Debug-path indexes are the core group's rows; a row the model does not
@@ -256,7 +256,7 @@ class engine_chip final : public zelt::chip {
   static uint32_t word(sim_device& d, int space, uint32_t address) {
     uint32_t w[2] = {0, 0};
     if (!sim_mem_read_word(d, space, address, w)) return 0;
-    return w[0] & 0xffffff;
+    return w[0] & WORD24_MASK;
   }
 
   void define() {

@@ -3,6 +3,8 @@
 // registers the core owns, and the resets.
 #include "sim/core/core_regs.h"
 
+#include <cstring>
+
 #include "model/access.h"
 #include "model/regs.h"
 #include "sim/core/agu.h"
@@ -427,7 +429,21 @@ void core_ctx_init(sim_device& d) {
     }
   }
   d.cc.attr = g.attr;
+  // Devices of one type share one table: with many devices clocked in
+  // turn, the rows a mark reaches stay in the cache.
+  static core_mark_row shared[8][CS_REG_ROWS];
+  static int shared_count = 0;
   d.cc.marks = d.core_marks;
+  for (int k = 0; k <= shared_count && k < 8; k++) {
+    if (k == shared_count) {
+      memcpy(shared[k], d.core_marks, sizeof d.core_marks);
+      shared_count++;
+    }
+    if (!memcmp(shared[k], d.core_marks, sizeof d.core_marks)) {
+      d.cc.marks = shared[k];
+      break;
+    }
+  }
   d.cc.agu_plain = true;
   for (int r = 0; r < 8; r++)
     for (int row : {CS_R0 + r, CS_M0 + r, CS_N0 + r})

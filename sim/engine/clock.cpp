@@ -23,6 +23,13 @@ inline void make_current(sim_device& d) {
   cur_state = d.st;
 }
 
+// The device's globals made current where another device's clock moved
+// them: what the models' slots, the stop evaluation and the commands it
+// runs see. The fused path itself reads none of them.
+inline void be_current(sim_device& d) {
+  if (__builtin_expect(cur_inst != d.inst || cur_state != d.st, 0)) make_current(d);
+}
+
 // Phase 0 up to the core's step.
 inline void phase0_inputs(sim_device& d) {
   d.st->running = 1;
@@ -62,8 +69,14 @@ inline void copy_pin_history(sim_device& d) {
 // first phase (it asks for the nap check's attention): the clock is not made
 // (no peripheral steps, no cycle), and the device stops at the boundary it
 // was at.
+// Moves whenever a clock's stop evaluation went the full way or a core
+// halted: only then may a device have stopped or a command have run, which
+// is what sim_run_apart looks for after each device's turn.
+uint64_t slow_stops = 0;
+
 __attribute__((noinline)) bool sim_clock_halted(sim_device& d) {
   if (!(d.inst->flags & SIM_ST_HALT)) return false;
+  slow_stops++;
   if (sim_chip_hooks) sim_chip_hooks->boundary(d);
   d.inst->flags &= ~SIM_ST_HALT;
   d.st->running = 0;
@@ -92,25 +105,30 @@ inline void phase3_steps(sim_device& d) {
 
 // Phase 3 after the steps: pin outputs, pin history, the cycle count, the
 // stop evaluation, the profiler, the stop.
-inline void phase3_tail(sim_device& d, int n) {
+__attribute__((always_inline)) inline void phase3_tail(sim_device& d, int n) {
   d.ticks++;
   if (d.inst->flags & SIM_ST_DONE) core_boundary(d);
   if (d.pin_outputs) stream_output_pins(d);
   copy_pin_history(d);
   device_inst* inst = d.inst;
   dbg_state* st = d.st;
-  uint64_t serial = d.serial;
-  uint64_t generation = sim_device_generation;
   inst->cyc++;
-  int stop = sim_stop_check(d);
-  // A command of a breakpoint may have freed or redefined the device: then
-  // nothing of it is touched any more. Only a definition or a release moves
-  // the generation, so the table is looked at only then.
-  if (__builtin_expect(generation != sim_device_generation, 0)) {
-    device_inst* now = device_inst_table[n];
-    if (!now || !now->engine || now->engine->serial != serial) return;
+  if (!sim_stop_quiet(d)) {
+    slow_stops++;
+    uint64_t serial = d.serial;
+    uint64_t generation = sim_device_generation;
+    be_current(d);
+    sim_device_sync(d);
+    int stop = sim_break_check(d);
+    // A command of a breakpoint may have freed or redefined the device:
+    // then nothing of it is touched any more. Only a definition or a
+    // release moves the generation, so the table is looked at only then.
+    if (__builtin_expect(generation != sim_device_generation, 0)) {
+      device_inst* now = device_inst_table[n];
+      if (!now || !now->engine || now->engine->serial != serial) return;
+    }
+    if (stop) inst->flags |= SIM_ST_STOP;
   }
-  if (stop) inst->flags |= SIM_ST_STOP;
   if (!(inst->flags & SIM_ST_BOUNDARY)) return;
   if (prof_live) sim_services.prof_collect(n);
   if (sim_chip_hooks) sim_chip_hooks->boundary(d);
@@ -231,34 +249,66 @@ uint32_t sim_clock_needs(sim_device& d) {
   return needs;
 }
 
-int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
-  if (__builtin_expect(cur_inst != d.inst || cur_state != d.st, 0)) make_current(d);
+namespace {
+
+// The first clock of device n's next instruction: where the instruction may
+// run fused (see sim_clock_fused), it is begun and its clocks L are
+// answered, for fused_finish to make; else the clock is made in full and 0
+// is answered.
+__attribute__((always_inline)) inline int fused_begin(sim_device& d, int n, int budget, bool thousands) {
   if (!core_before_instruction(d) || ses_interrupt_request.load(std::memory_order_relaxed)) {
     sim_clock_engine(d, n);
-    return 1;
+    return 0;
   }
-  phase0_inputs(d);
+  // Phase 0 as the clock makes it: with nothing that needs every clock, no
+  // stream waits for a turn or wakes a model.
+  d.st->running = 1;
+  if (prof_live) sim_services.prof_sample(d);
   int L = core_begin_fused(d);
   if (L == 0 || L < 0) {
     // Made as an ordinary clock, or halted before a debug instruction.
+    be_current(d);
     sim_clock_phase1(d);
     sim_clock_phase2(d);
     sim_clock_phase3(d, n);
-    return 1;
+    return 0;
   }
   // What the begin may have moved: a model woken by an access, pins
   // written, a nap that ends within the instruction.
   if (L > budget || (d.asleep & d.fuse_sleepers) != d.fuse_sleepers || d.pins_dirty ||
       d.ticks + uint64_t(L) > d.wake_tick || (thousands && thousand_inside(d.inst->cyc, L))) {
+    be_current(d);
     core_begin_rest(d);
     sim_clock_phase3(d, n);
-    return 1;
+    return 0;
   }
+  return L;
+}
+
+// The rest of a begun fused instruction of L clocks.
+__attribute__((always_inline)) inline void fused_finish(sim_device& d, int n, int L) {
   fused_middle(d, L);
   // The last clock: the core completes the instruction, then phase 3 as
   // every clock makes it after its steps.
   core_complete_fused(d);
   phase3_tail(d, n);
+}
+
+// A begun fused instruction made clock by clock after all: the rest of its
+// first clock.
+inline void fused_abandon(sim_device& d, int n) {
+  make_current(d);
+  core_begin_rest(d);
+  sim_clock_phase3(d, n);
+}
+
+}  // namespace
+
+int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
+  be_current(d);
+  int L = fused_begin(d, n, budget, thousands);
+  if (!L) return 1;
+  fused_finish(d, n, L);
   return L;
 }
 
@@ -268,10 +318,93 @@ int sim_run_fused(sim_device& d, int n, int budget, bool thousands) {
   const uint64_t epoch = sim_world_epoch;
   dbg_state* st = d.st;
   device_inst* inst = d.inst;
+  // A thousandth cycle ends the clocks, which count one cycle each: the
+  // budget ends there, and no fused instruction passes over it.
+  if (thousands) {
+    int to = int(1000 - inst->cyc % 1000);
+    if (to < budget) budget = to;
+  }
+  be_current(d);
   int done = 0;
-  do done += sim_clock_fused(d, n, budget - done, thousands);
-  while (done < budget && epoch == sim_world_epoch && st->running && !(thousands && inst->cyc % 1000 == 0));
+  do {
+    int L = fused_begin(d, n, budget - done, false);
+    if (L) fused_finish(d, n, L);
+    done += L ? L : 1;
+  } while (done < budget && epoch == sim_world_epoch && st->running);
   return done;
+}
+
+bool sim_device_apart(const sim_device& d) {
+  const dbg_state* st = d.st;
+  return d.check_quiet && d.clock_needs == 0 && !st->input_streams && !st->input_streams_timed &&
+         !st->output_streams && !st->output_streams_timed && !d.periph_streams && !d.clock_inputs &&
+         !d.pin_outputs && !d.history_outputs && !d.stream_wakers;
+}
+
+int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budget, int current,
+                  bool thousands) {
+  // Each device's next action waits in the bucket of the pass that it ends
+  // in: a clock, or a begun fused instruction (held) that ends its last
+  // clock there. Actions run pass by pass, devices in number order within a
+  // pass, so whatever any of them shows (a stop, the C I/O service's files
+  // and lines) comes in the order of the clock-by-clock engine; what a
+  // device does in between is its own. An instruction that would end
+  // beyond the ring is made clock by clock.
+  constexpr int RING = 64;
+  uint32_t bucket[RING] = {};
+  int t[DEV_LIMIT], held[DEV_LIMIT];
+  for (int k = 0; k < count; k++) t[k] = held[k] = 0;
+  bucket[1] = count >= 32 ? ~0u : (1u << count) - 1;
+  int end = budget;
+  // The current device's thousandth cycle ends the passes (its status
+  // line): it counts one cycle a pass.
+  if (thousands && current >= 0) {
+    int to = int(1000 - engine[current]->inst->cyc % 1000);
+    if (to < end) end = to;
+  }
+  const uint64_t epoch = sim_world_epoch, generation = sim_device_generation;
+  uint64_t seen = slow_stops;
+  for (int p = 1; p <= end; p++) {
+    uint32_t& due = bucket[p & (RING - 1)];
+    while (due) {
+      int k = __builtin_ctz(due);
+      uint32_t bit = 1u << k;
+      due &= ~bit;
+      sim_device& d = *engine[k];
+      if (held[k]) {
+        fused_finish(d, dev[k], held[k]);
+        held[k] = 0;
+      } else {
+        int L = fused_begin(d, dev[k], end - t[k], false);
+        if (L > 0 && L < RING) {
+          held[k] = L;
+          bucket[(t[k] + L) & (RING - 1)] |= bit;
+          continue;
+        }
+        if (L > 0) fused_abandon(d, dev[k]);
+      }
+      t[k] = p;
+      // A stop or a command ends the passes here: every device is brought
+      // to this pass, the held ones clock by clock (no instruction of
+      // theirs ends before it).
+      if (__builtin_expect(seen != slow_stops, 0) &&
+          (seen = slow_stops, !d.st->running || epoch != sim_world_epoch ||
+                                  generation != sim_device_generation) &&
+          p < end) {
+        end = p;
+        for (int j = 0; j < count; j++) {
+          if (!held[j] || t[j] + held[j] <= p) continue;
+          bucket[(t[j] + held[j]) & (RING - 1)] &= ~(1u << j);
+          held[j] = 0;
+          if (sim_dev(dev[j]) != engine[j]) continue;
+          fused_abandon(*engine[j], dev[j]);
+          for (t[j]++; t[j] < p; t[j]++) sim_clock_engine(*engine[j], dev[j]);
+        }
+      }
+      if (t[k] < end) bucket[(t[k] + 1) & (RING - 1)] |= bit;
+    }
+  }
+  return end;
 }
 
 const sim_chip_hook_record* sim_chip_hooks = nullptr;

@@ -153,37 +153,48 @@ struct core_records_free {
   void operator()(core_records* r) const;
 };
 
-// Laid out for the clock: the first cache line holds what every clock of the
-// device reads, the step list follows.
+// Laid out for the clock: the first lines hold what every clock and every
+// fused instruction of the device reads or writes (with several devices
+// clocked in turn, each comes back to its lines after all the others), the
+// step list, the tables and what only commands and set-up read follow.
 struct alignas(64) sim_device {
+  // ---- hot: line 0 ----
   device_inst* inst;
   dbg_state* st;
+  uint32_t* sig;                // inst->signals
+  uint32_t* core;               // the core state (register array of group 0)
   const device_type* type;
   const device_type_ext* ext;
-  uint32_t* sig;                // inst->signals
-  sim_step_fn core_step;        // the core group's step
-  uint64_t serial;              // unique per definition: tells a redefined device apart
-  uint32_t pins_dirty;          // pin-state groups written since their last copy
-  int step_count;               // peripheral steps, in group order
-  sim_group* core_group;
-  uint32_t* core;               // the core state (register array of group 0)
-  uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
-  int pin_groups;
-  int number;
-  uint32_t asleep;              // groups whose step provably changes nothing: not stepped
-  uint32_t pin_sleepers;        // pin-state groups that a sleeping group watches
-  uint32_t nappers;             // groups asleep until wake_tick at the latest
-  uint32_t napped;              // groups with clocks slept that they have not taken
   uint64_t ticks;               // the device's clocks, for naps (never reset)
   uint64_t wake_tick;           // the earliest tick at which a napper wakes
-  uint32_t early_steps;         // the bits of every step but the last
-  sim_step steps[SIM_MAX_GROUPS];
-  // The core's pieces work through this context.
-  core_ctx cc;
-  core_mark_row core_marks[CS_REG_ROWS];  // what a mark of each core row reaches
+  // ---- hot: line 1 ----
+  uint32_t asleep;              // groups whose step provably changes nothing: not stepped
+  uint32_t pins_dirty;          // pin-state groups written since their last copy
+  // What needs every clock of the device (SIM_NEED_*), for fused
+  // instructions, which run only while it is 0; the steps that must sleep
+  // through one, and the counter group, whose step it makes itself. Worked
+  // out by sim_clock_needs for a batch.
+  uint32_t clock_needs;
+  uint32_t fuse_sleepers;
+  sim_group* count_group;
+  // Groups whose input streams need them awake in every clock.
+  uint32_t stream_wakers;
   uint32_t model;               // MODEL_* of the type
-  uint32_t core_flags;
-  bool has_pctl;                // the core answers X:$FFFD
+  // For a batch of a run driver: no breakpoint, a go with its count left,
+  // no status line: a clock's stop evaluation comes to clearing its flags
+  // unless the clock asks for more (sim_stop_check), or the C I/O service
+  // answers at pc (its addresses, 0x10000 for none).
+  uint32_t cio_at[2];
+  bool check_quiet;
+  // Fused instructions leave the counter group's shown words and marks to
+  // be brought up to date (sim_device_sync).
+  bool count_stale;
+  // The streams need a turn in every clock: inputs that are not taken by
+  // their accesses or models (pins, ports, links, timed values), and pin or
+  // analog outputs. Made with periph_streams.
+  bool clock_inputs;
+  bool pin_outputs;
+  bool history_outputs;  // history streams, written at every instruction
   bool no_ext_bus;              // pe, xe, ye and dm have no storage: they read 5
   // A chip behind the emulated hardware (sim/chip/): a debug instruction
   // whose stop is due halts the core before it runs, in the clock that would
@@ -194,50 +205,47 @@ struct alignas(64) sim_device {
   // (the host resumed the chip there; the chip withdraws the stop it asks
   // for); -1 for none. Off in the simulator.
   bool debug_halts = false;
+  bool map_usable;              // false: the type's map follows more than omr
+  // The core's memory map by page (p, x, y) is made for this omr (map, at
+  // the end).
+  uint32_t map_omr = ~0u;
+  uint32_t core_flags;
+  uint64_t serial;              // unique per definition: tells a redefined device apart
+  // ---- hot: lines 2 and 3 ----
+  uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
+  int pin_groups;
   int32_t debug_pass_pc = -1;
-  int group_count;
-  // What needs every clock of the device (SIM_NEED_*), for fused
-  // instructions, which run only while it is 0; the steps that must sleep
-  // through one, and the counter group, whose step it makes itself. Worked
-  // out by sim_clock_needs for a batch.
-  uint32_t clock_needs;
-  uint32_t fuse_sleepers;
-  sim_group* count_group;
-  // Fused instructions leave the counter group's shown words and marks to
-  // be brought up to date (sim_device_sync).
-  bool count_stale;
-  // For a batch of a run driver: no breakpoint, a go with its count left,
-  // no status line: a clock's stop evaluation comes to clearing its flags
-  // unless the clock asks for more (sim_stop_check), or the C I/O service
-  // answers at pc (its addresses, 0x10000 for none).
-  bool check_quiet;
-  uint32_t cio_at[2];
+  // The core's pieces work through this context.
+  core_ctx cc;
+  // The core's instruction records by program page (SIM_FAST_RECORDS),
+  // made when first reached.
+  std::unique_ptr<core_records, core_records_free> records;
   // The core's marks of the batch (cc.lazy points here while it runs).
   core_lazy_marks lazy_marks;
+  // ---- the rest ----
+  sim_step_fn core_step;        // the core group's step
+  sim_group* core_group;
+  int step_count;               // peripheral steps, in group order
+  int number;
+  uint32_t pin_sleepers;        // pin-state groups that a sleeping group watches
+  uint32_t nappers;             // groups asleep until wake_tick at the latest
+  uint32_t napped;              // groups with clocks slept that they have not taken
+  uint32_t early_steps;         // the bits of every step but the last
+  sim_step steps[SIM_MAX_GROUPS];
+  core_mark_row core_marks[CS_REG_ROWS];  // what a mark of each core row reaches
+  bool has_pctl;                // the core answers X:$FFFD
+  int group_count;
   sim_group groups[SIM_MAX_GROUPS];
   // Groups with peripheral streams, so that a model without one pays a bit
   // test per word: inputs in bits 0-15, outputs in bits 16-31.
   uint32_t periph_streams;
-  // The streams need a turn in every clock: inputs that are not taken by
-  // their accesses or models (pins, ports, links, timed values), and pin or
-  // analog outputs. Made with periph_streams.
-  bool clock_inputs;
-  bool pin_outputs;
-  bool history_outputs;  // history streams, written at every instruction
-  // Groups whose input streams need them awake in every clock.
-  uint32_t stream_wakers;
   void* allocation;             // what dsp_alloc gave for the record
   uint64_t nap_from[SIM_MAX_GROUPS];  // tick of the last step a nap counts from
   uint32_t nap_clock;           // per group: the half-rate phase of that step
   uint32_t pin_watchers[32];    // per pin-state group: the sleeping groups that watch it
   // The core's memory map by page (p, x, y), for the omr it was made for;
   // made page by page when first reached.
-  uint32_t map_omr = ~0u;
-  bool map_usable;              // false: the type's map follows more than omr
   sim_mem_page map[3][SIM_MAP_PAGES];
-  // The core's instruction records by program page (SIM_FAST_RECORDS),
-  // made when first reached.
-  std::unique_ptr<core_records, core_records_free> records;
 };
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
@@ -515,6 +523,19 @@ int sim_clock_fused(sim_device& d, int n, int budget, bool thousands);
 // until budget clocks are made, the device stops, a command ran or a
 // thousandth cycle is reached (thousands); the clocks made.
 int sim_run_fused(sim_device& d, int n, int budget, bool thousands);
+// Whether the device is apart from every other one for a batch: a quiet
+// batch (check_quiet) of fused instructions (clock_needs 0) with no stream of
+// any kind, through which it could reach another device or share a file
+// with one clock by clock.
+bool sim_device_apart(const sim_device& d);
+// The devices engine[0..count) (device numbers dev, ascending), each apart,
+// for up to budget passes of one clock each: every device runs its own
+// fused instructions, and whatever one of them shows comes in the order the
+// clock-by-clock engine gives it. The passes end early where a device stops,
+// a command ran, or (thousands) the device at index current reaches a
+// thousandth cycle; then every device stands at that pass. The passes made.
+int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budget, int current,
+                  bool thousands);
 // Device n alone, for a chip behind the emulated hardware: clocks it for up
 // to budget clocks or until it stops; the others wait, and its stop stops
 // nobody else. The clocks done.
@@ -553,12 +574,19 @@ enum : uint32_t {
   // descriptor), each good while the word and the map it was made under
   // stand (sim/core/pipeline.cpp).
   SIM_FAST_RECORDS = 0x8,
+  // Several devices that cannot see each other each run their own fused
+  // instructions, in the order of their passes (sim_run_apart).
+  SIM_FAST_APART = 0x10,
   // A record's XY move of x0-y1 in a batch that gathers the marks: the
   // instruction's marks or-ed in at once where no stream watches its rows.
-  SIM_FAST_XY = 0x10,
+  SIM_FAST_XY = 0x20,
   // That move's multiply of x0-y1 into a or b: its marks gathered with the
   // move's where no stream watches its rows.
-  SIM_FAST_ALU_MARKS = 0x20,
+  SIM_FAST_ALU_MARKS = 0x40,
+  // The profiler counts an instruction it has seen at an address from what
+  // it worked out of its words then, and finds its data records through a
+  // small cache, instead of decoding the words again at every boundary.
+  SIM_FAST_PROF = 0x100,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
@@ -655,9 +683,11 @@ inline void sim_device_sync(sim_device& d) {
   if (d.count_stale) sim_count_sync(d);
   if (d.lazy_marks.read | d.lazy_marks.change) sim_marks_fold(d);
 }
-// The stop evaluation of a clock: inline where the batch is quiet and the
-// clock asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C).
-inline int sim_stop_check(sim_device& d) {
+// The stop evaluation of a clock where the batch is quiet and the clock
+// asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C, no C
+// I/O request): it comes to clearing the clock's flags, made here; false
+// when the full evaluation is due (sim_stop_check).
+inline bool sim_stop_quiet(sim_device& d) {
   device_inst* inst = d.inst;
   if (__builtin_expect(d.check_quiet, 1) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) &&
       !inst->abort && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
@@ -667,8 +697,13 @@ inline int sim_stop_check(sim_device& d) {
       d.st->input_eof = 0;
     }
     inst->flags &= ~SIM_ST_PC;
-    return 0;
+    return true;
   }
+  return false;
+}
+// The stop evaluation of a clock: inline where the batch is quiet.
+inline int sim_stop_check(sim_device& d) {
+  if (sim_stop_quiet(d)) return 0;
   sim_device_sync(d);
   return sim_break_check(d);
 }

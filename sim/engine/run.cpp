@@ -58,13 +58,35 @@ void clock_pass(clock_list& l, int after) {
   }
 }
 
-// What the batch may count on, for each device clocked; whether the
-// devices run fused instructions: one device clocked, the current one, with
-// nothing that needs each of its clocks.
-bool begin_batch(const clock_list& l) {
+// How a batch clocks its devices.
+enum batch_kind {
+  BATCH_PASSES,  // clock by clock, every device in turn
+  BATCH_LONE,    // one device clocked, the current one: fused instructions
+  BATCH_APART,   // devices that cannot see each other: fused, pass order kept
+};
+
+// What the batch may count on, for each device clocked, and how it clocks
+// them: fused instructions where nothing needs each clock of a device; for
+// several devices only where none can reach another (sim_device_apart) and
+// nothing looks at them all in a clock (the profiler).
+batch_kind begin_batch(const clock_list& l) {
   bool quiet = true;
   for (int k = 0; k < l.count; k++) quiet = sim_batch_begin(*l.engine[k]) == 0 && quiet;
-  return quiet && l.count == 1 && l.dev[0] == cur_device;
+  if (!quiet) return BATCH_PASSES;
+  if (l.count == 1 && l.dev[0] == cur_device) return BATCH_LONE;
+  if (l.count < 2 || !(sim_fast & SIM_FAST_APART) || prof_live) return BATCH_PASSES;
+  bool current = false;
+  for (int k = 0; k < l.count; k++) {
+    if (!sim_device_apart(*l.engine[k])) return BATCH_PASSES;
+    current = current || l.dev[k] == cur_device;
+  }
+  return current ? BATCH_APART : BATCH_PASSES;
+}
+
+int index_of(const clock_list& l, int n) {
+  for (int k = 0; k < l.count; k++)
+    if (l.dev[k] == n) return k;
+  return -1;
 }
 
 // The run is over: nothing is clocked any more. The devices keep their
@@ -131,11 +153,9 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
     stream_refresh_marks(*l.engine[k]);
   }
   bool stopped = false;
-  // One device clocked, the current one, with nothing that needs each of
-  // its clocks: its instructions run in fused steps.
   bool thousands = status || prof_hooks.status_line;
   uint64_t epoch = sim_world_epoch;
-  bool fused = begin_batch(l);
+  batch_kind kind = begin_batch(l);
   for (int i = 0; i < batch && !stopped;) {
     // The stop rule passes over a current device that runs: with it the only
     // defined device, nothing is left for the rule to find.
@@ -144,7 +164,7 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
       stopped = true;
       break;
     }
-    if (fused) {
+    if (kind == BATCH_LONE) {
       // The only device defined: the stop rule has nothing to find, and
       // the engine runs its instructions on until something below has to
       // be looked at.
@@ -155,7 +175,13 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
         int last = l.dev[0];
         take_devices(l);
         clock_pass(l, last);
-        fused = false;
+        kind = BATCH_PASSES;
+      }
+    } else if (kind == BATCH_APART) {
+      i += sim_run_apart(l.engine, l.dev, l.count, batch - i, index_of(l, cur_device), thousands);
+      if (l.generation != sim_device_generation) {
+        take_devices(l);
+        kind = BATCH_PASSES;
       }
     } else {
       i++;
@@ -163,7 +189,8 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
     }
     if (epoch != sim_world_epoch) {
       epoch = sim_world_epoch;
-      fused = begin_batch(l) && fused;
+      batch_kind again = begin_batch(l);
+      if (again != kind) kind = BATCH_PASSES;
     }
     // With every device switched off nothing would ever stop the run (not
     // even the user, whose request a clock takes in): it ends here.

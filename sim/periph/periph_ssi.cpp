@@ -680,13 +680,13 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
     uint32_t sr = w[SSI_SSISR];
     w[SSI_TX_PENDING] = ipr && (w[SSI_CRB] & CRB_TIE) && (sr & SR_TDE) && !(sr & SR_TUE);
     w[SSI_RX_PENDING] = ipr && (w[SSI_CRB] & CRB_RIE) && (sr & SR_RDF) && !(sr & SR_ROE);
-    flags &= ~1u;
+    flags &= ~GRPF_ACTIVE;
     // Without its pins the model only counts its bit clock until something
     // reaches it.
     if (tick && ssi_skip_quiet) sim_step_nap(d, g, SIM_NAP_FOREVER, -1);
     return;
   }
-  flags |= 1;
+  flags |= GRPF_ACTIVE;
   const ssi_config& cf = config_of(grp, w[SSI_CRA], w[SSI_CRB], w[SSI_PIN_SELECT]);
   const int p = grp.port_index;
   ssi_clock_state s{.d = d, .g = g, .w = w, .cf = cf, .tick = tick, .ipr = ipr,

@@ -375,7 +375,36 @@ struct prof_frame {
 constexpr int PROF_FRAMES = 22;
 constexpr int PROF_STACK_SIZE = 20;  // reported size; pushes accepted up to this depth
 
-constexpr int PROF_INSTR_CACHE = 1024;
+constexpr int PROF_INSTR_CACHE = 8192;
+
+// What counting an instruction needs of its decoding, worked out once per
+// address and opcode words (the boundary's fast path): the words it was
+// made from, the record's fields it compares, and the counter increments
+// of its operand kinds and parallel moves.
+struct prof_fast_add {
+  uint16_t index;
+  uint16_t delta;
+};
+constexpr int PROF_FAST_KINDS = 12;  // two counters for each of six operands at most
+constexpr int PROF_FAST_MOVES = 4;
+struct prof_fast_instr {
+  uint32_t address, word, second_word, model;
+  uint32_t opcode, second, flags;
+  int32_t condition;
+  int32_t cls;          // counting class, bounded to the counters' classes
+  uint16_t allow;       // the counter that allows parallel moves to be counted
+  uint8_t valid, length, conditional, bit_jump, rep, loop_kind, keeps_code_reads;
+  uint8_t kind_adds, move_adds;
+  prof_fast_add kinds[PROF_FAST_KINDS];
+  prof_fast_add moves[PROF_FAST_MOVES];
+};
+// Every address of a program of several thousand words has its own entry.
+constexpr int PROF_FAST_INSTRS = 8192;
+constexpr int PROF_FAST_MEMREFS = 256;
+struct prof_fast {
+  prof_fast_instr instrs[PROF_FAST_INSTRS];
+  prof_memref* memrefs[PROF_FAST_MEMREFS];  // the record last found by low address bits
+};
 
 struct prof_data {
   uint32_t first_address;
@@ -415,6 +444,7 @@ struct prof_data {
   // address has more than one record; a lookup only, rebuilt on demand.
   int32_t shared_address;   // some address has several records: no shortcut
   prof_instr* recent_instr[PROF_INSTR_CACHE];
+  prof_fast fast;           // lookups only, cleared with the records
 };
 
 struct prof_area {

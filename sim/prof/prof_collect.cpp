@@ -18,6 +18,18 @@ int read_word(void* user, int space, uint32_t address, uint32_t* word) {
   return sim_mem_read_word(*static_cast<sim_device*>(user), space, address, word) ? 1 : 0;
 }
 
+// How the boundary decodes the device's words: with the sr/omr sample of
+// the clock that began the instruction when there is one.
+isa_env boundary_env(sim_device& d, const prof_state& s) {
+  isa_env env{};
+  env.read = read_word;
+  env.user = &d;
+  env.model_bits = d.model;
+  env.sr = s.sample_valid ? s.sr_sample : d.core[CS_SR];
+  env.omr = s.sample_valid ? s.omr_sample : d.core[CS_OMR];
+  return env;
+}
+
 // Counters of a class, bounded to the 200 slots.
 inline int cls_of(const isa_decoded* d) {
   int32_t c = isa_count_class(d);
@@ -93,14 +105,23 @@ void prof_stall(sim_device& d) {
 // Instruction fetches are not data references: program-memory reads go
 // unless the instruction moves data to or from program memory. A jump's
 // target lies in program memory too, but nothing is read there.
-void prof_drop_code_reads(const isa_decoded* d) {
+namespace {
+
+bool keeps_code_reads(const isa_decoded* d) {
   bool p_data = d->mnemonic == ISA_MN_MOVEM || d->mnemonic == ISA_MN_MOVEP || d->mnemonic == ISA_MN_MOVE;
   if (p_data)
     for (const isa_operand& o : d->ops)
-      if (o.space == ISA_SP_P) return;
+      if (o.space == ISA_SP_P) return true;
   for (const isa_move_node* m = d->moves; m; m = m->next)
     for (int i = 0; i < 2; i++)
-      if (m->ops && m->ops[i].space == ISA_SP_P) return;
+      if (m->ops && m->ops[i].space == ISA_SP_P) return true;
+  return false;
+}
+
+}  // namespace
+
+void prof_drop_code_reads(const isa_decoded* d) {
+  if (keeps_code_reads(d)) return;
   for (isa_mem_ref* list : {prof_st->current, prof_st->held})
     for (int i = 0; i < PROF_REFS; i++)
       if (list[i].mem_class == 3 && list[i].direction == 0) list[i] = isa_mem_ref{};
@@ -119,80 +140,157 @@ void prof_count_static(prof_instr* r) {
   k[PC_STATIC_WORDS] += (r->dec.flags & PI_TWO_WORDS) ? 2 : 1;
 }
 
-void prof_count_mem(isa_decoded* d) {
+namespace {
+
+// One data reference of the counted instruction on its record.
+void count_ref(const isa_mem_ref& e, prof_memref* m) {
   uint32_t* k = prof_cur->counters;
-  for (isa_mem_ref& e : d->refs) {
-    if (!e.mem_class) continue;
-    prof_memref* m = prof_memref_find(int32_t(e.mem_class), e.address);
-    if (!m) m = prof_memref_new(int32_t(e.mem_class), e.address);
-    (e.direction ? m->writes : m->reads)++;
-    k[PC_DATA_REFS + 4 * int(e.direction & 1) + int(e.region & 3)]++;
-    if (!e.direction) {
-      prof_cur->recent[prof_cur->recent_next][0] = e.mem_class;
-      prof_cur->recent[prof_cur->recent_next][1] = e.address;
-      prof_cur->recent_next = (prof_cur->recent_next + 1) & 7;
-    } else {
-      if (m->flags & PM_NEW) {
-        if (e.mem_class >= 1 && e.mem_class <= 3) k[PC_UNDEF_WRITE + int(e.mem_class)]++;
-        m->flags &= ~PM_NEW;
-      }
-      if (e.mem_class == 3) {
-        // Code copied into place: the overlay record whose load location
-        // was read last is the one that runs here next.
-        prof_instr key{};
-        key.dec.address = e.address;
-        bool done = false;
-        for (int n = 1; n <= 8 && !done; n++) {
-          const uint32_t* rd = prof_cur->recent[(prof_cur->recent_next - n) & 7];
-          if (!rd[0]) continue;
-          prof_iter<prof_instr> it;
-          if (!prof_iter_begin(&it, prof_cur->instrs, &key, &key)) break;
-          while (auto r = prof_iter_step(&it)) {
-            if (r->load_class == rd[0] && r->load_address == rd[1]) {
-              r->last_cycle = prof_cur->start_cycle;
-              done = true;
-              break;
-            }
+  (e.direction ? m->writes : m->reads)++;
+  k[PC_DATA_REFS + 4 * int(e.direction & 1) + int(e.region & 3)]++;
+  if (!e.direction) {
+    prof_cur->recent[prof_cur->recent_next][0] = e.mem_class;
+    prof_cur->recent[prof_cur->recent_next][1] = e.address;
+    prof_cur->recent_next = (prof_cur->recent_next + 1) & 7;
+  } else {
+    if (m->flags & PM_NEW) {
+      if (e.mem_class >= 1 && e.mem_class <= 3) k[PC_UNDEF_WRITE + int(e.mem_class)]++;
+      m->flags &= ~PM_NEW;
+    }
+    if (e.mem_class == 3) {
+      // Code copied into place: the overlay record whose load location
+      // was read last is the one that runs here next.
+      prof_instr key{};
+      key.dec.address = e.address;
+      bool done = false;
+      for (int n = 1; n <= 8 && !done; n++) {
+        const uint32_t* rd = prof_cur->recent[(prof_cur->recent_next - n) & 7];
+        if (!rd[0]) continue;
+        prof_iter<prof_instr> it;
+        if (!prof_iter_begin(&it, prof_cur->instrs, &key, &key)) break;
+        while (auto r = prof_iter_step(&it)) {
+          if (r->load_class == rd[0] && r->load_address == rd[1]) {
+            r->last_cycle = prof_cur->start_cycle;
+            done = true;
+            break;
           }
         }
       }
     }
+  }
+}
+
+}  // namespace
+
+void prof_count_mem(isa_decoded* d) {
+  for (isa_mem_ref& e : d->refs) {
+    if (!e.mem_class) continue;
+    prof_memref* m = prof_memref_find(int32_t(e.mem_class), e.address);
+    if (!m) m = prof_memref_new(int32_t(e.mem_class), e.address);
+    count_ref(e, m);
     e = isa_mem_ref{};
   }
 }
 
-int prof_count_instr(isa_decoded* d) {
+namespace {
+
+// What counting an instruction reads of it, from its full decoding (the
+// decoded view) or from what was worked out of its words before (the fast
+// view): the counting itself is one.
+struct decoded_view {
+  isa_decoded* d;
+  uint32_t address() const { return d->address; }
+  uint32_t opcode() const { return d->opcode; }
+  uint32_t second() const { return d->second; }
+  bool two_words() const { return d->flags & PI_TWO_WORDS; }
+  const isa_decoded* decoded() const { return d; }
+  uint32_t sr() const { return d->sr; }
+  uint32_t omr() const { return d->omr; }
+  int conditional() const { return isa_is_conditional(d); }
+  int taken() const { return d->taken ? 1 : 0; }
+  uint32_t cycles() const { return d->cycles; }
+  uint32_t cycle_count() const { return d->cycle_count; }
+  uint32_t stalls() const { return d->stalls; }
+  int cls() const { return cls_of(d); }
+  void count_modes(uint32_t* k) const {
+    isa_count_parallel_moves(d, k);
+    isa_count_operand_kinds(d, k);
+  }
+  void count_mem() const { prof_count_mem(d); }
+  const void* repeat() const { return d->repeat; }
+};
+
+struct fast_view {
+  const prof_fast_instr* e;
+  uint32_t sr_, omr_;
+  int taken_;
+  uint32_t cycles_, cycle_count_, stalls_;
+  const void* repeat_;
+  const isa_mem_ref* held;  // the references to count, PROF_REFS of them
+  mutable isa_decoded key;  // only the opcode words and flags, for a record lookup
+
+  uint32_t address() const { return e->address; }
+  uint32_t opcode() const { return e->opcode; }
+  uint32_t second() const { return e->second; }
+  bool two_words() const { return e->flags & PI_TWO_WORDS; }
+  const isa_decoded* decoded() const {
+    key.address = e->address;
+    key.opcode = e->opcode;
+    key.second = e->second;
+    key.flags = e->flags;
+    return &key;
+  }
+  uint32_t sr() const { return sr_; }
+  uint32_t omr() const { return omr_; }
+  int conditional() const { return e->conditional; }
+  int taken() const { return taken_; }
+  uint32_t cycles() const { return cycles_; }
+  uint32_t cycle_count() const { return cycle_count_; }
+  uint32_t stalls() const { return stalls_; }
+  int cls() const { return e->cls; }
+  void count_modes(uint32_t* k) const {
+    if (k[e->allow])
+      for (int i = 0; i < e->move_adds; i++) k[e->moves[i].index] += e->moves[i].delta;
+    for (int i = 0; i < e->kind_adds; i++) k[e->kinds[i].index] += e->kinds[i].delta;
+  }
+  void count_mem() const;
+  const void* repeat() const { return repeat_; }
+};
+
+template <class V>
+int count_instr(const V& v) {
   try {
     prof_data* p = prof_cur;
     if (p->flags & PF_NO_MEMORY) return 1;
     if (p->session == PSS_STARTED) p->session = PSS_FIRST;
+    uint32_t address = v.address();
     // While every address has one record, the record found last at an
     // address is the one to count.
-    prof_instr*& cached = p->recent_instr[d->address & (PROF_INSTR_CACHE - 1)];
+    prof_instr*& cached = p->recent_instr[address & (PROF_INSTR_CACHE - 1)];
     prof_instr* r = cached;
-    if (p->shared_address || !r || r->dec.address != d->address) r = prof_instr_find(d->address, d, 0);
-    if (!r || r->dec.opcode != d->opcode || ((d->flags & PI_TWO_WORDS) && r->dec.second != d->second))
-      r = prof_instr_find(d->address, d, 1);
-    if (!r) r = prof_instr_new(d->address, 3, d->address, nullptr);
+    if (p->shared_address || !r || r->dec.address != address) r = prof_instr_find(address, nullptr, 0);
+    if (!r || r->dec.opcode != v.opcode() || (v.two_words() && r->dec.second != v.second()))
+      r = prof_instr_find(address, v.decoded(), 1);
+    if (!r) r = prof_instr_new(address, 3, address, nullptr);
     if (!r) return 0;
     cached = r;
     if (!r->passes) {
-      r->dec.sr = d->sr;
-      r->dec.omr = d->omr;
+      r->dec.sr = v.sr();
+      r->dec.omr = v.omr();
     }
-    int conditional = isa_is_conditional(d);
-    int taken = d->taken ? 1 : 0;
-    uint32_t start = d->cycle_count - d->cycles;
+    int conditional = v.conditional();
+    int taken = v.taken();
+    uint32_t cycles = v.cycles(), cycle_count = v.cycle_count(), stalls = v.stalls();
+    uint32_t start = cycle_count - cycles;
     p->start_cycle = start;
     prof_track_sub(r, conditional, taken, start);
-    p->start_cycle = d->cycle_count;
-    r->last_cycle = d->cycle_count;
+    p->start_cycle = cycle_count;
+    r->last_cycle = cycle_count;
     r->passes++;
     if (conditional && taken) r->taken++;
-    r->cycles += d->cycles;
-    r->stalls += d->stalls;
+    r->cycles += cycles;
+    r->stalls += stalls;
     uint32_t* k = p->counters;
-    int c = cls_of(d);
+    int c = v.cls();
     if (prof_st->loop_flag) {
       r->in_loop++;
       uint32_t nest = uint32_t(prof_st->nesting);
@@ -207,13 +305,12 @@ int prof_count_instr(isa_decoded* d) {
     }
     k[PC_DYN_OCC + c]++;
     k[PC_EXEC_INSTRS]++;
-    k[PC_STALLS] += d->stalls;
-    k[PC_EXEC_WORDS] += (d->flags & PI_TWO_WORDS) ? 2 : 1;
-    isa_count_parallel_moves(d, k);
-    isa_count_operand_kinds(d, k);
-    prof_count_mem(d);
-    if (d->repeat) {
-      auto rep = static_cast<const prof_repeat*>(d->repeat);
+    k[PC_STALLS] += stalls;
+    k[PC_EXEC_WORDS] += v.two_words() ? 2 : 1;
+    v.count_modes(k);
+    v.count_mem();
+    if (const void* rp = v.repeat()) {
+      auto rep = static_cast<const prof_repeat*>(rp);
       if (prof_instr* rr = prof_instr_find(rep->address, nullptr, 0)) rr->rep_cycles += rep->cycles;
     }
     p->session = PSS_COUNTING;
@@ -222,6 +319,203 @@ int prof_count_instr(isa_decoded* d) {
     return 0;
   }
 }
+
+// The held references, each on its record found through the cache of
+// records by address.
+void fast_view::count_mem() const {
+  prof_data* p = prof_cur;
+  for (int i = 0; i < PROF_REFS; i++) {
+    const isa_mem_ref& e = held[i];
+    if (!e.mem_class) continue;
+    prof_memref*& slot = p->fast.memrefs[(e.address ^ (e.mem_class << 6)) & (PROF_FAST_MEMREFS - 1)];
+    prof_memref* m = slot;
+    if (!m || m->address != e.address || m->mem_class != int32_t(e.mem_class)) {
+      m = prof_memref_find(int32_t(e.mem_class), e.address);
+      if (!m) m = prof_memref_new(int32_t(e.mem_class), e.address);
+      slot = m;
+    }
+    count_ref(e, m);
+  }
+}
+
+}  // namespace
+
+int prof_count_instr(isa_decoded* d) { return count_instr(decoded_view{d}); }
+
+namespace {
+
+// The counter increments a counting operation makes for the instruction:
+// it counts into a zeroed array and the increments are read back from the
+// counters it may write (ISA_COUNTER_FIRST_KIND on, and the move counters
+// of its class), which are then zeroed again.
+uint32_t scratch[ISA_COUNTERS_USED];
+
+template <int N>
+bool take_adds(prof_fast_add (&adds)[N], uint8_t* count, std::initializer_list<std::pair<int, int>> ranges) {
+  int n = 0;
+  bool fits = true;
+  for (auto [from, to] : ranges)
+    for (int i = from; i < to; i++) {
+      if (!scratch[i]) continue;
+      if (n < N) adds[n++] = prof_fast_add{uint16_t(i), uint16_t(scratch[i])};
+      else fits = false;
+      scratch[i] = 0;
+    }
+  *count = uint8_t(n);
+  return fits;
+}
+
+// Works out the entry for the instruction at the address; false when it
+// is not one to count this way (a word that does not decode).
+bool fast_fill(prof_fast_instr& e, sim_device& d, const prof_state& s, uint32_t address) {
+  e.valid = 0;
+  isa_decoded r;
+  memset(&r, 0, sizeof r);
+  isa_env env = boundary_env(d, s);
+  // Decoded as at its own pc, a word that does not decode has no mnemonic.
+  isa_decode_at(&env, address, address, &r);
+  if (r.mnemonic < 0) return false;
+  uint32_t words[2];
+  for (uint32_t i = 0; i < 2; i++)
+    if (!read_word(&d, 0, address + i, &words[i])) words[i] = 0;
+  e.address = address;
+  e.word = words[0] & 0xFFFFFF;
+  e.second_word = words[1] & 0xFFFFFF;
+  e.model = d.model;
+  e.opcode = r.opcode;
+  e.second = r.second;
+  e.flags = r.flags;
+  e.condition = r.condition;
+  e.cls = cls_of(&r);
+  int32_t raw = isa_count_class(&r);
+  if (raw < 0 || PC_ALLOWS_MOVES + raw >= ISA_COUNTERS_USED) return false;
+  e.allow = uint16_t(PC_ALLOWS_MOVES + raw);
+  e.length = (r.flags & PI_TWO_WORDS) ? 2 : 1;
+  e.conditional = uint8_t(isa_is_conditional(&r));
+  // A bit jump's condition is always: whether it jumped is told by the pc.
+  e.bit_jump = e.conditional && r.condition == 16;
+  e.rep = r.mnemonic == ISA_MN_REP;
+  e.loop_kind = uint8_t(isa_loop_kind(&r));
+  e.keeps_code_reads = keeps_code_reads(&r);
+  isa_count_operand_kinds(&r, scratch);
+  bool fits = take_adds(e.kinds, &e.kind_adds, {{ISA_COUNTER_FIRST_KIND, ISA_COUNTERS_USED}});
+  scratch[e.allow] = 1;
+  isa_count_parallel_moves(&r, scratch);
+  scratch[e.allow] = 0;
+  fits &= take_adds(e.moves, &e.move_adds,
+                    {{PC_DYN_MOVES0 + raw, PC_DYN_MOVES0 + raw + 1},
+                     {PC_DYN_MOVES0 + PROF_CLASSES + raw, PC_DYN_MOVES0 + PROF_CLASSES + raw + 1},
+                     {PC_DYN_MOVES0 + 2 * PROF_CLASSES + raw, PC_DYN_MOVES0 + 2 * PROF_CLASSES + raw + 1},
+                     {PC_MOVES, PC_MOVES + 6}});
+  e.valid = fits;
+  return fits;
+}
+
+// The entry of the instruction that completed at the address, made when
+// its words are not those it was made from; null when it cannot be made.
+const prof_fast_instr* fast_entry(prof_data& p, sim_device& d, const prof_state& s, uint32_t address) {
+  prof_fast_instr& e = p.fast.instrs[address & (PROF_FAST_INSTRS - 1)];
+  uint32_t w0;
+  if (!read_word(&d, 0, address, &w0)) w0 = 0;
+  if (e.valid && e.address == address && e.word == (w0 & 0xFFFFFF) && e.model == d.model) {
+    if (e.length == 1) return &e;
+    uint32_t w1;
+    if (!read_word(&d, 0, address + 1, &w1)) w1 = 0;
+    if (e.second_word == (w1 & 0xFFFFFF)) return &e;
+  }
+  return fast_fill(e, d, s, address) ? &e : nullptr;
+}
+
+// Repetitions of the instruction after a REP: the record of the completed
+// instruction gets the repeat link when its repetitions end.
+void track_repeat(prof_state& s, device_inst* inst, uint32_t address, uint32_t cycles, void** link) {
+  if (s.repeat.state == 1) {
+    s.repeat.address = address;
+    s.repeat.cycles = s.repeat.steps = 0;
+    s.repeat.state = 2;
+  }
+  if (s.repeat.state == 2) {
+    s.repeat.cycles += cycles;
+    s.repeat.steps++;
+    if (!(inst->flags & SIM_ST_REP)) {
+      s.repeat.state = 3;
+      *link = &s.repeat;
+    }
+  }
+}
+
+// After the count: the boundary's marks and the DO-loop nesting, for an
+// instruction of n words (0: none) at the address.
+void boundary_tail(prof_state& s, device_inst* inst, sim_device& d, uint32_t address, int n, int loop_kind) {
+  if (s.repeat.state == 3) s.repeat.state = 0;
+  s.prev_pc = inst->pc;
+  s.prev_cycle = inst->cyc;
+  s.stalls = 0;
+  s.sample_request = 1;
+
+  // DO-loop nesting.
+  uint32_t sr = d.core[CS_SR];
+  s.loop_flag = (sr >> 15) & 1;
+  s.sr.found = s.la.found = s.lc.found = 1;
+  s.sr.value = sr;
+  // la is read at every boundary, a DO's included: a loop of one pass ends
+  // at the next boundary, and its end is found with the la the DO set.
+  uint32_t prev_la = s.la.value;
+  s.la.previous = prev_la;
+  s.la.value = d.core[CS_LA];
+  if (n) {
+    if (loop_kind) {
+      s.nesting++;
+    } else {
+      bool quiet_rep = s.repeat.state == 0 && s.prev_repeat_state == 0;
+      if (s.lc.previous == 1 && address == prev_la - uint32_t(n) + 1 &&
+          (quiet_rep || s.la.value != prev_la) && s.nesting > 0) {
+        if (s.max_nesting < s.nesting) s.max_nesting = s.nesting;
+        s.nesting--;
+      }
+    }
+  }
+  s.lc.previous = d.core[CS_LC];
+  s.lc.value = s.lc.previous;
+  s.prev_repeat_state = s.repeat.state;
+}
+
+// The boundary counted from the instruction's entry; false when it has
+// none (the full decoding counts it then).
+bool collect_fast(prof_state& s, prof_data& p, device_inst* inst, sim_device& d) {
+  uint32_t address = d.core[CS_PIPE_INSTR_PC] & 0xFFFF;
+  const prof_fast_instr* e = fast_entry(p, d, s, address);
+  if (!e) return false;
+  fast_view v;
+  v.e = e;
+  v.sr_ = s.sample_valid ? s.sr_sample : d.core[CS_SR];
+  v.omr_ = s.sample_valid ? s.omr_sample : d.core[CS_OMR];
+  if (s.prev_cycle > inst->cyc) s.prev_cycle = inst->cyc;
+  v.cycles_ = inst->cyc - s.prev_cycle;
+  s.clock += v.cycles_;
+  v.cycle_count_ = s.clock;
+  v.stalls_ = s.stalls;
+  v.taken_ = isa_condition_true(v.sr_, e->condition) ? 1 : 0;
+  if (e->bit_jump && inst->pc == address + e->length) v.taken_ = 0;
+  void* link = nullptr;
+  track_repeat(s, inst, address, v.cycles_, &link);
+  v.repeat_ = link;
+  if (e->rep) s.repeat.state = 1;
+
+  // The references noted before the previous boundary are this
+  // instruction's; those noted since, the next one's.
+  if (!e->keeps_code_reads)
+    for (isa_mem_ref& ref : s.held)
+      if (ref.mem_class == 3 && ref.direction == 0) ref = isa_mem_ref{};
+  v.held = s.held;
+  count_instr(v);
+  memcpy(s.held, s.current, sizeof s.held);
+  memset(s.current, 0, sizeof s.current);
+  boundary_tail(s, inst, d, address, e->length, e->loop_kind);
+  return true;
+}
+
+}  // namespace
 
 void prof_collect(int dev) {
   if (dev < 0 || dev >= DEV_LIMIT) return;
@@ -235,6 +529,7 @@ void prof_collect(int dev) {
   prof_cur = &a->data;
   prof_state& s = a->st;
   sim_device& d = *inst->engine;
+  if ((sim_fast & SIM_FAST_PROF) && collect_fast(s, a->data, inst, d)) return;
 
   isa_decoded r;
   memset(&r, 0, sizeof r);
@@ -246,33 +541,16 @@ void prof_collect(int dev) {
   r.next_pc = inst->pc;
   uint32_t rep_decoded = 0;
   {
-    isa_env env{};
-    env.read = read_word;
-    env.user = &d;
-    env.model_bits = d.model;
-    env.sr = s.sample_valid ? s.sr_sample : d.core[CS_SR];
-    env.omr = s.sample_valid ? s.omr_sample : d.core[CS_OMR];
+    isa_env env = boundary_env(d, s);
     env.rep_flag = &rep_decoded;
     // The instruction that completed, which is not always the one at the
     // previous boundary's pc: an interrupt runs its vector's words in its
     // place.
     isa_decode_at(&env, d.core[CS_PIPE_INSTR_PC] & 0xFFFF, inst->pc, &r);
   }
-
-  // Repetitions of the instruction after a REP.
-  if (s.repeat.state == 1) {
-    s.repeat.address = r.address;
-    s.repeat.cycles = s.repeat.steps = 0;
-    s.repeat.state = 2;
-  }
-  if (s.repeat.state == 2) {
-    s.repeat.cycles += r.cycles;
-    s.repeat.steps++;
-    if (!(inst->flags & SIM_ST_REP)) {
-      s.repeat.state = 3;
-      r.repeat = &s.repeat;
-    }
-  }
+  void* link = nullptr;
+  track_repeat(s, inst, r.address, r.cycles, &link);
+  r.repeat = link;
   if (rep_decoded) s.repeat.state = 1;
 
   // The references noted before one boundary belong to the instruction
@@ -286,38 +564,8 @@ void prof_collect(int dev) {
   if (r.mnemonic >= 0) prof_count_instr(&r);
   memcpy(s.held, copy, sizeof copy);
 
-  if (s.repeat.state == 3) s.repeat.state = 0;
-  s.prev_pc = inst->pc;
-  s.prev_cycle = inst->cyc;
-  s.stalls = 0;
-  s.sample_request = 1;
-
-  // DO-loop nesting.
-  uint32_t sr = d.core[CS_SR];
-  s.loop_flag = (sr >> 15) & 1;
-  s.sr.found = s.la.found = s.lc.found = 1;
-  s.sr.value = sr;
   int n = r.mnemonic < 0 ? 0 : (r.flags & PI_TWO_WORDS) ? 2 : 1;
-  // la is read at every boundary, a DO's included: a loop of one pass ends
-  // at the next boundary, and its end is found with the la the DO set.
-  uint32_t prev_la = s.la.value;
-  s.la.previous = prev_la;
-  s.la.value = d.core[CS_LA];
-  if (n) {
-    if (isa_loop_kind(&r)) {
-      s.nesting++;
-    } else {
-      bool quiet_rep = s.repeat.state == 0 && s.prev_repeat_state == 0;
-      if (s.lc.previous == 1 && r.address == prev_la - uint32_t(n) + 1 &&
-          (quiet_rep || s.la.value != prev_la) && s.nesting > 0) {
-        if (s.max_nesting < s.nesting) s.max_nesting = s.nesting;
-        s.nesting--;
-      }
-    }
-  }
-  s.lc.previous = d.core[CS_LC];
-  s.lc.value = s.lc.previous;
-  s.prev_repeat_state = s.repeat.state;
+  boundary_tail(s, inst, d, r.address, n, isa_loop_kind(&r));
 }
 
 }  // namespace DSP_NS

@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <memory>
 
 #include <string>
 #include <vector>
 
 #include "core/expr.h"
+#include "sim/prof/prof_report.h"
 #include "sim/svc_fixture.h"
 #include "tools/cld_writer.h"
 #include "tools/sim_digest.h"
@@ -143,6 +145,82 @@ const std::string counting = [] {
   return s;
 }();
 
+// Lines kept for the scenarios' lists.
+std::vector<const char*> keep(const std::vector<std::string>& lines) {
+  static std::vector<std::unique_ptr<std::string>> store;
+  std::vector<const char*> out;
+  for (const std::string& l : lines) {
+    store.push_back(std::make_unique<std::string>(l));
+    out.push_back(store.back()->c_str());
+  }
+  return out;
+}
+
+// Devices dv0 to dv(count-1) of 81022, each given its program by lines(k);
+// every device left behind by the next selection runs on, and the last
+// lines are those of dv0, the current device of the run.
+std::vector<const char*> devices(int count, std::vector<std::string> (*lines)(int),
+                                 std::vector<std::string> last) {
+  std::vector<std::string> all;
+  for (int k = count - 1; k >= 0; k--) {
+    if (k) all.push_back("device dv" + std::to_string(k) + " 81022");
+    all.push_back("device dv" + std::to_string(k));
+    for (std::string& l : lines(k)) all.push_back(l);
+  }
+  for (std::string& l : last) all.push_back(l);
+  return keep(all);
+}
+
+std::string hex(int v) {
+  char text[16];
+  snprintf(text, sizeof text, "$%x", v);
+  return text;
+}
+
+// A loop whose pass count differs by device, with an instruction of two
+// words (two cycles) in it, to its debug instruction: dv17's ends first.
+// Up to three no-operations first put the devices' instructions out of step
+// with each other, and dv0's cycle count out of step with the batches.
+std::vector<std::string> staggered(int k) {
+  int passes = k == 17 ? 0xd3 : 0x100 + (k * 37) % 64;
+  return {"asm p:$3d nop", "asm p:$3e nop", "asm p:$3f nop",
+          "asm p:$40 do #" + hex(passes) + ",$45", "asm p:$42 add x0,a x:(r0)+,x1",
+          "asm p:$43 move #$123456,y1", "asm p:$45 debug", "change m0 $ff",
+          "change x0 " + hex(k + 1), "change pc " + hex(0x40 - k % 4), "change cyc " + hex(k + 7)};
+}
+
+// The 8-tap FIR kernel, a pass count of its own on each device: dv20's run
+// ends first.
+std::vector<std::string> fir(int k) {
+  int passes = k == 20 ? 0x58 : 0x60 + (k * 5) % 16;
+  return {"asm p:$40 do #" + hex(passes) + ",$49", "asm p:$42 move x:(r1)+,x0",
+          "asm p:$43 move x0,x:(r0)", "asm p:$44 clr a x:(r0)+,x0 y:(r4)+,y0", "asm p:$45 rep #7",
+          "asm p:$46 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$47 macr x0,y0,a (r0)-",
+          "asm p:$48 move a,y:(r5)+", "asm p:$49 debug",
+          "change r0 0 m0 7 r4 0 m4 7 r1 $80 m1 $1f r5 $80 m5 $1f",
+          "change y:0 $100000 y:1 $200000 y:2 $300000 y:3 $400000 y:4 $500000 y:5 $600000",
+          "change x:$80 " + hex(k * 0x1111 + 1) + " x:$81 $234567 x:$82 " + hex(k * 0x30303),
+          "asm p:$3e nop", "asm p:$3f nop", "change pc " + hex(0x40 - k % 3),
+          "change cyc " + hex(k * 3 + 5)};
+}
+
+// dv0 counts in x:$30; dv1 adds what its y:$5 shows, which is dv0's x:$30
+// as it stands in each clock.
+std::vector<std::string> linked(int k) {
+  if (k == 0)
+    return {LOOP_400("add x0,a", "move a1,x:$30"), "change x0 $10000"};
+  return {"input y:$5 dv0:x:$30", LOOP_400("move y:$5,x1", "add x1,b")};
+}
+
+// A breakpoint on dv1 stops every device; its command changes what dv1's
+// loop adds while dv0 and dv2 run quiet around it.
+std::vector<std::string> break_one(int k) {
+  std::vector<std::string> l = {LOOP_400("add x0,a x:(r0)+,x1", "move a1,x:$30"),
+                                "change x0 " + hex(0x100 * (k + 1))};
+  if (k == 1) l.push_back("break a1==$600 x change x0 $10");
+  return l;
+}
+
 const scenario scenarios[] = {
     // The FIR to its debug instruction and by cycles, from an odd cycle on,
     // so that batches end inside instructions.
@@ -210,6 +288,16 @@ const scenario scenarios[] = {
      {"input x0 xin", "input n1 nin", "output x1 x1out", "output a aout", "output a1 a1out",
       "output r0 r0out", LOOP_400("add x0,a x:(r0)+,x1", "move x:(r1)+,y1"), "go"},
      {{"xin.io", counting.c_str()}, {"nin.io", counting.c_str()}}, false, 0, true},
+    // Several devices that cannot see each other: 32 whose runs end at
+    // different cycles, the one that stops first in the middle of them; the
+    // FIR on 32, over several status lines.
+    {"32 devices", "81022", devices(32, staggered, {"go"}), {}},
+    {"32 firs", "81022", devices(32, fir, {"go", "evaluate cyc"}), {}},
+    // Devices that see each other: dv1 reads dv0's memory clock by clock.
+    {"linked devices", "81022", devices(2, linked, {"go", "device dv1", "evaluate b"}), {}},
+    // A breakpoint on one device of three stops them all; its command runs
+    // in the middle of the devices' pass.
+    {"break one of three", "81022", devices(3, break_one, {"go", "go", "go"}), {}},
     // A trace by cycles shows every clock.
     {"trace cycles", "81022", {LOOP_400("add x0,a", "mac x1,y0,b"), "trace 9 cy", "trace 4 cy"}, {}},
     // The program writes the words it then runs: in its own page ($46) and
@@ -291,6 +379,82 @@ TEST_P(FastDiffScenario, SameWithTheFastPathsOffAndOn) { compare(scenarios[GetPa
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffScenario,
                          testing::Range(0, int(std::size(scenarios))));
+
+}  // namespace
+}  // namespace sim
+
+namespace sim {
+namespace {
+
+// The profiler's reports with its fast path off and on: programs at the
+// places where counting an instruction from what was worked out of its
+// words before must come to what decoding them again gives.
+#define SSI_SENDING                                                                                \
+  "asm p:$10 movep x:(r2)+,x:$ffef", "asm p:$11 nop", "change r2 $20", "change m2 $f",             \
+      "change x:$20 $5a5a5a x:$21 $123456 x:$22 $abcdef x:$23 $1", "asm p:$30 move #$e100,x0",     \
+      "asm p:$32 movep x0,x:$ffec", "asm p:$33 move #$1f8,x0", "asm p:$35 movep x0,x:$ffe1",       \
+      "asm p:$36 move #$5a30,x0", "asm p:$38 movep x0,x:$ffed", "asm p:$39 move #$1000,x0",        \
+      "asm p:$3b movep x0,x:$ffff", "asm p:$3c andi #$fc,mr", "asm p:$3d jmp $40"
+
+const scenario prof_scenarios[] = {
+    {"prof fir", "81022",
+     {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof -o", "step 7 cy",
+      "go", "change pc $40", "go", "log off p"},
+     {}},
+    // The SSI's transmit interrupt runs its vector's words in place of the
+    // loop's; a REP in a DO loop, a call and return, a bit jump taken and
+    // not taken, instructions the loop rewrites every pass from tables of
+    // three words (two records at an address; the bit jump's target word),
+    // and X and Y writes at once to addresses $c0 apart.
+    {"prof interrupts loops calls", "81022",
+     {SSI_SENDING, "asm p:$40 do #$60,$4d", "asm p:$42 rep #3", "asm p:$43 asl b", "asm p:$44 jsr $60",
+      "asm p:$45 jclr #0,r3,$48", "asm p:$47 nop", "asm p:$48 movem p:(r5)+,x1", "asm p:$49 movem x1,p:(r6)",
+      "asm p:$4a movem p:(r7)+,y1", "asm p:$4b movem y1,p:(r1)", "asm p:$4c move (r3)+", "asm p:$4d debug",
+      "asm p:$50 nop", "asm p:$51 asl a", "asm p:$52 nop", "change p:$54 $48 p:$55 $47 p:$56 $48",
+      "asm p:$60 move x0,x:(r0)+ y0,y:(r4)+", "asm p:$61 rts", "change r5 $50", "change m5 2", "change r6 $47",
+      "change r7 $54", "change m7 2", "change r1 $46", "change m0 $ff", "change r4 $c0", "change m4 $ff",
+      "change pc $30", "log p prof -o", "go", "log off p"},
+     {}},
+    // Wait states of an external access, and a clock of bus contention
+    // (a stall) between two.
+    {"prof wait states stalls", "81022",
+     {"change bcr $3300", "change r1 $2000", "change r4 $2000", "asm p:$40 do #300,$45",
+      "asm p:$42 move x:$2000,a", "asm p:$44 move x:(r1),x0 y:(r4),y0", "asm p:$45 debug", "change pc $40",
+      "log p prof -o", "go", "log off p"},
+     {}},
+    // Two devices profiled at once, each with its own records.
+    {"prof devices", "81022",
+     {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof0 -o", "device dv1 81022",
+      "device dv1", "asm p:$40 do #$200,$44", "asm p:$42 move x:(r0)+,a", "asm p:$43 jsr $50", "asm p:$44 debug",
+      "asm p:$50 rts", "change pc $40", "log p prof1 -o", "device dv0", "go", "change pc $40", "go", "log off p",
+      "device dv1", "log off p"},
+     {}},
+};
+
+// The reports' date and page layout stay the same from run to run.
+class FastDiffProf : public FastDiff, public testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    FastDiff::SetUp();
+    prof_report_fix_time(true, 1700000000, 7);
+  }
+  void TearDown() override {
+    prof_report_fix_time(false, 0, 0);
+    FastDiff::TearDown();
+  }
+};
+
+TEST_P(FastDiffProf, SameReportsWithTheFastPathsOffAndOn) {
+  const scenario& sc = prof_scenarios[GetParam()];
+  compare(sc);
+  // The reports are there to compare.
+  record r = run_scenario(sc, SIM_FAST_ALL, "again");
+  bool report = false;
+  for (const std::string& f : r.files) report |= f.rfind("prof", 0) == 0 && f.find(".log:") != std::string::npos;
+  EXPECT_TRUE(report) << sc.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastDiffProf, testing::Range(0, int(std::size(prof_scenarios))));
 
 }  // namespace
 }  // namespace sim
