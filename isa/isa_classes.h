@@ -198,7 +198,7 @@ constexpr uint32_t isa_field(uint32_t op) {
 // Six-bit register codes (D6) that classes count their register fields
 // from; the program-controller codes start at D6_CONTROL (sr is the next).
 enum : uint32_t {
-  D6_X0 = 4, D6_X1 = 5, D6_Y0 = 6, D6_Y1 = 7, D6_A0 = 8, D6_A = 14, D6_B = 15,
+  D6_X0 = 4, D6_X1 = 5, D6_Y0 = 6, D6_Y1 = 7, D6_A0 = 8, D6_A2 = 10, D6_B2 = 11, D6_A = 14, D6_B = 15,
   D6_R0 = 16, D6_N0 = 24, D6_M0 = 32, D6_CONTROL = 56, D6_SSH = 60, D6_SSL = 61,
 };
 

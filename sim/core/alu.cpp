@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "base/dsp_value.h"
 #include "sim/core/agu.h"
 
 namespace DSP_NS {
@@ -13,19 +14,18 @@ namespace {
 // arithmetic: carries between the parts fall out of the sum, the carry out of
 // bit 55 lands in bit 56, and nothing is signed until a shift needs it.
 constexpr uint64_t M56 = (uint64_t(1) << 56) - 1;
-constexpr uint32_t M24 = 0xFFFFFF;
 constexpr uint32_t FLAGS_CVZNUE = SR_C | SR_V | SR_Z | SR_N | SR_U | SR_E;
 constexpr uint32_t FLAGS_VZNUE = SR_V | SR_Z | SR_N | SR_U | SR_E;
 
 inline uint64_t pack(uint32_t lo, uint32_t mid, uint32_t ext) {
-  return uint64_t(ext & 0xFF) << 48 | uint64_t(mid & M24) << 24 | (lo & M24);
+  return uint64_t(ext & 0xFF) << 48 | uint64_t(mid & WORD24_MASK) << 24 | (lo & WORD24_MASK);
 }
 inline uint32_t bit(uint64_t v, int n) { return uint32_t(v >> n) & 1; }
 inline int64_t signed56(uint64_t v) { return int64_t(v << 8) >> 8; }
 inline uint64_t asr1(uint64_t v) { return uint64_t(signed56(v) >> 1) & M56; }
 inline uint64_t sext24(uint32_t v) {
-  v &= M24;
-  return (v & 0x800000) ? (uint64_t(v) | ~uint64_t(M24)) : v;
+  v &= WORD24_MASK;
+  return (v & 0x800000) ? (uint64_t(v) | ~uint64_t(WORD24_MASK)) : v;
 }
 inline uint64_t abs56(uint64_t v) { return bit(v, 55) ? (0 - v) & M56 : v; }
 
@@ -63,19 +63,19 @@ uint64_t round56(uint64_t r, uint32_t sr) {
       return r & ~uint64_t(0x1FFFFFF);
     case 2:  // scale up: keep bits 23 and up
       r += 0x400000;
-      if ((r & 0x7FFFFF) == 0) r &= ~uint64_t(M24);
+      if ((r & 0x7FFFFF) == 0) r &= ~uint64_t(WORD24_MASK);
       return r & ~uint64_t(0x7FFFFF);
     default:
       r += 0x800000;
-      if ((r & M24) == 0) r &= ~(uint64_t(1) << 24);
-      return r & ~uint64_t(M24);
+      if ((r & WORD24_MASK) == 0) r &= ~(uint64_t(1) << 24);
+      return r & ~uint64_t(WORD24_MASK);
   }
 }
 
 // 2·x·y of two 24-bit fractions: the magnitudes are multiplied exactly and a
 // negative product is the 56-bit two's complement of the positive one.
 inline uint64_t magnitude24(uint32_t v) {
-  v &= M24;
+  v &= WORD24_MASK;
   return (v & 0x800000) ? 0x1000000u - v : v;
 }
 uint64_t product(uint32_t x, uint32_t y, bool negate) {
@@ -89,8 +89,8 @@ inline uint64_t d_value(const uint32_t* w) { return pack(w[CS_ALU_D_LOW], w[CS_A
 inline uint64_t s_value(const uint32_t* w) { return pack(w[CS_ALU_S_LOW], w[CS_ALU_S_MID], w[CS_ALU_S_EXT]); }
 
 inline void store_parts(uint32_t* w, int lo, int mid, int ext, uint64_t v, uint32_t ext_mask) {
-  w[lo] = uint32_t(v) & M24;
-  w[mid] = uint32_t(v >> 24) & M24;
+  w[lo] = uint32_t(v) & WORD24_MASK;
+  w[mid] = uint32_t(v >> 24) & WORD24_MASK;
   w[ext] = uint32_t(v >> 48) & ext_mask;
 }
 // R keeps the carry out of the extension until the write-back cuts it.
@@ -123,11 +123,11 @@ template <bool G = false>
       note_changed<G>(c, CS_B);
       break;
     case CS_A1:
-      w[CS_A1] = uint32_t(r >> 24) & M24;
+      w[CS_A1] = uint32_t(r >> 24) & WORD24_MASK;
       core_note_changed(c, CS_A1);
       break;
     case CS_B1:
-      w[CS_B1] = uint32_t(r >> 24) & M24;
+      w[CS_B1] = uint32_t(r >> 24) & WORD24_MASK;
       core_note_changed(c, CS_B1);
       break;
     default:
@@ -180,9 +180,9 @@ void sub_op(core_ctx& c, uint64_t dm, uint64_t s, uint32_t bin, bool write, bool
 // Operations on the middle part only (a1 or b1): Z and N from it.
 void logic_op(core_ctx& c, uint32_t mid, uint32_t clear, uint32_t carry, bool n_from_result) {
   uint32_t* w = c.w;
-  mid &= M24;
+  mid &= WORD24_MASK;
   uint64_t d = d_value(w);
-  store_r(w, (d & ~(uint64_t(M24) << 24)) | uint64_t(mid) << 24);
+  store_r(w, (d & ~(uint64_t(WORD24_MASK) << 24)) | uint64_t(mid) << 24);
   uint32_t f = carry;
   if (mid == 0) f |= SR_Z;
   if (n_from_result && (mid & 0x800000)) f |= SR_N;
@@ -191,8 +191,8 @@ void logic_op(core_ctx& c, uint32_t mid, uint32_t clear, uint32_t carry, bool n_
 }
 
 inline uint32_t carry_in(const uint32_t* w) { return w[CS_ALU_SR] & SR_C; }
-inline uint32_t d_mid(const uint32_t* w) { return w[CS_ALU_D_MID] & M24; }
-inline uint32_t s_mid(const uint32_t* w) { return w[CS_ALU_S_MID] & M24; }
+inline uint32_t d_mid(const uint32_t* w) { return w[CS_ALU_D_MID] & WORD24_MASK; }
+inline uint32_t s_mid(const uint32_t* w) { return w[CS_ALU_S_MID] & WORD24_MASK; }
 
 // ---- handlers --------------------------------------------------------------
 void h_abs(core_ctx& c) {
@@ -303,7 +303,7 @@ template <bool accumulate, bool rounding, bool immediate, bool G = false>
   uint32_t* w = c.w;
   uint32_t sr = w[CS_ALU_SR];
   uint32_t src1 = w[CS_ALU_SRC1];
-  uint32_t s1 = s_mid(w), s2 = w[CS_ALU_S2] & M24;
+  uint32_t s1 = s_mid(w), s2 = w[CS_ALU_S2] & WORD24_MASK;
   bool negate = w[CS_ALU_PSIGN] == 0;
   bool dp = !c.v1 && (sr & SR_DP) && !immediate;
   uint64_t dm = accumulate ? d_value(w) : 0;
@@ -399,8 +399,8 @@ template <bool G = false>
   uint32_t* w = c.w;
   note_read<G>(c, b ? CS_B : CS_A);
   int base = b ? CS_B0 : CS_A0;
-  w[lo] = w[base] & M24;
-  w[mid] = w[base + 1] & M24;
+  w[lo] = w[base] & WORD24_MASK;
+  w[mid] = w[base + 1] & WORD24_MASK;
   w[ext] = w[base + 2] & 0xFF;
 }
 
@@ -414,17 +414,17 @@ void load_source(core_ctx& c, uint32_t code) {
     case CS_Y0:
     case CS_Y1:
       note_read<G>(c, int(code));
-      mid = w[code] & M24;
+      mid = w[code] & WORD24_MASK;
       break;
     case CS_CODE_X:
       core_note_read(c, CS_X);
-      mid = w[CS_X1] & M24;
-      low = w[CS_X0] & M24;
+      mid = w[CS_X1] & WORD24_MASK;
+      low = w[CS_X0] & WORD24_MASK;
       break;
     case CS_CODE_Y:
       core_note_read(c, CS_Y);
-      mid = w[CS_Y1] & M24;
-      low = w[CS_Y0] & M24;
+      mid = w[CS_Y1] & WORD24_MASK;
+      low = w[CS_Y0] & WORD24_MASK;
       break;
     case CS_CODE_A:
     case CS_CODE_B:
@@ -450,7 +450,7 @@ void fetch(core_ctx& c) {
   if (src2 < uint32_t(CS_REG_ROWS)) {
     // x0,x0 and y0,y0 read the register once.
     if (src2 != src1) note_read<G>(c, int(src2));
-    w[CS_ALU_S2] = w[src2] & M24;
+    w[CS_ALU_S2] = w[src2] & WORD24_MASK;
   }
 }
 
@@ -527,7 +527,7 @@ static_assert(CS_ALU_PHASE - CS_ALU_OP == D_PHASE && CS_ALU_PSIGN - CS_ALU_OP ==
 }  // namespace
 
 void sim_alu_decode_parallel(uint32_t word, uint32_t* desc, bool v1) {
-  word &= M24;
+  word &= WORD24_MASK;
   uint32_t b = word & 0xFF;
   uint32_t acc = (b & 8) ? CS_CODE_B : CS_CODE_A;
   desc[D_PHASE] = 1;
@@ -609,7 +609,7 @@ acc_bus_value core_acc_readout(const uint32_t* acc, uint32_t sr, bool pair, bool
     default: break;
   }
   uint64_t u = uint64_t(v);
-  acc_bus_value out{uint32_t(u >> 24) & M24, uint32_t(u) & M24, sr};
+  acc_bus_value out{uint32_t(u >> 24) & WORD24_MASK, uint32_t(u) & WORD24_MASK, sr};
   if (set_s && bit(out.hi, 22) != bit(out.hi, 21)) out.sr |= SR_S;
   // The bus takes 48 bits (24 of them for a single word): a value beyond
   // them is limited to the largest of its sign.
@@ -617,7 +617,7 @@ acc_bus_value core_acc_readout(const uint32_t* acc, uint32_t sr, bool pair, bool
   if (v >= lim || v < -lim) {
     out.sr |= SR_L;
     out.hi = v < 0 ? 0x800000 : 0x7FFFFF;
-    out.lo = v < 0 ? 0 : M24;
+    out.lo = v < 0 ? 0 : WORD24_MASK;
   }
   if (!pair) out.lo = 0;
   return out;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "model/access.h"
 #include "model/regs.h"
 #include "sim/core/agu.h"
@@ -227,7 +228,7 @@ int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 int core_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= sim_words(g) || !value) return 0;
   uint32_t* w = d.core;
-  uint32_t v = value[0] & 0xffffffu;
+  uint32_t v = value[0] & WORD24_MASK;
   // Words behind the rows are the model's own: kept as given.
   if (row >= sim_rows(g)) {
     w[row] = v;

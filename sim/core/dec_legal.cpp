@@ -1,5 +1,6 @@
 #include "sim/core/dec_legal.h"
 
+#include "base/dsp_value.h"
 #include "isa/dis.h"
 #include "sim/core/core_state.h"
 
@@ -10,7 +11,7 @@ uint32_t sim_class_of(uint32_t opcode, uint32_t model_bits) {
 }
 
 int sim_dec_check_legal(uint32_t opcode, uint32_t model_bits) {
-  opcode &= 0xFFFFFF;
+  opcode &= WORD24_MASK;
   int answer = dis_legal_table[sim_class_of(opcode, model_bits)](opcode);
   return answer == 2 ? 2 : answer == 0 ? 1 : 0;
 }

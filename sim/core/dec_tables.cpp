@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "base/dsp_value.h"
 #include "sim/core/dec_legal.h"
 
 namespace DSP_NS {
@@ -262,19 +263,19 @@ uint32_t move_of_class(uint32_t cls, uint32_t op, uint32_t model, uint32_t kind,
 }  // namespace
 
 uint32_t sim_dec_move_index(uint32_t op, uint32_t model, uint32_t kind, uint32_t s) {
-  op &= 0xFFFFFF;
+  op &= WORD24_MASK;
   return move_of_class(sim_class_of(op, model), op, model, kind, s);
 }
 const sim_move_record& sim_dec_move_record(uint32_t op, uint32_t model, uint32_t kind, uint32_t s) {
   return sim_dec_move_records[sim_dec_move_index(op, model, kind, s)];
 }
 uint32_t sim_dec_class_pair(uint32_t op, uint32_t model, uint32_t s) {
-  const sim_dec_class& c = sim_dec_classes[sim_class_of(op & 0xFFFFFF, model)];
+  const sim_dec_class& c = sim_dec_classes[sim_class_of(op & WORD24_MASK, model)];
   return s ? c.attr_b : c.attr_a;
 }
 
 void sim_dec_fill(sim_dec_entry& e, uint32_t op, uint32_t model) {
-  op &= 0xFFFFFF;
+  op &= WORD24_MASK;
   const uint32_t cls = sim_class_of(op, model);
   e.key = sim_dec_key(op, model);
   e.cls = uint8_t(cls);

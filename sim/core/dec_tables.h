@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "base/config.h"
+#include "base/dsp_value.h"
 #include "isa/isa_classes.h"
 #include "sim/core/core_state.h"
 
@@ -156,7 +157,7 @@ inline uint32_t sim_dec_key(uint32_t op, uint32_t model) {
 }
 
 inline const sim_dec_entry& sim_dec_lookup(sim_dec_memo& m, uint32_t op, uint32_t model) {
-  op &= 0xFFFFFF;
+  op &= WORD24_MASK;
   const uint32_t key = sim_dec_key(op, model);
   sim_dec_entry* set = m.e[(op * 0x9E3779B1u) >> (32 - SIM_DEC_MEMO_BITS)];
   if (__builtin_expect(set[0].key == key, 1)) return set[0];

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "base/dsp_value.h"
 #include "isa/dis.h"
 #include "isa/isa_tables.h"
 #include "model/device.h"
@@ -534,7 +535,7 @@ constexpr class_handler class_handlers[ISA_CLASS_COUNT] = {
 
 // ---- decoding one word ---------------------------------------------------------
 bool sim_decode_word(uint32_t opcode, uint32_t second, uint32_t model_bits) {
-  opcode &= 0xFFFFFF;
+  opcode &= WORD24_MASK;
   // The base-core class on every type: the extended-core forms fall into
   // class 108 and are analysed as no mnemonic of their own.
   uint32_t cls = dis_class_of(opcode);
@@ -681,7 +682,7 @@ void isa_decode_at(const isa_env* env, uint32_t address, uint32_t next_pc, isa_d
   int count = env->halves ? 4 : 2;
   for (int i = 0; i < count; ++i)
     if (!env->read || !env->read(env->user, env->space, address + uint32_t(i), &words[i])) words[i] = 0;
-  uint32_t opcode = words[0] & 0xFFFFFF, second = words[1] & 0xFFFFFF;
+  uint32_t opcode = words[0] & WORD24_MASK, second = words[1] & WORD24_MASK;
   if (env->halves) {
     opcode = (words[0] & 0xFFFF) | (words[1] & 0xFF) << 16;
     second = (words[2] & 0xFFFF) | (words[3] & 0x3) << 16;

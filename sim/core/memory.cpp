@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "base/dsp_value.h"
 #include "base/mem_page.h"
 #include "model/access.h"
 #include "sim/core/core_regs.h"
@@ -96,12 +97,12 @@ uint32_t layout_get(const layout_access& la, uint32_t a) {
     v |= (p & pmask) << (j * la.l.width);
   }
   if (la.shifted) v >>= 4;
-  return v & 0xffffffu;
+  return v & WORD24_MASK;
 }
 
 // 1, or 0 when a part could not be kept.
 int layout_put(const layout_access& la, uint32_t a, uint32_t value) {
-  uint32_t v = value & 0xffffffu, pmask = (1u << la.l.width) - 1;
+  uint32_t v = value & WORD24_MASK, pmask = (1u << la.l.width) - 1;
   if (la.shifted) v <<= 4;
   a &= la.l.mask;
   int kept = 1;
@@ -200,7 +201,7 @@ int read_one(sim_device& d, int space, uint32_t a, uint32_t* out) {
 }
 
 int write_one(sim_device& d, int space, uint32_t a, uint32_t value) {
-  value &= 0xffffffu;
+  value &= WORD24_MASK;
   int b;
   space = locate(d, space, a, &b);
   if (external_space(space) && d.no_ext_bus) return 1;  // dropped: nothing holds it
@@ -363,18 +364,18 @@ void sim_mem_read_page(sim_device& d, int g, uint32_t page, uint32_t out[1u << S
     if (mem_image* im = image(d, b)) {
       for (uint32_t i = 0; i < n; i++) {
         uint32_t w = 0;
-        out[i] = mem_image_get(im, a0 + i, &w) ? w & 0xffffffu : 0;
+        out[i] = mem_image_get(im, a0 + i, &w) ? w & WORD24_MASK : 0;
       }
       return;
     }
     if (const uint32_t* c = cell(d, b, a0)) {
-      for (uint32_t i = 0; i < n; i++) out[i] = c[i] & 0xffffffu;
+      for (uint32_t i = 0; i < n; i++) out[i] = c[i] & WORD24_MASK;
       return;
     }
   }
   for (uint32_t i = 0; i < n; i++) {
     uint32_t w[2] = {0, 0};
-    out[i] = read_at(d, g, a0 + i, w) ? w[0] & 0xffffffu : 0;
+    out[i] = read_at(d, g, a0 + i, w) ? w[0] & WORD24_MASK : 0;
   }
 }
 
@@ -440,7 +441,7 @@ int sim_mem_read_bytewide(int space, uint32_t address, uint32_t* word, int flag)
       total += la.l.step;
       a += uint32_t(la.l.step);
     }
-    *word = w & 0xffffffu;
+    *word = w & WORD24_MASK;
     return total;
   }
   uint32_t b[3][2] = {};
@@ -454,7 +455,7 @@ int sim_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, in
   if (!flag) return sim_mem_write(space, address, 1, word);
   if (!cur_inst || !cur_inst->engine || !word) return 0;
   sim_device& d = sim_cur();
-  uint32_t w = *word & 0xffffffu;
+  uint32_t w = *word & WORD24_MASK;
   if (layout_space(space)) {
     layout_access la;
     if (!layout_begin(d, space, &la)) return 0;
@@ -650,7 +651,7 @@ bool external_class(uint32_t cls) {
 
 void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) {
   uint32_t a = address & 0xffff;
-  value &= 0xffffffu;
+  value &= WORD24_MASK;
   bool windowed = window_access(d, &space, &a, true);
   int b = holding(d, space, a);
   if (external_space(space)) {
@@ -712,7 +713,7 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
   note_access(d, b, space, a, 0, v);
   if (prof_live) sim_services.prof_note_mem_ref(space, a, v, 0);
   if (sim_chip_mem_ref) sim_chip_mem_ref(d, space, a, 0);
-  return v & 0xffffffu;
+  return v & WORD24_MASK;
 }
 
 // ---- the memory map by page ----

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/dsp_value.h"
 #include "model/devtype.h"
 #include "sim/engine/engine.h"
 
@@ -88,7 +89,7 @@ inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* val
   if (marks)
     for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].reads, a, v);
   if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, v, 0);
-  *value = v & 0xffffffu;
+  *value = v & WORD24_MASK;
   return true;
 }
 
@@ -99,7 +100,7 @@ inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t val
   uint32_t* c = d.inst->blocks[p->block].contents;
   block_display* marks = d.st->block_marks;
   if (!c || (marks && marks[p->block].access_map[1])) return false;
-  value &= 0xffffffu;
+  value &= WORD24_MASK;
   if (!(p->flags & SIM_PAGE_DROP)) c[a - p->low] = value;
   if (marks)
     for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].writes, a, value);

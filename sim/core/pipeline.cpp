@@ -29,6 +29,7 @@
 //   count and the fetching cycles); a record no kind reaches plays no part.
 #include <cstring>
 
+#include "base/dsp_value.h"
 #include "isa/isa_classes.h"
 #include "sim/core/agu.h"
 #include "sim/core/alu.h"
@@ -42,7 +43,6 @@ namespace DSP_NS {
 
 namespace {
 
-constexpr uint32_t M24 = 0xFFFFFF;
 constexpr uint32_t SR_LF = 0x8000;
 constexpr uint32_t SR_T = 0x2000;
 constexpr uint32_t EXT_P = 1, EXT_X = 2, EXT_Y = 4;
@@ -79,7 +79,7 @@ uint32_t acc_read(sim_device& d, int acc, bool set_s) {
     w[CS_SR] = r.sr;
     core_mark_changed(d, CS_SR);
   }
-  return r.hi & M24;
+  return r.hi & WORD24_MASK;
 }
 
 // A register onto a bus (set_s: the X or Y bus, where a move of a or b may set S).
@@ -92,17 +92,17 @@ uint32_t reg_read(sim_device& d, uint32_t code, bool set_s = true) {
     return w[row];
   }
   switch (code) {
-    case 10: core_mark_read(d, CS_A2); return sext8_24(w[CS_A2]);
-    case 11: core_mark_read(d, CS_B2); return sext8_24(w[CS_B2]);
-    case 14: return acc_read(d, CS_A0, set_s);
-    case 15: return acc_read(d, CS_B0, set_s);
-    case 60: {  // ssh pops
+    case D6_A2: core_mark_read(d, CS_A2); return sext8_24(w[CS_A2]);
+    case D6_B2: core_mark_read(d, CS_B2); return sext8_24(w[CS_B2]);
+    case D6_A: return acc_read(d, CS_A0, set_s);
+    case D6_B: return acc_read(d, CS_B0, set_s);
+    case D6_SSH: {  // ssh pops
       uint32_t hi, lo;
       core_stack_pop(d, &hi, &lo);
       core_sp_dec(d);
       return hi;
     }
-    case 61: {
+    case D6_SSL: {
       uint32_t hi, lo;
       core_stack_pop(d, &hi, &lo);
       return lo;
@@ -113,8 +113,8 @@ uint32_t reg_read(sim_device& d, uint32_t code, bool set_s = true) {
 
 void acc_write(sim_device& d, int acc, uint32_t mid, uint32_t low) {
   uint32_t* w = d.core;
-  w[acc] = low & M24;
-  w[acc + 1] = mid & M24;
+  w[acc] = low & WORD24_MASK;
+  w[acc + 1] = mid & WORD24_MASK;
   w[acc + 2] = (mid & 0x800000) ? 0xFF : 0;
   core_mark_changed(d, acc == CS_A0 ? CS_A : CS_B);
 }
@@ -123,7 +123,7 @@ void acc_write(sim_device& d, int acc, uint32_t mid, uint32_t low) {
 void reg_write(sim_device& d, uint32_t code, uint32_t v) {
   uint32_t* w = d.core;
   code &= 63;
-  v &= M24;
+  v &= WORD24_MASK;
   // The data ALU's inputs, the usual destination of a move, first.
   if (code >= D6_X0 && code <= D6_Y1) {
     const int row = code_row[code];
@@ -132,12 +132,12 @@ void reg_write(sim_device& d, uint32_t code, uint32_t v) {
     return;
   }
   switch (code) {
-    case 10: w[CS_A2] = v & 0xFF; core_mark_changed(d, CS_A2); return;
-    case 11: w[CS_B2] = v & 0xFF; core_mark_changed(d, CS_B2); return;
-    case 14: acc_write(d, CS_A0, v, 0); return;
-    case 15: acc_write(d, CS_B0, v, 0); return;
-    case 60: core_stack_push_high(d, v); return;
-    case 61: {
+    case D6_A2: w[CS_A2] = v & 0xFF; core_mark_changed(d, CS_A2); return;
+    case D6_B2: w[CS_B2] = v & 0xFF; core_mark_changed(d, CS_B2); return;
+    case D6_A: acc_write(d, CS_A0, v, 0); return;
+    case D6_B: acc_write(d, CS_B0, v, 0); return;
+    case D6_SSH: core_stack_push_high(d, v); return;
+    case D6_SSL: {
       uint32_t p = w[CS_SP] & 15;
       if (p) w[CS_STACK_LO + p] = v & 0xFFFF;
       core_mark_changed(d, CS_SSL);
@@ -193,7 +193,7 @@ inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {
   if (s == SP_XE) x.ext_bus |= EXT_X;
   else if (s == SP_YE) x.ext_bus |= a >= Y_IO_FIRST ? EXT_Y | EXT_Y_IO : EXT_Y;
   else if (s == SP_PE) x.ext_bus |= EXT_P;
-  return core_mem_read(x.d, s, a) & M24;
+  return core_mem_read(x.d, s, a) & WORD24_MASK;
 }
 
 inline void mem_write(exec_ctx& x, int space, uint32_t a, uint32_t v) {
@@ -203,7 +203,7 @@ inline void mem_write(exec_ctx& x, int space, uint32_t a, uint32_t v) {
   if (s == SP_XE) x.ext_bus |= EXT_X;
   else if (s == SP_YE) x.ext_bus |= a >= Y_IO_FIRST ? EXT_Y | EXT_Y_IO : EXT_Y;
   else if (s == SP_PE) x.ext_bus |= EXT_P;
-  core_mem_write(x.d, s, a, v & M24);
+  core_mem_write(x.d, s, a, v & WORD24_MASK);
 }
 
 // ---- effective addresses ---------------------------------------------------------------
@@ -264,7 +264,7 @@ uint32_t ea_of(exec_ctx& x, uint32_t field, bool* imm = nullptr) {
     case AGU_POST_INC: return ea_rn<AGU_POST_INC>(x, reg);
     case AGU_NO_UPDATE: return ea_rn<AGU_NO_UPDATE>(x, reg);
     case AGU_INDEXED: return ea_rn<AGU_INDEXED>(x, reg);
-    case AGU_ABSOLUTE: return field == 0x34 ? x.ext & M24 : x.ext & 0xFFFF;
+    case AGU_ABSOLUTE: return field == 0x34 ? x.ext & WORD24_MASK : x.ext & 0xFFFF;
     default: return ea_rn<AGU_PRE_DEC>(x, reg);
   }
 }
@@ -321,8 +321,8 @@ void l_read(sim_device& d, uint32_t lll, uint32_t* xv, uint32_t* yv) {
         w[CS_SR] = r.sr;
         core_mark_changed(d, CS_SR);
       }
-      *xv = r.hi & M24;
-      *yv = r.lo & M24;
+      *xv = r.hi & WORD24_MASK;
+      *yv = r.lo & WORD24_MASK;
       break;
     }
     case 6: *xv = acc_read(d, CS_A0, true); *yv = acc_read(d, CS_B0, true); break;
@@ -336,13 +336,13 @@ void l_write(sim_device& d, uint32_t lll, uint32_t xv, uint32_t yv) {
     case 0: case 4: acc_write(d, CS_A0, xv, yv); break;
     case 1: case 5: acc_write(d, CS_B0, xv, yv); break;
     case 2:
-      w[CS_X1] = xv & M24;
-      w[CS_X0] = yv & M24;
+      w[CS_X1] = xv & WORD24_MASK;
+      w[CS_X0] = yv & WORD24_MASK;
       core_mark_changed(d, CS_X);
       break;
     case 3:
-      w[CS_Y1] = xv & M24;
-      w[CS_Y0] = yv & M24;
+      w[CS_Y1] = xv & WORD24_MASK;
+      w[CS_Y0] = yv & WORD24_MASK;
       core_mark_changed(d, CS_Y);
       break;
     case 6: acc_write(d, CS_A0, xv, 0); acc_write(d, CS_B0, yv, 0); break;
@@ -356,7 +356,7 @@ void l_write(sim_device& d, uint32_t lll, uint32_t xv, uint32_t yv) {
     if (code >= D6_X0 && code <= D6_Y1) {
       // the data ALU's inputs, the usual destination of a move
       const int row = code_row[code];
-      d.core[row] = p.v1[i] & M24;
+      d.core[row] = p.v1[i] & WORD24_MASK;
       core_mark_changed(d, row);
     } else if (code >= PEND_L) {
       l_write(d, code - PEND_L, p.v1[i], p.v2[i]);
@@ -555,8 +555,8 @@ __attribute__((noinline)) void xy_gathered(exec_ctx& x) {
   } else if (alu) {
     sim_alu_execute(c);
   }
-  if (f.x_to_reg) w[f.xrow] = xv & mk[f.xrow].mask & M24;
-  if (f.y_to_reg) w[f.yrow] = yv & mk[f.yrow].mask & M24;
+  if (f.x_to_reg) w[f.xrow] = xv & mk[f.xrow].mask & WORD24_MASK;
+  if (f.y_to_reg) w[f.yrow] = yv & mk[f.yrow].mask & WORD24_MASK;
   lazy->read |= f.read;
   lazy->change |= f.change;
 }
@@ -1064,7 +1064,7 @@ inline uint32_t fetch_word(sim_device& d, uint32_t a, bool* external) {
   }
   int s = sim_space_of(d, SP_P, a);
   *external = s == SP_PE;
-  return core_mem_read(d, s, a) & M24;
+  return core_mem_read(d, s, a) & WORD24_MASK;
 }
 
 inline void history_note(sim_device& d, uint32_t pc, uint32_t op, uint32_t ext, uint32_t len) {
@@ -1177,7 +1177,7 @@ bool begin_instruction(sim_device& d) {
   const core_record* rec = nullptr;
   const sim_dec_entry* e;
   if (sim_fast & SIM_FAST_RECORDS) {
-    rec = &record_of(d, pc, op & M24);
+    rec = &record_of(d, pc, op & WORD24_MASK);
     e = &rec->e;
   } else {
     e = &sim_dec_lookup(dec_memo, op, model);
