@@ -23,6 +23,11 @@ typedef char fe_view_row[257];
 // change and asm modes) may reach it: every other line passes no_cmd_log 1.
 void fe_print(const char* text, int no_cmd_log);
 void fe_print_raw(const char* text, int no_cmd_log);
+// fe_print and fe_print_raw of a line built from a format of our own (user
+// text only ever enters through %s); a line longer than 600 characters is cut.
+// Defined once over the hooks, in base/session.cpp.
+void fe_printf(int no_cmd_log, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void fe_printf_raw(int no_cmd_log, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void fe_report_error(const char* text);
 void fe_select_session(int dev);
 void fe_scroll(int lines);

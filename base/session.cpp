@@ -1,6 +1,8 @@
 #include "base/session.h"
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,6 +117,28 @@ void ses_log_line(FILE** log, char* path, const char* text) {
   path[0] = 0;
   fclose(f);
   ses_report_write_error(name, err);
+}
+
+namespace {
+constexpr size_t FE_PRINTF_CHARS = 600;
+}  // namespace
+
+void fe_printf(int no_cmd_log, const char* fmt, ...) {
+  char text[FE_PRINTF_CHARS];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  fe_print(text, no_cmd_log);
+}
+
+void fe_printf_raw(int no_cmd_log, const char* fmt, ...) {
+  char text[FE_PRINTF_CHARS];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  fe_print_raw(text, no_cmd_log);
 }
 
 }  // namespace DSP_NS

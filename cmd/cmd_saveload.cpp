@@ -1,7 +1,6 @@
 // The save and load commands: the session state of every device, address
 // blocks as text memory files or object files, and memory files, state
 // files and debug information read into each listed device.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -25,17 +24,6 @@ namespace DSP_NS {
 namespace {
 
 constexpr uint32_t MB_PROGRAM = 0x1000;  // block attribute of program memory
-
-// Prints one session line built from our own format; user text only ever
-// enters through %s. Kept out of the command log.
-[[gnu::format(printf, 1, 2)]] void say(const char* fmt, ...) {
-  char text[LINE_MAX_CHARS * 2 + 64];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  fe_print(text, 1);
-}
 
 void report_path(const char* what, const char* path) {
   std::string text = std::string(what) + path;
@@ -70,7 +58,7 @@ uint32_t addr_mask(const mem_block& b) {
 void save_state(char*) {
   char path[LINE_MAX_CHARS];
   path_make(working_dir(), cmd_tok_typed(3), cfg_rules.state_extension, path);
-  say("Output file:%s", path);
+  fe_printf(1, "Output file:%s", path);
   fe_refresh();
   if (cmd_ask_file_mode(path, open_mode_at(4)) < 0) return;
   if (state_save(path)) report_path("Error writing file:", path);
@@ -142,7 +130,7 @@ void save_memory(char*) {
   int name_pos = name_position();
   char path[LINE_MAX_CHARS];
   path_make(working_dir(), cmd_tok_typed(name_pos), ".lod", path);
-  say("Output file:%s", path);
+  fe_printf(1, "Output file:%s", path);
   fe_refresh();
   int how = cmd_ask_file_mode(path, open_mode_at(name_pos + 1));
   if (how < 0) return;
@@ -184,7 +172,7 @@ void load_memory_file(int symbols) {
   const char* name = cmd_tok_typed(cmd_ps.count);
   char path[LINE_MAX_CHARS];
   if (!path_find_file(name, ".lod", path)) path_find_file(name, ".cld", path);
-  say("Loading file:%s", path);
+  fe_printf(1, "Loading file:%s", path);
   fe_refresh();
   if (path_refuse_non_file(path)) return;
   int r = lod_load_memory(dev, path);
@@ -205,7 +193,7 @@ void load_debug(char*) {
   cdb_frames_free();
   char path[LINE_MAX_CHARS];
   path_find_file(cmd_tok_typed(3), ".cld", path);
-  say("Loading Debug info from file:%s", path);
+  fe_printf(1, "Loading Debug info from file:%s", path);
   fe_refresh();
   if (path_refuse_non_file(path)) return;
   if (coff_load_debug_info(cur_inst->number, path) == -1) fe_report_error("Error reading symbols");
@@ -219,7 +207,7 @@ void load_state(char*) {
   cdb_frames_free();
   char path[LINE_MAX_CHARS];
   path_find_file(cmd_tok_typed(3), cfg_rules.state_extension, path);
-  say("Loading State file:%s", path);
+  fe_printf(1, "Loading State file:%s", path);
   fe_refresh();
   if (path_refuse_non_file(path)) return;
   if (state_read(path)) report_path("Error reading file:", path);
@@ -230,7 +218,7 @@ void load_bytewide(char*) {
   uint32_t offset = cmd_ps.val[3].lo;
   char path[LINE_MAX_CHARS];
   path_find_file(cmd_tok_typed(4), ".lod", path);
-  say("Loading bytewide with offset %x file:%s", unsigned(offset), path);
+  fe_printf(1, "Loading bytewide with offset %x file:%s", unsigned(offset), path);
   fe_refresh();
   if (path_refuse_non_file(path)) return;
   if (lod_load_bytewide(cur_inst->number, offset, path) == 0) fe_report_error("Error reading input file");

@@ -4,7 +4,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,18 +21,6 @@
 #include "core/dev_life.h"
 
 namespace DSP_NS {
-
-// Prints one session line built from our own format; user text only ever
-// enters through %s. Command output stays out of the command log, so that
-// the log replays as a command file.
-[[gnu::format(printf, 1, 2)]] static void say(const char* fmt, ...) {
-  char text[LINE_MAX_CHARS * 2 + 64];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  fe_print(text, 1);
-}
 
 static void show_session() {
   if (cur_state) cur_state->view_mode = VIEW_SESSION;
@@ -72,9 +59,9 @@ void cmd_logs_close_all() {
 static void log_show(char*) {
   show_session();
   int named = cmd_ps.count >= 2 ? int(cmd_ps.val[2].lo) : -1;
-  if (ses_cmd_log && named != LOG_S) say("Logging commands to:{%s}", ses_cmd_log_path);
+  if (ses_cmd_log && named != LOG_S) fe_printf(1, "Logging commands to:{%s}", ses_cmd_log_path);
   if (cur_state && cur_state->session_log && named != LOG_C)
-    say("Logging session to:{%s}", cur_state->session_log_path);
+    fe_printf(1, "Logging session to:{%s}", cur_state->session_log_path);
   if (prof_hooks.show_log && named != LOG_C && named != LOG_S) prof_hooks.show_log();
 }
 
@@ -109,7 +96,7 @@ static void log_open(char*) {
   int mode = cmd_ps.count >= 4 ? int(cmd_ps.val[4].lo) + 1 : 0;
   char path[LINE_MAX_CHARS];
   path_make(working_dir(), cmd_tok_typed(3), kind == LOG_C ? ".cmd" : ".log", path);
-  say("Output log file:%s", path);
+  fe_printf(1, "Output log file:%s", path);
   if (kind == LOG_C) {
     close_cmd_log();
   } else {
@@ -210,7 +197,7 @@ static void radix_show(char*) {
   show_session();
   int r = cur_state ? cur_state->default_radix : 3;
   if (r < 0 || r > 4) r = 3;
-  say("The current default radix is {%s}.", radix_names[r]);
+  fe_printf(1, "The current default radix is {%s}.", radix_names[r]);
 }
 
 static void radix_set_default(char*) {
@@ -313,12 +300,12 @@ static bool is_directory(const char* path) {
 
 static void path_show(char*) {
   show_session();
-  say("Device Working Directory: {%s}", working_dir());
+  fe_printf(1, "Device Working Directory: {%s}", working_dir());
   if (!path_alt_list || !path_alt_list[0]) {
-    say("No Alternate Source Paths:");
+    fe_printf(1, "No Alternate Source Paths:");
     return;
   }
-  say("Alternate Source Paths:");
+  fe_printf(1, "Alternate Source Paths:");
   for (const char* p = path_alt_list; *p;) {
     char dir[LINE_MAX_CHARS];
     size_t n = 0;
@@ -393,9 +380,9 @@ static void redirect_stop(dbg_state* st, int s) {
 
 static void redirect_show_one(int s) {
   if (cur_state->redirect_flag[s])
-    say("%s %s %s", stream_names[s], s == 0 ? "from" : "to", cur_state->redirect_path[s]);
+    fe_printf(1, "%s %s %s", stream_names[s], s == 0 ? "from" : "to", cur_state->redirect_path[s]);
   else
-    say("%s off", stream_names[s]);
+    fe_printf(1, "%s off", stream_names[s]);
 }
 
 static void redirect_show(char*) {
@@ -477,7 +464,7 @@ static const kw_table kw_streams = {streams_words, 4, 'j'};
 static void streams_show(char*) {
   if (!cur_state) return;
   show_session();
-  say("streams %s", cur_state->cio_enabled ? "enabled" : "disabled");
+  fe_printf(1, "streams %s", cur_state->cio_enabled ? "enabled" : "disabled");
 }
 
 static void streams_set(char*) {

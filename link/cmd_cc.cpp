@@ -2,7 +2,6 @@
 // its end, and the converter's reset and the chip's working mode.
 #include "link/cmd_cc.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 #include "cmd/cmd.h"
@@ -36,22 +35,9 @@ bool short_items(uint32_t f) {
   return (f & CF_EXT4) || ((f & CF_W16) && !(f & CF_W24));
 }
 
-void print_fmt(int raw, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void print_fmt(int raw, const char* fmt, ...) {
-  char text[LINE_MAX_CHARS];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  if (raw)
-    fe_print_raw(text, 1);
-  else
-    fe_print(text, 1);
-}
-
 void print_pointers(int dev, uint32_t xptr, uint32_t yptr) {
-  print_fmt(0, "BORV#%d Command Converter XPTR=$%lx", dev, static_cast<unsigned long>(xptr));
-  print_fmt(0, "BORV#%d Command Converter YPTR=$%lx", dev, static_cast<unsigned long>(yptr));
+  fe_printf(1, "BORV#%d Command Converter XPTR=$%lx", dev, static_cast<unsigned long>(xptr));
+  fe_printf(1, "BORV#%d Command Converter YPTR=$%lx", dev, static_cast<unsigned long>(yptr));
 }
 
 }  // namespace
@@ -129,7 +115,7 @@ void ctrace_run(char*) {
       return;
     }
     fe_screen_hold();
-    print_fmt(0, "{BORV#%d CTRACE COUNT=%ld}", dev, i);
+    fe_printf(1, "{BORV#%d CTRACE COUNT=%ld}", dev, i);
     print_pointers(dev, x, y);
   }
 }

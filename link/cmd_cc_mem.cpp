@@ -1,6 +1,5 @@
 // cdisplay and cchange: the converter's memory and its sequence pointers,
 // shown on the session and changed from the line or one word at a time.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -44,16 +43,6 @@ bool block_bounds(int i, uint32_t* first, uint32_t* last) {
   return *last >= *first;
 }
 
-void print_raw(int no_log, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void print_raw(int no_log, const char* fmt, ...) {
-  char text[LINE_MAX_CHARS];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  fe_print_raw(text, no_log);
-}
-
 // ------------------------------------------------------------------ cdisplay
 
 // Counts the lines of one command: a full screen is shown and held again.
@@ -75,8 +64,8 @@ bool show_item(int dev, int item) {
     fe_report_error("Error reading Command Converter memory");
     return false;
   }
-  print_raw(1, "BORV#%d Command Converter %s=$%06lx", dev, cc_item_name(item),
-            static_cast<unsigned long>(w));
+  fe_printf_raw(1, "BORV#%d Command Converter %s=$%06lx", dev, cc_item_name(item),
+                static_cast<unsigned long>(w));
   return true;
 }
 
@@ -167,8 +156,8 @@ void cchange_items(char*) {
         fe_report_error("Error writing Command Converter memory");
         return;
       }
-      print_raw(0, "cchange %s $%lx ;Dec:%ld", cc_item_name(item), static_cast<unsigned long>(value),
-                static_cast<long>(value));
+      fe_printf_raw(0, "cchange %s $%lx ;Dec:%ld", cc_item_name(item),
+                    static_cast<unsigned long>(value), static_cast<long>(value));
       if (fe_mode) fe_data_changed(dev, 1);
       break;
     }
@@ -208,8 +197,8 @@ void cchange_memory(char*) {
         fe_report_error("Error writing Command Converter memory");
         return;
       }
-      print_raw(0, "cchange dv%d %s:$%04lx %lx ", dev, space_letter[space], static_cast<unsigned long>(a),
-                static_cast<unsigned long>(value));
+      fe_printf_raw(0, "cchange dv%d %s:$%04lx %lx ", dev, space_letter[space],
+                    static_cast<unsigned long>(a), static_cast<unsigned long>(value));
       if (fe_mode) fe_data_changed(dev, 1);
       break;
     }

@@ -1,5 +1,4 @@
 // HOST: shows and changes the link settings while the program runs.
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -43,29 +42,19 @@ static int host_number(int i) {
   return 1;
 }
 
-static void print_line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-static void print_line(const char* fmt, ...) {
-  char text[LINE_MAX_CHARS];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  fe_print(text, 1);
-}
-
 void cmd_host_show(char*) {
   ses_paging_count = 0;
-  print_line("Host timeout = %d", tgt_get_timeout());
-  print_line("Target Clock Frequency = %ld kHz", long(cur_inst->clock_khz));
-  print_line("Target Debug Clock Frequency = %ld kHz", long(cur_inst->debug_clock_khz));
-  print_line("Target Debug Clock is %s", cur_inst->debug_clock_enabled ? "enabled" : "disabled");
+  fe_printf(1, "Host timeout = %d", tgt_get_timeout());
+  fe_printf(1, "Target Clock Frequency = %ld kHz", long(cur_inst->clock_khz));
+  fe_printf(1, "Target Debug Clock Frequency = %ld kHz", long(cur_inst->debug_clock_khz));
+  fe_printf(1, "Target Debug Clock is %s", cur_inst->debug_clock_enabled ? "enabled" : "disabled");
   if (tgt_link_cc) {
     int code = 0;
     const char *name = "", *address = "";
     if (cc_link_info(&code, &name, &address) == CC_OK)
-      print_line("%s Command Converter address: %s", name, address);
+      fe_printf(1, "%s Command Converter address: %s", name, address);
   } else {
-    print_line("Host interface io address = $%x", unsigned(tgt_get_io_address()));
+    fe_printf(1, "Host interface io address = $%x", unsigned(tgt_get_io_address()));
   }
 }
 

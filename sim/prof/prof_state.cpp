@@ -51,15 +51,6 @@ void recount_live() {
   prof_live = n;
 }
 
-[[gnu::format(printf, 1, 2)]] void say(const char* fmt, ...) {
-  char text[600];
-  va_list ap;
-  va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
-  va_end(ap);
-  fe_print(text, 1);
-}
-
 }  // namespace
 
 bool prof_select(bool create) {
@@ -75,7 +66,6 @@ bool prof_select(bool create) {
   point_at(a);
   return a != nullptr;
 }
-
 
 // ---------------------------------------------------------------------------
 // Arena
@@ -221,7 +211,7 @@ void cmd_log_profile_on(const char* file, int open_mode) {
   }
   char path[LINE_MAX_CHARS];
   path_make(dir, file, ".log", path);
-  say("Output profile:%s", path);
+  fe_printf(1, "Output profile:%s", path);
   int how = cmd_ask_file_mode(path, open_mode);
   if (how < 0) return;
   const char* mode = how == 1 ? "r+" : "w";
@@ -287,7 +277,7 @@ void prof_release(dbg_state* st) {
 // The LOG display's line while the current device profiles.
 void prof_show_log() {
   if (!prof_select(false) || !prof_st->active) return;
-  say("Profiling to:{%s}", prof_st->report_name);
+  fe_printf(1, "Profiling to:{%s}", prof_st->report_name);
 }
 
 // ---------------------------------------------------------------------------
@@ -410,7 +400,7 @@ void prof_save_state(const char* file, int, int continuing) {
   bool ok = f && prof_write_words(w.data(), 4, w.size(), f, 1) == w.size();
   if (f && fclose(f) != 0) ok = false;
   if (!ok) {
-    say("Warning: Failed to open file %s", side_path.c_str());
+    fe_printf(1, "Warning: Failed to open file %s", side_path.c_str());
     remove(side_path.c_str());
   }
   side_path.clear();
@@ -431,7 +421,7 @@ void prof_restore_state(const char* file, int, int continuing) {
     std::vector<uint8_t> bytes;
     FILE* f = path_open_regular(file, "rb");
     if (!f) {
-      say("Warning: Failed to open file %s", file);
+      fe_printf(1, "Warning: Failed to open file %s", file);
       return;
     }
     bool ok = true;
@@ -450,7 +440,7 @@ void prof_restore_state(const char* file, int, int continuing) {
     }
     if (ok) side_loaded = prof_side_parse(bytes.data(), bytes.size());
     // A damaged side file is refused whole: no device's profiler changes.
-    if (!side_loaded) say("Warning: Failed to read from file %s", file);
+    if (!side_loaded) fe_printf(1, "Warning: Failed to read from file %s", file);
   }
   if (!side_loaded || !cur_state) return;
   prof_select(true);
