@@ -128,27 +128,23 @@ void take_count_and_h() {
   cur_state->h_option = line_has('h') ? 1 : 0;
 }
 
-void cmd_step_run(char*) {
+namespace {
+// step and trace: the count in instructions, source lines or cycles.
+void step_or_trace(int mode, int cycles_mode, const char* error) {
   int dev = cur_inst->number;
   take_count_and_h();
   int unit = line_unit();
   bool lines = unit == 2 || (unit == 0 && run_counts_lines());
-  cur_state->run_mode = unit == 3 ? RUN_STEP_CYCLES : lines ? run_line_step_mode(RUN_STEP) : RUN_STEP;
+  cur_state->run_mode = unit == 3 ? cycles_mode : lines ? run_line_step_mode(mode) : mode;
   if (cur_state->run_mode < 0) return;
   run_prepare(dev);
-  run_start_stepping(dev, "Error stepping");
+  run_start_stepping(dev, error);
 }
+}  // namespace
 
-void cmd_trace_run(char*) {
-  int dev = cur_inst->number;
-  take_count_and_h();
-  int unit = line_unit();
-  bool lines = unit == 2 || (unit == 0 && run_counts_lines());
-  cur_state->run_mode = unit == 3 ? RUN_TRACE_CYCLES : lines ? run_line_step_mode(RUN_TRACE) : RUN_TRACE;
-  if (cur_state->run_mode < 0) return;
-  run_prepare(dev);
-  run_start_stepping(dev, "Error tracing");
-}
+void cmd_step_run(char*) { step_or_trace(RUN_STEP, RUN_STEP_CYCLES, "Error stepping"); }
+
+void cmd_trace_run(char*) { step_or_trace(RUN_TRACE, RUN_TRACE_CYCLES, "Error tracing"); }
 
 void cmd_next_run(char*) {
   int dev = cur_inst->number;
