@@ -587,6 +587,9 @@ enum : uint32_t {
   // it worked out of its words then, and finds its data records through a
   // small cache, instead of decoding the words again at every boundary.
   SIM_FAST_PROF = 0x100,
+  // A lone device's plain instructions run one after another in the core
+  // (core_run_lean), what stands over the batch looked at once.
+  SIM_FAST_LEAN = 0x200,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
@@ -624,6 +627,22 @@ void core_begin_rest(sim_device& d);
 // The instruction's cycles run out and it completes, as its last clock's
 // core step leaves it.
 void core_complete_fused(sim_device& d);
+// Fused instructions of device n one after the other, each begun,
+// completed and its boundary made in one go, for up to budget clocks, while
+// each is plain (internal words and data, no hold, no service, no flag of
+// the clock, nothing woken or written on the pins, no nap ending in it) in
+// a go of the only device clocked with nothing that needs its clocks
+// (clock_needs 0, no chip). The clocks made go to *made. Answers
+// CORE_LEAN_NONE when it stopped before an instruction's begin (or the
+// device stopped at a boundary, or a command ran there), else the next
+// instruction was begun and goes on the general way: its clocks as
+// core_begin_fused answers them.
+constexpr int CORE_LEAN_NONE = -1000;
+int core_run_lean(sim_device& d, int n, int budget, int* made);
+// The stop evaluation in full at a boundary of device n whose flags are
+// set, and what the clock does after it (sim/engine/clock.cpp): true while
+// the device, still defined, runs on.
+bool sim_boundary_stop(sim_device& d, int n);
 // An instruction completed in this clock, and the peripherals have stepped:
 // the interrupt decision for the next instruction is made here, so that pc
 // already shows a taken interrupt's vector at this boundary.
