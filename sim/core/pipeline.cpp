@@ -964,6 +964,7 @@ struct core_record {
   // with a handler whose class neither holds the core, stops, halts, resets
   // nor requests an interrupt of its own.
   bool lean;
+  bool rep_start;  // a REP: the repetitions start after it
   ex_handler fn;
   uint32_t alu[SIM_ALU_DESC_WORDS];
   xy_form xy;
@@ -1045,6 +1046,7 @@ __attribute__((noinline)) const core_record& record_make(sim_device& d, uint32_t
   sim_alu_decode_parallel(op, r.alu, d.cc.v1);
   if (r.e.cls == IC_XY && !r.e.legal && d.cc.marks && d.cc.agu_plain) make_xy(r, op, d.cc.marks);
   const uint32_t c = r.e.cls;
+  r.rep_start = c == IC_REP_REG || c == IC_REP_EA || c == IC_REP_IMM || c == IC_REP_SHORT;
   r.lean = r.fn && !r.e.legal && r.e.cycles > 0 &&
            !(r.e.attr[0] & (DEC_A_RESET | DEC_A_SWI | DEC_A_WAIT | DEC_A_STOP | DEC_A_ILLEGAL)) &&
            c != IC_STOP && c != IC_WAIT && c != IC_RESET && c != IC_SWI && c != IC_ILLEGAL &&
@@ -1473,6 +1475,45 @@ int core_begin_fused(sim_device& d) {
 
 void core_begin_rest(sim_device& d) { first_clock(d, true); }
 
+namespace {
+
+// Whether the IRQ and NMI lines stand as the core last saw them, so that
+// core_end_cycle_pins would change nothing until a pin is written.
+inline bool pins_settled(const sim_device& d) {
+  if (d.pin_groups <= 0) return true;
+  const uint32_t* w = d.core;
+  const uint32_t* p = sim_pins(d, 0);
+  return p[0] == w[CS_PIN_LAST_LEVELS] && p[1] == w[CS_PIN_LAST_DRIVEN] && w[CS_PIN_SEEN] &&
+         d.model != MODEL_81055;
+}
+
+// The history ring's entry of an instruction (sim_history_note, with no
+// history stream).
+inline void history_lean(dbg_state* st, uint32_t pc, uint32_t op, uint32_t ext, uint32_t len) {
+  if (!st->history) return;
+  st->history_index = int((uint32_t(st->history_index) + 1) % HIST_SIZE);
+  if (st->history_size < INT32_MAX) st->history_size++;
+  uint32_t* e = st->history + st->history_index * HIST_ENTRY_WORDS;
+  e[0] = pc;
+  e[1] = op;
+  e[2] = len > 1 ? ext : 0;
+  memset(e + 3, 0, sizeof(uint32_t) * (HIST_ENTRY_WORDS - 3));
+}
+
+// Where the lean loop may begin an instruction: nothing that
+// begin_instruction would do beyond the fetch and the decode (a refill, a
+// new map, an arbitration, a service's words), a go, and no request of the
+// user.
+inline bool lean_may_begin(const sim_device& d) {
+  const uint32_t* w = d.core;
+  return core_before_instruction(d) && !(w[CS_PIPE_SWALLOW] | w[CS_SVC_ACTIVE] | w[CS_PIPE_VECTOR]) &&
+         (w[CS_PIPE_ARBITRATED] == 1 || w[CS_PIPE_REPEAT] || w[CS_REP_ACTIVE]) &&
+         w[CS_OMR] == w[CS_PIPE_OMR_APPLIED] && d.st->run_mode == RUN_GO &&
+         !ses_interrupt_request.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 int core_run_lean(sim_device& d, int n, int budget, int* made) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
@@ -1480,19 +1521,22 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
   const uint64_t epoch = sim_world_epoch;
   int done = 0;
   int begun = CORE_LEAN_NONE;
+  // What may stop the loop before an instruction is looked at in full here
+  // and after a stop evaluation in full; in between only an instruction can
+  // move it: a write of omr, an interrupt's service started at a boundary.
+  bool again = true;
+  bool settled = pins_settled(d);
   while (done < budget) {
-    // Before the begin: nothing that begin_instruction would do beyond the
-    // fetch and the decode (a refill, a new map, an arbitration, a
-    // service's words), a go, and no request of the user.
-    const bool repeat = w[CS_PIPE_REPEAT] != 0;
-    if (!core_before_instruction(d) || w[CS_PIPE_SWALLOW] | w[CS_SVC_ACTIVE] | w[CS_PIPE_VECTOR] ||
-        (w[CS_PIPE_ARBITRATED] != 1 && !repeat && !w[CS_REP_ACTIVE]) ||
-        w[CS_OMR] != w[CS_PIPE_OMR_APPLIED] || st->run_mode != RUN_GO ||
-        ses_interrupt_request.load(std::memory_order_relaxed))
+    if (again) {
+      if (!lean_may_begin(d)) break;
+      again = false;
+    } else if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED] || w[CS_SVC_ACTIVE]) {
       break;
+    }
     if (prof_live) sim_services.prof_sample(d);
     // From here on the instruction is begun: where it cannot run here, it
     // goes on the general way (as core_begin_fused leaves it).
+    const bool repeat = w[CS_PIPE_REPEAT] != 0;
     uint32_t pc, op, ext = 0;
     bool pext = false;
     if (repeat) {
@@ -1526,10 +1570,10 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
         w[CS_PC] = pc;
         inst->pc = pc;
       }
-      history_note(d, pc, op, ext, len);
+      history_lean(st, pc, op, ext, len);
     }
-    const uint32_t cls = r.e.cls, attr = r.e.attr[0];
-    w[CS_PIPE_CLASS] = cls;
+    const uint32_t attr = r.e.attr[0];
+    w[CS_PIPE_CLASS] = r.e.cls;
     w[CS_PIPE_CLASS_FLAGS] = attr;
     w[CS_PIPE_CYCLES] = r.e.cycles;
     w[CS_PIPE_FETCHES] = r.e.fetches;
@@ -1547,7 +1591,11 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
       begun = begun_fused(d);
       break;
     }
-    core_end_cycle_pins(d);
+    // The lines move only where a pin was written.
+    if (!settled || d.pins_dirty) {
+      core_end_cycle_pins(d);
+      settled = pins_settled(d);
+    }
     if (d.pins_dirty | inst->flags || (d.asleep & d.fuse_sleepers) != d.fuse_sleepers ||
         d.ticks + uint64_t(L) > d.wake_tick) {
       begun = L;
@@ -1564,8 +1612,7 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
     d.ticks += uint64_t(L);
     done += L;
     uint32_t flag = SIM_ST_DONE;
-    const bool rep_start = cls == IC_REP_REG || cls == IC_REP_EA || cls == IC_REP_IMM || cls == IC_REP_SHORT;
-    if (w[CS_REP_ACTIVE] && !rep_start) {
+    if (w[CS_REP_ACTIVE] && !r.rep_start) {
       if (w[CS_LC] == 1) {
         w[CS_LC] = w[CS_REP_SAVED_LC];
         w[CS_REP_ACTIVE] = 0;
@@ -1609,6 +1656,8 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
       inst->flags = flag;
       // (A command may have freed the device: then nothing of it is touched.)
       if (!sim_boundary_stop(d, n) || epoch != sim_world_epoch) break;
+      again = true;
+      settled = pins_settled(d);
     }
   }
   *made = done;
