@@ -221,6 +221,15 @@ std::vector<std::string> break_one(int k) {
   return l;
 }
 
+// The SSI sends words from x:$20-$23 at its transmit interrupt, whose
+// vector ($10) holds a movep and a nop; the set-up at $30 goes on at $40.
+#define SSI_SENDING                                                                                \
+  "asm p:$10 movep x:(r2)+,x:$ffef", "asm p:$11 nop", "change r2 $20", "change m2 $f",             \
+      "change x:$20 $5a5a5a x:$21 $123456 x:$22 $abcdef x:$23 $1", "asm p:$30 move #$e100,x0",     \
+      "asm p:$32 movep x0,x:$ffec", "asm p:$33 move #$1f8,x0", "asm p:$35 movep x0,x:$ffe1",       \
+      "asm p:$36 move #$5a30,x0", "asm p:$38 movep x0,x:$ffed", "asm p:$39 move #$1000,x0",        \
+      "asm p:$3b movep x0,x:$ffff", "asm p:$3c andi #$fc,mr", "asm p:$3d jmp $40"
+
 const scenario scenarios[] = {
     // The FIR to its debug instruction and by cycles, from an odd cycle on,
     // so that batches end inside instructions.
@@ -365,6 +374,27 @@ const scenario scenarios[] = {
       "change pc $40", "change x1 $123456 r4 $10 r1 $80 r5 $90 r2 $100 r6 $180 r3 $40 r7 $1c0",
       "change x:$0..$1ff $345678 y:$0..$1ff $876543", "go"},
      {{"yin.io", counting.c_str()}, {"nin.io", counting.c_str()}}, false, 0, true},
+    // Interrupts taken in the middle of a run of plain instructions: the
+    // SSI's transmit interrupt (a model woken by the program's accesses, a
+    // request that becomes pending at a boundary, inside a REP and a DO
+    // loop, beside a call), and a trace interrupt that a program write of
+    // sr asks for (its vector clears T again).
+    {"interrupts", "81022",
+     {SSI_SENDING, "asm p:$40 do #$200,$48", "asm p:$42 rep #3", "asm p:$43 asl b", "asm p:$44 jsr $60",
+      "asm p:$45 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$46 move #$12,x1", "asm p:$48 debug",
+      "asm p:$60 move x0,x:(r0)+ y0,y:(r4)+", "asm p:$61 rts", "change m0 $ff", "change r4 $c0",
+      "change m4 $ff", "change pc $30", "go"},
+     {}},
+    {"trace by sr", "81022",
+     {"asm p:$4 andi #$df,mr", "asm p:$5 inc b", LOOP_400("inc a", "ori #$20,mr"), "go"}, {}},
+    // Nested DO loops whose ends fall on the last words of their bodies
+    // (the outer one's on a word of two), and an ENDDO that leaves the inner
+    // one early where bit 2 of r1 is set.
+    {"nested loops", "81022",
+     {"asm p:$40 do #$40,$4d", "asm p:$42 do #5,$49", "asm p:$44 inc a", "asm p:$45 jclr #2,r1,$48",
+      "asm p:$47 enddo", "asm p:$48 move (r1)+", "asm p:$49 add x0,b", "asm p:$4a move x:(r0)+,x0",
+      "asm p:$4b move #$123456,y1", "asm p:$4d debug", "change m0 $ff", "change pc $40", "go"},
+     {}},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
       "asm p:$100 inc b", "asm p:$101 jmp $1ff", "asm p:$1ff move #$000123,x0", "asm p:$201 nop",
@@ -389,13 +419,6 @@ namespace {
 // The profiler's reports with its fast path off and on: programs at the
 // places where counting an instruction from what was worked out of its
 // words before must come to what decoding them again gives.
-#define SSI_SENDING                                                                                \
-  "asm p:$10 movep x:(r2)+,x:$ffef", "asm p:$11 nop", "change r2 $20", "change m2 $f",             \
-      "change x:$20 $5a5a5a x:$21 $123456 x:$22 $abcdef x:$23 $1", "asm p:$30 move #$e100,x0",     \
-      "asm p:$32 movep x0,x:$ffec", "asm p:$33 move #$1f8,x0", "asm p:$35 movep x0,x:$ffe1",       \
-      "asm p:$36 move #$5a30,x0", "asm p:$38 movep x0,x:$ffed", "asm p:$39 move #$1000,x0",        \
-      "asm p:$3b movep x0,x:$ffff", "asm p:$3c andi #$fc,mr", "asm p:$3d jmp $40"
-
 const scenario prof_scenarios[] = {
     {"prof fir", "81022",
      {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof -o", "step 7 cy",
