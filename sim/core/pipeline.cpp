@@ -1514,10 +1514,166 @@ inline bool lean_may_begin(const sim_device& d) {
 
 }  // namespace
 
-int core_run_lean(sim_device& d, int n, int budget, int* made) {
+namespace {
+
+// A lean instruction between its begin and its completion.
+struct lean_instr {
+  int L;           // its clocks
+  bool rep_start;  // a REP
+  bool jumped;     // it changed the flow, to next
+  uint32_t next;
+};
+
+// Begins the next instruction (lean_may_begin holds) the lean way: true
+// when it ran, for lean_complete to complete; else it was begun the general
+// way and *begun is core_begin_fused's answer. room: the clocks it may take.
+[[gnu::always_inline]] inline bool lean_begin(sim_device& d, int room, bool& settled, lean_instr& li,
+                                              int* begun) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
-  dbg_state* st = d.st;
+  if (prof_live) sim_services.prof_sample(d);
+  // From here on the instruction is begun: where it cannot run here, it
+  // goes on the general way (as core_begin_fused leaves it).
+  const bool repeat = w[CS_PIPE_REPEAT] != 0;
+  uint32_t pc, op, ext = 0;
+  bool pext = false;
+  if (repeat) {
+    op = w[CS_PIPE_OPCODE];
+    ext = w[CS_PIPE_EXT];
+    pc = w[CS_PIPE_INSTR_PC];
+    pext = w[CS_PIPE_PC_EXT] != 0;
+  } else {
+    pc = w[CS_PIPE_FETCH] & 0xFFFF;
+    if (!core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
+  }
+  w[CS_PIPE_NEW_INSTR] = 0;
+  w[CS_PIPE_CYCLE] = 0;
+  w[CS_PIPE_DATA_EXT] = 0;
+  w[CS_PIPE_ARBITRATED] = 0;
+  const core_record& r = record_of(d, pc, op & WORD24_MASK);
+  const int L = 2 * int(r.e.cycles);
+  if (!r.lean || pext || L > room) {
+    *begun = begin_fetched(d, pc, op, ext, pext, repeat) ? begun_fused(d) : -1;
+    return false;
+  }
+  const uint32_t len = r.e.words;
+  if (!repeat) {
+    bool x2 = false;
+    if (len > 1) ext = fetch_word(d, pc + 1, &x2);
+    w[CS_PIPE_OPCODE] = op;
+    w[CS_PIPE_EXT] = ext;
+    w[CS_PIPE_INSTR_PC] = pc;
+    w[CS_PIPE_PC_EXT] = 0;
+    if (pc != w[CS_PC]) {
+      w[CS_PC] = pc;
+      inst->pc = pc;
+    }
+    history_lean(d.st, pc, op, ext, len);
+  }
+  const uint32_t attr = r.e.attr[0];
+  w[CS_PIPE_CLASS] = r.e.cls;
+  w[CS_PIPE_CLASS_FLAGS] = attr;
+  w[CS_PIPE_CYCLES] = r.e.cycles;
+  w[CS_PIPE_FETCHES] = r.e.fetches;
+  w[CS_PIPE_WORDS] = len;
+  exec_ctx x{d, w, op, ext, pc, len, attr, (pc + len) & 0xFFFF, false, 0, r.alu};
+  x.xy = &r.xy;
+  r.fn(x);
+  w[CS_PIPE_DATA_EXT] = x.ext_bus;
+  w[CS_PIPE_SEQUENTIAL] = !x.jumped;
+  w[CS_PIPE_NEXT_PC] = x.next;
+  // What the instruction may have moved: an external access, a hold, the
+  // reset line (the general way), pins, a model woken, a nap that ends
+  // within it, a flag of the clock (on from the end of its first clock).
+  if (x.ext_bus | w[CS_PIPE_HOLD] | d.sig[SIG_RESET]) {
+    *begun = begun_fused(d);
+    return false;
+  }
+  // The lines move only where a pin was written.
+  if (!settled || d.pins_dirty) {
+    core_end_cycle_pins(d);
+    settled = pins_settled(d);
+  }
+  if (d.pins_dirty | inst->flags || (d.asleep & d.fuse_sleepers) != d.fuse_sleepers ||
+      d.ticks + uint64_t(L) > d.wake_tick) {
+    *begun = L;
+    return false;
+  }
+  li = {L, r.rep_start, x.jumped, x.next};
+  return true;
+}
+
+// A lean instruction's cycles run out (core_complete_fused), it completes,
+// and its last clock's boundary and stop evaluation are made: 1 where the
+// evaluation was quiet, 0 where it went the full way and the device runs
+// on, -1 where it stopped or a command ran (epoch moved: then nothing of
+// the device is touched any more).
+[[gnu::always_inline]] inline int lean_complete(sim_device& d, int n, const lean_instr& li,
+                                                uint64_t epoch) {
+  uint32_t* w = d.core;
+  device_inst* inst = d.inst;
+  const int L = li.L;
+  w[CS_PIPE_EXT_PEND_P] = w[CS_PIPE_EXT_PEND_X] = w[CS_PIPE_EXT_PEND_Y] = 0;
+  w[CS_PIPE_EXT_NOW] = w[CS_PIPE_WAIT_COUNT] = w[CS_PIPE_CONTENTION] = 0;
+  w[CS_PIPE_CYCLE] = uint32_t(L / 2);
+  w[CS_PIPE_NEW_INSTR] = 1;
+  inst->ictr++;
+  if (d.count_group) d.count_stale = true;
+  inst->cyc += uint32_t(L) - 1;
+  d.ticks += uint64_t(L);
+  uint32_t flag = SIM_ST_DONE;
+  if (w[CS_REP_ACTIVE] && !li.rep_start) {
+    if (w[CS_LC] == 1) {
+      w[CS_LC] = w[CS_REP_SAVED_LC];
+      w[CS_REP_ACTIVE] = 0;
+      w[CS_REP_ENDED] = 1;
+      w[CS_PIPE_REPEAT] = 0;
+      mark_lc(d);
+    } else {
+      w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
+      mark_lc(d);
+      w[CS_PIPE_REPEAT] = 1;
+      flag = SIM_ST_REP;
+    }
+  }
+  if (flag == SIM_ST_DONE) {
+    uint32_t next = li.jumped ? li.next : loop_end(d, li.next);
+    w[CS_PIPE_FETCH] = next & 0xFFFF;
+    if (w[CS_PC] != w[CS_PIPE_FETCH]) {
+      w[CS_PC] = w[CS_PIPE_FETCH];
+      inst->pc = w[CS_PC];
+    }
+    // The boundary (core_boundary).
+    if (interruptible(w)) {
+      trace_boundary(w);
+      if (!core_irq_quiet(w) && core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
+      w[CS_PIPE_ARBITRATED] = 1;
+    }
+  }
+  inst->cyc++;
+  // The stop evaluation of the last clock, quiet or in full.
+  if (__builtin_expect(d.check_quiet, 1) && !inst->abort && inst->pc != d.cio_at[0] &&
+      inst->pc != d.cio_at[1] && !ses_interrupt_request.load(std::memory_order_relaxed)) {
+    dbg_state* st = d.st;
+    st->jump_taken = 0;
+    st->input_eof = 0;
+    if (prof_live) {
+      // (which looks at the boundary's flags)
+      inst->flags = flag;
+      sim_services.prof_collect(n);
+      inst->flags = 0;
+    }
+    return 1;
+  }
+  inst->flags = flag;
+  if (!sim_boundary_stop(d, n) || epoch != sim_world_epoch) return -1;
+  return 0;
+}
+
+}  // namespace
+
+int core_run_lean(sim_device& d, int n, int budget, int* made) {
+  uint32_t* w = d.core;
   const uint64_t epoch = sim_world_epoch;
   int done = 0;
   int begun = CORE_LEAN_NONE;
@@ -1526,6 +1682,7 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
   // move it: a write of omr, an interrupt's service started at a boundary.
   bool again = true;
   bool settled = pins_settled(d);
+  lean_instr li;
   while (done < budget) {
     if (again) {
       if (!lean_may_begin(d)) break;
@@ -1533,135 +1690,34 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
     } else if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED] || w[CS_SVC_ACTIVE]) {
       break;
     }
-    if (prof_live) sim_services.prof_sample(d);
-    // From here on the instruction is begun: where it cannot run here, it
-    // goes on the general way (as core_begin_fused leaves it).
-    const bool repeat = w[CS_PIPE_REPEAT] != 0;
-    uint32_t pc, op, ext = 0;
-    bool pext = false;
-    if (repeat) {
-      op = w[CS_PIPE_OPCODE];
-      ext = w[CS_PIPE_EXT];
-      pc = w[CS_PIPE_INSTR_PC];
-      pext = w[CS_PIPE_PC_EXT] != 0;
-    } else {
-      pc = w[CS_PIPE_FETCH] & 0xFFFF;
-      if (!core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
-    }
-    w[CS_PIPE_NEW_INSTR] = 0;
-    w[CS_PIPE_CYCLE] = 0;
-    w[CS_PIPE_DATA_EXT] = 0;
-    w[CS_PIPE_ARBITRATED] = 0;
-    const core_record& r = record_of(d, pc, op & WORD24_MASK);
-    const int L = 2 * int(r.e.cycles);
-    if (!r.lean || pext || L > budget - done) {
-      begun = begin_fetched(d, pc, op, ext, pext, repeat) ? begun_fused(d) : -1;
-      break;
-    }
-    const uint32_t len = r.e.words;
-    if (!repeat) {
-      bool x2 = false;
-      if (len > 1) ext = fetch_word(d, pc + 1, &x2);
-      w[CS_PIPE_OPCODE] = op;
-      w[CS_PIPE_EXT] = ext;
-      w[CS_PIPE_INSTR_PC] = pc;
-      w[CS_PIPE_PC_EXT] = 0;
-      if (pc != w[CS_PC]) {
-        w[CS_PC] = pc;
-        inst->pc = pc;
-      }
-      history_lean(st, pc, op, ext, len);
-    }
-    const uint32_t attr = r.e.attr[0];
-    w[CS_PIPE_CLASS] = r.e.cls;
-    w[CS_PIPE_CLASS_FLAGS] = attr;
-    w[CS_PIPE_CYCLES] = r.e.cycles;
-    w[CS_PIPE_FETCHES] = r.e.fetches;
-    w[CS_PIPE_WORDS] = len;
-    exec_ctx x{d, w, op, ext, pc, len, attr, (pc + len) & 0xFFFF, false, 0, r.alu};
-    x.xy = &r.xy;
-    r.fn(x);
-    w[CS_PIPE_DATA_EXT] = x.ext_bus;
-    w[CS_PIPE_SEQUENTIAL] = !x.jumped;
-    w[CS_PIPE_NEXT_PC] = x.next;
-    // What the instruction may have moved: an external access, a hold, the
-    // reset line (the general way), pins, a model woken, a nap that ends
-    // within it, a flag of the clock (on from the end of its first clock).
-    if (x.ext_bus | w[CS_PIPE_HOLD] | d.sig[SIG_RESET]) {
-      begun = begun_fused(d);
-      break;
-    }
-    // The lines move only where a pin was written.
-    if (!settled || d.pins_dirty) {
-      core_end_cycle_pins(d);
-      settled = pins_settled(d);
-    }
-    if (d.pins_dirty | inst->flags || (d.asleep & d.fuse_sleepers) != d.fuse_sleepers ||
-        d.ticks + uint64_t(L) > d.wake_tick) {
-      begun = L;
-      break;
-    }
-    // Its cycles run out (core_complete_fused) and it completes.
-    w[CS_PIPE_EXT_PEND_P] = w[CS_PIPE_EXT_PEND_X] = w[CS_PIPE_EXT_PEND_Y] = 0;
-    w[CS_PIPE_EXT_NOW] = w[CS_PIPE_WAIT_COUNT] = w[CS_PIPE_CONTENTION] = 0;
-    w[CS_PIPE_CYCLE] = r.e.cycles;
-    w[CS_PIPE_NEW_INSTR] = 1;
-    inst->ictr++;
-    if (d.count_group) d.count_stale = true;
-    inst->cyc += uint32_t(L) - 1;
-    d.ticks += uint64_t(L);
-    done += L;
-    uint32_t flag = SIM_ST_DONE;
-    if (w[CS_REP_ACTIVE] && !r.rep_start) {
-      if (w[CS_LC] == 1) {
-        w[CS_LC] = w[CS_REP_SAVED_LC];
-        w[CS_REP_ACTIVE] = 0;
-        w[CS_REP_ENDED] = 1;
-        w[CS_PIPE_REPEAT] = 0;
-        mark_lc(d);
-      } else {
-        w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
-        mark_lc(d);
-        w[CS_PIPE_REPEAT] = 1;
-        flag = SIM_ST_REP;
-      }
-    }
-    if (flag == SIM_ST_DONE) {
-      uint32_t next = x.jumped ? x.next : loop_end(d, x.next);
-      w[CS_PIPE_FETCH] = next & 0xFFFF;
-      if (w[CS_PC] != w[CS_PIPE_FETCH]) {
-        w[CS_PC] = w[CS_PIPE_FETCH];
-        inst->pc = w[CS_PC];
-      }
-      // The boundary (core_boundary).
-      if (interruptible(w)) {
-        trace_boundary(w);
-        if (!core_irq_quiet(w) && core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
-        w[CS_PIPE_ARBITRATED] = 1;
-      }
-    }
-    inst->cyc++;
-    // The stop evaluation of the last clock, quiet or in full.
-    if (__builtin_expect(d.check_quiet, 1) && !inst->abort && inst->pc != d.cio_at[0] &&
-        inst->pc != d.cio_at[1] && !ses_interrupt_request.load(std::memory_order_relaxed)) {
-      st->jump_taken = 0;
-      st->input_eof = 0;
-      if (prof_live) {
-        // (which looks at the boundary's flags)
-        inst->flags = flag;
-        sim_services.prof_collect(n);
-        inst->flags = 0;
-      }
-    } else {
-      inst->flags = flag;
-      // (A command may have freed the device: then nothing of it is touched.)
-      if (!sim_boundary_stop(d, n) || epoch != sim_world_epoch) break;
+    if (!lean_begin(d, budget - done, settled, li, &begun)) break;
+    done += li.L;
+    int quiet = lean_complete(d, n, li, epoch);
+    if (quiet < 0) break;
+    if (!quiet) {
       again = true;
       settled = pins_settled(d);
     }
   }
   *made = done;
   return begun;
+}
+
+int core_lean_begin(sim_device& d, int room, int* begun) {
+  *begun = CORE_LEAN_NONE;
+  if (!lean_may_begin(d)) return 0;
+  bool settled = pins_settled(d);
+  lean_instr li;
+  return lean_begin(d, room, settled, li, begun) ? li.L : 0;
+}
+
+void core_lean_complete(sim_device& d, int n) {
+  const uint32_t* w = d.core;
+  const uint32_t cls = w[CS_PIPE_CLASS];
+  lean_instr li{int(2 * w[CS_PIPE_CYCLES]),
+                cls == IC_REP_REG || cls == IC_REP_EA || cls == IC_REP_IMM || cls == IC_REP_SHORT,
+                !w[CS_PIPE_SEQUENTIAL], w[CS_PIPE_NEXT_PC]};
+  lean_complete(d, n, li, sim_world_epoch);
 }
 
 void core_complete_fused(sim_device& d) {

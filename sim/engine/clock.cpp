@@ -403,6 +403,11 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
   }
   const uint64_t epoch = sim_world_epoch, generation = sim_device_generation;
   uint64_t seen = slow_stops;
+  // Plain instructions the lean way (core_lean_begin), the others fused;
+  // the held ones begun lean are marked.
+  const bool lean = (sim_fast & (SIM_FAST_LEAN | SIM_FAST_RECORDS)) == (SIM_FAST_LEAN | SIM_FAST_RECORDS) &&
+                    !sim_chip_hooks;
+  uint32_t lean_held = 0;
   for (int p = 1; p <= end; p++) {
     uint32_t& due = bucket[p & (RING - 1)];
     while (due) {
@@ -411,10 +416,29 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
       due &= ~bit;
       sim_device& d = *engine[k];
       if (held[k]) {
-        fused_finish(d, dev[k], held[k]);
+        if (lean_held & bit) {
+          lean_held &= ~bit;
+          core_lean_complete(d, dev[k]);
+        } else {
+          fused_finish(d, dev[k], held[k]);
+        }
         held[k] = 0;
       } else {
-        int L = fused_begin(d, dev[k], end - t[k], false);
+        int L;
+        if (lean && !d.debug_halts) {
+          int begun;
+          L = core_lean_begin(d, end - t[k] < RING - 1 ? end - t[k] : RING - 1, &begun);
+          if (L > 0) {
+            lean_held |= bit;
+            held[k] = L;
+            bucket[(t[k] + L) & (RING - 1)] |= bit;
+            continue;
+          }
+          L = begun == CORE_LEAN_NONE ? fused_begin(d, dev[k], end - t[k], false)
+                                      : fused_begun(d, dev[k], begun, end - t[k], false);
+        } else {
+          L = fused_begin(d, dev[k], end - t[k], false);
+        }
         if (L > 0 && L < RING) {
           held[k] = L;
           bucket[(t[k] + L) & (RING - 1)] |= bit;
@@ -435,6 +459,7 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
           if (!held[j] || t[j] + held[j] <= p) continue;
           bucket[(t[j] + held[j]) & (RING - 1)] &= ~(1u << j);
           held[j] = 0;
+          lean_held &= ~(1u << j);
           if (sim_dev(dev[j]) != engine[j]) continue;
           fused_abandon(*engine[j], dev[j]);
           for (t[j]++; t[j] < p; t[j]++) sim_clock_engine(*engine[j], dev[j]);

@@ -639,6 +639,12 @@ void core_complete_fused(sim_device& d);
 // core_begin_fused answers them.
 constexpr int CORE_LEAN_NONE = -1000;
 int core_run_lean(sim_device& d, int n, int budget, int* made);
+// One such instruction of device n begun, for a driver that makes its
+// clocks at their own time: its clocks (at most room), for
+// core_lean_complete to complete at the last of them; 0 where it is not
+// plain, and *begun is what core_run_lean answers for it.
+int core_lean_begin(sim_device& d, int room, int* begun);
+void core_lean_complete(sim_device& d, int n);
 // The stop evaluation in full at a boundary of device n whose flags are
 // set, and what the clock does after it (sim/engine/clock.cpp): true while
 // the device, still defined, runs on.

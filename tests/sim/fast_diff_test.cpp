@@ -395,6 +395,16 @@ const scenario scenarios[] = {
       "asm p:$47 enddo", "asm p:$48 move (r1)+", "asm p:$49 add x0,b", "asm p:$4a move x:(r0)+,x0",
       "asm p:$4b move #$123456,y1", "asm p:$4d debug", "change m0 $ff", "change pc $40", "go"},
      {}},
+    // T set by the debugger before a go that starts at a restart: the
+    // first instruction's begin takes the trace bit in.
+    {"trace from a restart", "81022",
+     {"asm p:$4 andi #$df,mr", "asm p:$5 inc b", LOOP_400("inc a", "nop"), "change sr $2300", "go"}, {}},
+    // A jump on the last word of a loop body to the word after it does not
+    // end the pass; falling through there does.
+    {"jump at a loop end", "81022",
+     {"asm p:$40 do #$100,$45", "asm p:$42 inc a", "asm p:$43 jset #0,a1,$45", "asm p:$45 move a,x:(r0)+",
+      "asm p:$46 jclr #8,a1,$42", "asm p:$48 debug", "change m0 $ff", "change pc $40", "go"},
+     {}},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
       "asm p:$100 inc b", "asm p:$101 jmp $1ff", "asm p:$1ff move #$000123,x0", "asm p:$201 nop",
