@@ -1292,6 +1292,24 @@ __attribute__((always_inline)) inline uint32_t loop_end(sim_device& d, uint32_t 
   return next;
 }
 
+// A pass of a REP's instruction ended: lc counts it; true while the
+// repetitions go on, else lc is back and the REP over.
+__attribute__((always_inline)) inline bool rep_pass(sim_device& d) {
+  uint32_t* w = d.core;
+  if (w[CS_LC] == 1) {
+    w[CS_LC] = w[CS_REP_SAVED_LC];
+    w[CS_REP_ACTIVE] = 0;
+    w[CS_REP_ENDED] = 1;
+    w[CS_PIPE_REPEAT] = 0;
+    mark_lc(d);
+    return false;
+  }
+  w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
+  mark_lc(d);
+  w[CS_PIPE_REPEAT] = 1;
+  return true;
+}
+
 // The end of an instruction's last cycle: completion, REP, the loop end.
 void complete_instruction(sim_device& d) {
   uint32_t* w = d.core;
@@ -1305,20 +1323,9 @@ void complete_instruction(sim_device& d) {
   uint32_t next = w[CS_PIPE_NEXT_PC];
   uint32_t cls = w[CS_PIPE_CLASS];
   bool rep_start = cls == IC_REP_REG || cls == IC_REP_EA || cls == IC_REP_IMM || cls == IC_REP_SHORT;
-  if (w[CS_REP_ACTIVE] && !rep_start) {
-    if (w[CS_LC] == 1) {
-      w[CS_LC] = w[CS_REP_SAVED_LC];
-      w[CS_REP_ACTIVE] = 0;
-      w[CS_REP_ENDED] = 1;
-      w[CS_PIPE_REPEAT] = 0;
-      mark_lc(d);
-    } else {
-      w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
-      mark_lc(d);
-      w[CS_PIPE_REPEAT] = 1;
-      inst->flags |= SIM_ST_REP;
-      return;
-    }
+  if (w[CS_REP_ACTIVE] && !rep_start && rep_pass(d)) {
+    inst->flags |= SIM_ST_REP;
+    return;
   }
   inst->flags |= SIM_ST_DONE;
   if (w[CS_PIPE_SEQUENTIAL]) next = loop_end(d, next);
@@ -1622,20 +1629,7 @@ struct lean_instr {
   inst->cyc += uint32_t(L) - 1;
   d.ticks += uint64_t(L);
   uint32_t flag = SIM_ST_DONE;
-  if (w[CS_REP_ACTIVE] && !li.rep_start) {
-    if (w[CS_LC] == 1) {
-      w[CS_LC] = w[CS_REP_SAVED_LC];
-      w[CS_REP_ACTIVE] = 0;
-      w[CS_REP_ENDED] = 1;
-      w[CS_PIPE_REPEAT] = 0;
-      mark_lc(d);
-    } else {
-      w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
-      mark_lc(d);
-      w[CS_PIPE_REPEAT] = 1;
-      flag = SIM_ST_REP;
-    }
-  }
+  if (w[CS_REP_ACTIVE] && !li.rep_start && rep_pass(d)) flag = SIM_ST_REP;
   if (flag == SIM_ST_DONE) {
     uint32_t next = li.jumped ? li.next : loop_end(d, li.next);
     w[CS_PIPE_FETCH] = next & 0xFFFF;

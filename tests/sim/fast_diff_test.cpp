@@ -402,8 +402,8 @@ const scenario scenarios[] = {
     // A jump on the last word of a loop body to the word after it does not
     // end the pass; falling through there does.
     {"jump at a loop end", "81022",
-     {"asm p:$40 do #$100,$45", "asm p:$42 inc a", "asm p:$43 jset #0,a1,$45", "asm p:$45 move a,x:(r0)+",
-      "asm p:$46 jclr #8,a1,$42", "asm p:$48 debug", "change m0 $ff", "change pc $40", "go"},
+     {"asm p:$40 do #$100,$45", "asm p:$42 inc a", "asm p:$43 jset #0,a0,$45", "asm p:$45 move a,x:(r0)+",
+      "asm p:$46 jclr #8,a0,$42", "asm p:$48 debug", "change m0 $ff", "change pc $40", "go"},
      {}},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
