@@ -601,6 +601,10 @@ enum : uint32_t {
   // resolved to their words) without the full evaluation, which runs only
   // where one of them hits (SIM_QUIET_BREAK).
   SIM_FAST_BREAK_PLAN = 0x1000,
+  // The profiler's boundary reads the instruction's words through the
+  // memory map, keeps the data references it notes by count (no pass over
+  // unused slots), and finds a REP's record through its cache.
+  SIM_FAST_PROF_LEAN = 0x2000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

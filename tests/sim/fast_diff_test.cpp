@@ -448,6 +448,12 @@ const scenario prof_scenarios[] = {
       "change r7 $54", "change m7 2", "change r1 $46", "change m0 $ff", "change r4 $c0", "change m4 $ff",
       "change pc $30", "log p prof -o", "go", "log off p"},
      {}},
+    // Illegal words written into the profiled loop: the boundary decodes
+    // the word in full where it cannot be counted from what it knows.
+    {"prof illegal words", "81022",
+     {LOOP_400("inc a", "move x:(r0)+,x1 y:(r4)+,y1"), "log p prof -o", "step $81 cy", "change p:$43 $f09804",
+      "go", "go", "change p:$43 5", "step $41 cy", "change p:$43 9", "go", "log off p"},
+     {}},
     // Wait states of an external access, and a clock of bus contention
     // (a stall) between two.
     {"prof wait states stalls", "81022",
