@@ -502,13 +502,8 @@ bool ring_touches(const access_ring& ring, uint32_t lo, uint32_t hi) {
   return false;
 }
 
-// false when no breakpoint can hit in this clock (the plan is exact).
-bool plan_needs_walk(const break_plan& p, const sim_device& d, bool boundary) {
-  if (p.every_clock) return true;
-  if (!boundary) return p.on_pc_write && (d.inst->flags & SIM_ST_PC);
-  if (p.walk_at_boundary) return true;
-  for (int i = 0; i < p.regs; i++)
-    if (*p.reg_attr[i] & p.reg_want[i]) return true;
+// An access since the boundary within what the memory kinds watch.
+bool plan_rings_touched(const break_plan& p) {
   for (int i = 0; i < p.blocks; i++) {
     const plan_block& b = p.block[i];
     const block_display& bd = p.marks[b.blk];
@@ -516,6 +511,16 @@ bool plan_needs_walk(const break_plan& p, const sim_device& d, bool boundary) {
       return true;
   }
   return false;
+}
+
+// false when no breakpoint can hit in this clock (the plan is exact).
+bool plan_needs_walk(const break_plan& p, const sim_device& d, bool boundary) {
+  if (p.every_clock) return true;
+  if (!boundary) return p.on_pc_write && (d.inst->flags & SIM_ST_PC);
+  if (p.walk_at_boundary) return true;
+  for (int i = 0; i < p.regs; i++)
+    if (*p.reg_attr[i] & p.reg_want[i]) return true;
+  return plan_rings_touched(p);
 }
 
 // boundary_reset by the plan.
@@ -540,6 +545,19 @@ const break_plan* plan_of(sim_device& d) {
   return p.exact ? &p : nullptr;
 }
 
+// A register operand (x.group, x.value) of a test: the core's get reads a
+// one-word row as its word, the system stack's by the stack pointer; any
+// other goes through its group's get.
+void resolve_register(sim_device& d, test_op& x) {
+  int g = x.group, r = int(x.value);
+  x.code = T_REG;
+  if (g < d.group_count && &d.groups[g] == d.core_group && d.core_group->ops->get_reg == core_get_reg &&
+      r >= 0 && r < sim_words(*d.core_group)) {
+    if (r == CS_SSH || r == CS_SSL) x.code = T_STACK;
+    else x.code = T_WORD, x.word = &d.core[r];
+  }
+}
+
 // The program of an expression, its registers resolved on the device.
 bool compile_expression(sim_device& d, const parsed_expr& pe, plan_test& t) {
   t.count = 0;
@@ -549,20 +567,10 @@ bool compile_expression(sim_device& d, const parsed_expr& pe, plan_test& t) {
     x = test_op{T_CONST, o.rel, true, false, o.group, o.value, nullptr};
     switch (o.code) {
       case OP_CONST: break;
-      case OP_REG: {
-        int g = o.group, r = int(o.value);
-        if (g >= d.group_count) return false;
-        const sim_group& grp = d.groups[g];
-        // The core's get reads a one-word row as its word, the system
-        // stack's by the stack pointer.
-        if (&grp == d.core_group && grp.ops->get_reg == core_get_reg && r < sim_words(grp)) {
-          if (r == CS_SSH || r == CS_SSL) x.code = T_STACK;
-          else x.code = T_WORD, x.word = &d.core[r];
-        } else {
-          x.code = T_REG;
-        }
+      case OP_REG:
+        if (o.group >= d.group_count) return false;
+        resolve_register(d, x);
         break;
-      }
       case OP_CMP: x.code = T_CMP; break;
       case OP_AND: x.code = T_AND; break;
       case OP_OR: x.code = T_OR; break;
@@ -571,15 +579,10 @@ bool compile_expression(sim_device& d, const parsed_expr& pe, plan_test& t) {
   return true;
 }
 
-// One register of a comparison or a program address: a word, or the
-// group's get (a failed read is no hit).
+// One register of a comparison (a failed read is no hit).
 void compile_operand(sim_device& d, int g, int r, test_op& x) {
   x = test_op{T_REG, 0, false, true, uint16_t(g), uint32_t(r), nullptr};
-  if (g < d.group_count && &d.groups[g] == d.core_group && d.core_group->ops->get_reg == core_get_reg &&
-      r >= 0 && r < sim_words(*d.core_group)) {
-    if (r == CS_SSH || r == CS_SSL) x.code = T_STACK;
-    else x.code = T_WORD, x.word = &d.core[r];
-  }
+  resolve_register(d, x);
 }
 
 // Two plain operands and their comparison become one op; a program that
@@ -748,12 +751,7 @@ bool sim_break_boundary(sim_device& d) {
     for (int i = 0; i < p.regs; i++)
       if (*p.reg_attr[i] & p.reg_want[i]) return false;
   }
-  for (int i = 0; i < p.blocks; i++) {
-    const plan_block& b = p.block[i];
-    const block_display& bd = p.marks[b.blk];
-    if (ring_touches(bd.reads, b.read_lo, b.read_hi) || ring_touches(bd.writes, b.write_lo, b.write_hi))
-      return false;
-  }
+  if (plan_rings_touched(p)) return false;
   for (int i = 0; i < p.tests; i++)
     if (run_test(d, p.test[i])) return false;
   plan_boundary_reset(p);
