@@ -71,6 +71,12 @@ void sim_alu_execute(core_ctx& c);
 // macr) that takes no marks: the caller found its rows, sr among them,
 // without streams and sees to their marks itself.
 void sim_alu_execute_gathered(core_ctx& c);
+// Such a multiply in one step, its descriptor desc (sim_alu_decode_parallel)
+// fetched and computed at once: every work word and sr as the descriptor's
+// copy and the two calls of sim_alu_execute_gathered leave them. For a
+// caller whose moves between the two phases change no register the
+// operation reads.
+void sim_alu_mul_gathered(core_ctx& c, const uint32_t* desc);
 
 // One normalization step of NORM Rn,D: the register number and D come from
 // the ALU field word of the pipeline (CS_PIPE_ALU_WORD: bits 8-10 and 3), Rn

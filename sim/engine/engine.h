@@ -583,6 +583,15 @@ enum : uint32_t {
   // That move's multiply of x0-y1 into a or b: its marks gathered with the
   // move's where no stream watches its rows.
   SIM_FAST_ALU_MARKS = 0x40,
+  // That multiply fetched and computed in one step after the moves (which
+  // write no register before it), with the plain signed product where
+  // double precision is off.
+  SIM_FAST_MUL_ONE = 0x400,
+  // A record's single X or Y move of x0-y1, a or b (or its address update)
+  // in a batch that gathers the marks: its operand from the record, the
+  // marks of x0-y1 and the address unit or-ed in at once where no stream
+  // watches their rows.
+  SIM_FAST_MOVE_REC = 0x800,
   // The profiler counts an instruction it has seen at an address from what
   // it worked out of its words then, and finds its data records through a
   // small cache, instead of decoding the words again at every boundary.
