@@ -552,6 +552,7 @@ inline bool mul_gathers(const core_ctx& c, const xy_form& f) {
 // An XY move of x0-y1 from a record, in a batch that gathers the marks and
 // with no stream on a row it reads or writes: the moves and the address
 // unit take no mark of their own, and the record's marks are or-ed in once.
+template <bool XR, bool YR>
 __attribute__((noinline)) void xy_gathered(exec_ctx& x) {
   core_ctx& c = x.d.cc;
   core_lazy_marks* lazy = c.lazy;
@@ -572,8 +573,8 @@ __attribute__((noinline)) void xy_gathered(exec_ctx& x) {
   uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
   uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
   uint32_t xv = 0, yv = 0;
-  if (f.x_to_reg) xv = mem_read(x, SP_X, xa); else mem_write(x, SP_X, xa, w[f.xrow]);
-  if (f.y_to_reg) yv = mem_read(x, SP_Y, ya); else mem_write(x, SP_Y, ya, w[f.yrow]);
+  if (XR) xv = mem_read(x, SP_X, xa); else mem_write(x, SP_X, xa, w[f.xrow]);
+  if (YR) yv = mem_read(x, SP_Y, ya); else mem_write(x, SP_Y, ya, w[f.yrow]);
   if (gathered) {
     if (one_step) sim_alu_mul_gathered(c, x.alu_desc);
     else sim_alu_execute_gathered(c);
@@ -581,8 +582,8 @@ __attribute__((noinline)) void xy_gathered(exec_ctx& x) {
   } else if (alu) {
     sim_alu_execute(c);
   }
-  if (f.x_to_reg) w[f.xrow] = xv & mk[f.xrow].mask & WORD24_MASK;
-  if (f.y_to_reg) w[f.yrow] = yv & mk[f.yrow].mask & WORD24_MASK;
+  if (XR) w[f.xrow] = xv & mk[f.xrow].mask & WORD24_MASK;
+  if (YR) w[f.yrow] = yv & mk[f.yrow].mask & WORD24_MASK;
   lazy->read |= f.read;
   lazy->change |= f.change;
 }
@@ -598,9 +599,10 @@ inline bool move_gathers(const exec_ctx& x, uint32_t fast_bit) {
 // The handler of those records: the general path outside such a batch, or
 // with SIM_FAST_XY off. (Apart, so that the general path pays no more than
 // this test.)
+template <bool XR, bool YR>
 void ex_xy_plain(exec_ctx& x) {
   if (!move_gathers(x, SIM_FAST_XY)) return xy_general(x);
-  xy_gathered(x);
+  xy_gathered<XR, YR>(x);
 }
 
 // The address of a single move's operand as its record keeps it, its
@@ -1101,7 +1103,9 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
   f.change = (f.x_to_reg ? mx.bits : 0) | (f.y_to_reg ? my.bits : 0) |
              (f.xmm ? one << (CS_R0 + f.xreg) : 0) | (f.ymm ? one << (CS_R0 + f.yreg) : 0);
   make_mul(f, r.alu, mk);
-  r.fn = ex_xy_plain;
+  static constexpr ex_handler by_direction[4] = {ex_xy_plain<false, false>, ex_xy_plain<false, true>,
+                                                 ex_xy_plain<true, false>, ex_xy_plain<true, true>};
+  r.fn = by_direction[f.x_to_reg * 2 + f.y_to_reg];
 }
 
 // The multiply of x0-y1 into a or b beside a move of the record, with its
