@@ -575,6 +575,24 @@ void sim_alu_execute(core_ctx& c) {
   }
 }
 
+void sim_alu_execute_joined(core_ctx& c) {
+  uint32_t* w = c.w;
+  uint32_t op = w[CS_ALU_OP];
+  if (op == SIM_ALU_NONE || op >= SIM_ALU_OPS) return;
+  if (w[CS_ALU_PHASE] == 1) {
+    fetch(c);
+    w[CS_ALU_PHASE] = 2;
+  }
+  // (the fetch reads neither, and sets them as the computation does)
+  w[CS_ALU_SR] = w[CS_SR];
+  w[CS_ALU_SR_WB] = 1;
+  handlers[op](c);
+  if (w[CS_ALU_SR_WB]) {
+    w[CS_SR] = w[CS_ALU_SR];
+    core_note_changed(c, CS_SR);
+  }
+}
+
 void sim_alu_execute_gathered(core_ctx& c) {
   uint32_t* w = c.w;
   w[CS_ALU_SR] = w[CS_SR];

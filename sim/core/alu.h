@@ -67,6 +67,9 @@ void sim_alu_decode_parallel(uint32_t word, uint32_t* desc, bool v1);
 // marks their registers read), phase 2 computes, writes the destination and
 // the condition bits of sr.
 void sim_alu_execute(core_ctx& c);
+// Both phases of the descriptor's operation in one call: what two calls of
+// sim_alu_execute with nothing between them do.
+void sim_alu_execute_joined(core_ctx& c);
 // The same for a multiply of two of x0-y1 into a or b (mpy, mpyr, mac,
 // macr) that takes no marks: the caller found its rows, sr among them,
 // without streams and sees to their marks itself.

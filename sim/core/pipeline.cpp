@@ -504,13 +504,16 @@ void exchange(exec_ctx& x, pending& p) {
 // The data-ALU operation of the instruction (the field of a parallel move,
 // div, inc, dec, the immediate multiplies): its operands fetched now, the
 // result computed after the moves have read theirs.
-[[gnu::always_inline]] inline bool alu_fetch(exec_ctx& x, uint32_t word) {
+[[gnu::always_inline]] inline bool alu_describe(exec_ctx& x, uint32_t word) {
   uint32_t* w = x.w;
   if (x.alu_desc)
     memcpy(w + CS_ALU_OP, x.alu_desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
   else
     sim_alu_decode_parallel(word, w + CS_ALU_OP, x.d.cc.v1);
-  if (w[CS_ALU_OP] == SIM_ALU_NONE) return false;
+  return w[CS_ALU_OP] != SIM_ALU_NONE;
+}
+[[gnu::always_inline]] inline bool alu_fetch(exec_ctx& x, uint32_t word) {
+  if (!alu_describe(x, word)) return false;
   sim_alu_execute(x.d.cc);
   return true;
 }
@@ -524,6 +527,17 @@ void parallel(exec_ctx& x) {
   bool alu = field<C, 'o'>(x) && alu_fetch(x, x.op);
   MOVE(x, p);
   if (alu) sim_alu_execute(x.d.cc);
+  apply(x.d, p);
+}
+
+// The same for a move that reads nothing (an immediate short, none): it
+// comes between the operation's two phases unseen, and they run in one call.
+template <isa_class C, void (*MOVE)(exec_ctx&, pending&)>
+void parallel_quiet_move(exec_ctx& x) {
+  if (!(sim_fast & SIM_FAST_ALU_JOINED)) return parallel<C, MOVE>(x);
+  pending p;
+  if (field<C, 'o'>(x) && alu_describe(x, x.op)) sim_alu_execute_joined(x.d.cc);
+  MOVE(x, p);
   apply(x.d, p);
 }
 
@@ -799,10 +813,10 @@ void start_rep(exec_ctx& x, uint32_t count) {
 template <isa_class C> void ex_move_xy(exec_ctx& x) { parallel<C, move_xy<C>>(x); }
 template <isa_class C> void ex_move_mem(exec_ctx& x) { parallel<C, move_mem<C>>(x); }
 template <isa_class C> void ex_move_l(exec_ctx& x) { parallel<C, move_l<C>>(x); }
-template <isa_class C> void ex_move_imm(exec_ctx& x) { parallel<C, move_imm<C>>(x); }
+template <isa_class C> void ex_move_imm(exec_ctx& x) { parallel_quiet_move<C, move_imm<C>>(x); }
 template <isa_class C> void ex_move_reg(exec_ctx& x) { parallel<C, move_reg<C>>(x); }
 template <isa_class C> void ex_move_update(exec_ctx& x) { parallel<C, move_update<C>>(x); }
-template <isa_class C> void ex_move_none(exec_ctx& x) { parallel<C, move_none<C>>(x); }
+template <isa_class C> void ex_move_none(exec_ctx& x) { parallel_quiet_move<C, move_none<C>>(x); }
 template <isa_class C> void ex_move_reg_y(exec_ctx& x) { parallel<C, move_reg_y<C>>(x); }
 template <isa_class C> void ex_move_x_reg(exec_ctx& x) { parallel<C, move_x_reg<C>>(x); }
 template <isa_class C> void ex_exchange(exec_ctx& x) { parallel<C, exchange<C>>(x); }

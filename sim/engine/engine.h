@@ -592,6 +592,9 @@ enum : uint32_t {
   // marks of x0-y1 and the address unit or-ed in at once where no stream
   // watches their rows.
   SIM_FAST_MOVE_REC = 0x800,
+  // A data-ALU operation beside a move that reads nothing (an immediate
+  // short, no move) runs its two phases in one call.
+  SIM_FAST_ALU_JOINED = 0x80000,
   // The profiler counts an instruction it has seen at an address from what
   // it worked out of its words then, and finds its data records through a
   // small cache, instead of decoding the words again at every boundary.

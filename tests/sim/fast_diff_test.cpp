@@ -402,6 +402,17 @@ const scenario scenarios[] = {
     // Single moves whose marks nothing else sets: x1 read onto the bus
     // alone, r5 (which no command changed) read but not updated by (r5+n5).
     {"move marks", "81022", {LOOP_400("move x1,x:(r0)+", "move x:(r5+n5),y1"), "change n5 3", "go"}, {}},
+    // Data-ALU operations beside immediate shorts and beside no move, with
+    // an input stream on a row they read (x0) and an output stream on one
+    // they write (b), each scaling mode; first a repeated one whose change
+    // of sr nothing else marks.
+    {"immediate moves", "81022",
+     {"input x0 xin", "output b bout", "asm p:$30 rep #400", "asm p:$31 add x0,a #$12,x1",
+      "asm p:$32 do #400,$3a", "asm p:$34 add x0,a #$12,x1", "asm p:$35 mac x1,y0,b #$80,y1",
+      "asm p:$36 asl a #$7f,b", "asm p:$37 tst b", "asm p:$38 subl b,a #$ff,x0",
+      "asm p:$39 macr -y1,x1,a", "asm p:$3a debug", "change y0 $654321 pc $30", "go",
+      "change sr $400 pc $32", "go", "change sr $800 pc $32", "go"},
+     {{"xin.io", counting.c_str()}}, false, 0, true},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
       "asm p:$100 inc b", "asm p:$101 jmp $1ff", "asm p:$1ff move #$000123,x0", "asm p:$201 nop",
