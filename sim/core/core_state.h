@@ -419,28 +419,30 @@ struct core_lazy_marks {
   uint64_t read, change;
 };
 
+// What an instruction reads of it comes first (the hooks, rarely called,
+// last), so that it takes one cache line.
 struct core_ctx {
   uint32_t* w = nullptr;        // CORE_STATE_WORDS words
+  // The marks of a plain row are set here, without a call: the attribute
+  // words of the rows and the table of what each mark reaches (null: every
+  // mark goes to the hooks). A row with a stream attached takes the hooks.
+  uint32_t* attr = nullptr;
+  const core_mark_row* marks = nullptr;
+  // In a batch: the marks gather here (null: set at once), but those of
+  // rows with an input (lazy_in) or output stream (lazy_out), which take
+  // the hooks.
+  core_lazy_marks* lazy = nullptr;
+  uint64_t lazy_in = 0, lazy_out = 0;
   uint32_t model_bits = 0;      // the device type's model bits
   bool v1 = false;              // 81000/81011 core: no multiple wrap, no
                                 // extended-core forms, no double precision
+  bool agu_plain = false;       // r0-r7, m0-m7 and n0-n7 are plain rows of the table
   void* owner = nullptr;        // the device instance, for the hooks
   core_note_fn note_changed = nullptr;
   // A row taken as an operand (a composite row: every part): marks it read,
   // and may first replace its words with the next value of an attached input
   // stream, so callers read the words after the call.
   core_note_fn note_read = nullptr;
-  // The marks of a plain row are set here, without a call: the attribute
-  // words of the rows and the table of what each mark reaches (null: every
-  // mark goes to the hooks). A row with a stream attached takes the hooks.
-  uint32_t* attr = nullptr;
-  const core_mark_row* marks = nullptr;
-  bool agu_plain = false;       // r0-r7, m0-m7 and n0-n7 are plain rows of the table
-  // In a batch: the marks gather here (null: set at once), but those of
-  // rows with an input (lazy_in) or output stream (lazy_out), which take
-  // the hooks.
-  core_lazy_marks* lazy = nullptr;
-  uint64_t lazy_in = 0, lazy_out = 0;
 };
 
 // The 81000 and 81011 (model bits 1 and 2) carry the base core; every other
