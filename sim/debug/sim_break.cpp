@@ -269,7 +269,7 @@ bool ring_hits(sim_device& d, break_rec* b, const access_ring& ring, bool dma, i
   uint32_t n = ring.count2 < uint32_t(ACCESS_RING) ? ring.count2 : uint32_t(ACCESS_RING);
   uint32_t pos = ring.pos;
   for (uint32_t i = 0; i < n; i++) {
-    uint32_t a = ring.address[(pos + ACCESS_RING - i) % ACCESS_RING];
+    uint32_t a = ring.entry[(pos + ACCESS_RING - i) % ACCESS_RING].address;
     // Every built-in model records its accesses with attribute 0.
     uint32_t attr = 0;
     if (a < o.lo || a > o.mid || (dma && attr != ATTR_DMA)) continue;
@@ -496,7 +496,7 @@ bool ring_touches(const access_ring& ring, uint32_t lo, uint32_t hi) {
   if (lo > hi) return false;
   uint32_t n = ring.count2 < uint32_t(ACCESS_RING) ? ring.count2 : uint32_t(ACCESS_RING);
   for (uint32_t i = 0; i < n; i++) {
-    uint32_t a = ring.address[(ring.pos + ACCESS_RING - i) % ACCESS_RING];
+    uint32_t a = ring.entry[(ring.pos + ACCESS_RING - i) % ACCESS_RING].address;
     if (a >= lo && a <= hi) return true;
   }
   return false;

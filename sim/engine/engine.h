@@ -172,23 +172,19 @@ struct alignas(64) sim_device {
   dbg_state* st;
   uint32_t* sig;                // inst->signals
   uint32_t* core;               // the core state (register array of group 0)
-  const device_type* type;
-  const device_type_ext* ext;
+  // The core's instruction records by program page (SIM_FAST_RECORDS),
+  // made when first reached.
+  std::unique_ptr<core_records, core_records_free> records;
   uint64_t ticks;               // the device's clocks, for naps (never reset)
   uint64_t wake_tick;           // the earliest tick at which a napper wakes
-  // ---- hot: line 1 ----
   uint32_t asleep;              // groups whose step provably changes nothing: not stepped
+  uint32_t model;               // MODEL_* of the type
+  // ---- hot: line 1 ----
   uint32_t pins_dirty;          // pin-state groups written since their last copy
-  // What needs every clock of the device (SIM_NEED_*), for fused
-  // instructions, which run only while it is 0; the steps that must sleep
-  // through one, and the counter group, whose step it makes itself. Worked
-  // out by sim_clock_needs for a batch.
-  uint32_t clock_needs;
+  // The steps that must sleep through a fused instruction (see
+  // clock_needs), and the counter group, whose step it makes itself.
   uint32_t fuse_sleepers;
   sim_group* count_group;
-  // Groups whose input streams need them awake in every clock.
-  uint32_t stream_wakers;
-  uint32_t model;               // MODEL_* of the type
   // For a batch of a run driver: no breakpoint, a go with its count left,
   // no status line: a clock's stop evaluation comes to clearing its flags
   // unless the clock asks for more (sim_stop_check), or the C I/O service
@@ -218,20 +214,25 @@ struct alignas(64) sim_device {
   // The core's memory map by page (p, x, y) is made for this omr (map, at
   // the end).
   uint32_t map_omr = ~0u;
-  uint32_t core_flags;
-  uint64_t serial;              // unique per definition: tells a redefined device apart
-  // ---- hot: lines 2 and 3 ----
-  uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
   int pin_groups;
-  int32_t debug_pass_pc = -1;
-  // The core's pieces work through this context.
-  core_ctx cc;
-  // The core's instruction records by program page (SIM_FAST_RECORDS),
-  // made when first reached.
-  std::unique_ptr<core_records, core_records_free> records;
+  uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
   // The core's marks of the batch (cc.lazy points here while it runs).
   core_lazy_marks lazy_marks;
+  // ---- hot: line 2 (the context's first 56 bytes) ----
+  // The core's pieces work through this context.
+  core_ctx cc;
   // ---- the rest ----
+  int32_t debug_pass_pc = -1;
+  uint32_t core_flags;
+  // What needs every clock of the device (SIM_NEED_*), for fused
+  // instructions, which run only while it is 0. Worked out by
+  // sim_clock_needs for a batch.
+  uint32_t clock_needs;
+  // Groups whose input streams need them awake in every clock.
+  uint32_t stream_wakers;
+  const device_type* type;
+  const device_type_ext* ext;
+  uint64_t serial;              // unique per definition: tells a redefined device apart
   sim_step_fn core_step;        // the core group's step
   sim_group* core_group;
   int step_count;               // peripheral steps, in group order
@@ -592,6 +593,18 @@ enum : uint32_t {
   // That move's multiply of x0-y1 into a or b: its marks gathered with the
   // move's where no stream watches its rows.
   SIM_FAST_ALU_MARKS = 0x40,
+  // That multiply fetched and computed in one step after the moves (which
+  // write no register before it), with the plain signed product where
+  // double precision is off.
+  SIM_FAST_MUL_ONE = 0x400,
+  // A record's single X or Y move of x0-y1, a or b (or its address update)
+  // in a batch that gathers the marks: its operand from the record, the
+  // marks of x0-y1 and the address unit or-ed in at once where no stream
+  // watches their rows.
+  SIM_FAST_MOVE_REC = 0x800,
+  // A data-ALU operation beside a move that reads nothing (an immediate
+  // short, no move) runs its two phases in one call.
+  SIM_FAST_ALU_JOINED = 0x80000,
   // The profiler counts an instruction it has seen at an address from what
   // it worked out of its words then, and finds its data records through a
   // small cache, instead of decoding the words again at every boundary.
