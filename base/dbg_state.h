@@ -26,32 +26,39 @@ struct rmap_node {
 };
 
 // Recent accesses of one block: filled only by the simulator's recording.
+// An entry's address and value side by side, so that an access writes one
+// line of the ring besides its positions.
 constexpr int ACCESS_RING = 16;
+struct access_entry {
+  uint32_t address;
+  uint32_t value;
+};
 struct access_ring {
   uint32_t count;
   uint32_t pos;            // newest entry, 0..15
   uint32_t count2;
-  uint32_t address[ACCESS_RING];
-  uint32_t value[ACCESS_RING];
+  access_entry entry[ACCESS_RING];
 };
 // One more access, the newest of the ring.
 inline void access_ring_note(access_ring& r, uint32_t address, uint32_t value) {
   r.count++;
   r.count2++;
   r.pos = (r.pos + 1) % ACCESS_RING;
-  r.address[r.pos] = address;
-  r.value[r.pos] = value;
+  r.entry[r.pos] = {address, value};
 }
 
-// Memory display record of one block of the device type.
+// Memory display record of one block of the device type. What every
+// recorded access reads (whether a stream watches the block's accesses)
+// and the newest reads come first, on the same line where the record's
+// place allows.
 struct block_display {
+  rmap_node* access_map[2];  // simulator: access ranges (read, write)
+  access_ring reads;
+  access_ring writes;
+  uint32_t change[2];      // access totals cleared with the change marks
   rmap_node* mode_map;     // 0 off, 1 on, 2 read, 3 read/write, 4 write
   rmap_node* shown_map;    // built for the display in progress
   rmap_node* radix_map;    // display radix per address
-  rmap_node* access_map[2];  // simulator: access ranges (read, write)
-  uint32_t change[2];      // access totals cleared with the change marks
-  access_ring writes;
-  access_ring reads;
 };
 
 // Register marks of one group: the attribute word ("perattr") and one flag
@@ -112,22 +119,30 @@ struct cio_words {
 // What a device's session area shows (dbg_state::view_mode).
 enum : int32_t { VIEW_SESSION = 0, VIEW_ASM = 1, VIEW_SOURCE = 2 };
 
+// What the simulator's instructions read or write of it comes first, in
+// as few cache lines as it fits: with many devices run in turn, each comes
+// back to its lines after all the others.
 struct dbg_state {
   block_display* block_marks;
+  uint32_t* history;       // simulator: HIST_SIZE * HIST_ENTRY_WORDS words
+  int32_t history_size;
+  int32_t history_index;
   group_marks* group_marks_;
+  // the fields zeroed by a reset start here
   uint32_t asm_next_address;
+  int32_t running;
+  int32_t jump_taken;      // simulator: a change of flow was taken (register jump)
+  int32_t input_eof;
+  int32_t run_mode;
+  int32_t run_count;
   uint32_t dis_next_address;
   uint32_t saved_word_a;
-  int32_t input_eof;
   uint32_t dis_next_space;
   int32_t dis_continue;
-  int32_t run_count;
   int32_t run_stop_break;
   int32_t default_radix;
-  int32_t run_mode;
   int32_t count_unit;
   int32_t h_option;
-  int32_t running;
   uint32_t saved_word_b;
   FILE* session_log;
   char session_log_path[256];
@@ -140,7 +155,6 @@ struct dbg_state {
   uint32_t temp_stop_space;
   int32_t log_status_line;
   int32_t show_labels;
-  int32_t jump_taken;      // simulator: a change of flow was taken (register jump)
   int32_t service_failed;
   // end of the fields zeroed by a reset
   void* profiler_area;     // simulator: the profiling session outlives a reset
@@ -153,9 +167,6 @@ struct dbg_state {
   cdb_call_record* call;   // a call of a target function and its evaluation
   int32_t default_data_space;
   ses_ring* ring;
-  int32_t history_size;
-  int32_t history_index;
-  uint32_t* history;       // simulator: HIST_SIZE * HIST_ENTRY_WORDS words
   coff_info* coff;         // debug information of the loaded object file
   int32_t has_source_lines;
   int32_t current_file;

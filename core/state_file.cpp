@@ -580,9 +580,22 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
     sx_head(io, "regval");
     std::string val_buf(sizeof(uint32_t) * d->value_slots, '\0');
     auto* vals = reinterpret_cast<uint32_t*>(val_buf.data());
-    if (!io->reading) memcpy(vals, cache, sizeof(uint32_t) * d->value_slots);
+    const uint16_t* order = d->saved_order;
+    if (!io->reading) {
+      if (order) {
+        for (int s = 0; s < d->value_slots; s++) vals[s] = cache[order[s]];
+      } else {
+        memcpy(vals, cache, sizeof(uint32_t) * d->value_slots);
+      }
+    }
     for (int s = 0; s < d->value_slots; s++) sx_hex(io, &vals[s]);
     if (!io->reading || !io->apply || io->bad) continue;
+    if (order) {
+      // into the cache's order (the rows' words keep their places)
+      std::string listed = val_buf;
+      const auto* from = reinterpret_cast<const uint32_t*>(listed.data());
+      for (int s = 0; s < d->value_slots; s++) vals[order[s]] = from[s];
+    }
     // The debug port's registers belong to the connection, not the session.
     if (strcmp(t->groups[g].name, "tesk") != 0) {
       for (int s = 0; s < d->value_slots; s++) {

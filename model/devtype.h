@@ -160,6 +160,10 @@ struct reg_group_desc {
   const void* engine_ops;
   void* reserved15;
   int32_t ext_flag;        // with the extension enabled: a reset keeps the cache
+  // The cache word at each place of the state file's list of the group's
+  // words (value_slots of them; the rows' words keep their places); null:
+  // the list is the cache in order.
+  const uint16_t* saved_order = nullptr;
 };
 
 struct reg_group {

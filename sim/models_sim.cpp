@@ -55,7 +55,13 @@ static const reg_row count_rows_sim[COUNT_WORDS] = {
               8)};
 
 #define SDESC_OPS(ops, flags, slots, rows) sim_desc(ops, flags, slots, int32_t(std::size(rows)), rows)
-#define SDESC_CORE(rows) SDESC_OPS(core_ops, 0, CORE_STATE_WORDS, rows)
+// The core's words go into the state file in their fixed order.
+constexpr reg_group_desc with_saved_order(reg_group_desc d, const uint16_t* order) {
+  d.saved_order = order;
+  return d;
+}
+#define SDESC_CORE(rows) \
+  with_saved_order(SDESC_OPS(core_ops, 0, CORE_STATE_WORDS, rows), core_saved_word.word)
 
 static const reg_group_desc sd_core_sim0 = SDESC_CORE(core_rows_sim0);
 static const reg_group_desc sd_core_22 = SDESC_CORE(core_rows_22);

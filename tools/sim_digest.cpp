@@ -26,8 +26,8 @@ struct hasher {
     add(r.count);
     add(r.pos);
     add(r.count2);
-    add(r.address, ACCESS_RING);
-    add(r.value, ACCESS_RING);
+    for (const access_entry& e : r.entry) add(e.address);
+    for (const access_entry& e : r.entry) add(e.value);
   }
 };
 

@@ -575,6 +575,24 @@ void sim_alu_execute(core_ctx& c) {
   }
 }
 
+void sim_alu_execute_joined(core_ctx& c) {
+  uint32_t* w = c.w;
+  uint32_t op = w[CS_ALU_OP];
+  if (op == SIM_ALU_NONE || op >= SIM_ALU_OPS) return;
+  if (w[CS_ALU_PHASE] == 1) {
+    fetch(c);
+    w[CS_ALU_PHASE] = 2;
+  }
+  // (the fetch reads neither, and sets them as the computation does)
+  w[CS_ALU_SR] = w[CS_SR];
+  w[CS_ALU_SR_WB] = 1;
+  handlers[op](c);
+  if (w[CS_ALU_SR_WB]) {
+    w[CS_SR] = w[CS_ALU_SR];
+    core_note_changed(c, CS_SR);
+  }
+}
+
 void sim_alu_execute_gathered(core_ctx& c) {
   uint32_t* w = c.w;
   w[CS_ALU_SR] = w[CS_SR];
@@ -591,6 +609,68 @@ void sim_alu_execute_gathered(core_ctx& c) {
     default: multiply<true, true, false, true>(c); break;
   }
   w[CS_SR] = w[CS_ALU_SR];
+}
+
+namespace {
+
+// Without double precision the product is the plain signed one: 2·x·y of
+// two 24-bit fractions lies within 2^47, and its 56-bit two's complement is
+// what product() builds from the magnitudes.
+template <bool accumulate, bool rounding>
+[[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc) {
+  uint32_t* w = c.w;
+  const uint32_t sr = w[CS_SR], src1 = desc[D_SRC1], src2 = desc[D_SRC2], dst = desc[D_DST];
+  const int base = dst == CS_CODE_B ? CS_B0 : CS_A0;
+  w[CS_ALU_OP] = desc[D_OP];
+  w[CS_ALU_PHASE] = 2;
+  w[CS_ALU_SRC1] = src1;
+  w[CS_ALU_SRC2] = src2;
+  w[CS_ALU_DST] = dst;
+  w[CS_ALU_PSIGN] = desc[D_PSIGN];
+  const uint32_t lo = w[base] & WORD24_MASK, mid = w[base + 1] & WORD24_MASK, ext = w[base + 2] & 0xFF;
+  w[CS_ALU_D_LOW] = lo;
+  w[CS_ALU_D_MID] = mid;
+  w[CS_ALU_D_EXT] = ext;
+  const uint32_t s1 = w[src1] & WORD24_MASK, s2 = w[src2] & WORD24_MASK;
+  w[CS_ALU_S_MID] = s1;
+  w[CS_ALU_S_LOW] = 0;
+  w[CS_ALU_S_EXT] = (s1 & 0x800000) ? 0xFF : 0;
+  w[CS_ALU_S2] = s2;
+  w[CS_ALU_SR] = sr;
+  w[CS_ALU_SR_WB] = 1;
+  if (!c.v1 && (sr & SR_DP)) {
+    multiply<accumulate, rounding, false, true>(c);
+    w[CS_SR] = w[CS_ALU_SR];
+    return;
+  }
+  int64_t prod = int64_t(sext24(s1)) * int64_t(sext24(s2)) * 2;
+  if (desc[D_PSIGN] == 0) prod = -prod;
+  const uint64_t p = uint64_t(prod) & M56;
+  const uint64_t dm = accumulate ? pack(lo, mid, ext) : 0;
+  uint64_t r = (dm + p) & M56;
+  bool v = accumulate && add_overflow(dm, p, r);
+  if (rounding) {
+    r = round56(r, sr) & M56;
+    if (accumulate && !bit(dm, 55) && !bit(p, 55) && bit(r, 55)) v = true;
+  }
+  store_dm(w, dm);
+  store_a(w, p);
+  store_r(w, r);
+  const uint32_t out = (sr & ~FLAGS_VZNUE) | overflow(v) | result_flags(r, sr);
+  w[CS_ALU_SR] = out;
+  w[CS_SR] = out;
+  store_parts(w, base, base + 1, base + 2, r, 0xFF);
+}
+
+}  // namespace
+
+void sim_alu_mul_gathered(core_ctx& c, const uint32_t* desc) {
+  switch (desc[D_OP]) {
+    case SIM_ALU_MPY: return mul_one_step<false, false>(c, desc);
+    case SIM_ALU_MPYR: return mul_one_step<false, true>(c, desc);
+    case SIM_ALU_MAC: return mul_one_step<true, false>(c, desc);
+    default: return mul_one_step<true, true>(c, desc);
+  }
 }
 
 void sim_alu_norm(core_ctx& c) {

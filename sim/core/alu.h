@@ -67,10 +67,19 @@ void sim_alu_decode_parallel(uint32_t word, uint32_t* desc, bool v1);
 // marks their registers read), phase 2 computes, writes the destination and
 // the condition bits of sr.
 void sim_alu_execute(core_ctx& c);
+// Both phases of the descriptor's operation in one call: what two calls of
+// sim_alu_execute with nothing between them do.
+void sim_alu_execute_joined(core_ctx& c);
 // The same for a multiply of two of x0-y1 into a or b (mpy, mpyr, mac,
 // macr) that takes no marks: the caller found its rows, sr among them,
 // without streams and sees to their marks itself.
 void sim_alu_execute_gathered(core_ctx& c);
+// Such a multiply in one step, its descriptor desc (sim_alu_decode_parallel)
+// fetched and computed at once: every work word and sr as the descriptor's
+// copy and the two calls of sim_alu_execute_gathered leave them. For a
+// caller whose moves between the two phases change no register the
+// operation reads.
+void sim_alu_mul_gathered(core_ctx& c, const uint32_t* desc);
 
 // One normalization step of NORM Rn,D: the register number and D come from
 // the ALU field word of the pipeline (CS_PIPE_ALU_WORD: bits 8-10 and 3), Rn

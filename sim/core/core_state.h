@@ -5,9 +5,10 @@
 // Words 0-54 are the register rows of the core group: the row number of the
 // type's register table is the word number (81000 and 81011 have rows 0-47,
 // 74711 rows 0-54, every other type rows 0-49). The words behind them are the
-// model's working state, grouped by the piece that owns them. The whole array
-// is what the state file saves and restores, so the layout below is fixed:
-// add new words only by taking them from the spare block at the end.
+// model's working state: first what every instruction touches, then the
+// rest, grouped by the piece that owns them. The whole array is what the
+// state file saves and restores, in the fixed order of core_saved_word: add
+// new words only by taking them from the spare block at the end.
 //
 // Words under a "reserved" note keep their place and go into the state file
 // like the others, but nothing reads or writes them: they are the latches of
@@ -69,222 +70,283 @@ enum core_word : int {
   CS_WTIME = 54,   // 74711 only
   CS_REG_ROWS = 55,
 
-  // ---- system stack: 16 slots of two 16-bit halves -------------------------
-  // Slot 0 is never written by a push (a push advances the pointer first).
-  CS_STACK_HI = 55,   // ssh slots 0-15: 55-70
-  CS_STACK_LO = 71,   // ssl slots 0-15: 71-86
+  // ---- what every instruction reads or writes (words 55-147) ----------------
+  // Kept together behind the register rows, so that an instruction touches
+  // few cache lines of the array: with many devices run in turn, each comes
+  // back to its words after all the others. The state file keeps the words
+  // in their own order (core_saved_word below), whatever their place here.
 
-  // ---- address generation unit: two halves ---------------------------------
-  // Half 0 serves r0-r3 (with n0-n3, m0-m3), half 1 r4-r7. Each has three work
-  // words (the r, m and n of the register in use) and the output latch (the
-  // updated address, written back by core_agu_operand or set by a debugger
-  // write of one of its r registers).
-  CS_AGU_BASE = 87,     // half h: CS_AGU_BASE + CS_AGU_STRIDE * h + CS_AGU_*
+  // The instruction in flight (the pipeline's own sequencing).
+  CS_PIPE_CYCLES = 55,        // instruction cycles of the instruction in flight
+  CS_PIPE_CYCLE = 56,         // the cycle it is in
+  CS_PIPE_FETCHES = 57,       // bit i: cycle i fetches a program word
+  CS_PIPE_DATA_EXT = 58,      // its data accesses on an external bus: bits 0 P, 1 X, 2 Y,
+                              // 3 the Y one in the I/O range $FFC0-$FFFF
+  CS_PIPE_PC_EXT = 59,        // its program words lie in external memory
+  CS_PIPE_HOLD = 60,          // 1 WAIT, 2 STOP: the second clock holds
+  CS_PIPE_INSTR_PC = 61,      // its address
+  CS_PIPE_REPEAT = 62,        // REP runs it again: decode keeps the opcode
+  CS_PIPE_SEQUENTIAL = 63,    // no change of flow: the loop-end test applies
+  CS_PIPE_WORDS = 64,         // its word count
+  CS_PIN_LAST_LEVELS = 65,    // the interrupt lines as last seen: levels,
+  CS_PIN_LAST_DRIVEN = 66,    // driven mask,
+  CS_PIN_SEEN = 67,           // and whether they were seen since the reset
+  CS_PIPE_ARBITRATED = 68,    // the boundary made the interrupt decision for the
+                              // next instruction: 1, or 2 when the run stopped there
+
+  // The decode stage.
+  CS_PIPE_OPCODE = 69,        // opcode word in decode
+  // reserved: copies of the opcode for per-cycle table lookups
+  CS_PIPE_CTL_OP = 70,
+  CS_PIPE_MOVE_OP = 71,
+  CS_PIPE_VALUE_OP = 72,
+  CS_PIPE_VECTOR = 73,        // vector-fetch flag: words of an interrupt vector
+  CS_PIPE_CLASS = 74,         // class of the opcode
+  CS_PIPE_EXT = 75,           // the word after the opcode (extension word)
+  CS_PIPE_ALU_WORD = 76,      // ALU field word (the opcode as the data ALU sees it)
+  CS_PIPE_CLASS_FLAGS = 77,   // class attribute flags
+  CS_PIPE_FETCH = 78,         // fetch latch (address of the next fetch)
+  CS_PIPE_NEXT_PC = 79,       // next-pc latch
+  CS_PIPE_ALT_NEXT = 80,      // reserved: alternate next-address latch
+  CS_PIPE_OMR_PENDING = 81,   // memory-map omr: pending and applied
+  CS_PIPE_OMR_APPLIED = 82,
+  CS_PIPE_EXT_PEND_P = 83,    // an external access is pending on P, X, Y
+  CS_PIPE_EXT_PEND_X = 84,
+  CS_PIPE_EXT_PEND_Y = 85,
+  CS_PIPE_EXT_NOW = 86,       // the external access made in this cycle
+  CS_PIPE_EXT_DIR = 87,       // reserved: its direction (1 write)
+  CS_PIPE_CONTENTION = 88,
+  CS_PIPE_CONT_HOLD = 89,
+  CS_PIPE_BUS_UNAVAIL = 90,   // reserved
+  CS_PIPE_WAIT_COUNT = 91,    // wait states left
+  CS_PIPE_EXT_FLAG = 92,      // external-access flag of the core (cleared by reset)
+  CS_PIPE_NEW_INSTR = 93,     // a new instruction entered decode
+  CS_PIPE_SWALLOW = 94,       // completions to ignore after a restart
+  CS_PIPE_WIN_DELAY0 = 95,    // 74711: the two window delay counters,
+  CS_PIPE_WIN_DELAY1 = 96,    // read (0) and write (1)
+  CS_PIPE_BIT_PENDING = 97,   // a bit operation runs on the data read
+
+  // Interrupt requests, each 0 (none) or the request's level, and the
+  // current level fields of IRQA-IRQD from ipr: asked at every boundary.
+  CS_IRQ_NMI = 98,
+  CS_IRQ_ILLEGAL = 99,
+  CS_IRQ_STACK = 100,
+  CS_IRQ_TRACE = 101,
+  CS_IRQ_SWI = 102,
+  CS_IRQ_A = 103,
+  CS_IRQ_B = 104,
+  CS_IRQ_C = 105,             // 81055 only
+  CS_IRQ_D = 106,             // 81055 only
+  CS_IRQ_LEVEL_A = 107,
+  CS_IRQ_LEVEL_B = 108,
+  CS_IRQ_LEVEL_C = 109,
+  CS_IRQ_LEVEL_D = 110,
+  CS_SVC_ACTIVE = 111,        // service sequence: in service
+  CS_REP_ACTIVE = 112,
+  CS_TRACE_T_PREV = 113,      // reserved: sr bit 13 in the previous cycle
+  CS_TRACE_REQUEST = 114,
+  CS_TRACE_T = 115,           // reserved: sr bit 13 now
+
+  // Data ALU: the operand descriptor (sim_alu_decode_parallel fills it,
+  // phase 1 fetches, phase 2 computes; it survives between the two clocks
+  // of the cycle), in this order.
+  CS_ALU_OP = 116,      // operation index 1-39 (0: none)
+  CS_ALU_PHASE = 117,   // 1 operands to fetch, 2 compute
+  CS_ALU_SRC1 = 118,    // first source code (or the opcode of an immediate multiply)
+  CS_ALU_SRC2 = 119,    // second source code (multiplies)
+  CS_ALU_DST = 120,     // destination code
+  CS_ALU_PSIGN = 121,   // product sign flag: 1 positive, 0 negated
+  CS_ALU_S2 = 122,      // the second multiply source as fetched (24 bits)
+  CS_ALU_SR = 123,      // working sr of the operation
+  CS_ALU_SR_WB = 124,   // 1: the working sr goes back to sr after the operation
+  // Operands and intermediate values of the operation in flight, each part
+  // in its own word. The order of the parts differs per value, as listed.
+  CS_ALU_S_MID = 125,   // source S: middle, low, extension
+  CS_ALU_S_LOW = 126,
+  CS_ALU_S_EXT = 127,
+  CS_ALU_D_LOW = 128,   // destination D as fetched: low, middle, extension
+  CS_ALU_D_MID = 129,
+  CS_ALU_D_EXT = 130,
+  CS_ALU_DM_LOW = 131,  // modified destination D' (shifted D of addl, subl,
+  CS_ALU_DM_MID = 132,  // addr, subr, div; complement of abs)
+  CS_ALU_DM_EXT = 133,
+  CS_ALU_R_LOW = 134,   // result R of the last computation (before the
+  CS_ALU_R_MID = 135,   // write-back cuts the extension to 8 bits)
+  CS_ALU_R_EXT = 136,
+  CS_ALU_A_MID = 137,   // addend A: the second operand as added
+  CS_ALU_A_LOW = 138,
+  CS_ALU_A_EXT = 139,
+
+  // Address generation unit: two halves. Half 0 serves r0-r3 (with n0-n3,
+  // m0-m3), half 1 r4-r7. Each has three work words (the r, m and n of the
+  // register in use) and the output latch (the updated address, written
+  // back by core_agu_operand or set by a debugger write of one of its r
+  // registers).
+  CS_AGU_BASE = 140,    // half h: CS_AGU_BASE + CS_AGU_STRIDE * h + CS_AGU_*
   CS_AGU_STRIDE = 4,
   CS_AGU_R = 0,
   CS_AGU_M = 1,
   CS_AGU_N = 2,
-  CS_AGU_LATCH = 3,     // words 90 (lower half) and 94 (upper half)
-  // reserved: absolute-address latches of the lower and upper half
-  CS_ABS_LATCH_LO = 95,
-  CS_ABS_LATCH_HI = 96,
+  CS_AGU_LATCH = 3,     // words 143 (lower half) and 147 (upper half)
 
-  // ---- data ALU ------------------------------------------------------------
-  // Operands and intermediate values of the operation in flight, each part
-  // in its own word. The order of the parts differs per value, as listed.
-  CS_ALU_S_MID = 97,    // source S: middle, low, extension
-  CS_ALU_S_LOW = 98,
-  CS_ALU_S_EXT = 99,
-  CS_ALU_D_LOW = 100,   // destination D as fetched: low, middle, extension
-  CS_ALU_D_MID = 101,
-  CS_ALU_D_EXT = 102,
-  CS_ALU_DM_LOW = 103,  // modified destination D' (shifted D of addl, subl,
-  CS_ALU_DM_MID = 104,  // addr, subr, div; complement of abs)
-  CS_ALU_DM_EXT = 105,
-  CS_ALU_R_LOW = 106,   // result R of the last computation (before the
-  CS_ALU_R_MID = 107,   // write-back cuts the extension to 8 bits)
-  CS_ALU_R_EXT = 108,
-  CS_ALU_A_MID = 109,   // addend A: the second operand as added
-  CS_ALU_A_LOW = 110,
-  CS_ALU_A_EXT = 111,
-  // Operand descriptor (sim_alu_decode_parallel fills it, phase 1 fetches,
-  // phase 2 computes; it survives between the two clocks of the cycle).
-  CS_ALU_OP = 112,      // operation index 1-39 (0: none)
-  CS_ALU_PHASE = 113,   // 1 operands to fetch, 2 compute
-  CS_ALU_SRC1 = 114,    // first source code (or the opcode of an immediate multiply)
-  CS_ALU_SRC2 = 115,    // second source code (multiplies)
-  CS_ALU_DST = 116,     // destination code
-  CS_ALU_PSIGN = 117,   // product sign flag: 1 positive, 0 negated
-  CS_ALU_S2 = 118,      // the second multiply source as fetched (24 bits)
-  CS_ALU_SR = 119,      // working sr of the operation
-  CS_ALU_SR_WB = 120,   // 1: the working sr goes back to sr after the operation
+  // ---- the rest (words 148-296) ----------------------------------------------
 
-  // ---- pipeline and decode stage -------------------------------------------
-  CS_PIPE_OPCODE = 121,     // opcode word in decode
-  // reserved: copies of the opcode for per-cycle table lookups
-  CS_PIPE_CTL_OP = 122,
-  CS_PIPE_MOVE_OP = 123,
-  CS_PIPE_VALUE_OP = 124,
-  CS_PIPE_VECTOR = 125,     // vector-fetch flag: words of an interrupt vector
-  CS_PIPE_CLASS = 126,      // class of the opcode
-  CS_PIPE_EXT = 127,        // the word after the opcode (extension word)
-  CS_PIPE_ALU_WORD = 128,   // ALU field word (the opcode as the data ALU sees it)
+  // System stack: 16 slots of two 16-bit halves. Slot 0 is never written by
+  // a push (a push advances the pointer first).
+  CS_STACK_HI = 148,    // ssh slots 0-15: 148-163
+  CS_STACK_LO = 164,    // ssl slots 0-15: 164-179
+
+  // reserved: absolute-address latches of the address unit's lower and
+  // upper half
+  CS_ABS_LATCH_LO = 180,
+  CS_ABS_LATCH_HI = 181,
+
   // reserved: a bit operation's number and kind, the control record of the
-  // cycle (8 words, 131-138), its move record (3 words, 139-141) and class
-  // value
-  CS_PIPE_BIT_NUM = 129,
-  CS_PIPE_BIT_KIND = 130,
-  CS_PIPE_CTL_REC = 131,
-  CS_PIPE_MOVE_REC = 139,
-  CS_PIPE_CLASS_VALUE = 142,
-  CS_PIPE_CLASS_FLAGS = 143,  // class attribute flags
-  // reserved: the kinds of the next cycle, the register codes of the X and Y
+  // cycle (8 words, 184-191), its move record (3 words, 192-194) and class
+  // value; the kinds of the next cycle, the register codes of the X and Y
   // buses, bus use, the cycle's immediate and condition, the effective-address
   // fields, the X, Y and P addresses of this cycle and the next, data words,
   // transfer latch, space codes, external and internal accesses
-  CS_PIPE_VALUE_KIND = 144,
-  CS_PIPE_CTL_KIND = 145,
-  CS_PIPE_MOVE_KIND = 146,
-  CS_PIPE_XDST = 147,
-  CS_PIPE_XSRC = 148,
-  CS_PIPE_YDST = 149,
-  CS_PIPE_YSRC = 150,
-  CS_PIPE_BUS_USE = 151,
-  CS_PIPE_IMM = 152,
-  CS_PIPE_COND = 153,
-  CS_PIPE_EA1 = 154,
-  CS_PIPE_EA2 = 155,
-  CS_PIPE_XADDR = 156,
-  CS_PIPE_YADDR = 157,
-  CS_PIPE_PADDR = 158,
-  CS_PIPE_XADDR_NEXT = 159,
-  CS_PIPE_YADDR_NEXT = 160,
-  CS_PIPE_PADDR_NEXT = 161,
-  CS_PIPE_XDATA = 162,
-  CS_PIPE_YDATA = 163,
-  CS_PIPE_PDATA = 164,
-  CS_PIPE_LATCH = 165,
-  CS_PIPE_XSPACE = 166,
-  CS_PIPE_YSPACE = 167,
-  CS_PIPE_PSPACE = 168,
-  CS_PIPE_EXTERNAL = 169,
-  CS_PIPE_INTERNAL = 170,
-  CS_PIPE_FETCH = 171,      // fetch latch (address of the next fetch)
-  CS_PIPE_NEXT_PC = 172,    // next-pc latch
-  CS_PIPE_ALT_NEXT = 173,   // reserved: alternate next-address latch
-  CS_PIPE_OMR_PENDING = 174,  // memory-map omr: pending and applied
-  CS_PIPE_OMR_APPLIED = 175,
-  CS_PIPE_EXT_PEND_P = 176,   // an external access is pending on P, X, Y
-  CS_PIPE_EXT_PEND_X = 177,
-  CS_PIPE_EXT_PEND_Y = 178,
-  CS_PIPE_EXT_NOW = 179,      // the external access made in this cycle
-  CS_PIPE_EXT_DIR = 180,      // reserved: its direction (1 write)
-  CS_PIPE_CONTENTION = 181,
-  CS_PIPE_CONT_HOLD = 182,
-  CS_PIPE_BUS_UNAVAIL = 183,  // reserved
-  CS_PIPE_WAIT_COUNT = 184,   // wait states left
-  CS_PIPE_EXT_FLAG = 185,     // external-access flag of the core (cleared by reset)
-  CS_PIPE_NEW_INSTR = 186,    // a new instruction entered decode
-  CS_PIPE_SWALLOW = 187,      // completions to ignore after a restart
-  CS_PIPE_WIN_DELAY0 = 188,   // 74711: the two window delay counters,
-  CS_PIPE_WIN_DELAY1 = 189,   // read (0) and write (1)
-  CS_PIPE_BIT_PENDING = 190,  // a bit operation runs on the data read
+  CS_PIPE_BIT_NUM = 182,
+  CS_PIPE_BIT_KIND = 183,
+  CS_PIPE_CTL_REC = 184,
+  CS_PIPE_MOVE_REC = 192,
+  CS_PIPE_CLASS_VALUE = 195,
+  CS_PIPE_VALUE_KIND = 196,
+  CS_PIPE_CTL_KIND = 197,
+  CS_PIPE_MOVE_KIND = 198,
+  CS_PIPE_XDST = 199,
+  CS_PIPE_XSRC = 200,
+  CS_PIPE_YDST = 201,
+  CS_PIPE_YSRC = 202,
+  CS_PIPE_BUS_USE = 203,
+  CS_PIPE_IMM = 204,
+  CS_PIPE_COND = 205,
+  CS_PIPE_EA1 = 206,
+  CS_PIPE_EA2 = 207,
+  CS_PIPE_XADDR = 208,
+  CS_PIPE_YADDR = 209,
+  CS_PIPE_PADDR = 210,
+  CS_PIPE_XADDR_NEXT = 211,
+  CS_PIPE_YADDR_NEXT = 212,
+  CS_PIPE_PADDR_NEXT = 213,
+  CS_PIPE_XDATA = 214,
+  CS_PIPE_YDATA = 215,
+  CS_PIPE_PDATA = 216,
+  CS_PIPE_LATCH = 217,
+  CS_PIPE_XSPACE = 218,
+  CS_PIPE_YSPACE = 219,
+  CS_PIPE_PSPACE = 220,
+  CS_PIPE_EXTERNAL = 221,
+  CS_PIPE_INTERNAL = 222,
 
-  // ---- interrupts ----------------------------------------------------------
-  // Requests hold 0 (none) or the request's level.
-  CS_IRQ_NMI = 191,
-  CS_IRQ_ILLEGAL = 192,
-  CS_IRQ_STACK = 193,
-  CS_IRQ_TRACE = 194,
-  CS_IRQ_SWI = 195,
-  CS_IRQ_A = 196,
-  CS_IRQ_B = 197,
-  CS_IRQ_C = 198,             // 81055 only
-  CS_IRQ_D = 199,             // 81055 only
-  CS_IRQ_LEVEL_A = 200,       // current level fields of IRQA-IRQD from ipr
-  CS_IRQ_LEVEL_B = 201,
-  CS_IRQ_LEVEL_C = 202,
-  CS_IRQ_LEVEL_D = 203,
-  CS_PIN_IRQ_A = 204,         // pin levels of the interrupt lines
-  CS_PIN_IRQ_B = 205,
-  CS_PIN_IRQ_C = 206,
-  CS_PIN_IRQ_D = 207,
-  CS_EDGE_A = 208,            // edge latches
-  CS_EDGE_B = 209,
-  CS_EDGE_C = 210,
-  CS_EDGE_D = 211,
-  CS_PREV_A = 212,            // reserved: previous levels of IRQA-IRQD
-  CS_PREV_B = 213,
-  CS_PREV_C = 214,
-  CS_PREV_D = 215,
-  CS_PREV_NMI = 216,
-  CS_STACK_ERR_LATCH = 217,
-  CS_RESET_PIN = 218,
-  CS_ARB_PENDING = 219,       // arbitration result
-  CS_ARB_VECTOR = 220,
-  CS_ARB_GROUP = 221,
-  CS_ARB_LEVEL = 222,
-  CS_SVC_ACTIVE = 223,        // service sequence: in service
-  CS_SVC_STATE = 224,         // 0, 1, 2, 4, 8, 12
-  CS_SVC_PREV_STATE = 225,
-  CS_SVC_BOUNDARIES = 226,    // instruction boundaries since the start
-  CS_SVC_ACK_PENDING = 227,   // reserved
-  CS_SVC_RETURN = 228,        // return-address words
-  CS_SVC_CONTINUE = 229,      // reserved
-  CS_NMI_ARMED = 230,         // reserved: 81000/81011: NMI from the undriven IRQB pin taken once
+  // Interrupt lines and the service sequence.
+  CS_PIN_IRQ_A = 223,         // pin levels of the interrupt lines
+  CS_PIN_IRQ_B = 224,
+  CS_PIN_IRQ_C = 225,
+  CS_PIN_IRQ_D = 226,
+  CS_EDGE_A = 227,            // edge latches
+  CS_EDGE_B = 228,
+  CS_EDGE_C = 229,
+  CS_EDGE_D = 230,
+  CS_PREV_A = 231,            // reserved: previous levels of IRQA-IRQD
+  CS_PREV_B = 232,
+  CS_PREV_C = 233,
+  CS_PREV_D = 234,
+  CS_PREV_NMI = 235,
+  CS_STACK_ERR_LATCH = 236,
+  CS_RESET_PIN = 237,
+  CS_ARB_PENDING = 238,       // arbitration result
+  CS_ARB_VECTOR = 239,
+  CS_ARB_GROUP = 240,
+  CS_ARB_LEVEL = 241,
+  CS_SVC_STATE = 242,         // 0, 1, 2, 4, 8, 12
+  CS_SVC_PREV_STATE = 243,
+  CS_SVC_BOUNDARIES = 244,    // instruction boundaries since the start
+  CS_SVC_ACK_PENDING = 245,   // reserved
+  CS_SVC_RETURN = 246,        // return-address words
+  CS_SVC_CONTINUE = 247,      // reserved
+  CS_NMI_ARMED = 248,         // reserved: 81000/81011: NMI from the undriven IRQB pin taken once
 
-  // ---- loops and REP -------------------------------------------------------
-  CS_REP_ACTIVE = 231,
-  CS_REP_SAVED_LC = 232,
-  CS_REP_ENDED = 233,
+  // Loops and REP.
+  CS_REP_SAVED_LC = 249,
+  CS_REP_ENDED = 250,
   // reserved: P address equals la, lc equals 1, the loop goes on or exits,
   // the condition of this cycle held, next-pc source selector
-  CS_LOOP_AT_LA = 234,
-  CS_LOOP_LC_ONE = 235,
-  CS_LOOP_CONTINUE = 236,
-  CS_LOOP_EXIT = 237,
-  CS_COND_TAKEN = 238,
-  CS_NEXT_PC_SOURCE = 239,
+  CS_LOOP_AT_LA = 251,
+  CS_LOOP_LC_ONE = 252,
+  CS_LOOP_CONTINUE = 253,
+  CS_LOOP_EXIT = 254,
+  CS_COND_TAKEN = 255,
+  CS_NEXT_PC_SOURCE = 256,
 
-  // ---- trace ---------------------------------------------------------------
-  CS_TRACE_T = 240,           // reserved: sr bit 13 now
-  CS_TRACE_T_PREV = 241,      // and in the previous cycle
-  CS_TRACE_LATCH = 242,
-  CS_TRACE_REQUEST = 243,
+  CS_TRACE_LATCH = 257,
 
-  // ---- host-memory window of 74711 ------------------------------------------
-  CS_WIN_LATCH = 244,         // the value the window answers the next read with
-
-  // ---- the instruction in flight (the pipeline's own sequencing) ------------
-  CS_PIPE_CYCLES = 245,       // instruction cycles of the instruction in flight
-  CS_PIPE_CYCLE = 246,        // the cycle it is in
-  CS_PIPE_FETCHES = 247,      // bit i: cycle i fetches a program word
-  CS_PIPE_DATA_EXT = 248,     // its data accesses on an external bus: bits 0 P, 1 X, 2 Y,
-                              // 3 the Y one in the I/O range $FFC0-$FFFF
-  CS_PIPE_PC_EXT = 249,       // its program words lie in external memory
-  CS_PIPE_HOLD = 250,         // 1 WAIT, 2 STOP: the second clock holds
-  CS_PIPE_INSTR_PC = 251,     // its address
-  CS_PIPE_REPEAT = 252,       // REP runs it again: decode keeps the opcode
-  CS_PIPE_SEQUENTIAL = 253,   // no change of flow: the loop-end test applies
-  CS_PIPE_WORDS = 254,        // its word count
-  CS_PIN_LAST_LEVELS = 255,   // the interrupt lines as last seen: levels,
-  CS_PIN_LAST_DRIVEN = 256,   // driven mask,
-  CS_PIN_SEEN = 257,          // and whether they were seen since the reset
-  CS_PIPE_ARBITRATED = 258,   // the boundary made the interrupt decision for the
-                              // next instruction: 1, or 2 when the run stopped there
+  // Host-memory window of 74711.
+  CS_WIN_LATCH = 258,         // the value the window answers the next read with
 
   // ---- spare: free for later pieces, saved and restored like the rest ------
   CS_SPARE = 259,             // 259-296
 };
-// The blocks follow each other without a gap or an overlap.
-static_assert(CS_STACK_LO == CS_STACK_HI + 16 && CS_AGU_BASE == CS_STACK_LO + 16);
-static_assert(CS_ABS_LATCH_LO == CS_AGU_BASE + 2 * CS_AGU_STRIDE && CS_ALU_S_MID == CS_ABS_LATCH_HI + 1);
-static_assert(CS_PIPE_OPCODE == CS_ALU_SR_WB + 1 && CS_PIPE_MOVE_REC == CS_PIPE_CTL_REC + 8 &&
+
+// The order in which the state file keeps the words (fixed: files written
+// before and after must read alike): runs of words that lie side by side
+// both there and in the array, in the file's order.
+struct core_word_run {
+  int first, count;
+};
+constexpr core_word_run core_saved_runs[] = {
+    {0, CS_REG_ROWS},
+    {CS_STACK_HI, 32},          // ssh, then ssl slots
+    {CS_AGU_BASE, 2 * CS_AGU_STRIDE},
+    {CS_ABS_LATCH_LO, 2},
+    {CS_ALU_S_MID, 15},         // S, D, D', R, A
+    {CS_ALU_OP, 9},             // the operand descriptor
+    {CS_PIPE_OPCODE, 8},        // opcode to ALU field word
+    {CS_PIPE_BIT_NUM, 14},      // bit operation to class value
+    {CS_PIPE_CLASS_FLAGS, 1},
+    {CS_PIPE_VALUE_KIND, 27},
+    {CS_PIPE_FETCH, 20},        // fetch latch to bit pending
+    {CS_IRQ_NMI, 13},
+    {CS_PIN_IRQ_A, 19},         // pins to arbitration level
+    {CS_SVC_ACTIVE, 1},
+    {CS_SVC_STATE, 7},
+    {CS_REP_ACTIVE, 1},
+    {CS_REP_SAVED_LC, 8},
+    {CS_TRACE_T, 1},
+    {CS_TRACE_T_PREV, 1},
+    {CS_TRACE_LATCH, 1},
+    {CS_TRACE_REQUEST, 1},
+    {CS_WIN_LATCH, 1},
+    {CS_PIPE_CYCLES, 14},       // the instruction in flight to the boundary's decision
+    {CS_SPARE, CORE_STATE_WORDS - CS_SPARE},
+};
+struct core_saved_order {
+  uint16_t word[CORE_STATE_WORDS];  // the array's word at each place of the file
+  bool complete;                    // every word exactly once
+};
+constexpr core_saved_order core_make_saved_order() {
+  core_saved_order o{};
+  bool seen[CORE_STATE_WORDS] = {};
+  int at = 0;
+  o.complete = true;
+  for (const core_word_run& r : core_saved_runs)
+    for (int k = 0; k < r.count; k++) {
+      const int w = r.first + k;
+      if (at >= CORE_STATE_WORDS || w >= CORE_STATE_WORDS || seen[w]) {
+        o.complete = false;
+        return o;
+      }
+      seen[w] = true;
+      o.word[at++] = uint16_t(w);
+    }
+  o.complete = at == CORE_STATE_WORDS;
+  return o;
+}
+inline constexpr core_saved_order core_saved_word = core_make_saved_order();
+static_assert(core_saved_word.complete);
+static_assert(CS_STACK_LO == CS_STACK_HI + 16 && CS_PIPE_MOVE_REC == CS_PIPE_CTL_REC + 8 &&
               CS_PIPE_CLASS_VALUE == CS_PIPE_MOVE_REC + 3);
-static_assert(CS_IRQ_NMI == CS_PIPE_BIT_PENDING + 1 && CS_REP_ACTIVE == CS_NMI_ARMED + 1 &&
-              CS_TRACE_T == CS_NEXT_PC_SOURCE + 1 && CS_WIN_LATCH == CS_TRACE_REQUEST + 1 &&
-              CS_PIPE_CYCLES == CS_WIN_LATCH + 1 && CS_PIPE_ARBITRATED == CS_PIN_SEEN + 1 &&
-              CS_SPARE == CS_PIPE_ARBITRATED + 1);
 static_assert(CS_SPARE < CORE_STATE_WORDS);
 
 // Register codes of the data ALU's operand descriptor beyond the word numbers
@@ -357,28 +419,30 @@ struct core_lazy_marks {
   uint64_t read, change;
 };
 
+// What an instruction reads of it comes first (the hooks, rarely called,
+// last), so that it takes one cache line.
 struct core_ctx {
   uint32_t* w = nullptr;        // CORE_STATE_WORDS words
+  // The marks of a plain row are set here, without a call: the attribute
+  // words of the rows and the table of what each mark reaches (null: every
+  // mark goes to the hooks). A row with a stream attached takes the hooks.
+  uint32_t* attr = nullptr;
+  const core_mark_row* marks = nullptr;
+  // In a batch: the marks gather here (null: set at once), but those of
+  // rows with an input (lazy_in) or output stream (lazy_out), which take
+  // the hooks.
+  core_lazy_marks* lazy = nullptr;
+  uint64_t lazy_in = 0, lazy_out = 0;
   uint32_t model_bits = 0;      // the device type's model bits
   bool v1 = false;              // 81000/81011 core: no multiple wrap, no
                                 // extended-core forms, no double precision
+  bool agu_plain = false;       // r0-r7, m0-m7 and n0-n7 are plain rows of the table
   void* owner = nullptr;        // the device instance, for the hooks
   core_note_fn note_changed = nullptr;
   // A row taken as an operand (a composite row: every part): marks it read,
   // and may first replace its words with the next value of an attached input
   // stream, so callers read the words after the call.
   core_note_fn note_read = nullptr;
-  // The marks of a plain row are set here, without a call: the attribute
-  // words of the rows and the table of what each mark reaches (null: every
-  // mark goes to the hooks). A row with a stream attached takes the hooks.
-  uint32_t* attr = nullptr;
-  const core_mark_row* marks = nullptr;
-  bool agu_plain = false;       // r0-r7, m0-m7 and n0-n7 are plain rows of the table
-  // In a batch: the marks gather here (null: set at once), but those of
-  // rows with an input (lazy_in) or output stream (lazy_out), which take
-  // the hooks.
-  core_lazy_marks* lazy = nullptr;
-  uint64_t lazy_in = 0, lazy_out = 0;
 };
 
 // The 81000 and 81011 (model bits 1 and 2) carry the base core; every other

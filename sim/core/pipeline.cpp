@@ -164,12 +164,23 @@ void reg_write(sim_device& d, uint32_t code, uint32_t v) {
 // reads and changes, those whose input or output stream sends it the
 // general way. A multiply of two of x0-y1 into a or b beside it (mul_acc,
 // its composite row; NO_MUL: another operation or none) has its own.
+// A single X or Y move (classes MEM_* of x0-y1, a and b, and the address
+// update) keeps its operand in the same form: its register in xreg, the
+// effective-address mode in xmm (or MV_ABSOLUTE, MV_EXT_ADDRESS,
+// MV_IMMEDIATE), the row in xrow (or the accumulator in acc), the
+// direction in x_to_reg; general: the class's own handler.
+struct exec_ctx;
+typedef void (*ex_handler)(exec_ctx&);
 struct xy_form {
   uint8_t xreg, yreg, xmm, ymm, xrow, yrow, x_to_reg, y_to_reg;
   uint8_t mul_acc;
+  uint8_t space, acc, alu_field;
+  uint16_t addr;
+  ex_handler general;
   uint64_t read, change, in, out;
   uint64_t mul_read, mul_change, mul_in;
 };
+enum : uint8_t { MV_ABSOLUTE = 8, MV_EXT_ADDRESS = 9, MV_IMMEDIATE = 10, MV_UPDATE_ONLY = 0xFF };
 
 constexpr uint8_t NO_MUL = 0xFF;
 
@@ -493,13 +504,16 @@ void exchange(exec_ctx& x, pending& p) {
 // The data-ALU operation of the instruction (the field of a parallel move,
 // div, inc, dec, the immediate multiplies): its operands fetched now, the
 // result computed after the moves have read theirs.
-[[gnu::always_inline]] inline bool alu_fetch(exec_ctx& x, uint32_t word) {
+[[gnu::always_inline]] inline bool alu_describe(exec_ctx& x, uint32_t word) {
   uint32_t* w = x.w;
   if (x.alu_desc)
     memcpy(w + CS_ALU_OP, x.alu_desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
   else
     sim_alu_decode_parallel(word, w + CS_ALU_OP, x.d.cc.v1);
-  if (w[CS_ALU_OP] == SIM_ALU_NONE) return false;
+  return w[CS_ALU_OP] != SIM_ALU_NONE;
+}
+[[gnu::always_inline]] inline bool alu_fetch(exec_ctx& x, uint32_t word) {
+  if (!alu_describe(x, word)) return false;
   sim_alu_execute(x.d.cc);
   return true;
 }
@@ -516,60 +530,154 @@ void parallel(exec_ctx& x) {
   apply(x.d, p);
 }
 
+// The same for a move that reads nothing (an immediate short, none): it
+// comes between the operation's two phases unseen, and they run in one call.
+template <isa_class C, void (*MOVE)(exec_ctx&, pending&)>
+void parallel_quiet_move(exec_ctx& x) {
+  if (!(sim_fast & SIM_FAST_ALU_JOINED)) return parallel<C, MOVE>(x);
+  pending p;
+  if (field<C, 'o'>(x) && alu_describe(x, x.op)) sim_alu_execute_joined(x.d.cc);
+  MOVE(x, p);
+  apply(x.d, p);
+}
+
 __attribute__((noinline)) void xy_general(exec_ctx& x) { parallel<IC_XY, move_xy<IC_XY>>(x); }
+
+// Whether the record's multiply of x0-y1 into a or b takes its marks with
+// the move's: no stream on a row it reads or writes.
+inline bool mul_gathers(const core_ctx& c, const xy_form& f) {
+  return f.mul_acc != NO_MUL && (sim_fast & SIM_FAST_ALU_MARKS) &&
+         !((f.mul_in & c.lazy_in) | (f.mul_change & c.lazy_out));
+}
+
+// The marks of a gathered multiply: what those of the accumulator's parts
+// and of sr do to the words, and the rows or-ed in.
+[[gnu::always_inline]] inline void mul_marks(uint32_t* w, const core_mark_row* mk, const xy_form& f,
+                                             core_lazy_marks* lazy) {
+  const int p0 = mk[f.mul_acc].first;
+  w[p0] &= mk[p0].mask;
+  w[p0 + 1] &= mk[p0 + 1].mask;
+  w[p0 + 2] &= mk[p0 + 2].mask;
+  w[CS_SR] &= mk[CS_SR].mask;
+  lazy->read |= f.mul_read;
+  lazy->change |= f.mul_change;
+}
 
 // An XY move of x0-y1 from a record, in a batch that gathers the marks and
 // with no stream on a row it reads or writes: the moves and the address
 // unit take no mark of their own, and the record's marks are or-ed in once.
+template <bool XR, bool YR>
 __attribute__((noinline)) void xy_gathered(exec_ctx& x) {
   core_ctx& c = x.d.cc;
   core_lazy_marks* lazy = c.lazy;
   const xy_form& f = *x.xy;
   const core_mark_row* mk = c.marks;
   uint32_t* w = x.w;
-  const bool gathered = f.mul_acc != NO_MUL && (sim_fast & SIM_FAST_ALU_MARKS) &&
-                        !((f.mul_in & c.lazy_in) | (f.mul_change & c.lazy_out));
+  const bool gathered = mul_gathers(c, f);
   bool alu = false;
-  if (gathered) {
+  const bool one_step = gathered && (sim_fast & SIM_FAST_MUL_ONE);
+  // (one step: the whole multiply after the moves, which write no register before it)
+  if (gathered && !one_step) {
     memcpy(w + CS_ALU_OP, x.alu_desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
     sim_alu_execute_gathered(c);
-  } else {
+  } else if (!gathered) {
     // the whole word: the field alone would read as inc or dec
     alu = isa_field<IC_XY, 'o'>(x.op) && alu_fetch(x, x.op);
   }
   uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
   uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
   uint32_t xv = 0, yv = 0;
-  if (f.x_to_reg) xv = mem_read(x, SP_X, xa); else mem_write(x, SP_X, xa, w[f.xrow]);
-  if (f.y_to_reg) yv = mem_read(x, SP_Y, ya); else mem_write(x, SP_Y, ya, w[f.yrow]);
+  if (XR) xv = mem_read(x, SP_X, xa); else mem_write(x, SP_X, xa, w[f.xrow]);
+  if (YR) yv = mem_read(x, SP_Y, ya); else mem_write(x, SP_Y, ya, w[f.yrow]);
   if (gathered) {
-    sim_alu_execute_gathered(c);
-    // what the marks of the accumulator's parts and of sr do to the words
-    const int p0 = mk[f.mul_acc].first;
-    w[p0] &= mk[p0].mask;
-    w[p0 + 1] &= mk[p0 + 1].mask;
-    w[p0 + 2] &= mk[p0 + 2].mask;
-    w[CS_SR] &= mk[CS_SR].mask;
-    lazy->read |= f.mul_read;
-    lazy->change |= f.mul_change;
+    if (one_step) sim_alu_mul_gathered(c, x.alu_desc);
+    else sim_alu_execute_gathered(c);
+    mul_marks(w, mk, f, lazy);
   } else if (alu) {
     sim_alu_execute(c);
   }
-  if (f.x_to_reg) w[f.xrow] = xv & mk[f.xrow].mask & WORD24_MASK;
-  if (f.y_to_reg) w[f.yrow] = yv & mk[f.yrow].mask & WORD24_MASK;
+  if (XR) w[f.xrow] = xv & mk[f.xrow].mask & WORD24_MASK;
+  if (YR) w[f.yrow] = yv & mk[f.yrow].mask & WORD24_MASK;
   lazy->read |= f.read;
   lazy->change |= f.change;
+}
+
+// Whether a record's move takes its gathered path: its fast path's bit on,
+// in a batch that gathers the marks, no stream on a row it reads or writes.
+inline bool move_gathers(const exec_ctx& x, uint32_t fast_bit) {
+  const core_ctx& c = x.d.cc;
+  const xy_form& f = *x.xy;
+  return (sim_fast & fast_bit) && c.lazy && !((f.in & c.lazy_in) | (f.out & c.lazy_out));
 }
 
 // The handler of those records: the general path outside such a batch, or
 // with SIM_FAST_XY off. (Apart, so that the general path pays no more than
 // this test.)
+template <bool XR, bool YR>
 void ex_xy_plain(exec_ctx& x) {
-  const core_ctx& c = x.d.cc;
+  if (!move_gathers(x, SIM_FAST_XY)) return xy_general(x);
+  xy_gathered<XR, YR>(x);
+}
+
+// The address of a single move's operand as its record keeps it, its
+// register's marks gathered by the caller.
+[[gnu::always_inline]] inline uint32_t mv_address(exec_ctx& x, const xy_form& f) {
+  switch (f.xmm) {
+    case AGU_POST_DEC_N: return ea_rn<AGU_POST_DEC_N, false>(x, f.xreg);
+    case AGU_POST_INC_N: return ea_rn<AGU_POST_INC_N, false>(x, f.xreg);
+    case AGU_POST_DEC: return ea_rn<AGU_POST_DEC, false>(x, f.xreg);
+    case AGU_POST_INC: return ea_rn<AGU_POST_INC, false>(x, f.xreg);
+    case AGU_NO_UPDATE: return ea_rn<AGU_NO_UPDATE, false>(x, f.xreg);
+    case AGU_INDEXED: return ea_rn<AGU_INDEXED, false>(x, f.xreg);
+    case AGU_PRE_DEC: return ea_rn<AGU_PRE_DEC, false>(x, f.xreg);
+    case MV_ABSOLUTE: return f.addr;
+    default: return x.ext & 0xFFFF;  // MV_EXT_ADDRESS (MV_IMMEDIATE reads no memory)
+  }
+}
+
+// A single move (or address update) from its record, in a batch that
+// gathers the marks, with no stream on a row of x0-y1 or the address
+// register it reaches: in the general path's order (the data ALU's operands,
+// the move's source, its address, the operation, the destination), the
+// marks of x0-y1 and the address unit or-ed in once; an accumulator takes
+// its own. A multiply of x0-y1 into a or b beside it runs in one step after
+// the move, which writes no register before it.
+__attribute__((noinline)) void mv_gathered(exec_ctx& x) {
+  core_ctx& c = x.d.cc;
+  core_lazy_marks* lazy = c.lazy;
   const xy_form& f = *x.xy;
-  if (!(sim_fast & SIM_FAST_XY) || !c.lazy || ((f.in & c.lazy_in) | (f.out & c.lazy_out)))
-    return xy_general(x);
-  xy_gathered(x);
+  const core_mark_row* mk = c.marks;
+  uint32_t* w = x.w;
+  const bool mul = mul_gathers(c, f) && (sim_fast & SIM_FAST_MUL_ONE);
+  // the whole word: the field alone would read as inc or dec
+  const bool alu = !mul && f.alu_field && alu_fetch(x, x.op);
+  uint32_t v = 0;
+  if (f.space == MV_UPDATE_ONLY) {
+    mv_address(x, f);
+  } else if (f.x_to_reg) {
+    v = f.xmm == MV_IMMEDIATE ? x.ext & WORD24_MASK : mem_read(x, f.space, mv_address(x, f));
+  } else {
+    const uint32_t s = f.acc ? acc_read(x.d, f.acc, true) : w[f.xrow];
+    mem_write(x, f.space, mv_address(x, f), s);
+  }
+  if (mul) {
+    sim_alu_mul_gathered(c, x.alu_desc);
+    mul_marks(w, mk, f, lazy);
+  } else if (alu) {
+    sim_alu_execute(c);
+  }
+  if (f.x_to_reg) {
+    if (f.acc) acc_write(x.d, f.acc, v, 0);
+    else w[f.xrow] = v & mk[f.xrow].mask & WORD24_MASK;
+  }
+  lazy->read |= f.read;
+  lazy->change |= f.change;
+}
+
+// The handler of single-move records: the class's own outside such a batch.
+void ex_mv_plain(exec_ctx& x) {
+  if (!move_gathers(x, SIM_FAST_MOVE_REC)) return x.xy->general(x);
+  mv_gathered(x);
 }
 
 // ---- changes of flow -------------------------------------------------------------------
@@ -705,10 +813,10 @@ void start_rep(exec_ctx& x, uint32_t count) {
 template <isa_class C> void ex_move_xy(exec_ctx& x) { parallel<C, move_xy<C>>(x); }
 template <isa_class C> void ex_move_mem(exec_ctx& x) { parallel<C, move_mem<C>>(x); }
 template <isa_class C> void ex_move_l(exec_ctx& x) { parallel<C, move_l<C>>(x); }
-template <isa_class C> void ex_move_imm(exec_ctx& x) { parallel<C, move_imm<C>>(x); }
+template <isa_class C> void ex_move_imm(exec_ctx& x) { parallel_quiet_move<C, move_imm<C>>(x); }
 template <isa_class C> void ex_move_reg(exec_ctx& x) { parallel<C, move_reg<C>>(x); }
 template <isa_class C> void ex_move_update(exec_ctx& x) { parallel<C, move_update<C>>(x); }
-template <isa_class C> void ex_move_none(exec_ctx& x) { parallel<C, move_none<C>>(x); }
+template <isa_class C> void ex_move_none(exec_ctx& x) { parallel_quiet_move<C, move_none<C>>(x); }
 template <isa_class C> void ex_move_reg_y(exec_ctx& x) { parallel<C, move_reg_y<C>>(x); }
 template <isa_class C> void ex_move_x_reg(exec_ctx& x) { parallel<C, move_x_reg<C>>(x); }
 template <isa_class C> void ex_exchange(exec_ctx& x) { parallel<C, exchange<C>>(x); }
@@ -946,7 +1054,6 @@ void execute(exec_ctx& x, uint32_t cls) {
 // change of the map), the record of an address that now holds another word
 // is made again. Illegal words take the memo's path.
 
-typedef void (*ex_handler)(exec_ctx&);
 constexpr ex_handler ex_handlers[IC_COUNT] = {
 #define ISA_CLASS_HANDLER(name, pattern, ext, what, dis, legal, analysis, execution) \
   ex_##execution<IC_##name>,
@@ -984,6 +1091,8 @@ void core_records_free::operator()(core_records* r) const { delete r; }
 
 namespace {
 
+void make_mul(xy_form& f, const uint32_t* a, const core_mark_row* mk);
+
 // An XY record of x0-y1 (register fields 0 and 1) takes ex_xy_plain, with
 // its marks worked out; the multiply's where its rows are plain ones.
 void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
@@ -1012,8 +1121,16 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
   f.out = regs | (f.x_to_reg ? mx.bits : 0) | (f.y_to_reg ? my.bits : 0);
   f.change = (f.x_to_reg ? mx.bits : 0) | (f.y_to_reg ? my.bits : 0) |
              (f.xmm ? one << (CS_R0 + f.xreg) : 0) | (f.ymm ? one << (CS_R0 + f.yreg) : 0);
-  // the multiplies (the descriptor in the order of the CS_ALU_* words)
-  const uint32_t* a = r.alu;
+  make_mul(f, r.alu, mk);
+  static constexpr ex_handler by_direction[4] = {ex_xy_plain<false, false>, ex_xy_plain<false, true>,
+                                                 ex_xy_plain<true, false>, ex_xy_plain<true, true>};
+  r.fn = by_direction[f.x_to_reg * 2 + f.y_to_reg];
+}
+
+// The multiply of x0-y1 into a or b beside a move of the record, with its
+// marks, where its rows are plain ones (else NO_MUL).
+void make_mul(xy_form& f, const uint32_t* a, const core_mark_row* mk) {
+  // the descriptor in the order of the CS_ALU_* words
   const uint32_t alu_op = a[0], s1 = a[CS_ALU_SRC1 - CS_ALU_OP], s2 = a[CS_ALU_SRC2 - CS_ALU_OP],
                  dst = a[CS_ALU_DST - CS_ALU_OP];
   const bool mul = alu_op == SIM_ALU_MPY || alu_op == SIM_ALU_MPYR || alu_op == SIM_ALU_MAC ||
@@ -1030,7 +1147,62 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
       f.mul_change = ma.bits | ms.bits;
     }
   }
-  r.fn = ex_xy_plain;
+}
+
+// A single move of x0-y1, a or b with X or Y memory, or an address update,
+// takes ex_mv_plain with its marks worked out (those of a and b are their
+// own); the multiply's where its rows are plain ones.
+template <isa_class C>
+void make_mv(core_record& r, uint32_t op, const core_mark_row* mk) {
+  xy_form& f = r.xy;
+  uint32_t ea;
+  if constexpr (C == IC_UPDATE) {
+    ea = isa_field<C, 'M', 'R'>(op);
+    f.space = MV_UPDATE_ONLY;
+    f.x_to_reg = 0;
+    f.acc = 0;
+    f.xrow = 0;
+  } else {
+    const uint32_t code = isa_register_base(C) + isa_field<C, 'd'>(op);
+    if (code == D6_A || code == D6_B) {
+      f.acc = uint8_t(code == D6_A ? CS_A0 : CS_B0);
+      f.xrow = 0;
+    } else if (code >= D6_X0 && code <= D6_Y1) {
+      f.acc = 0;
+      f.xrow = uint8_t(code_row[code]);
+      if (mk[f.xrow].slow) return;
+    } else {
+      return;
+    }
+    f.space = uint8_t(space_of(isa_field<C, 's'>(op)));
+    f.x_to_reg = uint8_t(isa_field<C, 'W'>(op));
+    if constexpr (isa_has_field<C, 'M'>) ea = isa_field<C, 'M', 'R'>(op);
+    else ea = 0x100 | isa_field<C, 'a'>(op);  // a short address
+  }
+  f.alu_field = isa_field<C, 'o'>(op) != 0;
+  const uint64_t one = 1;
+  uint64_t agu = 0, rbit = 0;
+  bool write_back = false;
+  if (ea >= 0x100) {
+    f.xmm = MV_ABSOLUTE;
+    f.addr = uint16_t(ea & 0xFF);
+  } else if (ea >> 3 == AGU_ABSOLUTE) {
+    f.xmm = ea == 0x34 ? MV_IMMEDIATE : MV_EXT_ADDRESS;
+  } else {
+    f.xmm = uint8_t(ea >> 3);
+    f.xreg = uint8_t(ea & 7);
+    rbit = one << (CS_R0 + f.xreg);
+    agu = rbit | one << (CS_M0 + f.xreg) | one << (CS_N0 + f.xreg);
+    write_back = f.xmm != AGU_NO_UPDATE && f.xmm != AGU_INDEXED;
+  }
+  const uint64_t bits = f.xrow ? mk[f.xrow].bits : 0, in_bits = f.xrow ? mk[f.xrow].in_bits : 0;
+  f.read = agu | (f.x_to_reg ? 0 : bits);
+  f.in = agu | (f.x_to_reg ? 0 : in_bits);
+  f.out = rbit | (f.x_to_reg ? bits : 0);
+  f.change = (f.x_to_reg ? bits : 0) | (write_back ? rbit : 0);
+  make_mul(f, r.alu, mk);
+  f.general = r.fn;
+  r.fn = ex_mv_plain;
 }
 
 __attribute__((noinline)) const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op) {
@@ -1044,7 +1216,17 @@ __attribute__((noinline)) const core_record& record_make(sim_device& d, uint32_t
   r.e = sim_dec_lookup(dec_memo, op, d.model);
   r.fn = r.e.cls < IC_COUNT ? ex_handlers[r.e.cls] : nullptr;
   sim_alu_decode_parallel(op, r.alu, d.cc.v1);
-  if (r.e.cls == IC_XY && !r.e.legal && d.cc.marks && d.cc.agu_plain) make_xy(r, op, d.cc.marks);
+  if (!r.e.legal && r.fn && d.cc.marks && d.cc.agu_plain) {
+    switch (r.e.cls) {
+      case IC_XY: make_xy(r, op, d.cc.marks); break;
+      case IC_MEM_X0Y1: make_mv<IC_MEM_X0Y1>(r, op, d.cc.marks); break;
+      case IC_MEM_X0Y1_SHORT: make_mv<IC_MEM_X0Y1_SHORT>(r, op, d.cc.marks); break;
+      case IC_MEM_ACC: make_mv<IC_MEM_ACC>(r, op, d.cc.marks); break;
+      case IC_MEM_ACC_SHORT: make_mv<IC_MEM_ACC_SHORT>(r, op, d.cc.marks); break;
+      case IC_UPDATE: make_mv<IC_UPDATE>(r, op, d.cc.marks); break;
+      default: break;
+    }
+  }
   const uint32_t c = r.e.cls;
   r.rep_start = c == IC_REP_REG || c == IC_REP_EA || c == IC_REP_IMM || c == IC_REP_SHORT;
   r.lean = r.fn && !r.e.legal && r.e.cycles > 0 &&
@@ -1645,8 +1827,9 @@ struct lean_instr {
     }
   }
   inst->cyc++;
-  // The stop evaluation of the last clock, quiet or in full.
-  if (__builtin_expect(d.check_quiet, 1) && !inst->abort && inst->pc != d.cio_at[0] &&
+  // The stop evaluation of the last clock, quiet or in full (where
+  // breakpoints are tested at boundaries, the clock's own way).
+  if (__builtin_expect(d.check_quiet == SIM_QUIET_ALL, 1) && !inst->abort && inst->pc != d.cio_at[0] &&
       inst->pc != d.cio_at[1] && !ses_interrupt_request.load(std::memory_order_relaxed)) {
     dbg_state* st = d.st;
     st->jump_taken = 0;

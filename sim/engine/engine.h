@@ -147,6 +147,15 @@ struct sim_mem_page {
   uint8_t ring[SIM_MAP_RINGS];
 };
 
+// How quiet a run driver's batch is for a device (sim_device::check_quiet).
+enum : uint8_t {
+  SIM_QUIET_NONE = 0,   // every clock's stop evaluation goes the full way
+  SIM_QUIET_ALL = 1,    // no breakpoint: a clock that asks for nothing clears its flags
+  // The same, but the breakpoints, each prepared for the batch, are tested
+  // at every instruction boundary (sim_service_record::break_boundary).
+  SIM_QUIET_BREAK = 2,
+};
+
 // The core's instruction records of a device (sim/core/pipeline.cpp).
 struct core_records;
 struct core_records_free {
@@ -163,29 +172,25 @@ struct alignas(64) sim_device {
   dbg_state* st;
   uint32_t* sig;                // inst->signals
   uint32_t* core;               // the core state (register array of group 0)
-  const device_type* type;
-  const device_type_ext* ext;
+  // The core's instruction records by program page (SIM_FAST_RECORDS),
+  // made when first reached.
+  std::unique_ptr<core_records, core_records_free> records;
   uint64_t ticks;               // the device's clocks, for naps (never reset)
   uint64_t wake_tick;           // the earliest tick at which a napper wakes
-  // ---- hot: line 1 ----
   uint32_t asleep;              // groups whose step provably changes nothing: not stepped
+  uint32_t model;               // MODEL_* of the type
+  // ---- hot: line 1 ----
   uint32_t pins_dirty;          // pin-state groups written since their last copy
-  // What needs every clock of the device (SIM_NEED_*), for fused
-  // instructions, which run only while it is 0; the steps that must sleep
-  // through one, and the counter group, whose step it makes itself. Worked
-  // out by sim_clock_needs for a batch.
-  uint32_t clock_needs;
+  // The steps that must sleep through a fused instruction (see
+  // clock_needs), and the counter group, whose step it makes itself.
   uint32_t fuse_sleepers;
   sim_group* count_group;
-  // Groups whose input streams need them awake in every clock.
-  uint32_t stream_wakers;
-  uint32_t model;               // MODEL_* of the type
   // For a batch of a run driver: no breakpoint, a go with its count left,
   // no status line: a clock's stop evaluation comes to clearing its flags
   // unless the clock asks for more (sim_stop_check), or the C I/O service
   // answers at pc (its addresses, 0x10000 for none).
   uint32_t cio_at[2];
-  bool check_quiet;
+  uint8_t check_quiet;          // SIM_QUIET_*
   // Fused instructions leave the counter group's shown words and marks to
   // be brought up to date (sim_device_sync).
   bool count_stale;
@@ -209,20 +214,25 @@ struct alignas(64) sim_device {
   // The core's memory map by page (p, x, y) is made for this omr (map, at
   // the end).
   uint32_t map_omr = ~0u;
-  uint32_t core_flags;
-  uint64_t serial;              // unique per definition: tells a redefined device apart
-  // ---- hot: lines 2 and 3 ----
-  uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
   int pin_groups;
-  int32_t debug_pass_pc = -1;
-  // The core's pieces work through this context.
-  core_ctx cc;
-  // The core's instruction records by program page (SIM_FAST_RECORDS),
-  // made when first reached.
-  std::unique_ptr<core_records, core_records_free> records;
+  uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
   // The core's marks of the batch (cc.lazy points here while it runs).
   core_lazy_marks lazy_marks;
+  // ---- hot: line 2 (the context's first 56 bytes) ----
+  // The core's pieces work through this context.
+  core_ctx cc;
   // ---- the rest ----
+  int32_t debug_pass_pc = -1;
+  uint32_t core_flags;
+  // What needs every clock of the device (SIM_NEED_*), for fused
+  // instructions, which run only while it is 0. Worked out by
+  // sim_clock_needs for a batch.
+  uint32_t clock_needs;
+  // Groups whose input streams need them awake in every clock.
+  uint32_t stream_wakers;
+  const device_type* type;
+  const device_type_ext* ext;
+  uint64_t serial;              // unique per definition: tells a redefined device apart
   sim_step_fn core_step;        // the core group's step
   sim_group* core_group;
   int step_count;               // peripheral steps, in group order
@@ -583,6 +593,18 @@ enum : uint32_t {
   // That move's multiply of x0-y1 into a or b: its marks gathered with the
   // move's where no stream watches its rows.
   SIM_FAST_ALU_MARKS = 0x40,
+  // That multiply fetched and computed in one step after the moves (which
+  // write no register before it), with the plain signed product where
+  // double precision is off.
+  SIM_FAST_MUL_ONE = 0x400,
+  // A record's single X or Y move of x0-y1, a or b (or its address update)
+  // in a batch that gathers the marks: its operand from the record, the
+  // marks of x0-y1 and the address unit or-ed in at once where no stream
+  // watches their rows.
+  SIM_FAST_MOVE_REC = 0x800,
+  // A data-ALU operation beside a move that reads nothing (an immediate
+  // short, no move) runs its two phases in one call.
+  SIM_FAST_ALU_JOINED = 0x80000,
   // The profiler counts an instruction it has seen at an address from what
   // it worked out of its words then, and finds its data records through a
   // small cache, instead of decoding the words again at every boundary.
@@ -590,6 +612,15 @@ enum : uint32_t {
   // A lone device's plain instructions run one after another in the core
   // (core_run_lean), what stands over the batch looked at once.
   SIM_FAST_LEAN = 0x200,
+  // A batch with breakpoints that only instruction boundaries evaluate is
+  // quiet: each boundary tests them from their prepared form (registers
+  // resolved to their words) without the full evaluation, which runs only
+  // where one of them hits (SIM_QUIET_BREAK).
+  SIM_FAST_BREAK_PLAN = 0x1000,
+  // The profiler's boundary reads the instruction's words through the
+  // memory map, keeps the data references it notes by count (no pass over
+  // unused slots), and finds a REP's record through its cache.
+  SIM_FAST_PROF_LEAN = 0x2000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
@@ -668,6 +699,13 @@ struct sim_service_record {
   // Whether no breakpoint of the device's list needs a clock off an
   // instruction boundary.
   bool (*break_boundary_only)(sim_device& d);
+  // For a quiet batch: whether every breakpoint of the device's list can be
+  // tested at the boundaries from what is prepared here for the batch
+  // (SIM_QUIET_BREAK); and at a boundary of such a batch, that none of them
+  // hits (their marks and rings then start anew, as the full evaluation
+  // leaves them); false: the full evaluation is due.
+  bool (*break_prepare)(sim_device& d);
+  bool (*break_boundary)(sim_device& d);
   void (*service_inputs)(sim_device& d);
   void (*output_pins)(sim_device& d);
   void (*output_reg)(sim_device& d, int group, int row);
@@ -710,14 +748,17 @@ inline void sim_device_sync(sim_device& d) {
 }
 // The stop evaluation of a clock where the batch is quiet and the clock
 // asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C, no C
-// I/O request): it comes to clearing the clock's flags, made here; false
-// when the full evaluation is due (sim_stop_check).
-inline bool sim_stop_quiet(sim_device& d) {
+// I/O request, at a boundary no breakpoint that hits): it comes to clearing
+// the clock's flags, made here; false when the full evaluation is due
+// (sim_stop_check).
+__attribute__((always_inline)) inline bool sim_stop_quiet(sim_device& d) {
   device_inst* inst = d.inst;
   if (__builtin_expect(d.check_quiet, 1) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) &&
       !inst->abort && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
       !ses_interrupt_request.load(std::memory_order_relaxed)) {
     if (inst->flags & SIM_ST_BOUNDARY) {
+      if (__builtin_expect(d.check_quiet == SIM_QUIET_BREAK, 0) && !sim_services.break_boundary(d))
+        return false;
       d.st->jump_taken = 0;
       d.st->input_eof = 0;
     }

@@ -394,6 +394,41 @@ TEST(SimAlu, DoublePrecisionStepsFormTheFullProduct) {
   EXPECT_EQ(hex56(v1.get().a), "ff:ffffff:fffffc");
 }
 
+// The multiplies of x0-y1 into a or b in one step leave every word of the
+// core (the work words that a state file keeps among them) as the operand
+// fetch and the computation a clock later do: every such operation byte, on
+// edge and random values, each scaling mode, with and without double
+// precision, on both cores.
+TEST(SimAlu, OneStepMultiplyLeavesTheWordsOfTheTwoPhases) {
+  test_rng g(11);
+  for (uint32_t b = 0x80; b < 0x100; ++b)
+    for (bool v1 : {false, true})
+      for (int i = 0; i < 400; ++i) {
+        core_fixture two(v1), one(v1);
+        for (int k = 0; k < CORE_STATE_WORDS; ++k) two.w[k] = one.w[k] = uint32_t(g.next()) & 0xFFFFFF;
+        engine e(v1);
+        e.load(random_state(g));
+        if (i & 1) {  // accumulators at the limits of their sign and beyond
+          e.put_acc(CS_A0, edge_accs()[g.below(uint32_t(edge_accs().size()))]);
+          e.put_acc(CS_B0, edge_accs()[g.below(uint32_t(edge_accs().size()))]);
+        }
+        uint32_t sr = e.w[CS_SR] | ((i & 3) == 3 ? SR_DP : 0);
+        for (int k : {CS_A0, CS_A1, CS_A2, CS_B0, CS_B1, CS_B2, CS_X0, CS_X1, CS_Y0, CS_Y1})
+          two.w[k] = one.w[k] = e.w[k];
+        two.w[CS_SR] = one.w[CS_SR] = sr;
+        uint32_t desc[SIM_ALU_DESC_WORDS];
+        const uint32_t word = 0x200000 | b;
+        sim_alu_decode_parallel(word, desc, v1);
+        memcpy(&two.w[CS_ALU_OP], desc, sizeof desc);
+        sim_alu_execute(two.c);
+        sim_alu_execute(two.c);
+        sim_alu_mul_gathered(one.c, desc);
+        for (int k = 0; k < CORE_STATE_WORDS; ++k)
+          ASSERT_EQ(one.w[k], two.w[k]) << "word " << k << " of " << std::hex << word << " sr " << sr
+                                        << (v1 ? " (81000 core)" : "");
+      }
+}
+
 TEST(SimAlu, EdgeCasesOfTheOperations) {
   {  // neg of the most negative value keeps it and sets V and L
     engine e;

@@ -230,6 +230,15 @@ std::vector<std::string> break_one(int k) {
       "asm p:$36 move #$5a30,x0", "asm p:$38 movep x0,x:$ffed", "asm p:$39 move #$1000,x0",        \
       "asm p:$3b movep x0,x:$ffff", "asm p:$3c andi #$fc,mr", "asm p:$3d jmp $40"
 
+// Each device of three notes when its a1 passes $c00 (at a pass of its
+// own) while they run apart; dv2 stops them all at its pass $30.
+std::vector<std::string> note_each(int k) {
+  std::vector<std::string> l = {LOOP_400("add x0,a x:(r0)+,x1", "move a1,x:$30"),
+                                "change x0 " + hex(0x100 * (k + 1)), "break a1==$c00 n"};
+  if (k == 2) l.push_back("break r0==$30&&x0==$300");
+  return l;
+}
+
 const scenario scenarios[] = {
     // The FIR to its debug instruction and by cycles, from an odd cycle on,
     // so that batches end inside instructions.
@@ -269,6 +278,30 @@ const scenario scenarios[] = {
      {LOOP_400("add x0,a x:(r0)+,x1", "move x:(r1),x0"), "change r1 $20",
       "break #5 r x:$30 x input t x:$20 tin", "go :3"},
      {{"tin.tio", "+3 1\n+5 2\n+7 3\n+101 4\n+33 5\n+1 6\n+2 7\n"}}},
+    // Breakpoints that only boundaries evaluate, tested from their prepared
+    // form: a conjunction over x1, which an XY move writes in the middle of
+    // its instruction; a register comparison that counts; the system stack
+    // through sp; a disjunction over the counter group's ictr and y1; y1
+    // against a number that reads as -1; a memory write; a register's read
+    // marks; a disabled one; then a program address that halts the third
+    // time.
+    {"break plan", "81022",
+     {"asm p:$40 do #400,$45", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move #$123456,y1",
+      "asm p:$44 move a1,y:(r4)+", "asm p:$45 debug", "change m0 $ff m4 $ff x0 $100 n3 1",
+      "change x:$10 $123456 x:$90 $123456", "change pc $40", "break x1==$123456&&n3==1 n",
+      "break a1==$3000 i2", "break ssh==$42&&lc==$3f0 n", "break ictr==$123||y1<0 n",
+      "break y1>$ffffffff&&r0==$20 n", "break w y:$17 n",
+      "break r x0 i3", "break #9 n3==1 n", "break #9 d", "go", "display cnt2 cnt3", "change pc $40",
+      "break p:$42", "go :3", "break off", "change pc $40", "go"},
+     {}},
+    {"break plan devices", "81022", devices(3, note_each, {"go", "go"}), {}},
+    // With symbols loaded: a C expression, and an expression for the
+    // evaluator (a label may shadow a register), which the boundary tests
+    // leave to the full evaluation.
+    {"break c", "81022",
+     {"load fxrun", "break {1==1} n", "change pc 0", "go", "break off", "break sp>=1&&x0==0 n", "change pc 0",
+      "go"},
+     {}, true},
     // The user stops a go.
     {"abort", "81022",
      {"asm p:$40 do #400,$45", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move #$123456,y1",
@@ -405,6 +438,54 @@ const scenario scenarios[] = {
      {"asm p:$40 do #$100,$45", "asm p:$42 inc a", "asm p:$43 jset #0,a0,$45", "asm p:$45 move a,x:(r0)+",
       "asm p:$46 jclr #8,a0,$42", "asm p:$48 debug", "change m0 $ff", "change pc $40", "go"},
      {}},
+    // Single moves of x0-y1, a and b in every address mode (modulo, reverse
+    // carry and multiple wrap among the modifiers), absolute, short and
+    // immediate, to I/O and external addresses, beside data-ALU operations
+    // and multiplies; a memory output stream on what the moves write, an
+    // input stream on a short address they read, an accumulator beyond 48
+    // bits that the limiter cuts, each scaling mode, then a read breakpoint.
+    {"single moves", "81022",
+     {"asm p:$40 do #200,$5e", "asm p:$42 move x:(r0)+n0,x0", "asm p:$43 move x1,y:(r1)-n1",
+      "asm p:$44 move y:(r2)-,y0", "asm p:$45 move x:(r3)+,y1", "asm p:$46 move y1,x:(r4)",
+      "asm p:$47 move x:(r5+n5),x1", "asm p:$48 move y0,y:-(r6)", "asm p:$49 move x:$1234,x0",
+      "asm p:$4b move y:$30,y1", "asm p:$4c move #>$123456,x1", "asm p:$4e move a,x:(r7)+",
+      "asm p:$4f move b,y:$21", "asm p:$50 add x0,a x:(r0)+,b", "asm p:$51 mac x0,y0,b y:(r2)+,y1",
+      "asm p:$52 macr -x1,y1,a x1,x:(r3)+", "asm p:$53 mpy x0,y0,a a,x:(r0)-",
+      "asm p:$54 mpyr y1,x1,b (r4)+n4", "asm p:$55 tfr a,b (r5)-", "asm p:$56 move x:$ffff,y0",
+      "asm p:$58 move x:(r6)+,x0", "asm p:$59 mac x1,y1,a y:$5,y0", "asm p:$5a move x0,x:$ffe0",
+      "asm p:$5c move y:$4000,y1", "asm p:$5e debug",
+      "change r0 $10 n0 3 m0 $ff r1 $80 n1 5 m1 0 r2 $100 r3 $20 m3 $1f r4 $40 n4 7",
+      "change r5 $60 n5 2 r6 $4000 r7 $c0 m7 $8007",
+      "change x:$0..$1ff $345678 y:$0..$1ff $876543 x:$c0..$cf $800000", "output x:$20..$2f mout -o",
+      "input y:$5 yin", "change a $3f000000000000 pc $40", "go", "change sr $400 a $c1000000000000 pc $40",
+      "go", "break r y:$30 n", "change sr $800 a $3f000000000000 pc $40", "go", "display sr a b"},
+     {{"yin.io", counting.c_str()}}},
+    // Single moves with streams on the rows their moves read (n4 by the
+    // address unit, y0 onto the bus) and write (x1, r5 by the address unit),
+    // then multiplies beside moves without streams, one that reads a row
+    // with a stream (y0), one that writes one (b).
+    {"single move streams", "81022",
+     {"input y0 yin", "input n4 nin", "output x1 x1out", "output r5 r5out", "output b bout",
+      "asm p:$40 do #400,$48", "asm p:$42 move x:(r4)+n4,x0", "asm p:$43 move y0,x:(r1)+",
+      "asm p:$44 move x:(r2)+,x1", "asm p:$45 move y:(r5)+,y1", "asm p:$46 mpy y0,x0,a x:(r3)+,x0",
+      "asm p:$47 mac x1,x0,b y:(r6)+,y1", "asm p:$48 debug", "change pc $40",
+      "change r4 $10 r1 $80 r2 $100 r5 $90 r3 $40 r6 $1c0",
+      "change x:$0..$1ff $345678 y:$0..$1ff $876543", "go"},
+     {{"yin.io", counting.c_str()}, {"nin.io", counting.c_str()}}, false, 0, true},
+    // Single moves whose marks nothing else sets: x1 read onto the bus
+    // alone, r5 (which no command changed) read but not updated by (r5+n5).
+    {"move marks", "81022", {LOOP_400("move x1,x:(r0)+", "move x:(r5+n5),y1"), "change n5 3", "go"}, {}},
+    // Data-ALU operations beside immediate shorts and beside no move, with
+    // an input stream on a row they read (x0) and an output stream on one
+    // they write (b), each scaling mode; first a repeated one whose change
+    // of sr nothing else marks.
+    {"immediate moves", "81022",
+     {"input x0 xin", "output b bout", "asm p:$30 rep #400", "asm p:$31 add x0,a #$12,x1",
+      "asm p:$32 do #400,$3a", "asm p:$34 add x0,a #$12,x1", "asm p:$35 mac x1,y0,b #$80,y1",
+      "asm p:$36 asl a #$7f,b", "asm p:$37 tst b", "asm p:$38 subl b,a #$ff,x0",
+      "asm p:$39 macr -y1,x1,a", "asm p:$3a debug", "change y0 $654321 pc $30", "go",
+      "change sr $400 pc $32", "go", "change sr $800 pc $32", "go"},
+     {{"xin.io", counting.c_str()}}, false, 0, true},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
       "asm p:$100 inc b", "asm p:$101 jmp $1ff", "asm p:$1ff move #$000123,x0", "asm p:$201 nop",
@@ -447,6 +528,12 @@ const scenario prof_scenarios[] = {
       "asm p:$60 move x0,x:(r0)+ y0,y:(r4)+", "asm p:$61 rts", "change r5 $50", "change m5 2", "change r6 $47",
       "change r7 $54", "change m7 2", "change r1 $46", "change m0 $ff", "change r4 $c0", "change m4 $ff",
       "change pc $30", "log p prof -o", "go", "log off p"},
+     {}},
+    // Illegal words written into the profiled loop: the boundary decodes
+    // the word in full where it cannot be counted from what it knows.
+    {"prof illegal words", "81022",
+     {LOOP_400("inc a", "move x:(r0)+,x1 y:(r4)+,y1"), "log p prof -o", "step $81 cy", "change p:$43 $f09804",
+      "go", "go", "change p:$43 5", "step $41 cy", "change p:$43 9", "go", "log off p"},
      {}},
     // Wait states of an external access, and a clock of bus contention
     // (a stall) between two.

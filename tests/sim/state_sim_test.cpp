@@ -167,6 +167,46 @@ TEST_F(SimState, TwoDevicesComeBackWordForWord) {
 
 // Pages of the paged blocks that the image would not take are refused by
 // the check, before anything changes.
+// The core's working words have places of their own in the array, but the
+// state file lists them where files have always had them: the places below
+// are those of files written before (the register rows 0-54 first).
+TEST_F(SimState, CoreWordsKeepTheirPlacesInTheFile) {
+  struct placed {
+    int word;       // the array's word
+    int place;      // its place in the file's list
+  } cases[] = {
+      {CS_STACK_HI + 1, 56},  {CS_STACK_LO + 15, 86},   {CS_AGU_BASE + 3, 90},
+      {CS_AGU_BASE + 7, 94},  {CS_ABS_LATCH_HI, 96},    {CS_ALU_S_MID, 97},
+      {CS_ALU_A_EXT, 111},    {CS_ALU_OP, 112},         {CS_ALU_SR_WB, 120},
+      {CS_PIPE_OPCODE, 121},  {CS_PIPE_EXT, 127},       {CS_PIPE_CTL_REC + 2, 133},
+      {CS_PIPE_CLASS_FLAGS, 143}, {CS_PIPE_INTERNAL, 170}, {CS_PIPE_FETCH, 171},
+      {CS_PIPE_NEW_INSTR, 186}, {CS_PIPE_BIT_PENDING, 190}, {CS_IRQ_NMI, 191},
+      {CS_IRQ_LEVEL_D, 203},  {CS_PIN_IRQ_A, 204},      {CS_ARB_LEVEL, 222},
+      {CS_SVC_ACTIVE, 223},   {CS_NMI_ARMED, 230},      {CS_REP_ACTIVE, 231},
+      {CS_NEXT_PC_SOURCE, 239}, {CS_TRACE_T, 240},      {CS_TRACE_REQUEST, 243},
+      {CS_WIN_LATCH, 244},    {CS_PIPE_CYCLES, 245},    {CS_PIPE_ARBITRATED, 258},
+      {CS_SPARE + 37, 296},
+  };
+  uint32_t* w = cur_inst->engine->core;
+  for (const placed& c : cases) w[c.word] = 0xA00000u + uint32_t(c.place);
+
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line) && line != "[regval]") {
+  }
+  std::vector<uint32_t> listed;
+  while (std::getline(in, line) && !line.empty() && line[0] != '[')
+    listed.push_back(uint32_t(strtoul(line.c_str(), nullptr, 16)));
+  ASSERT_EQ(listed.size(), size_t(CORE_STATE_WORDS));
+  for (const placed& c : cases) EXPECT_EQ(listed[size_t(c.place)], 0xA00000u + uint32_t(c.place)) << c.place;
+
+  for (const placed& c : cases) w[c.word] = 0;
+  ASSERT_EQ(state_read(path.c_str()), 0);
+  w = device_inst_table[0]->engine->core;
+  for (const placed& c : cases) EXPECT_EQ(w[c.word], 0xA00000u + uint32_t(c.place)) << c.place;
+}
+
 TEST_F(SimState, BadPagesAreRefusedWhole) {
   ASSERT_EQ(state_save(path.c_str()), 0);
   std::ifstream in(path);
