@@ -48,7 +48,19 @@ inline int u_at(uint32_t sr) { return u_bit[scale_mode(sr)]; }
   return uint32_t(r == 0) * SR_Z | uint32_t(r >> 55) * SR_N | uint32_t(~(t ^ (t >> 1)) & 1) * SR_U |
          uint32_t(uint64_t((t >> 1) + 1) > 1) * SR_E;
 }
-[[gnu::always_inline]] inline uint32_t result_flags(uint64_t r, uint32_t sr) { return flags_at(r & M56, u_at(sr)); }
+// (With branches: fewer instructions where the mode and the result's
+// range repeat, as they do for the operations that take this path.)
+constexpr int e_bit[4] = {47, 48, 46, 47};
+[[gnu::always_inline]] inline uint32_t result_flags(uint64_t r, uint32_t sr) {
+  r &= M56;
+  uint32_t mode = scale_mode(sr), f = 0;
+  if (r == 0) f |= SR_Z;
+  if (bit(r, 55)) f |= SR_N;
+  if (bit(r, u_bit[mode] + 1) == bit(r, u_bit[mode])) f |= SR_U;
+  uint64_t top = r >> e_bit[mode], ones = (uint64_t(1) << (56 - e_bit[mode])) - 1;
+  if (top != 0 && top != ones) f |= SR_E;
+  return f;
+}
 inline uint32_t overflow(bool v) { return v ? SR_V | SR_L : 0; }
 inline bool add_overflow(uint64_t d, uint64_t a, uint64_t r) { return bit(~(d ^ a) & (d ^ r), 55); }
 inline bool sub_overflow(uint64_t d, uint64_t a, uint64_t r) { return bit((d ^ a) & (d ^ r), 55); }
