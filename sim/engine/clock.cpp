@@ -192,8 +192,12 @@ void sim_marks_fold(sim_device& d) {
 uint32_t sim_batch_begin(sim_device& d) {
   dbg_state* st = d.st;
   sim_device_sync(d);
-  d.check_quiet = (sim_fast & SIM_FAST_QUIET) && !st->break_head && st->run_mode == RUN_GO &&
-                  st->run_count != 0 && !prof_hooks.status_line;
+  d.check_quiet = SIM_QUIET_NONE;
+  if ((sim_fast & SIM_FAST_QUIET) && st->run_mode == RUN_GO && st->run_count != 0 &&
+      !prof_hooks.status_line)
+    d.check_quiet = !st->break_head               ? SIM_QUIET_ALL
+                    : sim_services.break_prepare(d) ? SIM_QUIET_BREAK
+                                                    : SIM_QUIET_NONE;
   // The marks gather from here on, but those of rows with streams; only in
   // a quiet batch, as any other folds them at every clock's stop check.
   d.cc.lazy = nullptr;
@@ -219,7 +223,7 @@ void sim_batch_end() {
   for (int n = 0; n < DEV_LIMIT; n++)
     if (sim_device* d = sim_dev(n)) {
       sim_device_sync(*d);
-      d->check_quiet = false;
+      d->check_quiet = SIM_QUIET_NONE;
       d->cc.lazy = nullptr;
     }
 }

@@ -147,6 +147,15 @@ struct sim_mem_page {
   uint8_t ring[SIM_MAP_RINGS];
 };
 
+// How quiet a run driver's batch is for a device (sim_device::check_quiet).
+enum : uint8_t {
+  SIM_QUIET_NONE = 0,   // every clock's stop evaluation goes the full way
+  SIM_QUIET_ALL = 1,    // no breakpoint: a clock that asks for nothing clears its flags
+  // The same, but the breakpoints, each prepared for the batch, are tested
+  // at every instruction boundary (sim_service_record::break_boundary).
+  SIM_QUIET_BREAK = 2,
+};
+
 // The core's instruction records of a device (sim/core/pipeline.cpp).
 struct core_records;
 struct core_records_free {
@@ -181,7 +190,7 @@ struct alignas(64) sim_device {
   // unless the clock asks for more (sim_stop_check), or the C I/O service
   // answers at pc (its addresses, 0x10000 for none).
   uint32_t cio_at[2];
-  bool check_quiet;
+  uint8_t check_quiet;          // SIM_QUIET_*
   // Fused instructions leave the counter group's shown words and marks to
   // be brought up to date (sim_device_sync).
   bool count_stale;
@@ -600,6 +609,15 @@ enum : uint32_t {
   // it worked out of its words then, and finds its data records through a
   // small cache, instead of decoding the words again at every boundary.
   SIM_FAST_PROF = 0x100,
+  // A batch with breakpoints that only instruction boundaries evaluate is
+  // quiet: each boundary tests them from their prepared form (registers
+  // resolved to their words) without the full evaluation, which runs only
+  // where one of them hits (SIM_QUIET_BREAK).
+  SIM_FAST_BREAK_PLAN = 0x1000,
+  // The profiler's boundary reads the instruction's words through the
+  // memory map, keeps the data references it notes by count (no pass over
+  // unused slots), and finds a REP's record through its cache.
+  SIM_FAST_PROF_LEAN = 0x2000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
@@ -656,6 +674,13 @@ struct sim_service_record {
   // Whether no breakpoint of the device's list needs a clock off an
   // instruction boundary.
   bool (*break_boundary_only)(sim_device& d);
+  // For a quiet batch: whether every breakpoint of the device's list can be
+  // tested at the boundaries from what is prepared here for the batch
+  // (SIM_QUIET_BREAK); and at a boundary of such a batch, that none of them
+  // hits (their marks and rings then start anew, as the full evaluation
+  // leaves them); false: the full evaluation is due.
+  bool (*break_prepare)(sim_device& d);
+  bool (*break_boundary)(sim_device& d);
   void (*service_inputs)(sim_device& d);
   void (*output_pins)(sim_device& d);
   void (*output_reg)(sim_device& d, int group, int row);
@@ -698,14 +723,17 @@ inline void sim_device_sync(sim_device& d) {
 }
 // The stop evaluation of a clock where the batch is quiet and the clock
 // asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C, no C
-// I/O request): it comes to clearing the clock's flags, made here; false
-// when the full evaluation is due (sim_stop_check).
-inline bool sim_stop_quiet(sim_device& d) {
+// I/O request, at a boundary no breakpoint that hits): it comes to clearing
+// the clock's flags, made here; false when the full evaluation is due
+// (sim_stop_check).
+__attribute__((always_inline)) inline bool sim_stop_quiet(sim_device& d) {
   device_inst* inst = d.inst;
   if (__builtin_expect(d.check_quiet, 1) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) &&
       !inst->abort && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
       !ses_interrupt_request.load(std::memory_order_relaxed)) {
     if (inst->flags & SIM_ST_BOUNDARY) {
+      if (__builtin_expect(d.check_quiet == SIM_QUIET_BREAK, 0) && !sim_services.break_boundary(d))
+        return false;
       d.st->jump_taken = 0;
       d.st->input_eof = 0;
     }

@@ -221,6 +221,15 @@ std::vector<std::string> break_one(int k) {
   return l;
 }
 
+// Each device of three notes when its a1 passes $c00 (at a pass of its
+// own) while they run apart; dv2 stops them all at its pass $30.
+std::vector<std::string> note_each(int k) {
+  std::vector<std::string> l = {LOOP_400("add x0,a x:(r0)+,x1", "move a1,x:$30"),
+                                "change x0 " + hex(0x100 * (k + 1)), "break a1==$c00 n"};
+  if (k == 2) l.push_back("break r0==$30&&x0==$300");
+  return l;
+}
+
 const scenario scenarios[] = {
     // The FIR to its debug instruction and by cycles, from an odd cycle on,
     // so that batches end inside instructions.
@@ -260,6 +269,30 @@ const scenario scenarios[] = {
      {LOOP_400("add x0,a x:(r0)+,x1", "move x:(r1),x0"), "change r1 $20",
       "break #5 r x:$30 x input t x:$20 tin", "go :3"},
      {{"tin.tio", "+3 1\n+5 2\n+7 3\n+101 4\n+33 5\n+1 6\n+2 7\n"}}},
+    // Breakpoints that only boundaries evaluate, tested from their prepared
+    // form: a conjunction over x1, which an XY move writes in the middle of
+    // its instruction; a register comparison that counts; the system stack
+    // through sp; a disjunction over the counter group's ictr and y1; y1
+    // against a number that reads as -1; a memory write; a register's read
+    // marks; a disabled one; then a program address that halts the third
+    // time.
+    {"break plan", "81022",
+     {"asm p:$40 do #400,$45", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move #$123456,y1",
+      "asm p:$44 move a1,y:(r4)+", "asm p:$45 debug", "change m0 $ff m4 $ff x0 $100 n3 1",
+      "change x:$10 $123456 x:$90 $123456", "change pc $40", "break x1==$123456&&n3==1 n",
+      "break a1==$3000 i2", "break ssh==$42&&lc==$3f0 n", "break ictr==$123||y1<0 n",
+      "break y1>$ffffffff&&r0==$20 n", "break w y:$17 n",
+      "break r x0 i3", "break #9 n3==1 n", "break #9 d", "go", "display cnt2 cnt3", "change pc $40",
+      "break p:$42", "go :3", "break off", "change pc $40", "go"},
+     {}},
+    {"break plan devices", "81022", devices(3, note_each, {"go", "go"}), {}},
+    // With symbols loaded: a C expression, and an expression for the
+    // evaluator (a label may shadow a register), which the boundary tests
+    // leave to the full evaluation.
+    {"break c", "81022",
+     {"load fxrun", "break {1==1} n", "change pc 0", "go", "break off", "break sp>=1&&x0==0 n", "change pc 0",
+      "go"},
+     {}, true},
     // The user stops a go.
     {"abort", "81022",
      {"asm p:$40 do #400,$45", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move #$123456,y1",
@@ -462,6 +495,12 @@ const scenario prof_scenarios[] = {
       "asm p:$60 move x0,x:(r0)+ y0,y:(r4)+", "asm p:$61 rts", "change r5 $50", "change m5 2", "change r6 $47",
       "change r7 $54", "change m7 2", "change r1 $46", "change m0 $ff", "change r4 $c0", "change m4 $ff",
       "change pc $30", "log p prof -o", "go", "log off p"},
+     {}},
+    // Illegal words written into the profiled loop: the boundary decodes
+    // the word in full where it cannot be counted from what it knows.
+    {"prof illegal words", "81022",
+     {LOOP_400("inc a", "move x:(r0)+,x1 y:(r4)+,y1"), "log p prof -o", "step $81 cy", "change p:$43 $f09804",
+      "go", "go", "change p:$43 5", "step $41 cy", "change p:$43 9", "go", "log off p"},
      {}},
     // Wait states of an external access, and a clock of bus contention
     // (a stall) between two.
