@@ -168,17 +168,18 @@ int core_irq_arbitrate(sim_device& d) {
   uint32_t* w = d.core;
   uint32_t ipr = w[CS_IPR];
   if (core_irq_quiet(w)) return 0;
-  const bool plan = sim_fast & SIM_FAST_ARB_PLAN;
-  int vector = plan && core_irq_core_quiet(w) ? -1 : core_irq_sources(d);
+  // With none of the core's own sources able to request, the groups are
+  // asked from the plan; otherwise every source is asked as below.
+  const bool plan = (sim_fast & SIM_FAST_ARB_PLAN) && core_irq_core_quiet(w);
+  int vector = plan ? -1 : core_irq_sources(d);
   uint32_t best = core_source_level(w, vector);
   uint32_t mask = (w[CS_SR] >> 8) & 3;
   int group = 0;
   if (plan) {
-    // A group at or below the core's request or the mask cannot be taken:
-    // only the ones above both are asked, and the first with a request wins.
+    // A group at or below the mask cannot be taken: only the ones above it
+    // are asked, and the first with a request wins.
     if (d.arb_ipr != ipr || d.arb_type != d.type) arb_plan(d, ipr);
-    uint32_t floor = best > mask ? best : mask;
-    for (int i = 0; i < d.arb_count && d.arb_level[i] > floor; i++) {
+    for (int i = 0; i < d.arb_count && d.arb_level[i] > mask; i++) {
       int g = d.arb_group[i];
       int v = d.groups[g].ops->pending_vector(d, d.groups[g]);
       if (v < 0) continue;
