@@ -253,6 +253,14 @@ struct alignas(64) sim_device {
   uint64_t nap_from[SIM_MAX_GROUPS];  // tick of the last step a nap counts from
   uint32_t nap_clock;           // per group: the half-rate phase of that step
   uint32_t pin_watchers[32];    // per pin-state group: the sleeping groups that watch it
+  // The peripheral groups that can interrupt under the ipr value arb_ipr
+  // (made for the device type arb_type): highest level first, group order
+  // within a level, so the first one with a request wins (core_irq_arbitrate).
+  uint32_t arb_ipr;
+  const void* arb_type;
+  int arb_count;
+  uint8_t arb_group[SIM_MAX_GROUPS];
+  uint8_t arb_level[SIM_MAX_GROUPS];
   // The core's memory map by page (p, x, y), for the omr it was made for;
   // made page by page when first reached.
   sim_mem_page map[3][SIM_MAP_PAGES];
@@ -621,6 +629,11 @@ enum : uint32_t {
   // memory map, keeps the data references it notes by count (no pass over
   // unused slots), and finds a REP's record through its cache.
   SIM_FAST_PROF_LEAN = 0x2000,
+  // The arbitration asks only the groups whose ipr field lies above both
+  // the core's own request and the interrupt mask, highest level first, from
+  // a list kept per ipr value; the core's own sources are skipped where
+  // they could only find nothing (core_irq_core_quiet).
+  SIM_FAST_ARB_PLAN = 0x100000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

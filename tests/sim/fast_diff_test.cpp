@@ -551,6 +551,44 @@ const scenario prof_scenarios[] = {
      {}},
 };
 
+// The interrupt arbitration: the SSI's transmit interrupt (fast, at $10) and
+// the SCI's (long: its vectors call $70, which turns the request off) under
+// ipr values the loop cycles through (SSI alone, each above the other, both
+// at one level) and interrupt masks from none to all three levels, so that a
+// request waits under the mask and is taken when the mask drops; a SWI of
+// the core's own at the top level between them.
+#define ARB_SETUP                                                                                   \
+  SSI_SENDING, "asm p:$14 jsr $70", "asm p:$16 jsr $70", "asm p:$18 jsr $70", "asm p:$1a jsr $70",   \
+      "asm p:$1c jsr $70", "asm p:$70 movep x1,x:$fff0", "asm p:$71 move (r3)+", "asm p:$72 rti",    \
+      "asm p:$6 move (r7)+", "asm p:$7 nop", "change x1 $200 y1 $1200", "change r5 $50 m5 3",         \
+      "change x:$50 $1000 x:$51 $d000 x:$52 $7000 x:$53 $5000", "change r6 $58 m6 4",                \
+      "change x:$58 $8000 x:$59 $8100 x:$5a $8200 x:$5b $8300 x:$5c $8200"
+
+const scenario arb_scenarios[] = {
+    {"arbitration levels masks", "81022",
+     {ARB_SETUP, "asm p:$40 do #$400,$4c", "asm p:$42 movep y1,x:$fff0", "asm p:$43 movep x:(r5)+,x:$ffff",
+      "asm p:$44 move x:(r6)+,sr", "asm p:$45 jclr #0,r3,$48", "asm p:$47 swi", "asm p:$48 andi #$fe,mr",
+      "asm p:$49 nop", "asm p:$4a nop", "asm p:$4b nop", "asm p:$4c debug", "change pc $30", "step $3000 cy",
+      "step $3000 cy", "display r2 r3 r7"},
+     {}},
+};
+
+class FastDiffArb : public FastDiff, public testing::WithParamInterface<int> {};
+
+TEST_P(FastDiffArb, SameWithTheFastPathsOffAndOn) {
+  const scenario& sc = arb_scenarios[GetParam()];
+  compare(sc);
+  // Every source was taken: the SSI's (r2 from $20), the SCI's (r3) and
+  // the SWI's (r7).
+  record r = run_scenario(sc, SIM_FAST_ALL, "again");
+  for (const char* start : {"r2=$0020", "r3=$0000", "r7=$0000"})
+    EXPECT_EQ(r.session.find(start), std::string::npos) << start << "\n" << r.session;
+  for (const char* reg : {"r2=$", "r3=$", "r7=$"})
+    EXPECT_NE(r.session.find(reg), std::string::npos) << reg;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastDiffArb, testing::Range(0, int(std::size(arb_scenarios))));
+
 // The reports' date and page layout stay the same from run to run.
 class FastDiffProf : public FastDiff, public testing::WithParamInterface<int> {
  protected:
