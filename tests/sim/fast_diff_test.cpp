@@ -322,6 +322,13 @@ const scenario scenarios[] = {
       "change x:$1ff $110 x:$1fe 2", "change pc send_call", "go", "change x:$100 1 x:$101 3",
       "change x:$1ff $100 x:$1fe 2", "change pc send_call", "go"},
      {}, true},
+    // The same request with the send entry an ordinary word: the request is
+    // served where the run reaches the entry's address.
+    {"c io plain entry", "81022",
+     {"load fxrun", "asm p:$60 nop", "change r6 $200", "change x:$100 0 x:$101 $19 x:$102 7",
+      "change x:$1ff $100 x:$1fe 3", "change pc send_call", "go", "change pc send_call", "go",
+      "display x:$180..$181"},
+     {}, true},
     // Streams on registers the loop reads (x0 by the ALU, n1 by the address
     // unit: untimed inputs) and writes (x1 by a move, a and its part a1 by
     // the ALU, r0 by the address unit): their marks keep the streams' path in
