@@ -77,8 +77,9 @@ inline const sim_mem_page* sim_map_page(sim_device& d, int g, uint32_t a) {
 // The profiler's and the chip's view of a mapped access (either is on).
 void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write);
 
-inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* value) {
-  if (unsigned(g) > SP_Y || a > 0xffff) return false;
+// The access as made where the page is not lean: the block's storage, its
+// streams and the hooks looked up at the access.
+inline bool core_mem_read_mapped_full(sim_device& d, int g, uint32_t a, uint32_t* value) {
   const sim_mem_page* p = sim_map_page(d, g, a);
   if (!p) return false;
   const uint32_t* c = d.inst->blocks[p->block].contents;
@@ -93,8 +94,7 @@ inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* val
   return true;
 }
 
-inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t value) {
-  if (unsigned(g) > SP_Y || a > 0xffff) return false;
+inline bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value) {
   const sim_mem_page* p = sim_map_page(d, g, a);
   if (!p) return false;
   uint32_t* c = d.inst->blocks[p->block].contents;
@@ -108,6 +108,35 @@ inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t val
   if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, value, 1);
   return true;
 }
+
+inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* value) {
+  if (unsigned(g) > SP_Y || a > 0xffff) return false;
+  const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
+  if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] && (p->flags & SIM_PAGE_LEAN_READ), 1)) {
+    uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+    for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
+    *value = v & WORD24_MASK;
+    return true;
+  }
+  return core_mem_read_mapped_full(d, g, a, value);
+}
+
+inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t value) {
+  if (unsigned(g) > SP_Y || a > 0xffff) return false;
+  const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
+  if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] && (p->flags & SIM_PAGE_LEAN_WRITE), 1)) {
+    value &= WORD24_MASK;
+    p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
+    for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
+    d.core[CS_PIPE_BIT_PENDING] = 0;
+    return true;
+  }
+  return core_mem_write_mapped_full(d, g, a, value);
+}
+
+// Every device's map to be worked out again: what a lean page holds (the
+// storage, the streams, the hooks) changed.
+void sim_map_drop_all();
 
 // 74711: whether an external X or Y address falls into the host-memory
 // window, and the 24-bit window address it reaches.

@@ -137,8 +137,18 @@ enum : uint8_t {
   // decodes address by address.
   SIM_PAGE_DECODED = 0x08,
   SIM_PAGE_MIXED = 0x10,
+  // Made with SIM_FAST_MEM_PAGE: words and ring_reads hold, and a read
+  // (write) needs nothing else: no stream of the block in its direction, no
+  // profiler or chip watching, storage that takes the write.
+  SIM_PAGE_LEAN_READ = 0x20,
+  SIM_PAGE_LEAN_WRITE = 0x40,
 };
 struct sim_mem_page {
+  // SIM_PAGE_LEAN_*: the page's words in place (a & 0xff) and the reads
+  // ring of each block whose history an access enters (its writes ring
+  // follows), good until the map is dropped.
+  uint32_t* words;
+  access_ring* ring_reads[SIM_MAP_RINGS];
   uint32_t low;             // first address of the block
   int16_t block;
   uint8_t space;            // the concrete space
@@ -600,6 +610,11 @@ enum : uint32_t {
   // it worked out of its words then, and finds its data records through a
   // small cache, instead of decoding the words again at every boundary.
   SIM_FAST_PROF = 0x100,
+  // A core access of a page of the memory map that lies in one plain block
+  // reads its word and enters the access history through what the page
+  // worked out when it was made (its storage, the rings), where no stream,
+  // profiler or chip watches it.
+  SIM_FAST_MEM_PAGE = 0x200000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
