@@ -138,12 +138,13 @@ enum : uint8_t {
   SIM_PAGE_DECODED = 0x08,
   SIM_PAGE_MIXED = 0x10,
   // Made with SIM_FAST_MEM_PAGE: words and ring_reads hold, and a read
-  // (write) needs nothing else: no stream of the block in its direction, no
-  // profiler or chip watching, storage that takes the write.
+  // (write) needs nothing else but the hooks: no stream of the block in its
+  // direction, storage that takes the write.
   SIM_PAGE_LEAN_READ = 0x20,
   SIM_PAGE_LEAN_WRITE = 0x40,
+  SIM_PAGE_HOOKS = 0x80,    // the profiler or the chip watches (lean pages)
 };
-struct sim_mem_page {
+struct alignas(64) sim_mem_page {
   // SIM_PAGE_LEAN_*: the page's words in place (a & 0xff) and the reads
   // ring of each block whose history an access enters (its writes ring
   // follows), good until the map is dropped.
