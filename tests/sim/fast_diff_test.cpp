@@ -480,8 +480,8 @@ const scenario prof_scenarios[] = {
     // The profiler switched on and off between runs of a loop whose
     // accesses it counts.
     {"prof between runs", "81022",
-     {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "step $201 cy", "log p prof -o",
-      "step $301 cy", "log off p", "step $101 cy", "log p prof2 -o", "go", "log off p"},
+     {LOOP_400("move x:(r1)+,x0", "move x0,y:(r2)+"), "change m1 $ff m2 $ff", "step $101 cy", "log p prof -o",
+      "step $101 cy", "log off p", "step $101 cy", "log p prof2 -o", "go", "log off p"},
      {}},
     // Two devices profiled at once, each with its own records.
     {"prof devices", "81022",
