@@ -11,6 +11,8 @@ namespace DSP_NS {
 const sim_service_record sim_services = {
     sim_break_clock_check,
     sim_break_boundary_only,
+    sim_break_prepare,
+    sim_break_boundary,
     streams_service_inputs,
     streams_output_pins,
     streams_output_reg,

@@ -143,23 +143,61 @@ uint32_t core_source_level(const uint32_t* w, int vector) {
 
 }  // namespace
 
+namespace {
+
+// The ordered list of the groups with a priority field set in ipr.
+void arb_plan(sim_device& d, uint32_t ipr) {
+  const reg_group* groups = d.type->groups;
+  int n = 0;
+  for (uint32_t level = 3; level >= 1; level--)
+    for (int g = 1; g < d.group_count; g++) {
+      uint32_t mask = groups[g].priority_mask;
+      if (!mask || !d.groups[g].ops->pending_vector || field_level(ipr, mask) != level) continue;
+      d.arb_group[n] = uint8_t(g);
+      d.arb_level[n] = uint8_t(level);
+      n++;
+    }
+  d.arb_count = n;
+  d.arb_ipr = ipr;
+  d.arb_type = d.type;
+}
+
+}  // namespace
+
 int core_irq_arbitrate(sim_device& d) {
   uint32_t* w = d.core;
   uint32_t ipr = w[CS_IPR];
   if (core_irq_quiet(w)) return 0;
-  int vector = core_irq_sources(d);
+  // With none of the core's own sources able to request, the groups are
+  // asked from the plan; otherwise every source is asked as below.
+  const bool plan = (sim_fast & SIM_FAST_ARB_PLAN) && core_irq_core_quiet(w);
+  int vector = plan ? -1 : core_irq_sources(d);
   uint32_t best = core_source_level(w, vector);
+  uint32_t mask = (w[CS_SR] >> 8) & 3;
   int group = 0;
-  // Peripherals at level 0 can never win: with no priority field set in ipr
-  // their pending slots are not asked.
-  if (ipr) {
-    const reg_group* groups = d.type->groups;
-    for (int g = 1; g < d.group_count; g++) {
-      uint32_t mask = groups[g].priority_mask;
-      if (!mask || !(ipr & mask) || !d.groups[g].ops->pending_vector) continue;
+  if (plan) {
+    // A group at or below the mask cannot be taken: only the ones above it
+    // are asked, and the first with a request wins.
+    if (d.arb_ipr != ipr || d.arb_type != d.type) arb_plan(d, ipr);
+    for (int i = 0; i < d.arb_count && d.arb_level[i] > mask; i++) {
+      int g = d.arb_group[i];
       int v = d.groups[g].ops->pending_vector(d, d.groups[g]);
       if (v < 0) continue;
-      uint32_t level = field_level(ipr, mask);
+      best = d.arb_level[i];
+      vector = v;
+      group = g;
+      break;
+    }
+  } else if (ipr) {
+    // Peripherals at level 0 can never win: with no priority field set in
+    // ipr their pending slots are not asked.
+    const reg_group* groups = d.type->groups;
+    for (int g = 1; g < d.group_count; g++) {
+      uint32_t gmask = groups[g].priority_mask;
+      if (!gmask || !(ipr & gmask) || !d.groups[g].ops->pending_vector) continue;
+      int v = d.groups[g].ops->pending_vector(d, d.groups[g]);
+      if (v < 0) continue;
+      uint32_t level = field_level(ipr, gmask);
       if (level > best) {
         best = level;
         vector = v;
@@ -167,7 +205,6 @@ int core_irq_arbitrate(sim_device& d) {
       }
     }
   }
-  uint32_t mask = (w[CS_SR] >> 8) & 3;
   if (best == 0 || mask >= best) return 0;
   w[CS_ARB_PENDING] = 1;
   w[CS_ARB_VECTOR] = uint32_t(vector);

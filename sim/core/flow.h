@@ -42,6 +42,15 @@ inline bool core_irq_quiet(const uint32_t* w) {
   for (int q = CS_IRQ_NMI; q <= CS_IRQ_LEVEL_D; q++) any |= w[q];
   return any == 0;
 }
+// The same for the core's own sources alone: with the fields of IRQA-IRQD
+// clear in ipr their requests can only be rewritten as zeros, so with no
+// request, level word or trace request set the sources would find nothing
+// and change nothing.
+inline bool core_irq_core_quiet(const uint32_t* w) {
+  uint32_t any = (w[CS_IPR] & 0x3FF) | w[CS_TRACE_REQUEST];
+  for (int q = CS_IRQ_NMI; q <= CS_IRQ_LEVEL_D; q++) any |= w[q];
+  return any == 0;
+}
 // Acknowledges the recorded interrupt at its group.
 void core_irq_ack_periph(sim_device& d);
 // The core group's acknowledge slot.

@@ -1067,6 +1067,11 @@ constexpr uint32_t REC_PAGES = 0x10000 >> REC_PAGE_BITS;
 
 struct core_record {
   sim_dec_entry e;  // key 0: not made
+  // The instruction may run in the lean loop (core_run_lean): a legal word
+  // with a handler whose class neither holds the core, stops, halts, resets
+  // nor requests an interrupt of its own.
+  bool lean;
+  bool rep_start;  // a REP: the repetitions start after it
   ex_handler fn;
   uint32_t alu[SIM_ALU_DESC_WORDS];
   xy_form xy;
@@ -1222,6 +1227,12 @@ __attribute__((noinline)) const core_record& record_make(sim_device& d, uint32_t
       default: break;
     }
   }
+  const uint32_t c = r.e.cls;
+  r.rep_start = c == IC_REP_REG || c == IC_REP_EA || c == IC_REP_IMM || c == IC_REP_SHORT;
+  r.lean = r.fn && !r.e.legal && r.e.cycles > 0 &&
+           !(r.e.attr[0] & (DEC_A_RESET | DEC_A_SWI | DEC_A_WAIT | DEC_A_STOP | DEC_A_ILLEGAL)) &&
+           c != IC_STOP && c != IC_WAIT && c != IC_RESET && c != IC_SWI && c != IC_ILLEGAL &&
+           c != IC_NO_FORM && c != IC_DEBUG && c != IC_DEBUGCC;
   return r;
 }
 
@@ -1317,45 +1328,12 @@ __attribute__((noinline)) bool debug_halt(sim_device& d, uint32_t cls, uint32_t 
   return true;
 }
 
-// Starts the instruction at the fetch latch (or from an interrupt vector):
-// decodes it, runs its effect, and lays out its cycles. 0 when a chip's
-// debug instruction halted the core instead.
-bool begin_instruction(sim_device& d) {
+// The instruction at pc from its first word on (begin_instruction): op,
+// and ext and pext where it repeats the latched one.
+[[gnu::always_inline]] inline bool begin_fetched(sim_device& d, uint32_t pc, uint32_t op, uint32_t ext,
+                                                 bool pext, bool repeat) {
   uint32_t* w = d.core;
-  w[CS_PIPE_NEW_INSTR] = 0;
-  w[CS_PIPE_CYCLE] = 0;
-  w[CS_PIPE_DATA_EXT] = 0;
-  if (w[CS_PIPE_SWALLOW]) {
-    // a refill cycle after a restart
-    w[CS_PIPE_CYCLES] = 1;
-    w[CS_PIPE_FETCHES] = 0;
-    w[CS_PIPE_PC_EXT] = 0;
-    w[CS_PIPE_SEQUENTIAL] = 0;
-    return true;
-  }
-  // A program write of omr changes the memory map from the next instruction on.
-  if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED]) core_take_map_omr(d, w[CS_OMR]);
-  bool repeat = w[CS_PIPE_REPEAT] != 0;
-  // Decided at the boundary before (core_boundary) unless the run stopped
-  // there, or there was no such boundary (after a restart or a hold).
-  uint32_t decided = w[CS_PIPE_ARBITRATED];
-  w[CS_PIPE_ARBITRATED] = 0;
-  if (decided != 1 && interruptible(w)) {
-    if (!decided) trace_boundary(w);
-    if (core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
-  }
-  uint32_t pc = w[CS_PIPE_FETCH] & 0xFFFF;
   const uint32_t model = d.model;
-  bool pext = false;
-  uint32_t op, ext;
-  if (repeat) {
-    op = w[CS_PIPE_OPCODE];
-    ext = w[CS_PIPE_EXT];
-    pc = w[CS_PIPE_INSTR_PC];
-    pext = w[CS_PIPE_PC_EXT] != 0;
-  } else {
-    op = fetch_word(d, pc, &pext);
-  }
   const core_record* rec = nullptr;
   const sim_dec_entry* e;
   if (sim_fast & SIM_FAST_RECORDS) {
@@ -1433,10 +1411,85 @@ bool begin_instruction(sim_device& d) {
   return true;
 }
 
+// Starts the instruction at the fetch latch (or from an interrupt vector):
+// decodes it, runs its effect, and lays out its cycles. 0 when a chip's
+// debug instruction halted the core instead.
+bool begin_instruction(sim_device& d) {
+  uint32_t* w = d.core;
+  w[CS_PIPE_NEW_INSTR] = 0;
+  w[CS_PIPE_CYCLE] = 0;
+  w[CS_PIPE_DATA_EXT] = 0;
+  if (w[CS_PIPE_SWALLOW]) {
+    // a refill cycle after a restart
+    w[CS_PIPE_CYCLES] = 1;
+    w[CS_PIPE_FETCHES] = 0;
+    w[CS_PIPE_PC_EXT] = 0;
+    w[CS_PIPE_SEQUENTIAL] = 0;
+    return true;
+  }
+  // A program write of omr changes the memory map from the next instruction on.
+  if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED]) core_take_map_omr(d, w[CS_OMR]);
+  bool repeat = w[CS_PIPE_REPEAT] != 0;
+  // Decided at the boundary before (core_boundary) unless the run stopped
+  // there, or there was no such boundary (after a restart or a hold).
+  uint32_t decided = w[CS_PIPE_ARBITRATED];
+  w[CS_PIPE_ARBITRATED] = 0;
+  if (decided != 1 && interruptible(w)) {
+    if (!decided) trace_boundary(w);
+    if (core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
+  }
+  uint32_t pc = w[CS_PIPE_FETCH] & 0xFFFF;
+  bool pext = false;
+  uint32_t op, ext = 0;
+  if (repeat) {
+    op = w[CS_PIPE_OPCODE];
+    ext = w[CS_PIPE_EXT];
+    pc = w[CS_PIPE_INSTR_PC];
+    pext = w[CS_PIPE_PC_EXT] != 0;
+  } else {
+    op = fetch_word(d, pc, &pext);
+  }
+  return begin_fetched(d, pc, op, ext, pext, repeat);
+}
+
 // lc's change marks at every pass of a REP or a loop: with the row a
 // constant, a plain row's marks fold to a few stores.
 __attribute__((always_inline)) inline void mark_lc(sim_device& d) {
   if (!core_mark_changed_fast(d.cc, CS_LC)) core_mark_changed_slow(d, CS_LC, true);
+}
+
+// The loop end after an instruction that went on in sequence to next: the
+// last word of the loop body went through. Where the program goes on.
+__attribute__((always_inline)) inline uint32_t loop_end(sim_device& d, uint32_t next) {
+  uint32_t* w = d.core;
+  if (!(w[CS_SR] & SR_LF) || ((next - 1) & 0xFFFF) != w[CS_LA]) return next;
+  if (w[CS_LC] != 1) {
+    uint32_t hi, lo;
+    core_stack_pop(d, &hi, &lo);
+    w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
+    mark_lc(d);
+    return hi;
+  }
+  core_loop_exit(d);
+  return next;
+}
+
+// A pass of a REP's instruction ended: lc counts it; true while the
+// repetitions go on, else lc is back and the REP over.
+__attribute__((always_inline)) inline bool rep_pass(sim_device& d) {
+  uint32_t* w = d.core;
+  if (w[CS_LC] == 1) {
+    w[CS_LC] = w[CS_REP_SAVED_LC];
+    w[CS_REP_ACTIVE] = 0;
+    w[CS_REP_ENDED] = 1;
+    w[CS_PIPE_REPEAT] = 0;
+    mark_lc(d);
+    return false;
+  }
+  w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
+  mark_lc(d);
+  w[CS_PIPE_REPEAT] = 1;
+  return true;
 }
 
 // The end of an instruction's last cycle: completion, REP, the loop end.
@@ -1452,34 +1505,12 @@ void complete_instruction(sim_device& d) {
   uint32_t next = w[CS_PIPE_NEXT_PC];
   uint32_t cls = w[CS_PIPE_CLASS];
   bool rep_start = cls == IC_REP_REG || cls == IC_REP_EA || cls == IC_REP_IMM || cls == IC_REP_SHORT;
-  if (w[CS_REP_ACTIVE] && !rep_start) {
-    if (w[CS_LC] == 1) {
-      w[CS_LC] = w[CS_REP_SAVED_LC];
-      w[CS_REP_ACTIVE] = 0;
-      w[CS_REP_ENDED] = 1;
-      w[CS_PIPE_REPEAT] = 0;
-      mark_lc(d);
-    } else {
-      w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
-      mark_lc(d);
-      w[CS_PIPE_REPEAT] = 1;
-      inst->flags |= SIM_ST_REP;
-      return;
-    }
+  if (w[CS_REP_ACTIVE] && !rep_start && rep_pass(d)) {
+    inst->flags |= SIM_ST_REP;
+    return;
   }
   inst->flags |= SIM_ST_DONE;
-  // The loop end: the last word of the loop body went through.
-  if (w[CS_PIPE_SEQUENTIAL] && (w[CS_SR] & SR_LF) && ((next - 1) & 0xFFFF) == w[CS_LA]) {
-    if (w[CS_LC] != 1) {
-      uint32_t hi, lo;
-      core_stack_pop(d, &hi, &lo);
-      w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
-      mark_lc(d);
-      next = hi;
-    } else {
-      core_loop_exit(d);
-    }
-  }
+  if (w[CS_PIPE_SEQUENTIAL]) next = loop_end(d, next);
   w[CS_PIPE_FETCH] = next & 0xFFFF;
   if (w[CS_PC] != w[CS_PIPE_FETCH]) {
     w[CS_PC] = w[CS_PIPE_FETCH];
@@ -1608,9 +1639,11 @@ void core_clock(sim_device& d) {
   core_end_cycle_pins(d);
 }
 
-int core_begin_fused(sim_device& d) {
+namespace {
+
+// core_begin_fused after its begin.
+inline int begun_fused(sim_device& d) {
   uint32_t* w = d.core;
-  if (!begin_instruction(d)) return -1;
   // Internal words and data, nothing held: the cycles run out unwatched.
   // The lines are seen as the clock sees them at its end; with them as they
   // are, the later clocks of the instruction see nothing new.
@@ -1622,7 +1655,247 @@ int core_begin_fused(sim_device& d) {
   return 0;
 }
 
+}  // namespace
+
+int core_begin_fused(sim_device& d) {
+  if (!begin_instruction(d)) return -1;
+  return begun_fused(d);
+}
+
 void core_begin_rest(sim_device& d) { first_clock(d, true); }
+
+namespace {
+
+// Whether the IRQ and NMI lines stand as the core last saw them, so that
+// core_end_cycle_pins would change nothing until a pin is written.
+inline bool pins_settled(const sim_device& d) {
+  if (d.pin_groups <= 0) return true;
+  const uint32_t* w = d.core;
+  const uint32_t* p = sim_pins(d, 0);
+  return p[0] == w[CS_PIN_LAST_LEVELS] && p[1] == w[CS_PIN_LAST_DRIVEN] && w[CS_PIN_SEEN] &&
+         d.model != MODEL_81055;
+}
+
+// The history ring's entry of an instruction (sim_history_note, with no
+// history stream).
+inline void history_lean(dbg_state* st, uint32_t pc, uint32_t op, uint32_t ext, uint32_t len) {
+  if (!st->history) return;
+  st->history_index = int((uint32_t(st->history_index) + 1) % HIST_SIZE);
+  if (st->history_size < INT32_MAX) st->history_size++;
+  uint32_t* e = st->history + st->history_index * HIST_ENTRY_WORDS;
+  e[0] = pc;
+  e[1] = op;
+  e[2] = len > 1 ? ext : 0;
+  memset(e + 3, 0, sizeof(uint32_t) * (HIST_ENTRY_WORDS - 3));
+}
+
+// Where the lean loop may begin an instruction: nothing that
+// begin_instruction would do beyond the fetch and the decode (a refill, a
+// new map, an arbitration, a service's words), a go, and no request of the
+// user.
+inline bool lean_may_begin(const sim_device& d) {
+  const uint32_t* w = d.core;
+  return core_before_instruction(d) && !(w[CS_PIPE_SWALLOW] | w[CS_SVC_ACTIVE] | w[CS_PIPE_VECTOR]) &&
+         (w[CS_PIPE_ARBITRATED] == 1 || w[CS_PIPE_REPEAT] || w[CS_REP_ACTIVE]) &&
+         w[CS_OMR] == w[CS_PIPE_OMR_APPLIED] && d.st->run_mode == RUN_GO &&
+         !ses_interrupt_request.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+namespace {
+
+// A lean instruction between its begin and its completion.
+struct lean_instr {
+  int L;           // its clocks
+  bool rep_start;  // a REP
+  bool jumped;     // it changed the flow, to next
+  uint32_t next;
+};
+
+// Begins the next instruction (lean_may_begin holds) the lean way: true
+// when it ran, for lean_complete to complete; else it was begun the general
+// way and *begun is core_begin_fused's answer. room: the clocks it may take.
+[[gnu::always_inline]] inline bool lean_begin(sim_device& d, int room, bool& settled, lean_instr& li,
+                                              int* begun) {
+  uint32_t* w = d.core;
+  device_inst* inst = d.inst;
+  if (prof_live) sim_services.prof_sample(d);
+  // From here on the instruction is begun: where it cannot run here, it
+  // goes on the general way (as core_begin_fused leaves it).
+  const bool repeat = w[CS_PIPE_REPEAT] != 0;
+  uint32_t pc, op, ext = 0;
+  bool pext = false;
+  if (repeat) {
+    op = w[CS_PIPE_OPCODE];
+    ext = w[CS_PIPE_EXT];
+    pc = w[CS_PIPE_INSTR_PC];
+    pext = w[CS_PIPE_PC_EXT] != 0;
+  } else {
+    pc = w[CS_PIPE_FETCH] & 0xFFFF;
+    if (!core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
+  }
+  w[CS_PIPE_NEW_INSTR] = 0;
+  w[CS_PIPE_CYCLE] = 0;
+  w[CS_PIPE_DATA_EXT] = 0;
+  w[CS_PIPE_ARBITRATED] = 0;
+  const core_record& r = record_of(d, pc, op & WORD24_MASK);
+  const int L = 2 * int(r.e.cycles);
+  if (!r.lean || pext || L > room) {
+    *begun = begin_fetched(d, pc, op, ext, pext, repeat) ? begun_fused(d) : -1;
+    return false;
+  }
+  const uint32_t len = r.e.words;
+  if (!repeat) {
+    bool x2 = false;
+    if (len > 1) ext = fetch_word(d, pc + 1, &x2);
+    w[CS_PIPE_OPCODE] = op;
+    w[CS_PIPE_EXT] = ext;
+    w[CS_PIPE_INSTR_PC] = pc;
+    w[CS_PIPE_PC_EXT] = 0;
+    if (pc != w[CS_PC]) {
+      w[CS_PC] = pc;
+      inst->pc = pc;
+    }
+    history_lean(d.st, pc, op, ext, len);
+  }
+  const uint32_t attr = r.e.attr[0];
+  w[CS_PIPE_CLASS] = r.e.cls;
+  w[CS_PIPE_CLASS_FLAGS] = attr;
+  w[CS_PIPE_CYCLES] = r.e.cycles;
+  w[CS_PIPE_FETCHES] = r.e.fetches;
+  w[CS_PIPE_WORDS] = len;
+  exec_ctx x{d, w, op, ext, pc, len, attr, (pc + len) & 0xFFFF, false, 0, r.alu};
+  x.xy = &r.xy;
+  r.fn(x);
+  w[CS_PIPE_DATA_EXT] = x.ext_bus;
+  w[CS_PIPE_SEQUENTIAL] = !x.jumped;
+  w[CS_PIPE_NEXT_PC] = x.next;
+  // What the instruction may have moved: an external access, a hold, the
+  // reset line (the general way), pins, a model woken, a nap that ends
+  // within it, a flag of the clock (on from the end of its first clock).
+  if (x.ext_bus | w[CS_PIPE_HOLD] | d.sig[SIG_RESET]) {
+    *begun = begun_fused(d);
+    return false;
+  }
+  // The lines move only where a pin was written.
+  if (!settled || d.pins_dirty) {
+    core_end_cycle_pins(d);
+    settled = pins_settled(d);
+  }
+  if (d.pins_dirty | inst->flags || (d.asleep & d.fuse_sleepers) != d.fuse_sleepers ||
+      d.ticks + uint64_t(L) > d.wake_tick) {
+    *begun = L;
+    return false;
+  }
+  li = {L, r.rep_start, x.jumped, x.next};
+  return true;
+}
+
+// A lean instruction's cycles run out (core_complete_fused), it completes,
+// and its last clock's boundary and stop evaluation are made: 1 where the
+// evaluation was quiet, 0 where it went the full way and the device runs
+// on, -1 where it stopped or a command ran (epoch moved: then nothing of
+// the device is touched any more).
+[[gnu::always_inline]] inline int lean_complete(sim_device& d, int n, const lean_instr& li,
+                                                uint64_t epoch) {
+  uint32_t* w = d.core;
+  device_inst* inst = d.inst;
+  const int L = li.L;
+  w[CS_PIPE_EXT_PEND_P] = w[CS_PIPE_EXT_PEND_X] = w[CS_PIPE_EXT_PEND_Y] = 0;
+  w[CS_PIPE_EXT_NOW] = w[CS_PIPE_WAIT_COUNT] = w[CS_PIPE_CONTENTION] = 0;
+  w[CS_PIPE_CYCLE] = uint32_t(L / 2);
+  w[CS_PIPE_NEW_INSTR] = 1;
+  inst->ictr++;
+  if (d.count_group) d.count_stale = true;
+  inst->cyc += uint32_t(L) - 1;
+  d.ticks += uint64_t(L);
+  uint32_t flag = SIM_ST_DONE;
+  if (w[CS_REP_ACTIVE] && !li.rep_start && rep_pass(d)) flag = SIM_ST_REP;
+  if (flag == SIM_ST_DONE) {
+    uint32_t next = li.jumped ? li.next : loop_end(d, li.next);
+    w[CS_PIPE_FETCH] = next & 0xFFFF;
+    if (w[CS_PC] != w[CS_PIPE_FETCH]) {
+      w[CS_PC] = w[CS_PIPE_FETCH];
+      inst->pc = w[CS_PC];
+    }
+    // The boundary (core_boundary).
+    if (interruptible(w)) {
+      trace_boundary(w);
+      if (!core_irq_quiet(w) && core_irq_arbitrate(d)) start_service(d, w[CS_PIPE_FETCH] & 0xFFFF);
+      w[CS_PIPE_ARBITRATED] = 1;
+    }
+  }
+  inst->cyc++;
+  // The stop evaluation of the last clock, quiet or in full (where
+  // breakpoints are tested at boundaries, the clock's own way).
+  if (__builtin_expect(d.check_quiet == SIM_QUIET_ALL, 1) && !inst->abort && inst->pc != d.cio_at[0] &&
+      inst->pc != d.cio_at[1] && !ses_interrupt_request.load(std::memory_order_relaxed)) {
+    dbg_state* st = d.st;
+    st->jump_taken = 0;
+    st->input_eof = 0;
+    if (prof_live) {
+      // (which looks at the boundary's flags)
+      inst->flags = flag;
+      sim_services.prof_collect(n);
+      inst->flags = 0;
+    }
+    return 1;
+  }
+  inst->flags = flag;
+  if (!sim_boundary_stop(d, n) || epoch != sim_world_epoch) return -1;
+  return 0;
+}
+
+}  // namespace
+
+int core_run_lean(sim_device& d, int n, int budget, int* made) {
+  uint32_t* w = d.core;
+  const uint64_t epoch = sim_world_epoch;
+  int done = 0;
+  int begun = CORE_LEAN_NONE;
+  // What may stop the loop before an instruction is looked at in full here
+  // and after a stop evaluation in full; in between only an instruction can
+  // move it: a write of omr, an interrupt's service started at a boundary.
+  bool again = true;
+  bool settled = pins_settled(d);
+  lean_instr li;
+  while (done < budget) {
+    if (again) {
+      if (!lean_may_begin(d)) break;
+      again = false;
+    } else if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED] || w[CS_SVC_ACTIVE]) {
+      break;
+    }
+    if (!lean_begin(d, budget - done, settled, li, &begun)) break;
+    done += li.L;
+    int quiet = lean_complete(d, n, li, epoch);
+    if (quiet < 0) break;
+    if (!quiet) {
+      again = true;
+      settled = pins_settled(d);
+    }
+  }
+  *made = done;
+  return begun;
+}
+
+int core_lean_begin(sim_device& d, int room, int* begun) {
+  *begun = CORE_LEAN_NONE;
+  if (!lean_may_begin(d)) return 0;
+  bool settled = pins_settled(d);
+  lean_instr li;
+  return lean_begin(d, room, settled, li, begun) ? li.L : 0;
+}
+
+void core_lean_complete(sim_device& d, int n) {
+  const uint32_t* w = d.core;
+  const uint32_t cls = w[CS_PIPE_CLASS];
+  lean_instr li{int(2 * w[CS_PIPE_CYCLES]),
+                cls == IC_REP_REG || cls == IC_REP_EA || cls == IC_REP_IMM || cls == IC_REP_SHORT,
+                !w[CS_PIPE_SEQUENTIAL], w[CS_PIPE_NEXT_PC]};
+  lean_complete(d, n, li, sim_world_epoch);
+}
 
 void core_complete_fused(sim_device& d) {
   uint32_t* w = d.core;

@@ -20,6 +20,7 @@
 #include "core/step.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "sim/core/core_regs.h"
 #include "sim/debug/streams.h"
 
 namespace DSP_NS {
@@ -368,7 +369,32 @@ void boundary_reset(sim_device& d) {
 // program addresses), and else what the memory and register kinds watch,
 // so that a boundary at which none of them can hit costs a few tests.
 // Skipping the walk then changes nothing: a walk without hits has no effect.
-constexpr int PLAN_BLOCKS = 16, PLAN_REGS = 32;
+constexpr int PLAN_BLOCKS = 16, PLAN_REGS = 32, PLAN_TESTS = 8;
+// A breakpoint that every boundary evaluates (an expression of registers
+// and numbers, a register comparison, a program address) as a quiet batch
+// tests it: a little program whose core registers are resolved to their
+// words. Operands are sign-extended from 32 bits in expressions, not in
+// comparisons, as the walk reads them.
+// A comparison of two words or numbers (its operands and the relation
+// in one op, T_WORDS) is the usual form; a conjunction of them only
+// (conjunction) ends at the first that fails.
+enum test_code : uint8_t { T_CONST, T_WORD, T_STACK, T_REG, T_CMP, T_AND, T_OR, T_WORDS };
+struct test_op {
+  test_code code;
+  uint8_t rel;      // T_CMP, T_WORDS: relation code
+  bool sign;
+  bool soft;        // T_REG: a failed read makes the test false (else the walk decides)
+  uint16_t group;
+  uint32_t value;   // T_CONST: the number; T_REG: the row; T_STACK: CS_SSH or CS_SSL
+  const uint32_t* word;   // T_WORD; T_WORDS: the left operand
+  const uint32_t* right = nullptr;  // T_WORDS: the right operand
+};
+struct plan_test {
+  int count;
+  bool conjunction;
+  test_op ops[PROG_MAX];
+  uint32_t numbers[PROG_MAX];  // the numbers that T_WORDS operands point at
+};
 struct plan_block {
   int32_t blk;
   uint32_t read_lo, read_hi;    // union of the enabled read-watching ranges (lo > hi: none)
@@ -388,6 +414,11 @@ struct break_plan {
   int regs;                     // registers of every register kind
   uint32_t* reg_attr[PLAN_REGS];
   uint32_t reg_want[PLAN_REGS]; // marks that are a hit (0: only cleared)
+  // The tests of a quiet batch (sim_break_prepare): made for its radix and
+  // symbols, which only a command changes, and with it the batch.
+  bool prepared;
+  int tests;
+  plan_test test[PLAN_TESTS];
 };
 break_plan plans[DEV_LIMIT];
 uint64_t list_epoch = 1;
@@ -471,13 +502,8 @@ bool ring_touches(const access_ring& ring, uint32_t lo, uint32_t hi) {
   return false;
 }
 
-// false when no breakpoint can hit in this clock (the plan is exact).
-bool plan_needs_walk(const break_plan& p, const sim_device& d, bool boundary) {
-  if (p.every_clock) return true;
-  if (!boundary) return p.on_pc_write && (d.inst->flags & SIM_ST_PC);
-  if (p.walk_at_boundary) return true;
-  for (int i = 0; i < p.regs; i++)
-    if (*p.reg_attr[i] & p.reg_want[i]) return true;
+// An access since the boundary within what the memory kinds watch.
+bool plan_rings_touched(const break_plan& p) {
   for (int i = 0; i < p.blocks; i++) {
     const plan_block& b = p.block[i];
     const block_display& bd = p.marks[b.blk];
@@ -485,6 +511,16 @@ bool plan_needs_walk(const break_plan& p, const sim_device& d, bool boundary) {
       return true;
   }
   return false;
+}
+
+// false when no breakpoint can hit in this clock (the plan is exact).
+bool plan_needs_walk(const break_plan& p, const sim_device& d, bool boundary) {
+  if (p.every_clock) return true;
+  if (!boundary) return p.on_pc_write && (d.inst->flags & SIM_ST_PC);
+  if (p.walk_at_boundary) return true;
+  for (int i = 0; i < p.regs; i++)
+    if (*p.reg_attr[i] & p.reg_want[i]) return true;
+  return plan_rings_touched(p);
 }
 
 // boundary_reset by the plan.
@@ -507,6 +543,111 @@ const break_plan* plan_of(sim_device& d) {
       p.marks != d.st->block_marks)
     plan_build(p, d);
   return p.exact ? &p : nullptr;
+}
+
+// A register operand (x.group, x.value) of a test: the core's get reads a
+// one-word row as its word, the system stack's by the stack pointer; any
+// other goes through its group's get.
+void resolve_register(sim_device& d, test_op& x) {
+  int g = x.group, r = int(x.value);
+  x.code = T_REG;
+  if (g < d.group_count && &d.groups[g] == d.core_group && d.core_group->ops->get_reg == core_get_reg &&
+      r >= 0 && r < sim_words(*d.core_group)) {
+    if (r == CS_SSH || r == CS_SSL) x.code = T_STACK;
+    else x.code = T_WORD, x.word = &d.core[r];
+  }
+}
+
+// The program of an expression, its registers resolved on the device.
+bool compile_expression(sim_device& d, const parsed_expr& pe, plan_test& t) {
+  t.count = 0;
+  for (int i = 0; i < pe.count; i++) {
+    const op& o = pe.ops[i];
+    test_op& x = t.ops[t.count++];
+    x = test_op{T_CONST, o.rel, true, false, o.group, o.value, nullptr};
+    switch (o.code) {
+      case OP_CONST: break;
+      case OP_REG:
+        if (o.group >= d.group_count) return false;
+        resolve_register(d, x);
+        break;
+      case OP_CMP: x.code = T_CMP; break;
+      case OP_AND: x.code = T_AND; break;
+      case OP_OR: x.code = T_OR; break;
+    }
+  }
+  return true;
+}
+
+// One register of a comparison (a failed read is no hit).
+void compile_operand(sim_device& d, int g, int r, test_op& x) {
+  x = test_op{T_REG, 0, false, true, uint16_t(g), uint32_t(r), nullptr};
+  resolve_register(d, x);
+}
+
+// Two plain operands and their comparison become one op; a program that
+// is such comparisons and && only, a conjunction.
+void fuse_comparisons(plan_test& t) {
+  int n = 0;
+  for (int i = 0; i < t.count; i++) {
+    test_op o = t.ops[i];
+    if (o.code == T_CMP && n >= 2) {
+      test_op& a = t.ops[n - 2];
+      const test_op& b = t.ops[n - 1];
+      bool plain = (a.code == T_WORD || a.code == T_CONST) && (b.code == T_WORD || b.code == T_CONST);
+      if (plain && a.sign == b.sign) {
+        const uint32_t* left = a.code == T_WORD ? a.word : &(t.numbers[n - 2] = a.value);
+        const uint32_t* right = b.code == T_WORD ? b.word : &(t.numbers[n - 1] = b.value);
+        a = test_op{T_WORDS, o.rel, a.sign, false, 0, 0, left, right};
+        n--;
+        continue;
+      }
+    }
+    t.ops[n++] = o;
+  }
+  t.count = n;
+  bool conj = n > 0 && t.ops[0].code == T_WORDS;
+  for (int i = 1; conj && i < n; i += 2)
+    conj = i + 1 < n && t.ops[i].code == T_WORDS && t.ops[i + 1].code == T_AND;
+  t.conjunction = conj;
+}
+
+inline bool words_hold(const test_op& o) {
+  uint32_t a = *o.word, b = *o.right;
+  return o.sign ? relation(o.rel, int32_t(a), int32_t(b)) : relation(o.rel, a, b);
+}
+
+// 1 hit, 0 none, -1 the walk decides (a register read failed).
+int run_test(sim_device& d, const plan_test& t) {
+  if (t.conjunction) {
+    // The comparisons stand at 0, 1, 3, 5, ..., each after the first
+    // followed by its &&.
+    if (!words_hold(t.ops[0])) return 0;
+    for (int i = 1; i < t.count; i += 2)
+      if (!words_hold(t.ops[i])) return 0;
+    return 1;
+  }
+  int64_t stack[PROG_MAX];
+  int sp = 0;
+  const uint32_t* w = d.core;
+  for (int i = 0; i < t.count; i++) {
+    const test_op& o = t.ops[i];
+    uint32_t v;
+    switch (o.code) {
+      case T_WORDS: stack[sp++] = words_hold(o); continue;
+      case T_CONST: v = o.value; break;
+      case T_WORD: v = *o.word; break;
+      case T_STACK: v = w[(o.value == CS_SSH ? CS_STACK_HI : CS_STACK_LO) + (w[CS_SP] & 15)]; break;
+      case T_REG:
+        if (!read_reg(d, o.group, int(o.value), &v)) return o.soft ? 0 : -1;
+        break;
+      case T_CMP: sp--; stack[sp - 1] = relation(o.rel, stack[sp - 1], stack[sp]); continue;
+      case T_AND: sp--; stack[sp - 1] = stack[sp - 1] && stack[sp]; continue;
+      case T_OR: sp--; stack[sp - 1] = stack[sp - 1] || stack[sp]; continue;
+    }
+    stack[sp++] = o.sign ? int64_t(int32_t(v)) : int64_t(v);
+  }
+  return sp == 1 && stack[0] != 0;
 }
 
 // A trace step shows only its own accesses and changes.
@@ -553,6 +694,68 @@ bool sim_break_boundary_only(sim_device& d) {
   if (!d.st->break_head) return true;
   const break_plan* p = plan_of(d);
   return p && !p->every_clock && !p->on_pc_write;
+}
+
+bool sim_break_prepare(sim_device& d) {
+  if (!(sim_fast & SIM_FAST_BREAK_PLAN)) return false;
+  const break_plan* plan = plan_of(d);
+  if (!plan || plan->every_clock || plan->on_pc_write) return false;
+  break_plan& p = plans[d.number];
+  p.prepared = false;
+  p.tests = 0;
+  for (break_rec* b = d.st->break_head; b; b = b->next) {
+    uint32_t k = b->type;
+    // The memory and register kinds are the plan's own.
+    if (!b->enabled || is_memory_kind(k) || is_register_kind(k)) continue;
+    if (p.tests == PLAN_TESTS) return false;
+    plan_test& t = p.test[p.tests];
+    const dsp_value& o = b->condition_token;
+    switch (k) {
+      case SBK_EXPR: {
+        const parsed_expr* pe = parse_expression(d, b);
+        // An expression for the evaluator is evaluated by the walk.
+        if (!pe || !pe->usable || !compile_expression(d, *pe, t)) return false;
+        break;
+      }
+      case SBK_REG_CMP:
+        t.count = 3;
+        compile_operand(d, o.blk, o.row, t.ops[0]);
+        t.ops[1] = test_op{T_CONST, 0, false, false, 0, o.lo, nullptr};
+        t.ops[2] = test_op{T_CMP, uint8_t(o.op <= 5 ? o.op : 5), false, false, 0, 0, nullptr};
+        break;
+      case SBK_PC:
+        t.count = 3;
+        t.ops[0] = test_op{T_WORD, 0, false, false, 0, 0, &d.core[CS_PC]};
+        t.ops[1] = test_op{T_CONST, 0, false, false, 0, o.lo, nullptr};
+        t.ops[2] = test_op{T_CMP, 5, false, false, 0, 0, nullptr};
+        break;
+      default: return false;  // C expressions
+    }
+    fuse_comparisons(t);
+    p.tests++;
+  }
+  p.prepared = true;
+  return true;
+}
+
+bool sim_break_boundary(sim_device& d) {
+  break_plan& p = plans[d.number];
+  const dbg_state* st = d.st;
+  if (!p.prepared || p.serial != d.serial || p.head != st->break_head || p.epoch != list_epoch ||
+      p.marks != st->block_marks)
+    return false;
+  if (p.regs) {
+    // The marks the walk would read: the core's gathered ones, the
+    // counter group's of the fused instructions.
+    sim_device_sync(d);
+    for (int i = 0; i < p.regs; i++)
+      if (*p.reg_attr[i] & p.reg_want[i]) return false;
+  }
+  if (plan_rings_touched(p)) return false;
+  for (int i = 0; i < p.tests; i++)
+    if (run_test(d, p.test[i])) return false;
+  plan_boundary_reset(p);
+  return true;
 }
 
 void sim_break_hit(sim_device& d, break_rec* b, int* stop, int* show) {

@@ -38,6 +38,13 @@ extern bool sim_break_fast;
 bool sim_break_boundary_only(sim_device& d);
 // The stop evaluation of a clock (the engine's break_check service).
 int sim_break_clock_check(sim_device& d);
+// A quiet batch with breakpoints (the engine's break_prepare and
+// break_boundary services): whether every breakpoint of the device's list
+// is one that only boundaries evaluate and that a boundary can test from
+// its prepared form; at a boundary of the batch, that none hits (what the
+// full evaluation then leaves is done: the marks and rings start anew).
+bool sim_break_prepare(sim_device& d);
+bool sim_break_boundary(sim_device& d);
 // Frees every breakpoint of the current device.
 void sim_break_free_all();
 // The listing line of one record, "Break #n ..." or "n. ..." (by_number).

@@ -105,14 +105,22 @@ inline void phase3_steps(sim_device& d) {
 
 // Phase 3 after the steps: pin outputs, pin history, the cycle count, the
 // stop evaluation, the profiler, the stop.
+__attribute__((always_inline)) inline bool stop_and_boundary(sim_device& d, int n);
+
 __attribute__((always_inline)) inline void phase3_tail(sim_device& d, int n) {
   d.ticks++;
   if (d.inst->flags & SIM_ST_DONE) core_boundary(d);
   if (d.pin_outputs) stream_output_pins(d);
   copy_pin_history(d);
+  d.inst->cyc++;
+  stop_and_boundary(d, n);
+}
+
+// The stop evaluation and the boundary's end of a clock: false when a
+// command freed or redefined the device.
+__attribute__((always_inline)) inline bool stop_and_boundary(sim_device& d, int n) {
   device_inst* inst = d.inst;
   dbg_state* st = d.st;
-  inst->cyc++;
   if (!sim_stop_quiet(d)) {
     slow_stops++;
     uint64_t serial = d.serial;
@@ -125,11 +133,11 @@ __attribute__((always_inline)) inline void phase3_tail(sim_device& d, int n) {
     // release moves the generation, so the table is looked at only then.
     if (__builtin_expect(generation != sim_device_generation, 0)) {
       device_inst* now = device_inst_table[n];
-      if (!now || !now->engine || now->engine->serial != serial) return;
+      if (!now || !now->engine || now->engine->serial != serial) return false;
     }
     if (stop) inst->flags |= SIM_ST_STOP;
   }
-  if (!(inst->flags & SIM_ST_BOUNDARY)) return;
+  if (!(inst->flags & SIM_ST_BOUNDARY)) return true;
   if (prof_live) sim_services.prof_collect(n);
   if (sim_chip_hooks) sim_chip_hooks->boundary(d);
   inst->flags &= SIM_ST_STOP;
@@ -137,6 +145,7 @@ __attribute__((always_inline)) inline void phase3_tail(sim_device& d, int n) {
     inst->flags = 0;
     st->running = 0;
   }
+  return true;
 }
 
 inline void sim_clock_phase3(sim_device& d, int n) {
@@ -192,8 +201,12 @@ void sim_marks_fold(sim_device& d) {
 uint32_t sim_batch_begin(sim_device& d) {
   dbg_state* st = d.st;
   sim_device_sync(d);
-  d.check_quiet = (sim_fast & SIM_FAST_QUIET) && !st->break_head && st->run_mode == RUN_GO &&
-                  st->run_count != 0 && !prof_hooks.status_line;
+  d.check_quiet = SIM_QUIET_NONE;
+  if ((sim_fast & SIM_FAST_QUIET) && st->run_mode == RUN_GO && st->run_count != 0 &&
+      !prof_hooks.status_line)
+    d.check_quiet = !st->break_head               ? SIM_QUIET_ALL
+                    : sim_services.break_prepare(d) ? SIM_QUIET_BREAK
+                                                    : SIM_QUIET_NONE;
   // The marks gather from here on, but those of rows with streams; only in
   // a quiet batch, as any other folds them at every clock's stop check.
   d.cc.lazy = nullptr;
@@ -219,7 +232,7 @@ void sim_batch_end() {
   for (int n = 0; n < DEV_LIMIT; n++)
     if (sim_device* d = sim_dev(n)) {
       sim_device_sync(*d);
-      d->check_quiet = false;
+      d->check_quiet = SIM_QUIET_NONE;
       d->cc.lazy = nullptr;
     }
 }
@@ -251,6 +264,9 @@ uint32_t sim_clock_needs(sim_device& d) {
 
 namespace {
 
+__attribute__((always_inline)) inline int fused_begun(sim_device& d, int n, int L, int budget,
+                                                      bool thousands);
+
 // The first clock of device n's next instruction: where the instruction may
 // run fused (see sim_clock_fused), it is begun and its clocks L are
 // answered, for fused_finish to make; else the clock is made in full and 0
@@ -264,7 +280,13 @@ __attribute__((always_inline)) inline int fused_begin(sim_device& d, int n, int 
   // stream waits for a turn or wakes a model.
   d.st->running = 1;
   if (prof_live) sim_services.prof_sample(d);
-  int L = core_begin_fused(d);
+  return fused_begun(d, n, core_begin_fused(d), budget, thousands);
+}
+
+// fused_begin after the core began the instruction (L as core_begin_fused
+// answers).
+__attribute__((always_inline)) inline int fused_begun(sim_device& d, int n, int L, int budget,
+                                                      bool thousands) {
   if (L == 0 || L < 0) {
     // Made as an ordinary clock, or halted before a debug instruction.
     be_current(d);
@@ -325,13 +347,34 @@ int sim_run_fused(sim_device& d, int n, int budget, bool thousands) {
     if (to < budget) budget = to;
   }
   be_current(d);
+  // The lean loop while what it rests on stands over the batch.
+  const bool lean = (sim_fast & (SIM_FAST_LEAN | SIM_FAST_RECORDS)) == (SIM_FAST_LEAN | SIM_FAST_RECORDS) &&
+                    d.clock_needs == 0 && !d.clock_inputs && !d.pin_outputs && !d.history_outputs &&
+                    !d.stream_wakers && !sim_chip_hooks && !d.debug_halts;
   int done = 0;
   do {
-    int L = fused_begin(d, n, budget - done, false);
+    int L;
+    if (lean) {
+      int made = 0;
+      L = core_run_lean(d, n, budget - done, &made);
+      done += made;
+      if (L == CORE_LEAN_NONE) {
+        if (done >= budget || epoch != sim_world_epoch || !st->running) break;
+        L = fused_begin(d, n, budget - done, false);
+      } else {
+        L = fused_begun(d, n, L, budget - done, false);
+      }
+    } else {
+      L = fused_begin(d, n, budget - done, false);
+    }
     if (L) fused_finish(d, n, L);
     done += L ? L : 1;
   } while (done < budget && epoch == sim_world_epoch && st->running);
   return done;
+}
+
+bool sim_boundary_stop(sim_device& d, int n) {
+  return stop_and_boundary(d, n) && d.st->running;
 }
 
 bool sim_device_apart(const sim_device& d) {
@@ -364,6 +407,11 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
   }
   const uint64_t epoch = sim_world_epoch, generation = sim_device_generation;
   uint64_t seen = slow_stops;
+  // Plain instructions the lean way (core_lean_begin), the others fused;
+  // the held ones begun lean are marked.
+  const bool lean = (sim_fast & (SIM_FAST_LEAN | SIM_FAST_RECORDS)) == (SIM_FAST_LEAN | SIM_FAST_RECORDS) &&
+                    !sim_chip_hooks;
+  uint32_t lean_held = 0;
   for (int p = 1; p <= end; p++) {
     uint32_t& due = bucket[p & (RING - 1)];
     while (due) {
@@ -372,10 +420,29 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
       due &= ~bit;
       sim_device& d = *engine[k];
       if (held[k]) {
-        fused_finish(d, dev[k], held[k]);
+        if (lean_held & bit) {
+          lean_held &= ~bit;
+          core_lean_complete(d, dev[k]);
+        } else {
+          fused_finish(d, dev[k], held[k]);
+        }
         held[k] = 0;
       } else {
-        int L = fused_begin(d, dev[k], end - t[k], false);
+        int L;
+        if (lean && !d.debug_halts) {
+          int begun;
+          L = core_lean_begin(d, end - t[k] < RING - 1 ? end - t[k] : RING - 1, &begun);
+          if (L > 0) {
+            lean_held |= bit;
+            held[k] = L;
+            bucket[(t[k] + L) & (RING - 1)] |= bit;
+            continue;
+          }
+          L = begun == CORE_LEAN_NONE ? fused_begin(d, dev[k], end - t[k], false)
+                                      : fused_begun(d, dev[k], begun, end - t[k], false);
+        } else {
+          L = fused_begin(d, dev[k], end - t[k], false);
+        }
         if (L > 0 && L < RING) {
           held[k] = L;
           bucket[(t[k] + L) & (RING - 1)] |= bit;
@@ -396,6 +463,7 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
           if (!held[j] || t[j] + held[j] <= p) continue;
           bucket[(t[j] + held[j]) & (RING - 1)] &= ~(1u << j);
           held[j] = 0;
+          lean_held &= ~(1u << j);
           if (sim_dev(dev[j]) != engine[j]) continue;
           fused_abandon(*engine[j], dev[j]);
           for (t[j]++; t[j] < p; t[j]++) sim_clock_engine(*engine[j], dev[j]);

@@ -158,6 +158,15 @@ struct alignas(64) sim_mem_page {
   uint8_t ring[SIM_MAP_RINGS];
 };
 
+// How quiet a run driver's batch is for a device (sim_device::check_quiet).
+enum : uint8_t {
+  SIM_QUIET_NONE = 0,   // every clock's stop evaluation goes the full way
+  SIM_QUIET_ALL = 1,    // no breakpoint: a clock that asks for nothing clears its flags
+  // The same, but the breakpoints, each prepared for the batch, are tested
+  // at every instruction boundary (sim_service_record::break_boundary).
+  SIM_QUIET_BREAK = 2,
+};
+
 // The core's instruction records of a device (sim/core/pipeline.cpp).
 struct core_records;
 struct core_records_free {
@@ -192,7 +201,7 @@ struct alignas(64) sim_device {
   // unless the clock asks for more (sim_stop_check), or the C I/O service
   // answers at pc (its addresses, 0x10000 for none).
   uint32_t cio_at[2];
-  bool check_quiet;
+  uint8_t check_quiet;          // SIM_QUIET_*
   // Fused instructions leave the counter group's shown words and marks to
   // be brought up to date (sim_device_sync).
   bool count_stale;
@@ -255,6 +264,14 @@ struct alignas(64) sim_device {
   uint64_t nap_from[SIM_MAX_GROUPS];  // tick of the last step a nap counts from
   uint32_t nap_clock;           // per group: the half-rate phase of that step
   uint32_t pin_watchers[32];    // per pin-state group: the sleeping groups that watch it
+  // The peripheral groups that can interrupt under the ipr value arb_ipr
+  // (made for the device type arb_type): highest level first, group order
+  // within a level, so the first one with a request wins (core_irq_arbitrate).
+  uint32_t arb_ipr;
+  const void* arb_type;
+  int arb_count;
+  uint8_t arb_group[SIM_MAX_GROUPS];
+  uint8_t arb_level[SIM_MAX_GROUPS];
   // The core's memory map by page (p, x, y), for the omr it was made for;
   // made page by page when first reached.
   sim_mem_page map[3][SIM_MAP_PAGES];
@@ -611,10 +628,27 @@ enum : uint32_t {
   // it worked out of its words then, and finds its data records through a
   // small cache, instead of decoding the words again at every boundary.
   SIM_FAST_PROF = 0x100,
+  // A lone device's plain instructions run one after another in the core
+  // (core_run_lean), what stands over the batch looked at once.
+  SIM_FAST_LEAN = 0x200,
+  // A batch with breakpoints that only instruction boundaries evaluate is
+  // quiet: each boundary tests them from their prepared form (registers
+  // resolved to their words) without the full evaluation, which runs only
+  // where one of them hits (SIM_QUIET_BREAK).
+  SIM_FAST_BREAK_PLAN = 0x1000,
+  // The profiler's boundary reads the instruction's words through the
+  // memory map, keeps the data references it notes by count (no pass over
+  // unused slots), and finds a REP's record through its cache.
+  SIM_FAST_PROF_LEAN = 0x2000,
+  // The arbitration asks only the groups whose ipr field lies above both
+  // the core's own request and the interrupt mask, highest level first, from
+  // a list kept per ipr value; the core's own sources are skipped where
+  // they could only find nothing (core_irq_core_quiet).
+  SIM_FAST_ARB_PLAN = 0x100000,
   // A core access of a page of the memory map that lies in one plain block
   // reads its word and enters the access history through what the page
-  // worked out when it was made (its storage, the rings), where no stream,
-  // profiler or chip watches it.
+  // worked out when it was made (its storage, the rings, whether the
+  // profiler or the chip watches), where no memory stream of its block does.
   SIM_FAST_MEM_PAGE = 0x200000,
   SIM_FAST_ALL = ~0u,
 };
@@ -653,6 +687,28 @@ void core_begin_rest(sim_device& d);
 // The instruction's cycles run out and it completes, as its last clock's
 // core step leaves it.
 void core_complete_fused(sim_device& d);
+// Fused instructions of device n one after the other, each begun,
+// completed and its boundary made in one go, for up to budget clocks, while
+// each is plain (internal words and data, no hold, no service, no flag of
+// the clock, nothing woken or written on the pins, no nap ending in it) in
+// a go of the only device clocked with nothing that needs its clocks
+// (clock_needs 0, no chip). The clocks made go to *made. Answers
+// CORE_LEAN_NONE when it stopped before an instruction's begin (or the
+// device stopped at a boundary, or a command ran there), else the next
+// instruction was begun and goes on the general way: its clocks as
+// core_begin_fused answers them.
+constexpr int CORE_LEAN_NONE = -1000;
+int core_run_lean(sim_device& d, int n, int budget, int* made);
+// One such instruction of device n begun, for a driver that makes its
+// clocks at their own time: its clocks (at most room), for
+// core_lean_complete to complete at the last of them; 0 where it is not
+// plain, and *begun is what core_run_lean answers for it.
+int core_lean_begin(sim_device& d, int room, int* begun);
+void core_lean_complete(sim_device& d, int n);
+// The stop evaluation in full at a boundary of device n whose flags are
+// set, and what the clock does after it (sim/engine/clock.cpp): true while
+// the device, still defined, runs on.
+bool sim_boundary_stop(sim_device& d, int n);
 // An instruction completed in this clock, and the peripherals have stepped:
 // the interrupt decision for the next instruction is made here, so that pc
 // already shows a taken interrupt's vector at this boundary.
@@ -672,6 +728,13 @@ struct sim_service_record {
   // Whether no breakpoint of the device's list needs a clock off an
   // instruction boundary.
   bool (*break_boundary_only)(sim_device& d);
+  // For a quiet batch: whether every breakpoint of the device's list can be
+  // tested at the boundaries from what is prepared here for the batch
+  // (SIM_QUIET_BREAK); and at a boundary of such a batch, that none of them
+  // hits (their marks and rings then start anew, as the full evaluation
+  // leaves them); false: the full evaluation is due.
+  bool (*break_prepare)(sim_device& d);
+  bool (*break_boundary)(sim_device& d);
   void (*service_inputs)(sim_device& d);
   void (*output_pins)(sim_device& d);
   void (*output_reg)(sim_device& d, int group, int row);
@@ -714,14 +777,17 @@ inline void sim_device_sync(sim_device& d) {
 }
 // The stop evaluation of a clock where the batch is quiet and the clock
 // asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C, no C
-// I/O request): it comes to clearing the clock's flags, made here; false
-// when the full evaluation is due (sim_stop_check).
-inline bool sim_stop_quiet(sim_device& d) {
+// I/O request, at a boundary no breakpoint that hits): it comes to clearing
+// the clock's flags, made here; false when the full evaluation is due
+// (sim_stop_check).
+__attribute__((always_inline)) inline bool sim_stop_quiet(sim_device& d) {
   device_inst* inst = d.inst;
   if (__builtin_expect(d.check_quiet, 1) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) &&
       !inst->abort && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
       !ses_interrupt_request.load(std::memory_order_relaxed)) {
     if (inst->flags & SIM_ST_BOUNDARY) {
+      if (__builtin_expect(d.check_quiet == SIM_QUIET_BREAK, 0) && !sim_services.break_boundary(d))
+        return false;
       d.st->jump_taken = 0;
       d.st->input_eof = 0;
     }

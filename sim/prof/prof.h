@@ -312,6 +312,12 @@ struct prof_state {
   // Cycles counted since LOG p: every cycle mark of the session is on this
   // clock, which keeps going when the device's counter is reset.
   uint32_t clock;
+  // The references kept by count (SIM_FAST_PROF_LEAN), while refs_exact:
+  // current holds its entries in [0, cur_used), one noted with no class
+  // possibly at cur_used (cur_bound bounds what was written), held none
+  // beyond held_bound; else both are looked at whole.
+  uint8_t refs_exact;
+  uint8_t cur_used, cur_bound, held_bound;
 };
 
 // Counter numbers: index into prof_data.counters (the instruction-set

@@ -75,13 +75,45 @@ void prof_mem_region(int space, int32_t* mem_class, int32_t* region) {
   *region = r;
 }
 
+namespace {
+
+// prof_mem_region of every space code below the table's end, as class and
+// region in one byte each: the memory path notes every access.
+constexpr int REGION_CODES = 320;
+struct region_table {
+  uint8_t c[REGION_CODES], r[REGION_CODES];
+  region_table() {
+    for (int k = 0; k < REGION_CODES; k++) {
+      int32_t mc, mr;
+      prof_mem_region(k, &mc, &mr);
+      c[k] = uint8_t(mc);
+      r[k] = uint8_t(mr);
+    }
+  }
+};
+const region_table regions;
+
+}  // namespace
+
 void prof_note_mem_ref(int space, uint32_t address, uint32_t value, int kind) {
   if (!cur_state) return;
   auto a = static_cast<prof_area*>(cur_state->profiler_area);
   if (!a || !a->st.active) return;
+  prof_state& s = a->st;
+  if (s.refs_exact && (sim_fast & SIM_FAST_PROF_LEAN) && unsigned(space) < unsigned(REGION_CODES)) {
+    const uint32_t c = regions.c[space], r = regions.r[space];
+    // The first free slot is the one after the entries; one with no class
+    // stays free, for the next to take.
+    if (s.cur_used == PROF_REFS) return;
+    s.current[s.cur_used] = isa_mem_ref{c, r, address, value, uint32_t(kind)};
+    if (s.cur_bound == s.cur_used) s.cur_bound++;
+    if (c) s.cur_used++;
+    return;
+  }
   int32_t c, r;
   prof_mem_region(space, &c, &r);
-  for (isa_mem_ref& e : a->st.current) {
+  s.refs_exact = 0;
+  for (isa_mem_ref& e : s.current) {
     if (e.mem_class) continue;
     e = isa_mem_ref{uint32_t(c), uint32_t(r), address, value, uint32_t(kind)};
     return;
@@ -225,7 +257,9 @@ struct fast_view {
   int taken_;
   uint32_t cycles_, cycle_count_, stalls_;
   const void* repeat_;
-  const isa_mem_ref* held;  // the references to count, PROF_REFS of them
+  const isa_mem_ref* held;  // the references to count, in [0, refs)
+  int refs;
+  bool drop_code_reads;     // program-memory reads are not the instruction's data
   mutable isa_decoded key;  // only the opcode words and flags, for a record lookup
 
   uint32_t address() const { return e->address; }
@@ -255,6 +289,17 @@ struct fast_view {
   void count_mem() const;
   const void* repeat() const { return repeat_; }
 };
+
+// The latest executed (or plain object-file) record at the address
+// (prof_instr_find's mode 0), through the cache of records by address while
+// every address has one record.
+prof_instr* latest_at(prof_data& p, uint32_t address) {
+  if (!(sim_fast & SIM_FAST_PROF_LEAN) || p.shared_address) return prof_instr_find(address, nullptr, 0);
+  prof_instr* r = p.recent_instr[address & (PROF_INSTR_CACHE - 1)];
+  if (!r || r->dec.address != address) return prof_instr_find(address, nullptr, 0);
+  bool plain = r->load_class == 0 && !(r->dec.flags & PI_CREATED);
+  return r->last_cycle > 0 || plain ? r : nullptr;
+}
 
 template <class V>
 int count_instr(const V& v) {
@@ -311,7 +356,7 @@ int count_instr(const V& v) {
     v.count_mem();
     if (const void* rp = v.repeat()) {
       auto rep = static_cast<const prof_repeat*>(rp);
-      if (prof_instr* rr = prof_instr_find(rep->address, nullptr, 0)) rr->rep_cycles += rep->cycles;
+      if (prof_instr* rr = latest_at(*p, rep->address)) rr->rep_cycles += rep->cycles;
     }
     p->session = PSS_COUNTING;
     return 1;
@@ -324,9 +369,9 @@ int count_instr(const V& v) {
 // records by address.
 void fast_view::count_mem() const {
   prof_data* p = prof_cur;
-  for (int i = 0; i < PROF_REFS; i++) {
+  for (int i = 0; i < refs; i++) {
     const isa_mem_ref& e = held[i];
-    if (!e.mem_class) continue;
+    if (!e.mem_class || (drop_code_reads && e.mem_class == 3 && e.direction == 0)) continue;
     prof_memref*& slot = p->fast.memrefs[(e.address ^ (e.mem_class << 6)) & (PROF_FAST_MEMREFS - 1)];
     prof_memref* m = slot;
     if (!m || m->address != e.address || m->mem_class != int32_t(e.mem_class)) {
@@ -413,15 +458,32 @@ bool fast_fill(prof_fast_instr& e, sim_device& d, const prof_state& s, uint32_t 
 
 // The entry of the instruction that completed at the address, made when
 // its words are not those it was made from; null when it cannot be made.
+// A program word as read_word reads it, from its page of the core's map
+// where that page lies in one plain internal block; false where the full
+// path decides.
+inline bool mapped_word(sim_device& d, uint32_t address, uint32_t* word) {
+  if (!(sim_fast & SIM_FAST_PROF_LEAN) || address > 0xffff || d.model == MODEL_81099 ||
+      d.model == MODEL_81111 || d.model == MODEL_81122)
+    return false;
+  const sim_mem_page* p = sim_map_page(d, SP_P, address);
+  if (!p || (d.type->blocks[p->block].attributes & MB_PAGED)) return false;
+  const uint32_t* c = d.inst->blocks[p->block].contents;
+  if (!c) return false;
+  *word = c[address - p->low];
+  return true;
+}
+
+inline uint32_t program_word(sim_device& d, uint32_t address) {
+  uint32_t w;
+  if (mapped_word(d, address, &w) || read_word(&d, 0, address, &w)) return w & 0xFFFFFF;
+  return 0;
+}
+
 const prof_fast_instr* fast_entry(prof_data& p, sim_device& d, const prof_state& s, uint32_t address) {
   prof_fast_instr& e = p.fast.instrs[address & (PROF_FAST_INSTRS - 1)];
-  uint32_t w0;
-  if (!read_word(&d, 0, address, &w0)) w0 = 0;
-  if (e.valid && e.address == address && e.word == (w0 & 0xFFFFFF) && e.model == d.model) {
+  if (e.valid && e.address == address && e.word == program_word(d, address) && e.model == d.model) {
     if (e.length == 1) return &e;
-    uint32_t w1;
-    if (!read_word(&d, 0, address + 1, &w1)) w1 = 0;
-    if (e.second_word == (w1 & 0xFFFFFF)) return &e;
+    if (e.second_word == program_word(d, address + 1)) return &e;
   }
   return fast_fill(e, d, s, address) ? &e : nullptr;
 }
@@ -504,13 +566,32 @@ bool collect_fast(prof_state& s, prof_data& p, device_inst* inst, sim_device& d)
 
   // The references noted before the previous boundary are this
   // instruction's; those noted since, the next one's.
-  if (!e->keeps_code_reads)
-    for (isa_mem_ref& ref : s.held)
-      if (ref.mem_class == 3 && ref.direction == 0) ref = isa_mem_ref{};
   v.held = s.held;
-  count_instr(v);
-  memcpy(s.held, s.current, sizeof s.held);
-  memset(s.current, 0, sizeof s.current);
+  if (s.refs_exact && (sim_fast & SIM_FAST_PROF_LEAN)) {
+    // Only the slots written are counted, moved and cleared.
+    v.refs = s.held_bound;
+    v.drop_code_reads = !e->keeps_code_reads;
+    count_instr(v);
+    int n = s.cur_bound, old = s.held_bound;
+    memcpy(s.held, s.current, sizeof(isa_mem_ref) * size_t(n));
+    if (old > n) memset(s.held + n, 0, sizeof(isa_mem_ref) * size_t(old - n));
+    memset(s.current, 0, sizeof(isa_mem_ref) * size_t(n));
+    s.held_bound = uint8_t(n);
+    s.cur_used = s.cur_bound = 0;
+  } else {
+    if (!e->keeps_code_reads)
+      for (isa_mem_ref& ref : s.held)
+        if (ref.mem_class == 3 && ref.direction == 0) ref = isa_mem_ref{};
+    v.refs = PROF_REFS;
+    v.drop_code_reads = false;
+    count_instr(v);
+    memcpy(s.held, s.current, sizeof s.held);
+    memset(s.current, 0, sizeof s.current);
+    // From here on by count: current is empty, held may hold anything.
+    s.refs_exact = (sim_fast & SIM_FAST_PROF_LEAN) ? 1 : 0;
+    s.cur_used = s.cur_bound = 0;
+    s.held_bound = PROF_REFS;
+  }
   boundary_tail(s, inst, d, address, e->length, e->loop_kind);
   return true;
 }
@@ -563,6 +644,7 @@ void prof_collect(int dev) {
   memset(s.held, 0, sizeof s.held);
   if (r.mnemonic >= 0) prof_count_instr(&r);
   memcpy(s.held, copy, sizeof copy);
+  s.refs_exact = 0;
 
   int n = r.mnemonic < 0 ? 0 : (r.flags & PI_TWO_WORDS) ? 2 : 1;
   boundary_tail(s, inst, d, r.address, n, isa_loop_kind(&r));

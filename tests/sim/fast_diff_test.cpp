@@ -221,6 +221,24 @@ std::vector<std::string> break_one(int k) {
   return l;
 }
 
+// The SSI sends words from x:$20-$23 at its transmit interrupt, whose
+// vector ($10) holds a movep and a nop; the set-up at $30 goes on at $40.
+#define SSI_SENDING                                                                                \
+  "asm p:$10 movep x:(r2)+,x:$ffef", "asm p:$11 nop", "change r2 $20", "change m2 $f",             \
+      "change x:$20 $5a5a5a x:$21 $123456 x:$22 $abcdef x:$23 $1", "asm p:$30 move #$e100,x0",     \
+      "asm p:$32 movep x0,x:$ffec", "asm p:$33 move #$1f8,x0", "asm p:$35 movep x0,x:$ffe1",       \
+      "asm p:$36 move #$5a30,x0", "asm p:$38 movep x0,x:$ffed", "asm p:$39 move #$1000,x0",        \
+      "asm p:$3b movep x0,x:$ffff", "asm p:$3c andi #$fc,mr", "asm p:$3d jmp $40"
+
+// Each device of three notes when its a1 passes $c00 (at a pass of its
+// own) while they run apart; dv2 stops them all at its pass $30.
+std::vector<std::string> note_each(int k) {
+  std::vector<std::string> l = {LOOP_400("add x0,a x:(r0)+,x1", "move a1,x:$30"),
+                                "change x0 " + hex(0x100 * (k + 1)), "break a1==$c00 n"};
+  if (k == 2) l.push_back("break r0==$30&&x0==$300");
+  return l;
+}
+
 const scenario scenarios[] = {
     // The FIR to its debug instruction and by cycles, from an odd cycle on,
     // so that batches end inside instructions.
@@ -260,6 +278,30 @@ const scenario scenarios[] = {
      {LOOP_400("add x0,a x:(r0)+,x1", "move x:(r1),x0"), "change r1 $20",
       "break #5 r x:$30 x input t x:$20 tin", "go :3"},
      {{"tin.tio", "+3 1\n+5 2\n+7 3\n+101 4\n+33 5\n+1 6\n+2 7\n"}}},
+    // Breakpoints that only boundaries evaluate, tested from their prepared
+    // form: a conjunction over x1, which an XY move writes in the middle of
+    // its instruction; a register comparison that counts; the system stack
+    // through sp; a disjunction over the counter group's ictr and y1; y1
+    // against a number that reads as -1; a memory write; a register's read
+    // marks; a disabled one; then a program address that halts the third
+    // time.
+    {"break plan", "81022",
+     {"asm p:$40 do #400,$45", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move #$123456,y1",
+      "asm p:$44 move a1,y:(r4)+", "asm p:$45 debug", "change m0 $ff m4 $ff x0 $100 n3 1",
+      "change x:$10 $123456 x:$90 $123456", "change pc $40", "break x1==$123456&&n3==1 n",
+      "break a1==$3000 i2", "break ssh==$42&&lc==$3f0 n", "break ictr==$123||y1<0 n",
+      "break y1>$ffffffff&&r0==$20 n", "break w y:$17 n",
+      "break r x0 i3", "break #9 n3==1 n", "break #9 d", "go", "display cnt2 cnt3", "change pc $40",
+      "break p:$42", "go :3", "break off", "change pc $40", "go"},
+     {}},
+    {"break plan devices", "81022", devices(3, note_each, {"go", "go"}), {}},
+    // With symbols loaded: a C expression, and an expression for the
+    // evaluator (a label may shadow a register), which the boundary tests
+    // leave to the full evaluation.
+    {"break c", "81022",
+     {"load fxrun", "break {1==1} n", "change pc 0", "go", "break off", "break sp>=1&&x0==0 n", "change pc 0",
+      "go"},
+     {}, true},
     // The user stops a go.
     {"abort", "81022",
      {"asm p:$40 do #400,$45", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move #$123456,y1",
@@ -365,6 +407,37 @@ const scenario scenarios[] = {
       "change pc $40", "change x1 $123456 r4 $10 r1 $80 r5 $90 r2 $100 r6 $180 r3 $40 r7 $1c0",
       "change x:$0..$1ff $345678 y:$0..$1ff $876543", "go"},
      {{"yin.io", counting.c_str()}, {"nin.io", counting.c_str()}}, false, 0, true},
+    // Interrupts taken in the middle of a run of plain instructions: the
+    // SSI's transmit interrupt (a model woken by the program's accesses, a
+    // request that becomes pending at a boundary, inside a REP and a DO
+    // loop, beside a call), and a trace interrupt that a program write of
+    // sr asks for (its vector clears T again).
+    {"interrupts", "81022",
+     {SSI_SENDING, "asm p:$40 do #$200,$48", "asm p:$42 rep #3", "asm p:$43 asl b", "asm p:$44 jsr $60",
+      "asm p:$45 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$46 move #$12,x1", "asm p:$48 debug",
+      "asm p:$60 move x0,x:(r0)+ y0,y:(r4)+", "asm p:$61 rts", "change m0 $ff", "change r4 $c0",
+      "change m4 $ff", "change pc $30", "go"},
+     {}},
+    {"trace by sr", "81022",
+     {"asm p:$4 andi #$df,mr", "asm p:$5 inc b", LOOP_400("inc a", "ori #$20,mr"), "go"}, {}},
+    // Nested DO loops whose ends fall on the last words of their bodies
+    // (the outer one's on a word of two), and an ENDDO that leaves the inner
+    // one early where bit 2 of r1 is set.
+    {"nested loops", "81022",
+     {"asm p:$40 do #$40,$4d", "asm p:$42 do #5,$49", "asm p:$44 inc a", "asm p:$45 jclr #2,r1,$48",
+      "asm p:$47 enddo", "asm p:$48 move (r1)+", "asm p:$49 add x0,b", "asm p:$4a move x:(r0)+,x0",
+      "asm p:$4b move #$123456,y1", "asm p:$4d debug", "change m0 $ff", "change pc $40", "go"},
+     {}},
+    // T set by the debugger before a go that starts at a restart: the
+    // first instruction's begin takes the trace bit in.
+    {"trace from a restart", "81022",
+     {"asm p:$4 andi #$df,mr", "asm p:$5 inc b", LOOP_400("inc a", "nop"), "change sr $2300", "go"}, {}},
+    // A jump on the last word of a loop body to the word after it does not
+    // end the pass; falling through there does.
+    {"jump at a loop end", "81022",
+     {"asm p:$40 do #$100,$45", "asm p:$42 inc a", "asm p:$43 jset #0,a0,$45", "asm p:$45 move a,x:(r0)+",
+      "asm p:$46 jclr #8,a0,$42", "asm p:$48 debug", "change m0 $ff", "change pc $40", "go"},
+     {}},
     // Single moves of x0-y1, a and b in every address mode (modulo, reverse
     // carry and multiple wrap among the modifiers), absolute, short and
     // immediate, to I/O and external addresses, beside data-ALU operations
@@ -444,13 +517,6 @@ namespace {
 // The profiler's reports with its fast path off and on: programs at the
 // places where counting an instruction from what was worked out of its
 // words before must come to what decoding them again gives.
-#define SSI_SENDING                                                                                \
-  "asm p:$10 movep x:(r2)+,x:$ffef", "asm p:$11 nop", "change r2 $20", "change m2 $f",             \
-      "change x:$20 $5a5a5a x:$21 $123456 x:$22 $abcdef x:$23 $1", "asm p:$30 move #$e100,x0",     \
-      "asm p:$32 movep x0,x:$ffec", "asm p:$33 move #$1f8,x0", "asm p:$35 movep x0,x:$ffe1",       \
-      "asm p:$36 move #$5a30,x0", "asm p:$38 movep x0,x:$ffed", "asm p:$39 move #$1000,x0",        \
-      "asm p:$3b movep x0,x:$ffff", "asm p:$3c andi #$fc,mr", "asm p:$3d jmp $40"
-
 const scenario prof_scenarios[] = {
     {"prof fir", "81022",
      {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof -o", "step 7 cy",
@@ -469,6 +535,12 @@ const scenario prof_scenarios[] = {
       "asm p:$60 move x0,x:(r0)+ y0,y:(r4)+", "asm p:$61 rts", "change r5 $50", "change m5 2", "change r6 $47",
       "change r7 $54", "change m7 2", "change r1 $46", "change m0 $ff", "change r4 $c0", "change m4 $ff",
       "change pc $30", "log p prof -o", "go", "log off p"},
+     {}},
+    // Illegal words written into the profiled loop: the boundary decodes
+    // the word in full where it cannot be counted from what it knows.
+    {"prof illegal words", "81022",
+     {LOOP_400("inc a", "move x:(r0)+,x1 y:(r4)+,y1"), "log p prof -o", "step $81 cy", "change p:$43 $f09804",
+      "go", "go", "change p:$43 5", "step $41 cy", "change p:$43 9", "go", "log off p"},
      {}},
     // Wait states of an external access, and a clock of bus contention
     // (a stall) between two.
@@ -491,6 +563,44 @@ const scenario prof_scenarios[] = {
       "device dv1", "log off p"},
      {}},
 };
+
+// The interrupt arbitration: the SSI's transmit interrupt (fast, at $10) and
+// the SCI's (long: its vectors call $70, which turns the request off) under
+// ipr values the loop cycles through (SSI alone, each above the other, both
+// at one level) and interrupt masks from none to all three levels, so that a
+// request waits under the mask and is taken when the mask drops; a SWI of
+// the core's own at the top level between them.
+#define ARB_SETUP                                                                                   \
+  SSI_SENDING, "asm p:$14 jsr $70", "asm p:$16 jsr $70", "asm p:$18 jsr $70", "asm p:$1a jsr $70",   \
+      "asm p:$1c jsr $70", "asm p:$70 movep x1,x:$fff0", "asm p:$71 move (r3)+", "asm p:$72 rti",    \
+      "asm p:$6 move (r7)+", "asm p:$7 nop", "change x1 $200 y1 $1200", "change r5 $50 m5 3",         \
+      "change x:$50 $1000 x:$51 $d000 x:$52 $7000 x:$53 $5000", "change r6 $58 m6 4",                \
+      "change x:$58 $8000 x:$59 $8100 x:$5a $8200 x:$5b $8300 x:$5c $8200"
+
+const scenario arb_scenarios[] = {
+    {"arbitration levels masks", "81022",
+     {ARB_SETUP, "asm p:$40 do #$400,$4c", "asm p:$42 movep y1,x:$fff0", "asm p:$43 movep x:(r5)+,x:$ffff",
+      "asm p:$44 move x:(r6)+,sr", "asm p:$45 jclr #0,r3,$48", "asm p:$47 swi", "asm p:$48 andi #$fe,mr",
+      "asm p:$49 nop", "asm p:$4a nop", "asm p:$4b nop", "asm p:$4c debug", "change pc $30", "step $3000 cy",
+      "step $3000 cy", "display r2 r3 r7"},
+     {}},
+};
+
+class FastDiffArb : public FastDiff, public testing::WithParamInterface<int> {};
+
+TEST_P(FastDiffArb, SameWithTheFastPathsOffAndOn) {
+  const scenario& sc = arb_scenarios[GetParam()];
+  compare(sc);
+  // Every source was taken: the SSI's (r2 from $20), the SCI's (r3) and
+  // the SWI's (r7).
+  record r = run_scenario(sc, SIM_FAST_ALL, "again");
+  for (const char* start : {"r2=$0020", "r3=$0000", "r7=$0000"})
+    EXPECT_EQ(r.session.find(start), std::string::npos) << start << "\n" << r.session;
+  for (const char* reg : {"r2=$", "r3=$", "r7=$"})
+    EXPECT_NE(r.session.find(reg), std::string::npos) << reg;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastDiffArb, testing::Range(0, int(std::size(arb_scenarios))));
 
 // The reports' date and page layout stay the same from run to run.
 class FastDiffProf : public FastDiff, public testing::WithParamInterface<int> {
