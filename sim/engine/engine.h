@@ -581,6 +581,8 @@ struct sim_chip_hook_record {
   void (*boundary)(sim_device& d);
 };
 extern const sim_chip_hook_record* sim_chip_hooks;
+// Whoever sets sim_chip_mem_ref calls dev_mem_note_changed(): the memory
+// map's pages know whether it watches.
 extern void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int write);
 
 // The engine's fast paths, each on while its bit is set (all by default).
