@@ -47,6 +47,13 @@ inline void access_ring_note(access_ring& r, uint32_t address, uint32_t value) {
   r.entry[r.pos] = {address, value};
 }
 
+// Called whenever a block's storage or memory streams, or what watches the
+// core's accesses, changed: the simulator drops what it worked out of them.
+extern void (*dev_mem_changed)();
+inline void dev_mem_note_changed() {
+  if (dev_mem_changed) dev_mem_changed();
+}
+
 // Memory display record of one block of the device type. What every
 // recorded access reads (whether a stream watches the block's accesses)
 // and the newest reads come first, on the same line where the record's

@@ -2,8 +2,11 @@
 #include "base/rmap.h"
 
 #include "base/alloc.h"
+#include "base/dbg_state.h"
 
 namespace DSP_NS {
+
+void (*dev_mem_changed)() = nullptr;
 
 static rmap_node* rmap_new(uint32_t value, uint32_t first, uint32_t last) {
   rmap_node* n = static_cast<rmap_node*>(dsp_alloc(sizeof(rmap_node), 1));

@@ -165,6 +165,7 @@ static void dev_release(device_inst* inst, dbg_state* st, const device_type* t, 
       rmap_free(&bd->access_map[1]);
     }
     dsp_free(st->block_marks);
+    dev_mem_note_changed();
   }
   if (inst && inst->owned_contents) {
     for (int b = 0; b < t->block_count; b++) dsp_free(inst->owned_contents[b]);

@@ -778,6 +778,7 @@ void sx_memory(sf_io* io, int n, const device_type* t) {
     block_display* bd = device ? &cur_state->block_marks[b] : &scratch;
     rmap_node** lists[4] = {&bd->mode_map, &bd->radix_map, &bd->access_map[0], &bd->access_map[1]};
     for (int k = 0; k < lay.range_lists; k++) sx_range_list(io, lists[k]);
+    if (device && io->reading) dev_mem_note_changed();
   }
 }
 

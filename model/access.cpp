@@ -197,6 +197,7 @@ void omr_blocks(uint32_t omr, const omr_pair (&pairs)[3]) {
     cur_inst->blocks[pb].switched_out = !set;
     cur_inst->blocks[db].switched_out = set;
   }
+  dev_mem_note_changed();
 }
 
 const omr_pair pairs_a[3] = {{0x200, SP_XI, 0xf00, 0x8}, {0x500, SP_YI, 0xe00, 0x8},

@@ -120,6 +120,7 @@ void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* t) {
         memset(br->contents, 0, sizeof(uint32_t) * mb.contents_size);
     }
   }
+  dev_mem_note_changed();
 }
 
 void dev_clear_change_marks() {

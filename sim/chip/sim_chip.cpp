@@ -145,13 +145,20 @@ class engine_chip final : public zelt::chip {
     core_write_row(d, index, value);
   }
 
+  // The memory map's lean pages know whether the chip watches the accesses.
+  static void set_mem_ref(void (*ref)(sim_device&, int, uint32_t, int)) {
+    if (ref == sim_chip_mem_ref) return;
+    sim_chip_mem_ref = ref;
+    dev_mem_note_changed();
+  }
+
   int run(int budget, zelt::chip_port& port, int* halted) override {
     *halted = 0;
     sim_device& d = device();
     dbg_state* st = d.st;
     port_ = &port;
     running_chip = this;
-    sim_chip_mem_ref = port.watches_data() ? hook_mem_ref : nullptr;
+    set_mem_ref(port.watches_data() ? hook_mem_ref : nullptr);
     int done = 0;
     if (restarted_) {
       restarted_ = false;
@@ -175,7 +182,7 @@ class engine_chip final : public zelt::chip {
     }
     st->running = 0;
     running_chip = nullptr;
-    sim_chip_mem_ref = nullptr;
+    set_mem_ref(nullptr);
     port_ = nullptr;
     return done;
   }

@@ -325,6 +325,7 @@ void core_hw_reset(sim_device& d) {
     int p = dev_block_in(t, SP_PI, 0), y = dev_block_in(t, SP_YI, 0x400);
     if (p >= 0 && y >= 0 && t->blocks[y].low == 0x400)
       d.inst->blocks[p].contents = d.inst->blocks[y].contents;
+    dev_mem_note_changed();
   }
   uint32_t level0 = d.pin_groups > 0 ? sim_pins(d, 0)[0] : 0;
   if (sim_rows(*d.core_group) > CS_PCTL) {

@@ -765,7 +765,21 @@ void map_make(sim_device& d, int g, int page) {
   p.block = int16_t(b);
   p.space = uint8_t(s);
   p.flags = (mb.attributes & 0x8) ? SIM_PAGE_DROP : 0;
+  // What the lean accesses need, looked up once: they go on until the map is
+  // dropped, which whatever changes any of this does.
+  uint32_t* c = d.inst->blocks[b].contents;
+  block_display* marks = d.st->block_marks;
+  if (!(sim_fast & SIM_FAST_MEM_PAGE) || !c) return;
+  p.words = c + (a0 - mb.low);
+  if (!marks && p.rings) return;
+  for (int i = 0; i < p.rings; i++) p.ring_reads[i] = &marks[p.ring[i]].reads;
+  if (!marks || !marks[b].access_map[0]) p.flags |= SIM_PAGE_LEAN_READ;
+  if ((!marks || !marks[b].access_map[1]) && !(p.flags & SIM_PAGE_DROP)) p.flags |= SIM_PAGE_LEAN_WRITE;
+  if (prof_live || sim_chip_mem_ref) p.flags |= SIM_PAGE_HOOKS;
 }
+
+// A lean write enters the writes ring as the one after the reads ring.
+static_assert(offsetof(block_display, writes) == offsetof(block_display, reads) + sizeof(access_ring));
 
 }  // namespace
 
@@ -776,6 +790,46 @@ const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a) {
   if (p->flags & SIM_PAGE_UNMADE) map_make(d, g, page);
   return p->flags & SIM_PAGE_SLOW ? nullptr : p;
 }
+
+[[gnu::noinline]] bool core_mem_read_mapped_full(sim_device& d, int g, uint32_t a, uint32_t* value) {
+  const sim_mem_page* p = sim_map_page(d, g, a);
+  if (!p) return false;
+  const uint32_t* c = d.inst->blocks[p->block].contents;
+  block_display* marks = d.st->block_marks;
+  // Memory streams of the block take the full path.
+  if (!c || (marks && marks[p->block].access_map[0])) return false;
+  uint32_t v = c[a - p->low];
+  if (marks)
+    for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].reads, a, v);
+  if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, v, 0);
+  *value = v & WORD24_MASK;
+  return true;
+}
+
+[[gnu::noinline]] bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value) {
+  const sim_mem_page* p = sim_map_page(d, g, a);
+  if (!p) return false;
+  uint32_t* c = d.inst->blocks[p->block].contents;
+  block_display* marks = d.st->block_marks;
+  if (!c || (marks && marks[p->block].access_map[1])) return false;
+  value &= WORD24_MASK;
+  if (!(p->flags & SIM_PAGE_DROP)) c[a - p->low] = value;
+  if (marks)
+    for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].writes, a, value);
+  d.core[CS_PIPE_BIT_PENDING] = 0;
+  if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, value, 1);
+  return true;
+}
+
+
+void sim_map_drop_all() {
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (device_inst_table[n] && device_inst_table[n]->engine) device_inst_table[n]->engine->map_omr = ~0u;
+}
+
+namespace {
+const bool map_drop_hooked = (dev_mem_changed = sim_map_drop_all, true);
+}  // namespace
 
 void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write) {
   if (prof_live) sim_services.prof_note_mem_ref(space, a, value, write);

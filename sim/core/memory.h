@@ -77,37 +77,42 @@ inline const sim_mem_page* sim_map_page(sim_device& d, int g, uint32_t a) {
 // The profiler's and the chip's view of a mapped access (either is on).
 void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write);
 
+// The access where the page is not lean: the block's storage, its streams
+// and the hooks looked up at the access (out of line, so that the lean path
+// keeps its registers).
+bool core_mem_read_mapped_full(sim_device& d, int g, uint32_t a, uint32_t* value);
+bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value);
+
 inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* value) {
   if (unsigned(g) > SP_Y || a > 0xffff) return false;
-  const sim_mem_page* p = sim_map_page(d, g, a);
-  if (!p) return false;
-  const uint32_t* c = d.inst->blocks[p->block].contents;
-  block_display* marks = d.st->block_marks;
-  // Memory streams of the block take the full path.
-  if (!c || (marks && marks[p->block].access_map[0])) return false;
-  uint32_t v = c[a - p->low];
-  if (marks)
-    for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].reads, a, v);
-  if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, v, 0);
-  *value = v & WORD24_MASK;
-  return true;
+  const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
+  if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] && (p->flags & SIM_PAGE_LEAN_READ), 1)) {
+    uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+    for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
+    if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_map_note_hooks(d, p->space, a, v, 0);
+    *value = v & WORD24_MASK;
+    return true;
+  }
+  return core_mem_read_mapped_full(d, g, a, value);
 }
 
 inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t value) {
   if (unsigned(g) > SP_Y || a > 0xffff) return false;
-  const sim_mem_page* p = sim_map_page(d, g, a);
-  if (!p) return false;
-  uint32_t* c = d.inst->blocks[p->block].contents;
-  block_display* marks = d.st->block_marks;
-  if (!c || (marks && marks[p->block].access_map[1])) return false;
-  value &= WORD24_MASK;
-  if (!(p->flags & SIM_PAGE_DROP)) c[a - p->low] = value;
-  if (marks)
-    for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].writes, a, value);
-  d.core[CS_PIPE_BIT_PENDING] = 0;
-  if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, value, 1);
-  return true;
+  const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
+  if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] && (p->flags & SIM_PAGE_LEAN_WRITE), 1)) {
+    value &= WORD24_MASK;
+    p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
+    for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
+    d.core[CS_PIPE_BIT_PENDING] = 0;
+    if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_map_note_hooks(d, p->space, a, value, 1);
+    return true;
+  }
+  return core_mem_write_mapped_full(d, g, a, value);
 }
+
+// Every device's map to be worked out again: what a lean page holds (the
+// storage, the streams, whether the hooks watch) changed.
+void sim_map_drop_all();
 
 // 74711: whether an external X or Y address falls into the host-memory
 // window, and the 24-bit window address it reaches.

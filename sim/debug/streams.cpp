@@ -64,6 +64,7 @@ void rebuild_ranges(dbg_state* st, const device_type* t, int block, bool output)
       if (memory_kind(stream_kind(s)) && stream_unit(s) == block)
         rmap_set(map, uint32_t(stream_first(s)), uint32_t(stream_last(s)), top, uint32_t(stream_tag(s)));
   }
+  dev_mem_note_changed();
 }
 
 int next_tag(dbg_state* st) {

@@ -137,8 +137,19 @@ enum : uint8_t {
   // decodes address by address.
   SIM_PAGE_DECODED = 0x08,
   SIM_PAGE_MIXED = 0x10,
+  // Made with SIM_FAST_MEM_PAGE: words and ring_reads hold, and a read
+  // (write) needs nothing else but the hooks: no stream of the block in its
+  // direction, storage that takes the write.
+  SIM_PAGE_LEAN_READ = 0x20,
+  SIM_PAGE_LEAN_WRITE = 0x40,
+  SIM_PAGE_HOOKS = 0x80,    // the profiler or the chip watches (lean pages)
 };
-struct sim_mem_page {
+struct alignas(64) sim_mem_page {
+  // SIM_PAGE_LEAN_*: the page's words in place (a & 0xff) and the reads
+  // ring of each block whose history an access enters (its writes ring
+  // follows), good until the map is dropped.
+  uint32_t* words;
+  access_ring* ring_reads[SIM_MAP_RINGS];
   uint32_t low;             // first address of the block
   int16_t block;
   uint8_t space;            // the concrete space
@@ -570,6 +581,8 @@ struct sim_chip_hook_record {
   void (*boundary)(sim_device& d);
 };
 extern const sim_chip_hook_record* sim_chip_hooks;
+// Whoever sets sim_chip_mem_ref calls dev_mem_note_changed(): the memory
+// map's pages know whether it watches.
 extern void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int write);
 
 // The engine's fast paths, each on while its bit is set (all by default).
@@ -634,6 +647,11 @@ enum : uint32_t {
   // a list kept per ipr value; the core's own sources are skipped where
   // they could only find nothing (core_irq_core_quiet).
   SIM_FAST_ARB_PLAN = 0x100000,
+  // A core access of a page of the memory map that lies in one plain block
+  // reads its word and enters the access history through what the page
+  // worked out when it was made (its storage, the rings, whether the
+  // profiler or the chip watches), where no memory stream of its block does.
+  SIM_FAST_MEM_PAGE = 0x200000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

@@ -49,6 +49,7 @@ void recount_live() {
     if (a && a->st.active) n++;
   }
   prof_live = n;
+  dev_mem_note_changed();
 }
 
 }  // namespace

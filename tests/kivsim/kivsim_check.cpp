@@ -255,8 +255,12 @@ std::string checker::run(const program& p, const start_state& s, snapshot& out) 
   uint32_t last = inst->ictr;
   long budget = 200 + 64 * long(p.words.size()) * 20;
   sim_chip_mem_ref = note_access;
+  dev_mem_note_changed();
   struct unhook {
-    ~unhook() { sim_chip_mem_ref = nullptr; }
+    ~unhook() {
+      sim_chip_mem_ref = nullptr;
+      dev_mem_note_changed();
+    }
   } unhook_at_return;
   for (long c = 0;; ++c) {
     if (c > budget) return "the run does not reach the end of the block";

@@ -493,6 +493,13 @@ const scenario scenarios[] = {
       "asm p:$39 macr -y1,x1,a", "asm p:$3a debug", "change y0 $654321 pc $30", "go",
       "change sr $400 pc $32", "go", "change sr $800 pc $32", "go"},
      {{"xin.io", counting.c_str()}}, false, 0, true},
+    // Memory streams attached and closed between runs, on the words a loop
+    // reads and writes: an untimed input, then an output, then the input
+    // closed while the output goes on.
+    {"memory streams between runs", "81022",
+     {LOOP_400("move x:(r1),x0", "move x0,y:(r2)"), "change r1 $20 r2 $30", "step $101 cy",
+      "input x:$20 xin", "step $101 cy", "output y:$30 yout -o", "step $101 cy", "input #1 off", "go"},
+     {{"xin.io", counting.c_str()}}},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
       "asm p:$100 inc b", "asm p:$101 jmp $1ff", "asm p:$1ff move #$000123,x0", "asm p:$201 nop",
@@ -548,6 +555,12 @@ const scenario prof_scenarios[] = {
      {"change bcr $3300", "change r1 $2000", "change r4 $2000", "asm p:$40 do #300,$45",
       "asm p:$42 move x:$2000,a", "asm p:$44 move x:(r1),x0 y:(r4),y0", "asm p:$45 debug", "change pc $40",
       "log p prof -o", "go", "log off p"},
+     {}},
+    // The profiler switched on and off between runs of a loop whose
+    // accesses it counts.
+    {"prof between runs", "81022",
+     {LOOP_400("move x:(r1)+,x0", "move x0,y:(r2)+"), "change m1 $ff m2 $ff", "step $101 cy", "log p prof -o",
+      "step $101 cy", "log off p", "step $101 cy", "log p prof2 -o", "go", "log off p"},
      {}},
     // Two devices profiled at once, each with its own records.
     {"prof devices", "81022",
