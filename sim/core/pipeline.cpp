@@ -1260,6 +1260,16 @@ inline uint32_t fetch_word(sim_device& d, uint32_t a, bool* external) {
   return core_mem_read(d, s, a) & WORD24_MASK;
 }
 
+// The words and address of the instruction a REP repeats, as its first
+// pass fetched them.
+[[gnu::always_inline]] inline void repeated_words(const uint32_t* w, uint32_t& pc, uint32_t& op, uint32_t& ext,
+                                                  bool& pext) {
+  op = w[CS_PIPE_OPCODE];
+  ext = w[CS_PIPE_EXT];
+  pc = w[CS_PIPE_INSTR_PC];
+  pext = w[CS_PIPE_PC_EXT] != 0;
+}
+
 inline void history_note(sim_device& d, uint32_t pc, uint32_t op, uint32_t ext, uint32_t len) {
   // The ring's entry, after the one before went to the history streams.
   uint32_t words[2] = {op, ext};
@@ -1441,14 +1451,8 @@ bool begin_instruction(sim_device& d) {
   uint32_t pc = w[CS_PIPE_FETCH] & 0xFFFF;
   bool pext = false;
   uint32_t op, ext = 0;
-  if (repeat) {
-    op = w[CS_PIPE_OPCODE];
-    ext = w[CS_PIPE_EXT];
-    pc = w[CS_PIPE_INSTR_PC];
-    pext = w[CS_PIPE_PC_EXT] != 0;
-  } else {
-    op = fetch_word(d, pc, &pext);
-  }
+  if (repeat) repeated_words(w, pc, op, ext, pext);
+  else op = fetch_word(d, pc, &pext);
   return begin_fetched(d, pc, op, ext, pext, repeat);
 }
 
@@ -1727,10 +1731,7 @@ struct lean_instr {
   uint32_t pc, op, ext = 0;
   bool pext = false;
   if (repeat) {
-    op = w[CS_PIPE_OPCODE];
-    ext = w[CS_PIPE_EXT];
-    pc = w[CS_PIPE_INSTR_PC];
-    pext = w[CS_PIPE_PC_EXT] != 0;
+    repeated_words(w, pc, op, ext, pext);
   } else {
     pc = w[CS_PIPE_FETCH] & 0xFFFF;
     if (!core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
