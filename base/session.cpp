@@ -123,22 +123,28 @@ namespace {
 constexpr size_t FE_PRINTF_CHARS = 600;
 }  // namespace
 
-void fe_printf(int no_cmd_log, const char* fmt, ...) {
+namespace {
+// The line formatted, then printed as it is or through the markup.
+void fe_vprintf(bool raw, int no_cmd_log, const char* fmt, va_list ap) {
   char text[FE_PRINTF_CHARS];
+  vsnprintf(text, sizeof text, fmt, ap);
+  if (raw) fe_print_raw(text, no_cmd_log);
+  else fe_print(text, no_cmd_log);
+}
+}  // namespace
+
+void fe_printf(int no_cmd_log, const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
+  fe_vprintf(false, no_cmd_log, fmt, ap);
   va_end(ap);
-  fe_print(text, no_cmd_log);
 }
 
 void fe_printf_raw(int no_cmd_log, const char* fmt, ...) {
-  char text[FE_PRINTF_CHARS];
   va_list ap;
   va_start(ap, fmt);
-  vsnprintf(text, sizeof text, fmt, ap);
+  fe_vprintf(true, no_cmd_log, fmt, ap);
   va_end(ap);
-  fe_print_raw(text, no_cmd_log);
 }
 
 }  // namespace DSP_NS
