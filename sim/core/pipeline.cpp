@@ -1835,10 +1835,18 @@ struct lean_instr {
     dbg_state* st = d.st;
     st->jump_taken = 0;
     st->input_eof = 0;
-    if (prof_live) {
-      // (which looks at the boundary's flags)
+    if (prof_live | (sim_chip_hooks != nullptr)) {
+      // (which look at the boundary's flags; the chip's hook may stop it)
       inst->flags = flag;
-      sim_services.prof_collect(n);
+      if (prof_live) sim_services.prof_collect(n);
+      if (sim_chip_hooks) {
+        sim_chip_hooks->boundary(d);
+        if (inst->flags & SIM_ST_STOP) {
+          inst->flags = 0;
+          st->running = 0;
+          return -1;
+        }
+      }
       inst->flags = 0;
     }
     return 1;

@@ -652,6 +652,10 @@ enum : uint32_t {
   // worked out when it was made (its storage, the rings, whether the
   // profiler or the chip watches), where no memory stream of its block does.
   SIM_FAST_MEM_PAGE = 0x200000,
+  // A chip behind the emulated hardware runs the lean loop too: its
+  // boundary hook is called at each lean boundary, and a debug instruction
+  // leaves the loop for the general begin, which halts before it.
+  SIM_FAST_CHIP_LEAN = 0x400000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
