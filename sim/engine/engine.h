@@ -654,7 +654,9 @@ enum : uint32_t {
   SIM_FAST_MEM_PAGE = 0x200000,
   // A chip behind the emulated hardware runs the lean loop too: its
   // boundary hook is called at each lean boundary, and a debug instruction
-  // leaves the loop for the general begin, which halts before it.
+  // leaves the loop for the general begin, which halts before it. The hook
+  // passes the boundaries its debug port has nothing to do at untold, and
+  // tells them at once later (zelt::chip_port::quiet).
   SIM_FAST_CHIP_LEAN = 0x400000,
   SIM_FAST_ALL = ~0u,
 };
