@@ -133,10 +133,10 @@ class run_port final : public chip_port {
     before_debug_ = true;
   }
 
-  // With no data hit waiting: as many boundaries as the trace counter lets
-  // go by, while the next pc stays off the program comparator's range.
+  // As many boundaries as the trace counter lets go by, while the next pc
+  // stays off the program comparator's range (a data hit is told by the
+  // boundary that follows it).
   quiet_span quiet() override {
-    if (pending_) return {0, 0, 0};
     uint32_t oscr = c_->tesk[EMU_TESK_OSCR];
     uint32_t count = oscr & 0x10 ? c_->exec_trace_left : ~0u;
     uint32_t ctl = oscr & 0x0f, lo = c_->tesk[EMU_TESK_OMLLR], hi = c_->tesk[EMU_TESK_OMULR];

@@ -99,11 +99,11 @@ TEST_F(ChipFastDiff, ProgramsLeaveTheSameStateAfterEveryPoll) {
 // What the host does to a chip, in order: the port's own work (its
 // comparators, trace counter and halt requests) between polls.
 struct host_act {
-  enum kind { GO, RESUME, STEP, ARM, RUN } k;
+  enum kind { GO, RESUME, STEP, ARM, RUN, REG } k;
   // GO: the start pair's jump to a. STEP: a trace of a instructions from
   // where the chip stopped. ARM: comparator control a (oscr bits 0-3),
   // range b to c, count d. RUN: polls until the chip stops, a halt request
-  // after a polls.
+  // after a polls. REG: register a written b.
   uint32_t a = 0, b = 0, c = 0, d = 0;
 };
 
@@ -128,6 +128,10 @@ const std::pair<uint32_t, std::vector<uint32_t>> endless_program = {
 const std::pair<uint32_t, std::vector<uint32_t>> debug_program = {
     0x40, {0x062080, 0x000044, 0x0608a0, 0x200040, DEBUG}};
 
+// $40 debugcc cc / $41 add x0,a / $42 jmp $41.
+const std::pair<uint32_t, std::vector<uint32_t>> debugcc_program = {0x40, {0x000300, 0x200040, 0x0c0041}};
+constexpr uint32_t SR_C = 1;
+
 const session_case sessions[] = {
     {"p comparator armed mid-program",
      {loop_program},
@@ -150,6 +154,19 @@ const session_case sessions[] = {
      {{A::GO, 0x40}, {A::RUN, 1}, {A::RESUME}, {A::RUN, 100}, {A::RESUME}, {A::RUN, 100},
       {A::STEP, 5}, {A::RESUME}, {A::RUN, 2}, {A::RESUME}, {A::RUN, 100}, {A::ARM, CTL_P, 0x44, 0x44, 1},
       {A::RESUME}, {A::RUN, 100}, {A::RESUME}, {A::RUN, 100}, {A::RESUME}, {A::RUN, 100}}},
+    // Each pass of $43 is told to the comparator, which counts it down
+    // without firing, while the trace counts on.
+    {"traces past a counting program comparator",
+     {loop_program},
+     {{A::GO, 0x40}, {A::RUN, 1}, {A::ARM, CTL_P, 0x43, 0x43, 200}, {A::STEP, 60}, {A::STEP, 45},
+      {A::RESUME}, {A::RUN, 3}}},
+    // Resumed at a conditional debug instruction whose condition the host
+    // made false: it runs as an instruction, done at the stop already.
+    {"a conditional debug instruction resumed with its condition false",
+     {debugcc_program},
+     {{A::GO, 0x40}, {A::RUN, 5}, {A::REG, EMU_REG_SR, SR_C}, {A::RESUME}, {A::RUN, 2}, {A::STEP, 5},
+      {A::STEP, 3}, {A::REG, EMU_REG_PC, 0x40}, {A::REG, EMU_REG_SR, 0}, {A::RESUME}, {A::RUN, 2},
+      {A::REG, EMU_REG_SR, SR_C}, {A::RESUME}, {A::RUN, 2}}},
 };
 
 // The stop as the host reads it: the status bits, where the chip goes on,
@@ -200,6 +217,9 @@ std::vector<std::string> run_session(const session_case& sc, uint32_t fast) {
         t[EMU_TESK_OMLLR] = act.b;
         t[EMU_TESK_OMULR] = act.c;
         t[EMU_TESK_OMBC] = act.d;
+        break;
+      case host_act::REG:
+        board_test::set_chip_reg(&chip, int(act.a), act.b);
         break;
       case host_act::RUN:
         for (uint32_t poll = 0; poll < act.a && !chip.debug_mode; poll++) emu_exec_run(&chip, 97);
