@@ -27,9 +27,27 @@ constexpr int R0 = 30, M0 = 12, X0 = 43;
 std::vector<std::string>* seen = nullptr;
 void observe(int stopped) { seen->push_back((stopped ? "stopped\n" : "") + sim::sim_digest_lines()); }
 
+using program_words = std::vector<std::pair<uint32_t, std::vector<uint32_t>>>;  // address, words
+
+// A chip of the engine with the program, data in X:$0-$3F, x0, and r0
+// stepping through a modulo buffer of 32 words.
+void load(emu_chip& chip, const program_words& program) {
+  sim::sim_chip_install();
+  EXPECT_EQ(emu_chip_init(&chip), 1);
+  emu_chip_attach(&chip, "81022", nullptr, 0);
+  for (auto& [at, words] : program) {
+    uint32_t a = at;
+    for (uint32_t w : words) emu_chip_mem_write(&chip, EMU_SP_P, a++, w);
+  }
+  for (uint32_t a = 0; a < 0x40; a++) emu_chip_mem_write(&chip, EMU_SP_X, a, a * 0x10101);
+  board_test::set_chip_reg(&chip, X0, 0x123456);
+  board_test::set_chip_reg(&chip, M0, 0x1f);
+  board_test::set_chip_reg(&chip, R0, 3);
+}
+
 struct program_case {
   const char* name;
-  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> words;  // address, words
+  program_words words;
   int traced;  // instructions of a traced run first; then a free run
 };
 
@@ -57,18 +75,8 @@ class ChipFastDiff : public ::testing::Test {
 
   std::vector<std::string> run(const program_case& pc, uint32_t fast) {
     std::vector<std::string> out;
-    sim::sim_chip_install();
     emu_chip chip{};
-    EXPECT_EQ(emu_chip_init(&chip), 1);
-    emu_chip_attach(&chip, "81022", nullptr, 0);
-    for (auto& [at, words] : pc.words) {
-      uint32_t a = at;
-      for (uint32_t w : words) emu_chip_mem_write(&chip, EMU_SP_P, a++, w);
-    }
-    for (uint32_t a = 0; a < 0x40; a++) emu_chip_mem_write(&chip, EMU_SP_X, a, a * 0x10101);
-    board_test::set_chip_reg(&chip, X0, 0x123456);
-    board_test::set_chip_reg(&chip, M0, 0x1f);
-    board_test::set_chip_reg(&chip, R0, 3);
+    load(chip, pc.words);
     seen = &out;
     sim::sim_batch_observer = observe;
     sim::sim_fast = fast;
@@ -109,7 +117,7 @@ struct host_act {
 
 struct session_case {
   const char* name;
-  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> words;
+  program_words words;
   std::vector<host_act> acts;
 };
 
@@ -182,18 +190,8 @@ std::string stop_view(emu_chip& chip) {
 
 std::vector<std::string> run_session(const session_case& sc, uint32_t fast) {
   std::vector<std::string> out;
-  sim::sim_chip_install();
   emu_chip chip{};
-  EXPECT_EQ(emu_chip_init(&chip), 1);
-  emu_chip_attach(&chip, "81022", nullptr, 0);
-  for (auto& [at, words] : sc.words) {
-    uint32_t a = at;
-    for (uint32_t w : words) emu_chip_mem_write(&chip, EMU_SP_P, a++, w);
-  }
-  for (uint32_t a = 0; a < 0x40; a++) emu_chip_mem_write(&chip, EMU_SP_X, a, a * 0x10101);
-  board_test::set_chip_reg(&chip, X0, 0x123456);
-  board_test::set_chip_reg(&chip, M0, 0x1f);
-  board_test::set_chip_reg(&chip, R0, 3);
+  load(chip, sc.words);
   seen = &out;
   sim::sim_batch_observer = observe;
   sim::sim_fast = fast;
