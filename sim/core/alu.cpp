@@ -1,4 +1,5 @@
 #include "sim/core/alu.h"
+#include "sim/core/alu_mul.h"
 
 #include <array>
 #include <bit>
@@ -9,21 +10,17 @@
 
 namespace DSP_NS {
 
+using namespace alu_arith;
+
 namespace {
 
-// ---- 56-bit values ---------------------------------------------------------
-// The three words of a value are packed into one unsigned 64-bit word for the
-// arithmetic: carries between the parts fall out of the sum, the carry out of
-// bit 55 lands in bit 56, and nothing is signed until a shift needs it.
-constexpr uint64_t M56 = (uint64_t(1) << 56) - 1;
 constexpr uint32_t FLAGS_CVZNUE = SR_C | SR_V | SR_Z | SR_N | SR_U | SR_E;
-constexpr uint32_t FLAGS_VZNUE = SR_V | SR_Z | SR_N | SR_U | SR_E;
 
+// ---- 56-bit values (packed as alu_mul.h describes) ---------------------------
 inline uint64_t pack(uint32_t lo, uint32_t mid, uint32_t ext) {
   return uint64_t(ext & 0xFF) << 48 | uint64_t(mid & WORD24_MASK) << 24 | (lo & WORD24_MASK);
 }
 inline uint32_t bit(uint64_t v, int n) { return uint32_t(v >> n) & 1; }
-inline int64_t signed56(uint64_t v) { return int64_t(v << 8) >> 8; }
 inline uint64_t asr1(uint64_t v) { return uint64_t(signed56(v) >> 1) & M56; }
 inline uint64_t sext24(uint32_t v) {
   v &= WORD24_MASK;
@@ -31,24 +28,8 @@ inline uint64_t sext24(uint32_t v) {
 }
 inline uint64_t abs56(uint64_t v) { return bit(v, 55) ? (0 - v) & M56 : v; }
 
-// ---- flags -----------------------------------------------------------------
-// U and E by scaling mode (sr bits 10-11; the unused mode 3 counts as none):
-// U when the bit at u_bit+1 equals the one at u_bit; E unless the bits from
-// u_bit+1 up to 55 are all equal. Rounding adds half at u_bit - 23.
-constexpr int u_bit[4] = {46, 47, 45, 46};
-
-inline uint32_t scale_mode(uint32_t sr) { return (sr >> 10) & 3; }
-inline int u_at(uint32_t sr) { return u_bit[scale_mode(sr)]; }
-
-// Z, N, U and E of a 56-bit value, without branches: the value shifted
-// down to u keeps U in its two lowest bits and is 0 or -1 above them
-// exactly when E is clear.
-[[gnu::always_inline]] inline uint32_t flags_at(uint64_t r, int u) {
-  const int64_t t = signed56(r) >> u;
-  return uint32_t(r == 0) * SR_Z | uint32_t(r >> 55) * SR_N | uint32_t(~(t ^ (t >> 1)) & 1) * SR_U |
-         uint32_t(uint64_t((t >> 1) + 1) > 1) * SR_E;
-}
-// (With branches: fewer instructions where the mode and the result's
+// ---- flags (U and E by scaling mode: alu_mul.h) ----------------------------
+// Z, N, U and E with branches (fewer instructions where the mode and the result's
 // range repeat, as they do for the operations that take this path.)
 constexpr int e_bit[4] = {47, 48, 46, 47};
 [[gnu::always_inline]] inline uint32_t result_flags(uint64_t r, uint32_t sr) {
@@ -66,15 +47,6 @@ inline bool add_overflow(uint64_t d, uint64_t a, uint64_t r) { return bit(~(d ^ 
 inline bool sub_overflow(uint64_t d, uint64_t a, uint64_t r) { return bit((d ^ a) & (d ^ r), 55); }
 inline bool shift_overflow(uint64_t d) { return bit(d, 55) != bit(d, 54); }
 
-// Convergent rounding with half at bit h = u - 23: add half, and on an
-// exact half clear the lowest kept bit (round half to even).
-[[gnu::always_inline]] inline uint64_t round_at(uint64_t r, int u) {
-  const int h = u - 23;
-  const uint64_t low = (uint64_t(2) << h) - 1;
-  r += uint64_t(1) << h;
-  const uint64_t exact = (r & low) == 0;
-  return r & ~(low | exact << (h + 1));
-}
 inline uint64_t round56(uint64_t r, uint32_t sr) { return round_at(r, u_at(sr)); }
 
 // 2·x·y of two 24-bit fractions: the magnitudes are multiplied exactly and a
@@ -526,8 +498,6 @@ constexpr uint8_t mul_ops[4] = {SIM_ALU_MPY, SIM_ALU_MPYR, SIM_ALU_MAC, SIM_ALU_
 constexpr uint8_t mul_imm_ops[4] = {SIM_ALU_MPYI, SIM_ALU_MPYRI, SIM_ALU_MACI, SIM_ALU_MACRI};
 constexpr uint8_t div_sources[4] = {CS_X0, CS_Y0, CS_X1, CS_Y1};
 
-enum { D_OP, D_PHASE, D_SRC1, D_SRC2, D_DST, D_PSIGN };
-static_assert(CS_ALU_PHASE - CS_ALU_OP == D_PHASE && CS_ALU_PSIGN - CS_ALU_OP == D_PSIGN);
 
 }  // namespace
 
@@ -616,83 +586,18 @@ void sim_alu_execute_gathered(core_ctx& c) {
   w[CS_SR] = w[CS_ALU_SR];
 }
 
-namespace {
-
-// Two neighbouring work words in one store (the words are little-endian
-// halves of it).
-static_assert(std::endian::native == std::endian::little);
-[[gnu::always_inline]] inline void put2(uint32_t* w, int k, uint32_t first, uint32_t second) {
-  const uint64_t v = first | uint64_t(second) << 32;
-  memcpy(w + k, &v, sizeof v);
-}
-
-// The descriptor's words and the fetched operands as the operand fetch
-// leaves them (but D's extension); the computation's words follow.
-[[gnu::always_inline]] inline void mul_words(uint32_t* w, const uint32_t* desc, uint32_t sr, uint32_t s1,
-                                             uint32_t s2, uint32_t lo, uint32_t mid) {
-  memcpy(w + CS_ALU_OP, desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
-  w[CS_ALU_PHASE] = 2;
-  static_assert(CS_ALU_SRC1 == CS_ALU_OP + int(D_SRC1) && CS_ALU_S2 == CS_ALU_OP + SIM_ALU_DESC_WORDS);
-  static_assert(CS_ALU_SR == CS_ALU_S2 + 1 && CS_ALU_SR_WB == CS_ALU_S2 + 2 && CS_ALU_S_MID == CS_ALU_S2 + 3 &&
-                CS_ALU_S_LOW == CS_ALU_S2 + 4 && CS_ALU_S_EXT == CS_ALU_S2 + 5 && CS_ALU_D_LOW == CS_ALU_S2 + 6 &&
-                CS_ALU_D_MID == CS_ALU_S2 + 7 && CS_ALU_D_EXT == CS_ALU_S2 + 8);
-  put2(w, CS_ALU_S2, s2, sr);
-  put2(w, CS_ALU_SR_WB, 1, s1);
-  put2(w, CS_ALU_S_LOW, 0, (0 - (s1 >> 23)) & 0xFF);
-  put2(w, CS_ALU_D_LOW, lo, mid);
-}
-
 // The double-precision multiply: the two phases' own computation on the
 // words the fetch leaves.
 template <bool accumulate, bool rounding>
-__attribute__((noinline)) void mul_one_step_dp(core_ctx& c, uint32_t ext) {
+void sim_alu_mul_dp(core_ctx& c, uint32_t ext) {
   c.w[CS_ALU_D_EXT] = ext;
   multiply<accumulate, rounding, false, true>(c);
   c.w[CS_SR] = c.w[CS_ALU_SR];
 }
-
-// Without double precision the product is the plain signed one: 2·x·y of
-// two 24-bit fractions lies within 2^47, and its 56-bit two's complement is
-// what product() builds from the magnitudes.
-template <bool accumulate, bool rounding, int base>
-[[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc) {
-  uint32_t* w = c.w;
-  const uint32_t sr = w[CS_SR];
-  const uint32_t lo = w[base] & WORD24_MASK, mid = w[base + 1] & WORD24_MASK, ext = w[base + 2] & 0xFF;
-  const uint32_t s1 = w[desc[D_SRC1]] & WORD24_MASK, s2 = w[desc[D_SRC2]] & WORD24_MASK;
-  mul_words(w, desc, sr, s1, s2, lo, mid);
-  if (!c.v1 && (sr & SR_DP)) [[unlikely]]
-    return mul_one_step_dp<accumulate, rounding>(c, ext);
-  const int64_t neg = int64_t(desc[D_PSIGN]) - 1;  // 0 or -1
-  int64_t prod = int64_t(int32_t(s1 << 8) >> 8) * int64_t(int32_t(s2 << 8) >> 8) * 2;
-  const uint64_t p = uint64_t((prod ^ neg) - neg) & M56;
-  const uint64_t dm = accumulate ? uint64_t(ext) << 48 | uint64_t(mid) << 24 | lo : 0;
-  uint64_t r = (dm + p) & M56;
-  uint64_t v = accumulate ? (~(dm ^ p) & (dm ^ r)) >> 55 : 0;
-  const int u = u_at(sr);
-  if (rounding) {
-    r = round_at(r, u) & M56;
-    if (accumulate) v |= (~dm & ~p & r) >> 55;
-  }
-  const uint32_t flags = uint32_t(v) * (SR_V | SR_L) | flags_at(r, u);
-  const uint32_t out = (sr & ~FLAGS_VZNUE) | flags;
-  const uint32_t rlo = uint32_t(r) & WORD24_MASK, rmid = uint32_t(r >> 24) & WORD24_MASK, rext = uint32_t(r >> 48);
-  static_assert(CS_ALU_DM_LOW == CS_ALU_D_EXT + 1 && CS_ALU_DM_EXT == CS_ALU_DM_LOW + 2 &&
-                CS_ALU_R_LOW == CS_ALU_DM_LOW + 3 && CS_ALU_A_MID == CS_ALU_R_LOW + 3 &&
-                CS_ALU_A_LOW == CS_ALU_A_MID + 1 && CS_ALU_A_EXT == CS_ALU_A_MID + 2);
-  put2(w, CS_ALU_D_EXT, ext, accumulate ? lo : 0);
-  put2(w, CS_ALU_DM_MID, accumulate ? mid : 0, accumulate ? ext : 0);
-  put2(w, CS_ALU_R_LOW, rlo, rmid);
-  put2(w, CS_ALU_R_EXT, rext, uint32_t(p >> 24) & WORD24_MASK);
-  put2(w, CS_ALU_A_LOW, uint32_t(p) & WORD24_MASK, uint32_t(p >> 48));
-  w[CS_ALU_SR] = out;
-  w[CS_SR] = out;
-  w[base] = rlo;
-  w[base + 1] = rmid;
-  w[base + 2] = rext;
-}
-
-}  // namespace
+template void sim_alu_mul_dp<false, false>(core_ctx&, uint32_t);
+template void sim_alu_mul_dp<false, true>(core_ctx&, uint32_t);
+template void sim_alu_mul_dp<true, false>(core_ctx&, uint32_t);
+template void sim_alu_mul_dp<true, true>(core_ctx&, uint32_t);
 
 void sim_alu_mul_gathered(core_ctx& c, const uint32_t* desc) {
   const bool b = desc[D_DST] == CS_CODE_B;

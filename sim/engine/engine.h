@@ -652,6 +652,12 @@ enum : uint32_t {
   // worked out when it was made (its storage, the rings, whether the
   // profiler or the chip watches), where no memory stream of its block does.
   SIM_FAST_MEM_PAGE = 0x200000,
+  // A record's XY move reading both x0-y1 registers from memory beside a
+  // multiply of x0-y1 into a or b, where the XY, ALU_MARKS and MUL_ONE
+  // paths would all take it: one handler per operation and accumulator,
+  // chosen when the record is made, with the multiply and the reads of
+  // lean pages inline.
+  SIM_FAST_XY_MUL = 0x800000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
