@@ -548,6 +548,24 @@ __attribute__((always_inline)) inline void core_mark_agu_changed(core_ctx& c, ui
   c.w[r_row] &= c.marks[r_row].mask;
 }
 
+// The marks of a row in a batch that gathers them, where the caller found
+// the row plain and without a stream: what the fast marks do there.
+__attribute__((always_inline)) inline void core_mark_read_gathered(core_ctx& c, int row) {
+  c.lazy->read |= c.marks[row].bits;
+}
+__attribute__((always_inline)) inline void core_mark_changed_gathered(core_ctx& c, int row) {
+  const core_mark_row& m = c.marks[row];
+  c.lazy->change |= m.bits;
+  if (!m.parts) {
+    c.w[row] &= m.mask;
+  } else {
+    const int p0 = m.first, p1 = p0 + 1, p2 = p0 + m.parts - 1;
+    c.w[p0] &= c.marks[p0].mask;
+    c.w[p1] &= c.marks[p1].mask;
+    c.w[p2] &= c.marks[p2].mask;
+  }
+}
+
 inline void core_note_changed(core_ctx& c, int row) {
   if (!core_mark_changed_fast(c, row) && c.note_changed) c.note_changed(c, row);
 }

@@ -182,6 +182,11 @@ struct xy_form {
   uint64_t mul_read, mul_change, mul_in;
   // The move's and the multiply's together (ex_xy_mul).
   uint64_t all_in, all_out;
+  // The data-ALU operation of the word whose rows are all plain (alu_plain):
+  // the input streams its reads take, the rows whose output streams its
+  // writes reach (alu_gathers).
+  uint8_t alu_plain;
+  uint64_t alu_in, alu_out;
 };
 enum : uint8_t { MV_ABSOLUTE = 8, MV_EXT_ADDRESS = 9, MV_IMMEDIATE = 10, MV_UPDATE_ONLY = 0xFF };
 
@@ -533,13 +538,24 @@ void parallel(exec_ctx& x) {
   apply(x.d, p);
 }
 
+// Whether a record's data-ALU operation takes its marks gathered: in a
+// batch that gathers them, no stream on a row it reads or writes.
+inline bool alu_gathers(const exec_ctx& x) {
+  const core_ctx& c = x.d.cc;
+  return (sim_fast & SIM_FAST_ALU_GATHER) && x.xy && x.xy->alu_plain && c.lazy &&
+         !((x.xy->alu_in & c.lazy_in) | (x.xy->alu_out & c.lazy_out));
+}
+
 // The same for a move that reads nothing (an immediate short, none): it
 // comes between the operation's two phases unseen, and they run in one call.
 template <isa_class C, void (*MOVE)(exec_ctx&, pending&)>
 void parallel_quiet_move(exec_ctx& x) {
   if (!(sim_fast & SIM_FAST_ALU_JOINED)) return parallel<C, MOVE>(x);
   pending p;
-  if (field<C, 'o'>(x) && alu_describe(x, x.op)) sim_alu_execute_joined(x.d.cc);
+  if (field<C, 'o'>(x) && alu_describe(x, x.op)) {
+    if (alu_gathers(x)) sim_alu_execute_joined_gathered(x.d.cc);
+    else sim_alu_execute_joined(x.d.cc);
+  }
   MOVE(x, p);
   apply(x.d, p);
 }
@@ -1214,6 +1230,44 @@ void make_mul(xy_form& f, const uint32_t* a, const core_mark_row* mk) {
   }
 }
 
+// The rows of the record's data-ALU operation (but norm) with the streams
+// that could reach them, where all are plain (else alu_plain stays 0).
+void make_alu(xy_form& f, const uint32_t* a, const core_mark_row* mk) {
+  const uint32_t op = a[0], s1 = a[CS_ALU_SRC1 - CS_ALU_OP], s2 = a[CS_ALU_SRC2 - CS_ALU_OP],
+                 dst = a[CS_ALU_DST - CS_ALU_OP];
+  f.alu_plain = 0;
+  if (op == SIM_ALU_NONE || op >= SIM_ALU_OPS || op == SIM_ALU_NORM) return;
+  // a composite code's row, -1 for none (an immediate)
+  const auto row_of = [](uint32_t code) {
+    switch (code) {
+      case CS_X0: case CS_X1: case CS_Y0: case CS_Y1: case CS_A1: case CS_B1: return int(code);
+      case CS_CODE_X: return int(CS_X);
+      case CS_CODE_Y: return int(CS_Y);
+      case CS_CODE_A: return int(CS_A);
+      case CS_CODE_B: return int(CS_B);
+      default: return -1;
+    }
+  };
+  int reads[3] = {-1, row_of(s1), s2 < uint32_t(CS_REG_ROWS) ? int(s2) : -1};
+  if (dst == CS_CODE_A || dst == CS_A1) reads[0] = CS_A;
+  else if (dst == CS_CODE_B || dst == CS_B1) reads[0] = CS_B;
+  const int changes[2] = {row_of(dst), CS_SR};
+  uint64_t in = 0, out = 0;
+  for (int row : reads) {
+    if (row < 0) continue;
+    if (row >= CS_REG_ROWS || mk[row].slow) return;
+    in |= mk[row].in_bits;
+  }
+  for (int row : changes) {
+    if (row < 0) continue;
+    if (row >= CS_REG_ROWS || mk[row].slow) return;
+    out |= mk[row].bits;
+  }
+  f.alu_in = in;
+  f.alu_out = out;
+  f.alu_plain = 1;
+}
+
 // A single move of x0-y1, a or b with X or Y memory, or an address update,
 // takes ex_mv_plain with its marks worked out (those of a and b are their
 // own); the multiply's where its rows are plain ones.
@@ -1292,6 +1346,7 @@ __attribute__((noinline)) const core_record& record_make(sim_device& d, uint32_t
       default: break;
     }
   }
+  if (d.cc.marks) make_alu(r.xy, r.alu, d.cc.marks);
   const uint32_t c = r.e.cls;
   r.rep_start = c == IC_REP_REG || c == IC_REP_EA || c == IC_REP_IMM || c == IC_REP_SHORT;
   r.lean = r.fn && !r.e.legal && r.e.cycles > 0 &&

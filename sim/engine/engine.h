@@ -658,6 +658,10 @@ enum : uint32_t {
   // chosen when the record is made, with the multiply and the reads of
   // lean pages inline.
   SIM_FAST_XY_MUL = 0x800000,
+  // A record's data-ALU operation beside a move that reads nothing (with
+  // ALU_JOINED) in a batch that gathers the marks, where every row it reads
+  // or writes is plain and without a stream: its marks or-ed in at once.
+  SIM_FAST_ALU_GATHER = 0x1000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

@@ -239,6 +239,15 @@ std::vector<std::string> note_each(int k) {
   return l;
 }
 
+// A loop of data-ALU operations beside moves that read nothing.
+#define ALU_OPERATIONS                                                                                \
+  "asm p:$40 do #400,$52", "asm p:$42 add x0,a #$12,x1", "asm p:$43 sub y1,b #$fe,y0",               \
+      "asm p:$44 addl b,a", "asm p:$45 and x1,a #$3,y1", "asm p:$46 tfr a,b #$80,x0", "asm p:$47 cmp y0,b",  \
+      "asm p:$48 add y,a", "asm p:$49 subr b,a #$7f,y0", "asm p:$4a eor y1,b", "asm p:$4b asl a #$1,x1",   \
+      "asm p:$4c rnd b", "asm p:$4d lsr a", "asm p:$4e tst b #$40,y1", "asm p:$4f sub x,b", "asm p:$50 neg a", \
+      "asm p:$51 cmpm x1,b #$c0,x0", "asm p:$52 debug", "change x0 $123456 x1 $fedcba y0 $800000 y1 $7fffff", \
+      "change pc $40"
+
 // A loop of XY moves beside multiplies (see "xy multiplies").
 #define XY_MULTIPLIES                                                                                  \
   "asm p:$40 do #400,$4a", "asm p:$42 mpy x0,y0,a x:(r0)+,x0 y:(r4)-,y0",                            \
@@ -424,6 +433,15 @@ const scenario scenarios[] = {
       "asm p:$44 nop", "asm p:$45 nop", "asm p:$46 debug", "change r4 $f0 m4 $ff", "change r0 $f0 m0 $ff",
       "change x:$0..$1ff $345678 y:$0..$1ff $876543", "change pc $40", "go"},
      {}},
+    // Data-ALU operations beside an immediate short or no move, of every
+    // kind of operand and destination (x0-y1, x and y, a and b, a1 and b1,
+    // none): first without streams, then with streams on rows they read
+    // (x1, y) and write (b, a1), and on the move's destination (y0).
+    {"alu operations", "81022", {ALU_OPERATIONS, "go"}, {}},
+    {"alu operation streams", "81022",
+     {"input x1 xin", "input y1 yin", "output b bout", "output a1 a1out", "output y0 y0out", ALU_OPERATIONS,
+      "go"},
+     {{"xin.io", counting.c_str()}, {"yin.io", counting.c_str()}}, false, 0, true},
     // A repeated multiply with its XY moves: nothing else reads x0 and y0 or
     // changes sr.
     {"xy repeat", "81022",
