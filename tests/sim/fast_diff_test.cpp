@@ -427,11 +427,12 @@ const scenario scenarios[] = {
     // The same on a core without multiple wrap and double precision.
     {"xy multiplies first core", "81000", {XY_MULTIPLIES, "change sr $4400", XY_MULTIPLIES_AGAIN}, {}},
     // The XY reads of a multiply's move where the map changes under them:
-    // an omr write maps the data ROM over y:$100-$1ff between passes.
+    // omr writes make Y memory external and map the data ROMs in and out
+    // between passes, the addresses walking over RAM, ROM and beyond.
     {"xy multiplies map change", "81022",
-     {"asm p:$40 do #400,$46", "asm p:$42 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$43 bchg #2,omr",
-      "asm p:$44 nop", "asm p:$45 nop", "asm p:$46 debug", "change r4 $f0 m4 $ff", "change r0 $f0 m0 $ff",
-      "change x:$0..$1ff $345678 y:$0..$1ff $876543", "change pc $40", "go"},
+     {"asm p:$40 do #400,$46", "asm p:$42 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$43 bchg #3,omr",
+      "asm p:$44 mac x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$45 bchg #2,omr", "asm p:$46 debug",
+      "change r4 $f0 r0 $f0", "change x:$0..$1ff $345678 y:$0..$1ff $876543", "change pc $40", "go"},
      {}},
     // Data-ALU operations beside an immediate short or no move, of every
     // kind of operand and destination (x0-y1, x and y, a and b, a1 and b1,
