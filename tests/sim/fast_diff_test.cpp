@@ -243,7 +243,7 @@ std::vector<std::string> note_each(int k) {
 #define ALU_OPERATIONS                                                                                \
   "asm p:$40 do #400,$52", "asm p:$42 add x0,a #$12,x1", "asm p:$43 sub y1,b #$fe,y0",               \
       "asm p:$44 addl b,a", "asm p:$45 and x1,a #$3,y1", "asm p:$46 tfr a,b #$80,x0", "asm p:$47 cmp y0,b",  \
-      "asm p:$48 add y,a", "asm p:$49 subr b,a #$7f,y0", "asm p:$4a eor y1,b", "asm p:$4b asl a #$1,x1",   \
+      "asm p:$48 add y,a", "asm p:$49 subr b,a #$7f,y0", "asm p:$4a eor x0,a", "asm p:$4b asl a #$1,x1",   \
       "asm p:$4c rnd b", "asm p:$4d lsr a", "asm p:$4e tst b #$40,y1", "asm p:$4f sub x,b", "asm p:$50 neg a", \
       "asm p:$51 cmpm x1,b #$c0,x0", "asm p:$52 debug", "change x0 $123456 x1 $fedcba y0 $800000 y1 $7fffff", \
       "change pc $40"
@@ -253,7 +253,7 @@ std::vector<std::string> note_each(int k) {
   "asm p:$40 do #400,$4a", "asm p:$42 mpy x0,y0,a x:(r0)+,x0 y:(r4)-,y0",                            \
       "asm p:$43 mpyr -x1,y1,b x:(r1)+n1,x1 y:(r5)+n5,y1", "asm p:$44 mac x0,y1,b x:(r2),x0 y:(r6)+,y0", \
       "asm p:$45 macr -y0,x1,a x:(r3)+,x1 y:(r7)-n7,y1", "asm p:$46 mpy -x0,y1,b x:(r0)-,x1 y:(r4)+,y1", \
-      "asm p:$47 mpyr x1,y0,a x:(r1)-n1,x0 y:(r5)-,y0", "asm p:$48 mac -x1,x0,a x:(r2)+,x0 y:(r6)-,y1",  \
+      "asm p:$47 mpyr x1,y0,a x:(r1)-n1,x0 y0,y:(r5)-", "asm p:$48 mac -x1,x0,a x1,x:(r2)+ y:(r6)-,y1",  \
       "asm p:$49 macr y1,x1,b x:(r3)+n3,x1 y:(r7)+n7,y0", "asm p:$4a debug",                             \
       "change r0 5 m0 7 r4 2 m4 7 r1 $20 m1 0 n1 $40 r5 $30 m5 $1f n5 3",                           \
       "change r2 $44 r6 $60 m6 $8003 r3 $1e00 n3 7 r7 $100 n7 5",                                       \
@@ -417,10 +417,10 @@ const scenario scenarios[] = {
       "change x:$0..$1ff $345678 y:$0..$1ff $876543", "go"},
      {}},
     // Multiplies of every kind into a and b beside XY moves that read both
-    // memories, through every address update of theirs: modulo wrapping up
-    // and down, reverse carry, multiple wrap, no update, n steps and a linear
-    // register walking out of internal memory; then again under each
-    // scaling mode and in double precision.
+    // memories (two write one of them), through every address update of
+    // theirs: modulo wrapping up and down, reverse carry, multiple wrap, no
+    // update, n steps and a linear register walking out of internal memory;
+    // then again under each scaling mode and in double precision.
     {"xy multiplies", "81022", {XY_MULTIPLIES, "change sr $400", XY_MULTIPLIES_AGAIN,
                                 "change sr $800", XY_MULTIPLIES_AGAIN, "change sr $4000", XY_MULTIPLIES_AGAIN},
      {}},
