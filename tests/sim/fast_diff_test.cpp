@@ -252,8 +252,8 @@ std::vector<std::string> note_each(int k) {
 #define XY_MULTIPLIES                                                                                  \
   "asm p:$40 do #400,$4a", "asm p:$42 mpy x0,y0,a x:(r0)+,x0 y:(r4)-,y0",                            \
       "asm p:$43 mpyr -x1,y1,b x:(r1)+n1,x1 y:(r5)+n5,y1", "asm p:$44 mac x0,y1,b x:(r2),x0 y:(r6)+,y0", \
-      "asm p:$45 macr -y0,x1,a x:(r3)+,x1 y:(r7)-n7,y1", "asm p:$46 mpy -x0,y1,b x:(r0)-,x1 y:(r4)+,y1", \
-      "asm p:$47 mpyr x1,y0,a x:(r1)-n1,x0 y0,y:(r5)-", "asm p:$48 mac -x1,x0,a x1,x:(r2)+ y:(r6)-,y1",  \
+      "asm p:$45 macr -y0,x1,a x:(r3)+,x1 y:(r7)-,y1", "asm p:$46 mpy -x0,y1,b x:(r0)-,x1 y:(r4)+,y1", \
+      "asm p:$47 mpyr x1,y0,a x:(r1)-,x0 y0,y:(r5)-", "asm p:$48 mac -x1,x0,a x1,x:(r2)+ y:(r6)-,y1",  \
       "asm p:$49 macr y1,x1,b x:(r3)+n3,x1 y:(r7)+n7,y0", "asm p:$4a debug",                             \
       "change r0 5 m0 7 r4 2 m4 7 r1 $20 m1 0 n1 $40 r5 $30 m5 $1f n5 3",                           \
       "change r2 $44 r6 $60 m6 $8003 r3 $1e00 n3 7 r7 $100 n7 5",                                       \
