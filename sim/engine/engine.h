@@ -658,6 +658,16 @@ enum : uint32_t {
   // passes the boundaries its debug port has nothing to do at untold, and
   // tells them at once later (zelt::chip_port::quiet).
   SIM_FAST_CHIP_LEAN = 0x400000,
+  // A record's XY move reading both x0-y1 registers from memory beside a
+  // multiply of x0-y1 into a or b, where the XY, ALU_MARKS and MUL_ONE
+  // paths would all take it: one handler per operation and accumulator,
+  // chosen when the record is made, with the multiply and the reads of
+  // lean pages inline.
+  SIM_FAST_XY_MUL = 0x800000,
+  // A record's data-ALU operation beside a move that reads nothing (with
+  // ALU_JOINED) in a batch that gathers the marks, where every row it reads
+  // or writes is plain and without a stream: its marks or-ed in at once.
+  SIM_FAST_ALU_GATHER = 0x1000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
