@@ -652,6 +652,10 @@ enum : uint32_t {
   // worked out when it was made (its storage, the rings, whether the
   // profiler or the chip watches), where no memory stream of its block does.
   SIM_FAST_MEM_PAGE = 0x200000,
+  // The profiler's boundary passes over the subroutine tracker where the
+  // instruction can neither enter nor leave a routine (no pending call, no
+  // entry, no inline routine, no return before it): it only remembers it.
+  SIM_FAST_PROF_QUICK = 0x4000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

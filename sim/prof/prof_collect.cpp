@@ -95,6 +95,24 @@ const region_table regions;
 
 }  // namespace
 
+namespace {
+
+// A reference into the first free slot of the current list, which is looked
+// at whole from here on (kept out of the way of the noting by count).
+[[gnu::noinline]] void note_in_full(prof_state& s, int space, uint32_t address, uint32_t value, int kind) {
+  int32_t c, r;
+  prof_mem_region(space, &c, &r);
+  prof_refs_settle(s);
+  s.refs_exact = 0;
+  for (isa_mem_ref& e : s.lists[s.cur_list]) {
+    if (e.mem_class) continue;
+    e = isa_mem_ref{uint32_t(c), uint32_t(r), address, value, uint32_t(kind)};
+    return;
+  }
+}
+
+}  // namespace
+
 void prof_note_mem_ref(int space, uint32_t address, uint32_t value, int kind) {
   if (!cur_state) return;
   auto a = static_cast<prof_area*>(cur_state->profiler_area);
@@ -104,20 +122,30 @@ void prof_note_mem_ref(int space, uint32_t address, uint32_t value, int kind) {
     const uint32_t c = regions.c[space], r = regions.r[space];
     // The first free slot is the one after the entries; one with no class
     // stays free, for the next to take.
-    if (s.cur_used == PROF_REFS) return;
-    s.current[s.cur_used] = isa_mem_ref{c, r, address, value, uint32_t(kind)};
-    if (s.cur_bound == s.cur_used) s.cur_bound++;
-    if (c) s.cur_used++;
+    const uint32_t used = s.cur_used;
+    if (used == PROF_REFS) return;
+    isa_mem_ref& e = s.lists[s.cur_list][used];
+    e.mem_class = c;
+    e.region = r;
+    e.address = address;
+    e.value = value;
+    e.direction = uint32_t(kind);
+    if (s.cur_bound == used) s.cur_bound = uint8_t(used + 1);
+    s.cur_used = uint8_t(used + (c != 0));
     return;
   }
-  int32_t c, r;
-  prof_mem_region(space, &c, &r);
-  s.refs_exact = 0;
-  for (isa_mem_ref& e : s.current) {
-    if (e.mem_class) continue;
-    e = isa_mem_ref{uint32_t(c), uint32_t(r), address, value, uint32_t(kind)};
-    return;
-  }
+  note_in_full(s, space, address, value, kind);
+}
+
+void prof_refs_settle(prof_state& s) {
+  if (!s.refs_exact) return;
+  const int cur = s.cur_list, held = cur ^ 1;
+  if (s.dirty[cur] > s.cur_bound)
+    memset(&s.lists[cur][s.cur_bound], 0, sizeof(isa_mem_ref) * size_t(s.dirty[cur] - s.cur_bound));
+  if (s.dirty[held] > s.held_bound)
+    memset(&s.lists[held][s.held_bound], 0, sizeof(isa_mem_ref) * size_t(s.dirty[held] - s.held_bound));
+  s.dirty[cur] = s.cur_bound;
+  s.dirty[held] = s.held_bound;
 }
 
 void prof_sample(sim_device& d) {
@@ -154,7 +182,8 @@ bool keeps_code_reads(const isa_decoded* d) {
 
 void prof_drop_code_reads(const isa_decoded* d) {
   if (keeps_code_reads(d)) return;
-  for (isa_mem_ref* list : {prof_st->current, prof_st->held})
+  prof_refs_settle(*prof_st);
+  for (isa_mem_ref* list : {prof_st->current(), prof_st->held()})
     for (int i = 0; i < PROF_REFS; i++)
       if (list[i].mem_class == 3 && list[i].direction == 0) list[i] = isa_mem_ref{};
 }
@@ -301,6 +330,20 @@ prof_instr* latest_at(prof_data& p, uint32_t address) {
   return r->last_cycle > 0 || plain ? r : nullptr;
 }
 
+// The subroutine tracker, which at most instructions has only to remember
+// the instruction: none entered or left a routine (no call pending, no
+// entry, no inline routine of a macro line, no return before it).
+inline void track_sub(prof_data* p, prof_instr* r, int conditional, int taken, uint32_t start) {
+  const prof_instr* prev = p->prev_instr;
+  if ((sim_fast & SIM_FAST_PROF_QUICK) && p->session != PSS_FIRST && !p->pending_entry && !p->last_inline &&
+      !r->stmt_label && !(r->sub_flags & (PS_ENTER_ANY | PS_CALL)) && !(prev && (prev->sub_flags & PS_RETURN)) &&
+      (p->flags & PF_DIRECTIVE) != PF_OVERFLOW) {
+    p->prev_instr = r;
+    return;
+  }
+  prof_track_sub(r, conditional, taken, start);
+}
+
 template <class V>
 int count_instr(const V& v) {
   try {
@@ -327,7 +370,7 @@ int count_instr(const V& v) {
     uint32_t cycles = v.cycles(), cycle_count = v.cycle_count(), stalls = v.stalls();
     uint32_t start = cycle_count - cycles;
     p->start_cycle = start;
-    prof_track_sub(r, conditional, taken, start);
+    track_sub(p, r, conditional, taken, start);
     p->start_cycle = cycle_count;
     r->last_cycle = cycle_count;
     r->passes++;
@@ -566,31 +609,48 @@ bool collect_fast(prof_state& s, prof_data& p, device_inst* inst, sim_device& d)
 
   // The references noted before the previous boundary are this
   // instruction's; those noted since, the next one's.
-  v.held = s.held;
+  v.held = s.held();
   if (s.refs_exact && (sim_fast & SIM_FAST_PROF_LEAN)) {
-    // Only the slots written are counted, moved and cleared.
     v.refs = s.held_bound;
     v.drop_code_reads = !e->keeps_code_reads;
     count_instr(v);
-    int n = s.cur_bound, old = s.held_bound;
-    memcpy(s.held, s.current, sizeof(isa_mem_ref) * size_t(n));
-    if (old > n) memset(s.held + n, 0, sizeof(isa_mem_ref) * size_t(old - n));
-    memset(s.current, 0, sizeof(isa_mem_ref) * size_t(n));
+    const int n = s.cur_bound;
+    if (sim_fast & SIM_FAST_PROF_QUICK) {
+      // The lists swap roles; what lies past their entries is cleared
+      // only where someone reads them whole.
+      uint8_t& dirty = s.dirty[s.cur_list];
+      if (dirty < n) dirty = uint8_t(n);
+      s.cur_list ^= 1;
+    } else {
+      // Only the slots written are moved and cleared.
+      prof_refs_settle(s);
+      int old = s.held_bound;
+      isa_mem_ref* held = s.held();
+      isa_mem_ref* current = s.current();
+      memcpy(held, current, sizeof(isa_mem_ref) * size_t(n));
+      if (old > n) memset(held + n, 0, sizeof(isa_mem_ref) * size_t(old - n));
+      memset(current, 0, sizeof(isa_mem_ref) * size_t(n));
+      s.dirty[s.cur_list] = 0;
+      s.dirty[s.cur_list ^ 1] = uint8_t(n);
+    }
     s.held_bound = uint8_t(n);
     s.cur_used = s.cur_bound = 0;
   } else {
+    prof_refs_settle(s);
     if (!e->keeps_code_reads)
-      for (isa_mem_ref& ref : s.held)
+      for (isa_mem_ref& ref : s.lists[s.cur_list ^ 1])
         if (ref.mem_class == 3 && ref.direction == 0) ref = isa_mem_ref{};
     v.refs = PROF_REFS;
     v.drop_code_reads = false;
     count_instr(v);
-    memcpy(s.held, s.current, sizeof s.held);
-    memset(s.current, 0, sizeof s.current);
+    memcpy(s.held(), s.current(), sizeof s.lists[0]);
+    memset(s.current(), 0, sizeof s.lists[0]);
     // From here on by count: current is empty, held may hold anything.
     s.refs_exact = (sim_fast & SIM_FAST_PROF_LEAN) ? 1 : 0;
     s.cur_used = s.cur_bound = 0;
     s.held_bound = PROF_REFS;
+    s.dirty[s.cur_list] = 0;
+    s.dirty[s.cur_list ^ 1] = PROF_REFS;
   }
   boundary_tail(s, inst, d, address, e->length, e->loop_kind);
   return true;
@@ -612,6 +672,7 @@ void prof_collect(int dev) {
   sim_device& d = *inst->engine;
   if ((sim_fast & SIM_FAST_PROF) && collect_fast(s, a->data, inst, d)) return;
 
+  prof_refs_settle(s);
   isa_decoded r;
   memset(&r, 0, sizeof r);
   if (s.prev_cycle > inst->cyc) s.prev_cycle = inst->cyc;
@@ -637,13 +698,12 @@ void prof_collect(int dev) {
   // The references noted before one boundary belong to the instruction
   // completed at the next one.
   isa_mem_ref copy[PROF_REFS];
-  memcpy(copy, s.current, sizeof copy);
+  memcpy(copy, s.current(), sizeof copy);
   prof_drop_code_reads(&r);
-  memcpy(r.refs, s.held, sizeof s.held);
-  memset(s.current, 0, sizeof s.current);
-  memset(s.held, 0, sizeof s.held);
+  memcpy(r.refs, s.held(), sizeof s.lists[0]);
+  memset(s.lists, 0, sizeof s.lists);
   if (r.mnemonic >= 0) prof_count_instr(&r);
-  memcpy(s.held, copy, sizeof copy);
+  memcpy(s.held(), copy, sizeof copy);
   s.refs_exact = 0;
 
   int n = r.mnemonic < 0 ? 0 : (r.flags & PI_TWO_WORDS) ? 2 : 1;
