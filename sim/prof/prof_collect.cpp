@@ -203,40 +203,48 @@ void prof_count_static(prof_instr* r) {
 
 namespace {
 
-// One data reference of the counted instruction on its record.
-void count_ref(const isa_mem_ref& e, prof_memref* m) {
-  uint32_t* k = prof_cur->counters;
-  (e.direction ? m->writes : m->reads)++;
-  k[PC_DATA_REFS + 4 * int(e.direction & 1) + int(e.region & 3)]++;
-  if (!e.direction) {
-    prof_cur->recent[prof_cur->recent_next][0] = e.mem_class;
-    prof_cur->recent[prof_cur->recent_next][1] = e.address;
-    prof_cur->recent_next = (prof_cur->recent_next + 1) & 7;
-  } else {
-    if (m->flags & PM_NEW) {
-      if (e.mem_class >= 1 && e.mem_class <= 3) k[PC_UNDEF_WRITE + int(e.mem_class)]++;
-      m->flags &= ~PM_NEW;
-    }
-    if (e.mem_class == 3) {
-      // Code copied into place: the overlay record whose load location
-      // was read last is the one that runs here next.
-      prof_instr key{};
-      key.dec.address = e.address;
-      bool done = false;
-      for (int n = 1; n <= 8 && !done; n++) {
-        const uint32_t* rd = prof_cur->recent[(prof_cur->recent_next - n) & 7];
-        if (!rd[0]) continue;
-        prof_iter<prof_instr> it;
-        if (!prof_iter_begin(&it, prof_cur->instrs, &key, &key)) break;
-        while (auto r = prof_iter_step(&it)) {
-          if (r->load_class == rd[0] && r->load_address == rd[1]) {
-            r->last_cycle = prof_cur->start_cycle;
-            done = true;
-            break;
-          }
+// A write of the counted instruction beyond its counts: the first one to a
+// location the object file did not define, code copied into place.
+[[gnu::noinline]] void count_write(const isa_mem_ref& e, prof_memref* m, uint32_t* k) {
+  if (m->flags & PM_NEW) {
+    if (e.mem_class >= 1 && e.mem_class <= 3) k[PC_UNDEF_WRITE + int(e.mem_class)]++;
+    m->flags &= ~PM_NEW;
+  }
+  if (e.mem_class == 3) {
+    // Code copied into place: the overlay record whose load location
+    // was read last is the one that runs here next.
+    prof_instr key{};
+    key.dec.address = e.address;
+    bool done = false;
+    for (int n = 1; n <= 8 && !done; n++) {
+      const uint32_t* rd = prof_cur->recent[(prof_cur->recent_next - n) & 7];
+      if (!rd[0]) continue;
+      prof_iter<prof_instr> it;
+      if (!prof_iter_begin(&it, prof_cur->instrs, &key, &key)) break;
+      while (auto r = prof_iter_step(&it)) {
+        if (r->load_class == rd[0] && r->load_address == rd[1]) {
+          r->last_cycle = prof_cur->start_cycle;
+          done = true;
+          break;
         }
       }
     }
+  }
+}
+
+// One data reference of the counted instruction on its record.
+inline void count_ref(const isa_mem_ref& e, prof_memref* m) {
+  uint32_t* k = prof_cur->counters;
+  k[PC_DATA_REFS + 4 * int(e.direction & 1) + int(e.region & 3)]++;
+  if (!e.direction) {
+    m->reads++;
+    prof_data* p = prof_cur;
+    p->recent[p->recent_next][0] = e.mem_class;
+    p->recent[p->recent_next][1] = e.address;
+    p->recent_next = (p->recent_next + 1) & 7;
+  } else {
+    m->writes++;
+    if ((m->flags & PM_NEW) || e.mem_class == 3) count_write(e, m, k);
   }
 }
 
@@ -505,7 +513,15 @@ bool fast_fill(prof_fast_instr& e, sim_device& d, const prof_state& s, uint32_t 
 // where that page lies in one plain internal block; false where the full
 // path decides.
 inline bool mapped_word(sim_device& d, uint32_t address, uint32_t* word) {
-  if (!(sim_fast & SIM_FAST_PROF_LEAN) || address > 0xffff || d.model == MODEL_81099 ||
+  if (!(sim_fast & SIM_FAST_PROF_LEAN) || address > 0xffff) return false;
+  // A page the core reads in place holds its words where the core reads them.
+  const sim_mem_page& lean = d.map[SP_P][address >> SIM_MAP_PAGE_BITS];
+  if ((sim_fast & SIM_FAST_PROF_QUICK) && d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
+      (lean.flags & SIM_PAGE_LEAN_READ)) {
+    *word = lean.words[address & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+    return true;
+  }
+  if (d.model == MODEL_81099 ||
       d.model == MODEL_81111 || d.model == MODEL_81122)
     return false;
   const sim_mem_page* p = sim_map_page(d, SP_P, address);
