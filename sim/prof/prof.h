@@ -415,6 +415,9 @@ struct prof_fast_instr {
   uint8_t kind_adds, move_adds;
   prof_fast_add kinds[PROF_FAST_KINDS];
   prof_fast_add moves[PROF_FAST_MOVES];
+  // Executions whose counts of its class, words and operands are not yet in
+  // the counters (SIM_FAST_PROF_QUICK): prof_flush_counts adds them.
+  uint32_t pending;
 };
 // Every address of a program of several thousand words has its own entry.
 constexpr int PROF_FAST_INSTRS = 8192;
@@ -462,7 +465,8 @@ struct prof_data {
   // address has more than one record; a lookup only, rebuilt on demand.
   int32_t shared_address;   // some address has several records: no shortcut
   prof_instr* recent_instr[PROF_INSTR_CACHE];
-  prof_fast fast;           // lookups only, cleared with the records
+  prof_fast fast;           // lookups and pending counts, cleared with the records
+  int32_t pending_any;      // some entry of fast has pending executions
 };
 
 struct prof_area {
@@ -474,9 +478,12 @@ struct prof_area {
 extern prof_area* prof_cur_area;
 extern prof_state* prof_st;
 extern prof_data* prof_cur;
-// Makes the current device's area current, creating it when create is set.
-// Returns false when the device has none (or it cannot be made).
+// Makes the current device's area current, creating it when create is set,
+// its counters exact (prof_flush_counts). Returns false when the device has
+// none (or it cannot be made).
 bool prof_select(bool create);
+// Adds the executions the boundary kept on its entries to the counters.
+void prof_flush_counts(prof_data& p);
 
 // ---------------------------------------------------------------------------
 // Sessions, recovery, messages, files.

@@ -193,8 +193,11 @@ void prof_count_static(prof_instr* r) {
   int c = cls_of(&r->dec);
   uint32_t op = r->dec.opcode;
   uint32_t m = op & 0xfc000;
-  if ((op & 0xf00000) || m == 0x80000 || m == 0x88000 || m == 0x90000 || m == 0x98000)
+  if ((op & 0xf00000) || m == 0x80000 || m == 0x88000 || m == 0x90000 || m == 0x98000) {
+    // The executions kept pending counted their moves by the flag as it was.
+    if (!k[PC_ALLOWS_MOVES + c]) prof_flush_counts(*prof_cur);
     k[PC_ALLOWS_MOVES + c] = 1;
+  }
   k[PC_STATIC_MOVES0 + PROF_CLASSES * int(r->moves) + c]++;
   k[PC_STATIC_OCC + c]++;
   k[PC_STATIC_INSTRS]++;
@@ -262,6 +265,17 @@ void prof_count_mem(isa_decoded* d) {
 
 namespace {
 
+// What n executions of the entry add to the counters: its class, its words,
+// its operands' kinds and parallel moves.
+void fast_add(const prof_fast_instr& e, uint32_t* k, uint32_t n) {
+  k[PC_DYN_OCC + e.cls] += n;
+  k[PC_EXEC_INSTRS] += n;
+  k[PC_EXEC_WORDS] += e.length * n;
+  if (k[e.allow])
+    for (int i = 0; i < e.move_adds; i++) k[e.moves[i].index] += e.moves[i].delta * n;
+  for (int i = 0; i < e.kind_adds; i++) k[e.kinds[i].index] += e.kinds[i].delta * n;
+}
+
 // What counting an instruction reads of it, from its full decoding (the
 // decoded view) or from what was worked out of its words before (the fast
 // view): the counting itself is one.
@@ -280,7 +294,10 @@ struct decoded_view {
   uint32_t cycle_count() const { return d->cycle_count; }
   uint32_t stalls() const { return d->stalls; }
   int cls() const { return cls_of(d); }
-  void count_modes(uint32_t* k) const {
+  void count_fixed(uint32_t* k) const {
+    k[PC_DYN_OCC + cls()]++;
+    k[PC_EXEC_INSTRS]++;
+    k[PC_EXEC_WORDS] += two_words() ? 2 : 1;
     isa_count_parallel_moves(d, k);
     isa_count_operand_kinds(d, k);
   }
@@ -289,7 +306,7 @@ struct decoded_view {
 };
 
 struct fast_view {
-  const prof_fast_instr* e;
+  prof_fast_instr* e;
   uint32_t sr_, omr_;
   int taken_;
   uint32_t cycles_, cycle_count_, stalls_;
@@ -318,10 +335,14 @@ struct fast_view {
   uint32_t cycle_count() const { return cycle_count_; }
   uint32_t stalls() const { return stalls_; }
   int cls() const { return e->cls; }
-  void count_modes(uint32_t* k) const {
-    if (k[e->allow])
-      for (int i = 0; i < e->move_adds; i++) k[e->moves[i].index] += e->moves[i].delta;
-    for (int i = 0; i < e->kind_adds; i++) k[e->kinds[i].index] += e->kinds[i].delta;
+  void count_fixed(uint32_t* k) const {
+    // Kept on the entry where nothing but a new record's static count
+    // changes what an execution adds (its class allows moves or not).
+    if ((sim_fast & SIM_FAST_PROF_QUICK) && e->allow < PC_STATIC_OCC) {
+      if (!e->pending++) prof_cur->pending_any = 1;
+    } else {
+      fast_add(*e, k, 1);
+    }
   }
   void count_mem() const;
   const void* repeat() const { return repeat_; }
@@ -399,11 +420,8 @@ int count_instr(const V& v) {
     } else {
       k[PC_DYN_OUTSIDE + c]++;
     }
-    k[PC_DYN_OCC + c]++;
-    k[PC_EXEC_INSTRS]++;
     k[PC_STALLS] += stalls;
-    k[PC_EXEC_WORDS] += v.two_words() ? 2 : 1;
-    v.count_modes(k);
+    v.count_fixed(k);
     v.count_mem();
     if (const void* rp = v.repeat()) {
       auto rep = static_cast<const prof_repeat*>(rp);
@@ -438,6 +456,16 @@ void fast_view::count_mem() const {
 
 int prof_count_instr(isa_decoded* d) { return count_instr(decoded_view{d}); }
 
+void prof_flush_counts(prof_data& p) {
+  if (!p.pending_any) return;
+  for (prof_fast_instr& e : p.fast.instrs)
+    if (e.pending) {
+      fast_add(e, p.counters, e.pending);
+      e.pending = 0;
+    }
+  p.pending_any = 0;
+}
+
 namespace {
 
 // The counter increments a counting operation makes for the instruction:
@@ -463,7 +491,11 @@ bool take_adds(prof_fast_add (&adds)[N], uint8_t* count, std::initializer_list<s
 
 // Works out the entry for the instruction at the address; false when it
 // is not one to count this way (a word that does not decode).
-bool fast_fill(prof_fast_instr& e, sim_device& d, const prof_state& s, uint32_t address) {
+bool fast_fill(prof_fast_instr& e, prof_data& p, sim_device& d, const prof_state& s, uint32_t address) {
+  if (e.pending) {
+    fast_add(e, p.counters, e.pending);
+    e.pending = 0;
+  }
   e.valid = 0;
   isa_decoded r;
   memset(&r, 0, sizeof r);
@@ -538,13 +570,13 @@ inline uint32_t program_word(sim_device& d, uint32_t address) {
   return 0;
 }
 
-const prof_fast_instr* fast_entry(prof_data& p, sim_device& d, const prof_state& s, uint32_t address) {
+prof_fast_instr* fast_entry(prof_data& p, sim_device& d, const prof_state& s, uint32_t address) {
   prof_fast_instr& e = p.fast.instrs[address & (PROF_FAST_INSTRS - 1)];
   if (e.valid && e.address == address && e.word == program_word(d, address) && e.model == d.model) {
     if (e.length == 1) return &e;
     if (e.second_word == program_word(d, address + 1)) return &e;
   }
-  return fast_fill(e, d, s, address) ? &e : nullptr;
+  return fast_fill(e, p, d, s, address) ? &e : nullptr;
 }
 
 // Repetitions of the instruction after a REP: the record of the completed
@@ -605,7 +637,7 @@ void boundary_tail(prof_state& s, device_inst* inst, sim_device& d, uint32_t add
 // none (the full decoding counts it then).
 bool collect_fast(prof_state& s, prof_data& p, device_inst* inst, sim_device& d) {
   uint32_t address = d.core[CS_PIPE_INSTR_PC] & 0xFFFF;
-  const prof_fast_instr* e = fast_entry(p, d, s, address);
+  prof_fast_instr* e = fast_entry(p, d, s, address);
   if (!e) return false;
   fast_view v;
   v.e = e;

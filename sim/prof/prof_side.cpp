@@ -267,6 +267,7 @@ void capture(prof_side_device& out, prof_area& a) {
   out.data[D_INSTR_KIND] = uint32_t(p.instrs ? p.instrs->kind : PK_INSTR);
   out.data[D_NAME_KIND] = uint32_t(p.names ? p.names->kind : PK_NAME);
   out.data[D_ROUTINE_KIND] = uint32_t(p.routines ? p.routines->kind : PK_ROUTINE);
+  prof_flush_counts(p);
   out.counters.assign(p.counters, p.counters + PROF_COUNTERS);
   int32_t sc = p.section_count > 0 ? p.section_count : 0;
   for (const char** table : {p.section_names, p.section_files})

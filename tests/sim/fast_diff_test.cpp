@@ -57,7 +57,7 @@ struct scenario {
   int abort_at = 0;       // the user stops the run at this status line
   bool core_streams = false;  // the core's rows take streams (rows marked for data files)
   void (*prepare)() = nullptr;  // writes more files, the device current
-  std::vector<const char*> reaches;  // texts of the files written
+  std::vector<const char*> reaches = {};  // texts of the files written
 };
 
 // The core's rows as stream targets, as a model whose rows are marked for
