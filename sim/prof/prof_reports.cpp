@@ -392,7 +392,6 @@ void report_modes() {
 
 void prof_generate(uint32_t total_cycles) {
   try {
-    prof_flush_counts(*prof_cur);
     prof_cur->counters[PC_TOTAL_CYCLES] = total_cycles;
     if (prof_report_open(prof_cur->object_path, prof_cur->report_name, prof_cur->open_mode) == 0) {
       prof_cur->counters[PC_CALLS] = prof_sub_finish(total_cycles);

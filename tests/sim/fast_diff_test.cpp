@@ -564,6 +564,10 @@ void write_directives_program() {
   EXPECT_TRUE(prof_test::write_program("dirs", prog, &why, "", data)) << why;
 }
 
+// The profiler's side file of state NAME, whose name is made afresh at
+// every save, under a name of the state's own.
+#define SIDE_FILE(name) "system -c mv pf* " name ".pf; sed -i 's/^^pf.*/^" name ".pf/' " name ".sim"
+
 const scenario prof_scenarios[] = {
     {"prof fir", "81022",
      {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof -o", "step 7 cy",
@@ -601,6 +605,14 @@ const scenario prof_scenarios[] = {
     {"prof between runs", "81022",
      {LOOP_400("move x:(r1)+,x0", "move x0,y:(r2)+"), "change m1 $ff m2 $ff", "step $101 cy", "log p prof -o",
       "step $101 cy", "log off p", "step $101 cy", "log p prof2 -o", "go", "log off p"},
+     {}},
+    // States saved while the loop is profiled, one after each of its two
+    // instructions (the one with two data references and the one with
+    // none), and one of them loaded to go on with.
+    {"prof saved states", "81022",
+     {LOOP_400("move x:(r0)+,x1 y:(r4)+,y1", "nop"), "change m4 $ff", "log p prof -o", "step $85 cy",
+      "save s st1 -o", SIDE_FILE("st1"), "step 1", "save s st2 -o", SIDE_FILE("st2"), "step 1", "save s st3 -o",
+      SIDE_FILE("st3"), "step $40 cy", "load s st2", "go", "log off p"},
      {}},
     {"prof directives", "81022",
      {"load dirs.cld", "change pc $40", "log p prof -o", "go", "log off p"},
