@@ -86,7 +86,10 @@ void device_lines(int n, std::string& out) {
       dbg.add(st->block_marks[b].reads);
       dbg.add(st->block_marks[b].writes);
     }
-  if (auto* a = static_cast<prof_area*>(st->profiler_area)) dbg.add(a->data.counters, PROF_COUNTERS);
+  if (auto* a = static_cast<prof_area*>(st->profiler_area)) {
+    prof_flush_counts(a->data);  // with what the boundary keeps pending
+    dbg.add(a->data.counters, PROF_COUNTERS);
+  }
   snprintf(line, sizeof line, "dev %d core %016llx groups %016llx pins %016llx mem %016llx dbg %016llx\n", n,
            (unsigned long long)core.h, (unsigned long long)groups.h, (unsigned long long)pins.h,
            (unsigned long long)mem.h, (unsigned long long)dbg.h);

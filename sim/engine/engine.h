@@ -668,6 +668,10 @@ enum : uint32_t {
   // ALU_JOINED) in a batch that gathers the marks, where every row it reads
   // or writes is plain and without a stream: its marks or-ed in at once.
   SIM_FAST_ALU_GATHER = 0x1000000,
+  // The profiler's boundary passes over the subroutine tracker where the
+  // instruction can neither enter nor leave a routine (no pending call, no
+  // entry, no inline routine, no return before it): it only remembers it.
+  SIM_FAST_PROF_QUICK = 0x4000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

@@ -297,8 +297,10 @@ struct prof_state {
   char report_name[256];
   uint32_t prev_cycle;
   uint32_t prev_pc;
-  isa_mem_ref current[PROF_REFS];  // noted since the previous boundary; class 0 = free
-  isa_mem_ref held[PROF_REFS];     // the current ones as they stood at the previous boundary
+  // The references noted since the previous boundary (current; class 0 =
+  // free) and the current ones as they stood at the previous boundary
+  // (held): two lists whose roles swap at a boundary (cur_list).
+  isa_mem_ref lists[2][PROF_REFS];
   prof_repeat repeat;
   prof_reg_handle sr, lc, la;
   uint32_t loop_flag;      // bit 15 of sr at the last boundary
@@ -318,7 +320,17 @@ struct prof_state {
   // beyond held_bound; else both are looked at whole.
   uint8_t refs_exact;
   uint8_t cur_used, cur_bound, held_bound;
+  // Which list is current; per list, the slots at and past which all are
+  // clear: a swap at a lean boundary (SIM_FAST_PROF_QUICK) leaves the
+  // slots past the entries as they were, until prof_refs_settle clears them.
+  uint8_t cur_list;
+  uint8_t dirty[2];
+  isa_mem_ref* current() { return lists[cur_list]; }
+  isa_mem_ref* held() { return lists[cur_list ^ 1]; }
 };
+// Clears the slots a lean boundary left behind, so that both lists are
+// exact (whoever reads them whole, or leaves counting by count).
+void prof_refs_settle(prof_state& s);
 
 // Counter numbers: index into prof_data.counters (the instruction-set
 // descriptor's counting operations write the same array).
@@ -403,6 +415,9 @@ struct prof_fast_instr {
   uint8_t kind_adds, move_adds;
   prof_fast_add kinds[PROF_FAST_KINDS];
   prof_fast_add moves[PROF_FAST_MOVES];
+  // Executions whose counts of its class, words and operands are not yet in
+  // the counters (SIM_FAST_PROF_QUICK): prof_flush_counts adds them.
+  uint32_t pending;
 };
 // Every address of a program of several thousand words has its own entry.
 constexpr int PROF_FAST_INSTRS = 8192;
@@ -450,7 +465,8 @@ struct prof_data {
   // address has more than one record; a lookup only, rebuilt on demand.
   int32_t shared_address;   // some address has several records: no shortcut
   prof_instr* recent_instr[PROF_INSTR_CACHE];
-  prof_fast fast;           // lookups only, cleared with the records
+  prof_fast fast;           // lookups and pending counts, cleared with the records
+  int32_t pending_any;      // some entry of fast has pending executions
 };
 
 struct prof_area {
@@ -462,9 +478,12 @@ struct prof_area {
 extern prof_area* prof_cur_area;
 extern prof_state* prof_st;
 extern prof_data* prof_cur;
-// Makes the current device's area current, creating it when create is set.
-// Returns false when the device has none (or it cannot be made).
+// Makes the current device's area current, creating it when create is set,
+// its counters exact (prof_flush_counts). Returns false when the device has
+// none (or it cannot be made).
 bool prof_select(bool create);
+// Adds the executions the boundary kept on its entries to the counters.
+void prof_flush_counts(prof_data& p);
 
 // ---------------------------------------------------------------------------
 // Sessions, recovery, messages, files.

@@ -95,6 +95,24 @@ const region_table regions;
 
 }  // namespace
 
+namespace {
+
+// A reference into the first free slot of the current list, which is looked
+// at whole from here on (kept out of the way of the noting by count).
+[[gnu::noinline]] void note_in_full(prof_state& s, int space, uint32_t address, uint32_t value, int kind) {
+  int32_t c, r;
+  prof_mem_region(space, &c, &r);
+  prof_refs_settle(s);
+  s.refs_exact = 0;
+  for (isa_mem_ref& e : s.lists[s.cur_list]) {
+    if (e.mem_class) continue;
+    e = isa_mem_ref{uint32_t(c), uint32_t(r), address, value, uint32_t(kind)};
+    return;
+  }
+}
+
+}  // namespace
+
 void prof_note_mem_ref(int space, uint32_t address, uint32_t value, int kind) {
   if (!cur_state) return;
   auto a = static_cast<prof_area*>(cur_state->profiler_area);
@@ -104,20 +122,30 @@ void prof_note_mem_ref(int space, uint32_t address, uint32_t value, int kind) {
     const uint32_t c = regions.c[space], r = regions.r[space];
     // The first free slot is the one after the entries; one with no class
     // stays free, for the next to take.
-    if (s.cur_used == PROF_REFS) return;
-    s.current[s.cur_used] = isa_mem_ref{c, r, address, value, uint32_t(kind)};
-    if (s.cur_bound == s.cur_used) s.cur_bound++;
-    if (c) s.cur_used++;
+    const uint32_t used = s.cur_used;
+    if (used == PROF_REFS) return;
+    isa_mem_ref& e = s.lists[s.cur_list][used];
+    e.mem_class = c;
+    e.region = r;
+    e.address = address;
+    e.value = value;
+    e.direction = uint32_t(kind);
+    if (s.cur_bound == used) s.cur_bound = uint8_t(used + 1);
+    s.cur_used = uint8_t(used + (c != 0));
     return;
   }
-  int32_t c, r;
-  prof_mem_region(space, &c, &r);
-  s.refs_exact = 0;
-  for (isa_mem_ref& e : s.current) {
-    if (e.mem_class) continue;
-    e = isa_mem_ref{uint32_t(c), uint32_t(r), address, value, uint32_t(kind)};
-    return;
-  }
+  note_in_full(s, space, address, value, kind);
+}
+
+void prof_refs_settle(prof_state& s) {
+  if (!s.refs_exact) return;
+  const int cur = s.cur_list, held = cur ^ 1;
+  if (s.dirty[cur] > s.cur_bound)
+    memset(&s.lists[cur][s.cur_bound], 0, sizeof(isa_mem_ref) * size_t(s.dirty[cur] - s.cur_bound));
+  if (s.dirty[held] > s.held_bound)
+    memset(&s.lists[held][s.held_bound], 0, sizeof(isa_mem_ref) * size_t(s.dirty[held] - s.held_bound));
+  s.dirty[cur] = s.cur_bound;
+  s.dirty[held] = s.held_bound;
 }
 
 void prof_sample(sim_device& d) {
@@ -154,7 +182,8 @@ bool keeps_code_reads(const isa_decoded* d) {
 
 void prof_drop_code_reads(const isa_decoded* d) {
   if (keeps_code_reads(d)) return;
-  for (isa_mem_ref* list : {prof_st->current, prof_st->held})
+  prof_refs_settle(*prof_st);
+  for (isa_mem_ref* list : {prof_st->current(), prof_st->held()})
     for (int i = 0; i < PROF_REFS; i++)
       if (list[i].mem_class == 3 && list[i].direction == 0) list[i] = isa_mem_ref{};
 }
@@ -164,8 +193,11 @@ void prof_count_static(prof_instr* r) {
   int c = cls_of(&r->dec);
   uint32_t op = r->dec.opcode;
   uint32_t m = op & 0xfc000;
-  if ((op & 0xf00000) || m == 0x80000 || m == 0x88000 || m == 0x90000 || m == 0x98000)
+  if ((op & 0xf00000) || m == 0x80000 || m == 0x88000 || m == 0x90000 || m == 0x98000) {
+    // The executions kept pending counted their moves by the flag as it was.
+    if (!k[PC_ALLOWS_MOVES + c]) prof_flush_counts(*prof_cur);
     k[PC_ALLOWS_MOVES + c] = 1;
+  }
   k[PC_STATIC_MOVES0 + PROF_CLASSES * int(r->moves) + c]++;
   k[PC_STATIC_OCC + c]++;
   k[PC_STATIC_INSTRS]++;
@@ -174,40 +206,48 @@ void prof_count_static(prof_instr* r) {
 
 namespace {
 
-// One data reference of the counted instruction on its record.
-void count_ref(const isa_mem_ref& e, prof_memref* m) {
-  uint32_t* k = prof_cur->counters;
-  (e.direction ? m->writes : m->reads)++;
-  k[PC_DATA_REFS + 4 * int(e.direction & 1) + int(e.region & 3)]++;
-  if (!e.direction) {
-    prof_cur->recent[prof_cur->recent_next][0] = e.mem_class;
-    prof_cur->recent[prof_cur->recent_next][1] = e.address;
-    prof_cur->recent_next = (prof_cur->recent_next + 1) & 7;
-  } else {
-    if (m->flags & PM_NEW) {
-      if (e.mem_class >= 1 && e.mem_class <= 3) k[PC_UNDEF_WRITE + int(e.mem_class)]++;
-      m->flags &= ~PM_NEW;
-    }
-    if (e.mem_class == 3) {
-      // Code copied into place: the overlay record whose load location
-      // was read last is the one that runs here next.
-      prof_instr key{};
-      key.dec.address = e.address;
-      bool done = false;
-      for (int n = 1; n <= 8 && !done; n++) {
-        const uint32_t* rd = prof_cur->recent[(prof_cur->recent_next - n) & 7];
-        if (!rd[0]) continue;
-        prof_iter<prof_instr> it;
-        if (!prof_iter_begin(&it, prof_cur->instrs, &key, &key)) break;
-        while (auto r = prof_iter_step(&it)) {
-          if (r->load_class == rd[0] && r->load_address == rd[1]) {
-            r->last_cycle = prof_cur->start_cycle;
-            done = true;
-            break;
-          }
+// A write of the counted instruction beyond its counts: the first one to a
+// location the object file did not define, code copied into place.
+[[gnu::noinline]] void count_write(const isa_mem_ref& e, prof_memref* m, uint32_t* k) {
+  if (m->flags & PM_NEW) {
+    if (e.mem_class >= 1 && e.mem_class <= 3) k[PC_UNDEF_WRITE + int(e.mem_class)]++;
+    m->flags &= ~PM_NEW;
+  }
+  if (e.mem_class == 3) {
+    // Code copied into place: the overlay record whose load location
+    // was read last is the one that runs here next.
+    prof_instr key{};
+    key.dec.address = e.address;
+    bool done = false;
+    for (int n = 1; n <= 8 && !done; n++) {
+      const uint32_t* rd = prof_cur->recent[(prof_cur->recent_next - n) & 7];
+      if (!rd[0]) continue;
+      prof_iter<prof_instr> it;
+      if (!prof_iter_begin(&it, prof_cur->instrs, &key, &key)) break;
+      while (auto r = prof_iter_step(&it)) {
+        if (r->load_class == rd[0] && r->load_address == rd[1]) {
+          r->last_cycle = prof_cur->start_cycle;
+          done = true;
+          break;
         }
       }
     }
+  }
+}
+
+// One data reference of the counted instruction on its record.
+inline void count_ref(const isa_mem_ref& e, prof_memref* m) {
+  uint32_t* k = prof_cur->counters;
+  k[PC_DATA_REFS + 4 * int(e.direction & 1) + int(e.region & 3)]++;
+  if (!e.direction) {
+    m->reads++;
+    prof_data* p = prof_cur;
+    p->recent[p->recent_next][0] = e.mem_class;
+    p->recent[p->recent_next][1] = e.address;
+    p->recent_next = (p->recent_next + 1) & 7;
+  } else {
+    m->writes++;
+    if ((m->flags & PM_NEW) || e.mem_class == 3) count_write(e, m, k);
   }
 }
 
@@ -224,6 +264,17 @@ void prof_count_mem(isa_decoded* d) {
 }
 
 namespace {
+
+// What n executions of the entry add to the counters: its class, its words,
+// its operands' kinds and parallel moves.
+void fast_add(const prof_fast_instr& e, uint32_t* k, uint32_t n) {
+  k[PC_DYN_OCC + e.cls] += n;
+  k[PC_EXEC_INSTRS] += n;
+  k[PC_EXEC_WORDS] += e.length * n;
+  if (k[e.allow])
+    for (int i = 0; i < e.move_adds; i++) k[e.moves[i].index] += e.moves[i].delta * n;
+  for (int i = 0; i < e.kind_adds; i++) k[e.kinds[i].index] += e.kinds[i].delta * n;
+}
 
 // What counting an instruction reads of it, from its full decoding (the
 // decoded view) or from what was worked out of its words before (the fast
@@ -243,7 +294,10 @@ struct decoded_view {
   uint32_t cycle_count() const { return d->cycle_count; }
   uint32_t stalls() const { return d->stalls; }
   int cls() const { return cls_of(d); }
-  void count_modes(uint32_t* k) const {
+  void count_fixed(uint32_t* k) const {
+    k[PC_DYN_OCC + cls()]++;
+    k[PC_EXEC_INSTRS]++;
+    k[PC_EXEC_WORDS] += two_words() ? 2 : 1;
     isa_count_parallel_moves(d, k);
     isa_count_operand_kinds(d, k);
   }
@@ -252,7 +306,7 @@ struct decoded_view {
 };
 
 struct fast_view {
-  const prof_fast_instr* e;
+  prof_fast_instr* e;
   uint32_t sr_, omr_;
   int taken_;
   uint32_t cycles_, cycle_count_, stalls_;
@@ -281,10 +335,14 @@ struct fast_view {
   uint32_t cycle_count() const { return cycle_count_; }
   uint32_t stalls() const { return stalls_; }
   int cls() const { return e->cls; }
-  void count_modes(uint32_t* k) const {
-    if (k[e->allow])
-      for (int i = 0; i < e->move_adds; i++) k[e->moves[i].index] += e->moves[i].delta;
-    for (int i = 0; i < e->kind_adds; i++) k[e->kinds[i].index] += e->kinds[i].delta;
+  void count_fixed(uint32_t* k) const {
+    // Kept on the entry where nothing but a new record's static count
+    // changes what an execution adds (its class allows moves or not).
+    if ((sim_fast & SIM_FAST_PROF_QUICK) && e->allow < PC_STATIC_OCC) {
+      if (!e->pending++) prof_cur->pending_any = 1;
+    } else {
+      fast_add(*e, k, 1);
+    }
   }
   void count_mem() const;
   const void* repeat() const { return repeat_; }
@@ -299,6 +357,20 @@ prof_instr* latest_at(prof_data& p, uint32_t address) {
   if (!r || r->dec.address != address) return prof_instr_find(address, nullptr, 0);
   bool plain = r->load_class == 0 && !(r->dec.flags & PI_CREATED);
   return r->last_cycle > 0 || plain ? r : nullptr;
+}
+
+// The subroutine tracker, which at most instructions has only to remember
+// the instruction: none entered or left a routine (no call pending, no
+// entry, no inline routine of a macro line, no return before it).
+inline void track_sub(prof_data* p, prof_instr* r, int conditional, int taken, uint32_t start) {
+  const prof_instr* prev = p->prev_instr;
+  if ((sim_fast & SIM_FAST_PROF_QUICK) && p->session != PSS_FIRST && !p->pending_entry && !p->last_inline &&
+      !r->stmt_label && !(r->sub_flags & (PS_ENTER_ANY | PS_CALL)) && !(prev && (prev->sub_flags & PS_RETURN)) &&
+      (p->flags & PF_DIRECTIVE) != PF_OVERFLOW) {
+    p->prev_instr = r;
+    return;
+  }
+  prof_track_sub(r, conditional, taken, start);
 }
 
 template <class V>
@@ -327,7 +399,7 @@ int count_instr(const V& v) {
     uint32_t cycles = v.cycles(), cycle_count = v.cycle_count(), stalls = v.stalls();
     uint32_t start = cycle_count - cycles;
     p->start_cycle = start;
-    prof_track_sub(r, conditional, taken, start);
+    track_sub(p, r, conditional, taken, start);
     p->start_cycle = cycle_count;
     r->last_cycle = cycle_count;
     r->passes++;
@@ -348,11 +420,8 @@ int count_instr(const V& v) {
     } else {
       k[PC_DYN_OUTSIDE + c]++;
     }
-    k[PC_DYN_OCC + c]++;
-    k[PC_EXEC_INSTRS]++;
     k[PC_STALLS] += stalls;
-    k[PC_EXEC_WORDS] += v.two_words() ? 2 : 1;
-    v.count_modes(k);
+    v.count_fixed(k);
     v.count_mem();
     if (const void* rp = v.repeat()) {
       auto rep = static_cast<const prof_repeat*>(rp);
@@ -387,6 +456,16 @@ void fast_view::count_mem() const {
 
 int prof_count_instr(isa_decoded* d) { return count_instr(decoded_view{d}); }
 
+void prof_flush_counts(prof_data& p) {
+  if (!p.pending_any) return;
+  for (prof_fast_instr& e : p.fast.instrs)
+    if (e.pending) {
+      fast_add(e, p.counters, e.pending);
+      e.pending = 0;
+    }
+  p.pending_any = 0;
+}
+
 namespace {
 
 // The counter increments a counting operation makes for the instruction:
@@ -412,7 +491,11 @@ bool take_adds(prof_fast_add (&adds)[N], uint8_t* count, std::initializer_list<s
 
 // Works out the entry for the instruction at the address; false when it
 // is not one to count this way (a word that does not decode).
-bool fast_fill(prof_fast_instr& e, sim_device& d, const prof_state& s, uint32_t address) {
+bool fast_fill(prof_fast_instr& e, prof_data& p, sim_device& d, const prof_state& s, uint32_t address) {
+  if (e.pending) {
+    fast_add(e, p.counters, e.pending);
+    e.pending = 0;
+  }
   e.valid = 0;
   isa_decoded r;
   memset(&r, 0, sizeof r);
@@ -462,7 +545,15 @@ bool fast_fill(prof_fast_instr& e, sim_device& d, const prof_state& s, uint32_t 
 // where that page lies in one plain internal block; false where the full
 // path decides.
 inline bool mapped_word(sim_device& d, uint32_t address, uint32_t* word) {
-  if (!(sim_fast & SIM_FAST_PROF_LEAN) || address > 0xffff || d.model == MODEL_81099 ||
+  if (!(sim_fast & SIM_FAST_PROF_LEAN) || address > 0xffff) return false;
+  // A page the core reads in place holds its words where the core reads them.
+  const sim_mem_page& lean = d.map[SP_P][address >> SIM_MAP_PAGE_BITS];
+  if ((sim_fast & SIM_FAST_PROF_QUICK) && d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
+      (lean.flags & SIM_PAGE_LEAN_READ)) {
+    *word = lean.words[address & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+    return true;
+  }
+  if (d.model == MODEL_81099 ||
       d.model == MODEL_81111 || d.model == MODEL_81122)
     return false;
   const sim_mem_page* p = sim_map_page(d, SP_P, address);
@@ -479,13 +570,13 @@ inline uint32_t program_word(sim_device& d, uint32_t address) {
   return 0;
 }
 
-const prof_fast_instr* fast_entry(prof_data& p, sim_device& d, const prof_state& s, uint32_t address) {
+prof_fast_instr* fast_entry(prof_data& p, sim_device& d, const prof_state& s, uint32_t address) {
   prof_fast_instr& e = p.fast.instrs[address & (PROF_FAST_INSTRS - 1)];
   if (e.valid && e.address == address && e.word == program_word(d, address) && e.model == d.model) {
     if (e.length == 1) return &e;
     if (e.second_word == program_word(d, address + 1)) return &e;
   }
-  return fast_fill(e, d, s, address) ? &e : nullptr;
+  return fast_fill(e, p, d, s, address) ? &e : nullptr;
 }
 
 // Repetitions of the instruction after a REP: the record of the completed
@@ -546,7 +637,7 @@ void boundary_tail(prof_state& s, device_inst* inst, sim_device& d, uint32_t add
 // none (the full decoding counts it then).
 bool collect_fast(prof_state& s, prof_data& p, device_inst* inst, sim_device& d) {
   uint32_t address = d.core[CS_PIPE_INSTR_PC] & 0xFFFF;
-  const prof_fast_instr* e = fast_entry(p, d, s, address);
+  prof_fast_instr* e = fast_entry(p, d, s, address);
   if (!e) return false;
   fast_view v;
   v.e = e;
@@ -566,31 +657,48 @@ bool collect_fast(prof_state& s, prof_data& p, device_inst* inst, sim_device& d)
 
   // The references noted before the previous boundary are this
   // instruction's; those noted since, the next one's.
-  v.held = s.held;
+  v.held = s.held();
   if (s.refs_exact && (sim_fast & SIM_FAST_PROF_LEAN)) {
-    // Only the slots written are counted, moved and cleared.
     v.refs = s.held_bound;
     v.drop_code_reads = !e->keeps_code_reads;
     count_instr(v);
-    int n = s.cur_bound, old = s.held_bound;
-    memcpy(s.held, s.current, sizeof(isa_mem_ref) * size_t(n));
-    if (old > n) memset(s.held + n, 0, sizeof(isa_mem_ref) * size_t(old - n));
-    memset(s.current, 0, sizeof(isa_mem_ref) * size_t(n));
+    const int n = s.cur_bound;
+    if (sim_fast & SIM_FAST_PROF_QUICK) {
+      // The lists swap roles; what lies past their entries is cleared
+      // only where someone reads them whole.
+      uint8_t& dirty = s.dirty[s.cur_list];
+      if (dirty < n) dirty = uint8_t(n);
+      s.cur_list ^= 1;
+    } else {
+      // Only the slots written are moved and cleared.
+      prof_refs_settle(s);
+      int old = s.held_bound;
+      isa_mem_ref* held = s.held();
+      isa_mem_ref* current = s.current();
+      memcpy(held, current, sizeof(isa_mem_ref) * size_t(n));
+      if (old > n) memset(held + n, 0, sizeof(isa_mem_ref) * size_t(old - n));
+      memset(current, 0, sizeof(isa_mem_ref) * size_t(n));
+      s.dirty[s.cur_list] = 0;
+      s.dirty[s.cur_list ^ 1] = uint8_t(n);
+    }
     s.held_bound = uint8_t(n);
     s.cur_used = s.cur_bound = 0;
   } else {
+    prof_refs_settle(s);
     if (!e->keeps_code_reads)
-      for (isa_mem_ref& ref : s.held)
+      for (isa_mem_ref& ref : s.lists[s.cur_list ^ 1])
         if (ref.mem_class == 3 && ref.direction == 0) ref = isa_mem_ref{};
     v.refs = PROF_REFS;
     v.drop_code_reads = false;
     count_instr(v);
-    memcpy(s.held, s.current, sizeof s.held);
-    memset(s.current, 0, sizeof s.current);
+    memcpy(s.held(), s.current(), sizeof s.lists[0]);
+    memset(s.current(), 0, sizeof s.lists[0]);
     // From here on by count: current is empty, held may hold anything.
     s.refs_exact = (sim_fast & SIM_FAST_PROF_LEAN) ? 1 : 0;
     s.cur_used = s.cur_bound = 0;
     s.held_bound = PROF_REFS;
+    s.dirty[s.cur_list] = 0;
+    s.dirty[s.cur_list ^ 1] = PROF_REFS;
   }
   boundary_tail(s, inst, d, address, e->length, e->loop_kind);
   return true;
@@ -612,6 +720,7 @@ void prof_collect(int dev) {
   sim_device& d = *inst->engine;
   if ((sim_fast & SIM_FAST_PROF) && collect_fast(s, a->data, inst, d)) return;
 
+  prof_refs_settle(s);
   isa_decoded r;
   memset(&r, 0, sizeof r);
   if (s.prev_cycle > inst->cyc) s.prev_cycle = inst->cyc;
@@ -637,13 +746,12 @@ void prof_collect(int dev) {
   // The references noted before one boundary belong to the instruction
   // completed at the next one.
   isa_mem_ref copy[PROF_REFS];
-  memcpy(copy, s.current, sizeof copy);
+  memcpy(copy, s.current(), sizeof copy);
   prof_drop_code_reads(&r);
-  memcpy(r.refs, s.held, sizeof s.held);
-  memset(s.current, 0, sizeof s.current);
-  memset(s.held, 0, sizeof s.held);
+  memcpy(r.refs, s.held(), sizeof s.lists[0]);
+  memset(s.lists, 0, sizeof s.lists);
   if (r.mnemonic >= 0) prof_count_instr(&r);
-  memcpy(s.held, copy, sizeof copy);
+  memcpy(s.held(), copy, sizeof copy);
   s.refs_exact = 0;
 
   int n = r.mnemonic < 0 ? 0 : (r.flags & PI_TWO_WORDS) ? 2 : 1;

@@ -106,7 +106,7 @@ void state_words(prof_state& s, F&& w) {
   }
   w(s.prev_cycle);
   w(s.prev_pc);
-  for (isa_mem_ref* list : {s.current, s.held})
+  for (isa_mem_ref* list : {s.current(), s.held()})
     for (int i = 0; i < PROF_REFS; i++) {
       w(list[i].mem_class);
       w(list[i].region);
@@ -228,6 +228,7 @@ void routine_record(tables& t, const prof_routine* r) {
 
 void capture(prof_side_device& out, prof_area& a) {
   out.active = uint32_t(a.st.active);
+  prof_refs_settle(a.st);
   state_words(a.st, [&](uint32_t& v) { out.state.push_back(v); });
   if (!a.st.active) return;
   prof_data& p = a.data;
@@ -266,6 +267,7 @@ void capture(prof_side_device& out, prof_area& a) {
   out.data[D_INSTR_KIND] = uint32_t(p.instrs ? p.instrs->kind : PK_INSTR);
   out.data[D_NAME_KIND] = uint32_t(p.names ? p.names->kind : PK_NAME);
   out.data[D_ROUTINE_KIND] = uint32_t(p.routines ? p.routines->kind : PK_ROUTINE);
+  prof_flush_counts(p);
   out.counters.assign(p.counters, p.counters + PROF_COUNTERS);
   int32_t sc = p.section_count > 0 ? p.section_count : 0;
   for (const char** table : {p.section_names, p.section_files})

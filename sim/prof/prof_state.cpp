@@ -65,6 +65,7 @@ bool prof_select(bool create) {
     cur_state->profiler_area = a;
   }
   point_at(a);
+  if (a) prof_flush_counts(a->data);
   return a != nullptr;
 }
 

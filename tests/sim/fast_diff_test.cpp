@@ -20,6 +20,7 @@
 #include "sim/svc_fixture.h"
 #include "tools/cld_writer.h"
 #include "tools/sim_digest.h"
+#include "tests/sim/prof_program.h"
 
 namespace sim {
 namespace {
@@ -55,6 +56,8 @@ struct scenario {
   bool fixture = false;   // the symbolic-debugging fixture programs too
   int abort_at = 0;       // the user stops the run at this status line
   bool core_streams = false;  // the core's rows take streams (rows marked for data files)
+  void (*prepare)() = nullptr;  // writes more files, the device current
+  std::vector<const char*> reaches = {};  // texts of the files written
 };
 
 // The core's rows as stream targets, as a model whose rows are marked for
@@ -86,6 +89,7 @@ class FastDiff : public SimService {
     if (sc.fixture) {
       EXPECT_TRUE(cldw::write_fixture("."));
     }
+    if (sc.prepare) sc.prepare();
     abort_at = sc.abort_at;
     core_stream_env = expr_env_default;
     core_stream_env.reg_display_flags = core_stream_flags;
@@ -573,6 +577,46 @@ namespace {
 // The profiler's reports with its fast path off and on: programs at the
 // places where counting an instruction from what was worked out of its
 // words before must come to what decoding them again gives.
+// A program whose routines are entered and left by ";##" directives as
+// well as by jsr and rts: a routine entered from anywhere (reached by a
+// plain jump), a jump that calls by directive and one that returns, and
+// code in a section of a macro's text (an inline routine per line) that is
+// jumped into and out of.
+void write_directives_program() {
+  using prof_test::program_line;
+  std::vector<program_line> prog = {
+      {"main", "move #$10,r0", ";## enter main", 0x40},
+      {"", "do #$300,$4a", "", 0x41},
+      {"", "jsr $4b", "", 0x43},
+      {"", "jmp $4d", "", 0x44},
+      {"", "move (r0)+", "", 0x45},
+      {"", "jmp $4f", ";## call subc", 0x46},
+      {"", "jmp $51", "", 0x47},
+      {"", "nop", "", 0x48},
+      {"", "nop", "", 0x49},
+      {"", "debug", "", 0x4a},
+      {"suba", "move x:(r0),a", "", 0x4b},
+      {"", "rts", "", 0x4c},
+      {"subb", "nop", ";## enter subb, any", 0x4d},
+      {"", "jmp $45", ";## return", 0x4e},
+      {"subc", "nop", "", 0x4f},
+      {"", "jmp $47", ";## return", 0x50},
+      {"subm", "move (r1)+", "", 0x51},
+      {"", "nop", "", 0x52},
+      {"", "jmp $48", "", 0x53},
+  };
+  prof_test::program_data data;
+  data.labels = {{"main", 0x40, 0}, {"suba", 0x4b, 0}, {"subb", 0x4d, 0}, {"subc", 0x4f, 0},
+                 {"subm", 0x51, 0}, {"coef", 0x10, 1}};
+  data.macro_from = 0x51;
+  std::string why;
+  EXPECT_TRUE(prof_test::write_program("dirs", prog, &why, "", data)) << why;
+}
+
+// The profiler's side file of state NAME, whose name is made afresh at
+// every save, under a name of the state's own.
+#define SIDE_FILE(name) "system -c mv pf* " name ".pf; sed -i 's/^^pf.*/^" name ".pf/' " name ".sim"
+
 const scenario prof_scenarios[] = {
     {"prof fir", "81022",
      {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof -o", "step 7 cy",
@@ -611,6 +655,20 @@ const scenario prof_scenarios[] = {
      {LOOP_400("move x:(r1)+,x0", "move x0,y:(r2)+"), "change m1 $ff m2 $ff", "step $101 cy", "log p prof -o",
       "step $101 cy", "log off p", "step $101 cy", "log p prof2 -o", "go", "log off p"},
      {}},
+    // States saved while the loop is profiled, one after each of its two
+    // instructions (the one with two data references and the one with
+    // none), and one of them loaded to go on with.
+    {"prof saved states", "81022",
+     {LOOP_400("move x:(r0)+,x1 y:(r4)+,y1", "nop"), "change m4 $ff", "log p prof -o", "step $85 cy",
+      "save s st1 -o", SIDE_FILE("st1"), "step 1", "save s st2 -o", SIDE_FILE("st2"), "step 1", "save s st3 -o",
+      SIDE_FILE("st3"), "step $40 cy", "load s st2", "go", "log off p"},
+     {}},
+    {"prof directives", "81022",
+     {"load dirs.cld", "change pc $40", "log p prof -o", "go", "log off p"},
+     {}, false, 0, false, write_directives_program,
+     // the routines entered by directives, and inline ones of the macro's lines
+     {"\nsubb                                    768", "\nsubc                                    768",
+      "\nmove                         inline     768"}},
     // Two devices profiled at once, each with its own records.
     {"prof devices", "81022",
      {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof0 -o", "device dv1 81022",
@@ -679,6 +737,10 @@ TEST_P(FastDiffProf, SameReportsWithTheFastPathsOffAndOn) {
   bool report = false;
   for (const std::string& f : r.files) report |= f.rfind("prof", 0) == 0 && f.find(".log:") != std::string::npos;
   EXPECT_TRUE(report) << sc.name;
+  // What the program is there to reach shows in its report.
+  std::string files;
+  for (const std::string& f : r.files) files += f;
+  for (const char* text : sc.reaches) EXPECT_NE(files.find(text), std::string::npos) << sc.name << ": " << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffProf, testing::Range(0, int(std::size(prof_scenarios))));

@@ -85,6 +85,9 @@ struct program_data {
   std::vector<uint32_t> words = {1, 2, 3};
   std::vector<program_label> labels = {
       {"main", 0x40, 0}, {"sub1", 0x47, 0}, {"sub2", 0x4d, 0}, {"coef", 0x10, 1}};
+  // Code at and above this address (0: none) goes into a section of its
+  // own marked as a macro's text: its lines name their statements.
+  uint32_t macro_from = 0;
 };
 
 // Writes NAME.asm and NAME.cld into the current folder; the device must be
@@ -95,6 +98,7 @@ inline bool write_program(const std::string& name, const std::vector<program_lin
   std::string src_name = source_name.empty() ? name + ".asm" : source_name;
   std::string src;
   cldw::section code{".txt", 0x40, 0, 0, 0x20, {}, {}};
+  cldw::section macro{".txt", data.macro_from, 0, 0, 0x20, {}, {}};
   for (size_t i = 0; i < prog.size(); ++i) {
     const program_line& l = prog[i];
     std::string line = l.label;
@@ -102,7 +106,8 @@ inline bool write_program(const std::string& name, const std::vector<program_lin
     if (*l.comment) line += std::string(line.empty() ? "" : "    ") + l.comment;
     src += line + "\n";
     if (!l.address) continue;
-    if (code.address + code.raw.size() != l.address) {
+    cldw::section& sec = data.macro_from && l.address >= data.macro_from ? macro : code;
+    if (sec.address + sec.raw.size() != l.address) {
       *why = std::string("address of ") + l.text;
       return false;
     }
@@ -112,8 +117,8 @@ inline bool write_program(const std::string& name, const std::vector<program_lin
       *why = std::string("cannot assemble ") + l.text;
       return false;
     }
-    for (int k = 0; k < n; ++k) code.raw.push_back(asm_result.words[k]);
-    code.lines.push_back({l.address, 0, l.as_line ? l.as_line : int32_t(i + 1)});
+    for (int k = 0; k < n; ++k) sec.raw.push_back(asm_result.words[k]);
+    sec.lines.push_back({l.address, 0, l.as_line ? l.as_line : int32_t(i + 1)});
   }
   FILE* f = fopen(src_name.c_str(), "w");
   if (!f) return false;
@@ -125,6 +130,7 @@ inline bool write_program(const std::string& name, const std::vector<program_lin
   // The first section carries the line table: the reset vector jumps to main.
   w.add_section({".txt", 0x0000, 0, 0, 0x20, {0x0af080, 0x40}, {}});
   int sec_code = w.add_section(code);
+  int sec_macro = data.macro_from ? w.add_section(macro) : 0;
   int sec_data = w.add_section({".dat", data.address, 1, 0, 0x40, data.words, {}});
   cldw::symbol file;
   file.name = ".file";
@@ -132,12 +138,20 @@ inline bool write_program(const std::string& name, const std::vector<program_lin
   file.sclass = 200;
   file.aux.push_back(w.file_aux(src_name));
   w.add_symbol(file);
+  if (sec_macro)
+    for (const char* mark : {".bm", ".tx", ".em"}) {
+      cldw::symbol m;
+      m.name = mark;
+      m.section = sec_macro;
+      m.sclass = 101;
+      w.add_symbol(m);
+    }
   for (const program_label& l : data.labels) {
     cldw::symbol s;
     s.name = l.name;
     s.value = l.value;
     s.space = l.space;
-    s.section = l.space ? sec_data : sec_code;
+    s.section = l.space ? sec_data : sec_macro && l.value >= data.macro_from ? sec_macro : sec_code;
     s.type = l.space ? 4 : 0x20;
     s.sclass = 2;
     w.add_symbol(s);
