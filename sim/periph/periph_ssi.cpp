@@ -958,13 +958,18 @@ void state_at(uint64_t o, uint32_t* words, uint32_t* pins, sim_group& g) {
 
 // Whether the model may nap past its edges: nothing but itself reads its
 // pins or needs its clocks in between (no pin streams, no history streams,
-// no stop evaluation in every clock, no chip, no other watcher of the pins).
+// no stop evaluation in every clock, no chip, no other watcher of the pins,
+// no device whose pin inputs may follow them).
 bool word_nap_allowed(const sim_device& d, const sim_group& g, int p) {
   const uint32_t bit = 1u << sim_index(d, g);
-  return (sim_fast & SIM_FAST_SSI_WORD) && sim_skip_idle && d.check_quiet != SIM_QUIET_NONE &&
-         !d.pin_outputs && !d.history_outputs && !d.clock_inputs && !(d.stream_wakers & bit) &&
-         !sim_chip_hooks && !d.debug_halts && p >= 0 && p < 32 && p < d.pin_groups &&
-         !(d.pin_watchers[p] & ~bit);
+  if (!(sim_fast & SIM_FAST_SSI_WORD) || !sim_skip_idle || d.check_quiet == SIM_QUIET_NONE ||
+      d.pin_outputs || d.history_outputs || d.clock_inputs || (d.stream_wakers & bit) ||
+      sim_chip_hooks || d.debug_halts || p < 0 || p >= 32 || p >= d.pin_groups ||
+      (d.pin_watchers[p] & ~bit))
+    return false;
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (const sim_device* o = sim_dev(n); o && o != &d && o->clock_inputs) return false;
+  return true;
 }
 
 // The run ahead from the step just made, with its effects undone: the
