@@ -895,7 +895,7 @@ struct ahead_step {
 struct word_plan {
   const sim_device* dev = nullptr;
   uint64_t serial = 0, from = 0, length = 0;
-  int group = -1, count = 0;
+  int number = -1, group = -1, count = 0;
   bool high = false;
   ahead_step steps[AHEAD_STEPS];
 };
@@ -1025,9 +1025,12 @@ __attribute__((noinline)) void ssi_nap(sim_device& d, sim_group& g, int p, uint6
       !w[SSI_RX_PENDING] && !w[SSI_RX_EXC_PENDING] && word_nap_allowed(d, g, p)) {
     if (resume_word_nap(d, g, p)) return;
     // Another device's nap keeps the plan.
-    if (!plan.dev || !(plan.dev->late_nappers) || plan_of(d, g)) {
+    const sim_device* owner = plan.dev ? sim_dev(plan.number) : nullptr;
+    if (owner == &d || !owner || owner != plan.dev || owner->serial != plan.serial ||
+        !owner->late_nappers) {
       const uint64_t length = plan_word_nap(d, g, p, clocks);
       plan.dev = &d;
+      plan.number = d.number;
       plan.serial = d.serial;
       plan.group = sim_index(d, g);
       plan.from = d.ticks;
