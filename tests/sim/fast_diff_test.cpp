@@ -535,10 +535,29 @@ std::vector<const char*> ssi_program(const char* cra, const char* crb, const cha
 // What a sending SSI's naps from one word event to the next must leave as
 // the clock by clock steps do.
 const scenario ssi_scenarios[] = {
-    // Network and normal mode, words written by the transmit interrupt.
+    // Network and normal mode, words written by the transmit interrupt and
+    // sent to output streams.
     {"ssi network", "81022",
      ssi_program("$e100", "$5a30", "$c00", "$45",
-                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"}, {"go"}),
+                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"},
+                 {"output ssi txw", "output t ssi txt", "go"}),
+     {}},
+    // Who watches the pins clock by clock: a pin output stream of std, the
+    // history stream, the program writing port C's other pins.
+    {"ssi pin output", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"},
+                 {"output pc8 pout", "go"}),
+     {}},
+    {"ssi history", "81022",
+     ssi_program("$e100", "$5a30", "$300", "$45",
+                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"},
+                 {"output history h", "go"}),
+     {}},
+    {"ssi port written", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 {"p:$42 movep x1,x:$ffe3", "p:$43 movep a1,x:$ffe5", "p:$44 inc a"},
+                 {"change x1 7", "go"}),
      {}},
     {"ssi normal", "81022",
      ssi_program("$e100", "$5230", "$c00", "$45",
