@@ -603,6 +603,13 @@ const scenario ssi_scenarios[] = {
                  {"break p:$43", "go :$1a3", "save s st", "display ssi", "step $2e5 cy",
                   "display ssi", "save s st2", "break off", "go"}),
      {}},
+    // A breakpoint's command saves the state in the middle of a run that
+    // goes on.
+    {"ssi saved by a breakpoint", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 inc b", "p:$44 nop"},
+                 {"break b0==$1a3 x save s mid -o", "go"}),
+     {}},
 };
 
 class FastDiffSsi : public FastDiff, public testing::WithParamInterface<int> {};
