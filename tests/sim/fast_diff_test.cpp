@@ -534,24 +534,28 @@ std::vector<const char*> ssi_program(const char* cra, const char* crb, const cha
 
 // What a sending SSI's naps from one word event to the next must leave as
 // the clock by clock steps do.
+// A loop body of plain instructions that leave the SSI alone.
+const std::vector<std::string> plain_loop = {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b",
+                                             "p:$44 nop"};
+
 const scenario ssi_scenarios[] = {
     // Network and normal mode, words written by the transmit interrupt and
     // sent to output streams.
     {"ssi network", "81022",
      ssi_program("$e100", "$5a30", "$c00", "$45",
-                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"},
+                 plain_loop,
                  {"output ssi txw", "output t ssi txt", "go"}),
      {}},
     // Who watches the pins clock by clock: a pin output stream of std, the
     // history stream, the program writing port C's other pins.
     {"ssi pin output", "81022",
      ssi_program("$e100", "$5a30", "$c00", "$45",
-                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"},
+                 plain_loop,
                  {"output pc8 pout", "go"}),
      {}},
     {"ssi history", "81022",
      ssi_program("$e100", "$5a30", "$300", "$45",
-                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"},
+                 plain_loop,
                  {"output history h", "go"}),
      {}},
     {"ssi port written", "81022",
@@ -561,7 +565,7 @@ const scenario ssi_scenarios[] = {
      {}},
     {"ssi normal", "81022",
      ssi_program("$e100", "$5230", "$c00", "$45",
-                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"}, {"go"}),
+                 plain_loop, {"go"}),
      {}},
     // No interrupt: the program reads the status inside every word and
     // writes tx when it is empty.
@@ -580,13 +584,13 @@ const scenario ssi_scenarios[] = {
     // The bit clock from the sck pin, which nothing drives.
     {"ssi external clock", "81022",
      ssi_program("$e100", "$5a10", "$800", "$45",
-                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"}, {"go"}),
+                 plain_loop, {"go"}),
      {}},
     // The receiver on as well: words arrive from srd, the program never
     // reads rx (overrun).
     {"ssi receiving", "81022",
      ssi_program("$e100", "$7a30", "$c00", "$45",
-                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"}, {"go"}),
+                 plain_loop, {"go"}),
      {}},
     // The program writes the control registers in the middle of words: the
     // word length goes to 16 bits, crb is written with what it holds.
@@ -599,7 +603,7 @@ const scenario ssi_scenarios[] = {
     // saved and the SSI's registers shown there and after some cycles.
     {"ssi stop save display", "81022",
      ssi_program("$e100", "$5a30", "$c00", "$45",
-                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 nop"},
+                 plain_loop,
                  {"break p:$43", "go :$1a3", "save s st", "display ssi", "step $2e5 cy",
                   "display ssi", "save s st2", "break off", "go"}),
      {}},
