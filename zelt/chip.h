@@ -52,6 +52,23 @@ class chip_port {
   // Resumed without a new pc, the chip runs it as an instruction that does
   // not stop again; from a pc written there, it begins there afresh.
   virtual void debug(uint32_t pc) = 0;
+  // The boundaries ahead at which the port would do nothing but note the
+  // instruction done and count it on the trace counter: at most count of
+  // them in a row, each while the next pc lies outside the comparator's
+  // range [lo, lo + width) (width 0: no range). A chip may pass them
+  // untold and tell them in one call (passed) before anything else it
+  // tells the port and before its run ends; after a data access it tells
+  // the next boundary whatever the span said. Asked again after every
+  // boundary told.
+  struct quiet_span {
+    uint32_t count, lo, width;
+  };
+  virtual quiet_span quiet() { return {0, 0, 0}; }
+  // count boundaries passed untold; pc the instruction done at the last.
+  virtual void passed(uint32_t pc, uint32_t count) {
+    (void)pc;
+    (void)count;
+  }
 
  protected:
   ~chip_port() = default;

@@ -133,6 +133,23 @@ class run_port final : public chip_port {
     before_debug_ = true;
   }
 
+  // As many boundaries as the trace counter lets go by, while the next pc
+  // stays off the program comparator's range (a data hit is told by the
+  // boundary that follows it).
+  quiet_span quiet() override {
+    uint32_t oscr = c_->tesk[EMU_TESK_OSCR];
+    uint32_t count = oscr & 0x10 ? c_->exec_trace_left : ~0u;
+    uint32_t ctl = oscr & 0x0f, lo = c_->tesk[EMU_TESK_OMLLR], hi = c_->tesk[EMU_TESK_OMULR];
+    // (a range of every 32-bit address: each boundary told)
+    if (ctl && (ctl >> 2) < 2 && lo <= hi) return {hi - lo + 1 ? count : 0, lo, hi - lo + 1};
+    return {count, 0, 0};
+  }
+
+  void passed(uint32_t pc, uint32_t count) override {
+    c_->tesk[EMU_TESK_OPABF0] = pc;
+    if (c_->tesk[EMU_TESK_OSCR] & 0x10) c_->exec_trace_left -= count;
+  }
+
   // The status bits of the stop; 0 when the chip stopped on its own.
   uint32_t bits() const { return bits_; }
   // The chip stopped before a debug instruction.

@@ -171,6 +171,7 @@ class engine_chip final : public zelt::chip {
         budget = 0;
       }
     }
+    plan();
     while (!*halted && budget > 0) {
       // The budget, then single clocks to the end of the instruction.
       int chunk = done < budget ? budget - done : 1;
@@ -180,6 +181,7 @@ class engine_chip final : public zelt::chip {
       else if (done >= budget && seen_boundary_ && boundary_cyc_ == d.inst->cyc) break;
       else if (done >= budget + CHIP_FINISH_CLOCKS) break;
     }
+    tell_passed();
     st->running = 0;
     running_chip = nullptr;
     set_mem_ref(nullptr);
@@ -194,7 +196,24 @@ class engine_chip final : public zelt::chip {
   // illegal opcode does not stop the chip: it runs on as the engine
   // executes it.
   void boundary(sim_device& d) {
+    device_inst* inst = d.inst;
+    const uint32_t pc = inst->pc;
+    // A boundary the port's quiet span covers passes untold.
+    if (__builtin_expect(quiet_left_ && !(inst->flags & (SIM_ST_HALT | SIM_ST_STOP)) &&
+                             pc - quiet_lo_ >= quiet_width_, 1)) {
+      quiet_left_--;
+      untold_pc_ = last_pc_;
+      last_pc_ = pc;
+      seen_boundary_ = true;
+      boundary_cyc_ = inst->cyc;
+      return;
+    }
+    boundary_told(d);
+  }
+
+  __attribute__((noinline)) void boundary_told(sim_device& d) {
     uint32_t f = d.inst->flags;
+    tell_passed();
     if (__builtin_expect(passing_ || (f & SIM_ST_HALT), 0) && debug_boundary(d, f)) return;
     int debug_stop = (f & SIM_ST_STOP) && !(f & SIM_ST_ILLEGAL);
     f &= ~SIM_ST_STOP;
@@ -241,11 +260,17 @@ class engine_chip final : public zelt::chip {
     d.inst->flags = f;
     seen_boundary_ = true;
     boundary_cyc_ = d.inst->cyc;
+    plan();
   }
 
+  // A data hit stops the chip at the boundary that ends its instruction:
+  // that one is told.
   void mem_ref(int space, uint32_t address, int write) {
     int s = port_space(space);
-    if (s >= 0) port_->data(s, address & 0xffff, write);
+    if (s < 0) return;
+    tell_passed();
+    port_->data(s, address & 0xffff, write);
+    quiet_left_ = quiet_count_ = 0;
   }
 
   int number() const { return n_; }
@@ -279,6 +304,23 @@ class engine_chip final : public zelt::chip {
     restart();
   }
 
+  // The boundaries the port lets pass untold from here (chip_port::quiet).
+  // None while a debug instruction the chip halted at may be passed, or
+  // where every boundary is to be told (the engine's fast paths off).
+  void plan() {
+    zelt::chip_port::quiet_span q = port_->quiet();
+    quiet_left_ = quiet_count_ = passing_ || !(sim_fast & SIM_FAST_CHIP_LEAN) ? 0 : q.count;
+    quiet_lo_ = q.lo;
+    quiet_width_ = q.width;
+  }
+
+  // The boundaries passed untold, told before anything else reaches the port.
+  void tell_passed() {
+    if (quiet_count_ == quiet_left_) return;
+    port_->passed(untold_pc_, quiet_count_ - quiet_left_);
+    quiet_count_ = quiet_left_;
+  }
+
   // The pipeline begins afresh at pc: the fetch there is not told, as the
   // simulator's breakpoints do not see the first instruction after a pc
   // write either.
@@ -296,6 +338,11 @@ class engine_chip final : public zelt::chip {
   bool passing_ = false;       // halted at a debug instruction the engine may pass
   bool seen_boundary_ = false;
   uint32_t boundary_cyc_ = 0;  // cyc of the last boundary
+  // The port's quiet span in this run (chip_port::quiet): what is left of
+  // it, and the boundaries passed untold since the port was last told are
+  // quiet_count_ - quiet_left_, the last of them done untold_pc_.
+  uint32_t quiet_left_ = 0, quiet_count_ = 0, quiet_lo_ = 0, quiet_width_ = 0;
+  uint32_t untold_pc_ = 0;
 };
 
 void hook_boundary(sim_device& d) {

@@ -1,4 +1,5 @@
 #include "sim/core/alu.h"
+#include "sim/core/alu_mul.h"
 
 #include <array>
 #include <bit>
@@ -9,21 +10,17 @@
 
 namespace DSP_NS {
 
+using namespace alu_arith;
+
 namespace {
 
-// ---- 56-bit values ---------------------------------------------------------
-// The three words of a value are packed into one unsigned 64-bit word for the
-// arithmetic: carries between the parts fall out of the sum, the carry out of
-// bit 55 lands in bit 56, and nothing is signed until a shift needs it.
-constexpr uint64_t M56 = (uint64_t(1) << 56) - 1;
 constexpr uint32_t FLAGS_CVZNUE = SR_C | SR_V | SR_Z | SR_N | SR_U | SR_E;
-constexpr uint32_t FLAGS_VZNUE = SR_V | SR_Z | SR_N | SR_U | SR_E;
 
+// ---- 56-bit values (packed as alu_mul.h describes) ---------------------------
 inline uint64_t pack(uint32_t lo, uint32_t mid, uint32_t ext) {
   return uint64_t(ext & 0xFF) << 48 | uint64_t(mid & WORD24_MASK) << 24 | (lo & WORD24_MASK);
 }
 inline uint32_t bit(uint64_t v, int n) { return uint32_t(v >> n) & 1; }
-inline int64_t signed56(uint64_t v) { return int64_t(v << 8) >> 8; }
 inline uint64_t asr1(uint64_t v) { return uint64_t(signed56(v) >> 1) & M56; }
 inline uint64_t sext24(uint32_t v) {
   v &= WORD24_MASK;
@@ -31,24 +28,8 @@ inline uint64_t sext24(uint32_t v) {
 }
 inline uint64_t abs56(uint64_t v) { return bit(v, 55) ? (0 - v) & M56 : v; }
 
-// ---- flags -----------------------------------------------------------------
-// U and E by scaling mode (sr bits 10-11; the unused mode 3 counts as none):
-// U when the bit at u_bit+1 equals the one at u_bit; E unless the bits from
-// u_bit+1 up to 55 are all equal. Rounding adds half at u_bit - 23.
-constexpr int u_bit[4] = {46, 47, 45, 46};
-
-inline uint32_t scale_mode(uint32_t sr) { return (sr >> 10) & 3; }
-inline int u_at(uint32_t sr) { return u_bit[scale_mode(sr)]; }
-
-// Z, N, U and E of a 56-bit value, without branches: the value shifted
-// down to u keeps U in its two lowest bits and is 0 or -1 above them
-// exactly when E is clear.
-[[gnu::always_inline]] inline uint32_t flags_at(uint64_t r, int u) {
-  const int64_t t = signed56(r) >> u;
-  return uint32_t(r == 0) * SR_Z | uint32_t(r >> 55) * SR_N | uint32_t(~(t ^ (t >> 1)) & 1) * SR_U |
-         uint32_t(uint64_t((t >> 1) + 1) > 1) * SR_E;
-}
-// (With branches: fewer instructions where the mode and the result's
+// ---- flags (U and E by scaling mode: alu_mul.h) ----------------------------
+// Z, N, U and E with branches (fewer instructions where the mode and the result's
 // range repeat, as they do for the operations that take this path.)
 constexpr int e_bit[4] = {47, 48, 46, 47};
 [[gnu::always_inline]] inline uint32_t result_flags(uint64_t r, uint32_t sr) {
@@ -66,15 +47,6 @@ inline bool add_overflow(uint64_t d, uint64_t a, uint64_t r) { return bit(~(d ^ 
 inline bool sub_overflow(uint64_t d, uint64_t a, uint64_t r) { return bit((d ^ a) & (d ^ r), 55); }
 inline bool shift_overflow(uint64_t d) { return bit(d, 55) != bit(d, 54); }
 
-// Convergent rounding with half at bit h = u - 23: add half, and on an
-// exact half clear the lowest kept bit (round half to even).
-[[gnu::always_inline]] inline uint64_t round_at(uint64_t r, int u) {
-  const int h = u - 23;
-  const uint64_t low = (uint64_t(2) << h) - 1;
-  r += uint64_t(1) << h;
-  const uint64_t exact = (r & low) == 0;
-  return r & ~(low | exact << (h + 1));
-}
 inline uint64_t round56(uint64_t r, uint32_t sr) { return round_at(r, u_at(sr)); }
 
 // 2·x·y of two 24-bit fractions: the magnitudes are multiplied exactly and a
@@ -103,19 +75,24 @@ inline void store_r(uint32_t* w, uint64_t r) { store_parts(w, CS_ALU_R_LOW, CS_A
 inline void store_dm(uint32_t* w, uint64_t v) { store_parts(w, CS_ALU_DM_LOW, CS_ALU_DM_MID, CS_ALU_DM_EXT, v, 0xFF); }
 inline void store_a(uint32_t* w, uint64_t v) { store_parts(w, CS_ALU_A_LOW, CS_ALU_A_MID, CS_ALU_A_EXT, v, 0xFF); }
 
-// The marks of the operand and result rows, unless the caller gathers them
-// (G: sim_alu_execute_gathered).
-template <bool G>
+// The marks of the operand and result rows (G): noted, left to the caller
+// (sim_alu_execute_gathered, the one-step multiply), or or-ed in where the
+// caller found every row the operation reaches plain and without a stream
+// in a batch that gathers them (sim_alu_execute_joined_gathered).
+enum : int { MARKS_NOTED = 0, MARKS_CALLER = 1, MARKS_GATHERED = 2 };
+template <int G>
 [[gnu::always_inline]] inline void note_read(core_ctx& c, int row) {
-  if (!G) core_note_read(c, row);
+  if (G == MARKS_GATHERED) core_mark_read_gathered(c, row);
+  else if (G == MARKS_NOTED) core_note_read(c, row);
 }
-template <bool G>
+template <int G>
 [[gnu::always_inline]] inline void note_changed(core_ctx& c, int row) {
-  if (!G) core_note_changed(c, row);
+  if (G == MARKS_GATHERED) core_mark_changed_gathered(c, row);
+  else if (G == MARKS_NOTED) core_note_changed(c, row);
 }
 
 // The write-back of R to the destination of the descriptor.
-template <bool G = false>
+template <int G = MARKS_NOTED>
 [[gnu::always_inline]] inline void write_acc(core_ctx& c, uint32_t dst, uint64_t r) {
   uint32_t* w = c.w;
   switch (dst) {
@@ -129,11 +106,11 @@ template <bool G = false>
       break;
     case CS_A1:
       w[CS_A1] = uint32_t(r >> 24) & WORD24_MASK;
-      core_note_changed(c, CS_A1);
+      note_changed<G>(c, CS_A1);
       break;
     case CS_B1:
       w[CS_B1] = uint32_t(r >> 24) & WORD24_MASK;
-      core_note_changed(c, CS_B1);
+      note_changed<G>(c, CS_B1);
       break;
     default:
       break;
@@ -147,7 +124,7 @@ inline void set_sr(uint32_t* w, uint32_t clear, uint32_t flags) {
 
 // Finishes an operation with a full 56-bit result: R, the flags and the
 // write-back. clear: the sr bits the operation recomputes; extra: C and V.
-template <bool G = false>
+template <int G = MARKS_NOTED>
 [[gnu::always_inline]] inline void finish_to(core_ctx& c, uint64_t r, uint32_t clear, uint32_t extra,
                                              uint32_t dst) {
   uint32_t* w = c.w;
@@ -156,33 +133,36 @@ template <bool G = false>
   set_sr(w, clear, extra | result_flags(r, w[CS_ALU_SR]));
   write_acc<G>(c, dst, r);
 }
-template <bool G = false>
+template <int G = MARKS_NOTED>
 inline void finish(core_ctx& c, uint64_t r, uint32_t clear, uint32_t extra, bool write) {
   finish_to<G>(c, r, clear, extra, write ? c.w[CS_ALU_DST] : CS_NONE_CODE);
 }
 
 // R = D' + A + carry-in. set_c: the operation computes C from the carry.
+template <int G>
 void add_op(core_ctx& c, uint64_t dm, uint64_t a, uint32_t cin, bool set_c, bool extra_v = false) {
   uint64_t r = dm + a + cin;
   store_dm(c.w, dm);
   store_a(c.w, a);
   uint32_t f = overflow(extra_v || add_overflow(dm, a, r));
   if (set_c && bit(r, 56)) f |= SR_C;
-  finish(c, r, set_c ? FLAGS_CVZNUE : FLAGS_VZNUE, f, true);
+  finish<G>(c, r, set_c ? FLAGS_CVZNUE : FLAGS_VZNUE, f, true);
 }
 
 // R = D' - S - borrow-in. Borrow and overflow come from the subtrahend's own
 // sign (the borrow out of bit 55), not from the sign of its complement.
+template <int G>
 void sub_op(core_ctx& c, uint64_t dm, uint64_t s, uint32_t bin, bool write, bool extra_v = false) {
   uint64_t r = dm - s - bin;
   store_dm(c.w, dm);
   store_a(c.w, (0 - s) & M56);
   uint32_t f = overflow(extra_v || sub_overflow(dm, s, r));
   if (bit(r, 63)) f |= SR_C;
-  finish(c, r, FLAGS_CVZNUE, f, write);
+  finish<G>(c, r, FLAGS_CVZNUE, f, write);
 }
 
 // Operations on the middle part only (a1 or b1): Z and N from it.
+template <int G>
 void logic_op(core_ctx& c, uint32_t mid, uint32_t clear, uint32_t carry, bool n_from_result) {
   uint32_t* w = c.w;
   mid &= WORD24_MASK;
@@ -192,7 +172,7 @@ void logic_op(core_ctx& c, uint32_t mid, uint32_t clear, uint32_t carry, bool n_
   if (mid == 0) f |= SR_Z;
   if (n_from_result && (mid & 0x800000)) f |= SR_N;
   set_sr(w, clear, f);
-  write_acc(c, w[CS_ALU_DST], uint64_t(mid) << 24);
+  write_acc<G>(c, w[CS_ALU_DST], uint64_t(mid) << 24);
 }
 
 inline uint32_t carry_in(const uint32_t* w) { return w[CS_ALU_SR] & SR_C; }
@@ -200,32 +180,45 @@ inline uint32_t d_mid(const uint32_t* w) { return w[CS_ALU_D_MID] & WORD24_MASK;
 inline uint32_t s_mid(const uint32_t* w) { return w[CS_ALU_S_MID] & WORD24_MASK; }
 
 // ---- handlers --------------------------------------------------------------
+template <int G>
 void h_abs(core_ctx& c) {
   uint64_t d = d_value(c.w);
-  if (bit(d, 55)) add_op(c, ~d & M56, 1, 0, false);
-  else finish(c, d, FLAGS_VZNUE, 0, true);
+  if (bit(d, 55)) add_op<G>(c, ~d & M56, 1, 0, false);
+  else finish<G>(c, d, FLAGS_VZNUE, 0, true);
 }
-void h_adc(core_ctx& c) { add_op(c, d_value(c.w), s_value(c.w), carry_in(c.w), true); }
-void h_add(core_ctx& c) { add_op(c, d_value(c.w), s_value(c.w), 0, true); }
-void h_inc(core_ctx& c) { add_op(c, d_value(c.w), 1, 0, true); }
+template <int G>
+void h_adc(core_ctx& c) { add_op<G>(c, d_value(c.w), s_value(c.w), carry_in(c.w), true); }
+template <int G>
+void h_add(core_ctx& c) { add_op<G>(c, d_value(c.w), s_value(c.w), 0, true); }
+template <int G>
+void h_inc(core_ctx& c) { add_op<G>(c, d_value(c.w), 1, 0, true); }
+template <int G>
 void h_addl(core_ctx& c) {
   uint64_t d = d_value(c.w);
-  add_op(c, (d << 1) & M56, s_value(c.w), 0, true, shift_overflow(d));
+  add_op<G>(c, (d << 1) & M56, s_value(c.w), 0, true, shift_overflow(d));
 }
-void h_addr(core_ctx& c) { add_op(c, asr1(d_value(c.w)), s_value(c.w), 0, true); }
+template <int G>
+void h_addr(core_ctx& c) { add_op<G>(c, asr1(d_value(c.w)), s_value(c.w), 0, true); }
 
-void h_sub(core_ctx& c) { sub_op(c, d_value(c.w), s_value(c.w), 0, true); }
-void h_sbc(core_ctx& c) { sub_op(c, d_value(c.w), s_value(c.w), carry_in(c.w), true); }
-void h_dec(core_ctx& c) { sub_op(c, d_value(c.w), 1, 0, true); }
-void h_cmp(core_ctx& c) { sub_op(c, d_value(c.w), s_value(c.w), 0, false); }
+template <int G>
+void h_sub(core_ctx& c) { sub_op<G>(c, d_value(c.w), s_value(c.w), 0, true); }
+template <int G>
+void h_sbc(core_ctx& c) { sub_op<G>(c, d_value(c.w), s_value(c.w), carry_in(c.w), true); }
+template <int G>
+void h_dec(core_ctx& c) { sub_op<G>(c, d_value(c.w), 1, 0, true); }
+template <int G>
+void h_cmp(core_ctx& c) { sub_op<G>(c, d_value(c.w), s_value(c.w), 0, false); }
+template <int G>
 void h_subl(core_ctx& c) {
   uint64_t d = d_value(c.w);
-  sub_op(c, (d << 1) & M56, s_value(c.w), 0, true, shift_overflow(d));
+  sub_op<G>(c, (d << 1) & M56, s_value(c.w), 0, true, shift_overflow(d));
 }
-void h_subr(core_ctx& c) { sub_op(c, asr1(d_value(c.w)), s_value(c.w), 0, true); }
+template <int G>
+void h_subr(core_ctx& c) { sub_op<G>(c, asr1(d_value(c.w)), s_value(c.w), 0, true); }
 
 // |D| - |S| with the magnitudes one bit wider than the accumulator: only
 // |D| = 2^55 against |S| = 0 leaves the range, and that is the overflow.
+template <int G>
 void h_cmpm(core_ctx& c) {
   uint64_t ad = abs56(d_value(c.w)), as = abs56(s_value(c.w));
   uint64_t r = ad - as;
@@ -235,30 +228,37 @@ void h_cmpm(core_ctx& c) {
   if (bit(r, 63)) f |= SR_C;
   bool v = ((r >> 48) & 0x1FF) == 0x80 && (r & ((uint64_t(1) << 48) - 1)) == 0 && (ad >> 48) != 0;
   f |= overflow(v);
-  finish(c, r, FLAGS_CVZNUE, f, false);
+  finish<G>(c, r, FLAGS_CVZNUE, f, false);
 }
 
+template <int G>
 void h_neg(core_ctx& c) {
   uint64_t d = d_value(c.w), r = (0 - d) & M56;
-  finish(c, r, FLAGS_VZNUE, overflow(bit(d, 55) && bit(r, 55)), true);
+  finish<G>(c, r, FLAGS_VZNUE, overflow(bit(d, 55) && bit(r, 55)), true);
 }
-void h_clr(core_ctx& c) { finish(c, 0, FLAGS_VZNUE, 0, true); }
-void h_tst(core_ctx& c) { finish(c, d_value(c.w), FLAGS_VZNUE, 0, false); }
+template <int G>
+void h_clr(core_ctx& c) { finish<G>(c, 0, FLAGS_VZNUE, 0, true); }
+template <int G>
+void h_tst(core_ctx& c) { finish<G>(c, d_value(c.w), FLAGS_VZNUE, 0, false); }
+template <int G>
 void h_asl(core_ctx& c) {
   uint64_t d = d_value(c.w);
-  finish(c, (d << 1) & M56, FLAGS_CVZNUE, (bit(d, 55) ? SR_C : 0) | overflow(shift_overflow(d)), true);
+  finish<G>(c, (d << 1) & M56, FLAGS_CVZNUE, (bit(d, 55) ? SR_C : 0) | overflow(shift_overflow(d)), true);
 }
+template <int G>
 void h_asr(core_ctx& c) {
   uint64_t d = d_value(c.w);
-  finish(c, asr1(d), FLAGS_CVZNUE, bit(d, 0) ? SR_C : 0, true);
+  finish<G>(c, asr1(d), FLAGS_CVZNUE, bit(d, 0) ? SR_C : 0, true);
 }
+template <int G>
 void h_rnd(core_ctx& c) {
   uint64_t d = d_value(c.w), r = round56(d, c.w[CS_ALU_SR]) & M56;
-  finish(c, r, FLAGS_VZNUE, overflow(!bit(d, 55) && bit(r, 55)), true);
+  finish<G>(c, r, FLAGS_VZNUE, overflow(!bit(d, 55) && bit(r, 55)), true);
 }
 
 // Division step: shift D left with C into bit 0, then subtract S when D and
 // S have the same sign, else add it. C is the new quotient bit.
+template <int G>
 void h_div(core_ctx& c) {
   uint32_t* w = c.w;
   uint64_t d = d_value(w), s = s_value(w);
@@ -270,40 +270,50 @@ void h_div(core_ctx& c) {
   uint32_t f = overflow(shift_overflow(d));
   if (!bit(r, 55)) f |= SR_C;
   set_sr(w, SR_C | SR_V, f);
-  write_acc(c, w[CS_ALU_DST], r);
+  write_acc<G>(c, w[CS_ALU_DST], r);
 }
 
-void h_and(core_ctx& c) { logic_op(c, d_mid(c.w) & s_mid(c.w), SR_V | SR_Z | SR_N, 0, true); }
-void h_or(core_ctx& c) { logic_op(c, d_mid(c.w) | s_mid(c.w), SR_V | SR_Z | SR_N, 0, true); }
-void h_eor(core_ctx& c) { logic_op(c, d_mid(c.w) ^ s_mid(c.w), SR_V | SR_Z | SR_N, 0, true); }
-void h_not(core_ctx& c) { logic_op(c, ~d_mid(c.w), SR_V | SR_Z | SR_N, 0, true); }
+template <int G>
+void h_and(core_ctx& c) { logic_op<G>(c, d_mid(c.w) & s_mid(c.w), SR_V | SR_Z | SR_N, 0, true); }
+template <int G>
+void h_or(core_ctx& c) { logic_op<G>(c, d_mid(c.w) | s_mid(c.w), SR_V | SR_Z | SR_N, 0, true); }
+template <int G>
+void h_eor(core_ctx& c) { logic_op<G>(c, d_mid(c.w) ^ s_mid(c.w), SR_V | SR_Z | SR_N, 0, true); }
+template <int G>
+void h_not(core_ctx& c) { logic_op<G>(c, ~d_mid(c.w), SR_V | SR_Z | SR_N, 0, true); }
+template <int G>
 void h_lsl(core_ctx& c) {
   uint32_t m = d_mid(c.w);
-  logic_op(c, m << 1, FLAGS_CVZNUE & ~(SR_U | SR_E), (m >> 23) & 1, true);
+  logic_op<G>(c, m << 1, FLAGS_CVZNUE & ~(SR_U | SR_E), (m >> 23) & 1, true);
 }
+template <int G>
 void h_lsr(core_ctx& c) {
   uint32_t m = d_mid(c.w);
-  logic_op(c, m >> 1, FLAGS_CVZNUE & ~(SR_U | SR_E), m & 1, false);
+  logic_op<G>(c, m >> 1, FLAGS_CVZNUE & ~(SR_U | SR_E), m & 1, false);
 }
+template <int G>
 void h_rol(core_ctx& c) {
   uint32_t m = d_mid(c.w);
-  logic_op(c, (m << 1) | carry_in(c.w), FLAGS_CVZNUE & ~(SR_U | SR_E), (m >> 23) & 1, true);
+  logic_op<G>(c, (m << 1) | carry_in(c.w), FLAGS_CVZNUE & ~(SR_U | SR_E), (m >> 23) & 1, true);
 }
+template <int G>
 void h_ror(core_ctx& c) {
   uint32_t m = d_mid(c.w);
-  logic_op(c, (m >> 1) | (carry_in(c.w) << 23), FLAGS_CVZNUE & ~(SR_U | SR_E), m & 1, true);
+  logic_op<G>(c, (m >> 1) | (carry_in(c.w) << 23), FLAGS_CVZNUE & ~(SR_U | SR_E), m & 1, true);
 }
 
+template <int G>
 void h_move(core_ctx& c) { c.w[CS_ALU_SR_WB] = 0; }
+template <int G>
 void h_tfr(core_ctx& c) {
-  write_acc(c, c.w[CS_ALU_DST], s_value(c.w));
+  write_acc<G>(c, c.w[CS_ALU_DST], s_value(c.w));
   c.w[CS_ALU_SR_WB] = 0;
 }
 
 // The multiply family. Double-precision mode (sr bit 14, not on the
 // 81000/81011 core) corrects the products of the four steps of a 48 x 48
 // multiply so that the low halves count as unsigned.
-template <bool accumulate, bool rounding, bool immediate, bool G = false>
+template <bool accumulate, bool rounding, bool immediate, int G = MARKS_NOTED>
 [[gnu::always_inline]] inline void multiply(core_ctx& c) {
   uint32_t* w = c.w;
   uint32_t sr = w[CS_ALU_SR];
@@ -341,14 +351,22 @@ template <bool accumulate, bool rounding, bool immediate, bool G = false>
   }
   finish<G>(c, r, FLAGS_VZNUE, overflow(v), true);
 }
-void h_mpy(core_ctx& c) { multiply<false, false, false>(c); }
-void h_mpyr(core_ctx& c) { multiply<false, true, false>(c); }
-void h_mac(core_ctx& c) { multiply<true, false, false>(c); }
-void h_macr(core_ctx& c) { multiply<true, true, false>(c); }
-void h_mpyi(core_ctx& c) { multiply<false, false, true>(c); }
-void h_mpyri(core_ctx& c) { multiply<false, true, true>(c); }
-void h_maci(core_ctx& c) { multiply<true, false, true>(c); }
-void h_macri(core_ctx& c) { multiply<true, true, true>(c); }
+template <int G>
+void h_mpy(core_ctx& c) { multiply<false, false, false, G>(c); }
+template <int G>
+void h_mpyr(core_ctx& c) { multiply<false, true, false, G>(c); }
+template <int G>
+void h_mac(core_ctx& c) { multiply<true, false, false, G>(c); }
+template <int G>
+void h_macr(core_ctx& c) { multiply<true, true, false, G>(c); }
+template <int G>
+void h_mpyi(core_ctx& c) { multiply<false, false, true, G>(c); }
+template <int G>
+void h_mpyri(core_ctx& c) { multiply<false, true, true, G>(c); }
+template <int G>
+void h_maci(core_ctx& c) { multiply<true, false, true, G>(c); }
+template <int G>
+void h_macri(core_ctx& c) { multiply<true, true, true, G>(c); }
 
 // NORM: with E set shift right and count Rn up; with U set and Z clear shift
 // left and count it down; the sr bits are those from before the step.
@@ -383,12 +401,15 @@ void norm_step(core_ctx& c) {
 }
 
 typedef void (*alu_handler)(core_ctx& c);
-constexpr alu_handler handlers[SIM_ALU_OPS] = {
-    nullptr, h_abs,  h_adc,  h_add,  h_addl, h_addr,  h_and,  h_asl,  h_asr,  h_clr,
-    h_cmp,   h_cmpm, h_div,  h_eor,  h_lsl,  h_lsr,   h_mac,  h_macr, h_move, h_mpy,
-    h_mpyr,  h_neg,  norm_step, h_not, h_or, h_rnd,   h_rol,  h_ror,  h_sbc,  h_sub,
-    h_subl,  h_subr, h_tfr,  h_tst,  h_inc,  h_dec,   h_mpyi, h_mpyri, h_maci, h_macri,
+template <int G>
+constexpr alu_handler handlers_of[SIM_ALU_OPS] = {
+    nullptr,    h_abs<G>,  h_adc<G>,  h_add<G>,  h_addl<G>, h_addr<G>, h_and<G>,  h_asl<G>,
+    h_asr<G>,   h_clr<G>,  h_cmp<G>,  h_cmpm<G>, h_div<G>,  h_eor<G>,  h_lsl<G>,  h_lsr<G>,
+    h_mac<G>,   h_macr<G>, h_move<G>, h_mpy<G>,  h_mpyr<G>, h_neg<G>,  norm_step, h_not<G>,
+    h_or<G>,    h_rnd<G>,  h_rol<G>,  h_ror<G>,  h_sbc<G>,  h_sub<G>,  h_subl<G>, h_subr<G>,
+    h_tfr<G>,   h_tst<G>,  h_inc<G>,  h_dec<G>,  h_mpyi<G>, h_mpyri<G>, h_maci<G>, h_macri<G>,
 };
+constexpr const alu_handler* handlers = handlers_of<MARKS_NOTED>;
 
 // ---- operand fetch ---------------------------------------------------------
 inline bool is_immediate_multiply(uint32_t code) { return (code & 0xFF00C0) == 0x0100C0; }
@@ -399,7 +420,7 @@ inline uint32_t immediate_power(uint32_t opcode) {
   return n >= 1 && n <= 23 ? 1u << (23 - n) : 0;
 }
 
-template <bool G = false>
+template <int G = MARKS_NOTED>
 [[gnu::always_inline]] inline void load_acc(core_ctx& c, bool b, int lo, int mid, int ext) {
   uint32_t* w = c.w;
   note_read<G>(c, b ? CS_B : CS_A);
@@ -409,7 +430,7 @@ template <bool G = false>
   w[ext] = w[base + 2] & 0xFF;
 }
 
-template <bool G = false>
+template <int G = MARKS_NOTED>
 void load_source(core_ctx& c, uint32_t code) {
   uint32_t* w = c.w;
   uint32_t mid = 0, low = 0;
@@ -422,18 +443,18 @@ void load_source(core_ctx& c, uint32_t code) {
       mid = w[code] & WORD24_MASK;
       break;
     case CS_CODE_X:
-      core_note_read(c, CS_X);
+      note_read<G>(c, CS_X);
       mid = w[CS_X1] & WORD24_MASK;
       low = w[CS_X0] & WORD24_MASK;
       break;
     case CS_CODE_Y:
-      core_note_read(c, CS_Y);
+      note_read<G>(c, CS_Y);
       mid = w[CS_Y1] & WORD24_MASK;
       low = w[CS_Y0] & WORD24_MASK;
       break;
     case CS_CODE_A:
     case CS_CODE_B:
-      load_acc(c, code == CS_CODE_B, CS_ALU_S_LOW, CS_ALU_S_MID, CS_ALU_S_EXT);
+      load_acc<G>(c, code == CS_CODE_B, CS_ALU_S_LOW, CS_ALU_S_MID, CS_ALU_S_EXT);
       return;
     default:
       if (is_immediate_multiply(code)) mid = immediate_power(code);
@@ -444,7 +465,7 @@ void load_source(core_ctx& c, uint32_t code) {
   w[CS_ALU_S_EXT] = (mid & 0x800000) ? 0xFF : 0;
 }
 
-template <bool G = false>
+template <int G = MARKS_NOTED>
 void fetch(core_ctx& c) {
   uint32_t* w = c.w;
   uint32_t dst = w[CS_ALU_DST];
@@ -526,8 +547,6 @@ constexpr uint8_t mul_ops[4] = {SIM_ALU_MPY, SIM_ALU_MPYR, SIM_ALU_MAC, SIM_ALU_
 constexpr uint8_t mul_imm_ops[4] = {SIM_ALU_MPYI, SIM_ALU_MPYRI, SIM_ALU_MACI, SIM_ALU_MACRI};
 constexpr uint8_t div_sources[4] = {CS_X0, CS_Y0, CS_X1, CS_Y1};
 
-enum { D_OP, D_PHASE, D_SRC1, D_SRC2, D_DST, D_PSIGN };
-static_assert(CS_ALU_PHASE - CS_ALU_OP == D_PHASE && CS_ALU_PSIGN - CS_ALU_OP == D_PSIGN);
 
 }  // namespace
 
@@ -598,101 +617,53 @@ void sim_alu_execute_joined(core_ctx& c) {
   }
 }
 
+void sim_alu_execute_joined_gathered(core_ctx& c) {
+  uint32_t* w = c.w;
+  const uint32_t op = w[CS_ALU_OP];
+  if (op == SIM_ALU_NONE || op >= SIM_ALU_OPS) return;
+  if (w[CS_ALU_PHASE] == 1) {
+    fetch<MARKS_GATHERED>(c);
+    w[CS_ALU_PHASE] = 2;
+  }
+  w[CS_ALU_SR] = w[CS_SR];
+  w[CS_ALU_SR_WB] = 1;
+  handlers_of<MARKS_GATHERED>[op](c);
+  if (w[CS_ALU_SR_WB]) {
+    w[CS_SR] = w[CS_ALU_SR];
+    core_mark_changed_gathered(c, CS_SR);
+  }
+}
+
 void sim_alu_execute_gathered(core_ctx& c) {
   uint32_t* w = c.w;
   w[CS_ALU_SR] = w[CS_SR];
   w[CS_ALU_SR_WB] = 1;
   if (w[CS_ALU_PHASE] == 1) {
-    fetch<true>(c);
+    fetch<MARKS_CALLER>(c);
     w[CS_ALU_PHASE] = 2;
     return;
   }
   switch (w[CS_ALU_OP]) {
-    case SIM_ALU_MPY: multiply<false, false, false, true>(c); break;
-    case SIM_ALU_MPYR: multiply<false, true, false, true>(c); break;
-    case SIM_ALU_MAC: multiply<true, false, false, true>(c); break;
-    default: multiply<true, true, false, true>(c); break;
+    case SIM_ALU_MPY: multiply<false, false, false, MARKS_CALLER>(c); break;
+    case SIM_ALU_MPYR: multiply<false, true, false, MARKS_CALLER>(c); break;
+    case SIM_ALU_MAC: multiply<true, false, false, MARKS_CALLER>(c); break;
+    default: multiply<true, true, false, MARKS_CALLER>(c); break;
   }
   w[CS_SR] = w[CS_ALU_SR];
-}
-
-namespace {
-
-// Two neighbouring work words in one store (the words are little-endian
-// halves of it).
-static_assert(std::endian::native == std::endian::little);
-[[gnu::always_inline]] inline void put2(uint32_t* w, int k, uint32_t first, uint32_t second) {
-  const uint64_t v = first | uint64_t(second) << 32;
-  memcpy(w + k, &v, sizeof v);
-}
-
-// The descriptor's words and the fetched operands as the operand fetch
-// leaves them (but D's extension); the computation's words follow.
-[[gnu::always_inline]] inline void mul_words(uint32_t* w, const uint32_t* desc, uint32_t sr, uint32_t s1,
-                                             uint32_t s2, uint32_t lo, uint32_t mid) {
-  memcpy(w + CS_ALU_OP, desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
-  w[CS_ALU_PHASE] = 2;
-  static_assert(CS_ALU_SRC1 == CS_ALU_OP + int(D_SRC1) && CS_ALU_S2 == CS_ALU_OP + SIM_ALU_DESC_WORDS);
-  static_assert(CS_ALU_SR == CS_ALU_S2 + 1 && CS_ALU_SR_WB == CS_ALU_S2 + 2 && CS_ALU_S_MID == CS_ALU_S2 + 3 &&
-                CS_ALU_S_LOW == CS_ALU_S2 + 4 && CS_ALU_S_EXT == CS_ALU_S2 + 5 && CS_ALU_D_LOW == CS_ALU_S2 + 6 &&
-                CS_ALU_D_MID == CS_ALU_S2 + 7 && CS_ALU_D_EXT == CS_ALU_S2 + 8);
-  put2(w, CS_ALU_S2, s2, sr);
-  put2(w, CS_ALU_SR_WB, 1, s1);
-  put2(w, CS_ALU_S_LOW, 0, (0 - (s1 >> 23)) & 0xFF);
-  put2(w, CS_ALU_D_LOW, lo, mid);
 }
 
 // The double-precision multiply: the two phases' own computation on the
 // words the fetch leaves.
 template <bool accumulate, bool rounding>
-__attribute__((noinline)) void mul_one_step_dp(core_ctx& c, uint32_t ext) {
+void sim_alu_mul_dp(core_ctx& c, uint32_t ext) {
   c.w[CS_ALU_D_EXT] = ext;
-  multiply<accumulate, rounding, false, true>(c);
+  multiply<accumulate, rounding, false, MARKS_CALLER>(c);
   c.w[CS_SR] = c.w[CS_ALU_SR];
 }
-
-// Without double precision the product is the plain signed one: 2·x·y of
-// two 24-bit fractions lies within 2^47, and its 56-bit two's complement is
-// what product() builds from the magnitudes.
-template <bool accumulate, bool rounding, int base>
-[[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc) {
-  uint32_t* w = c.w;
-  const uint32_t sr = w[CS_SR];
-  const uint32_t lo = w[base] & WORD24_MASK, mid = w[base + 1] & WORD24_MASK, ext = w[base + 2] & 0xFF;
-  const uint32_t s1 = w[desc[D_SRC1]] & WORD24_MASK, s2 = w[desc[D_SRC2]] & WORD24_MASK;
-  mul_words(w, desc, sr, s1, s2, lo, mid);
-  if (!c.v1 && (sr & SR_DP)) [[unlikely]]
-    return mul_one_step_dp<accumulate, rounding>(c, ext);
-  const int64_t neg = int64_t(desc[D_PSIGN]) - 1;  // 0 or -1
-  int64_t prod = int64_t(int32_t(s1 << 8) >> 8) * int64_t(int32_t(s2 << 8) >> 8) * 2;
-  const uint64_t p = uint64_t((prod ^ neg) - neg) & M56;
-  const uint64_t dm = accumulate ? uint64_t(ext) << 48 | uint64_t(mid) << 24 | lo : 0;
-  uint64_t r = (dm + p) & M56;
-  uint64_t v = accumulate ? (~(dm ^ p) & (dm ^ r)) >> 55 : 0;
-  const int u = u_at(sr);
-  if (rounding) {
-    r = round_at(r, u) & M56;
-    if (accumulate) v |= (~dm & ~p & r) >> 55;
-  }
-  const uint32_t flags = uint32_t(v) * (SR_V | SR_L) | flags_at(r, u);
-  const uint32_t out = (sr & ~FLAGS_VZNUE) | flags;
-  const uint32_t rlo = uint32_t(r) & WORD24_MASK, rmid = uint32_t(r >> 24) & WORD24_MASK, rext = uint32_t(r >> 48);
-  static_assert(CS_ALU_DM_LOW == CS_ALU_D_EXT + 1 && CS_ALU_DM_EXT == CS_ALU_DM_LOW + 2 &&
-                CS_ALU_R_LOW == CS_ALU_DM_LOW + 3 && CS_ALU_A_MID == CS_ALU_R_LOW + 3 &&
-                CS_ALU_A_LOW == CS_ALU_A_MID + 1 && CS_ALU_A_EXT == CS_ALU_A_MID + 2);
-  put2(w, CS_ALU_D_EXT, ext, accumulate ? lo : 0);
-  put2(w, CS_ALU_DM_MID, accumulate ? mid : 0, accumulate ? ext : 0);
-  put2(w, CS_ALU_R_LOW, rlo, rmid);
-  put2(w, CS_ALU_R_EXT, rext, uint32_t(p >> 24) & WORD24_MASK);
-  put2(w, CS_ALU_A_LOW, uint32_t(p) & WORD24_MASK, uint32_t(p >> 48));
-  w[CS_ALU_SR] = out;
-  w[CS_SR] = out;
-  w[base] = rlo;
-  w[base + 1] = rmid;
-  w[base + 2] = rext;
-}
-
-}  // namespace
+template void sim_alu_mul_dp<false, false>(core_ctx&, uint32_t);
+template void sim_alu_mul_dp<false, true>(core_ctx&, uint32_t);
+template void sim_alu_mul_dp<true, false>(core_ctx&, uint32_t);
+template void sim_alu_mul_dp<true, true>(core_ctx&, uint32_t);
 
 void sim_alu_mul_gathered(core_ctx& c, const uint32_t* desc) {
   const bool b = desc[D_DST] == CS_CODE_B;

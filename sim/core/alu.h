@@ -70,6 +70,10 @@ void sim_alu_execute(core_ctx& c);
 // Both phases of the descriptor's operation in one call: what two calls of
 // sim_alu_execute with nothing between them do.
 void sim_alu_execute_joined(core_ctx& c);
+// The same in a batch that gathers the marks, where every row the operation
+// reads or writes is plain and without a stream (norm excepted): the marks
+// or-ed in as the fast marks do.
+void sim_alu_execute_joined_gathered(core_ctx& c);
 // The same for a multiply of two of x0-y1 into a or b (mpy, mpyr, mac,
 // macr) that takes no marks: the caller found its rows, sr among them,
 // without streams and sees to their marks itself.

@@ -449,6 +449,24 @@ struct core_ctx {
 // model the extended one.
 constexpr bool core_model_is_v1(uint32_t model_bits) { return (model_bits & ~3u) == 0; }
 
+// The marks of a row in a batch that gathers them, where the caller found
+// the row plain and without a stream: what the fast marks do there.
+__attribute__((always_inline)) inline void core_mark_read_gathered(core_ctx& c, int row) {
+  c.lazy->read |= c.marks[row].bits;
+}
+__attribute__((always_inline)) inline void core_mark_changed_gathered(core_ctx& c, int row) {
+  const core_mark_row& m = c.marks[row];
+  c.lazy->change |= m.bits;
+  if (!m.parts) {
+    c.w[row] &= m.mask;
+  } else {
+    const int p0 = m.first, p1 = p0 + 1, p2 = p0 + m.parts - 1;
+    c.w[p0] &= c.marks[p0].mask;
+    c.w[p1] &= c.marks[p1].mask;
+    c.w[p2] &= c.marks[p2].mask;
+  }
+}
+
 // The change marks of a row with nothing more to do; false leaves it to the
 // hook. Always inline: where the row is a constant its tests fold away.
 __attribute__((always_inline)) inline bool core_mark_changed_fast(core_ctx& c, int row) {
@@ -458,15 +476,7 @@ __attribute__((always_inline)) inline bool core_mark_changed_fast(core_ctx& c, i
   uint32_t* at = c.attr;
   if (c.lazy) {
     if (m.bits & c.lazy_out) return false;
-    c.lazy->change |= m.bits;
-    if (!m.parts) {
-      c.w[row] &= m.mask;
-    } else {
-      const int p0 = m.first, p1 = p0 + 1, p2 = p0 + m.parts - 1;
-      c.w[p0] &= c.marks[p0].mask;
-      c.w[p1] &= c.marks[p1].mask;
-      c.w[p2] &= c.marks[p2].mask;
-    }
+    core_mark_changed_gathered(c, row);
     return true;
   }
   if (!m.parts) {
@@ -498,7 +508,7 @@ __attribute__((always_inline)) inline bool core_mark_read_fast(core_ctx& c, int 
   if (m.slow) return false;
   if (c.lazy) {
     if (m.in_bits & c.lazy_in) return false;
-    c.lazy->read |= m.bits;
+    core_mark_read_gathered(c, row);
     return true;
   }
   uint32_t* at = c.attr;

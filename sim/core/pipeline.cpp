@@ -33,6 +33,7 @@
 #include "isa/isa_classes.h"
 #include "sim/core/agu.h"
 #include "sim/core/alu.h"
+#include "sim/core/alu_mul.h"
 #include "sim/core/cond.h"
 #include "sim/core/core_regs.h"
 #include "sim/core/dec_tables.h"
@@ -179,6 +180,13 @@ struct xy_form {
   ex_handler general;
   uint64_t read, change, in, out;
   uint64_t mul_read, mul_change, mul_in;
+  // The move's and the multiply's together (ex_xy_mul).
+  uint64_t all_in, all_out;
+  // The data-ALU operation of the word whose rows are all plain (alu_plain):
+  // the input streams its reads take, the rows whose output streams its
+  // writes reach (alu_gathers).
+  uint8_t alu_plain;
+  uint64_t alu_in, alu_out;
 };
 enum : uint8_t { MV_ABSOLUTE = 8, MV_EXT_ADDRESS = 9, MV_IMMEDIATE = 10, MV_UPDATE_ONLY = 0xFF };
 
@@ -530,13 +538,24 @@ void parallel(exec_ctx& x) {
   apply(x.d, p);
 }
 
+// Whether a record's data-ALU operation takes its marks gathered: in a
+// batch that gathers them, no stream on a row it reads or writes.
+inline bool alu_gathers(const exec_ctx& x) {
+  const core_ctx& c = x.d.cc;
+  return (sim_fast & SIM_FAST_ALU_GATHER) && x.xy && x.xy->alu_plain && c.lazy &&
+         !((x.xy->alu_in & c.lazy_in) | (x.xy->alu_out & c.lazy_out));
+}
+
 // The same for a move that reads nothing (an immediate short, none): it
 // comes between the operation's two phases unseen, and they run in one call.
 template <isa_class C, void (*MOVE)(exec_ctx&, pending&)>
 void parallel_quiet_move(exec_ctx& x) {
   if (!(sim_fast & SIM_FAST_ALU_JOINED)) return parallel<C, MOVE>(x);
   pending p;
-  if (field<C, 'o'>(x) && alu_describe(x, x.op)) sim_alu_execute_joined(x.d.cc);
+  if (field<C, 'o'>(x) && alu_describe(x, x.op)) {
+    if (alu_gathers(x)) sim_alu_execute_joined_gathered(x.d.cc);
+    else sim_alu_execute_joined(x.d.cc);
+  }
   MOVE(x, p);
   apply(x.d, p);
 }
@@ -617,6 +636,56 @@ template <bool XR, bool YR>
 void ex_xy_plain(exec_ctx& x) {
   if (!move_gathers(x, SIM_FAST_XY)) return xy_general(x);
   xy_gathered<XR, YR>(x);
+}
+
+// A read of X or Y memory where the page is lean and nothing watches it:
+// the word in place and the rings noted, inline; the full path else.
+template <int SPACE>
+[[gnu::always_inline]] inline uint32_t mem_read_lean(exec_ctx& x, uint32_t a) {
+  sim_device& d = x.d;
+  const sim_mem_page* p = &d.map[SPACE][a >> SIM_MAP_PAGE_BITS];
+  if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
+                           (p->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) == SIM_PAGE_LEAN_READ,
+                       1)) {
+    const uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+    for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
+    return v & WORD24_MASK;
+  }
+  return mem_read(x, SPACE, a);
+}
+
+// An XY move reading x0-y1 from both memories beside a multiply of x0-y1
+// into a or b, both gathered: what xy_gathered<true, true> does in one step,
+// the operation known here.
+template <bool ACCUMULATE, bool ROUNDING, int ACC>
+__attribute__((noinline)) void xy_mul_gathered(exec_ctx& x) {
+  core_ctx& c = x.d.cc;
+  core_lazy_marks* lazy = c.lazy;
+  const xy_form& f = *x.xy;
+  const core_mark_row* mk = c.marks;
+  uint32_t* w = x.w;
+  const uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
+  const uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
+  const uint32_t xv = mem_read_lean<SP_X>(x, xa);
+  const uint32_t yv = mem_read_lean<SP_Y>(x, ya);
+  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc);
+  mul_marks(w, mk, f, lazy);
+  w[f.xrow] = xv & mk[f.xrow].mask;
+  w[f.yrow] = yv & mk[f.yrow].mask;
+  lazy->read |= f.read;
+  lazy->change |= f.change;
+}
+
+// The handler of those records: ex_xy_plain where a path it folds in is off
+// or a stream watches a row of the move or the multiply.
+template <bool ACCUMULATE, bool ROUNDING, int ACC>
+void ex_xy_mul(exec_ctx& x) {
+  constexpr uint32_t need = SIM_FAST_XY_MUL | SIM_FAST_XY | SIM_FAST_ALU_MARKS | SIM_FAST_MUL_ONE;
+  const core_ctx& c = x.d.cc;
+  const xy_form& f = *x.xy;
+  if ((sim_fast & need) != need || !c.lazy || ((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out)))
+    return ex_xy_plain<true, true>(x);
+  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC>(x);
 }
 
 // The address of a single move's operand as its record keeps it, its
@@ -1125,6 +1194,18 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
   static constexpr ex_handler by_direction[4] = {ex_xy_plain<false, false>, ex_xy_plain<false, true>,
                                                  ex_xy_plain<true, false>, ex_xy_plain<true, true>};
   r.fn = by_direction[f.x_to_reg * 2 + f.y_to_reg];
+  if (f.x_to_reg && f.y_to_reg && f.mul_acc != NO_MUL) {
+    // by operation (mpy, mpyr, mac, macr) and accumulator
+    static constexpr ex_handler by_mul[8] = {
+        ex_xy_mul<false, false, CS_A0>, ex_xy_mul<false, false, CS_B0>, ex_xy_mul<false, true, CS_A0>,
+        ex_xy_mul<false, true, CS_B0>,  ex_xy_mul<true, false, CS_A0>,  ex_xy_mul<true, false, CS_B0>,
+        ex_xy_mul<true, true, CS_A0>,   ex_xy_mul<true, true, CS_B0>};
+    const uint32_t op = r.alu[0];
+    const int kind = op == SIM_ALU_MPY ? 0 : op == SIM_ALU_MPYR ? 1 : op == SIM_ALU_MAC ? 2 : 3;
+    f.all_in = f.in | f.mul_in;
+    f.all_out = f.out | f.mul_change;
+    r.fn = by_mul[kind * 2 + (f.mul_acc == CS_B)];
+  }
 }
 
 // The multiply of x0-y1 into a or b beside a move of the record, with its
@@ -1147,6 +1228,44 @@ void make_mul(xy_form& f, const uint32_t* a, const core_mark_row* mk) {
       f.mul_change = ma.bits | ms.bits;
     }
   }
+}
+
+// The rows of the record's data-ALU operation (but norm) with the streams
+// that could reach them, where all are plain (else alu_plain stays 0).
+void make_alu(xy_form& f, const uint32_t* a, const core_mark_row* mk) {
+  const uint32_t op = a[0], s1 = a[CS_ALU_SRC1 - CS_ALU_OP], s2 = a[CS_ALU_SRC2 - CS_ALU_OP],
+                 dst = a[CS_ALU_DST - CS_ALU_OP];
+  f.alu_plain = 0;
+  if (op == SIM_ALU_NONE || op >= SIM_ALU_OPS || op == SIM_ALU_NORM) return;
+  // a composite code's row, -1 for none (an immediate)
+  const auto row_of = [](uint32_t code) {
+    switch (code) {
+      case CS_X0: case CS_X1: case CS_Y0: case CS_Y1: case CS_A1: case CS_B1: return int(code);
+      case CS_CODE_X: return int(CS_X);
+      case CS_CODE_Y: return int(CS_Y);
+      case CS_CODE_A: return int(CS_A);
+      case CS_CODE_B: return int(CS_B);
+      default: return -1;
+    }
+  };
+  int reads[3] = {-1, row_of(s1), s2 < uint32_t(CS_REG_ROWS) ? int(s2) : -1};
+  if (dst == CS_CODE_A || dst == CS_A1) reads[0] = CS_A;
+  else if (dst == CS_CODE_B || dst == CS_B1) reads[0] = CS_B;
+  const int changes[2] = {row_of(dst), CS_SR};
+  uint64_t in = 0, out = 0;
+  for (int row : reads) {
+    if (row < 0) continue;
+    if (row >= CS_REG_ROWS || mk[row].slow) return;
+    in |= mk[row].in_bits;
+  }
+  for (int row : changes) {
+    if (row < 0) continue;
+    if (row >= CS_REG_ROWS || mk[row].slow) return;
+    out |= mk[row].bits;
+  }
+  f.alu_in = in;
+  f.alu_out = out;
+  f.alu_plain = 1;
 }
 
 // A single move of x0-y1, a or b with X or Y memory, or an address update,
@@ -1227,6 +1346,7 @@ __attribute__((noinline)) const core_record& record_make(sim_device& d, uint32_t
       default: break;
     }
   }
+  if (d.cc.marks) make_alu(r.xy, r.alu, d.cc.marks);
   const uint32_t c = r.e.cls;
   r.rep_start = c == IC_REP_REG || c == IC_REP_EA || c == IC_REP_IMM || c == IC_REP_SHORT;
   r.lean = r.fn && !r.e.legal && r.e.cycles > 0 &&
@@ -1835,10 +1955,18 @@ struct lean_instr {
     dbg_state* st = d.st;
     st->jump_taken = 0;
     st->input_eof = 0;
-    if (prof_live) {
-      // (which looks at the boundary's flags)
+    if (prof_live | (sim_chip_hooks != nullptr)) {
+      // (which look at the boundary's flags; the chip's hook may stop it)
       inst->flags = flag;
-      sim_services.prof_collect(n);
+      if (prof_live) sim_services.prof_collect(n);
+      if (sim_chip_hooks) {
+        sim_chip_hooks->boundary(d);
+        if (inst->flags & SIM_ST_STOP) {
+          inst->flags = 0;
+          st->running = 0;
+          return -1;
+        }
+      }
       inst->flags = 0;
     }
     return 1;

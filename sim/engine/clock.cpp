@@ -357,7 +357,11 @@ int sim_run_fused(sim_device& d, int n, int budget, bool thousands) {
   // The lean loop while what it rests on stands over the batch.
   const bool lean = (sim_fast & (SIM_FAST_LEAN | SIM_FAST_RECORDS)) == (SIM_FAST_LEAN | SIM_FAST_RECORDS) &&
                     d.clock_needs == 0 && !d.clock_inputs && !d.pin_outputs && !d.history_outputs &&
-                    !d.stream_wakers && !sim_chip_hooks && !d.debug_halts;
+                    !d.stream_wakers &&
+                    ((sim_fast & SIM_FAST_CHIP_LEAN) || (!sim_chip_hooks && !d.debug_halts));
+  // Every clock's phase 0 sets it; the lean loop counts on it before its
+  // first clock (a chip's run begins with it clear).
+  if (lean) st->running = 1;
   int done = 0;
   do {
     int L;

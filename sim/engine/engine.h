@@ -686,6 +686,22 @@ enum : uint32_t {
   // worked out when it was made (its storage, the rings, whether the
   // profiler or the chip watches), where no memory stream of its block does.
   SIM_FAST_MEM_PAGE = 0x200000,
+  // A chip behind the emulated hardware runs the lean loop too: its
+  // boundary hook is called at each lean boundary, and a debug instruction
+  // leaves the loop for the general begin, which halts before it. The hook
+  // passes the boundaries its debug port has nothing to do at untold, and
+  // tells them at once later (zelt::chip_port::quiet).
+  SIM_FAST_CHIP_LEAN = 0x400000,
+  // A record's XY move reading both x0-y1 registers from memory beside a
+  // multiply of x0-y1 into a or b, where the XY, ALU_MARKS and MUL_ONE
+  // paths would all take it: one handler per operation and accumulator,
+  // chosen when the record is made, with the multiply and the reads of
+  // lean pages inline.
+  SIM_FAST_XY_MUL = 0x800000,
+  // A record's data-ALU operation beside a move that reads nothing (with
+  // ALU_JOINED) in a batch that gathers the marks, where every row it reads
+  // or writes is plain and without a stream: its marks or-ed in at once.
+  SIM_FAST_ALU_GATHER = 0x1000000,
   // The sending SSI naps from one clock that anyone can see (a word to the
   // streams, a status or request change) to the next, its edges and pins
   // worked out ahead and applied at the catch-up, where nothing watches its

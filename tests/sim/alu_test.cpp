@@ -12,6 +12,7 @@
 #include "core_words_fixture.h"
 #include "isa/isa_tables.h"
 #include "ref_alu.h"
+#include "engine_fixture.h"
 #include "sim/core/alu.h"
 
 namespace DSP_NS {
@@ -594,6 +595,58 @@ TEST(SimAlu, NormStepsNormalize) {
     while (ref::fits(want, 47)) want *= 2, --shift;
     ASSERT_EQ(hex56(e.get().a), hex56(want)) << hex56(d);
     ASSERT_EQ(e.w[CS_R0], uint32_t(shift) & 0xFFFF) << hex56(d);
+  }
+}
+
+}  // namespace
+}  // namespace DSP_NS
+
+namespace DSP_NS {
+namespace {
+
+class SimAluGathered : public SimEngine {};
+
+// An operation whose marks a batch gathers, run with them or-ed in at once,
+// leaves every word and the gathered read and change masks as the same
+// operation with each mark taken the usual way: every operation byte beside
+// a move, on random and edge values, each scaling mode, on both cores, with
+// the device's own table of what each mark reaches.
+TEST_F(SimAluGathered, JoinedOperationLeavesWhatTheNotedOneLeaves) {
+  test_rng g(23);
+  for (const char* model : {"81022", "81000"}) {
+    sim_device& d = define(0, model);
+    const bool v1 = d.cc.v1;
+    for (uint32_t b = 0; b < 0x100; ++b) {
+      const uint32_t word = 0x200000 | b;
+      uint32_t desc[SIM_ALU_DESC_WORDS];
+      sim_alu_decode_parallel(word, desc, v1);
+      if (desc[0] == SIM_ALU_NONE || desc[0] == SIM_ALU_NORM) continue;
+      for (int i = 0; i < 40; ++i) {
+        core_fixture noted(v1), gathered(v1);
+        core_lazy_marks noted_lazy{}, gathered_lazy{};
+        for (core_fixture* f : {&noted, &gathered}) f->c.marks = d.cc.marks;
+        noted.c.lazy = &noted_lazy;
+        gathered.c.lazy = &gathered_lazy;
+        for (int k = 0; k < CORE_STATE_WORDS; ++k) noted.w[k] = gathered.w[k] = uint32_t(g.next()) & 0xFFFFFF;
+        engine e(v1);
+        e.load(random_state(g));
+        if (i & 1) {
+          e.put_acc(CS_A0, edge_accs()[g.below(uint32_t(edge_accs().size()))]);
+          e.put_acc(CS_B0, edge_accs()[g.below(uint32_t(edge_accs().size()))]);
+        }
+        for (int k : {CS_A0, CS_A1, CS_A2, CS_B0, CS_B1, CS_B2, CS_X0, CS_X1, CS_Y0, CS_Y1})
+          noted.w[k] = gathered.w[k] = e.w[k];
+        noted.w[CS_SR] = gathered.w[CS_SR] = (e.w[CS_SR] & ~0xC00u) | uint32_t(i % 3) << 10;
+        memcpy(&noted.w[CS_ALU_OP], desc, sizeof desc);
+        memcpy(&gathered.w[CS_ALU_OP], desc, sizeof desc);
+        sim_alu_execute_joined(noted.c);
+        sim_alu_execute_joined_gathered(gathered.c);
+        for (int k = 0; k < CORE_STATE_WORDS; ++k)
+          ASSERT_EQ(gathered.w[k], noted.w[k]) << "word " << k << " of " << std::hex << word << " on " << model;
+        ASSERT_EQ(gathered_lazy.read, noted_lazy.read) << std::hex << word << " on " << model;
+        ASSERT_EQ(gathered_lazy.change, noted_lazy.change) << std::hex << word << " on " << model;
+      }
+    }
   }
 }
 

@@ -239,6 +239,28 @@ std::vector<std::string> note_each(int k) {
   return l;
 }
 
+// A loop of data-ALU operations beside moves that read nothing.
+#define ALU_OPERATIONS                                                                                \
+  "asm p:$40 do #400,$52", "asm p:$42 add x0,a #$12,x1", "asm p:$43 sub y1,b #$fe,y0",               \
+      "asm p:$44 addl b,a", "asm p:$45 and x1,a #$3,y1", "asm p:$46 tfr a,b #$80,x0", "asm p:$47 cmp y0,b",  \
+      "asm p:$48 add y,a", "asm p:$49 subr b,a #$7f,y0", "asm p:$4a eor x0,a", "asm p:$4b asl a #$1,x1",   \
+      "asm p:$4c rnd b", "asm p:$4d lsr a", "asm p:$4e tst b #$40,y1", "asm p:$4f sub x,b", "asm p:$50 neg a", \
+      "asm p:$51 cmpm x1,b #$c0,x0", "asm p:$52 debug", "change x0 $123456 x1 $fedcba y0 $800000 y1 $7fffff", \
+      "change pc $40"
+
+// A loop of XY moves beside multiplies (see "xy multiplies").
+#define XY_MULTIPLIES                                                                                  \
+  "asm p:$40 do #400,$4a", "asm p:$42 mpy x0,y0,a x:(r0)+,x0 y:(r4)-,y0",                            \
+      "asm p:$43 mpyr -x1,y1,b x:(r1)+n1,x1 y:(r5)+n5,y1", "asm p:$44 mac x0,y1,b x:(r2),x0 y:(r6)+,y0", \
+      "asm p:$45 macr -y0,x1,a x:(r3)+,x1 y:(r7)-,y1", "asm p:$46 mpy -x0,y1,b x:(r0)-,x1 y:(r4)+,y1", \
+      "asm p:$47 mpyr x1,y0,a x:(r1)-,x0 y0,y:(r5)-", "asm p:$48 mac -x1,x0,a x1,x:(r2)+ y:(r6)-,y1",  \
+      "asm p:$49 macr y1,x1,b x:(r3)+n3,x1 y:(r7)+n7,y0", "asm p:$4a debug",                             \
+      "change r0 5 m0 7 r4 2 m4 7 r1 $20 m1 0 n1 $40 r5 $30 m5 $1f n5 3",                           \
+      "change r2 $44 r6 $60 m6 $8003 r3 $1e00 n3 7 r7 $100 n7 5",                                       \
+      "change x:$0..$ff $345678 x:$100..$1ff $800000 y:$0..$ff $876543 y:$100..$1ff $7fffff",           \
+      "change pc $40", "go"
+#define XY_MULTIPLIES_AGAIN "change pc $40", "go"
+
 const scenario scenarios[] = {
     // The FIR to its debug instruction and by cycles, from an odd cycle on,
     // so that batches end inside instructions.
@@ -394,6 +416,33 @@ const scenario scenarios[] = {
       "change r4 $10 n4 3 r1 $80 r5 $90 r2 $100 r6 $180 r3 $40 r7 $1c0",
       "change x:$0..$1ff $345678 y:$0..$1ff $876543", "go"},
      {}},
+    // Multiplies of every kind into a and b beside XY moves that read both
+    // memories (two write one of them), through every address update of
+    // theirs: modulo wrapping up and down, reverse carry, multiple wrap, no
+    // update, n steps and a linear register walking out of internal memory;
+    // then again under each scaling mode and in double precision.
+    {"xy multiplies", "81022", {XY_MULTIPLIES, "change sr $400", XY_MULTIPLIES_AGAIN,
+                                "change sr $800", XY_MULTIPLIES_AGAIN, "change sr $4000", XY_MULTIPLIES_AGAIN},
+     {}},
+    // The same on a core without multiple wrap and double precision.
+    {"xy multiplies first core", "81000", {XY_MULTIPLIES, "change sr $4400", XY_MULTIPLIES_AGAIN}, {}},
+    // The XY reads of a multiply's move where the map changes under them:
+    // omr writes make Y memory external and map the data ROMs in and out
+    // between passes, the addresses walking over RAM, ROM and beyond.
+    {"xy multiplies map change", "81022",
+     {"asm p:$40 do #400,$46", "asm p:$42 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$43 bchg #3,omr",
+      "asm p:$44 mac x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$45 bchg #2,omr", "asm p:$46 debug",
+      "change r4 $f0 r0 $f0", "change x:$0..$1ff $345678 y:$0..$1ff $876543", "change pc $40", "go"},
+     {}},
+    // Data-ALU operations beside an immediate short or no move, of every
+    // kind of operand and destination (x0-y1, x and y, a and b, a1 and b1,
+    // none): first without streams, then with streams on rows they read
+    // (x1, y) and write (b, a1), and on the move's destination (y0).
+    {"alu operations", "81022", {ALU_OPERATIONS, "go"}, {}},
+    {"alu operation streams", "81022",
+     {"input x1 xin", "input y1 yin", "output b bout", "output a1 a1out", "output y0 y0out", ALU_OPERATIONS,
+      "go"},
+     {{"xin.io", counting.c_str()}, {"yin.io", counting.c_str()}}, false, 0, true},
     // A repeated multiply with its XY moves: nothing else reads x0 and y0 or
     // changes sr.
     {"xy repeat", "81022",

@@ -1,0 +1,130 @@
+// The one-step multiply of two of x0-y1 into a or b (mpy, mpyr, mac, macr)
+// with the arithmetic it needs: inline here, so that a move handler that
+// knows its operation when its record is made runs it without a dispatch.
+// The data ALU's own file (alu.cpp) shares the arithmetic.
+#pragma once
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "base/dsp_value.h"
+#include "sim/core/alu.h"
+
+namespace DSP_NS {
+
+// The double-precision form, out of line: the two phases' computation on the
+// words the one step leaves.
+template <bool accumulate, bool rounding>
+void sim_alu_mul_dp(core_ctx& c, uint32_t ext);
+
+namespace alu_arith {
+
+// ---- 56-bit values ---------------------------------------------------------
+// The three words of a value are packed into one unsigned 64-bit word for the
+// arithmetic: carries between the parts fall out of the sum, the carry out of
+// bit 55 lands in bit 56, and nothing is signed until a shift needs it.
+constexpr uint64_t M56 = (uint64_t(1) << 56) - 1;
+constexpr uint32_t FLAGS_VZNUE = SR_V | SR_Z | SR_N | SR_U | SR_E;
+
+inline int64_t signed56(uint64_t v) { return int64_t(v << 8) >> 8; }
+
+// ---- flags -----------------------------------------------------------------
+// U and E by scaling mode (sr bits 10-11; the unused mode 3 counts as none):
+// U when the bit at u_bit+1 equals the one at u_bit; E unless the bits from
+// u_bit+1 up to 55 are all equal. Rounding adds half at u_bit - 23.
+constexpr int u_bit[4] = {46, 47, 45, 46};
+
+inline uint32_t scale_mode(uint32_t sr) { return (sr >> 10) & 3; }
+inline int u_at(uint32_t sr) { return u_bit[scale_mode(sr)]; }
+
+// Z, N, U and E of a 56-bit value, without branches: the value shifted
+// down to u keeps U in its two lowest bits and is 0 or -1 above them
+// exactly when E is clear.
+[[gnu::always_inline]] inline uint32_t flags_at(uint64_t r, int u) {
+  const int64_t t = signed56(r) >> u;
+  return uint32_t(r == 0) * SR_Z | uint32_t(r >> 55) * SR_N | uint32_t(~(t ^ (t >> 1)) & 1) * SR_U |
+         uint32_t(uint64_t((t >> 1) + 1) > 1) * SR_E;
+}
+
+// Convergent rounding with half at bit h = u - 23: add half, and on an
+// exact half clear the lowest kept bit (round half to even).
+[[gnu::always_inline]] inline uint64_t round_at(uint64_t r, int u) {
+  const int h = u - 23;
+  const uint64_t low = (uint64_t(2) << h) - 1;
+  r += uint64_t(1) << h;
+  const uint64_t exact = (r & low) == 0;
+  return r & ~(low | exact << (h + 1));
+}
+
+// The words of a descriptor (sim_alu_decode_parallel).
+enum { D_OP, D_PHASE, D_SRC1, D_SRC2, D_DST, D_PSIGN };
+static_assert(CS_ALU_PHASE - CS_ALU_OP == D_PHASE && CS_ALU_PSIGN - CS_ALU_OP == D_PSIGN);
+
+// Two neighbouring work words in one store (the words are little-endian
+// halves of it).
+static_assert(std::endian::native == std::endian::little);
+[[gnu::always_inline]] inline void put2(uint32_t* w, int k, uint32_t first, uint32_t second) {
+  const uint64_t v = first | uint64_t(second) << 32;
+  memcpy(w + k, &v, sizeof v);
+}
+
+// The descriptor's words and the fetched operands as the operand fetch
+// leaves them (but D's extension); the computation's words follow.
+[[gnu::always_inline]] inline void mul_words(uint32_t* w, const uint32_t* desc, uint32_t sr, uint32_t s1,
+                                             uint32_t s2, uint32_t lo, uint32_t mid) {
+  memcpy(w + CS_ALU_OP, desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
+  w[CS_ALU_PHASE] = 2;
+  static_assert(CS_ALU_SRC1 == CS_ALU_OP + int(D_SRC1) && CS_ALU_S2 == CS_ALU_OP + SIM_ALU_DESC_WORDS);
+  static_assert(CS_ALU_SR == CS_ALU_S2 + 1 && CS_ALU_SR_WB == CS_ALU_S2 + 2 && CS_ALU_S_MID == CS_ALU_S2 + 3 &&
+                CS_ALU_S_LOW == CS_ALU_S2 + 4 && CS_ALU_S_EXT == CS_ALU_S2 + 5 && CS_ALU_D_LOW == CS_ALU_S2 + 6 &&
+                CS_ALU_D_MID == CS_ALU_S2 + 7 && CS_ALU_D_EXT == CS_ALU_S2 + 8);
+  put2(w, CS_ALU_S2, s2, sr);
+  put2(w, CS_ALU_SR_WB, 1, s1);
+  put2(w, CS_ALU_S_LOW, 0, (0 - (s1 >> 23)) & 0xFF);
+  put2(w, CS_ALU_D_LOW, lo, mid);
+}
+
+// Without double precision the product is the plain signed one: 2·x·y of
+// two 24-bit fractions lies within 2^47, and its 56-bit two's complement is
+// what product() builds from the magnitudes.
+template <bool accumulate, bool rounding, int base>
+[[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc) {
+  uint32_t* w = c.w;
+  const uint32_t sr = w[CS_SR];
+  const uint32_t lo = w[base] & WORD24_MASK, mid = w[base + 1] & WORD24_MASK, ext = w[base + 2] & 0xFF;
+  const uint32_t s1 = w[desc[D_SRC1]] & WORD24_MASK, s2 = w[desc[D_SRC2]] & WORD24_MASK;
+  mul_words(w, desc, sr, s1, s2, lo, mid);
+  if (!c.v1 && (sr & SR_DP)) [[unlikely]]
+    return sim_alu_mul_dp<accumulate, rounding>(c, ext);
+  const int64_t neg = int64_t(desc[D_PSIGN]) - 1;  // 0 or -1
+  int64_t prod = int64_t(int32_t(s1 << 8) >> 8) * int64_t(int32_t(s2 << 8) >> 8) * 2;
+  const uint64_t p = uint64_t((prod ^ neg) - neg) & M56;
+  const uint64_t dm = accumulate ? uint64_t(ext) << 48 | uint64_t(mid) << 24 | lo : 0;
+  uint64_t r = (dm + p) & M56;
+  uint64_t v = accumulate ? (~(dm ^ p) & (dm ^ r)) >> 55 : 0;
+  const int u = u_at(sr);
+  if (rounding) {
+    r = round_at(r, u) & M56;
+    if (accumulate) v |= (~dm & ~p & r) >> 55;
+  }
+  const uint32_t flags = uint32_t(v) * (SR_V | SR_L) | flags_at(r, u);
+  const uint32_t out = (sr & ~FLAGS_VZNUE) | flags;
+  const uint32_t rlo = uint32_t(r) & WORD24_MASK, rmid = uint32_t(r >> 24) & WORD24_MASK, rext = uint32_t(r >> 48);
+  static_assert(CS_ALU_DM_LOW == CS_ALU_D_EXT + 1 && CS_ALU_DM_EXT == CS_ALU_DM_LOW + 2 &&
+                CS_ALU_R_LOW == CS_ALU_DM_LOW + 3 && CS_ALU_A_MID == CS_ALU_R_LOW + 3 &&
+                CS_ALU_A_LOW == CS_ALU_A_MID + 1 && CS_ALU_A_EXT == CS_ALU_A_MID + 2);
+  put2(w, CS_ALU_D_EXT, ext, accumulate ? lo : 0);
+  put2(w, CS_ALU_DM_MID, accumulate ? mid : 0, accumulate ? ext : 0);
+  put2(w, CS_ALU_R_LOW, rlo, rmid);
+  put2(w, CS_ALU_R_EXT, rext, uint32_t(p >> 24) & WORD24_MASK);
+  put2(w, CS_ALU_A_LOW, uint32_t(p) & WORD24_MASK, uint32_t(p >> 48));
+  w[CS_ALU_SR] = out;
+  w[CS_SR] = out;
+  w[base] = rlo;
+  w[base + 1] = rmid;
+  w[base + 2] = rext;
+}
+
+
+}  // namespace alu_arith
+}  // namespace DSP_NS
