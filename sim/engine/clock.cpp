@@ -97,9 +97,14 @@ inline void phase3_steps(sim_device& d) {
   } else {
     for (const sim_step* s = d.steps; s != end; s++)
       if (!(d.asleep & s->bit)) {
-        if (s->fn == count_step) count_step(d, *s->g);
-        else s->fn(d, *s->g);
+        if (s->fn == count_step) {
+          count_step(d, *s->g);
+        } else {
+          d.step_at = s->bit;
+          s->fn(d, *s->g);
+        }
       }
+    d.step_at = 0;
   }
 }
 
@@ -126,6 +131,7 @@ __attribute__((always_inline)) inline bool stop_and_boundary(sim_device& d, int 
     uint64_t serial = d.serial;
     uint64_t generation = sim_device_generation;
     be_current(d);
+    sim_late_settle_all();
     sim_device_sync(d);
     int stop = sim_break_check(d);
     // A command of a breakpoint may have freed or redefined the device:
@@ -229,6 +235,7 @@ uint32_t sim_batch_begin(sim_device& d) {
 }
 
 void sim_batch_end() {
+  sim_late_settle_all();
   for (int n = 0; n < DEV_LIMIT; n++)
     if (sim_device* d = sim_dev(n)) {
       sim_device_sync(*d);

@@ -251,6 +251,14 @@ struct alignas(64) sim_device {
   uint32_t pin_sleepers;        // pin-state groups that a sleeping group watches
   uint32_t nappers;             // groups asleep until wake_tick at the latest
   uint32_t napped;              // groups with clocks slept that they have not taken
+  // Groups napping with their pins left behind (sim_step_nap_late), and the
+  // pin-state groups they drive.
+  uint32_t late_nappers;
+  uint32_t late_pins;
+  // The bit of the group whose step the clock is making (0 outside the
+  // steps): a late napper caught up by a later group's step had its own
+  // step of this clock already due.
+  uint32_t step_at;
   uint32_t early_steps;         // the bits of every step but the last
   sim_step steps[SIM_MAX_GROUPS];
   core_mark_row core_marks[CS_REG_ROWS];  // what a mark of each core row reaches
@@ -300,10 +308,13 @@ void sim_note_read(sim_device& d, sim_group& g, int r);
 
 // The current half of pin-state group p, for a writer: the group is copied
 // into its previous half at the end of the clock.
+void sim_late_settle(sim_device& d);
 inline uint32_t* sim_pins_write(sim_device& d, int p) {
   d.pins_dirty |= 1u << p;
-  // The sleeping models that watch these pins step again.
+  // The sleeping models that watch these pins step again; a model that left
+  // its pins behind brings them up to date before anyone writes beside it.
   if (d.pin_sleepers & (1u << p)) {
+    if (__builtin_expect(d.late_pins & (1u << p), 0)) sim_late_settle(d);
     d.asleep &= ~d.pin_watchers[p];
     d.pin_watchers[p] = 0;
     d.pin_sleepers &= ~(1u << p);
@@ -328,6 +339,9 @@ extern bool sim_skip_idle;
 // The sleeping group watches pin-state group `pins` (none when negative).
 inline void sim_step_watch(sim_device& d, const sim_group& g, int pins) {
   if (pins < 0 || pins >= 32) return;
+  // A new watcher of pins a napping model left behind would miss their
+  // changes: the napper catches up and steps again.
+  if (__builtin_expect(d.late_pins & (1u << pins), 0)) sim_late_settle(d);
   d.pin_sleepers |= 1u << pins;
   d.pin_watchers[pins] |= 1u << sim_index(d, g);
 }
@@ -381,6 +395,26 @@ inline sim_nap_taken sim_step_nap_take(sim_device& d, const sim_group& g) {
   }
   return {j, counting, last_counting};
 }
+// A nap through clocks in which the model also drives its pins (pin-state
+// group `pins`), where nothing but the model itself reads them clock by
+// clock: the model's catch-up applies the slept clocks to its words and its
+// pins alike, and ends the nap (sim_late_end). Anyone who would see the pins
+// or write beside them first brings such nappers up to date
+// (sim_late_settle: a write or a new watcher of the pins, the full stop
+// evaluation, the end of a batch).
+extern bool sim_late_any;  // some device may have a late napper
+inline void sim_step_nap_late(sim_device& d, const sim_group& g, uint64_t clocks, int pins) {
+  sim_step_nap(d, g, clocks, pins);
+  if (!sim_skip_idle || clocks == 0 || pins < 0 || pins >= 32) return;
+  d.late_nappers |= 1u << sim_index(d, g);
+  d.late_pins |= 1u << pins;
+  sim_late_any = true;
+}
+// The group's late nap ends: it steps again from the next clock.
+void sim_late_end(sim_device& d, const sim_group& g);
+// Every late napper of every device brought up to date.
+void sim_late_settle_all();
+
 // The clock wakes the nappers whose time has come (all of them: each naps
 // again for what remains).
 inline void sim_step_nap_over(sim_device& d) {
@@ -668,6 +702,11 @@ enum : uint32_t {
   // ALU_JOINED) in a batch that gathers the marks, where every row it reads
   // or writes is plain and without a stream: its marks or-ed in at once.
   SIM_FAST_ALU_GATHER = 0x1000000,
+  // The sending SSI naps from one clock that anyone can see (a word to the
+  // streams, a status or request change) to the next, its edges and pins
+  // worked out ahead and applied at the catch-up, where nothing watches its
+  // pins clock by clock (sim_step_nap_late).
+  SIM_FAST_SSI_WORD = 0x2000000,
   // The profiler's boundary passes over the subroutine tracker where the
   // instruction can neither enter nor leave a routine (no pending call, no
   // entry, no inline routine, no return before it): it only remembers it.
@@ -821,6 +860,7 @@ __attribute__((always_inline)) inline bool sim_stop_quiet(sim_device& d) {
 // The stop evaluation of a clock: inline where the batch is quiet.
 inline int sim_stop_check(sim_device& d) {
   if (sim_stop_quiet(d)) return 0;
+  sim_late_settle_all();
   sim_device_sync(d);
   return sim_break_check(d);
 }

@@ -49,6 +49,39 @@ sim_group* group_of(int group) {
 
 uint64_t sim_device_generation = 0;
 bool sim_skip_idle = true;
+bool sim_late_any = false;
+
+void sim_late_end(sim_device& d, const sim_group& g) {
+  uint32_t bit = 1u << sim_index(d, g);
+  d.late_nappers &= ~bit;
+  d.asleep &= ~bit;
+  d.late_pins = 0;
+  for (uint32_t late = d.late_nappers; late; late &= late - 1)
+    d.late_pins |= 1u << d.type->groups[__builtin_ctz(late)].port_index;
+}
+
+void sim_late_settle(sim_device& d) {
+  while (uint32_t late = d.late_nappers) {
+    int i = __builtin_ctz(late);
+    sim_group& g = d.groups[i];
+    if (d.ticks == d.nap_from[i]) {
+      // Napped in this very clock: no clock slept yet.
+      d.napped &= ~(1u << i);
+    } else {
+      // The dispatch's catch-up applies the clocks slept and ends the nap.
+      uint32_t v[4] = {};
+      g.ops->get_reg(d, g, 0, v);
+    }
+    if (d.late_nappers & (1u << i)) sim_late_end(d, g);
+  }
+}
+
+void sim_late_settle_all() {
+  if (!sim_late_any) return;
+  sim_late_any = false;
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (sim_device* d = sim_dev(n); d && d->late_nappers) sim_late_settle(*d);
+}
 
 sim_device* sim_dev(int n) {
   if (n < 0 || n >= DEV_LIMIT || !device_inst_table[n]) return nullptr;

@@ -101,9 +101,11 @@ enum : int { PIN_IN = 0, PIN_DRIVEN = 1, PIN_OUT = 2, PIN_OE = 3 };
   uint32_t oe = level < 0 ? cur[PIN_OE] & ~bits : cur[PIN_OE] | bits;
   uint32_t out = level < 0 ? cur[PIN_OUT] : level ? cur[PIN_OUT] | bits : cur[PIN_OUT] & ~bits;
   if (oe == cur[PIN_OE] && out == cur[PIN_OUT]) return;
+  // The write may first bring a napping model's pins up to date: only this
+  // model's bits change from what the words hold then.
   uint32_t* w = sim_pins_write(d, p);
-  w[PIN_OE] = oe;
-  w[PIN_OUT] = out;
+  w[PIN_OE] = level < 0 ? w[PIN_OE] & ~bits : w[PIN_OE] | bits;
+  w[PIN_OUT] = level < 0 ? w[PIN_OUT] : level ? w[PIN_OUT] | bits : w[PIN_OUT] & ~bits;
 }
 
 // The special values of the serial models' data files: "idle" (an idle slot

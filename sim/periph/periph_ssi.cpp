@@ -5,6 +5,7 @@
 // syncs, normal, network, on-demand and gated modes.
 #include "sim/periph/periph_ssi.h"
 
+#include <cstring>
 #include <type_traits>
 
 #include "sim/periph/periph_serial.h"
@@ -268,24 +269,32 @@ uint64_t clocks_before_toggle(const sim_device& d, const uint32_t* w, const ssi_
 }
 
 // Until the bit clock's next edge only its counters move, unless the pins
-// change (a write of them wakes the step) or something reaches the model.
-// `quiet` says whether the clocks without a toggle are quiet.
-// When neither section's clock nor a driven pin follows the internal bit
-// clock, its edges change nothing but its own words: the nap lasts until
-// something reaches the model.
-void nap_until_edge(sim_device& d, sim_group& g, const ssi_config& cf, int p, uint32_t internal,
-                    bool quiet) {
+// change (a write of them wakes the step) or something reaches the model:
+// the clocks the model may sleep (0 for none). `quiet` says whether the
+// clocks without a toggle are quiet. When neither section's clock nor a
+// driven pin follows the internal bit clock, its edges change nothing but
+// its own words: the nap lasts until something reaches the model.
+uint64_t nap_length(const sim_device& d, const sim_group& g, const ssi_config& cf, int p,
+                    uint32_t internal, bool quiet) {
   const uint32_t* w = g.regs;
   const bool clock_unused = !cf.sckd && (cf.syn || !(cf.crb & CRB_SCD0));
-  if (clock_unused) {
-    if (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC]))
-      sim_step_nap(d, g, SIM_NAP_FOREVER, p);
-    return;
-  }
+  if (clock_unused)
+    return quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC]) ? SIM_NAP_FOREVER : 0;
   uint64_t clocks = clocks_before_toggle(d, w, cf);
-  if (clocks && (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC])))
-    sim_step_nap(d, g, clocks, p);
+  return clocks && (quiet || quiet_clock(d, p, w, cf, internal, w[SSI_TX_SYNC])) ? clocks : 0;
 }
+
+// The model's clocks run ahead of the engine (word naps, below): the clock
+// does not nap but leaves the clocks it would sleep in `skip`; a dry run
+// also leaves every effect outside the model's words undone and says so in
+// `event`.
+struct ahead_run {
+  bool on = false, dry = false, event = false;
+  uint64_t skip = 0;
+};
+ahead_run ahead;
+
+void ssi_nap(sim_device& d, sim_group& g, int p, uint64_t clocks);
 
 // ---- one clock ----
 
@@ -347,15 +356,22 @@ struct ssi_clock_state {
       const word_length& l = wl_table[w[SSI_TX_WL_USED] & 3];
       w[SSI_TX_OUT_WORD] = (w[SSI_TX_SHIFT] & l.tx_mask) >> l.shift;
       w[SSI_TX_LSB_MASK] = l.lsb_start;
-      dsp_value v = ser_value(int32_t(w[SSI_TX_OUT_WORD]));
-      stream_output_periph(d, sim_index(d, g), &v, 0);
+      if (__builtin_expect(ahead.dry, 0)) {
+        ahead.event = true;
+      } else {
+        dsp_value v = ser_value(int32_t(w[SSI_TX_OUT_WORD]));
+        stream_output_periph(d, sim_index(d, g), &v, 0);
+      }
     }
     uint32_t m = (crb & CRB_SHFD) ? w[SSI_TX_LSB_MASK] : w[SSI_TX_MSB_MASK];
     ser_pin(d, p, pin(STD), (w[SSI_TX_SHIFT] & m) != 0);
   }
 
   [[gnu::always_inline]] void nap(bool quiet) {
-    if (tick && ssi_skip_quiet) nap_until_edge(d, g, cf, p, internal, quiet);
+    if (!tick || !ssi_skip_quiet) return;
+    uint64_t clocks = nap_length(d, g, cf, p, internal, quiet);
+    if (__builtin_expect(ahead.on, 0)) ahead.skip = clocks;
+    else ssi_nap(d, g, p, clocks);
   }
 };
 
@@ -652,6 +668,10 @@ struct ssi_clock_state {
   }
   // The word to rx, with the next value of the input streams.
   if (rev == 1 && w[SSI_RX_WORD_READY] && (rstate == 0 || (rstate == 3 && rmode == 5))) {
+    if (__builtin_expect(ahead.dry, 0)) {
+      ahead.event = true;
+      return;
+    }
     sr = (w[SSI_RFS_MARK] || rmode == 5) ? sr | SR_RFS : sr & ~SR_RFS;
     if (sr & SR_RDF) {
       sr |= SR_ROE;
@@ -683,7 +703,10 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
     flags &= ~GRPF_ACTIVE;
     // Without its pins the model only counts its bit clock until something
     // reaches it.
-    if (tick && ssi_skip_quiet) sim_step_nap(d, g, SIM_NAP_FOREVER, -1);
+    if (tick && ssi_skip_quiet) {
+      if (ahead.on) ahead.skip = SIM_NAP_FOREVER;
+      else sim_step_nap(d, g, SIM_NAP_FOREVER, -1);
+    }
     return;
   }
   flags |= GRPF_ACTIVE;
@@ -787,7 +810,10 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
   ssi_receive(s, rclock);
   s.rx_requests();
   s.drive_fs_pins();
-  if (s.sr != w[SSI_SSISR]) ser_put(d, g, SSI_SSISR, s.sr);
+  if (s.sr != w[SSI_SSISR]) {
+    if (__builtin_expect(ahead.dry, 0)) ahead.event = true;
+    else ser_put(d, g, SSI_SSISR, s.sr);
+  }
   w[SSI_RESET_MARK] = 0;
   w[SSI_TX_START_NOW] = 0;
   if (tsync == 0 && tclock == 0) w[SSI_TX_HOLD] = 0;
@@ -801,7 +827,7 @@ void ssi_clock(sim_device& d, sim_group& g, int tick) {
 // the bit clock toggled where they ran out (only where nothing follows it);
 // with the pins selected, the marks of clocks without an edge were set; the
 // pins and requests stayed as they were.
-void ssi_catch_up(sim_device&, sim_group& g, sim_nap_taken t) {
+void bit_clock_catch_up(sim_group& g, sim_nap_taken t) {
   if (!t.clocks) return;
   uint32_t* w = g.regs;
   w[SSI_BIT_CLOCK] |= 2;
@@ -834,6 +860,229 @@ void ssi_catch_up(sim_device&, sim_group& g, sim_nap_taken t) {
   const uint32_t level = (w[SSI_BIT_CLOCK] & 1) ^ uint32_t((1 + s / period) & 1);
   const bool last = t.last_counting && c % per_divider == 0 && s % period == 0;
   w[SSI_BIT_CLOCK] = level | (last ? 0 : 2);
+}
+
+// ---- word naps ----
+// Where nothing watches the pins clock by clock, the model works out ahead,
+// on a copy of its words and pins, the clocks up to the next one that anyone
+// can see (a word to the output streams, a received word, a status or
+// request change) or a limit, keeping its state after every step it made,
+// and sleeps through them; the catch-up takes the state of the clock it is
+// brought to from what was kept, as the clock by clock steps leave it.
+
+// Clocks worked out ahead at most, and steps kept: a nap without any event
+// ends there.
+constexpr uint64_t AHEAD_LIMIT = 4096;
+constexpr int AHEAD_STEPS = 256;
+
+// The slept clocks after a step of half-rate phase `high` (as the engine
+// counts them, sim_step_nap_take).
+sim_nap_taken slept(bool high, uint64_t j) {
+  return {j, high ? j / 2 : (j + 1) / 2, j != 0 && (high ? j % 2 == 0 : j % 2 == 1)};
+}
+
+// The state right after a step at clock `t` of the nap (0: the step that
+// began it) and the clocks it would sleep; the pins' current half (in,
+// driven, out, enable).
+struct ahead_step {
+  uint64_t t, skip;
+  uint32_t words[SSI_WORDS];
+  uint32_t pins[4];
+};
+// The nap worked out last: the device, group and tick of the step that
+// began it and its half-rate phase, its length and its steps. One device's
+// at a time.
+struct word_plan {
+  const sim_device* dev = nullptr;
+  uint64_t serial = 0, from = 0, length = 0;
+  int number = -1, group = -1, count = 0;
+  bool high = false;
+  ahead_step steps[AHEAD_STEPS];
+};
+word_plan plan;
+
+const uint32_t request_words[] = {SSI_RX_EXC_PENDING, SSI_RX_PENDING, SSI_TX_EXC_PENDING,
+                                  SSI_TX_PENDING};
+
+void keep_step(const sim_device& d, const uint32_t* w, int p, uint64_t t, uint64_t skip) {
+  ahead_step& e = plan.steps[plan.count++];
+  e.t = t;
+  e.skip = skip;
+  memcpy(e.words, w, sizeof e.words);
+  memcpy(e.pins, sim_pins(d, p), sizeof e.pins);
+}
+
+// The model's clocks after the step just made (which would sleep `skip`),
+// on its words and the pins of group p, up to the first clock with an
+// event, the limit or the last step that can be kept: the clocks answered.
+uint64_t run_ahead(sim_device& d, sim_group& g, int p, bool high, uint64_t skip) {
+  uint32_t* w = g.regs;
+  uint64_t t = 0;
+  plan.count = 0;
+  keep_step(d, w, p, 0, skip);
+  for (;;) {
+    if (skip) {
+      uint64_t k = skip < AHEAD_LIMIT - t ? skip : AHEAD_LIMIT - t;
+      bit_clock_catch_up(g, slept(high ^ bool(t & 1), k));
+      t += k;
+    }
+    if (t >= AHEAD_LIMIT || plan.count == AHEAD_STEPS) return t;
+    uint32_t requests[4];
+    for (int k = 0; k < 4; k++) requests[k] = w[request_words[k]];
+    d.sig[SIG_CLOCK] = uint32_t(high ^ bool((t + 1) & 1));
+    ahead.skip = 0;
+    ahead.event = false;
+    ssi_clock(d, g, 1);
+    bool event = ahead.event;
+    for (int k = 0; k < 4; k++) event |= requests[k] != w[request_words[k]];
+    if (event) return t;
+    t++;
+    skip = ahead.skip;
+    keep_step(d, w, p, t, skip);
+  }
+}
+
+// The state at clock o of the planned nap (o <= length) into words and
+// pins.
+void state_at(uint64_t o, uint32_t* words, uint32_t* pins, sim_group& g) {
+  int k = plan.count - 1;
+  while (k > 0 && plan.steps[k].t > o) k--;
+  const ahead_step& e = plan.steps[k];
+  uint32_t* regs = g.regs;
+  g.regs = words;
+  memcpy(words, e.words, sizeof e.words);
+  bit_clock_catch_up(g, slept(plan.high ^ bool(e.t & 1), o - e.t));
+  g.regs = regs;
+  memcpy(pins, e.pins, sizeof e.pins);
+}
+
+// Whether the model may nap past its edges: nothing but itself reads its
+// pins or needs its clocks in between (no pin streams, no history streams,
+// no stop evaluation in every clock, no chip, no other watcher of the pins,
+// no device whose pin inputs may follow them).
+bool word_nap_allowed(const sim_device& d, const sim_group& g, int p) {
+  const uint32_t bit = 1u << sim_index(d, g);
+  if (!(sim_fast & SIM_FAST_SSI_WORD) || !sim_skip_idle || d.check_quiet == SIM_QUIET_NONE ||
+      d.pin_outputs || d.history_outputs || d.clock_inputs || (d.stream_wakers & bit) ||
+      sim_chip_hooks || d.debug_halts || p < 0 || p >= 32 || p >= d.pin_groups ||
+      (d.pin_watchers[p] & ~bit))
+    return false;
+  for (int n = 0; n < DEV_LIMIT; n++)
+    if (const sim_device* o = sim_dev(n); o && o != &d && o->clock_inputs) return false;
+  return true;
+}
+
+// The run ahead from the step just made, with its effects undone: the
+// clocks up to the first event.
+uint64_t plan_word_nap(sim_device& d, sim_group& g, int p, uint64_t skip) {
+  static uint32_t saved[SSI_WORDS];
+  static uint32_t pins[32 * PIN_STATE_WORDS];
+  uint32_t* w = g.regs;
+  memcpy(saved, w, sizeof saved);
+  uint32_t* real = d.pins;
+  memcpy(pins + p * PIN_STATE_WORDS, real + p * PIN_STATE_WORDS, sizeof(uint32_t) * PIN_STATE_WORDS);
+  const uint32_t dirty = d.pins_dirty, sleepers = d.pin_sleepers, watchers = d.pin_watchers[p],
+                 asleep = d.asleep, clock = d.sig[SIG_CLOCK], flags = ser_flags(d, g);
+  d.pins = pins;
+  ahead = {true, true, false, 0};
+  const uint64_t clocks = run_ahead(d, g, p, clock != 0, skip);
+  ahead = {};
+  d.pins = real;
+  memcpy(w, saved, sizeof saved);
+  d.pins_dirty = dirty;
+  d.pin_sleepers = sleepers;
+  d.pin_watchers[p] = watchers;
+  d.asleep = asleep;
+  d.sig[SIG_CLOCK] = clock;
+  ser_flags(d, g) = flags;
+  return clocks;
+}
+
+bool plan_of(const sim_device& d, const sim_group& g) {
+  return plan.dev == &d && plan.serial == d.serial && plan.group == sim_index(d, g);
+}
+
+// A step inside the nap worked out last that finds the model as it was
+// worked out (words, pins, phase) goes on with it.
+bool resume_word_nap(sim_device& d, sim_group& g, int p) {
+  if (!plan_of(d, g) || d.ticks <= plan.from) return false;
+  const uint64_t o = d.ticks - plan.from;
+  if (o >= plan.length || (d.sig[SIG_CLOCK] != 0) != (plan.high ^ bool(o & 1))) return false;
+  uint32_t words[SSI_WORDS], pins[4];
+  state_at(o, words, pins, g);
+  if (memcmp(words, g.regs, sizeof words) != 0 || memcmp(pins, sim_pins(d, p), sizeof pins) != 0)
+    return false;
+  sim_step_nap_late(d, g, plan.length - o, p);
+  return true;
+}
+
+// The end of a step: the nap of its quiet clocks, or a word nap.
+__attribute__((noinline)) void ssi_nap(sim_device& d, sim_group& g, int p, uint64_t clocks) {
+  // A request the core is about to take is answered within a few clocks
+  // (a write of tx ends the nap): the run ahead would be lost.
+  const uint32_t* w = g.regs;
+  if (clocks != SIM_NAP_FOREVER && !w[SSI_TX_PENDING] && !w[SSI_TX_EXC_PENDING] &&
+      !w[SSI_RX_PENDING] && !w[SSI_RX_EXC_PENDING] && word_nap_allowed(d, g, p)) {
+    if (resume_word_nap(d, g, p)) return;
+    // Another device's nap keeps the plan.
+    const sim_device* owner = plan.dev ? sim_dev(plan.number) : nullptr;
+    if (owner == &d || !owner || owner != plan.dev || owner->serial != plan.serial ||
+        !owner->late_nappers) {
+      const uint64_t length = plan_word_nap(d, g, p, clocks);
+      plan.dev = &d;
+      plan.number = d.number;
+      plan.serial = d.serial;
+      plan.group = sim_index(d, g);
+      plan.from = d.ticks;
+      plan.length = length;
+      plan.high = d.sig[SIG_CLOCK] != 0;
+      if (length > clocks) {
+        sim_step_nap_late(d, g, length, p);
+        return;
+      }
+    }
+  }
+  if (clocks) sim_step_nap(d, g, clocks, p);
+}
+
+// The catch-up of a word nap: the state of the clock it is brought to,
+// words and pins, then the model steps again. Whatever comes to the pins'
+// words meanwhile has caught it up first, so the pins are as the nap left
+// them.
+void word_catch_up(sim_device& d, sim_group& g) {
+  sim_late_end(d, g);
+  const int i = sim_index(d, g);
+  const reg_group& grp = ser_group(d, g);
+  const int p = grp.port_index;
+  // Caught up by a later group's step: this clock's own step is made too,
+  // and the nap counts from it.
+  uint64_t o = d.ticks - 1 - plan.from;
+  if (d.step_at > (1u << i)) {
+    o++;
+    d.nap_from[i] = d.ticks;
+  }
+  if (!plan_of(d, g) || o > plan.length) return;
+  uint32_t pins[4];
+  state_at(o, g.regs, pins, g);
+  const uint32_t mine = grp.port_mask;
+  const uint32_t* cur = sim_pins(d, p);
+  uint32_t out = (cur[PIN_OUT] & ~mine) | (pins[PIN_OUT] & mine);
+  uint32_t oe = (cur[PIN_OE] & ~mine) | (pins[PIN_OE] & mine);
+  if (out != cur[PIN_OUT] || oe != cur[PIN_OE]) {
+    uint32_t* pw = sim_pins_write(d, p);
+    pw[PIN_OUT] = out;
+    pw[PIN_OE] = oe;
+  }
+  // Each slept clock that moved them copied the pins into their previous
+  // half.
+  uint32_t* pw = d.pins + p * PIN_STATE_WORDS;
+  for (int k : {PIN_OUT, PIN_OE})
+    pw[PIN_HALF_WORDS + k] = (pw[PIN_HALF_WORDS + k] & ~mine) | (pw[k] & mine);
+}
+
+void ssi_catch_up(sim_device& d, sim_group& g, sim_nap_taken t) {
+  if (__builtin_expect((d.late_nappers >> sim_index(d, g)) & 1, 0)) word_catch_up(d, g);
+  else bit_clock_catch_up(g, t);
 }
 
 // ---- slots ----

@@ -561,6 +561,120 @@ const scenario scenarios[] = {
      {}},
 };
 
+// The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
+// frame sync (24-bit words, two a frame, a word every 768 clocks) with the
+// control words cra and crb, its transmit interrupt (when crb asks for it)
+// a fast one at $10 that writes tx; then the loop at $40 of `passes` passes
+// over the words at $42 up to `end` (the address after it, which holds a
+// debug instruction).
+std::vector<const char*> ssi_program(const char* cra, const char* crb, const char* passes,
+                                     const char* end, std::vector<std::string> body,
+                                     std::vector<std::string> after) {
+  std::vector<std::string> l = {
+      "asm p:$10 movep x:(r2)+,x:$ffef", "asm p:$11 nop", "change r2 $20 m2 $f",
+      "change x:$20..$2f $5a5a5a", "change x:$21 $123456 x:$22 $abcdef x:$23 $1 x:$27 $800000",
+      std::string("asm p:$30 move #") + cra + ",x0", "asm p:$32 movep x0,x:$ffec",
+      "asm p:$33 move #$1f8,x0", "asm p:$35 movep x0,x:$ffe1",
+      std::string("asm p:$36 move #") + crb + ",x0", "asm p:$38 movep x0,x:$ffed",
+      "asm p:$39 move #$1000,x0", "asm p:$3b movep x0,x:$ffff", "asm p:$3c andi #$fc,mr",
+      "asm p:$3d jmp $40", std::string("asm p:$40 do #") + passes + "," + end};
+  for (std::string& b : body) l.push_back("asm " + b);
+  l.push_back(std::string("asm p:") + end + " debug");
+  l.push_back("change m0 $ff pc $30");
+  for (std::string& a : after) l.push_back(a);
+  return keep(l);
+}
+
+// What a sending SSI's naps from one word event to the next must leave as
+// the clock by clock steps do.
+// A loop body of plain instructions that leave the SSI alone.
+const std::vector<std::string> plain_loop = {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b",
+                                             "p:$44 nop"};
+
+const scenario ssi_scenarios[] = {
+    // Network and normal mode, words written by the transmit interrupt and
+    // sent to output streams.
+    {"ssi network", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 plain_loop,
+                 {"output ssi txw", "output t ssi txt", "go"}),
+     {}},
+    // Who watches the pins clock by clock: a pin output stream of std, the
+    // history stream, the program writing port C's other pins.
+    {"ssi pin output", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 plain_loop,
+                 {"output pc8 pout", "go"}),
+     {}},
+    {"ssi history", "81022",
+     ssi_program("$e100", "$5a30", "$300", "$45",
+                 plain_loop,
+                 {"output history h", "go"}),
+     {}},
+    {"ssi port written", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 {"p:$42 movep x1,x:$ffe3", "p:$43 movep a1,x:$ffe5", "p:$44 inc a"},
+                 {"change x1 7", "go"}),
+     {}},
+    {"ssi normal", "81022",
+     ssi_program("$e100", "$5230", "$c00", "$45",
+                 plain_loop, {"go"}),
+     {}},
+    // No interrupt: the program reads the status inside every word and
+    // writes tx when it is empty.
+    {"ssi status polled", "81022",
+     ssi_program("$e100", "$1a30", "$800", "$46",
+                 {"p:$42 jclr #6,x:$ffee,$45", "p:$44 movep x:(r2)+,x:$ffef", "p:$45 inc a"},
+                 {"go"}),
+     {}},
+    // Words written late: the transmitter underruns and sends the last word
+    // again.
+    {"ssi underrun", "81022",
+     ssi_program("$e100", "$1a30", "$10", "$46",
+                 {"p:$42 rep #$300", "p:$43 nop", "p:$44 movep x:(r2)+,x:$ffef", "p:$45 nop"},
+                 {"go"}),
+     {}},
+    // The bit clock from the sck pin, which nothing drives.
+    {"ssi external clock", "81022",
+     ssi_program("$e100", "$5a10", "$800", "$45",
+                 plain_loop, {"go"}),
+     {}},
+    // The receiver on as well: words arrive from srd, the program never
+    // reads rx (overrun).
+    {"ssi receiving", "81022",
+     ssi_program("$e100", "$7a30", "$c00", "$45",
+                 plain_loop, {"go"}),
+     {}},
+    // The program writes the control registers in the middle of words: the
+    // word length goes to 16 bits, crb is written with what it holds.
+    {"ssi written mid-word", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 {"p:$42 movep y1,x:$ffec", "p:$43 movep x1,x:$ffed", "p:$44 inc a"},
+                 {"change y1 $c100 x1 $5a30", "go"}),
+     {}},
+    // A breakpoint stops the run in the middle of a word; the state is
+    // saved and the SSI's registers shown there and after some cycles.
+    {"ssi stop save display", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 plain_loop,
+                 {"break p:$43", "go :$1a3", "save s st", "display ssi", "step $2e5 cy",
+                  "display ssi", "save s st2", "break off", "go"}),
+     {}},
+    // A breakpoint's command saves the state in the middle of a run that
+    // goes on.
+    {"ssi saved by a breakpoint", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 {"p:$42 add x0,a x:(r0)+,x1", "p:$43 inc b", "p:$44 nop"},
+                 {"break b0==$1a3 x save s mid -o", "go"}),
+     {}},
+};
+
+class FastDiffSsi : public FastDiff, public testing::WithParamInterface<int> {};
+
+TEST_P(FastDiffSsi, SameWithTheFastPathsOffAndOn) { compare(ssi_scenarios[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastDiffSsi, testing::Range(0, int(std::size(ssi_scenarios))));
+
 class FastDiffScenario : public FastDiff, public testing::WithParamInterface<int> {};
 
 TEST_P(FastDiffScenario, SameWithTheFastPathsOffAndOn) { compare(scenarios[GetParam()]); }
