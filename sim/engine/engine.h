@@ -652,6 +652,11 @@ enum : uint32_t {
   // worked out when it was made (its storage, the rings, whether the
   // profiler or the chip watches), where no memory stream of its block does.
   SIM_FAST_MEM_PAGE = 0x200000,
+  // The lean loop (core_run_lean) writes the words of the instruction in
+  // flight that nothing inside it reads once, when it leaves or before
+  // anything else may read them, from the last instruction's record and the
+  // few values they derive from (sim/core/pipeline.cpp, lean_owed).
+  SIM_FAST_LAZY_WORDS = 0x4000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
