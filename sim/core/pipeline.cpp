@@ -1919,9 +1919,11 @@ template <bool OWED>
 // evaluation was quiet, 0 where it went the full way and the device runs
 // on, -1 where it stopped or a command ran (epoch moved: then nothing of
 // the device is touched any more). OWED: as lean_begin.
+// plain: the batch is quiet and no C I/O address is set (what stands over
+// a stretch).
 template <bool OWED>
 [[gnu::always_inline]] inline int lean_complete(sim_device& d, int n, const lean_instr& li, uint64_t epoch,
-                                                lean_owed& o) {
+                                                lean_owed& o, bool plain) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   const int L = li.L;
@@ -1962,8 +1964,8 @@ template <bool OWED>
   inst->cyc++;
   // The stop evaluation of the last clock, quiet or in full (where
   // breakpoints are tested at boundaries, the clock's own way).
-  if (__builtin_expect(d.check_quiet == SIM_QUIET_ALL, 1) && !inst->abort && inst->pc != d.cio_at[0] &&
-      inst->pc != d.cio_at[1] && !ses_interrupt_request.load(std::memory_order_relaxed)) {
+  if ((plain || (d.check_quiet == SIM_QUIET_ALL && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1])) &&
+      !inst->abort && !ses_interrupt_request.load(std::memory_order_relaxed)) {
     dbg_state* st = d.st;
     st->jump_taken = 0;
     st->input_eof = 0;
@@ -1996,6 +1998,8 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   lean_owed o;
   if (OWED) lean_owed_start(w, o);
   exec_ctx x{d, w, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
+  // (the run driver makes these again only between two calls)
+  const bool plain = d.check_quiet == SIM_QUIET_ALL && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF;
   while (done < budget) {
     if (again) {
       if (!lean_may_begin(d)) break;
@@ -2005,7 +2009,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
     }
     if (!lean_begin<OWED>(d, budget - done, settled, li, &begun, o, x)) break;
     done += li.L;
-    int quiet = lean_complete<OWED>(d, n, li, epoch, o);
+    int quiet = lean_complete<OWED>(d, n, li, epoch, o, plain);
     if (quiet < 0) break;
     if (!quiet) {
       // (the full evaluation may have served a request that moved pc)
@@ -2046,7 +2050,7 @@ void core_lean_complete(sim_device& d, int n) {
                 cls == IC_REP_REG || cls == IC_REP_EA || cls == IC_REP_IMM || cls == IC_REP_SHORT,
                 !w[CS_PIPE_SEQUENTIAL], w[CS_PIPE_NEXT_PC]};
   lean_owed o;
-  lean_complete<false>(d, n, li, sim_world_epoch, o);
+  lean_complete<false>(d, n, li, sim_world_epoch, o, false);
 }
 
 void core_complete_fused(sim_device& d) {
