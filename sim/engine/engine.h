@@ -711,6 +711,11 @@ enum : uint32_t {
   // instruction can neither enter nor leave a routine (no pending call, no
   // entry, no inline routine, no return before it): it only remembers it.
   SIM_FAST_PROF_QUICK = 0x4000000,
+  // The lean loop (core_run_lean) writes the words of the instruction in
+  // flight that nothing inside it reads once, when it leaves or before
+  // anything else may read them, from the last instruction's record and the
+  // few values they derive from (sim/core/pipeline.cpp, lean_owed).
+  SIM_FAST_LAZY_WORDS = 0x4000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

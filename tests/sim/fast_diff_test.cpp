@@ -553,6 +553,18 @@ const scenario scenarios[] = {
      {LOOP_400("move x:(r1),x0", "move x0,y:(r2)"), "change r1 $20 r2 $30", "step $101 cy",
       "input x:$20 xin", "step $101 cy", "output y:$30 yout -o", "step $101 cy", "input #1 off", "go"},
      {{"xin.io", counting.c_str()}}},
+    // The state file written where runs by cycles end inside a stretch of
+    // plain instructions (a multiply with its moves, a REP of one, a loop
+    // end, a jump), after a run by instructions and at the debug
+    // instruction: every word of the core as the clock-by-clock engine
+    // leaves it.
+    {"state at stops", "81022",
+     {"asm p:$40 do #$60,$48", "asm p:$42 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$43 rep #3",
+      "asm p:$44 macr x1,y1,b x:(r1)+,x1 y:(r5)+,y1", "asm p:$45 move a,x:(r2)+", "asm p:$46 jmp $48",
+      "asm p:$48 add x0,b", "asm p:$49 debug", "change m0 $ff m1 $ff m2 $ff m4 $ff m5 $ff",
+      "change x:$0..$1ff $345678 y:$0..$1ff $876543", "change pc $40", "step $123 cy", "save s st1 -o",
+      "step $2a5 cy", "save s st2 -o", "step 5", "save s st3 -o", "go", "save s st4 -o"},
+     {}},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
       "asm p:$100 inc b", "asm p:$101 jmp $1ff", "asm p:$1ff move #$000123,x0", "asm p:$201 nop",
@@ -783,6 +795,12 @@ const scenario prof_scenarios[] = {
      // the routines entered by directives, and inline ones of the macro's lines
      {"\nsubb                                    768", "\nsubc                                    768",
       "\nmove                         inline     768"}},
+    // The profiler switched on in the middle of a run of multiplies and a
+    // REP, by cycles, then off again.
+    {"prof on between runs", "81022",
+     {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "step $1234 cy", "log p prof -o",
+      "step $2a5 cy", "step 3", "log off p", "step $123 cy", "log p prof2 -o", "go", "log off p"},
+     {}},
     // Two devices profiled at once, each with its own records.
     {"prof devices", "81022",
      {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof0 -o", "device dv1 81022",
