@@ -13,11 +13,10 @@ namespace {
 
 struct hasher {
   uint64_t h = 1469598103934665603ull;
+  // (a word at a time: the digest walks whole memories after every batch)
   void add(uint32_t w) {
-    for (int i = 0; i < 4; i++) {
-      h ^= (w >> (8 * i)) & 0xff;
-      h *= 1099511628211ull;
-    }
+    h ^= w;
+    h *= 1099511628211ull;
   }
   void add(const uint32_t* w, size_t n) {
     for (size_t i = 0; i < n; i++) add(w[i]);
@@ -34,6 +33,44 @@ struct hasher {
 // Memory images larger than this are left out: walking them word by word
 // after every batch costs more than the test may.
 constexpr uint32_t IMAGE_WORDS = 0x10000;
+
+// The words low..high of a paged image as runs of equal words (its value
+// and length), so that the zeros of a large image cost a step per page run
+// and the digest rests on the contents alone, however the image cut them
+// into pages; a page on disk is read the image's own way.
+void image_words(mem_image& im, uint32_t low, uint32_t high, hasher& out) {
+  mem_page* p = im.last;
+  if (!p) return;
+  uint32_t value = 0;
+  uint64_t length = 0;
+  const auto run = [&](uint32_t w, uint64_t n) {
+    if (length && w == value) {
+      length += n;
+      return;
+    }
+    if (length) out.add(value), out.add(uint32_t(length));
+    value = w;
+    length = n;
+  };
+  while (low < p->start) p = p->prev;
+  for (uint64_t a = low; a <= high;) {
+    while (p->next->start != 0 && a >= p->next->start) p = p->next;
+    // the last word of this page run within the range
+    uint64_t last = p->next->start != 0 && p->next->start > p->start ? p->next->start - 1ull : 0xFFFFFFFFull;
+    if (last > high) last = high;
+    if (p->state == MP_UNIFORM) {
+      run(p->data.value, last - a + 1);
+      a = last + 1;
+      continue;
+    }
+    uint32_t w = 0;
+    if (p->state == MP_BUFFER) w = p->data.buffer[a & 0xff];
+    else mem_image_get(&im, uint32_t(a), &w);
+    run(w, 1);
+    a++;
+  }
+  if (length) out.add(value), out.add(uint32_t(length));
+}
 
 void device_lines(int n, std::string& out) {
   device_inst* inst = device_inst_table[n];
@@ -67,11 +104,7 @@ void device_lines(int n, std::string& out) {
     if (br.contents && mb.contents_size) {
       mem.add(br.contents, mb.contents_size);
     } else if ((mb.attributes & MB_PAGED) && mb.high - mb.low < IMAGE_WORDS) {
-      for (uint32_t a = mb.low; a <= mb.high; a++) {
-        uint32_t w = 0;
-        mem_image_get(&br.image, a, &w);
-        mem.add(w);
-      }
+      image_words(br.image, mb.low, mb.high, mem);
     }
   }
   dbg.add(st->cnt, 4);
