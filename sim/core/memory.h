@@ -83,6 +83,21 @@ void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, in
 bool core_mem_read_mapped_full(sim_device& d, int g, uint32_t a, uint32_t* value);
 bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value);
 
+// A word of a lean page that no hook watches, read in place with its access
+// rings noted (g a memory, a within it); false: the mapped or full path
+// decides.
+[[gnu::always_inline]] inline bool core_mem_read_lean(sim_device& d, int g, uint32_t a, uint32_t* value) {
+  const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
+  if (__builtin_expect(d.map_omr != d.core[CS_PIPE_OMR_APPLIED] ||
+                           (p->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ,
+                       0))
+    return false;
+  const uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+  for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
+  *value = v & WORD24_MASK;
+  return true;
+}
+
 inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* value) {
   if (unsigned(g) > SP_Y || a > 0xffff) return false;
   const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];

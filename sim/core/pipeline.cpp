@@ -642,15 +642,8 @@ void ex_xy_plain(exec_ctx& x) {
 // the word in place and the rings noted, inline; the full path else.
 template <int SPACE>
 [[gnu::always_inline]] inline uint32_t mem_read_lean(exec_ctx& x, uint32_t a) {
-  sim_device& d = x.d;
-  const sim_mem_page* p = &d.map[SPACE][a >> SIM_MAP_PAGE_BITS];
-  if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
-                           (p->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) == SIM_PAGE_LEAN_READ,
-                       1)) {
-    const uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
-    for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
-    return v & WORD24_MASK;
-  }
+  uint32_t v;
+  if (__builtin_expect(core_mem_read_lean(x.d, SPACE, a, &v), 1)) return v;
   return mem_read(x, SPACE, a);
 }
 
@@ -1817,20 +1810,6 @@ inline void history_lean(dbg_state* st, uint32_t pc, uint32_t op, uint32_t ext, 
   memset(e + 3, 0, sizeof(uint32_t) * (HIST_ENTRY_WORDS - 3));
 }
 
-// The program word at pc where its page is lean and nothing but the access
-// rings watches it, inline; false: the mapped or full path.
-[[gnu::always_inline]] inline bool fetch_lean(sim_device& d, uint32_t pc, uint32_t* op) {
-  const sim_mem_page* p = &d.map[SP_P][pc >> SIM_MAP_PAGE_BITS];
-  if (__builtin_expect(d.map_omr != d.core[CS_PIPE_OMR_APPLIED] ||
-                           (p->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ,
-                       0))
-    return false;
-  const uint32_t v = p->words[pc & ((1u << SIM_MAP_PAGE_BITS) - 1)];
-  for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], pc, v);
-  *op = v & WORD24_MASK;
-  return true;
-}
-
 // Where the lean loop may begin an instruction: nothing that
 // begin_instruction would do beyond the fetch and the decode (a refill, a
 // new map, an arbitration, a service's words), a go, and no request of the
@@ -1963,7 +1942,7 @@ template <bool OWED>
     }
   } else {
     pc = (OWED ? o.fetch : w[CS_PIPE_FETCH]) & 0xFFFF;
-    if (!fetch_lean(d, pc, &op) && !core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
+    if (!core_mem_read_lean(d, SP_P, pc, &op) && !core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
   }
   const core_record& r = record_of(d, pc, op & WORD24_MASK);
   const int L = int(r.lean_clocks);
