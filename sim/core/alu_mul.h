@@ -87,15 +87,27 @@ static_assert(std::endian::native == std::endian::little);
 // Without double precision the product is the plain signed one: 2·x·y of
 // two 24-bit fractions lies within 2^47, and its 56-bit two's complement is
 // what product() builds from the magnitudes.
+// mk (not null): the marks' masks of the accumulator's parts and of sr
+// applied to what it writes there, as a caller gathering the marks would
+// apply them after it.
 template <bool accumulate, bool rounding, int base>
-[[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc) {
+[[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc,
+                                                const core_mark_row* mk = nullptr) {
   uint32_t* w = c.w;
   const uint32_t sr = w[CS_SR];
   const uint32_t lo = w[base] & WORD24_MASK, mid = w[base + 1] & WORD24_MASK, ext = w[base + 2] & 0xFF;
   const uint32_t s1 = w[desc[D_SRC1]] & WORD24_MASK, s2 = w[desc[D_SRC2]] & WORD24_MASK;
   mul_words(w, desc, sr, s1, s2, lo, mid);
-  if (!c.v1 && (sr & SR_DP)) [[unlikely]]
-    return sim_alu_mul_dp<accumulate, rounding>(c, ext);
+  if (!c.v1 && (sr & SR_DP)) [[unlikely]] {
+    sim_alu_mul_dp<accumulate, rounding>(c, ext);
+    if (mk) {
+      w[base] &= mk[base].mask;
+      w[base + 1] &= mk[base + 1].mask;
+      w[base + 2] &= mk[base + 2].mask;
+      w[CS_SR] &= mk[CS_SR].mask;
+    }
+    return;
+  }
   const int64_t neg = int64_t(desc[D_PSIGN]) - 1;  // 0 or -1
   int64_t prod = int64_t(int32_t(s1 << 8) >> 8) * int64_t(int32_t(s2 << 8) >> 8) * 2;
   const uint64_t p = uint64_t((prod ^ neg) - neg) & M56;
@@ -119,6 +131,14 @@ template <bool accumulate, bool rounding, int base>
   put2(w, CS_ALU_R_EXT, rext, uint32_t(p >> 24) & WORD24_MASK);
   put2(w, CS_ALU_A_LOW, uint32_t(p) & WORD24_MASK, uint32_t(p >> 48));
   w[CS_ALU_SR] = out;
+  if (mk) {
+    const uint32_t m_sr = mk[CS_SR].mask, m0 = mk[base].mask, m1 = mk[base + 1].mask, m2 = mk[base + 2].mask;
+    w[CS_SR] = out & m_sr;
+    w[base] = rlo & m0;
+    w[base + 1] = rmid & m1;
+    w[base + 2] = rext & m2;
+    return;
+  }
   w[CS_SR] = out;
   w[base] = rlo;
   w[base + 1] = rmid;

@@ -98,6 +98,20 @@ bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value
   return true;
 }
 
+// The same for a write (the page takes writes in place).
+[[gnu::always_inline]] inline bool core_mem_write_lean(sim_device& d, int g, uint32_t a, uint32_t value) {
+  const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
+  if (__builtin_expect(d.map_omr != d.core[CS_PIPE_OMR_APPLIED] ||
+                           (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_WRITE,
+                       0))
+    return false;
+  value &= WORD24_MASK;
+  p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
+  for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
+  d.core[CS_PIPE_BIT_PENDING] = 0;
+  return true;
+}
+
 inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* value) {
   if (unsigned(g) > SP_Y || a > 0xffff) return false;
   const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];

@@ -83,6 +83,17 @@ uint32_t acc_read(sim_device& d, int acc, bool set_s) {
   return r.hi & WORD24_MASK;
 }
 
+// The same onto the X or Y bus where its read mark is gathered by the caller.
+[[gnu::always_inline]] inline uint32_t acc_read_gathered(sim_device& d, int acc) {
+  uint32_t* w = d.core;
+  acc_bus_value r = core_acc_readout(w + acc, w[CS_SR], false, !d.cc.v1);
+  if (r.sr != w[CS_SR]) {
+    w[CS_SR] = r.sr;
+    core_mark_changed(d, CS_SR);
+  }
+  return r.hi & WORD24_MASK;
+}
+
 // A register onto a bus (set_s: the X or Y bus, where a move of a or b may set S).
 uint32_t reg_read(sim_device& d, uint32_t code, bool set_s = true) {
   uint32_t* w = d.core;
@@ -186,6 +197,9 @@ struct xy_form {
   // the input streams its reads take, the rows whose output streams its
   // writes reach (alu_gathers).
   uint8_t alu_plain;
+  // A single move of a or b to memory whose accumulator is plain: its read
+  // mark among the record's (read, in).
+  uint8_t acc_gathered;
   uint64_t alu_in, alu_out;
 };
 enum : uint8_t { MV_ABSOLUTE = 8, MV_EXT_ADDRESS = 9, MV_IMMEDIATE = 10, MV_UPDATE_ONLY = 0xFF };
@@ -263,9 +277,12 @@ template <uint32_t MODE, bool MARKS = true>
   const uint32_t latch = core_agu_calc(r, n, m, MODE, c.v1);
   half[CS_AGU_LATCH] = latch;
   if constexpr (write_back) {
-    w[r_row] = latch;
-    if (MARKS) core_mark_agu_changed(c, reg);
-    else w[r_row] &= c.marks[r_row].mask;
+    if (MARKS) {
+      w[r_row] = latch;
+      core_mark_agu_changed(c, reg);
+    } else {
+      w[r_row] = latch & c.marks[r_row].mask;
+    }
   }
   return ((MODE == AGU_INDEXED || MODE == AGU_PRE_DEC) ? latch : r) & 0xFFFF;
 }
@@ -582,6 +599,19 @@ inline bool mul_gathers(const core_ctx& c, const xy_form& f) {
   lazy->change |= f.mul_change;
 }
 
+// A read or write of X or Y memory (space, a within it) where the page is
+// lean and nothing watches it: the word in place and the rings noted,
+// inline; the full path else.
+[[gnu::always_inline]] inline uint32_t mem_read_lean(exec_ctx& x, int space, uint32_t a) {
+  uint32_t v;
+  if (__builtin_expect(core_mem_read_lean(x.d, space, a, &v), 1)) return v;
+  return mem_read(x, space, a);
+}
+[[gnu::always_inline]] inline void mem_write_lean(exec_ctx& x, int space, uint32_t a, uint32_t v) {
+  if (__builtin_expect(core_mem_write_lean(x.d, space, a, v), 1)) return;
+  mem_write(x, space, a, v);
+}
+
 // An XY move of x0-y1 from a record, in a batch that gathers the marks and
 // with no stream on a row it reads or writes: the moves and the address
 // unit take no mark of their own, and the record's marks are or-ed in once.
@@ -599,15 +629,22 @@ __attribute__((noinline)) void xy_gathered(exec_ctx& x) {
   if (gathered && !one_step) {
     memcpy(w + CS_ALU_OP, x.alu_desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
     sim_alu_execute_gathered(c);
-  } else if (!gathered) {
-    // the whole word: the field alone would read as inc or dec
-    alu = isa_field<IC_XY, 'o'>(x.op) && alu_fetch(x, x.op);
+  } else if (!gathered && isa_field<IC_XY, 'o'>(x.op)) {
+    // The moves here write only memory and r between the operation's two
+    // phases, which read and write neither: where its rows take their
+    // marks gathered, both phases run at once.
+    if ((sim_fast & SIM_FAST_XY_ALU) && alu_gathers(x)) {
+      if (alu_describe(x, x.op)) sim_alu_execute_joined_gathered(c);
+    } else {
+      // the whole word: the field alone would read as inc or dec
+      alu = alu_fetch(x, x.op);
+    }
   }
   uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
   uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
   uint32_t xv = 0, yv = 0;
-  if (XR) xv = mem_read(x, SP_X, xa); else mem_write(x, SP_X, xa, w[f.xrow]);
-  if (YR) yv = mem_read(x, SP_Y, ya); else mem_write(x, SP_Y, ya, w[f.yrow]);
+  if (XR) xv = mem_read_lean(x, SP_X, xa); else mem_write_lean(x, SP_X, xa, w[f.xrow]);
+  if (YR) yv = mem_read_lean(x, SP_Y, ya); else mem_write_lean(x, SP_Y, ya, w[f.yrow]);
   if (gathered) {
     if (one_step) sim_alu_mul_gathered(c, x.alu_desc);
     else sim_alu_execute_gathered(c);
@@ -638,15 +675,6 @@ void ex_xy_plain(exec_ctx& x) {
   xy_gathered<XR, YR>(x);
 }
 
-// A read of X or Y memory where the page is lean and nothing watches it:
-// the word in place and the rings noted, inline; the full path else.
-template <int SPACE>
-[[gnu::always_inline]] inline uint32_t mem_read_lean(exec_ctx& x, uint32_t a) {
-  uint32_t v;
-  if (__builtin_expect(core_mem_read_lean(x.d, SPACE, a, &v), 1)) return v;
-  return mem_read(x, SPACE, a);
-}
-
 // An XY move reading x0-y1 from both memories beside a multiply of x0-y1
 // into a or b, both gathered: what xy_gathered<true, true> does in one step,
 // the operation known here.
@@ -659,10 +687,12 @@ __attribute__((noinline)) void xy_mul_gathered(exec_ctx& x) {
   uint32_t* w = x.w;
   const uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
   const uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
-  const uint32_t xv = mem_read_lean<SP_X>(x, xa);
-  const uint32_t yv = mem_read_lean<SP_Y>(x, ya);
-  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc);
-  mul_marks(w, mk, f, lazy);
+  const uint32_t xv = mem_read_lean(x, SP_X, xa);
+  const uint32_t yv = mem_read_lean(x, SP_Y, ya);
+  // (the accumulator's marks masks applied as it writes: its parts are ACC on)
+  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk);
+  lazy->read |= f.mul_read;
+  lazy->change |= f.mul_change;
   w[f.xrow] = xv & mk[f.xrow].mask;
   w[f.yrow] = yv & mk[f.yrow].mask;
   lazy->read |= f.read;
@@ -717,10 +747,10 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
   if (f.space == MV_UPDATE_ONLY) {
     mv_address(x, f);
   } else if (f.x_to_reg) {
-    v = f.xmm == MV_IMMEDIATE ? x.ext & WORD24_MASK : mem_read(x, f.space, mv_address(x, f));
+    v = f.xmm == MV_IMMEDIATE ? x.ext & WORD24_MASK : mem_read_lean(x, f.space, mv_address(x, f));
   } else {
-    const uint32_t s = f.acc ? acc_read(x.d, f.acc, true) : w[f.xrow];
-    mem_write(x, f.space, mv_address(x, f), s);
+    const uint32_t s = !f.acc ? w[f.xrow] : f.acc_gathered ? acc_read_gathered(x.d, f.acc) : acc_read(x.d, f.acc, true);
+    mem_write_lean(x, f.space, mv_address(x, f), s);
   }
   if (mul) {
     sim_alu_mul_gathered(c, x.alu_desc);
@@ -1217,7 +1247,9 @@ void make_mul(xy_form& f, const uint32_t* a, const core_mark_row* mk) {
   if (mul && xy_row(s1) && xy_row(s2) && (dst == CS_CODE_A || dst == CS_CODE_B)) {
     const int acc = dst == CS_CODE_A ? CS_A : CS_B;
     const core_mark_row &ma = mk[acc], &m1 = mk[s1], &m2 = mk[s2], &ms = mk[CS_SR];
-    if (!(ma.slow | m1.slow | m2.slow | ms.slow) && ma.parts == 3) {
+    // (the parts in the order of the one-step multiply's words)
+    if (!(ma.slow | m1.slow | m2.slow | ms.slow) && ma.parts == 3 &&
+        ma.first == (acc == CS_A ? CS_A0 : CS_B0)) {
       f.mul_acc = uint8_t(acc);
       f.mul_read = ma.bits | m1.bits | m2.bits;
       f.mul_in = ma.in_bits | m1.in_bits | m2.in_bits;
@@ -1310,7 +1342,14 @@ void make_mv(core_record& r, uint32_t op, const core_mark_row* mk) {
     agu = rbit | one << (CS_M0 + f.xreg) | one << (CS_N0 + f.xreg);
     write_back = f.xmm != AGU_NO_UPDATE && f.xmm != AGU_INDEXED;
   }
-  const uint64_t bits = f.xrow ? mk[f.xrow].bits : 0, in_bits = f.xrow ? mk[f.xrow].in_bits : 0;
+  uint64_t bits = f.xrow ? mk[f.xrow].bits : 0, in_bits = f.xrow ? mk[f.xrow].in_bits : 0;
+  f.acc_gathered = 0;
+  if (f.acc && !f.x_to_reg && !mk[f.acc == CS_A0 ? CS_A : CS_B].slow) {
+    const core_mark_row& ma = mk[f.acc == CS_A0 ? CS_A : CS_B];
+    bits = ma.bits;
+    in_bits = ma.in_bits;
+    f.acc_gathered = 1;
+  }
   f.read = agu | (f.x_to_reg ? 0 : bits);
   f.in = agu | (f.x_to_reg ? 0 : in_bits);
   f.out = rbit | (f.x_to_reg ? bits : 0);

@@ -716,6 +716,12 @@ enum : uint32_t {
   // anything else may read them, from the last instruction's record and the
   // few values they derive from (sim/core/pipeline.cpp, lean_owed).
   SIM_FAST_LAZY_WORDS = 0x4000,
+  // A record's XY move of x0-y1 beside a data-ALU operation other than a
+  // gathered multiply, in a batch that gathers the marks, where every row
+  // the operation reads or writes is plain and without a stream: its two
+  // phases in one call (the moves between them write only memory and r),
+  // its marks or-ed in at once.
+  SIM_FAST_XY_ALU = 0x40000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
