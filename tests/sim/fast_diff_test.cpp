@@ -571,6 +571,31 @@ const scenario scenarios[] = {
       "asm p:$202 nop", "asm p:$203 debug", "change pc $fb", "step $301 cy", "change p:$100 $a",
       "change p:$200 $321", "step $203 cy", "asm p:$1ff move x:$1234,x0", "go"},
      {}},
+    // XY moves beside data-ALU operations other than multiplies, then the
+    // same with streams on rows the operations read (x1 in, y1 out of the
+    // move's writes) and write (b, a1), and on the accumulator a single
+    // move reads (a in).
+    {"xy operations", "81022",
+     {"asm p:$40 do #300,$48", "asm p:$42 add x1,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$43 clr b x0,x:(r1)+ y:(r5)+,y1", "asm p:$44 tfr y1,a x:(r2)-,x1 y0,y:(r6)+",
+      "asm p:$45 sub y0,b x:(r3)+n3,x1 y:(r7)-,y0", "asm p:$46 asl a x:(r0)+,x0 y1,y:(r4)+",
+      "asm p:$47 move a,y:(r5)+", "asm p:$48 debug",
+      "change m0 $ff m1 $ff m2 $ff m4 $ff m5 $ff m6 $ff r1 $80 r2 $40 r3 $100 n3 3 r5 $c0 r6 $140 r7 $1c0",
+      "change x:$0..$1ff $345678 y:$0..$1ff $876543", "change pc $40", "go", "input x1 xin",
+      "output y1 y1out", "output b bout", "output a1 a1out", "change pc $40", "go", "input a ain",
+      "change pc $40", "go"},
+     {{"xin.io", counting.c_str()}, {"ain.io", counting.c_str()}}, false, 0, true},
+    // XY and single moves writing words where a page takes them in place
+    // and where it does not: a memory output stream on X words the XY move
+    // writes, then Y writes walking from RAM into the data ROM, which the
+    // omr maps in (the writes dropped) and out between runs.
+    {"moves writing streams and rom", "81022",
+     {"asm p:$40 do #300,$45", "asm p:$42 mac x0,y0,a x0,x:(r0)+ y:(r4)+,y0",
+      "asm p:$43 mpyr x1,y1,b x:(r1)+,x1 y1,y:(r5)+", "asm p:$44 move b,y:(r6)+", "asm p:$45 debug",
+      "change r0 $20 m0 $1f r1 $40 r5 $f0 r6 $1f8", "change x:$0..$ff $345678 y:$0..$ff $876543",
+      "output x:$28..$2f xout -o", "change pc $40", "go", "change omr 4 r5 $f0 r6 $1f8 pc $40", "go",
+      "change omr 0 pc $40", "go"},
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
