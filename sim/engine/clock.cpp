@@ -422,25 +422,33 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
   // the held ones begun lean are marked.
   const bool lean = (sim_fast & (SIM_FAST_LEAN | SIM_FAST_RECORDS)) == (SIM_FAST_LEAN | SIM_FAST_RECORDS) &&
                     !sim_chip_hooks;
-  uint32_t lean_held = 0;
+  // (a device's debug halts are set when it is attached as a chip: they
+  // stand over the passes)
+  uint32_t lean_held = 0, lean_ok = 0;
+  if (lean)
+    for (int k = 0; k < count; k++)
+      if (!engine[k]->debug_halts) lean_ok |= 1u << k;
   for (int p = 1; p <= end; p++) {
-    uint32_t& due = bucket[p & (RING - 1)];
+    // Nothing is put in the pass's own bucket while it runs (every action
+    // puts its device in a later one): it is taken whole.
+    uint32_t& slot = bucket[p & (RING - 1)];
+    uint32_t due = slot, next = 0;
+    slot = 0;
     while (due) {
       int k = __builtin_ctz(due);
       uint32_t bit = 1u << k;
-      due &= ~bit;
+      due &= due - 1;
       sim_device& d = *engine[k];
-      if (held[k]) {
-        if (lean_held & bit) {
-          lean_held &= ~bit;
-          core_lean_complete(d, dev[k]);
-        } else {
-          fused_finish(d, dev[k], held[k]);
-        }
+      if (lean_held & bit) {
+        lean_held &= ~bit;
+        core_lean_complete(d, dev[k]);
+        held[k] = 0;
+      } else if (held[k]) {
+        fused_finish(d, dev[k], held[k]);
         held[k] = 0;
       } else {
         int L;
-        if (lean && !d.debug_halts) {
+        if (lean_ok & bit) {
           int begun;
           L = core_lean_begin(d, end - t[k] < RING - 1 ? end - t[k] : RING - 1, &begun);
           if (L > 0) {
@@ -480,8 +488,10 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
           for (t[j]++; t[j] < p; t[j]++) sim_clock_engine(*engine[j], dev[j]);
         }
       }
-      if (t[k] < end) bucket[(t[k] + 1) & (RING - 1)] |= bit;
+      // (after the last pass no bucket is looked at: no test of the end)
+      next |= bit;
     }
+    bucket[(p + 1) & (RING - 1)] |= next;
   }
   return end;
 }
