@@ -1934,9 +1934,13 @@ template <bool OWED>
   const bool repeat = w[CS_PIPE_REPEAT] != 0;
   uint32_t pc, op, ext = 0;
   bool pext = false;
+  const core_record* rp = nullptr;
   if (repeat) {
     if (OWED) {
       pc = o.pc, op = o.op, ext = o.ext, pext = o.pext != 0;
+      // A pass after one that ran here: the record it ran with, of the
+      // same latched words.
+      if (sim_fast & SIM_FAST_REP_PASSES) rp = o.rec;
     } else {
       repeated_words(w, pc, op, ext, pext);
     }
@@ -1944,7 +1948,7 @@ template <bool OWED>
     pc = (OWED ? o.fetch : w[CS_PIPE_FETCH]) & 0xFFFF;
     if (!core_mem_read_lean(d, SP_P, pc, &op) && !core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
   }
-  const core_record& r = record_of(d, pc, op & WORD24_MASK);
+  const core_record& r = rp ? *rp : record_of(d, pc, op & WORD24_MASK);
   const int L = int(r.lean_clocks);
   if (r.lean_clocks > uint32_t(room) || pext) {
     if (OWED) lean_pay(d, o);

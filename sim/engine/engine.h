@@ -730,6 +730,10 @@ enum : uint32_t {
   // anything else may read them, from the last instruction's record and the
   // few values they derive from (sim/core/pipeline.cpp, lean_owed).
   SIM_FAST_LAZY_WORDS = 0x4000,
+  // The lean loop with its words owed runs the passes of a REP's
+  // instruction after its first lean one back to back, from the record and
+  // the latched words it ran them with (sim/core/pipeline.cpp).
+  SIM_FAST_REP_PASSES = 0x20000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
