@@ -162,25 +162,27 @@ class engine_chip final : public zelt::chip {
     int done = 0;
     if (restarted_) {
       restarted_ = false;
-      last_pc_ = d.inst->pc;
+      q_.last_pc = d.inst->pc;
     }
     if (owe_fetch_) {
       owe_fetch_ = false;
-      if (port.fetch(last_pc_)) {
+      if (port.fetch(q_.last_pc)) {
         *halted = 1;
         budget = 0;
       }
     }
     plan();
+    d.chip_quiet = &q_;
     while (!*halted && budget > 0) {
       // The budget, then single clocks to the end of the instruction.
       int chunk = done < budget ? budget - done : 1;
-      seen_boundary_ = false;
+      q_.seen = false;
       done += sim_run_alone(n_, chunk);
       if (!st->running) *halted = 1;
-      else if (done >= budget && seen_boundary_ && boundary_cyc_ == d.inst->cyc) break;
+      else if (done >= budget && q_.seen && q_.cyc == d.inst->cyc) break;
       else if (done >= budget + CHIP_FINISH_CLOCKS) break;
     }
+    d.chip_quiet = nullptr;
     tell_passed();
     st->running = 0;
     running_chip = nullptr;
@@ -199,13 +201,13 @@ class engine_chip final : public zelt::chip {
     device_inst* inst = d.inst;
     const uint32_t pc = inst->pc;
     // A boundary the port's quiet span covers passes untold.
-    if (__builtin_expect(quiet_left_ && !(inst->flags & (SIM_ST_HALT | SIM_ST_STOP)) &&
-                             pc - quiet_lo_ >= quiet_width_, 1)) {
-      quiet_left_--;
-      untold_pc_ = last_pc_;
-      last_pc_ = pc;
-      seen_boundary_ = true;
-      boundary_cyc_ = inst->cyc;
+    if (__builtin_expect(q_.left && !(inst->flags & (SIM_ST_HALT | SIM_ST_STOP)) &&
+                             pc - q_.lo >= q_.width, 1)) {
+      q_.left--;
+      q_.untold_pc = q_.last_pc;
+      q_.last_pc = pc;
+      q_.seen = true;
+      q_.cyc = inst->cyc;
       return;
     }
     boundary_told(d);
@@ -217,7 +219,7 @@ class engine_chip final : public zelt::chip {
     if (__builtin_expect(passing_ || (f & SIM_ST_HALT), 0) && debug_boundary(d, f)) return;
     int debug_stop = (f & SIM_ST_STOP) && !(f & SIM_ST_ILLEGAL);
     f &= ~SIM_ST_STOP;
-    settle(d, f, port_->boundary(last_pc_, debug_stop, d.inst->pc));
+    settle(d, f, port_->boundary(q_.last_pc, debug_stop, d.inst->pc));
   }
 
   // The core halted before a debug instruction at pc; if the host resumes
@@ -233,9 +235,9 @@ class engine_chip final : public zelt::chip {
     d.debug_pass_pc = -1;
     if (f & SIM_ST_HALT) {
       // An interrupt this begin took runs its vector from here.
-      last_pc_ = d.inst->pc;
-      port_->debug(last_pc_);
-      d.debug_pass_pc = int32_t(last_pc_);
+      q_.last_pc = d.inst->pc;
+      port_->debug(q_.last_pc);
+      d.debug_pass_pc = int32_t(q_.last_pc);
       passing_ = true;
       return true;
     }
@@ -254,12 +256,12 @@ class engine_chip final : public zelt::chip {
   // flight now. Its fetch is still to be told when done stopped the chip:
   // the run that goes on tells it first.
   void settle(sim_device& d, uint32_t f, int told) {
-    last_pc_ = d.inst->pc;
+    q_.last_pc = d.inst->pc;
     if (told != zelt::CHIP_GO_ON) f |= SIM_ST_STOP;
     owe_fetch_ = told == zelt::CHIP_STOP_DONE;
     d.inst->flags = f;
-    seen_boundary_ = true;
-    boundary_cyc_ = d.inst->cyc;
+    q_.seen = true;
+    q_.cyc = d.inst->cyc;
     plan();
   }
 
@@ -270,7 +272,7 @@ class engine_chip final : public zelt::chip {
     if (s < 0) return;
     tell_passed();
     port_->data(s, address & 0xffff, write);
-    quiet_left_ = quiet_count_ = 0;
+    q_.left = quiet_count_ = 0;
   }
 
   int number() const { return n_; }
@@ -309,16 +311,16 @@ class engine_chip final : public zelt::chip {
   // where every boundary is to be told (the engine's fast paths off).
   void plan() {
     zelt::chip_port::quiet_span q = port_->quiet();
-    quiet_left_ = quiet_count_ = passing_ || !(sim_fast & SIM_FAST_CHIP_LEAN) ? 0 : q.count;
-    quiet_lo_ = q.lo;
-    quiet_width_ = q.width;
+    q_.left = quiet_count_ = passing_ || !(sim_fast & SIM_FAST_CHIP_LEAN) ? 0 : q.count;
+    q_.lo = q.lo;
+    q_.width = q.width;
   }
 
   // The boundaries passed untold, told before anything else reaches the port.
   void tell_passed() {
-    if (quiet_count_ == quiet_left_) return;
-    port_->passed(untold_pc_, quiet_count_ - quiet_left_);
-    quiet_count_ = quiet_left_;
+    if (quiet_count_ == q_.left) return;
+    port_->passed(q_.untold_pc, quiet_count_ - q_.left);
+    quiet_count_ = q_.left;
   }
 
   // The pipeline begins afresh at pc: the fetch there is not told, as the
@@ -332,17 +334,16 @@ class engine_chip final : public zelt::chip {
   int n_;
   const char* model_ = CHIP_DEFAULT_MODEL;
   zelt::chip_port* port_ = nullptr;
-  uint32_t last_pc_ = 0;       // the instruction in flight
-  bool restarted_ = true;      // it begins afresh: last_pc_ is to be taken
+  bool restarted_ = true;      // it begins afresh: q_.last_pc is to be taken
   bool owe_fetch_ = false;     // its fetch is still to be told
   bool passing_ = false;       // halted at a debug instruction the engine may pass
-  bool seen_boundary_ = false;
-  uint32_t boundary_cyc_ = 0;  // cyc of the last boundary
-  // The port's quiet span in this run (chip_port::quiet): what is left of
-  // it, and the boundaries passed untold since the port was last told are
-  // quiet_count_ - quiet_left_, the last of them done untold_pc_.
-  uint32_t quiet_left_ = 0, quiet_count_ = 0, quiet_lo_ = 0, quiet_width_ = 0;
-  uint32_t untold_pc_ = 0;
+  // The instruction in flight (last_pc), the last boundary's cyc and
+  // whether a boundary was seen, and the port's quiet span in this run
+  // (chip_port::quiet): what is left of it, and the boundaries passed untold
+  // since the port was last told are quiet_count_ - q_.left, the last of
+  // them done at q_.untold_pc. The lean loop passes the quiet ones itself.
+  sim_chip_quiet q_;
+  uint32_t quiet_count_ = 0;
 };
 
 void hook_boundary(sim_device& d) {

@@ -1973,9 +1973,13 @@ template <bool OWED>
   const bool repeat = w[CS_PIPE_REPEAT] != 0;
   uint32_t pc, op, ext = 0;
   bool pext = false;
+  const core_record* rp = nullptr;
   if (repeat) {
     if (OWED) {
       pc = o.pc, op = o.op, ext = o.ext, pext = o.pext != 0;
+      // A pass after one that ran here: the record it ran with, of the
+      // same latched words.
+      if (sim_fast & SIM_FAST_REP_PASSES) rp = o.rec;
     } else {
       repeated_words(w, pc, op, ext, pext);
     }
@@ -1983,7 +1987,7 @@ template <bool OWED>
     pc = (OWED ? o.fetch : w[CS_PIPE_FETCH]) & 0xFFFF;
     if (!core_mem_read_lean(d, SP_P, pc, &op) && !core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
   }
-  const core_record& r = record_of(d, pc, op & WORD24_MASK);
+  const core_record& r = rp ? *rp : record_of(d, pc, op & WORD24_MASK);
   const int L = int(r.lean_clocks);
   if (r.lean_clocks > uint32_t(room) || pext) {
     if (OWED) lean_pay(d, o);
@@ -2108,6 +2112,16 @@ template <bool OWED>
     st->jump_taken = 0;
     st->input_eof = 0;
     if (prof_live | (sim_chip_hooks != nullptr)) {
+      // A boundary the running chip lets pass untold, as its hook passes it.
+      sim_chip_quiet* q = d.chip_quiet;
+      if (!prof_live && q && q->left && inst->pc - q->lo >= q->width) {
+        q->left--;
+        q->untold_pc = q->last_pc;
+        q->last_pc = inst->pc;
+        q->seen = true;
+        q->cyc = inst->cyc;
+        return 1;
+      }
       // (which look at the boundary's flags; the chip's hook may stop it)
       inst->flags = flag;
       if (prof_live) sim_services.prof_collect(n);

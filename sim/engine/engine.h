@@ -71,6 +71,7 @@ enum : uint32_t {
 };
 
 struct sim_device;
+struct sim_chip_quiet;
 struct sim_group;
 
 // The clocks a napping group slept since its nap began or was last taken,
@@ -234,6 +235,8 @@ struct alignas(64) sim_device {
   core_ctx cc;
   // ---- the rest ----
   int32_t debug_pass_pc = -1;
+  // The running chip's quiet boundaries (sim_chip_quiet); null elsewhere.
+  sim_chip_quiet* chip_quiet = nullptr;
   uint32_t core_flags;
   // What needs every clock of the device (SIM_NEED_*), for fused
   // instructions, which run only while it is 0. Worked out by
@@ -614,6 +617,17 @@ int sim_run_alone(int n, int budget);
 struct sim_chip_hook_record {
   void (*boundary)(sim_device& d);
 };
+// What the running chip's boundary hook does at a boundary its debug port
+// lets pass untold (zelt::chip_port::quiet): while left is above 0, one with
+// neither halt nor stop at a pc outside [lo, lo + width) counts one off and
+// keeps the pc of the one before (untold_pc), its own (last_pc) and cyc.
+// The lean loop makes those inline (sim_device::chip_quiet) and calls the
+// hook for the others.
+struct sim_chip_quiet {
+  uint32_t left = 0, lo = 0, width = 0;
+  uint32_t untold_pc = 0, last_pc = 0, cyc = 0;
+  bool seen = false;
+};
 extern const sim_chip_hook_record* sim_chip_hooks;
 // Whoever sets sim_chip_mem_ref calls dev_mem_note_changed(): the memory
 // map's pages know whether it watches.
@@ -722,6 +736,11 @@ enum : uint32_t {
   // phases in one call (the moves between them write only memory and r),
   // its marks or-ed in at once.
   SIM_FAST_XY_ALU = 0x40000000,
+  // The lean loop with its words owed begins each pass of a REP's
+  // instruction after its first lean one from the record the pass before
+  // ran with (the latched words are the same), without looking it up again
+  // (sim/core/pipeline.cpp).
+  SIM_FAST_REP_PASSES = 0x20000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

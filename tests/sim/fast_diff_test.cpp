@@ -565,6 +565,17 @@ const scenario scenarios[] = {
       "change x:$0..$1ff $345678 y:$0..$1ff $876543", "change pc $40", "step $123 cy", "save s st1 -o",
       "step $2a5 cy", "save s st2 -o", "step 5", "save s st3 -o", "go", "save s st4 -o"},
      {}},
+    // REPs of a multiply with its moves: 65536 passes (a count of 0), one
+    // pass, stops by cycles in the middle, a breakpoint on the repeated
+    // instruction, passes with the trace interrupt pending (taken only
+    // after the REP).
+    {"rep passes", "81022",
+     {"asm p:$4 inc b", "asm p:$5 nop", "asm p:$40 rep x1", "asm p:$41 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$42 rep #1", "asm p:$43 mac x0,y0,b x:(r1)+,x0 y:(r5)+,y0", "asm p:$44 rep #$30", "asm p:$45 asl a",
+      "asm p:$46 debug", "change m0 $ff m1 $ff m4 $ff m5 $ff", "change x:$0..$1ff $345678 y:$0..$1ff $876543",
+      "change x1 0 pc $40", "step $123 cy", "step $4001 cy", "go", "change x1 3 pc $40", "break p:$41", "go",
+      "go", "break off", "change x1 $20 pc $40 sr $2000", "step $45 cy", "go"},
+     {}},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
       "asm p:$100 inc b", "asm p:$101 jmp $1ff", "asm p:$1ff move #$000123,x0", "asm p:$201 nop",

@@ -140,7 +140,16 @@ const std::pair<uint32_t, std::vector<uint32_t>> debug_program = {
 const std::pair<uint32_t, std::vector<uint32_t>> debugcc_program = {0x40, {0x000300, 0x200040, 0x0c0041}};
 constexpr uint32_t SR_C = 1;
 
+// $40 rep #$200 / add x0,a / jmp $40: long REPs, going round for ever.
+const std::pair<uint32_t, std::vector<uint32_t>> rep_program = {0x40, {0x0600a2, 0x200040, 0x0c0040}};
+
 const session_case sessions[] = {
+    // Halt requests and traces that end in the middle of a REP's passes,
+    // and a comparator on the repeated instruction.
+    {"halts and traces inside a long rep",
+     {rep_program},
+     {{A::GO, 0x40}, {A::RUN, 3}, {A::STEP, 5}, {A::RESUME}, {A::RUN, 7}, {A::ARM, CTL_P, 0x41, 0x41, 1},
+      {A::RESUME}, {A::RUN, 100}, {A::ARM, 0, 0, 0, 0}, {A::STEP, 300}, {A::RESUME}, {A::RUN, 2}}},
     {"p comparator armed mid-program",
      {loop_program},
      {{A::GO, 0x40}, {A::RUN, 3}, {A::ARM, CTL_P, 0x45, 0x45, 2}, {A::RESUME}, {A::RUN, 100},
