@@ -699,6 +699,13 @@ const scenario ssi_scenarios[] = {
                   "load s st1", "step $900 cy", "load s st2", "step $200 cy", "change sr $0",
                   "go"}),
      {}},
+    // The core's own source beside the sleeping SSI: the trace interrupt
+    // (a fast one at $4) between the instructions the loop runs traced.
+    {"ssi beside the trace", "81022",
+     ssi_program("$e100", "$5a30", "$200", "$45",
+                 {"p:$42 ori #$20,mr", "p:$43 add x0,a x:(r0)+,x1", "p:$44 andi #$df,mr"},
+                 {"asm p:$4 move (r7)+", "asm p:$5 nop", "change r7 0", "go", "display r7"}),
+     {}},
     // A breakpoint's command saves the state in the middle of a run that
     // goes on.
     {"ssi saved by a breakpoint", "81022",
