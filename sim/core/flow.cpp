@@ -149,15 +149,18 @@ namespace {
 void arb_plan(sim_device& d, uint32_t ipr) {
   const reg_group* groups = d.type->groups;
   int n = 0;
+  uint32_t bits = 0;
   for (uint32_t level = 3; level >= 1; level--)
     for (int g = 1; g < d.group_count; g++) {
       uint32_t mask = groups[g].priority_mask;
       if (!mask || !d.groups[g].ops->pending_vector || field_level(ipr, mask) != level) continue;
       d.arb_group[n] = uint8_t(g);
       d.arb_level[n] = uint8_t(level);
+      bits |= 1u << g;
       n++;
     }
   d.arb_count = n;
+  d.arb_mask = bits;
   d.arb_ipr = ipr;
   d.arb_type = d.type;
 }

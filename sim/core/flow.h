@@ -51,6 +51,14 @@ inline bool core_irq_core_quiet(const uint32_t* w) {
   for (int q = CS_IRQ_NMI; q <= CS_IRQ_LEVEL_D; q++) any |= w[q];
   return any == 0;
 }
+// Nothing can be taken and the arbitration would change nothing: the core's
+// own sources are quiet and every group it would ask under this ipr (the
+// plan made for it) sleeps with no request left by its last step.
+inline bool core_irq_asleep_quiet(const sim_device& d) {
+  const uint32_t* w = d.core;
+  return (sim_fast & SIM_FAST_ARB_ASLEEP) && d.arb_ipr == w[CS_IPR] && d.arb_type == d.type &&
+         (d.arb_mask & ~(d.asleep & d.quiet_requests)) == 0 && core_irq_core_quiet(w);
+}
 // Acknowledges the recorded interrupt at its group.
 void core_irq_ack_periph(sim_device& d);
 // The core group's acknowledge slot.

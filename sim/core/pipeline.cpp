@@ -2092,7 +2092,7 @@ template <bool OWED>
     // The boundary (core_boundary).
     if (interruptible(w)) {
       trace_boundary(w);
-      if (!core_irq_quiet(w) && core_irq_arbitrate(d)) {
+      if (!core_irq_quiet(w) && !core_irq_asleep_quiet(d) && core_irq_arbitrate(d)) {
         if (OWED) lean_pay(d, o);
         start_service(d, next);
         w[CS_PIPE_ARBITRATED] = 1;

@@ -283,6 +283,12 @@ struct alignas(64) sim_device {
   int arb_count;
   uint8_t arb_group[SIM_MAX_GROUPS];
   uint8_t arb_level[SIM_MAX_GROUPS];
+  uint32_t arb_mask;            // the bits of those groups
+  // Groups whose last step left no request: while such a group sleeps its
+  // requests stay as they are (whatever changes them wakes it first), so the
+  // boundary needs not ask it (core_irq_asleep_quiet). Trusted only for the
+  // bits of d.asleep; set by the models that keep it.
+  uint32_t quiet_requests;
   // The core's memory map by page (p, x, y), for the omr it was made for;
   // made page by page when first reached.
   sim_mem_page map[3][SIM_MAP_PAGES];
@@ -741,6 +747,10 @@ enum : uint32_t {
   // ran with (the latched words are the same), without looking it up again
   // (sim/core/pipeline.cpp).
   SIM_FAST_REP_PASSES = 0x20000000,
+  // The boundary takes no interrupt without asking anyone where the core's
+  // own sources are quiet and every group the arbitration would ask sleeps
+  // with no request left by its last step (core_irq_asleep_quiet).
+  SIM_FAST_ARB_ASLEEP = 0x8000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

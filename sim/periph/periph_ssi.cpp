@@ -1133,6 +1133,15 @@ void ssi_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
 
 void ssi_step(sim_device& d, sim_group& g) {
   if (ser_running(d)) ssi_clock(d, g, 1);
+  // Only a step posts requests, and whatever else changes them wakes the
+  // model first: while it sleeps after this step, the boundary may trust
+  // this (core_irq_asleep_quiet).
+  const uint32_t* w = g.regs;
+  const uint32_t bit = 1u << sim_index(d, g);
+  if (w[SSI_RX_EXC_PENDING] | w[SSI_RX_PENDING] | w[SSI_TX_EXC_PENDING] | w[SSI_TX_PENDING])
+    d.quiet_requests &= ~bit;
+  else
+    d.quiet_requests |= bit;
 }
 
 void ssi_reset(sim_device& d, sim_group& g, int kind, int) {

@@ -708,6 +708,40 @@ const scenario ssi_scenarios[] = {
                  {"break p:$43", "go :$1a3", "save s st", "display ssi", "step $2e5 cy",
                   "display ssi", "save s st2", "break off", "go"}),
      {}},
+    // The transmit request raised under the interrupt mask (a REP as long
+    // as a word, which takes no interrupt) and taken once the mask drops.
+    {"ssi masked then unmasked", "81022",
+     ssi_program("$e100", "$5a30", "$40", "$47",
+                 {"p:$42 ori #$3,mr", "p:$43 rep #$180", "p:$44 inc b", "p:$45 andi #$fc,mr",
+                  "p:$46 nop"},
+                 {"go"}),
+     {}},
+    // The user writes the status and crb between runs: tx full, tx empty
+    // again, the transmit interrupt off for a while and back on.
+    {"ssi status written between runs", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 plain_loop,
+                 {"break p:$43", "go :$1a3", "break off", "change ssisr $0", "step $300 cy",
+                  "change ssisr $40", "step $500 cy", "change crb $1a30", "step $700 cy",
+                  "change crb $5a30", "go"}),
+     {}},
+    // A state saved in the middle of a word is loaded later in the run,
+    // then one saved with the mask up and a request waiting.
+    {"ssi state loaded", "81022",
+     ssi_program("$e100", "$5a30", "$c00", "$45",
+                 plain_loop,
+                 {"break p:$43", "go :$1a3", "save s st1", "break off", "step $1234 cy",
+                  "change sr $300", "step $400 cy", "save s st2", "change sr $0", "step $333 cy",
+                  "load s st1", "step $900 cy", "load s st2", "step $200 cy", "change sr $0",
+                  "go"}),
+     {}},
+    // The core's own source beside the sleeping SSI: the trace interrupt
+    // (a fast one at $4) between the instructions the loop runs traced.
+    {"ssi beside the trace", "81022",
+     ssi_program("$e100", "$5a30", "$200", "$45",
+                 {"p:$42 ori #$20,mr", "p:$43 add x0,a x:(r0)+,x1", "p:$44 andi #$df,mr"},
+                 {"asm p:$4 move (r7)+", "asm p:$5 nop", "change r7 0", "go", "display r7"}),
+     {}},
     // A breakpoint's command saves the state in the middle of a run that
     // goes on.
     {"ssi saved by a breakpoint", "81022",
