@@ -716,10 +716,6 @@ enum : uint32_t {
   // anything else may read them, from the last instruction's record and the
   // few values they derive from (sim/core/pipeline.cpp, lean_owed).
   SIM_FAST_LAZY_WORDS = 0x4000,
-  // The profiler's boundary makes the record of a word met for the first
-  // time from the decoding its fast entry was just made from, after one
-  // look for any record at the address.
-  SIM_FAST_PROF_FRESH = 0x10000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

@@ -544,11 +544,6 @@ prof_instr* prof_instr_new(uint32_t address, uint32_t mem_class, uint32_t load_a
 // opcode words equal the decoded instruction's; 2 the last plain object-file
 // one; 3 any record at the address.
 prof_instr* prof_instr_find(uint32_t address, const isa_decoded* d, int mode);
-// The same as prof_instr_new from the load location's decoding d, made by
-// the caller as prof_instr_new makes it; none_at_address: the caller found
-// no record at the address.
-prof_instr* prof_instr_new_decoded(uint32_t address, uint32_t mem_class, uint32_t load_address,
-                                   const prof_source_line* source, const isa_decoded& d, bool none_at_address);
 prof_memref* prof_memref_new(int32_t mem_class, uint32_t address);
 prof_memref* prof_memref_find(int32_t mem_class, uint32_t address);
 prof_name* prof_name_new(const char* text, int32_t kind);

@@ -496,14 +496,8 @@ prof_instr* prof_instr_new(uint32_t address, uint32_t mem_class, uint32_t load_a
   isa_decoded d{};
   int space = mem_class == 3 ? 0 : mem_class == 1 ? 1 : 2;
   prof_decode(space, load_address, load_address, &d);
-  return prof_instr_new_decoded(address, mem_class, load_address, source, d, false);
-}
-
-prof_instr* prof_instr_new_decoded(uint32_t address, uint32_t mem_class, uint32_t load_address,
-                                   const prof_source_line* source, const isa_decoded& d, bool none_at_address) {
-  if (!prof_cur) return nullptr;
   if (d.mnemonic < 0) return nullptr;
-  if (!none_at_address && prof_instr_find(address, nullptr, 3)) prof_cur->shared_address = 1;
+  if (prof_instr_find(address, nullptr, 3)) prof_cur->shared_address = 1;
   auto r = static_cast<prof_instr*>(prof_new(sizeof(prof_instr)));
   r->dec = d;
   r->moves = d.moves ? (d.moves->next ? 2 : 1) : 0;

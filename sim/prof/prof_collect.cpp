@@ -303,7 +303,6 @@ struct decoded_view {
   }
   void count_mem() const { prof_count_mem(d); }
   const void* repeat() const { return d->repeat; }
-  const isa_decoded* fresh() const { return nullptr; }
 };
 
 struct fast_view {
@@ -315,7 +314,6 @@ struct fast_view {
   const isa_mem_ref* held;  // the references to count, in [0, refs)
   int refs;
   bool drop_code_reads;     // program-memory reads are not the instruction's data
-  const isa_decoded* fresh_;  // the decoding the entry was just made from, or null
   mutable isa_decoded key;  // only the opcode words and flags, for a record lookup
 
   uint32_t address() const { return e->address; }
@@ -346,9 +344,8 @@ struct fast_view {
       fast_add(*e, k, 1);
     }
   }
-  [[gnu::always_inline]] inline void count_mem() const;
+  void count_mem() const;
   const void* repeat() const { return repeat_; }
-  const isa_decoded* fresh() const { return fresh_; }
 };
 
 // The latest executed (or plain object-file) record at the address
@@ -376,29 +373,8 @@ inline void track_sub(prof_data* p, prof_instr* r, int conditional, int taken, u
   prof_track_sub(r, conditional, taken, start);
 }
 
-// Inlined into the boundary's fast path, whose view then lives in registers.
-// The record to count when the one cached for the address is not it.
 template <class V>
-[[gnu::noinline]] prof_instr* record_of(const V& v, prof_data* p, prof_instr* r, uint32_t address) {
-  // A word whose entry was just made is most often met for the first
-  // time: where no record is at its address, none of the lookups below
-  // finds one, and its record is made from the entry's decoding.
-  const isa_decoded* fresh = v.fresh();
-  bool none = false;
-  if (p->shared_address || !r || r->dec.address != address) {
-    none = fresh && !prof_instr_find(address, nullptr, 3);
-    r = none ? nullptr : prof_instr_find(address, nullptr, 0);
-  }
-  if (!none && (!r || r->dec.opcode != v.opcode() || (v.two_words() && r->dec.second != v.second())))
-    r = prof_instr_find(address, v.decoded(), 1);
-  if (!r)
-    r = fresh ? prof_instr_new_decoded(address, 3, address, nullptr, *fresh, none)
-              : prof_instr_new(address, 3, address, nullptr);
-  return r;
-}
-
-template <class V>
-[[gnu::always_inline]] inline int count_instr(const V& v) {
+int count_instr(const V& v) {
   try {
     prof_data* p = prof_cur;
     if (p->flags & PF_NO_MEMORY) return 1;
@@ -408,9 +384,10 @@ template <class V>
     // address is the one to count.
     prof_instr*& cached = p->recent_instr[address & (PROF_INSTR_CACHE - 1)];
     prof_instr* r = cached;
-    if (p->shared_address || !r || r->dec.address != address || r->dec.opcode != v.opcode() ||
-        (v.two_words() && r->dec.second != v.second()))
-      r = record_of(v, p, r, address);
+    if (p->shared_address || !r || r->dec.address != address) r = prof_instr_find(address, nullptr, 0);
+    if (!r || r->dec.opcode != v.opcode() || (v.two_words() && r->dec.second != v.second()))
+      r = prof_instr_find(address, v.decoded(), 1);
+    if (!r) r = prof_instr_new(address, 3, address, nullptr);
     if (!r) return 0;
     cached = r;
     if (!r->passes) {
@@ -459,7 +436,7 @@ template <class V>
 
 // The held references, each on its record found through the cache of
 // records by address.
-inline void fast_view::count_mem() const {
+void fast_view::count_mem() const {
   prof_data* p = prof_cur;
   for (int i = 0; i < refs; i++) {
     const isa_mem_ref& e = held[i];
@@ -514,16 +491,13 @@ bool take_adds(prof_fast_add (&adds)[N], uint8_t* count, std::initializer_list<s
 
 // Works out the entry for the instruction at the address; false when it
 // is not one to count this way (a word that does not decode).
-// The decoding of the entry made last, for the record of its word.
-isa_decoded fill_decoded;
-
 bool fast_fill(prof_fast_instr& e, prof_data& p, sim_device& d, const prof_state& s, uint32_t address) {
   if (e.pending) {
     fast_add(e, p.counters, e.pending);
     e.pending = 0;
   }
   e.valid = 0;
-  isa_decoded& r = fill_decoded;
+  isa_decoded r;
   memset(&r, 0, sizeof r);
   isa_env env = boundary_env(d, s);
   // Decoded as at its own pc, a word that does not decode has no mnemonic.
@@ -596,14 +570,12 @@ inline uint32_t program_word(sim_device& d, uint32_t address) {
   return 0;
 }
 
-// *filled: the entry was made now (its decoding in fill_decoded).
-prof_fast_instr* fast_entry(prof_data& p, sim_device& d, const prof_state& s, uint32_t address, bool* filled) {
+prof_fast_instr* fast_entry(prof_data& p, sim_device& d, const prof_state& s, uint32_t address) {
   prof_fast_instr& e = p.fast.instrs[address & (PROF_FAST_INSTRS - 1)];
   if (e.valid && e.address == address && e.word == program_word(d, address) && e.model == d.model) {
     if (e.length == 1) return &e;
     if (e.second_word == program_word(d, address + 1)) return &e;
   }
-  *filled = true;
   return fast_fill(e, p, d, s, address) ? &e : nullptr;
 }
 
@@ -627,8 +599,7 @@ void track_repeat(prof_state& s, device_inst* inst, uint32_t address, uint32_t c
 
 // After the count: the boundary's marks and the DO-loop nesting, for an
 // instruction of n words (0: none) at the address.
-[[gnu::always_inline]] inline void boundary_tail(prof_state& s, device_inst* inst, sim_device& d, uint32_t address,
-                                                 int n, int loop_kind) {
+void boundary_tail(prof_state& s, device_inst* inst, sim_device& d, uint32_t address, int n, int loop_kind) {
   if (s.repeat.state == 3) s.repeat.state = 0;
   s.prev_pc = inst->pc;
   s.prev_cycle = inst->cyc;
@@ -666,14 +637,10 @@ void track_repeat(prof_state& s, device_inst* inst, uint32_t address, uint32_t c
 // none (the full decoding counts it then).
 bool collect_fast(prof_state& s, prof_data& p, device_inst* inst, sim_device& d) {
   uint32_t address = d.core[CS_PIPE_INSTR_PC] & 0xFFFF;
-  bool filled = false;
-  prof_fast_instr* e = fast_entry(p, d, s, address, &filled);
+  prof_fast_instr* e = fast_entry(p, d, s, address);
   if (!e) return false;
   fast_view v;
   v.e = e;
-  // prof_instr_new decodes the current device's words with the sample
-  // the entry was made with: the same decoding, where this device is it.
-  v.fresh_ = filled && (sim_fast & SIM_FAST_PROF_FRESH) && cur_inst == inst ? &fill_decoded : nullptr;
   v.sr_ = s.sample_valid ? s.sr_sample : d.core[CS_SR];
   v.omr_ = s.sample_valid ? s.omr_sample : d.core[CS_OMR];
   if (s.prev_cycle > inst->cyc) s.prev_cycle = inst->cyc;
