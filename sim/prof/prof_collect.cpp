@@ -373,8 +373,9 @@ inline void track_sub(prof_data* p, prof_instr* r, int conditional, int taken, u
   prof_track_sub(r, conditional, taken, start);
 }
 
+// Inlined into the boundary's fast path, whose view then lives in registers.
 template <class V>
-int count_instr(const V& v) {
+[[gnu::always_inline]] inline int count_instr(const V& v) {
   try {
     prof_data* p = prof_cur;
     if (p->flags & PF_NO_MEMORY) return 1;
@@ -599,7 +600,8 @@ void track_repeat(prof_state& s, device_inst* inst, uint32_t address, uint32_t c
 
 // After the count: the boundary's marks and the DO-loop nesting, for an
 // instruction of n words (0: none) at the address.
-void boundary_tail(prof_state& s, device_inst* inst, sim_device& d, uint32_t address, int n, int loop_kind) {
+[[gnu::always_inline]] inline void boundary_tail(prof_state& s, device_inst* inst, sim_device& d, uint32_t address,
+                                                 int n, int loop_kind) {
   if (s.repeat.state == 3) s.repeat.state = 0;
   s.prev_pc = inst->pc;
   s.prev_cycle = inst->cyc;
