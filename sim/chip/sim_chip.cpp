@@ -201,15 +201,7 @@ class engine_chip final : public zelt::chip {
     device_inst* inst = d.inst;
     const uint32_t pc = inst->pc;
     // A boundary the port's quiet span covers passes untold.
-    if (__builtin_expect(q_.left && !(inst->flags & (SIM_ST_HALT | SIM_ST_STOP)) &&
-                             pc - q_.lo >= q_.width, 1)) {
-      q_.left--;
-      q_.untold_pc = q_.last_pc;
-      q_.last_pc = pc;
-      q_.seen = true;
-      q_.cyc = inst->cyc;
-      return;
-    }
+    if (__builtin_expect(!(inst->flags & (SIM_ST_HALT | SIM_ST_STOP)) && q_.pass(pc, inst->cyc), 1)) return;
     boundary_told(d);
   }
 

@@ -2114,14 +2114,7 @@ template <bool OWED>
     if (prof_live | (sim_chip_hooks != nullptr)) {
       // A boundary the running chip lets pass untold, as its hook passes it.
       sim_chip_quiet* q = d.chip_quiet;
-      if (!prof_live && q && q->left && inst->pc - q->lo >= q->width) {
-        q->left--;
-        q->untold_pc = q->last_pc;
-        q->last_pc = inst->pc;
-        q->seen = true;
-        q->cyc = inst->cyc;
-        return 1;
-      }
+      if (!prof_live && q && q->pass(inst->pc, inst->cyc)) return 1;
       // (which look at the boundary's flags; the chip's hook may stop it)
       inst->flags = flag;
       if (prof_live) sim_services.prof_collect(n);

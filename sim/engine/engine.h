@@ -633,6 +633,17 @@ struct sim_chip_quiet {
   uint32_t left = 0, lo = 0, width = 0;
   uint32_t untold_pc = 0, last_pc = 0, cyc = 0;
   bool seen = false;
+  // Passes the boundary of the instruction at pc untold where the span
+  // covers it (the caller has seen neither halt nor stop).
+  bool pass(uint32_t pc, uint32_t at_cyc) {
+    if (!left || pc - lo < width) return false;
+    left--;
+    untold_pc = last_pc;
+    last_pc = pc;
+    seen = true;
+    cyc = at_cyc;
+    return true;
+  }
 };
 extern const sim_chip_hook_record* sim_chip_hooks;
 // Whoever sets sim_chip_mem_ref calls dev_mem_note_changed(): the memory
