@@ -395,6 +395,22 @@ bool sim_device_apart(const sim_device& d) {
          !d.pin_outputs && !d.history_outputs && !d.stream_wakers;
 }
 
+namespace {
+
+// The devices of fresh (by number) below `below`, each clocked as it stands
+// now: a breakpoint's command defined them in the middle of a pass, after
+// the device it ran on, and the clock-by-clock engine clocks them in it.
+void clock_fresh(uint32_t& fresh, int below) {
+  while (fresh && __builtin_ctz(fresh) < below) {
+    int n = __builtin_ctz(fresh);
+    fresh &= fresh - 1;
+    const device_inst* inst = device_inst_table[n];
+    if (inst && inst->engine && !(inst->flags & SIM_ST_HELD)) sim_clock_engine(*inst->engine, n);
+  }
+}
+
+}  // namespace
+
 int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budget, int current,
                   bool thousands) {
   // Each device's next action waits in the bucket of the pass that it ends
@@ -407,7 +423,10 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
   constexpr int RING = 64;
   uint32_t bucket[RING] = {};
   int t[DEV_LIMIT], held[DEV_LIMIT];
-  for (int k = 0; k < count; k++) t[k] = held[k] = 0;
+  // (what tells a device a command freed, or freed and defined again, from
+  // the one the passes began with)
+  uint64_t serial[DEV_LIMIT];
+  for (int k = 0; k < count; k++) t[k] = held[k] = 0, serial[k] = engine[k]->serial;
   bucket[1] = count >= 32 ? ~0u : (1u << count) - 1;
   int end = budget;
   // The current device's thousandth cycle ends the passes (its status
@@ -424,7 +443,7 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
                     !sim_chip_hooks;
   // (a device's debug halts are set when it is attached as a chip: they
   // stand over the passes)
-  uint32_t lean_held = 0, lean_ok = 0;
+  uint32_t lean_held = 0, lean_ok = 0, fresh = 0;
   if (lean)
     for (int k = 0; k < count; k++)
       if (!engine[k]->debug_halts) lean_ok |= 1u << k;
@@ -438,6 +457,7 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
       int k = __builtin_ctz(due);
       uint32_t bit = 1u << k;
       due &= due - 1;
+      if (__builtin_expect(fresh != 0, 0)) clock_fresh(fresh, dev[k]);
       sim_device& d = *engine[k];
       if (lean_held & bit) {
         lean_held &= ~bit;
@@ -472,25 +492,43 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
       t[k] = p;
       // A stop or a command ends the passes here: every device is brought
       // to this pass, the held ones clock by clock (no instruction of
-      // theirs ends before it).
+      // theirs ends before it). A command may have freed devices, this one
+      // too: those are not touched again, nor reached later in the pass;
+      // those it defined after this one get their clock of the pass.
       if (__builtin_expect(seen != slow_stops, 0) &&
-          (seen = slow_stops, !d.st->running || epoch != sim_world_epoch ||
-                                  generation != sim_device_generation) &&
-          p < end) {
-        end = p;
-        for (int j = 0; j < count; j++) {
-          if (!held[j] || t[j] + held[j] <= p) continue;
-          bucket[(t[j] + held[j]) & (RING - 1)] &= ~(1u << j);
-          held[j] = 0;
-          lean_held &= ~(1u << j);
-          if (sim_dev(dev[j]) != engine[j]) continue;
-          fused_abandon(*engine[j], dev[j]);
-          for (t[j]++; t[j] < p; t[j]++) sim_clock_engine(*engine[j], dev[j]);
+          (seen = slow_stops, epoch != sim_world_epoch || generation != sim_device_generation ||
+                                  !d.st->running)) {
+        uint32_t gone = 0;
+        if (generation != sim_device_generation) {
+          uint32_t listed = 0;
+          for (int j = 0; j < count; j++) {
+            const sim_device* e = sim_dev(dev[j]);
+            if (e != engine[j] || e->serial != serial[j]) gone |= 1u << j;
+            else listed |= 1u << dev[j];
+          }
+          for (int n = dev[k] + 1; n < DEV_LIMIT; n++) {
+            const device_inst* inst = device_inst_table[n];
+            if (inst && inst->engine && !(inst->flags & SIM_ST_HELD) && !(listed >> n & 1)) fresh |= 1u << n;
+          }
+        }
+        due &= ~gone;
+        if (p < end) {
+          end = p;
+          for (int j = 0; j < count; j++) {
+            if (!held[j] || t[j] + held[j] <= p) continue;
+            bucket[(t[j] + held[j]) & (RING - 1)] &= ~(1u << j);
+            held[j] = 0;
+            lean_held &= ~(1u << j);
+            if (gone & (1u << j)) continue;
+            fused_abandon(*engine[j], dev[j]);
+            for (t[j]++; t[j] < p; t[j]++) sim_clock_engine(*engine[j], dev[j]);
+          }
         }
       }
       // (after the last pass no bucket is looked at: no test of the end)
       next |= bit;
     }
+    if (__builtin_expect(fresh != 0, 0)) clock_fresh(fresh, DEV_LIMIT);
     bucket[(p + 1) & (RING - 1)] |= next;
   }
   return end;

@@ -225,6 +225,31 @@ std::vector<std::string> break_one(int k) {
   return l;
 }
 
+// A breakpoint's command deletes a device in the middle of the devices'
+// pass: dv0's deletes dv2, which the pass reaches after it; dv1's, later,
+// deletes dv1 itself.
+std::vector<std::string> delete_in_pass(int k) {
+  std::vector<std::string> l = {LOOP_400("add x0,a x:(r0)+,x1", "move a1,x:$30"),
+                                "change x0 " + hex(0x100 * (k + 1))};
+  if (k == 0) l.push_back("break a1==$600 x device dv2 x");
+  if (k == 1) l.push_back("break a1==$2000 x device dv1 x");
+  return l;
+}
+
+// dv0's commands delete dv1, then define it again, between dv0 and dv2 in
+// the pass, which the clock-by-clock engine clocks in that pass (each
+// breakpoint holds at two boundaries: the second definition is one of a
+// device defined already).
+std::vector<std::string> define_in_pass(int k) {
+  std::vector<std::string> l = {LOOP_400("add x0,a x:(r0)+,x1", "move a1,x:$30"),
+                                "change x0 " + hex(0x100 * (k + 1))};
+  if (k == 0) {
+    l.push_back("break a1==$600 x device dv1 x");
+    l.push_back("break a1==$c00 x device dv1 81022");
+  }
+  return l;
+}
+
 // The SSI sends words from x:$20-$23 at its transmit interrupt, whose
 // vector ($10) holds a movep and a nop; the set-up at $30 goes on at $40.
 #define SSI_SENDING                                                                                \
@@ -607,6 +632,9 @@ const scenario scenarios[] = {
       "output x:$28..$2f xout -o", "change pc $40", "go", "change omr 4 r5 $f0 r6 $1f8 pc $40", "go",
       "change omr 0 pc $40", "go"},
      {}},
+    {"break deletes devices", "81022", devices(3, delete_in_pass, {"go", "go", "go", "device"}), {}},
+    {"break defines a device", "81022",
+     devices(3, define_in_pass, {"go", "go", "go", "device", "go", "go", "device"}), {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
