@@ -400,13 +400,15 @@ namespace {
 // The devices of fresh (by number) below `below`, each clocked as it stands
 // now: a breakpoint's command defined them in the middle of a pass, after
 // the device it ran on, and the clock-by-clock engine clocks them in it.
-void clock_fresh(uint32_t& fresh, int below) {
+// Those left.
+__attribute__((noinline)) uint32_t clock_fresh(uint32_t fresh, int below) {
   while (fresh && __builtin_ctz(fresh) < below) {
     int n = __builtin_ctz(fresh);
     fresh &= fresh - 1;
     const device_inst* inst = device_inst_table[n];
     if (inst && inst->engine && !(inst->flags & SIM_ST_HELD)) sim_clock_engine(*inst->engine, n);
   }
+  return fresh;
 }
 
 }  // namespace
@@ -451,84 +453,92 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
     // Nothing is put in the pass's own bucket while it runs (every action
     // puts its device in a later one): it is taken whole.
     uint32_t& slot = bucket[p & (RING - 1)];
-    uint32_t due = slot, next = 0;
+    uint32_t due = slot, next = 0, later = 0;
     slot = 0;
-    while (due) {
-      int k = __builtin_ctz(due);
-      uint32_t bit = 1u << k;
-      due &= due - 1;
-      if (__builtin_expect(fresh != 0, 0)) clock_fresh(fresh, dev[k]);
-      sim_device& d = *engine[k];
-      if (lean_held & bit) {
-        lean_held &= ~bit;
-        core_lean_complete(d, dev[k]);
-        held[k] = 0;
-      } else if (held[k]) {
-        fused_finish(d, dev[k], held[k]);
-        held[k] = 0;
-      } else {
-        int L;
-        if (lean_ok & bit) {
-          int begun;
-          L = core_lean_begin(d, end - t[k] < RING - 1 ? end - t[k] : RING - 1, &begun);
-          if (L > 0) {
-            lean_held |= bit;
+    for (;;) {
+      while (due) {
+        int k = __builtin_ctz(due);
+        uint32_t bit = 1u << k;
+        due &= due - 1;
+        sim_device& d = *engine[k];
+        if (lean_held & bit) {
+          lean_held &= ~bit;
+          core_lean_complete(d, dev[k]);
+          held[k] = 0;
+        } else if (held[k]) {
+          fused_finish(d, dev[k], held[k]);
+          held[k] = 0;
+        } else {
+          int L;
+          if (lean_ok & bit) {
+            int begun;
+            L = core_lean_begin(d, end - t[k] < RING - 1 ? end - t[k] : RING - 1, &begun);
+            if (L > 0) {
+              lean_held |= bit;
+              held[k] = L;
+              bucket[(t[k] + L) & (RING - 1)] |= bit;
+              continue;
+            }
+            L = begun == CORE_LEAN_NONE ? fused_begin(d, dev[k], end - t[k], false)
+                                        : fused_begun(d, dev[k], begun, end - t[k], false);
+          } else {
+            L = fused_begin(d, dev[k], end - t[k], false);
+          }
+          if (L > 0 && L < RING) {
             held[k] = L;
             bucket[(t[k] + L) & (RING - 1)] |= bit;
             continue;
           }
-          L = begun == CORE_LEAN_NONE ? fused_begin(d, dev[k], end - t[k], false)
-                                      : fused_begun(d, dev[k], begun, end - t[k], false);
-        } else {
-          L = fused_begin(d, dev[k], end - t[k], false);
+          if (L > 0) fused_abandon(d, dev[k]);
         }
-        if (L > 0 && L < RING) {
-          held[k] = L;
-          bucket[(t[k] + L) & (RING - 1)] |= bit;
-          continue;
+        t[k] = p;
+        // A stop or a command ends the passes here: every device is brought
+        // to this pass, the held ones clock by clock (no instruction of
+        // theirs ends before it). A command may have freed devices, this one
+        // too: those are not touched again, nor reached later in the pass;
+        // those it defined after this one get their clock of the pass.
+        if (__builtin_expect(seen != slow_stops, 0) &&
+            (seen = slow_stops, epoch != sim_world_epoch || generation != sim_device_generation ||
+                                    !d.st->running)) {
+          uint32_t gone = 0;
+          if (generation != sim_device_generation) {
+            uint32_t listed = 0;
+            for (int j = 0; j < count; j++) {
+              const sim_device* e = sim_dev(dev[j]);
+              if (e != engine[j] || e->serial != serial[j]) gone |= 1u << j;
+              else listed |= 1u << dev[j];
+            }
+            for (int n = dev[k] + 1; n < DEV_LIMIT; n++) {
+              const device_inst* inst = device_inst_table[n];
+              if (inst && inst->engine && !(inst->flags & SIM_ST_HELD) && !(listed >> n & 1))
+                fresh |= 1u << n;
+            }
+            // The rest of the pass goes one device at a time, with those
+            // defined clocked among them in number order.
+            later = (later | due) & ~gone;
+            due = 0;
+          }
+          if (p < end) {
+            end = p;
+            for (int j = 0; j < count; j++) {
+              if (!held[j] || t[j] + held[j] <= p) continue;
+              bucket[(t[j] + held[j]) & (RING - 1)] &= ~(1u << j);
+              held[j] = 0;
+              lean_held &= ~(1u << j);
+              if (gone & (1u << j)) continue;
+              fused_abandon(*engine[j], dev[j]);
+              for (t[j]++; t[j] < p; t[j]++) sim_clock_engine(*engine[j], dev[j]);
+            }
+          }
         }
-        if (L > 0) fused_abandon(d, dev[k]);
+        // (after the last pass no bucket is looked at: no test of the end)
+        next |= bit;
       }
-      t[k] = p;
-      // A stop or a command ends the passes here: every device is brought
-      // to this pass, the held ones clock by clock (no instruction of
-      // theirs ends before it). A command may have freed devices, this one
-      // too: those are not touched again, nor reached later in the pass;
-      // those it defined after this one get their clock of the pass.
-      if (__builtin_expect(seen != slow_stops, 0) &&
-          (seen = slow_stops, epoch != sim_world_epoch || generation != sim_device_generation ||
-                                  !d.st->running)) {
-        uint32_t gone = 0;
-        if (generation != sim_device_generation) {
-          uint32_t listed = 0;
-          for (int j = 0; j < count; j++) {
-            const sim_device* e = sim_dev(dev[j]);
-            if (e != engine[j] || e->serial != serial[j]) gone |= 1u << j;
-            else listed |= 1u << dev[j];
-          }
-          for (int n = dev[k] + 1; n < DEV_LIMIT; n++) {
-            const device_inst* inst = device_inst_table[n];
-            if (inst && inst->engine && !(inst->flags & SIM_ST_HELD) && !(listed >> n & 1)) fresh |= 1u << n;
-          }
-        }
-        due &= ~gone;
-        if (p < end) {
-          end = p;
-          for (int j = 0; j < count; j++) {
-            if (!held[j] || t[j] + held[j] <= p) continue;
-            bucket[(t[j] + held[j]) & (RING - 1)] &= ~(1u << j);
-            held[j] = 0;
-            lean_held &= ~(1u << j);
-            if (gone & (1u << j)) continue;
-            fused_abandon(*engine[j], dev[j]);
-            for (t[j]++; t[j] < p; t[j]++) sim_clock_engine(*engine[j], dev[j]);
-          }
-        }
-      }
-      // (after the last pass no bucket is looked at: no test of the end)
-      next |= bit;
+      if (__builtin_expect(!(later | fresh), 1)) break;
+      fresh = clock_fresh(fresh, later ? dev[__builtin_ctz(later)] : DEV_LIMIT);
+      due = later & -later;
+      later &= later - 1;
     }
-    if (__builtin_expect(fresh != 0, 0)) clock_fresh(fresh, DEV_LIMIT);
     bucket[(p + 1) & (RING - 1)] |= next;
   }
   return end;
