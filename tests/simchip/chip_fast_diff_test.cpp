@@ -184,6 +184,13 @@ const session_case sessions[] = {
      {{A::GO, 0x40}, {A::RUN, 5}, {A::REG, EMU_REG_SR, SR_C}, {A::RESUME}, {A::RUN, 2}, {A::STEP, 5},
       {A::STEP, 3}, {A::REG, EMU_REG_PC, 0x40}, {A::REG, EMU_REG_SR, 0}, {A::RESUME}, {A::RUN, 2},
       {A::REG, EMU_REG_SR, SR_C}, {A::RESUME}, {A::RUN, 2}}},
+    // Traces while the X comparator watches the loop's reads (counting down
+    // without firing): each read is told at once, after the boundaries
+    // passed untold before it.
+    {"traces with a data comparator armed",
+     {loop_program},
+     {{A::GO, 0x40}, {A::RUN, 1}, {A::ARM, CTL_X_READ, 0x8, 0x9, 40}, {A::STEP, 60}, {A::STEP, 45},
+      {A::STEP, 7}, {A::RESUME}, {A::RUN, 3}}},
 };
 
 // The stop as the host reads it: the status bits, where the chip goes on,
