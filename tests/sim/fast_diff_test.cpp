@@ -57,7 +57,7 @@ struct scenario {
   int abort_at = 0;       // the user stops the run at this status line
   bool core_streams = false;  // the core's rows take streams (rows marked for data files)
   void (*prepare)() = nullptr;  // writes more files, the device current
-  std::vector<const char*> reaches = {};  // texts of the files written
+  std::vector<const char*> reaches = {};  // texts of the files written (or the session)
 };
 
 // The core's rows as stream targets, as a model whose rows are marked for
@@ -607,6 +607,23 @@ const scenario scenarios[] = {
       "output x:$28..$2f xout -o", "change pc $40", "go", "change omr 4 r5 $f0 r6 $1f8 pc $40", "go",
       "change omr 0 pc $40", "go"},
      {}},
+    // Single moves of a and b onto the bus with input streams on parts of
+    // theirs (a1, named as a register: a plain a1 is the address pin; b2):
+    // each read takes the parts' next values first, and b2's send the
+    // limiter to work.
+    {"accumulator part streams", "81022",
+     {"input reg:a1 ain", "input b2 bin", LOOP_400("move a,x:(r0)+", "move b,y:$21"), "step 9",
+      "display x:$0..$3", "go"},
+     {{"ain.io", counting.c_str()}, {"bin.io", counting.c_str()}}, false, 0, true, nullptr,
+     {"x:$0000=        $000001        $000002        $000003        $000004"}},
+    // The user stops a REP of writes to internal Y RAM, makes Y memory
+    // external and goes on: the passes after write through the new map,
+    // though no word was fetched since.
+    {"map changed inside a rep", "81022",
+     {"asm p:$40 rep #$400", "asm p:$41 move a,y:(r6)+", "asm p:$42 debug", "change r6 0 m6 $ff a1 $123456",
+      "change pc $40", "go", "change omr 8 a1 $654321", "go", "display y:$70..$77", "change omr 0",
+      "display y:$70..$77"},
+     {}, false, 1, false, nullptr, {"y:$0070=        $654321", "y:$0070=        $123456"}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
@@ -759,7 +776,16 @@ INSTANTIATE_TEST_SUITE_P(Programs, FastDiffSsi, testing::Range(0, int(std::size(
 
 class FastDiffScenario : public FastDiff, public testing::WithParamInterface<int> {};
 
-TEST_P(FastDiffScenario, SameWithTheFastPathsOffAndOn) { compare(scenarios[GetParam()]); }
+TEST_P(FastDiffScenario, SameWithTheFastPathsOffAndOn) {
+  const scenario& sc = scenarios[GetParam()];
+  compare(sc);
+  if (sc.reaches.empty()) return;
+  // What the program is there to reach shows in its session or files.
+  record r = run_scenario(sc, SIM_FAST_ALL, "again");
+  std::string shown = r.session;
+  for (const std::string& f : r.files) shown += f;
+  for (const char* text : sc.reaches) EXPECT_NE(shown.find(text), std::string::npos) << sc.name << ": " << text;
+}
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffScenario,
                          testing::Range(0, int(std::size(scenarios))));
