@@ -65,6 +65,18 @@ struct scenario {
 expr_env_ops core_stream_env;
 uint32_t core_stream_flags(int g, int r) { return expr_env_default.reg_display_flags(g, r) | 0x1800u; }
 
+// Where two texts first differ, their lines there: gtest's own diff of two
+// long texts takes memory by the square of their line counts.
+std::string first_difference(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  const size_t i = size_t(std::mismatch(a.begin(), a.begin() + long(n), b.begin()).first - a.begin());
+  const size_t nl = i ? a.rfind('\n', i - 1) : std::string::npos;
+  const size_t from = nl == std::string::npos ? 0 : nl + 1;
+  const auto line = [from](const std::string& s) { return s.substr(from, s.find('\n', from) - from); };
+  return "line " + std::to_string(std::count(a.begin(), a.begin() + long(from), '\n') + 1) + "\n  off: " +
+         line(a) + "\n  on:  " + line(b);
+}
+
 class FastDiff : public SimService {
  protected:
   void TearDown() override {
@@ -124,9 +136,18 @@ class FastDiff : public SimService {
   void compare(const scenario& sc) {
     record off = run_scenario(sc, 0, "off");
     record on = run_scenario(sc, SIM_FAST_ALL, "on");
-    EXPECT_EQ(off.session, on.session) << sc.name;
+    EXPECT_TRUE(off.session == on.session) << sc.name << ": the session differs at "
+                                           << first_difference(off.session, on.session);
     EXPECT_EQ(off.statuses, on.statuses) << sc.name;
-    EXPECT_EQ(off.files, on.files) << sc.name;
+    const auto names = [](const record& r) {
+      std::vector<std::string> n;
+      for (const std::string& f : r.files) n.push_back(f.substr(0, f.find(':')));
+      return n;
+    };
+    ASSERT_EQ(names(off), names(on)) << sc.name;
+    for (size_t i = 0; i < off.files.size(); i++)
+      EXPECT_TRUE(off.files[i] == on.files[i]) << sc.name << ": " << names(off)[i] << " differs at "
+                                               << first_difference(off.files[i], on.files[i]);
     ASSERT_EQ(off.batches.size(), on.batches.size()) << sc.name;
     for (size_t i = 0; i < off.batches.size(); i++)
       ASSERT_EQ(off.batches[i], on.batches[i]) << sc.name << ": batch " << i + 1;
