@@ -30,7 +30,9 @@ const sim_service_record sim_services = {
     stream_output_history,
     prof_sample,
     prof_collect,
+    prof_boundary,
     prof_note_mem_ref,
+    prof_mem_region,
     prof_stall,
 };
 

@@ -740,6 +740,7 @@ void map_make(sim_device& d, int g, int page) {
   sim_mem_page& p = d.map[g][page];
   p.flags = SIM_PAGE_SLOW;
   p.rings = 0;
+  p.prof_class = p.prof_region = 0;
   uint32_t a0 = uint32_t(page) << SIM_MAP_PAGE_BITS, a1 = a0 + (1u << SIM_MAP_PAGE_BITS) - 1;
   int s = sim_space_of(d, g, a0);
   if (s != SP_PI && s != SP_XI && s != SP_YI) return;
@@ -776,6 +777,12 @@ void map_make(sim_device& d, int g, int page) {
   if (!marks || !marks[b].access_map[0]) p.flags |= SIM_PAGE_LEAN_READ;
   if ((!marks || !marks[b].access_map[1]) && !(p.flags & SIM_PAGE_DROP)) p.flags |= SIM_PAGE_LEAN_WRITE;
   if (prof_live || sim_chip_mem_ref) p.flags |= SIM_PAGE_HOOKS;
+  if (prof_live && !sim_chip_mem_ref) {
+    int32_t c, r;
+    sim_services.prof_mem_region(s, &c, &r);
+    p.prof_class = uint8_t(c);
+    p.prof_region = uint8_t(r);
+  }
 }
 
 // A lean write enters the writes ring as the one after the reads ring.
@@ -834,6 +841,12 @@ const bool map_drop_hooked = (dev_mem_changed = sim_map_drop_all, true);
 void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write) {
   if (prof_live) sim_services.prof_note_mem_ref(space, a, value, write);
   if (sim_chip_mem_ref) sim_chip_mem_ref(d, space, a, write);
+}
+
+void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint32_t value, int write) {
+  const uint32_t fast = sim_fast;
+  if (fast & SIM_FAST_PROF_PAGE) core_page_note(d, p, a, value, write, fast);
+  else sim_map_note_hooks(d, p->space, a, value, write);
 }
 
 }  // namespace DSP_NS

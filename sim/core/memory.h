@@ -76,6 +76,54 @@ inline const sim_mem_page* sim_map_page(sim_device& d, int g, uint32_t a) {
 }
 // The profiler's and the chip's view of a mapped access (either is on).
 void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write);
+// The same for an access of a lean page: into the profiler's current list
+// in place where it alone watches and keeps its references by count.
+void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint32_t value, int write);
+
+// What the profiler's note does while it keeps its references by count, for
+// the current device, with the page's class and region (never 0: made only
+// for the internal spaces); fast is sim_fast, with SIM_FAST_PROF_PAGE.
+[[gnu::always_inline]] inline void core_page_note(sim_device& d, const sim_mem_page* p, uint32_t a, uint32_t value,
+                                                  int write, uint32_t fast) {
+  sim_prof_refs* r = d.prof_refs;
+  if (__builtin_expect(!r || !r->refs_exact || !p->prof_class || !(fast & SIM_FAST_PROF_LEAN) ||
+                           d.st != cur_state,
+                       0)) {
+    sim_map_note_hooks(d, p->space, a, value, write);
+    return;
+  }
+  const uint32_t used = r->cur_used;
+  if (used == SIM_PROF_REFS) return;
+  r->lists[r->cur_list][used] = isa_mem_ref{p->prof_class, p->prof_region, a, value, uint32_t(write)};
+  if (r->cur_bound == used) r->cur_bound = uint8_t(used + 1);
+  r->cur_used = uint8_t(used + 1);
+}
+
+// A lean access of a lean page (under the applied map) that the hooks
+// watch, as core_mem_read_lean and core_mem_write_lean do it with the hooks'
+// note (SIM_FAST_PROF_PAGE); false (nothing done) otherwise.
+[[gnu::always_inline]] inline bool core_mem_read_hooked(sim_device& d, const sim_mem_page* p, uint32_t a,
+                                                        uint32_t* value) {
+  const uint32_t fast = sim_fast;
+  if (!(fast & SIM_FAST_PROF_PAGE)) return false;
+  const uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+  for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
+  core_page_note(d, p, a, v, 0, fast);
+  *value = v & WORD24_MASK;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool core_mem_write_hooked(sim_device& d, const sim_mem_page* p, uint32_t a,
+                                                         uint32_t value) {
+  const uint32_t fast = sim_fast;
+  if (!(fast & SIM_FAST_PROF_PAGE)) return false;
+  value &= WORD24_MASK;
+  p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
+  for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
+  d.core[CS_PIPE_BIT_PENDING] = 0;
+  core_page_note(d, p, a, value, 1, fast);
+  return true;
+}
 
 // The access where the page is not lean: the block's storage, its streams
 // and the hooks looked up at the access (out of line, so that the lean path
@@ -83,15 +131,17 @@ void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, in
 bool core_mem_read_mapped_full(sim_device& d, int g, uint32_t a, uint32_t* value);
 bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value);
 
-// A word of a lean page that no hook watches, read in place with its access
-// rings noted (g a memory, a within it); false: the mapped or full path
-// decides.
+// A word of a lean page, read in place with its access rings noted (g a
+// memory, a within it); false: the mapped or full path decides. A page the
+// hooks watch is read out of line.
 [[gnu::always_inline]] inline bool core_mem_read_lean(sim_device& d, int g, uint32_t a, uint32_t* value) {
   const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
   if (__builtin_expect(d.map_omr != d.core[CS_PIPE_OMR_APPLIED] ||
                            (p->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ,
                        0))
-    return false;
+    return d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
+           (p->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) == (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS) &&
+           core_mem_read_hooked(d, p, a, value);
   const uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
   for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
   *value = v & WORD24_MASK;
@@ -104,7 +154,9 @@ bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value
   if (__builtin_expect(d.map_omr != d.core[CS_PIPE_OMR_APPLIED] ||
                            (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_WRITE,
                        0))
-    return false;
+    return d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
+           (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS)) == (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS) &&
+           core_mem_write_hooked(d, p, a, value);
   value &= WORD24_MASK;
   p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
   for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
@@ -118,7 +170,7 @@ inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* val
   if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] && (p->flags & SIM_PAGE_LEAN_READ), 1)) {
     uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
     for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
-    if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_map_note_hooks(d, p->space, a, v, 0);
+    if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_page_note_hooks(d, p, a, v, 0);
     *value = v & WORD24_MASK;
     return true;
   }
@@ -133,7 +185,7 @@ inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t val
     p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
     for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
     d.core[CS_PIPE_BIT_PENDING] = 0;
-    if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_map_note_hooks(d, p->space, a, value, 1);
+    if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_page_note_hooks(d, p, a, value, 1);
     return true;
   }
   return core_mem_write_mapped_full(d, g, a, value);

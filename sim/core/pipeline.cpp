@@ -1967,7 +1967,7 @@ template <bool OWED>
                                               int* begun, lean_owed& o, exec_ctx& x) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
-  if (prof_live) sim_services.prof_sample(d);
+  if (prof_live) sim_prof_sample(d);
   // From here on the instruction is begun: where it cannot run here, it
   // goes on the general way (as core_begin_fused leaves it).
   const bool repeat = w[CS_PIPE_REPEAT] != 0;
@@ -2117,7 +2117,7 @@ template <bool OWED>
       if (!prof_live && q && q->pass(inst->pc, inst->cyc)) return 1;
       // (which look at the boundary's flags; the chip's hook may stop it)
       inst->flags = flag;
-      if (prof_live) sim_services.prof_collect(n);
+      if (prof_live) sim_services.prof_boundary(d, n);
       if (sim_chip_hooks) {
         sim_chip_hooks->boundary(d);
         if (inst->flags & SIM_ST_STOP) {

@@ -38,7 +38,7 @@ inline void phase0_inputs(sim_device& d) {
   // written, and the register and bus writes wake their models.
   d.asleep &= ~d.stream_wakers;
   if (d.clock_inputs) stream_service_inputs(d);
-  if (prof_live) sim_services.prof_sample(d);
+  if (prof_live) sim_prof_sample(d);
 }
 
 inline void sim_clock_phase0(sim_device& d) {
@@ -144,7 +144,7 @@ __attribute__((always_inline)) inline bool stop_and_boundary(sim_device& d, int 
     if (stop) inst->flags |= SIM_ST_STOP;
   }
   if (!(inst->flags & SIM_ST_BOUNDARY)) return true;
-  if (prof_live) sim_services.prof_collect(n);
+  if (prof_live) sim_services.prof_boundary(d, n);
   if (sim_chip_hooks) sim_chip_hooks->boundary(d);
   inst->flags &= SIM_ST_STOP;
   if (inst->flags) {
@@ -286,7 +286,7 @@ __attribute__((always_inline)) inline int fused_begin(sim_device& d, int n, int 
   // Phase 0 as the clock makes it: with nothing that needs every clock, no
   // stream waits for a turn or wakes a model.
   d.st->running = 1;
-  if (prof_live) sim_services.prof_sample(d);
+  if (prof_live) sim_prof_sample(d);
   return fused_begun(d, n, core_begin_fused(d), budget, thousands);
 }
 

@@ -20,6 +20,7 @@
 #include "model/device.h"
 #include "model/devtype.h"
 #include "sim/core/core_state.h"
+#include "sim/core/isa_desc.h"
 
 namespace DSP_NS {
 
@@ -157,6 +158,37 @@ struct alignas(64) sim_mem_page {
   uint8_t flags;
   uint8_t rings;            // blocks whose access history an access enters
   uint8_t ring[SIM_MAP_RINGS];
+  // The profiler's class and region of `space` where it alone watches the
+  // page (0: the hooks' path notes).
+  uint8_t prof_class, prof_region;
+};
+
+// What the engine reaches of a profiling device's collection in place (the
+// profiler's, sim/prof): its data references, which the lean pages note
+// into the current list while it keeps them by count, and the sr/omr sample
+// of the clock that begins an instruction.
+constexpr int SIM_PROF_REFS = 10;
+struct sim_prof_refs {
+  uint32_t sr_sample, omr_sample;
+  int32_t sample_request;  // asks clock phase 0 for a new sample
+  int32_t sample_valid;
+  // The references noted since the previous boundary (current; class 0 =
+  // free) and the current ones as they stood at the previous boundary
+  // (held): two lists whose roles swap at a boundary (cur_list).
+  isa_mem_ref lists[2][SIM_PROF_REFS];
+  // The references kept by count (SIM_FAST_PROF_LEAN), while refs_exact:
+  // current holds its entries in [0, cur_used), one noted with no class
+  // possibly at cur_used (cur_bound bounds what was written), held none
+  // beyond held_bound; else both are looked at whole.
+  uint8_t refs_exact;
+  uint8_t cur_used, cur_bound, held_bound;
+  // Which list is current; per list, the slots at and past which all are
+  // clear: a swap at a lean boundary (SIM_FAST_PROF_QUICK) leaves the
+  // slots past the entries as they were, until prof_refs_settle clears them.
+  uint8_t cur_list;
+  uint8_t dirty[2];
+  isa_mem_ref* current() { return lists[cur_list]; }
+  isa_mem_ref* held() { return lists[cur_list ^ 1]; }
 };
 
 // How quiet a run driver's batch is for a device (sim_device::check_quiet).
@@ -292,6 +324,10 @@ struct alignas(64) sim_device {
   // The core's memory map by page (p, x, y), for the omr it was made for;
   // made page by page when first reached.
   sim_mem_page map[3][SIM_MAP_PAGES];
+  // The profiler's collection while it is active on the device, and its
+  // whole area (set by the profiler, null otherwise).
+  sim_prof_refs* prof_refs;
+  void* prof_area;
 };
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
@@ -762,6 +798,10 @@ enum : uint32_t {
   // own sources are quiet and every group the arbitration would ask sleeps
   // with no request left by its last step (core_irq_asleep_quiet).
   SIM_FAST_ARB_ASLEEP = 0x8000000,
+  // A lean page the profiler watches is read and written in place too, and
+  // the access goes straight into the profiler's current list where it keeps
+  // its references by count (sim_prof_refs), without the hook's call.
+  SIM_FAST_PROF_PAGE = 0x8000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
@@ -868,10 +908,30 @@ struct sim_service_record {
   // instruction (kind 1 write, 0 read), a wait-state or contention clock.
   void (*prof_sample)(sim_device& d);
   void (*prof_collect)(int dev);
+  // The same for the device's record d (n its number).
+  void (*prof_boundary)(sim_device& d, int n);
   void (*prof_note_mem_ref)(int space, uint32_t address, uint32_t value, int kind);
+  // The profiler's memory class and region of a space code.
+  void (*prof_mem_region)(int space, int32_t* mem_class, int32_t* region);
   void (*prof_stall)(sim_device& d);
 };
 extern const sim_service_record sim_services;
+
+// The profiler's sample at the clock that begins an instruction, taken in
+// place where the device's collection is reached (SIM_FAST_PROF_PAGE).
+inline void sim_prof_sample(sim_device& d) {
+  sim_prof_refs* r = d.prof_refs;
+  if (r && (sim_fast & SIM_FAST_PROF_PAGE)) {
+    if (r->sample_request) {
+      r->sr_sample = d.core[CS_SR];
+      r->omr_sample = d.core[CS_OMR];
+      r->sample_request = 0;
+      r->sample_valid = 1;
+    }
+    return;
+  }
+  sim_services.prof_sample(d);
+}
 // Devices whose profiler is active (written by the profiler): the clock and
 // memory paths test this one word, so that profiling off costs nothing.
 extern int32_t prof_live;

@@ -14,6 +14,7 @@
 #include "base/config.h"
 #include "core/prof_hooks.h"
 #include "sim/core/isa_desc.h"
+#include "sim/engine/engine.h"
 
 namespace DSP_NS {
 
@@ -289,44 +290,24 @@ struct prof_repeat {
   int32_t state;  // 0 idle, 1 REP decoded, 2 repeating, 3 finished
   uint32_t cycles, steps;
 };
-constexpr int PROF_REFS = 10;
+constexpr int PROF_REFS = SIM_PROF_REFS;
 
 // Collection state (Part of the area cleared at LOG p).
-struct prof_state {
+struct prof_state : sim_prof_refs {
   int32_t active;
   char report_name[256];
   uint32_t prev_cycle;
   uint32_t prev_pc;
-  // The references noted since the previous boundary (current; class 0 =
-  // free) and the current ones as they stood at the previous boundary
-  // (held): two lists whose roles swap at a boundary (cur_list).
-  isa_mem_ref lists[2][PROF_REFS];
   prof_repeat repeat;
   prof_reg_handle sr, lc, la;
   uint32_t loop_flag;      // bit 15 of sr at the last boundary
   int32_t nesting;
   int32_t max_nesting;
   uint32_t stalls;         // stall cycles since the previous boundary
-  uint32_t sr_sample, omr_sample;
-  int32_t sample_request;  // asks clock phase 0 for a new sample
-  int32_t sample_valid;
   int32_t prev_repeat_state;  // repeat state at the previous boundary
   // Cycles counted since LOG p: every cycle mark of the session is on this
   // clock, which keeps going when the device's counter is reset.
   uint32_t clock;
-  // The references kept by count (SIM_FAST_PROF_LEAN), while refs_exact:
-  // current holds its entries in [0, cur_used), one noted with no class
-  // possibly at cur_used (cur_bound bounds what was written), held none
-  // beyond held_bound; else both are looked at whole.
-  uint8_t refs_exact;
-  uint8_t cur_used, cur_bound, held_bound;
-  // Which list is current; per list, the slots at and past which all are
-  // clear: a swap at a lean boundary (SIM_FAST_PROF_QUICK) leaves the
-  // slots past the entries as they were, until prof_refs_settle clears them.
-  uint8_t cur_list;
-  uint8_t dirty[2];
-  isa_mem_ref* current() { return lists[cur_list]; }
-  isa_mem_ref* held() { return lists[cur_list ^ 1]; }
 };
 // Clears the slots a lean boundary left behind, so that both lists are
 // exact (whoever reads them whole, or leaves counting by count).
@@ -526,6 +507,7 @@ void prof_release(dbg_state* st);
 // device dev, and a memory reference of the current instruction (space
 // code, address, value, kind 1 write, 0 read).
 void prof_collect(int dev);
+void prof_boundary(sim_device& d, int dev);
 void prof_note_mem_ref(int space, uint32_t address, uint32_t value, int kind);
 
 // ---------------------------------------------------------------------------

@@ -708,18 +708,14 @@ bool collect_fast(prof_state& s, prof_data& p, device_inst* inst, sim_device& d)
 
 }  // namespace
 
-void prof_collect(int dev) {
-  if (dev < 0 || dev >= DEV_LIMIT) return;
-  device_inst* inst = device_inst_table[dev];
-  dbg_state* st = dbg_state_table[dev];
-  if (!inst || !st || !inst->engine) return;
-  auto a = static_cast<prof_area*>(st->profiler_area);
-  if (!a || !a->st.active || a->data.session == PSS_NONE) return;
+namespace {
+
+// The boundary of the device with the active area a (session begun).
+[[gnu::noinline]] void collect(prof_area* a, device_inst* inst, sim_device& d) {
   prof_cur_area = a;
   prof_st = &a->st;
   prof_cur = &a->data;
   prof_state& s = a->st;
-  sim_device& d = *inst->engine;
   if ((sim_fast & SIM_FAST_PROF) && collect_fast(s, a->data, inst, d)) return;
 
   prof_refs_settle(s);
@@ -758,6 +754,29 @@ void prof_collect(int dev) {
 
   int n = r.mnemonic < 0 ? 0 : (r.flags & PI_TWO_WORDS) ? 2 : 1;
   boundary_tail(s, inst, d, r.address, n, isa_loop_kind(&r));
+}
+
+}  // namespace
+
+void prof_collect(int dev) {
+  if (dev < 0 || dev >= DEV_LIMIT) return;
+  device_inst* inst = device_inst_table[dev];
+  dbg_state* st = dbg_state_table[dev];
+  if (!inst || !st || !inst->engine) return;
+  auto a = static_cast<prof_area*>(st->profiler_area);
+  if (!a || !a->st.active || a->data.session == PSS_NONE) return;
+  collect(a, inst, *inst->engine);
+}
+
+// The device's area is the one its record points at while it is active.
+void prof_boundary(sim_device& d, int dev) {
+  if (!d.prof_area || !(sim_fast & SIM_FAST_PROF_PAGE)) {
+    prof_collect(dev);
+    return;
+  }
+  auto a = static_cast<prof_area*>(d.prof_area);
+  if (a->data.session == PSS_NONE) return;
+  collect(a, d.inst, d);
 }
 
 }  // namespace DSP_NS

@@ -44,9 +44,15 @@ void point_at(prof_area* a) {
 void recount_live() {
   int32_t n = 0;
   for (int d = 0; d < DEV_LIMIT; d++) {
-    if (!device_inst_table[d] || !dbg_state_table[d]) continue;
-    auto a = static_cast<prof_area*>(dbg_state_table[d]->profiler_area);
-    if (a && a->st.active) n++;
+    if (!device_inst_table[d]) continue;
+    auto a = dbg_state_table[d] ? static_cast<prof_area*>(dbg_state_table[d]->profiler_area) : nullptr;
+    bool active = a && a->st.active;
+    if (active) n++;
+    // The memory path notes into the lists of an active profiler only.
+    if (sim_device* e = device_inst_table[d]->engine) {
+      e->prof_refs = active ? &a->st : nullptr;
+      e->prof_area = active ? a : nullptr;
+    }
   }
   prof_live = n;
   dev_mem_note_changed();
