@@ -918,6 +918,33 @@ const scenario prof_scenarios[] = {
      {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "step $1234 cy", "log p prof -o",
       "step $2a5 cy", "step 3", "log off p", "step $123 cy", "log p prof2 -o", "go", "log off p"},
      {}},
+    // The profiler's notes of lean pages: Y writes walking into the data
+    // ROM that the omr maps in (the writes dropped) and out, X writes under
+    // a memory output stream; then XY reads of a loop that maps the ROMs in
+    // and out and makes Y memory external as it runs, with a memory input
+    // stream on the X words it reads.
+    {"prof memory streams rom map", "81022",
+     {"asm p:$40 do #300,$45", "asm p:$42 mac x0,y0,a x0,x:(r0)+ y:(r4)+,y0",
+      "asm p:$43 mpyr x1,y1,b x:(r1)+,x1 y1,y:(r5)+", "asm p:$44 move b,y:(r6)+", "asm p:$45 debug",
+      "change r0 $20 m0 $1f r1 $40 r5 $f0 r6 $1f8", "change x:$0..$ff $345678 y:$0..$ff $876543",
+      "output x:$28..$2f xout -o", "log p prof -o", "change pc $40", "go", "change omr 4 r5 $f0 r6 $1f8 pc $40",
+      "go", "change omr 0 pc $40", "go", "log off p", "asm p:$50 do #400,$56",
+      "asm p:$52 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$53 bchg #3,omr",
+      "asm p:$54 mac x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$55 bchg #2,omr", "asm p:$56 debug",
+      "change r4 $f0 r0 $f0 m0 $ffff", "input x:$f0..$f7 xin", "log p prof2 -o", "change pc $50", "go",
+      "log off p"},
+     {{"xin.io", counting.c_str()}}},
+    // An illegal word is counted from its full decoding, which leaves the
+    // references to be looked at whole; the next instruction reads external
+    // X memory (the full path's note) before internal Y memory (a lean
+    // page's), and the one after the next illegal word in the other order.
+    {"prof full boundary beside external", "81022",
+     {"asm p:$40 do #300,$49", "asm p:$42 move x:(r0)+,x0 y:(r4)+,y0", "change p:$43 $f09804",
+      "asm p:$44 move x:(r1),x0 y:(r4),y0", "asm p:$45 move x:(r0)+,x0 y:(r4)+,y0", "change p:$46 $f09804",
+      "asm p:$47 move x:(r2),x1 y:(r5),y1", "asm p:$48 nop", "asm p:$49 debug",
+      "change r1 $2000 r4 $10 r2 $10 r5 $2000 m0 $ff m4 $ff", "change pc $40", "log p prof -o", "step $100 cy",
+      "go", "go", "go", "go", "go", "log off p"},
+     {}},
     // Two devices profiled at once, each with its own records.
     {"prof devices", "81022",
      {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40", "log p prof0 -o", "device dv1 81022",
