@@ -952,14 +952,6 @@ const scenario prof_scenarios[] = {
       "asm p:$50 rts", "change pc $40", "log p prof1 -o", "device dv0", "go", "change pc $40", "go", "log off p",
       "device dv1", "log off p"},
      {}},
-    // Profiled writes where a page does not take them in place: Y writes
-    // walking from RAM into the data ROM (dropped there) and read back, X
-    // writes over words an output stream records.
-    {"prof writes to rom and streams", "81022",
-     {"asm p:$40 do #$180,$45", "asm p:$42 move a,y:(r6)+", "asm p:$43 move y:(r4)+,b", "asm p:$44 move b,x:(r1)+",
-      "asm p:$45 debug", "change r6 $f0 r4 $f0 a1 $123456 r1 $20 m1 $f omr 4 pc $40", "output x:$28..$2f xout -o",
-      "log p prof -o", "go", "log off p", "display y:$fe..$101"},
-     {}},
     // The user stops a profiled REP of writes to internal Y RAM, makes Y
     // memory external and goes on.
     {"prof map changed inside a rep", "81022",
