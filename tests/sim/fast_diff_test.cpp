@@ -57,13 +57,25 @@ struct scenario {
   int abort_at = 0;       // the user stops the run at this status line
   bool core_streams = false;  // the core's rows take streams (rows marked for data files)
   void (*prepare)() = nullptr;  // writes more files, the device current
-  std::vector<const char*> reaches = {};  // texts of the files written
+  std::vector<const char*> reaches = {};  // texts of the files written (or the session)
 };
 
 // The core's rows as stream targets, as a model whose rows are marked for
 // data files has them.
 expr_env_ops core_stream_env;
 uint32_t core_stream_flags(int g, int r) { return expr_env_default.reg_display_flags(g, r) | 0x1800u; }
+
+// Where two texts first differ, their lines there: gtest's own diff of two
+// long texts takes memory by the square of their line counts.
+std::string first_difference(const std::string& a, const std::string& b) {
+  const size_t n = std::min(a.size(), b.size());
+  const size_t i = size_t(std::mismatch(a.begin(), a.begin() + long(n), b.begin()).first - a.begin());
+  const size_t nl = i ? a.rfind('\n', i - 1) : std::string::npos;
+  const size_t from = nl == std::string::npos ? 0 : nl + 1;
+  const auto line = [from](const std::string& s) { return s.substr(from, s.find('\n', from) - from); };
+  return "line " + std::to_string(std::count(a.begin(), a.begin() + long(from), '\n') + 1) + "\n  off: " +
+         line(a) + "\n  on:  " + line(b);
+}
 
 class FastDiff : public SimService {
  protected:
@@ -124,9 +136,18 @@ class FastDiff : public SimService {
   void compare(const scenario& sc) {
     record off = run_scenario(sc, 0, "off");
     record on = run_scenario(sc, SIM_FAST_ALL, "on");
-    EXPECT_EQ(off.session, on.session) << sc.name;
+    EXPECT_TRUE(off.session == on.session) << sc.name << ": the session differs at "
+                                           << first_difference(off.session, on.session);
     EXPECT_EQ(off.statuses, on.statuses) << sc.name;
-    EXPECT_EQ(off.files, on.files) << sc.name;
+    const auto names = [](const record& r) {
+      std::vector<std::string> n;
+      for (const std::string& f : r.files) n.push_back(f.substr(0, f.find(':')));
+      return n;
+    };
+    ASSERT_EQ(names(off), names(on)) << sc.name;
+    for (size_t i = 0; i < off.files.size(); i++)
+      EXPECT_TRUE(off.files[i] == on.files[i]) << sc.name << ": " << names(off)[i] << " differs at "
+                                               << first_difference(off.files[i], on.files[i]);
     ASSERT_EQ(off.batches.size(), on.batches.size()) << sc.name;
     for (size_t i = 0; i < off.batches.size(); i++)
       ASSERT_EQ(off.batches[i], on.batches[i]) << sc.name << ": batch " << i + 1;
@@ -635,6 +656,23 @@ const scenario scenarios[] = {
     {"break deletes devices", "81022", devices(3, delete_in_pass, {"go", "go", "go", "device"}), {}},
     {"break defines a device", "81022",
      devices(3, define_in_pass, {"go", "go", "go", "device", "go", "go", "device"}), {}},
+    // Single moves of a and b onto the bus with input streams on parts of
+    // theirs (a1, named as a register: a plain a1 is the address pin; b2):
+    // each read takes the parts' next values first, and b2's send the
+    // limiter to work.
+    {"accumulator part streams", "81022",
+     {"input reg:a1 ain", "input b2 bin", LOOP_400("move a,x:(r0)+", "move b,y:$21"), "step 9",
+      "display x:$0..$3", "go"},
+     {{"ain.io", counting.c_str()}, {"bin.io", counting.c_str()}}, false, 0, true, nullptr,
+     {"x:$0000=        $000001        $000002        $000003        $000004"}},
+    // The user stops a REP of writes to internal Y RAM, makes Y memory
+    // external and goes on: the passes after write through the new map,
+    // though no word was fetched since.
+    {"map changed inside a rep", "81022",
+     {"asm p:$40 rep #$400", "asm p:$41 move a,y:(r6)+", "asm p:$42 debug", "change r6 0 m6 $ff a1 $123456",
+      "change pc $40", "go", "change omr 8 a1 $654321", "go", "display y:$70..$77", "change omr 0",
+      "display y:$70..$77"},
+     {}, false, 1, false, nullptr, {"y:$0070=        $654321", "y:$0070=        $123456"}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
@@ -787,7 +825,16 @@ INSTANTIATE_TEST_SUITE_P(Programs, FastDiffSsi, testing::Range(0, int(std::size(
 
 class FastDiffScenario : public FastDiff, public testing::WithParamInterface<int> {};
 
-TEST_P(FastDiffScenario, SameWithTheFastPathsOffAndOn) { compare(scenarios[GetParam()]); }
+TEST_P(FastDiffScenario, SameWithTheFastPathsOffAndOn) {
+  const scenario& sc = scenarios[GetParam()];
+  compare(sc);
+  if (sc.reaches.empty()) return;
+  // What the program is there to reach shows in its session or files.
+  record r = run_scenario(sc, SIM_FAST_ALL, "again");
+  std::string shown = r.session;
+  for (const std::string& f : r.files) shown += f;
+  for (const char* text : sc.reaches) EXPECT_NE(shown.find(text), std::string::npos) << sc.name << ": " << text;
+}
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffScenario,
                          testing::Range(0, int(std::size(scenarios))));
@@ -933,6 +980,13 @@ const scenario prof_scenarios[] = {
       "asm p:$50 rts", "change pc $40", "log p prof1 -o", "device dv0", "go", "change pc $40", "go", "log off p",
       "device dv1", "log off p"},
      {}},
+    // The user stops a profiled REP of writes to internal Y RAM, makes Y
+    // memory external and goes on.
+    {"prof map changed inside a rep", "81022",
+     {"asm p:$40 rep #$400", "asm p:$41 move a,y:(r6)+", "asm p:$42 debug", "change r6 0 m6 $ff a1 $123456",
+      "change pc $40", "log p prof -o", "go", "change omr 8 a1 $654321", "go", "log off p", "display y:$70..$77",
+      "change omr 0", "display y:$70..$77"},
+     {}, false, 1, false, nullptr, {"y:$0070=        $654321", "y:$0070=        $123456"}},
 };
 
 // The interrupt arbitration: the SSI's transmit interrupt (fast, at $10) and
@@ -994,8 +1048,8 @@ TEST_P(FastDiffProf, SameReportsWithTheFastPathsOffAndOn) {
   bool report = false;
   for (const std::string& f : r.files) report |= f.rfind("prof", 0) == 0 && f.find(".log:") != std::string::npos;
   EXPECT_TRUE(report) << sc.name;
-  // What the program is there to reach shows in its report.
-  std::string files;
+  // What the program is there to reach shows in its report (or session).
+  std::string files = r.session;
   for (const std::string& f : r.files) files += f;
   for (const char* text : sc.reaches) EXPECT_NE(files.find(text), std::string::npos) << sc.name << ": " << text;
 }
