@@ -99,6 +99,26 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
   r->cur_used = uint8_t(used + 1);
 }
 
+// A word of a lean page (under the applied map) read in place, with its
+// access rings noted: the word as stored.
+[[gnu::always_inline]] inline uint32_t page_read_in_place(const sim_mem_page* p, uint32_t a) {
+  const uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+  for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
+  return v;
+}
+
+// A word written in place on a page that takes writes in place, with its
+// access rings noted and a bit operation's pending write given up: the
+// word as stored.
+[[gnu::always_inline]] inline uint32_t page_write_in_place(sim_device& d, const sim_mem_page* p, uint32_t a,
+                                                           uint32_t value) {
+  value &= WORD24_MASK;
+  p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
+  for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
+  d.core[CS_PIPE_BIT_PENDING] = 0;
+  return value;
+}
+
 // A lean access of a lean page (under the applied map) that the hooks
 // watch, as core_mem_read_lean and core_mem_write_lean do it with the hooks'
 // note (SIM_FAST_PROF_PAGE); false (nothing done) otherwise.
@@ -106,8 +126,7 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
                                                         uint32_t* value) {
   const uint32_t fast = sim_fast;
   if (!(fast & SIM_FAST_PROF_PAGE)) return false;
-  const uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
-  for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
+  const uint32_t v = page_read_in_place(p, a);
   core_page_note(d, p, a, v, 0, fast);
   *value = v & WORD24_MASK;
   return true;
@@ -117,10 +136,7 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
                                                          uint32_t value) {
   const uint32_t fast = sim_fast;
   if (!(fast & SIM_FAST_PROF_PAGE)) return false;
-  value &= WORD24_MASK;
-  p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
-  for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
-  d.core[CS_PIPE_BIT_PENDING] = 0;
+  value = page_write_in_place(d, p, a, value);
   core_page_note(d, p, a, value, 1, fast);
   return true;
 }
@@ -142,9 +158,7 @@ bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value
     return d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
            (p->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) == (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS) &&
            core_mem_read_hooked(d, p, a, value);
-  const uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
-  for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
-  *value = v & WORD24_MASK;
+  *value = page_read_in_place(p, a) & WORD24_MASK;
   return true;
 }
 
@@ -157,10 +171,7 @@ bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value
     return d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
            (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS)) == (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS) &&
            core_mem_write_hooked(d, p, a, value);
-  value &= WORD24_MASK;
-  p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
-  for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
-  d.core[CS_PIPE_BIT_PENDING] = 0;
+  page_write_in_place(d, p, a, value);
   return true;
 }
 
@@ -168,8 +179,7 @@ inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* val
   if (unsigned(g) > SP_Y || a > 0xffff) return false;
   const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
   if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] && (p->flags & SIM_PAGE_LEAN_READ), 1)) {
-    uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
-    for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
+    const uint32_t v = page_read_in_place(p, a);
     if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_page_note_hooks(d, p, a, v, 0);
     *value = v & WORD24_MASK;
     return true;
@@ -181,10 +191,7 @@ inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t val
   if (unsigned(g) > SP_Y || a > 0xffff) return false;
   const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
   if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] && (p->flags & SIM_PAGE_LEAN_WRITE), 1)) {
-    value &= WORD24_MASK;
-    p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
-    for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
-    d.core[CS_PIPE_BIT_PENDING] = 0;
+    value = page_write_in_place(d, p, a, value);
     if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_page_note_hooks(d, p, a, value, 1);
     return true;
   }
