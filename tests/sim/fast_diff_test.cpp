@@ -311,6 +311,23 @@ std::vector<std::string> note_each(int k) {
       "change pc $40", "go"
 #define XY_MULTIPLIES_AGAIN "change pc $40", "go"
 
+// The loop of "xy multiplies map change" at p:$H0 (H one hex digit).
+#define XY_MAP_CHANGE_LOOP(H)                                                                        \
+  "asm p:$" H "0 do #400,$" H "6", "asm p:$" H "2 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",                \
+      "asm p:$" H "3 bchg #3,omr", "asm p:$" H "4 mac x0,y0,b x:(r0)+,x0 y:(r4)+,y0",                \
+      "asm p:$" H "5 bchg #2,omr", "asm p:$" H "6 debug"
+
+// The moves of "moves writing streams and rom", their words and the output
+// stream; then their three runs: over RAM, with the data ROM mapped in, out
+// again.
+#define MOVES_WRITING_SETUP                                                                          \
+  "asm p:$40 do #300,$45", "asm p:$42 mac x0,y0,a x0,x:(r0)+ y:(r4)+,y0",                            \
+      "asm p:$43 mpyr x1,y1,b x:(r1)+,x1 y1,y:(r5)+", "asm p:$44 move b,y:(r6)+", "asm p:$45 debug", \
+      "change r0 $20 m0 $1f r1 $40 r5 $f0 r6 $1f8", "change x:$0..$ff $345678 y:$0..$ff $876543",   \
+      "output x:$28..$2f xout -o"
+#define MOVES_WRITING_RUNS \
+  "change pc $40", "go", "change omr 4 r5 $f0 r6 $1f8 pc $40", "go", "change omr 0 pc $40", "go"
+
 const scenario scenarios[] = {
     // The FIR to its debug instruction and by cycles, from an odd cycle on,
     // so that batches end inside instructions.
@@ -480,9 +497,7 @@ const scenario scenarios[] = {
     // omr writes make Y memory external and map the data ROMs in and out
     // between passes, the addresses walking over RAM, ROM and beyond.
     {"xy multiplies map change", "81022",
-     {"asm p:$40 do #400,$46", "asm p:$42 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$43 bchg #3,omr",
-      "asm p:$44 mac x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$45 bchg #2,omr", "asm p:$46 debug",
-      "change r4 $f0 r0 $f0", "change x:$0..$1ff $345678 y:$0..$1ff $876543", "change pc $40", "go"},
+     {XY_MAP_CHANGE_LOOP("4"), "change r4 $f0 r0 $f0", "change x:$0..$1ff $345678 y:$0..$1ff $876543", "change pc $40", "go"},
      {}},
     // Data-ALU operations beside an immediate short or no move, of every
     // kind of operand and destination (x0-y1, x and y, a and b, a1 and b1,
@@ -647,11 +662,7 @@ const scenario scenarios[] = {
     // writes, then Y writes walking from RAM into the data ROM, which the
     // omr maps in (the writes dropped) and out between runs.
     {"moves writing streams and rom", "81022",
-     {"asm p:$40 do #300,$45", "asm p:$42 mac x0,y0,a x0,x:(r0)+ y:(r4)+,y0",
-      "asm p:$43 mpyr x1,y1,b x:(r1)+,x1 y1,y:(r5)+", "asm p:$44 move b,y:(r6)+", "asm p:$45 debug",
-      "change r0 $20 m0 $1f r1 $40 r5 $f0 r6 $1f8", "change x:$0..$ff $345678 y:$0..$ff $876543",
-      "output x:$28..$2f xout -o", "change pc $40", "go", "change omr 4 r5 $f0 r6 $1f8 pc $40", "go",
-      "change omr 0 pc $40", "go"},
+     {MOVES_WRITING_SETUP, MOVES_WRITING_RUNS},
      {}},
     {"break deletes devices", "81022", devices(3, delete_in_pass, {"go", "go", "go", "device"}), {}},
     {"break defines a device", "81022",
@@ -952,13 +963,7 @@ const scenario prof_scenarios[] = {
     // and out and makes Y memory external as it runs, with a memory input
     // stream on the X words it reads.
     {"prof memory streams rom map", "81022",
-     {"asm p:$40 do #300,$45", "asm p:$42 mac x0,y0,a x0,x:(r0)+ y:(r4)+,y0",
-      "asm p:$43 mpyr x1,y1,b x:(r1)+,x1 y1,y:(r5)+", "asm p:$44 move b,y:(r6)+", "asm p:$45 debug",
-      "change r0 $20 m0 $1f r1 $40 r5 $f0 r6 $1f8", "change x:$0..$ff $345678 y:$0..$ff $876543",
-      "output x:$28..$2f xout -o", "log p prof -o", "change pc $40", "go", "change omr 4 r5 $f0 r6 $1f8 pc $40",
-      "go", "change omr 0 pc $40", "go", "log off p", "asm p:$50 do #400,$56",
-      "asm p:$52 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$53 bchg #3,omr",
-      "asm p:$54 mac x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$55 bchg #2,omr", "asm p:$56 debug",
+     {MOVES_WRITING_SETUP, "log p prof -o", MOVES_WRITING_RUNS, "log off p", XY_MAP_CHANGE_LOOP("5"),
       "change r4 $f0 r0 $f0 m0 $ffff", "input x:$f0..$f7 xin", "log p prof2 -o", "change pc $50", "go",
       "log off p"},
      {{"xin.io", counting.c_str()}}},
