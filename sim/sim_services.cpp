@@ -29,7 +29,6 @@ const sim_service_record sim_services = {
     stream_output_event,
     stream_output_history,
     prof_sample,
-    prof_collect,
     prof_boundary,
     prof_note_mem_ref,
     prof_mem_region,

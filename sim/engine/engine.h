@@ -904,11 +904,10 @@ struct sim_service_record {
   // The history ring's entry at index to the history streams.
   void (*output_history)(sim_device& d, int index);
   // The profiler: the sr/omr sample of clock phase 0, the instruction that
-  // completed at a boundary of device dev, a memory reference of the current
-  // instruction (kind 1 write, 0 read), a wait-state or contention clock.
+  // completed at a boundary of device d (n its number), a memory reference
+  // of the current instruction (kind 1 write, 0 read), a wait-state or
+  // contention clock.
   void (*prof_sample)(sim_device& d);
-  void (*prof_collect)(int dev);
-  // The same for the device's record d (n its number).
   void (*prof_boundary)(sim_device& d, int n);
   void (*prof_note_mem_ref)(int space, uint32_t address, uint32_t value, int kind);
   // The profiler's memory class and region of a space code.

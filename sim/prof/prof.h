@@ -504,9 +504,8 @@ void prof_release(dbg_state* st);
 // Devices whose profiler is active: prof_live, declared with the engine
 // (sim/engine/engine.h), which tests it on its clock and memory paths.
 // The engine's calls: the instruction that completed at a boundary of
-// device dev, and a memory reference of the current instruction (space
-// code, address, value, kind 1 write, 0 read).
-void prof_collect(int dev);
+// device d (dev its number), and a memory reference of the current
+// instruction (space code, address, value, kind 1 write, 0 read).
 void prof_boundary(sim_device& d, int dev);
 void prof_note_mem_ref(int space, uint32_t address, uint32_t value, int kind);
 

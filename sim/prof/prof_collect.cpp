@@ -1,4 +1,4 @@
-// Per-instruction collection: the clock calls prof_collect at every
+// Per-instruction collection: the clock calls prof_boundary at every
 // instruction boundary of a profiling device and the core's memory path
 // notes every data access; here they become the counts of the instruction
 // records and the statistics of the profiler area.
@@ -756,8 +756,8 @@ namespace {
   boundary_tail(s, inst, d, r.address, n, isa_loop_kind(&r));
 }
 
-}  // namespace
-
+// The same where the device's record does not point at its area: the area
+// looked up by number.
 void prof_collect(int dev) {
   if (dev < 0 || dev >= DEV_LIMIT) return;
   device_inst* inst = device_inst_table[dev];
@@ -767,6 +767,8 @@ void prof_collect(int dev) {
   if (!a || !a->st.active || a->data.session == PSS_NONE) return;
   collect(a, inst, *inst->engine);
 }
+
+}  // namespace
 
 // The device's area is the one its record points at while it is active.
 void prof_boundary(sim_device& d, int dev) {
