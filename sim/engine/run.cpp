@@ -68,9 +68,11 @@ enum batch_kind {
 
 // Batches left to make in pass order after a take-back whose passes did not
 // stop the run (a breakpoint that counts, an illegal word's interrupt):
-// until then a take-back would come in every batch.
+// until then a take-back would come in every batch. A run's own: the run's
+// end, or devices defined or freed, start anew.
 constexpr int STRETCH_REST = 16;
 int stretch_rest = 0;
+uint64_t stretch_rest_devices = 0;  // the device generation it was set in
 
 // What the batch may count on, for each device clocked, and how it clocks
 // them: fused instructions where nothing needs each clock of a device; for
@@ -90,6 +92,7 @@ batch_kind begin_batch(const clock_list& l) {
   }
   if (!current) return BATCH_PASSES;
   if (!stretches) return BATCH_APART;
+  if (stretch_rest_devices != sim_device_generation) stretch_rest = 0;
   if (stretch_rest > 0) {
     stretch_rest--;
     return BATCH_APART;
@@ -243,7 +246,10 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
       break;
   }
   sim_batch_end();
-  if (taken_back && !stopped) stretch_rest = STRETCH_REST;
+  if (taken_back && !stopped) {
+    stretch_rest = STRETCH_REST;
+    stretch_rest_devices = sim_device_generation;
+  }
   if (stopped) {
     end_run();
     if (sim_batch_observer) sim_batch_observer(1);

@@ -981,6 +981,15 @@ std::vector<std::string> one_break_writing(int k) {
   return l;
 }
 
+// Hits that do not stop the run: dv0's breakpoint halts only at its third
+// hit (go :3), dv1's counts its hits in cnt1.
+std::vector<std::string> counting_hits(int k) {
+  std::vector<std::string> l = writing(k);
+  if (k == 0) l.push_back("break w y:$77");
+  if (k == 1) l.push_back("break w y:$78 i1");
+  return l;
+}
+
 const scenario stretch_scenarios[] = {
     // Each of 32 devices stops once, in an order that reaches every
     // position: the devices before it ran the slice whole and are taken
@@ -996,6 +1005,8 @@ const scenario stretch_scenarios[] = {
     {"taken back and saved", "81022",
      devices(2, one_break_writing, {"go", "device dv1 x", "device dv0", "save s st -o", "display y:$8000..$8004"}),
      {}, false, 0, false, nullptr, {}, -1, false, 2},
+    {"hits that do not stop", "81022", devices(3, counting_hits, {"go :3", "device dv1", "display cnt1"}), {},
+     false, 0, false, nullptr, {}, -1, false, 2},
     // The user's stop: Ctrl-C (the interrupt request), and the stop reaching
     // a device in the middle of the others.
     {"ctrl-c", "81022", devices(8, writing, {"go", "device"}), {}, false, 3, false, nullptr, {}, -1, true, 1},
