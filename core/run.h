@@ -42,8 +42,8 @@ int brk_install_temporary(int dev, uint32_t address);
 int brk_remove_all(int dev);
 int brk_remove_temporary(int dev);
 // Executes one instruction and waits for its stop: 0; 1 when it was a
-// debug instruction, which stopped the device before it ran (the program's
-// own stop); -1 on failure.
+// debug instruction at the pc, which stopped the device before it ran (the
+// program's own stop); -1 on failure.
 int run_single_step_wait(int dev);
 // The program's own debug instruction stopped the device: the run is over
 // ("Stopped at debug instruction in user program"), the planted words of a

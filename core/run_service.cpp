@@ -230,8 +230,8 @@ const mode_service& service_for(int mode) {
 }  // namespace
 
 int run_single_step_wait(int dev) {
-  uint32_t oscr = 0;
-  if (!run_reg_read(dev, "oscr", &oscr)) return -1;
+  uint32_t oscr = 0, from = 0;
+  if (!run_reg_read(dev, "oscr", &oscr) || !run_reg_read(dev, "pc", &from)) return -1;
   // The step operation itself takes the start pair of a written pc.
   if (!tgt_step(dev, 1)) return -1;
   int r = 0;
@@ -243,10 +243,11 @@ int run_single_step_wait(int dev) {
   if (r != 1) return -1;
   if (!dev_read_all_regs(dev)) return -1;
   // A debug instruction stops the device before it runs, not as a finished
-  // step: the program's own stop.
-  uint32_t status = 0;
+  // step: at the pc stepped from, the program's own stop.
+  uint32_t status = 0, at = 0;
   if (!run_reg_read(dev, "oscr", &status)) return -1;
-  bool own = (status & RUN_OSCR_DEBUG) && !(status & RUN_OSCR_TRACE);
+  bool own = (status & RUN_OSCR_DEBUG) && !(status & RUN_OSCR_TRACE) &&
+             run_reg_read(dev, "opabf0", &at) && at == from;
   if (!run_reg_write(dev, "oscr", oscr)) return -1;
   return own ? 1 : 0;
 }
