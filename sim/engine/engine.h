@@ -343,7 +343,7 @@ struct alignas(64) sim_device {
   std::unique_ptr<sim_keep, sim_keep_free> keep_store;
   // The pages of the map (g * SIM_MAP_PAGES + page) whose SIM_PAGE_KEEP was
   // cleared: the next stretch marks them again.
-  uint64_t keep_cleared[3 * SIM_MAP_PAGES / 64];
+  uint64_t keep_cleared[3 * SIM_MAP_PAGES / 64] = {};
 };
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
