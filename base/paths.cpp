@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/fe.h"
+#include "platform/rewrite.h"
 
 namespace DSP_NS {
 
@@ -73,13 +74,23 @@ int path_find_in(const char* dir, const char* name, const char* ext, char* out) 
 // Only a regular file is read: a folder opens like a file and then reads as
 // an error, which the readers would take for an empty or a bad file; a pipe
 // waits for a writer; a device may never end.
+static void report_non_file(const char* path, bool folder) {
+  char text[LINE_MAX_CHARS + 32];
+  snprintf(text, sizeof text, folder ? "Is a folder, not a file:%s" : "Not a regular file:%s", path);
+  fe_report_error(text);
+}
+
 int path_refuse_non_file(const char* path) {
   struct stat st;
   if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return 0;
-  char text[LINE_MAX_CHARS + 32];
-  snprintf(text, sizeof text, S_ISDIR(st.st_mode) ? "Is a folder, not a file:%s" : "Not a regular file:%s", path);
-  fe_report_error(text);
+  report_non_file(path, S_ISDIR(st.st_mode));
   return 1;
+}
+
+int path_refuse_rewrite(const char* path) {
+  int why = plat::rewrite_refusal(path);
+  if (why) report_non_file(path, why == plat::REWRITE_FOLDER);
+  return why ? 1 : 0;
 }
 
 FILE* path_open_regular(const char* path, const char* mode) {

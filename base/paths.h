@@ -18,6 +18,11 @@ int path_find_in(const char* dir, const char* name, const char* ext, char* out);
 // something other than a regular file, reported ("Is a folder, not a file:"
 // for a folder, else "Not a regular file:"); 0 for a regular file, or none.
 int path_refuse_non_file(const char* path);
+// For a command that is to write a file at path by rewriting it (through a
+// temporary file and a rename): 1 when path names something other than a
+// regular file (a symbolic link followed), reported as above; 0 for a
+// regular file, or none.
+int path_refuse_rewrite(const char* path);
 // Opens path for reading (mode "r" or "rb") only when it is a regular file;
 // a pipe is not opened at all. Null otherwise.
 FILE* path_open_regular(const char* path, const char* mode);

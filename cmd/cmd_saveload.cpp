@@ -60,6 +60,7 @@ void save_state(char*) {
   path_make(working_dir(), cmd_tok_typed(3), cfg_rules.state_extension, path);
   fe_printf(1, "Output file:%s", path);
   fe_refresh();
+  if (path_refuse_rewrite(path)) return;
   if (cmd_ask_file_mode(path, open_mode_at(4)) < 0) return;
   if (state_save(path)) report_path("Error writing file:", path);
 }
@@ -132,6 +133,7 @@ void save_memory(char*) {
   path_make(working_dir(), cmd_tok_typed(name_pos), ".lod", path);
   fe_printf(1, "Output file:%s", path);
   fe_refresh();
+  if (path_refuse_rewrite(path)) return;
   int how = cmd_ask_file_mode(path, open_mode_at(name_pos + 1));
   if (how < 0) return;
   size_t len = strlen(path);
