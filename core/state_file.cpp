@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cdb/cdb.h"
+#include "cdb/cio.h"
 #include "base/alloc.h"
 #include "base/mem_page.h"
 #include "core/mem_image.h"
@@ -1115,7 +1116,7 @@ void sx_host_files(sf_io* io, dbg_state* st) {
       continue;
     }
     memcpy(table[i].name, name.c_str(), name.size() + 1);
-    int fd = open(name.c_str(), (flags & ~(O_TRUNC | O_EXCL)) | O_CLOEXEC, mode);
+    int fd = cio_host_open(name.c_str(), (flags & ~(O_TRUNC | O_EXCL)) | O_CLOEXEC, mode);
     if (fd >= 0 && lseek(fd, offset, SEEK_SET) < 0) {
       close(fd);
       fd = -1;
