@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -39,12 +40,18 @@ void path_make(const char* dir, const char* name, const char* ext, char* out) {
   if (ext && !strchr(last, '.')) append(out, ext);
 }
 
-// Asked without opening: opening a pipe to read waits for a writer.
-static bool readable(const char* path) { return access(path, R_OK) == 0; }
+// Asked without opening: opening a pipe to read waits for a writer. The
+// search takes the readable names, or the names that are there but cannot
+// be read (a link to nothing, a link loop, no read right).
+static bool wanted(const char* path, bool blocked) {
+  if (!blocked) return access(path, R_OK) == 0;
+  struct stat st;
+  return lstat(path, &st) == 0 && access(path, R_OK) != 0;
+}
 
-static int find_in_dirs(const char* dir, const char* name, const char* ext, char* out) {
+static int find_in_dirs(const char* dir, const char* name, const char* ext, char* out, bool blocked) {
   path_make(dir, name, ext, out);
-  if (readable(out)) return 1;
+  if (wanted(out, blocked)) return 1;
   if (!path_alt_list) return 0;
   const char* p = path_alt_list;
   while (*p) {
@@ -57,18 +64,37 @@ static int find_in_dirs(const char* dir, const char* name, const char* ext, char
     alt[n] = 0;
     if (*p == ',') p++;
     path_make(alt, name, ext, out);
-    if (readable(out)) return 1;
+    if (wanted(out, blocked)) return 1;
   }
   return 0;
 }
 
-int path_find_in(const char* dir, const char* name, const char* ext, char* out) {
-  if (find_in_dirs(dir, name, ext, out)) return 1;
+static int find_in(const char* dir, const char* name, const char* ext, char* out, bool blocked) {
+  if (find_in_dirs(dir, name, ext, out, blocked)) return 1;
   const char* slash = nullptr;
   for (const char* p = name + (name[0] ? 1 : 0); *p; p++)
     if (*p == '/' || *p == '\\') slash = p;
-  if (slash && slash[1]) return find_in_dirs(dir, slash + 1, ext, out);
+  if (slash && slash[1]) return find_in_dirs(dir, slash + 1, ext, out, blocked);
   return 0;
+}
+
+int path_find_in(const char* dir, const char* name, const char* ext, char* out) {
+  return find_in(dir, name, ext, out, false);
+}
+
+int path_find_unreadable_in(const char* dir, const char* name, const char* ext, char* out, int* err) {
+  char at[256];
+  if (!find_in(dir, name, ext, at, true)) return 0;
+  errno = 0;
+  *err = access(at, R_OK) == 0 ? 0 : errno ? errno : EACCES;
+  memcpy(out, at, strlen(at) + 1);
+  return 1;
+}
+
+void path_report_unreadable(const char* path, int err) {
+  char text[LINE_MAX_CHARS + 64];
+  snprintf(text, sizeof text, "Error reading file:%s: %s", path, strerror(err ? err : EIO));
+  fe_report_error(text);
 }
 
 // Only a regular file is read: a folder opens like a file and then reads as

@@ -14,6 +14,12 @@ void path_make(const char* dir, const char* name, const char* ext, char* out);
 // list, then the same for the last part of a name with folders. 1 with the
 // path in out (256 characters), 0 when none is found.
 int path_find_in(const char* dir, const char* name, const char* ext, char* out);
+// Where path_find_in finds none: the first name along the same search that
+// is there but cannot be read (a link to nothing, a link loop, a file
+// without the read right). 1 with the path in out and the reason in err.
+int path_find_unreadable_in(const char* dir, const char* name, const char* ext, char* out, int* err);
+// "Error reading file:" with the path and the system's reason.
+void path_report_unreadable(const char* path, int err);
 // For a command that was to read a file at path: 1 when path names
 // something other than a regular file, reported ("Is a folder, not a file:"
 // for a folder, else "Not a regular file:"); 0 for a regular file, or none.

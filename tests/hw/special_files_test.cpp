@@ -120,6 +120,37 @@ TEST_F(SpecialFiles, ASaveRefusesPipesAndDevicesAndLinksToThem) {
   EXPECT_EQ(out.back(), "{Is a folder, not a file:" + path("f.lod") + "}");
 }
 
+// A memory file that is there but cannot be read is named, with the
+// reason, rather than the object file the search would fall back to.
+TEST_F(SpecialFiles, ALoadNamesTheFileThatCannotBeRead) {
+  ASSERT_EQ(symlink("nothing.lod", path("gone.lod").c_str()), 0);
+  ASSERT_EQ(symlink("loop.lod", path("loop.lod").c_str()), 0);
+  put_file("shut.lod", "_DATA P 0000\n1\n_END 0000\n");
+  ASSERT_EQ(chmod(path("shut.lod").c_str(), 0), 0);
+  struct {
+    const char* line;
+    const char* file;
+    const char* loading;
+    const char* reason;
+  } cases[] = {
+      {"load gone", "gone.lod", "Loading file:", "No such file or directory"},
+      {"load m loop", "loop.lod", "Loading file:", "Too many levels of symbolic links"},
+      {"load s gone.lod", "gone.lod", "Loading State file:", "No such file or directory"},
+      {"load d loop.lod", "loop.lod", "Loading Debug info from file:", "Too many levels of symbolic links"},
+      {"load b 0 gone", "gone.lod", "Loading bytewide with offset 0 file:", "No such file or directory"},
+      {"load shut", "shut.lod", "Loading file:", "Permission denied"},
+  };
+  for (const auto& c : cases) {
+    // The superuser reads a file without the read right.
+    if (strcmp(c.file, "shut.lod") == 0 && geteuid() == 0) continue;
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> out = run({c.line});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], c.loading + path(c.file));
+    EXPECT_EQ(out[1], "{Error reading file:" + path(c.file) + ": " + c.reason + "}");
+  }
+}
+
 // An object file whose line numbers name a pipe as a source loads without
 // waiting for it: that source has no lines, the others have theirs.
 TEST_F(SpecialFiles, ASourceThatIsAPipeIsNotRead) {
