@@ -3,6 +3,7 @@
 // the Stop button during an endless loop, one clock per event when tracing,
 // the stop rule of two devices, and the profiler's log item.
 #include "gui_env.h"
+#include "cmd/macro.h"
 
 namespace simgui_test {
 namespace {
@@ -188,6 +189,32 @@ TEST_F(SimRun, DeviceCommandHoldsTheRunUntilGo) {
   EXPECT_EQ(device_inst_table[0]->cyc, device_inst_table[1]->cyc);
   EXPECT_EQ(dbg_state_table[0]->running, 1);
   EXPECT_EQ(dbg_state_table[1]->running, 0);
+}
+
+// A Stop during a command file's wait (the box's, or the run's that the
+// file waits for) ends the file, and the program is idle as after the end
+// of a file: menus, palette and windows enabled, the prompt shown.
+TEST_F(SimRun, StopDuringACommandFileWaitLeavesTheProgramIdle) {
+  start();
+  for (const char* wait : {"go\nwait b", "wait"}) {
+    SCOPED_TRACE(wait);
+    write_file("hold.cmd", std::string("asm p:$100 jmp $100\nchange pc $100\n") + wait + "\n; never\n");
+    type("hold");
+    ASSERT_TRUE(until([] { return gui_wait_flag != 0 || any_running(); }));
+    expect_busy_for_a_run();
+    select("Palette_Stop");
+    ASSERT_TRUE(until([] { return !macro_running; }));
+    settle(1);
+    EXPECT_FALSE(any_running());
+    EXPECT_EQ(gui_wait_flag, 0);
+    EXPECT_FALSE(has(session(), "; never"));
+    EXPECT_TRUE(menu_enabled("DisplayMenu"));
+    EXPECT_TRUE(palette_enabled("Palette_Go"));
+    EXPECT_TRUE(window(WIN_COMMAND)->sensitive());
+    EXPECT_EQ(std::string(gui_prompt_text()), "0>");
+    type("evaluate 1");
+    EXPECT_TRUE(has(session(), "evaluate 1\n")) << session();
+  }
 }
 
 TEST_F(SimRun, ProfilerLogItemProfilesUntilLogOff) {
