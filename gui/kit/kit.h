@@ -397,6 +397,9 @@ class item : public object {
   kit::kind kind_ = kit::kind::group;
   dialog* dialog_ = nullptr;
   item* parent_ = nullptr;  // enclosing item (group, menu, palette) or null
+  // The resource file the item's element is written in (a fragment's file
+  // may be another than its dialog's), for the messages about its parts.
+  std::string file_;
   QWidget* w_ = nullptr;
   font font_;
 };
