@@ -217,6 +217,42 @@ TEST_F(SimRun, StopDuringACommandFileWaitLeavesTheProgramIdle) {
   }
 }
 
+// A run that stops on one device leaves the others held where the stop
+// found them: their windows show that state at the stop, the same that
+// selecting the device shows, not the one from before the run.
+TEST_F(SimRun, WindowsOfHeldDevicesShowTheirStateAtTheStop) {
+  start();
+  type("asm p:$100 move r0,x:$10");
+  type("asm p:$101 move (r0)+");
+  type("asm p:$102 jmp $100");
+  type("change pc $100");
+  type("wregister");
+  type("wmemory x $10");
+  kit::list_view* regs = window(WIN_REGISTER, 0, 1)->get<kit::list_view>("Register_List");
+  kit::list_view* mem = window(WIN_MEMORY, 0, 1)->get<kit::list_view>("Memory_List");
+  EXPECT_EQ(cell_of(regs, "r0"), "$0000");
+  type("device dv1");
+  for (int a = 0x200; a < 0x240; a++) {
+    char line[32];
+    snprintf(line, sizeof line, "asm p:$%x nop", a);
+    type(line);
+  }
+  type("asm p:$240 debug");
+  type("change pc $200");
+  run("go");
+  EXPECT_EQ(cur_device, 1);
+  ASSERT_EQ(dbg_state_table[0]->running, 1);
+  std::string r0 = cell_of(regs, "r0"), pc = cell_of(regs, "pc"), x10 = mem->cell(0, 1);
+  EXPECT_NE(r0, "$0000");
+  EXPECT_NE(x10, "$000000");
+  EXPECT_TRUE(window(WIN_REGISTER, 0, 1)->sensitive());
+  // Device 0 made current shows the same state.
+  type("device dv0");
+  EXPECT_EQ(cell_of(regs, "r0"), r0);
+  EXPECT_EQ(cell_of(regs, "pc"), pc);
+  EXPECT_EQ(mem->cell(0, 1), x10);
+}
+
 TEST_F(SimRun, ProfilerLogItemProfilesUntilLogOff) {
   start();
   load_fir();
