@@ -228,9 +228,14 @@ TEST_F(SimRun, WindowsOfHeldDevicesShowTheirStateAtTheStop) {
   type("change pc $100");
   type("wregister");
   type("wmemory x $10");
+  type("wwatch r0");
+  type("wstack");
+  type("wasm");
   kit::list_view* regs = window(WIN_REGISTER, 0, 1)->get<kit::list_view>("Register_List");
   kit::list_view* mem = window(WIN_MEMORY, 0, 1)->get<kit::list_view>("Memory_List");
+  kit::list_view* watch = window(WIN_WATCH, 0, 1)->get<kit::list_view>("Watch_List");
   EXPECT_EQ(cell_of(regs, "r0"), "$0000");
+  EXPECT_EQ(watch->cell(0, 3), "$0000");
   type("device dv1");
   for (int a = 0x200; a < 0x240; a++) {
     char line[32];
@@ -245,7 +250,9 @@ TEST_F(SimRun, WindowsOfHeldDevicesShowTheirStateAtTheStop) {
   std::string r0 = cell_of(regs, "r0"), pc = cell_of(regs, "pc"), x10 = mem->cell(0, 1);
   EXPECT_NE(r0, "$0000");
   EXPECT_NE(x10, "$000000");
+  EXPECT_EQ(watch->cell(0, 3), r0);
   EXPECT_TRUE(window(WIN_REGISTER, 0, 1)->sensitive());
+  EXPECT_TRUE(notices().empty()) << ::testing::PrintToString(notices());
   // Device 0 made current shows the same state.
   type("device dv0");
   EXPECT_EQ(cell_of(regs, "r0"), r0);
