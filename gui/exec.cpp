@@ -105,7 +105,12 @@ void gui_post_macro_continue(kit::event* reuse) {
   if (cont_ev && cont_ev != reuse) return;  // one is pending already
   kit::event* e = reuse ? reuse : kit::event_new(gui_macro_continue, nullptr);
   e->handler = gui_wait_flag ? gui_wait_event : gui_macro_continue;
-  kit::event_post(e);
+  // A pending wait is looked at again after a short sleep, not at once:
+  // nothing else is to be done meanwhile.
+  if (gui_wait_flag)
+    kit::event_post_ms(e, GUI_WAIT_CHECK_MS);
+  else
+    kit::event_post(e);
   cont_ev = e;
 }
 
@@ -277,7 +282,8 @@ int gui_wait_poll_event(kit::event* e) {
       ses_show_prompt();
     }
   } else {
-    kit::event_post(e);
+    // The run poll keeps the device going meanwhile.
+    kit::event_post_ms(e, GUI_WAIT_CHECK_MS);
   }
   return 1;
 }

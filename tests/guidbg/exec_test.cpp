@@ -196,6 +196,17 @@ TEST_F(GuiExec, InterruptDuringACommandFileWaitAbandonsIt) {
   }
 }
 
+// A command file waiting for Cancel sleeps between its looks at the wait:
+// with the clock standing still it does nothing.
+TEST_F(GuiExec, CommandFileWaitSleepsBetweenItsChecks) {
+  write_file("hold.cmd", "wait\n; after the wait\n");
+  start();
+  type("hold");
+  ASSERT_TRUE(until([] { return gui_wait_flag != 0; }));
+  EXPECT_LT(events_while_the_clock_stands(40), 10);
+  EXPECT_TRUE(macro_running);
+}
+
 // Each wait has its own box and timer: the timer of a wait that ended by
 // Cancel does not end the next one.
 TEST_F(GuiExec, TimerOfAnEarlierWaitLeavesTheNextOneAlone) {

@@ -217,6 +217,17 @@ TEST_F(SimRun, StopDuringACommandFileWaitLeavesTheProgramIdle) {
   }
 }
 
+// A command file waiting for Cancel sleeps between its looks at the wait:
+// with the clock standing still it does nothing.
+TEST_F(SimRun, CommandFileWaitSleepsBetweenItsChecks) {
+  write_file("hold.cmd", "wait\n; after the wait\n");
+  start();
+  type("hold");
+  ASSERT_TRUE(until([] { return gui_wait_flag != 0; }));
+  EXPECT_LT(events_while_the_clock_stands(40), 10);
+  EXPECT_TRUE(macro_running);
+}
+
 // A run that stops on one device leaves the others held where the stop
 // found them: their windows show that state at the stop, the same that
 // selecting the device shows, not the one from before the run.
