@@ -165,6 +165,8 @@ void BM_command_file_wait_5s(benchmark::State& st) {
   double cpu = 0;
   for (auto _ : st) {
     run("wait5");
+    // The file's first line runs in the loop's next turn.
+    kit::run_until([] { return sim::gui_wait_flag != 0; }, 5000);
     if (!sim::macro_running || !sim::gui_wait_flag) st.SkipWithError("the file did not wait");
     double c0 = process_cpu_seconds();
     kit::post([] { kit::quit(0); }, 5, 12);
