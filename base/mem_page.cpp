@@ -288,6 +288,54 @@ int mem_image_put(mem_image* im, uint32_t address, uint32_t value) {
   return 1;
 }
 
+int mem_image_keep(mem_image* im, uint32_t address, mem_page_undo* out) {
+  out->kind = MEM_UNDO_NONE;
+  out->base = address & ~0xffu;
+  if (!im->last) return 0;
+  mem_page* p = page_find(im, out->base);
+  if (p->state == MP_UNIFORM) {
+    const uint32_t after = out->base + MEM_PAGE_WORDS;  // 0 past the last page
+    out->kind = MEM_UNDO_RUN;
+    out->value = p->data.value;
+    out->run_before = p->start != out->base;
+    out->run_after = p->next->start != after;
+    return 1;
+  }
+  if (p->state == MP_DISK && !m_gdisk(p, im->swap)) return 0;
+  memcpy(out->words, p->data.buffer, MEM_PAGE_BYTES);
+  out->kind = MEM_UNDO_WORDS;
+  return 1;
+}
+
+// Takes page p out of the list and frees it (never the only page).
+static void page_unlink(mem_image* im, mem_page* p) {
+  p->prev->next = p->next;
+  p->next->prev = p->prev;
+  if (im->last == p || im->prev == p) im->last = im->prev = p->prev;
+  page_release(p, im->swap);
+  dsp_free(p);
+}
+
+void mem_image_undo(mem_image* im, const mem_page_undo& u) {
+  if (u.kind == MEM_UNDO_NONE || !im->last) return;
+  mem_page* p = page_find(im, u.base);
+  if (u.kind == MEM_UNDO_WORDS) {
+    if (p->state == MP_DISK && !m_gdisk(p, im->swap)) return;
+    if (p->state == MP_BUFFER) memcpy(p->data.buffer, u.words, MEM_PAGE_BYTES);
+    return;
+  }
+  // A run the write never cut (it failed, or wrote the run's own value).
+  if (p->state == MP_UNIFORM) return;
+  // The write made the page a buffer at base, with the rest of the run
+  // before and after it as pages of their own: the run is made whole again.
+  page_release(p, im->swap);
+  p->data.value = u.value;
+  mem_page* after = p->next;
+  if (u.run_after && after != p && after->start == u.base + MEM_PAGE_WORDS && after->state == MP_UNIFORM)
+    page_unlink(im, after);
+  if (u.run_before && p->prev != p && p->prev->state == MP_UNIFORM) page_unlink(im, p);
+}
+
 static mem_page* list_first(mem_image* im) {
   mem_page* p = im->last;
   while (p->start != 0) p = p->prev;

@@ -62,6 +62,25 @@ int mem_image_get(mem_image* image, uint32_t address, uint32_t* out);
 // 1 stored, 0 when the word could not be kept (no memory for its page).
 int mem_image_put(mem_image* image, uint32_t address, uint32_t value);
 int mem_image_save(mem_image* image, FILE* f);
+
+// What the 256-word page of an address held before a write, to put it back
+// later as it was: its words where it had a buffer of its own, else the
+// uniform run it lay in, which the first write cuts around it.
+struct mem_page_undo {
+  uint32_t base;            // the page's first address
+  int32_t kind;             // MEM_UNDO_*
+  uint32_t value;           // MEM_UNDO_RUN: the run's value
+  bool run_before;          // the run began before the page
+  bool run_after;           // and went on after it
+  uint32_t words[MEM_PAGE_WORDS];  // MEM_UNDO_WORDS
+};
+enum : int32_t { MEM_UNDO_NONE = 0, MEM_UNDO_WORDS = 1, MEM_UNDO_RUN = 2 };
+// Before the first write to the page of address: what puts it back (0 when
+// the image has no pages or a page could not be read back from disk).
+int mem_image_keep(mem_image* image, uint32_t address, mem_page_undo* out);
+// The page back as mem_image_keep found it, structure included (the state
+// file shows the runs); the undos of an image are made newest first.
+void mem_image_undo(mem_image* image, const mem_page_undo& undo);
 int mem_image_load(mem_image* image, FILE* f);
 
 // Page-in and page-out of one page through its image's swap file. Swap-file

@@ -101,13 +101,13 @@ uint32_t layout_get(const layout_access& la, uint32_t a) {
 }
 
 // 1, or 0 when a part could not be kept.
-int layout_put(const layout_access& la, uint32_t a, uint32_t value) {
+int layout_put(sim_device& d, const layout_access& la, uint32_t a, uint32_t value) {
   uint32_t v = value & WORD24_MASK, pmask = (1u << la.l.width) - 1;
   if (la.shifted) v <<= 4;
   a &= la.l.mask;
   int kept = 1;
   for (int j = 0; j < la.l.parts; j++)
-    kept &= mem_image_put(la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu,
+    kept &= sim_image_put(d, la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu,
                           (v >> (j * la.l.width)) & pmask);
   return kept;
 }
@@ -207,7 +207,7 @@ int write_one(sim_device& d, int space, uint32_t a, uint32_t value) {
   if (external_space(space) && d.no_ext_bus) return 1;  // dropped: nothing holds it
   if (b < 0) return 0;
   const mem_block& mb = d.type->blocks[b];
-  if (mem_image* im = image(d, b)) return mem_image_put(im, a, value);
+  if (mem_image* im = image(d, b)) return sim_image_put(d, im, a, value);
   if (space == SP_XI && (mb.attributes & 0x10000)) {
     sim_bus_write(d, a, value, 0);
     return 1;
@@ -215,6 +215,7 @@ int write_one(sim_device& d, int space, uint32_t a, uint32_t value) {
   if (mb.attributes & 0x800000) return 1;  // write-protected ROM: dropped
   uint32_t* c = cell(d, b, a);
   if (!c) return 0;
+  sim_keep_cell(d, b, a);
   *c = value;
   return 1;
 }
@@ -242,7 +243,7 @@ int write_at(sim_device& d, int space, uint32_t a, const uint32_t* value) {
   if (layout_space(space)) {
     layout_access la;
     if (!layout_begin(d, space, &la)) return 0;
-    return layout_put(la, a, *value) ? la.l.step : 0;
+    return layout_put(d, la, a, *value) ? la.l.step : 0;
   }
   a &= address_mask(space);
   if (long_space(space)) {
@@ -462,7 +463,7 @@ int sim_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, in
     int bits = layout_bits(la), have = 0, total = 0;
     uint32_t a = address;
     while (have < 24) {
-      if (!layout_put(la, a, (w >> have) & ((1u << bits) - 1))) return 0;
+      if (!layout_put(d, la, a, (w >> have) & ((1u << bits) - 1))) return 0;
       have += bits;
       total += la.l.step;
       a += uint32_t(la.l.step);
@@ -656,7 +657,7 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
   int b = holding(d, space, a);
   if (external_space(space)) {
     if (d.no_ext_bus) return;  // nothing holds it
-    if (b >= 0 && image(d, b)) mem_image_put(image(d, b), a, value);
+    if (b >= 0 && image(d, b)) sim_image_put(d, image(d, b), a, value);
     if (!windowed && d.pin_groups > PINS_DATA) {
       sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = value;
       stream_output_port(d, value);
@@ -665,11 +666,11 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
     if (b >= 0 && (d.type->blocks[b].attributes & 0x10000)) {
       sim_bus_write(d, a, value, 1);
     } else if (b >= 0 && !(d.type->blocks[b].attributes & 0x8)) {
-      if (uint32_t* c = cell(d, b, a)) *c = value;
+      if (uint32_t* c = cell(d, b, a)) sim_keep_cell(d, b, a), *c = value;
     }
   } else if (space == SP_PI || space == SP_YI) {
     if (b >= 0 && !(d.type->blocks[b].attributes & 0x8))
-      if (uint32_t* c = cell(d, b, a)) *c = value;
+      if (uint32_t* c = cell(d, b, a)) sim_keep_cell(d, b, a), *c = value;
   }
   note_access(d, b, space, a, 1, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
@@ -690,7 +691,7 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
       if (d.pin_groups > PINS_DATA) v = sim_pins(d, PINS_DATA)[PIN_LEVELS];
       if (b >= 0 && image(d, b)) mem_image_get(image(d, b), a, &v);
       if (!windowed && stream_read_port(d, &v) && b >= 0 && image(d, b))
-        mem_image_put(image(d, b), a, v);
+        sim_image_put(d, image(d, b), a, v);
     }
     if (windowed) {
       // the window answers with the value of the access before
@@ -775,7 +776,9 @@ void map_make(sim_device& d, int g, int page) {
   if (!marks && p.rings) return;
   for (int i = 0; i < p.rings; i++) p.ring_reads[i] = &marks[p.ring[i]].reads;
   if (!marks || !marks[b].access_map[0]) p.flags |= SIM_PAGE_LEAN_READ;
-  if ((!marks || !marks[b].access_map[1]) && !(p.flags & SIM_PAGE_DROP)) p.flags |= SIM_PAGE_LEAN_WRITE;
+  // (a page made anew has not been kept in a stretch)
+  if ((!marks || !marks[b].access_map[1]) && !(p.flags & SIM_PAGE_DROP))
+    p.flags |= SIM_PAGE_LEAN_WRITE | SIM_PAGE_KEEP;
   if (prof_live || sim_chip_mem_ref) p.flags |= SIM_PAGE_HOOKS;
   if (prof_live && !sim_chip_mem_ref) {
     int32_t c, r;
@@ -820,7 +823,11 @@ const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a) {
   block_display* marks = d.st->block_marks;
   if (!c || (marks && marks[p->block].access_map[1])) return false;
   value &= WORD24_MASK;
-  if (!(p->flags & SIM_PAGE_DROP)) c[a - p->low] = value;
+  if (!(p->flags & SIM_PAGE_DROP)) {
+    if (p->flags & SIM_PAGE_KEEP) sim_keep_page(d, const_cast<sim_mem_page*>(p));
+    else sim_keep_cell(d, p->block, a);
+    c[a - p->low] = value;
+  }
   if (marks)
     for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].writes, a, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "base/dsp_value.h"
+#include "base/mem_page.h"
 #include "model/devtype.h"
 #include "sim/engine/engine.h"
 
@@ -74,6 +75,24 @@ inline const sim_mem_page* sim_map_page(sim_device& d, int g, uint32_t a) {
     return p;
   return sim_map_page_make(d, g, a);
 }
+// The keeping of a stretch's writes (sim_run_stretch): where the device
+// runs one, the memory a write is about to change is kept first, a page of
+// words a time, so that a take-back puts it back. Every write path of the
+// core and the models asks: the contents of block b at address a, a page of
+// the map whose SIM_PAGE_KEEP mark a write met (kept, and the mark
+// cleared), a word of a paged image.
+void sim_keep_cell_now(sim_device& d, int b, uint32_t a);
+void sim_keep_page(sim_device& d, sim_mem_page* p);
+void sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a);
+inline void sim_keep_cell(sim_device& d, int b, uint32_t a) {
+  if (__builtin_expect(d.keep != nullptr, 0)) sim_keep_cell_now(d, b, a);
+}
+// A word of a device's paged image written, kept first in a stretch.
+inline int sim_image_put(sim_device& d, mem_image* image, uint32_t a, uint32_t value) {
+  if (__builtin_expect(d.keep != nullptr, 0)) sim_keep_image_now(d, image, a);
+  return mem_image_put(image, a, value);
+}
+
 // The profiler's and the chip's view of a mapped access (either is on).
 void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write);
 // The same for an access of a lean page: into the profiler's current list
@@ -136,6 +155,7 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
                                                          uint32_t value) {
   const uint32_t fast = sim_fast;
   if (!(fast & SIM_FAST_PROF_PAGE)) return false;
+  if (__builtin_expect(p->flags & SIM_PAGE_KEEP, 0)) sim_keep_page(d, const_cast<sim_mem_page*>(p));
   value = page_write_in_place(d, p, a, value);
   core_page_note(d, p, a, value, 1, fast);
   return true;
@@ -162,11 +182,13 @@ bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value
   return true;
 }
 
-// The same for a write (the page takes writes in place).
+// The same for a write (the page takes writes in place); a page still to
+// be kept goes the mapped way.
 [[gnu::always_inline]] inline bool core_mem_write_lean(sim_device& d, int g, uint32_t a, uint32_t value) {
   const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
   if (__builtin_expect(d.map_omr != d.core[CS_PIPE_OMR_APPLIED] ||
-                           (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_WRITE,
+                           (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS | SIM_PAGE_KEEP)) !=
+                               SIM_PAGE_LEAN_WRITE,
                        0))
     return d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
            (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS)) == (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS) &&
@@ -190,7 +212,9 @@ inline bool core_mem_read_mapped(sim_device& d, int g, uint32_t a, uint32_t* val
 inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t value) {
   if (unsigned(g) > SP_Y || a > 0xffff) return false;
   const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
-  if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] && (p->flags & SIM_PAGE_LEAN_WRITE), 1)) {
+  if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
+                           (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_KEEP)) == SIM_PAGE_LEAN_WRITE,
+                       1)) {
     value = page_write_in_place(d, p, a, value);
     if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_page_note_hooks(d, p, a, value, 1);
     return true;

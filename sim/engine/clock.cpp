@@ -127,6 +127,12 @@ __attribute__((always_inline)) inline bool stop_and_boundary(sim_device& d, int 
   device_inst* inst = d.inst;
   dbg_state* st = d.st;
   if (!sim_stop_quiet(d)) {
+    // (in a stretch the device pauses before the evaluation, which then
+    // comes in clock order)
+    if (__builtin_expect(d.keep != nullptr, 0)) {
+      sim_stretch_pause(d);
+      return false;
+    }
     slow_stops++;
     uint64_t serial = d.serial;
     uint64_t generation = sim_device_generation;

@@ -130,7 +130,7 @@ constexpr int SIM_MAX_GROUPS = 16;
 constexpr int SIM_MAP_PAGE_BITS = 8;
 constexpr int SIM_MAP_PAGES = 0x10000 >> SIM_MAP_PAGE_BITS;
 constexpr int SIM_MAP_RINGS = 4;
-enum : uint8_t {
+enum : uint16_t {
   SIM_PAGE_UNMADE = 0x01,   // not worked out since the map changed
   SIM_PAGE_SLOW = 0x02,     // the full path
   SIM_PAGE_DROP = 0x04,     // writes are dropped (ROM)
@@ -145,6 +145,10 @@ enum : uint8_t {
   SIM_PAGE_LEAN_READ = 0x20,
   SIM_PAGE_LEAN_WRITE = 0x40,
   SIM_PAGE_HOOKS = 0x80,    // the profiler or the chip watches (lean pages)
+  // A lean write page whose storage a stretch (sim_run_stretch) has not
+  // kept yet: its writes go the mapped way, which keeps it first and clears
+  // the mark (sim_keep_page).
+  SIM_PAGE_KEEP = 0x100,
 };
 struct alignas(64) sim_mem_page {
   // SIM_PAGE_LEAN_*: the page's words in place (a & 0xff) and the reads
@@ -155,8 +159,8 @@ struct alignas(64) sim_mem_page {
   uint32_t low;             // first address of the block
   int16_t block;
   uint8_t space;            // the concrete space
-  uint8_t flags;
   uint8_t rings;            // blocks whose access history an access enters
+  uint16_t flags;
   uint8_t ring[SIM_MAP_RINGS];
   // The profiler's class and region of `space` where it alone watches the
   // page (0: the hooks' path notes).
@@ -204,6 +208,11 @@ enum : uint8_t {
 struct core_records;
 struct core_records_free {
   void operator()(core_records* r) const;
+};
+// What a stretch keeps of a device to take it back (sim/engine/stretch.cpp).
+struct sim_keep;
+struct sim_keep_free {
+  void operator()(sim_keep* k) const;
 };
 
 // Laid out for the clock: the first lines hold what every clock and every
@@ -328,6 +337,13 @@ struct alignas(64) sim_device {
   // whole area (set by the profiler, null otherwise).
   sim_prof_refs* prof_refs;
   void* prof_area;
+  // While the device runs its stretch: what it keeps for a take-back (its
+  // memory pages are kept on their first write); null otherwise.
+  sim_keep* keep = nullptr;
+  std::unique_ptr<sim_keep, sim_keep_free> keep_store;
+  // The pages of the map (g * SIM_MAP_PAGES + page) whose SIM_PAGE_KEEP was
+  // cleared: the next stretch marks them again.
+  uint64_t keep_cleared[3 * SIM_MAP_PAGES / 64] = {};
 };
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
@@ -644,6 +660,47 @@ bool sim_device_apart(const sim_device& d);
 // thousandth cycle; then every device stands at that pass. The passes made.
 int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budget, int current,
                   bool thousands);
+// Whether devices apart (sim_device_apart) may run in stretches: no C I/O
+// address, no breakpoint whose hit prints or runs a command (what either
+// shows comes in clock order).
+bool sim_stretch_fits(const sim_device& d);
+// The same devices as sim_run_apart, each run alone through the lone
+// device's loop (sim_run_fused) for the passes, where nothing it does can
+// show before the passes end: a device that comes to a clock whose stop
+// evaluation would go the full way (a debug or illegal word, a breakpoint's
+// hit, Ctrl-C, the user's stop) pauses before it, and then every device run
+// is taken back to where the passes began and they are made by
+// sim_run_apart. The passes made; *taken_back tells whether that happened.
+int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int budget, int current,
+                    bool thousands, bool* taken_back);
+// The device, in its stretch, comes to a stop evaluation in full: it pauses
+// before it (it stops running), to be taken back.
+void sim_stretch_pause(sim_device& d);
+// For the differential test: the parts of a device that a take-back puts
+// back (SIM_KEEP_*); a part whose bit is clear here is left as the stretch
+// left it, which the comparison with the clock-by-clock engine must find.
+enum : uint32_t {
+  SIM_KEEP_CORE = 0x1,      // the core's words
+  SIM_KEEP_GROUPS = 0x2,    // the other groups' words, every group's marks
+  SIM_KEEP_MEMORY = 0x4,    // the memory pages written
+  SIM_KEEP_COUNTS = 0x8,    // pc, cyc, ictr, the status word, the signal words
+  SIM_KEEP_HISTORY = 0x10,  // the history ring
+  SIM_KEEP_RINGS = 0x20,    // the access rings and totals of the blocks
+  SIM_KEEP_PINS = 0x40,
+  SIM_KEEP_RUN = 0x80,      // the run state of the debugger
+  SIM_KEEP_ENGINE = 0x100,  // the engine's record: naps, sleepers, clocks
+  SIM_KEEP_ALL = ~0u,
+};
+extern uint32_t sim_keep_parts;
+// For the tests: when set, every take-back also compares the device's
+// records (engine, instance, debugger state) byte by byte with what they
+// were where the stretch began, the caches it drops aside; the differing
+// records are counted here.
+extern bool sim_keep_check;
+extern uint64_t sim_keep_mismatches;
+// The devices taken back since the program began (what the tests look at).
+extern uint64_t sim_keep_takebacks;
+
 // Device n alone, for a chip behind the emulated hardware: clocks it for up
 // to budget clocks or until it stops; the others wait, and its stop stops
 // nobody else. The clocks done.
@@ -802,6 +859,10 @@ enum : uint32_t {
   // the access goes straight into the profiler's current list where it keeps
   // its references by count (sim_prof_refs), without the hook's call.
   SIM_FAST_PROF_PAGE = 0x8000,
+  // Devices apart run their batch's passes one device after the other in
+  // stretches, each taken back to the passes' start where one of them would
+  // stop or show something (sim_run_stretch).
+  SIM_FAST_STRETCH = 0x10000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

@@ -63,7 +63,16 @@ enum batch_kind {
   BATCH_PASSES,  // clock by clock, every device in turn
   BATCH_LONE,    // one device clocked, the current one: fused instructions
   BATCH_APART,   // devices that cannot see each other: fused, pass order kept
+  BATCH_STRETCH, // the same, one device after the other (sim_run_stretch)
 };
+
+// Batches left to make in pass order after a take-back whose passes did not
+// stop the run (a breakpoint that counts, an illegal word's interrupt):
+// until then a take-back would come in every batch. A run's own: the run's
+// end, or devices defined or freed, start anew.
+constexpr int STRETCH_REST = 16;
+int stretch_rest = 0;
+uint64_t stretch_rest_devices = 0;  // the device generation it was set in
 
 // What the batch may count on, for each device clocked, and how it clocks
 // them: fused instructions where nothing needs each clock of a device; for
@@ -75,12 +84,20 @@ batch_kind begin_batch(const clock_list& l) {
   if (!quiet) return BATCH_PASSES;
   if (l.count == 1 && l.dev[0] == cur_device) return BATCH_LONE;
   if (l.count < 2 || !(sim_fast & SIM_FAST_APART) || prof_live) return BATCH_PASSES;
-  bool current = false;
+  bool current = false, stretches = (sim_fast & SIM_FAST_STRETCH) != 0;
   for (int k = 0; k < l.count; k++) {
     if (!sim_device_apart(*l.engine[k])) return BATCH_PASSES;
     current = current || l.dev[k] == cur_device;
+    stretches = stretches && sim_stretch_fits(*l.engine[k]);
   }
-  return current ? BATCH_APART : BATCH_PASSES;
+  if (!current) return BATCH_PASSES;
+  if (!stretches) return BATCH_APART;
+  if (stretch_rest_devices != sim_device_generation) stretch_rest = 0;
+  if (stretch_rest > 0) {
+    stretch_rest--;
+    return BATCH_APART;
+  }
+  return BATCH_STRETCH;
 }
 
 int index_of(const clock_list& l, int n) {
@@ -95,6 +112,7 @@ int index_of(const clock_list& l, int n) {
 // now is given up, on its own device. The current device is kept.
 void end_run() {
   sim_services.flush_outputs();
+  stretch_rest = 0;
   int current = cur_device;
   for (int n = 0; n < DEV_LIMIT; n++)
     if (device_inst_table[n] && device_inst_table[n]->engine)
@@ -160,6 +178,7 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
   bool thousands = status || prof_hooks.status_line;
   uint64_t epoch = sim_world_epoch;
   batch_kind kind = begin_batch(l);
+  bool taken_back = false;
   for (int i = 0; i < batch && !stopped;) {
     // The stop rule passes over a current device that runs: with it the only
     // defined device, nothing is left for the rule to find.
@@ -181,8 +200,17 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
         clock_pass(l, last);
         kind = BATCH_PASSES;
       }
-    } else if (kind == BATCH_APART) {
-      i += sim_run_apart(l.engine, l.dev, l.count, batch - i, index_of(l, cur_device), thousands);
+    } else if (kind == BATCH_APART || kind == BATCH_STRETCH) {
+      bool back = false;
+      if (kind == BATCH_STRETCH)
+        i += sim_run_stretch(l.engine, l.dev, l.count, batch - i, index_of(l, cur_device), thousands, &back);
+      else
+        i += sim_run_apart(l.engine, l.dev, l.count, batch - i, index_of(l, cur_device), thousands);
+      if (back) {
+        // (the rest of the batch goes in pass order)
+        taken_back = true;
+        kind = BATCH_APART;
+      }
       if (l.generation != sim_device_generation) {
         take_devices(l);
         kind = BATCH_PASSES;
@@ -222,6 +250,10 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
       break;
   }
   sim_batch_end();
+  if (taken_back && !stopped) {
+    stretch_rest = STRETCH_REST;
+    stretch_rest_devices = sim_device_generation;
+  }
   if (stopped) {
     end_run();
     if (sim_batch_observer) sim_batch_observer(1);

@@ -422,3 +422,73 @@ TEST_F(MemImage, BadTextLeavesTheImageUntouched) {
 
 }  // namespace
 }  // namespace hw
+
+namespace hw {
+namespace {
+
+// A page kept before its first write and put back afterwards, newest first:
+// the image shows the runs and words it had before, in its text form too.
+TEST_F(MemImage, KeptPagesGoBackAsTheyWere) {
+  struct wr {
+    uint32_t a, v;
+  };
+  struct kase {
+    const char* name;
+    std::vector<wr> before;  // the image's writes before the kept ones
+    std::vector<wr> kept;
+    bool disk;               // the oldest buffer page on disk when the writes come
+  } cases[] = {
+      {"inside a run", {}, {{0x1234, 5}}, false},
+      {"first page of a run", {}, {{0x0, 5}}, false},
+      {"last page of the space", {}, {{0xffffffff, 5}}, false},
+      {"a run of one page", {{0x1234, 1}, {0x1434, 2}}, {{0x1300, 5}}, false},
+      {"a run between pages", {{0x1234, 1}}, {{0x1300, 5}, {0x2000, 6}}, false},
+      {"a buffer page", {{0x1234, 1}}, {{0x1235, 5}, {0x1200, 6}}, false},
+      {"a buffer page on disk", {{0x1234, 1}, {0x5678, 2}}, {{0x1235, 5}}, true},
+      {"pages after each other", {}, {{0x1234, 5}, {0x1334, 6}, {0x1134, 7}, {0x1240, 8}}, false},
+      {"a run of another value", {{0x1234, 1}}, {{0x1234, 0}, {0x9999, 3}}, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    mem_image_reset(&im);
+    for (auto& w : c.before) mem_image_put(&im, w.a, w.v);
+    if (c.disk) {
+      fail_next = 1;
+      dsp_free(dsp_alloc(8, 0));
+      ASSERT_EQ(page_at(im, 0x1200)->state, MP_DISK);
+    }
+    const std::string text = saved_text(&im);
+    const auto pages = pages_of(im);
+    std::vector<mem_page_undo> undos;
+    for (auto& w : c.kept) {
+      bool kept = false;
+      for (auto& u : undos) kept = kept || u.base == (w.a & ~0xffu);
+      if (!kept) {
+        undos.emplace_back();
+        ASSERT_EQ(mem_image_keep(&im, w.a, &undos.back()), 1);
+      }
+      mem_image_put(&im, w.a, w.v);
+    }
+    for (size_t i = undos.size(); i-- > 0;) mem_image_undo(&im, undos[i]);
+    EXPECT_EQ(pages_of(im), pages);
+    EXPECT_EQ(saved_text(&im), text);
+  }
+}
+
+// A write the heap refused left the run whole: putting it back changes
+// nothing.
+TEST_F(MemImage, KeptPageOfAFailedWrite) {
+  source_images.clear();
+  const std::string text = saved_text(&im);
+  mem_page_undo u;
+  ASSERT_EQ(mem_image_keep(&im, 0x4321, &u), 1);
+  fail_all = true;
+  EXPECT_EQ(mem_image_put(&im, 0x4321, 9), 0);
+  fail_all = false;
+  mem_image_undo(&im, u);
+  EXPECT_EQ(saved_text(&im), text);
+  EXPECT_EQ(pages_of(im).size(), 1u);
+}
+
+}  // namespace
+}  // namespace hw

@@ -30,6 +30,8 @@ struct record {
   std::vector<std::string> batches;
   std::vector<std::string> statuses;
   std::vector<std::string> files;
+  uint64_t taken_back = 0;  // devices a stretch took back
+  uint64_t mismatches = 0;  // take-backs that left a record unlike where its stretch began
 };
 
 record* recording = nullptr;
@@ -38,14 +40,19 @@ void observe(int stopped) {
   recording->batches.push_back((stopped ? "stopped\n" : "") + sim_digest_lines());
 }
 
-int abort_at = 0;
+int abort_at = 0, abort_device = -1;
+bool abort_by_request = false;
 
 // A status line of the run; at the one asked for, the user stops the run
-// (what the GUI simulator's Stop does).
+// (what the GUI simulator's Stop does): through the interrupt request, which
+// the next stop evaluation gives its device, or on the device named.
 void status(void* data, const char* text) {
   auto* r = static_cast<record*>(data);
   r->statuses.push_back(text);
-  if (abort_at && int(r->statuses.size()) == abort_at && cur_inst) cur_inst->abort = 1;
+  if (!abort_at || int(r->statuses.size()) != abort_at) return;
+  if (abort_by_request) ses_interrupt_request = 1;
+  else if (abort_device >= 0 && device_inst_table[abort_device]) device_inst_table[abort_device]->abort = 1;
+  else if (cur_inst) cur_inst->abort = 1;
 }
 
 struct scenario {
@@ -58,6 +65,10 @@ struct scenario {
   bool core_streams = false;  // the core's rows take streams (rows marked for data files)
   void (*prepare)() = nullptr;  // writes more files, the device current
   std::vector<const char*> reaches = {};  // texts of the files written (or the session)
+  int abort_device = -1;          // the device the user stops (-1: the current one)
+  bool abort_by_request = false;  // the user stops it with Ctrl-C
+  uint64_t takes_back = 0;        // with the fast paths on, stretches take back at least these devices
+  bool no_status = false;         // no status lines: a batch's passes go uncut
 };
 
 // The core's rows as stream targets, as a model whose rows are marked for
@@ -79,8 +90,12 @@ std::string first_difference(const std::string& a, const std::string& b) {
 
 class FastDiff : public SimService {
  protected:
+  uint32_t keep_parts = SIM_KEEP_ALL;  // what a take-back puts back
   void TearDown() override {
     sim_fast = SIM_FAST_ALL;
+    sim_keep_parts = SIM_KEEP_ALL;
+    sim_keep_check = false;
+    ses_interrupt_request = 0;
     sim_batch_observer = nullptr;
     recording = nullptr;
     expr_env = &expr_env_default;
@@ -103,6 +118,15 @@ class FastDiff : public SimService {
     }
     if (sc.prepare) sc.prepare();
     abort_at = sc.abort_at;
+    abort_device = sc.abort_device;
+    abort_by_request = sc.abort_by_request;
+    ses_interrupt_request = 0;
+    // Every take-back is checked whole: the records as they were where the
+    // stretch began.
+    sim_keep_check = true;
+    sim_keep_mismatches = 0;
+    sim_keep_parts = keep_parts;
+    const uint64_t taken_back = sim_keep_takebacks;
     core_stream_env = expr_env_default;
     core_stream_env.reg_display_flags = core_stream_flags;
     expr_env = sc.core_streams ? &core_stream_env : &expr_env_default;
@@ -114,13 +138,19 @@ class FastDiff : public SimService {
       testing::internal::CaptureStdout();
       ses_run_command(line, cmd_execute);
       for (int guard = 0; guard < 3000 && cur_state && cur_state->running; guard++)
-        if (!sim_run_slice(::sim::status, &r)) break;
+        if (!(sc.no_status ? sim_run_slice() : sim_run_slice(::sim::status, &r))) break;
       fflush(stdout);
       r.session += testing::internal::GetCapturedStdout();
     }
     stream_flush_outputs();
     sim_batch_observer = nullptr;
     sim_fast = SIM_FAST_ALL;
+    r.taken_back = sim_keep_takebacks - taken_back;
+    r.mismatches = sim_keep_mismatches;
+    if (keep_parts == SIM_KEEP_ALL) {
+      EXPECT_EQ(sim_keep_mismatches, 0u) << sc.name << ": a take-back left a record unlike where its stretch began";
+    }
+    sim_keep_parts = SIM_KEEP_ALL;
     if (DIR* dir = opendir(".")) {
       std::vector<std::string> names;
       while (dirent* e = readdir(dir))
@@ -133,25 +163,47 @@ class FastDiff : public SimService {
     return r;
   }
 
-  void compare(const scenario& sc) {
-    record off = run_scenario(sc, 0, "off");
-    record on = run_scenario(sc, SIM_FAST_ALL, "on");
-    EXPECT_TRUE(off.session == on.session) << sc.name << ": the session differs at "
-                                           << first_difference(off.session, on.session);
-    EXPECT_EQ(off.statuses, on.statuses) << sc.name;
+  // Where the runs with the fast paths off and on differ: the first
+  // difference of each kind ("" where they do not).
+  std::string differences(const record& off, const record& on) {
+    std::string out;
+    if (off.session != on.session) out += "the session differs at " + first_difference(off.session, on.session) + "\n";
+    if (off.statuses != on.statuses) out += "the status lines differ\n";
     const auto names = [](const record& r) {
       std::vector<std::string> n;
       for (const std::string& f : r.files) n.push_back(f.substr(0, f.find(':')));
       return n;
     };
-    ASSERT_EQ(names(off), names(on)) << sc.name;
-    for (size_t i = 0; i < off.files.size(); i++)
-      EXPECT_TRUE(off.files[i] == on.files[i]) << sc.name << ": " << names(off)[i] << " differs at "
-                                               << first_difference(off.files[i], on.files[i]);
-    ASSERT_EQ(off.batches.size(), on.batches.size()) << sc.name;
-    for (size_t i = 0; i < off.batches.size(); i++)
-      ASSERT_EQ(off.batches[i], on.batches[i]) << sc.name << ": batch " << i + 1;
+    if (names(off) != names(on)) {
+      out += "the files written differ\n";
+    } else {
+      for (size_t i = 0; i < off.files.size(); i++)
+        if (off.files[i] != on.files[i])
+          out += names(off)[i] + " differs at " + first_difference(off.files[i], on.files[i]) + "\n";
+    }
+    if (off.batches.size() != on.batches.size()) {
+      out += "the batches differ in number: " + std::to_string(off.batches.size()) + " and " +
+             std::to_string(on.batches.size()) + "\n";
+    } else {
+      for (size_t i = 0; i < off.batches.size(); i++)
+        if (off.batches[i] != on.batches[i]) {
+          out += "batch " + std::to_string(i + 1) + " differs at " + first_difference(off.batches[i], on.batches[i]) +
+                 "\n";
+          break;
+        }
+    }
+    return out;
+  }
+
+  // The scenario with the fast paths off and on (the run with them on
+  // counted out under `sub`); the record of the run with them on.
+  record compare(const scenario& sc, const std::string& sub = "") {
+    record off = run_scenario(sc, 0, ("off" + sub).c_str());
+    record on = run_scenario(sc, SIM_FAST_ALL, ("on" + sub).c_str());
+    EXPECT_EQ(differences(off, on), "") << sc.name;
     EXPECT_GT(off.batches.size(), 1u) << sc.name << ": the run should span batches";
+    EXPECT_GE(on.taken_back, sc.takes_back) << sc.name << ": the stretches should have been taken back";
+    return on;
   }
 };
 
@@ -849,6 +901,155 @@ TEST_P(FastDiffScenario, SameWithTheFastPathsOffAndOn) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffScenario,
                          testing::Range(0, int(std::size(scenarios))));
+
+// ---- stretches and their take-backs ----
+
+// The stops of "stops at every position", one a go: the position that stops
+// at the j-th, each after about a slice more than the one before.
+int stop_position(int j) { return (j * 13 + 7) % 32; }
+
+// Device k writes X and Y memory in a loop whose pass count puts its debug
+// instruction at its place among the stops, then goes on writing for good.
+std::vector<std::string> stop_at_position(int k) {
+  int j = 0;
+  while (stop_position(j) != k) j++;
+  const int passes = 40 + j * 50 + (j * 7) % 13;
+  return {"asm p:$40 do #" + hex(passes) + ",$46", "asm p:$42 move a,x:(r0)+", "asm p:$43 rep #5",
+          "asm p:$44 add x0,a", "asm p:$45 move a1,y:(r4)+", "asm p:$46 debug",
+          "asm p:$47 move a,x:(r0)+", "asm p:$48 add x0,a", "asm p:$49 jmp $47",
+          "change m0 $ff m4 $ff r4 " + hex(k * 3) + " x0 " + hex(k + 1), "change pc $40"};
+}
+
+// Devices that write X, Y and external Y memory for good: r6 walks through
+// the external pages a word a pass, r5 a page every 8 passes, cutting the
+// runs of the paged image; b1 counts the passes.
+std::vector<std::string> writing(int k) {
+  return {"asm p:$40 move a,x:(r0)+", "asm p:$41 add x0,a a1,y:(r4)+", "asm p:$42 move b,y:(r6)+",
+          "asm p:$43 add y1,b b,y:(r5)+n5", "asm p:$44 jmp $40",
+          "change m0 $ff m4 $ff r0 " + hex(k) + " r6 " + hex(0x4000 + k * 0x40) + " x0 " + hex(0x10 * (k + 1)),
+          "change r5 " + hex(0x8000 + k * 0x10) + " n5 $20 y1 1 pc $40"};
+}
+
+// dv1 of three: a REP of r1 no-operations, its debug instruction, r1 one
+// more each time round: each go ends two clocks later in its batch than the
+// go before. dv0 and dv2 write their internal memories for good.
+std::vector<std::string> rep_growing(int k) {
+  if (k != 1)
+    return {"asm p:$40 move a,x:(r0)+", "asm p:$41 add x0,a a1,y:(r4)+", "asm p:$42 jmp $40",
+            "change m0 $ff m4 $ff r4 " + hex(k) + " x0 " + hex(0x10 * (k + 1)), "change pc $40"};
+  return {"asm p:$40 rep r1", "asm p:$41 nop",     "asm p:$42 move (r1)+", "asm p:$43 nop",
+          "asm p:$44 debug",  "asm p:$45 jmp $40", "change r1 0 pc $40"};
+}
+
+// The goes of "stops at every clock", each a batch of its own: 515 from r1
+// 0, then 515 more from r1 0 again with a read of external X memory of one
+// wait state in each time round (a clock more). dv1's debug instruction
+// then asks for the stop evaluation in full (where its stretch pauses) at
+// every clock of a batch from 1 to 1000 but the second, which no go of
+// this program reaches.
+std::vector<std::string> every_clock_goes() {
+  std::vector<std::string> l;
+  for (int j = 0; j < 1030; j++) {
+    if (j == 515) {
+      for (const char* line : {"change r1 0 bcr $1000", "asm p:$45 jmp $47", "asm p:$47 move x:$4000,x0",
+                               "asm p:$49 jmp $40"})
+        l.push_back(line);
+    }
+    l.push_back("go");
+  }
+  return l;
+}
+
+// Breakpoints that halt while every device writes its memories: writes of
+// internal Y memory on dv1 and, two passes later, on dv0 (each every 256
+// passes), writes of external Y memory on dv2 and dv3.
+std::vector<std::string> break_writing(int k) {
+  std::vector<std::string> l = writing(k);
+  if (k == 0) l.push_back("break w y:$79");
+  if (k == 1) l.push_back("break w y:$77");
+  if (k == 2) l.push_back("break w y:$41a6");
+  if (k == 3) l.push_back("break w y:$4321");
+  return l;
+}
+
+// dv1 of two stops in the middle of a slice that dv0 ran whole; dv1 goes,
+// and dv0's state file shows its image as it was taken back: its runs of
+// pages whole again where the slice cut them after the stop.
+std::vector<std::string> one_break_writing(int k) {
+  std::vector<std::string> l = writing(k);
+  if (k == 1) l.push_back("break w y:$77");
+  return l;
+}
+
+// Hits that do not stop the run: dv0's breakpoint halts only at its third
+// hit (go :3), dv1's counts its hits in cnt1.
+std::vector<std::string> counting_hits(int k) {
+  std::vector<std::string> l = writing(k);
+  if (k == 0) l.push_back("break w y:$77");
+  if (k == 1) l.push_back("break w y:$78 i1");
+  return l;
+}
+
+const scenario stretch_scenarios[] = {
+    // Each of 32 devices stops once, in an order that reaches every
+    // position: the devices before it ran the slice whole and are taken
+    // back with it.
+    {"stops at every position", "81022", devices(32, stop_at_position, std::vector<std::string>(32, "go")), {},
+     false, 0, false, nullptr, {}, -1, false, 32},
+    // dv1 stops at every clock of a slice, between devices writing memory.
+    {"stops at every clock", "81022", devices(3, rep_growing, every_clock_goes()), {}, false, 0, false, nullptr,
+     {}, -1, false, 1030, true},
+    {"break while others write", "81022",
+     devices(4, break_writing, {"go", "go", "go", "go", "go", "display y:$4000..$4004"}), {}, false, 0, false,
+     nullptr, {}, -1, false, 5},
+    {"taken back and saved", "81022",
+     devices(2, one_break_writing, {"go", "device dv1 x", "device dv0", "save s st -o", "display y:$8000..$8004"}),
+     {}, false, 0, false, nullptr, {}, -1, false, 2},
+    {"hits that do not stop", "81022", devices(3, counting_hits, {"go :3", "device dv1", "display cnt1"}), {},
+     false, 0, false, nullptr, {}, -1, false, 2},
+    // The user's stop: Ctrl-C (the interrupt request), and the stop reaching
+    // a device in the middle of the others.
+    {"ctrl-c", "81022", devices(8, writing, {"go", "device"}), {}, false, 3, false, nullptr, {}, -1, true, 1},
+    {"user stops dv5", "81022", devices(8, writing, {"go", "device"}), {}, false, 2, false, nullptr, {}, 5, false,
+     6},
+};
+
+class FastDiffStretch : public FastDiff, public testing::WithParamInterface<int> {};
+
+TEST_P(FastDiffStretch, SameWithTheFastPathsOffAndOn) { compare(stretch_scenarios[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastDiffStretch, testing::Range(0, int(std::size(stretch_scenarios))));
+
+// A take-back that leaves out one part of what it keeps: the comparison
+// with the clock-by-clock engine finds it, and the check of the records
+// where the part lies in them. (The run state shows only in the records
+// here: the interleaved passes set the running flag again.)
+TEST_F(FastDiff, TakeBackLeavingAPartOutDiffers) {
+  const scenario& sc = stretch_scenarios[3];
+  record off = run_scenario(sc, 0, "off");
+  const struct {
+    const char* name;
+    uint32_t part;
+    bool shows;       // in the comparison
+    bool in_records;  // in the check of the records
+  } parts[] = {{"core", SIM_KEEP_CORE, true, false},       {"memory", SIM_KEEP_MEMORY, true, false},
+               {"counts", SIM_KEEP_COUNTS, true, true},    {"history", SIM_KEEP_HISTORY, true, true},
+               {"rings", SIM_KEEP_RINGS, true, false},     {"engine", SIM_KEEP_ENGINE, true, true},
+               {"run", SIM_KEEP_RUN, false, true}};
+  for (const auto& p : parts) {
+    SCOPED_TRACE(p.name);
+    keep_parts = SIM_KEEP_ALL & ~p.part;
+    record on = run_scenario(sc, SIM_FAST_ALL, (std::string("on-") + p.name).c_str());
+    keep_parts = SIM_KEEP_ALL;
+    EXPECT_GT(on.taken_back, 0u);
+    if (p.shows) {
+      EXPECT_NE(differences(off, on), "");
+    }
+    if (p.in_records) {
+      EXPECT_GT(on.mismatches, 0u);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace sim
