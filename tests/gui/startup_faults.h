@@ -185,8 +185,8 @@ class cases : public Fixture {
   }
 
   // Positions and sizes far off the screen come back on it: the main window
-  // on the screen's available area, a window inside the main window within
-  // the same size from its corner.
+  // with its frame on the screen's available area, a window inside the main
+  // window inside its visible area.
   void restored_placements_stay_on_the_screen() {
     write_prefs("[General]\nSavePos=1\n\n[MainWin]\nPlacement\\X=-3000\nPlacement\\Y=-2000\n"
                 "Placement\\Width=2147483647\nPlacement\\Height=300\n\n[WinPos]\n"
@@ -195,27 +195,37 @@ class cases : public Fixture {
                 "1\\Placement\\Height=2147483647\n"
                 "2\\WinType=" + std::to_string(WIN_COMMAND) + "\n2\\WinNum=0\n2\\DevNum=-1\n"
                 "2\\Placement\\X=40\n2\\Placement\\Y=30\n2\\Placement\\Width=300\n2\\Placement\\Height=150\n"
-                "size=2\n");
+                "3\\WinType=" + std::to_string(WIN_STACK) + "\n3\\WinNum=0\n3\\DevNum=0\n"
+                "3\\Placement\\X=50\n3\\Placement\\Y=5000\n3\\Placement\\Width=300\n3\\Placement\\Height=150\n"
+                "size=3\n");
     this->start();
     // The saved corner lies on no screen: the primary one takes the window.
     kit::placement area = kit::screen_area(-3000, -2000);
     ASSERT_GT(area.w, 0);
-    kit::placement m = gui_main_dialog()->get_placement();
+    kit::placement m = gui_main_dialog()->outer_placement();
     EXPECT_GE(m.x, area.x);
     EXPECT_GE(m.y, area.y);
     EXPECT_LE(m.x + m.w, area.x + area.w);
     EXPECT_EQ(m.w, area.w);
-    EXPECT_EQ(m.h, 300);
+    EXPECT_EQ(gui_main_dialog()->get_placement().h, 300);
+    auto* view = gui_main_dialog()->get<kit::doc_area>("Main_View");
     kit::placement s = this->window(WIN_SESSION)->get_placement();
     EXPECT_EQ(s.x, 0);
     EXPECT_EQ(s.y, 0);
-    EXPECT_EQ(s.w, area.w);
-    EXPECT_EQ(s.h, area.h);
+    EXPECT_EQ(s.w, view->view_width());
+    EXPECT_EQ(s.h, view->view_height());
     // A window that fits stays where it was.
     kit::placement c = this->window(WIN_COMMAND)->get_placement();
     EXPECT_EQ(c.x, 40);
     EXPECT_EQ(c.y, 30);
     EXPECT_EQ(c.w, 300);
+    // One below the visible area comes up to its bottom, whatever room the
+    // screen has below the main window.
+    ASSERT_NE(this->window(WIN_STACK), nullptr);
+    kit::placement st = this->window(WIN_STACK)->get_placement();
+    EXPECT_EQ(st.x, 50);
+    EXPECT_EQ(st.y + st.h, view->view_height());
+    EXPECT_EQ(st.h, 150);
   }
 
   // SavePos set and no window that could come back: the Session and
