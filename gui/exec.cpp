@@ -230,6 +230,7 @@ int gui_macro_continue(kit::event* e) {
     dev_select(cur_device);
     ses_show_prompt();
     dev_make_current(cur_device);
+    gui_command_file_ended();
   }
   if (cur_state && !cur_state->running) fe_data_changed(cur_device, 0);
   return 1;

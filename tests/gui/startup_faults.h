@@ -228,6 +228,26 @@ class cases : public Fixture {
     EXPECT_EQ(st.h, 150);
   }
 
+  // The saved devices come back by their device lines, which redefine
+  // device 0 and empty sessions: what the start-up printed, the banner
+  // first, stays in front of the session all the same.
+  void restore_keeps_the_banner() {
+    std::string devices = "[Devices]\n";
+    for (int d : {0, 1}) {
+      std::string k = std::to_string(d + 1) + "\\";
+      devices += k + "DevNum=" + std::to_string(d) + "\n" + k + "CCNum=" + std::to_string(d) + "\n" +
+                 k + "TMSNum=0\n" + k + "ChainPos=0\n" + k + "DevType=0\n";
+    }
+    write_prefs("[General]\nSavePos=1\n\n" + devices + "size=2\n\n" +
+                window_records({{WIN_SESSION, 0}, {WIN_COMMAND, 0}}, -1));
+    this->start();
+    ASSERT_TRUE(dev_defined(1));
+    std::string shown = this->session();
+    size_t at = shown.find(std::string(dev_banner) + "\n");
+    EXPECT_NE(at, std::string::npos) << shown;
+    EXPECT_LT(at, shown.find("wsession\n")) << shown;
+  }
+
   // SavePos set and no window that could come back: the Session and
   // Command windows, as without a saved layout.
   void no_usable_window_records_give_the_default_pair() {

@@ -13,6 +13,7 @@ TEST_F(GuiStartFaults, FailingRecordsComeInOneNotice) { failing_records_in_one_n
 TEST_F(GuiStartFaults, RestoreDoesNotWalkEveryWindowPerLine) { restore_does_not_walk_every_window_per_line(); }
 TEST_F(GuiStartFaults, HugeArrayLengthsReadOnlyTheRecordsPresent) { huge_array_lengths(); }
 TEST_F(GuiStartFaults, RestoredPlacementsStayOnTheScreen) { restored_placements_stay_on_the_screen(); }
+TEST_F(GuiStartFaults, RestoreKeepsTheBanner) { restore_keeps_the_banner(); }
 TEST_F(GuiStartFaults, NoUsableWindowRecordsGiveTheDefaultPair) {
   no_usable_window_records_give_the_default_pair();
 }

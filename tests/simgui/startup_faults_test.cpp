@@ -13,6 +13,7 @@ TEST_F(SimStartFaults, FailingRecordsComeInOneNotice) { failing_records_in_one_n
 TEST_F(SimStartFaults, RestoreDoesNotWalkEveryWindowPerLine) { restore_does_not_walk_every_window_per_line(); }
 TEST_F(SimStartFaults, HugeArrayLengthsReadOnlyTheRecordsPresent) { huge_array_lengths(); }
 TEST_F(SimStartFaults, RestoredPlacementsStayOnTheScreen) { restored_placements_stay_on_the_screen(); }
+TEST_F(SimStartFaults, RestoreKeepsTheBanner) { restore_keeps_the_banner(); }
 TEST_F(SimStartFaults, NoUsableWindowRecordsGiveTheDefaultPair) {
   no_usable_window_records_give_the_default_pair();
 }
