@@ -1,0 +1,391 @@
+// The lean loop: a lone device's plain instructions one after the other in
+// the core, each begun, run, completed and its boundary made in one go while
+// what stands over the batch holds (SIM_FAST_LEAN), with the words of the
+// instruction in flight owed until anyone may look (SIM_FAST_LAZY_WORDS).
+// It leaves the same state as the clock-by-clock pipeline (pipeline.cpp)
+// and hands any instruction that is not plain to it.
+#include "sim/core/exec.h"
+
+namespace DSP_NS {
+
+using namespace core_exec;
+
+namespace {
+
+// Whether the IRQ and NMI lines stand as the core last saw them, so that
+// core_end_cycle_pins would change nothing until a pin is written.
+inline bool pins_settled(const sim_device& d) {
+  if (d.pin_groups <= 0) return true;
+  const uint32_t* w = d.core;
+  const uint32_t* p = sim_pins(d, 0);
+  return p[0] == w[CS_PIN_LAST_LEVELS] && p[1] == w[CS_PIN_LAST_DRIVEN] && w[CS_PIN_SEEN] &&
+         d.model != MODEL_81055;
+}
+
+// The history ring's entry of an instruction (sim_history_note, with no
+// history stream).
+inline void history_lean(dbg_state* st, uint32_t pc, uint32_t op, uint32_t ext, uint32_t len) {
+  if (!st->history) return;
+  st->history_index = int((uint32_t(st->history_index) + 1) % HIST_SIZE);
+  if (st->history_size < INT32_MAX) st->history_size++;
+  uint32_t* e = st->history + st->history_index * HIST_ENTRY_WORDS;
+  e[0] = pc;
+  e[1] = op;
+  e[2] = len > 1 ? ext : 0;
+  memset(e + 3, 0, sizeof(uint32_t) * (HIST_ENTRY_WORDS - 3));
+}
+
+// Where the lean loop may begin an instruction: nothing that
+// begin_instruction would do beyond the fetch and the decode (a refill, a
+// new map, an arbitration, a service's words), a go, and no request of the
+// user.
+inline bool lean_may_begin(const sim_device& d) {
+  const uint32_t* w = d.core;
+  return core_before_instruction(d) && !(w[CS_PIPE_SWALLOW] | w[CS_SVC_ACTIVE] | w[CS_PIPE_VECTOR]) &&
+         (w[CS_PIPE_ARBITRATED] == 1 || w[CS_PIPE_REPEAT] || w[CS_REP_ACTIVE]) &&
+         w[CS_OMR] == w[CS_PIPE_OMR_APPLIED] && d.st->run_mode == RUN_GO &&
+         !ses_interrupt_request.load(std::memory_order_relaxed);
+}
+
+// A lean instruction between its begin and its completion.
+struct lean_instr {
+  int L;           // its clocks
+  bool rep_start;  // a REP
+  bool jumped;     // it changed the flow, to next
+  uint32_t next;
+};
+
+// The words of the instruction in flight that the lean loop owes
+// (SIM_FAST_LAZY_WORDS). Every instruction rewrites them, and nothing inside
+// a stretch of lean instructions reads them: not the handlers, the memory,
+// the models a bus access reaches, the arbitration or the quiet stop
+// evaluation. So the loop keeps the last instruction's record and the few
+// values they derive from, and writes them (lean_pay) before anything else
+// may look: at every exit of the loop, before an instruction goes on the
+// general way, before a stop evaluation in full (breakpoints, their
+// commands, the state file, the displays), before an interrupt's service
+// starts; the run driver, the commands, the chip and the state file thus
+// find them exact. CS_PIPE_INSTR_PC is written at every fetch all the same:
+// the profiler reads it at every boundary.
+//   CS_PIPE_NEW_INSTR, CS_PIPE_CYCLE, CS_PIPE_DATA_EXT, CS_PIPE_ARBITRATED,
+//   CS_PIPE_OPCODE, CS_PIPE_EXT, CS_PIPE_PC_EXT, CS_PIPE_CLASS,
+//   CS_PIPE_CLASS_FLAGS, CS_PIPE_CYCLES, CS_PIPE_FETCHES, CS_PIPE_WORDS,
+//   CS_PIPE_SEQUENTIAL, CS_PIPE_NEXT_PC, CS_PIPE_EXT_PEND_P/X/Y,
+//   CS_PIPE_EXT_NOW, CS_PIPE_WAIT_COUNT, CS_PIPE_CONTENTION, CS_PIPE_FETCH.
+struct lean_owed {
+  const core_record* rec = nullptr;  // the last instruction completed; null: nothing owed
+  // The latched words and address, which a REP's passes run again, and
+  // whether they are external (only before the first fetch of the stretch).
+  uint32_t op, ext, pc, pext;
+  uint32_t next, fetch;  // where the last one went on, and the next fetch
+  bool jumped;
+  uint32_t arbitrated;   // its boundary made the interrupt decision
+};
+
+// The owed words taken from what the device shows when a stretch starts.
+inline void lean_owed_start(const uint32_t* w, lean_owed& o) {
+  o.rec = nullptr;
+  o.op = w[CS_PIPE_OPCODE];
+  o.ext = w[CS_PIPE_EXT];
+  o.pc = w[CS_PIPE_INSTR_PC];
+  o.pext = w[CS_PIPE_PC_EXT];
+  o.fetch = w[CS_PIPE_FETCH];
+}
+
+// The owed words written: what the eager loop leaves after the instruction.
+__attribute__((noinline)) void lean_pay(sim_device& d, lean_owed& o) {
+  const core_record* r = o.rec;
+  if (!r) return;
+  o.rec = nullptr;
+  uint32_t* w = d.core;
+  // (the counter group's shown words too: fused clocks ran)
+  if (d.count_group) d.count_stale = true;
+  w[CS_PIPE_NEW_INSTR] = 1;
+  w[CS_PIPE_CYCLE] = r->e.cycles;
+  w[CS_PIPE_DATA_EXT] = 0;
+  w[CS_PIPE_ARBITRATED] = o.arbitrated;
+  w[CS_PIPE_OPCODE] = o.op;
+  w[CS_PIPE_EXT] = o.ext;
+  w[CS_PIPE_PC_EXT] = o.pext;
+  w[CS_PIPE_CLASS] = r->e.cls;
+  w[CS_PIPE_CLASS_FLAGS] = r->e.attr[0];
+  w[CS_PIPE_CYCLES] = r->e.cycles;
+  w[CS_PIPE_FETCHES] = r->e.fetches;
+  w[CS_PIPE_WORDS] = r->e.words;
+  w[CS_PIPE_SEQUENTIAL] = !o.jumped;
+  w[CS_PIPE_NEXT_PC] = o.next;
+  w[CS_PIPE_EXT_PEND_P] = w[CS_PIPE_EXT_PEND_X] = w[CS_PIPE_EXT_PEND_Y] = 0;
+  w[CS_PIPE_EXT_NOW] = w[CS_PIPE_WAIT_COUNT] = w[CS_PIPE_CONTENTION] = 0;
+  w[CS_PIPE_FETCH] = o.fetch;
+}
+
+// The words of an instruction begun the lean way, after it ran: what the
+// general begin leaves (but CS_PIPE_INSTR_PC, written at its fetch).
+inline void lean_begun_words(uint32_t* w, const core_record& r, const exec_ctx& x, bool repeat) {
+  w[CS_PIPE_NEW_INSTR] = 0;
+  w[CS_PIPE_CYCLE] = 0;
+  w[CS_PIPE_ARBITRATED] = 0;
+  if (!repeat) {
+    w[CS_PIPE_OPCODE] = x.op;
+    w[CS_PIPE_EXT] = x.ext;
+    w[CS_PIPE_PC_EXT] = 0;
+  }
+  w[CS_PIPE_CLASS] = r.e.cls;
+  w[CS_PIPE_CLASS_FLAGS] = x.attr;
+  w[CS_PIPE_CYCLES] = r.e.cycles;
+  w[CS_PIPE_FETCHES] = r.e.fetches;
+  w[CS_PIPE_WORDS] = x.len;
+  w[CS_PIPE_DATA_EXT] = x.ext_bus;
+  w[CS_PIPE_SEQUENTIAL] = !x.jumped;
+  w[CS_PIPE_NEXT_PC] = x.next;
+}
+
+// Begins the next instruction (lean_may_begin holds) the lean way: true
+// when it ran, for lean_complete to complete; else it was begun the general
+// way and *begun is core_begin_fused's answer. room: the clocks it may take.
+// OWED: the words are owed in o (all written again before it answers false).
+template <bool OWED>
+[[gnu::always_inline]] inline bool lean_begin(sim_device& d, int room, bool& settled, lean_instr& li,
+                                              int* begun, lean_owed& o, exec_ctx& x) {
+  uint32_t* w = d.core;
+  device_inst* inst = d.inst;
+  if (prof_live) sim_prof_sample(d);
+  // From here on the instruction is begun: where it cannot run here, it
+  // goes on the general way (as core_begin_fused leaves it).
+  const bool repeat = w[CS_PIPE_REPEAT] != 0;
+  uint32_t pc, op, ext = 0;
+  bool pext = false;
+  const core_record* rp = nullptr;
+  if (repeat) {
+    if (OWED) {
+      pc = o.pc, op = o.op, ext = o.ext, pext = o.pext != 0;
+      // A pass after one that ran here: the record it ran with, of the
+      // same latched words.
+      if (sim_fast & SIM_FAST_REP_PASSES) rp = o.rec;
+    } else {
+      repeated_words(w, pc, op, ext, pext);
+    }
+  } else {
+    pc = (OWED ? o.fetch : w[CS_PIPE_FETCH]) & 0xFFFF;
+    if (!core_mem_read_lean(d, SP_P, pc, &op) && !core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
+  }
+  const core_record& r = rp ? *rp : record_of(d, pc, op & WORD24_MASK);
+  const int L = int(r.lean_clocks);
+  if (r.lean_clocks > uint32_t(room) || pext) {
+    if (OWED) lean_pay(d, o);
+    w[CS_PIPE_NEW_INSTR] = 0;
+    w[CS_PIPE_CYCLE] = 0;
+    w[CS_PIPE_DATA_EXT] = 0;
+    w[CS_PIPE_ARBITRATED] = 0;
+    *begun = begin_general(d, pc, op, ext, pext, repeat) ? begun_fused(d) : -1;
+    return false;
+  }
+  const uint32_t len = r.e.words;
+  if (!repeat) {
+    bool x2 = false;
+    if (len > 1) ext = fetch_word(d, pc + 1, &x2);
+    if (OWED) o.op = op, o.ext = ext, o.pc = pc, o.pext = 0;
+    w[CS_PIPE_INSTR_PC] = pc;
+    if (pc != w[CS_PC]) {
+      w[CS_PC] = pc;
+      inst->pc = pc;
+    }
+    history_lean(d.st, pc, op, ext, len);
+  }
+  x.op = op;
+  x.ext = ext;
+  x.pc = pc;
+  x.len = len;
+  x.attr = r.e.attr[0];
+  x.next = (pc + len) & 0xFFFF;
+  x.jumped = false;
+  x.ext_bus = 0;
+  x.alu_desc = r.alu;
+  x.xy = &r.xy;
+  r.fn(x);
+  if (!OWED) lean_begun_words(w, r, x, repeat);
+  // What the instruction may have moved: an external access, a hold, the
+  // reset line (the general way), pins, a model woken, a nap that ends
+  // within it, a flag of the clock (on from the end of its first clock).
+  // One test for the usual case, where none of it happened.
+  if (__builtin_expect((x.ext_bus | w[CS_PIPE_HOLD] | d.sig[SIG_RESET] | d.pins_dirty | inst->flags | !settled) ||
+                           (d.asleep & d.fuse_sleepers) != d.fuse_sleepers || d.ticks + uint64_t(L) > d.wake_tick,
+                       0)) {
+    if (x.ext_bus | w[CS_PIPE_HOLD] | d.sig[SIG_RESET]) {
+      if (OWED) lean_pay(d, o), lean_begun_words(w, r, x, repeat);
+      *begun = begun_fused(d);
+      return false;
+    }
+    // The lines move only where a pin was written.
+    if (!settled || d.pins_dirty) {
+      core_end_cycle_pins(d);
+      settled = pins_settled(d);
+    }
+    if (d.pins_dirty | inst->flags || (d.asleep & d.fuse_sleepers) != d.fuse_sleepers ||
+        d.ticks + uint64_t(L) > d.wake_tick) {
+      if (OWED) lean_pay(d, o), lean_begun_words(w, r, x, repeat);
+      *begun = L;
+      return false;
+    }
+  }
+  if (OWED) {
+    o.rec = &r;
+    o.next = x.next;
+    o.jumped = x.jumped;
+    o.arbitrated = 0;
+  }
+  li = {L, r.rep_start, x.jumped, x.next};
+  return true;
+}
+
+// A lean instruction's cycles run out (core_complete_fused), it completes,
+// and its last clock's boundary and stop evaluation are made: 1 where the
+// evaluation was quiet, 0 where it went the full way and the device runs
+// on, -1 where it stopped or a command ran (epoch moved: then nothing of
+// the device is touched any more). OWED: as lean_begin.
+// plain: the batch is quiet and no C I/O address is set (what stands over
+// a stretch).
+template <bool OWED>
+[[gnu::always_inline]] inline int lean_complete(sim_device& d, int n, const lean_instr& li, uint64_t epoch,
+                                                lean_owed& o, bool plain) {
+  uint32_t* w = d.core;
+  device_inst* inst = d.inst;
+  const int L = li.L;
+  if (!OWED) {
+    w[CS_PIPE_EXT_PEND_P] = w[CS_PIPE_EXT_PEND_X] = w[CS_PIPE_EXT_PEND_Y] = 0;
+    w[CS_PIPE_EXT_NOW] = w[CS_PIPE_WAIT_COUNT] = w[CS_PIPE_CONTENTION] = 0;
+    w[CS_PIPE_CYCLE] = uint32_t(L / 2);
+    w[CS_PIPE_NEW_INSTR] = 1;
+  }
+  inst->ictr++;
+  if (!OWED && d.count_group) d.count_stale = true;
+  inst->cyc += uint32_t(L) - 1;
+  d.ticks += uint64_t(L);
+  uint32_t flag = SIM_ST_DONE;
+  if (w[CS_REP_ACTIVE] && !li.rep_start && rep_pass(d)) flag = SIM_ST_REP;
+  if (flag == SIM_ST_DONE) {
+    const uint32_t next = (li.jumped ? li.next : loop_end(d, li.next)) & 0xFFFF;
+    if (OWED) o.fetch = next;
+    else w[CS_PIPE_FETCH] = next;
+    if (w[CS_PC] != next) {
+      w[CS_PC] = next;
+      inst->pc = next;
+    }
+    // The boundary (core_boundary).
+    if (interruptible(w)) {
+      trace_boundary(w);
+      if (!core_irq_quiet(w) && !core_irq_asleep_quiet(d) && core_irq_arbitrate(d)) {
+        if (OWED) lean_pay(d, o);
+        start_service(d, next);
+        w[CS_PIPE_ARBITRATED] = 1;
+      } else if (OWED) {
+        o.arbitrated = 1;
+      } else {
+        w[CS_PIPE_ARBITRATED] = 1;
+      }
+    }
+  }
+  inst->cyc++;
+  // The stop evaluation of the last clock, quiet or in full (where
+  // breakpoints are tested at boundaries, the clock's own way).
+  if ((plain || (d.check_quiet == SIM_QUIET_ALL && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1])) &&
+      !inst->abort && !ses_interrupt_request.load(std::memory_order_relaxed)) {
+    dbg_state* st = d.st;
+    st->jump_taken = 0;
+    st->input_eof = 0;
+    if (prof_live | (sim_chip_hooks != nullptr)) {
+      // A boundary the running chip lets pass untold, as its hook passes it.
+      sim_chip_quiet* q = d.chip_quiet;
+      if (!prof_live && q && q->pass(inst->pc, inst->cyc)) return 1;
+      // (which look at the boundary's flags; the chip's hook may stop it)
+      inst->flags = flag;
+      if (prof_live) sim_services.prof_boundary(d, n);
+      if (sim_chip_hooks) {
+        sim_chip_hooks->boundary(d);
+        if (inst->flags & SIM_ST_STOP) {
+          inst->flags = 0;
+          st->running = 0;
+          return -1;
+        }
+      }
+      inst->flags = 0;
+    }
+    return 1;
+  }
+  if (OWED) lean_pay(d, o);
+  inst->flags = flag;
+  if (!sim_boundary_stop(d, n) || epoch != sim_world_epoch) return -1;
+  return 0;
+}
+
+template <bool OWED>
+int run_lean(sim_device& d, int n, int budget, int* made) {
+  uint32_t* w = d.core;
+  const uint64_t epoch = sim_world_epoch;
+  int done = 0;
+  int begun = CORE_LEAN_NONE;
+  // What may stop the loop before an instruction is looked at in full here
+  // and after a stop evaluation in full; in between only an instruction can
+  // move it: a write of omr, an interrupt's service started at a boundary.
+  bool again = true;
+  bool settled = pins_settled(d);
+  lean_instr li;
+  lean_owed o;
+  if (OWED) lean_owed_start(w, o);
+  exec_ctx x{d, w, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
+  // (the run driver makes these again only between two calls)
+  const bool plain = d.check_quiet == SIM_QUIET_ALL && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF;
+  while (done < budget) {
+    if (again) {
+      if (!lean_may_begin(d)) break;
+      again = false;
+    } else if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED] || w[CS_SVC_ACTIVE]) {
+      break;
+    }
+    if (!lean_begin<OWED>(d, budget - done, settled, li, &begun, o, x)) break;
+    done += li.L;
+    int quiet = lean_complete<OWED>(d, n, li, epoch, o, plain);
+    if (quiet < 0) break;
+    if (!quiet) {
+      // (the full evaluation may have served a request that moved pc)
+      again = true;
+      settled = pins_settled(d);
+      if (OWED) lean_owed_start(w, o);
+    }
+  }
+  // (after a stop or a command nothing is owed: the full evaluation paid)
+  if (OWED) lean_pay(d, o);
+  *made = done;
+  return begun;
+}
+
+}  // namespace
+
+int core_run_lean(sim_device& d, int n, int budget, int* made) {
+  // (where breakpoints are tested at every boundary, the words would be
+  // paid at every one of them: written as they go)
+  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet == SIM_QUIET_ALL) return run_lean<true>(d, n, budget, made);
+  return run_lean<false>(d, n, budget, made);
+}
+
+int core_lean_begin(sim_device& d, int room, int* begun) {
+  *begun = CORE_LEAN_NONE;
+  if (!lean_may_begin(d)) return 0;
+  bool settled = pins_settled(d);
+  lean_instr li;
+  lean_owed o;
+  exec_ctx x{d, d.core, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
+  return lean_begin<false>(d, room, settled, li, begun, o, x) ? li.L : 0;
+}
+
+void core_lean_complete(sim_device& d, int n) {
+  const uint32_t* w = d.core;
+  const uint32_t cls = w[CS_PIPE_CLASS];
+  lean_instr li{int(2 * w[CS_PIPE_CYCLES]),
+                cls == IC_REP_REG || cls == IC_REP_EA || cls == IC_REP_IMM || cls == IC_REP_SHORT,
+                !w[CS_PIPE_SEQUENTIAL], w[CS_PIPE_NEXT_PC]};
+  lean_owed o;
+  lean_complete<false>(d, n, li, sim_world_epoch, o, false);
+}
+
+}  // namespace DSP_NS

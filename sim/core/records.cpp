@@ -1,0 +1,429 @@
+// The core's pre-decoded instruction records and the moves they run with
+// their marks gathered: what the decode stage works out for a program word,
+// made at its first execution, and the handlers of the XY and single moves
+// that take their operands and marks from the record in a batch that
+// gathers the marks. Each does what the class's own handler in
+// pipeline.cpp does, in fewer steps, and only where nothing could tell the
+// difference (the fast-path flags of sim/engine/engine.h).
+#include "sim/core/alu_mul.h"
+#include "sim/core/exec.h"
+
+namespace DSP_NS {
+namespace core_exec {
+
+namespace {
+
+// Whether the record's multiply of x0-y1 into a or b takes its marks with
+// the move's: no stream on a row it reads or writes.
+inline bool mul_gathers(const core_ctx& c, const xy_form& f) {
+  return f.mul_acc != NO_MUL && (sim_fast & SIM_FAST_ALU_MARKS) &&
+         !((f.mul_in & c.lazy_in) | (f.mul_change & c.lazy_out));
+}
+
+// The marks of a gathered multiply: what those of the accumulator's parts
+// and of sr do to the words, and the rows or-ed in.
+[[gnu::always_inline]] inline void mul_marks(uint32_t* w, const core_mark_row* mk, const xy_form& f,
+                                             core_lazy_marks* lazy) {
+  const int p0 = mk[f.mul_acc].first;
+  w[p0] &= mk[p0].mask;
+  w[p0 + 1] &= mk[p0 + 1].mask;
+  w[p0 + 2] &= mk[p0 + 2].mask;
+  w[CS_SR] &= mk[CS_SR].mask;
+  lazy->read |= f.mul_read;
+  lazy->change |= f.mul_change;
+}
+
+// A read or write of X or Y memory (space, a within it) where the page is
+// lean and nothing watches it: the word in place and the rings noted,
+// inline; the full path else.
+[[gnu::always_inline]] inline uint32_t mem_read_lean(exec_ctx& x, int space, uint32_t a) {
+  uint32_t v;
+  if (__builtin_expect(core_mem_read_lean(x.d, space, a, &v), 1)) return v;
+  return mem_read(x, space, a);
+}
+[[gnu::always_inline]] inline void mem_write_lean(exec_ctx& x, int space, uint32_t a, uint32_t v) {
+  if (__builtin_expect(core_mem_write_lean(x.d, space, a, v), 1)) return;
+  mem_write(x, space, a, v);
+}
+
+// An XY move of x0-y1 from a record, in a batch that gathers the marks and
+// with no stream on a row it reads or writes: the moves and the address
+// unit take no mark of their own, and the record's marks are or-ed in once.
+template <bool XR, bool YR>
+__attribute__((noinline)) void xy_gathered(exec_ctx& x) {
+  core_ctx& c = x.d.cc;
+  core_lazy_marks* lazy = c.lazy;
+  const xy_form& f = *x.xy;
+  const core_mark_row* mk = c.marks;
+  uint32_t* w = x.w;
+  const bool gathered = mul_gathers(c, f);
+  bool alu = false;
+  const bool one_step = gathered && (sim_fast & SIM_FAST_MUL_ONE);
+  // (one step: the whole multiply after the moves, which write no register before it)
+  if (gathered && !one_step) {
+    memcpy(w + CS_ALU_OP, x.alu_desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
+    sim_alu_execute_gathered(c);
+  } else if (!gathered && isa_field<IC_XY, 'o'>(x.op)) {
+    // The moves here write only memory and r between the operation's two
+    // phases, which read and write neither: where its rows take their
+    // marks gathered, both phases run at once.
+    if ((sim_fast & SIM_FAST_XY_ALU) && alu_gathers(x)) {
+      if (alu_describe(x, x.op)) sim_alu_execute_joined_gathered(c);
+    } else {
+      // the whole word: the field alone would read as inc or dec
+      alu = alu_fetch(x, x.op);
+    }
+  }
+  uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
+  uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
+  uint32_t xv = 0, yv = 0;
+  if (XR) xv = mem_read_lean(x, SP_X, xa); else mem_write_lean(x, SP_X, xa, w[f.xrow]);
+  if (YR) yv = mem_read_lean(x, SP_Y, ya); else mem_write_lean(x, SP_Y, ya, w[f.yrow]);
+  if (gathered) {
+    if (one_step) sim_alu_mul_gathered(c, x.alu_desc);
+    else sim_alu_execute_gathered(c);
+    mul_marks(w, mk, f, lazy);
+  } else if (alu) {
+    sim_alu_execute(c);
+  }
+  if (XR) w[f.xrow] = xv & mk[f.xrow].mask & WORD24_MASK;
+  if (YR) w[f.yrow] = yv & mk[f.yrow].mask & WORD24_MASK;
+  lazy->read |= f.read;
+  lazy->change |= f.change;
+}
+
+// Whether a record's move takes its gathered path: its fast path's bit on,
+// in a batch that gathers the marks, no stream on a row it reads or writes.
+inline bool move_gathers(const exec_ctx& x, uint32_t fast_bit) {
+  const core_ctx& c = x.d.cc;
+  const xy_form& f = *x.xy;
+  return (sim_fast & fast_bit) && c.lazy && !((f.in & c.lazy_in) | (f.out & c.lazy_out));
+}
+
+// The handler of those records: the general path outside such a batch, or
+// with SIM_FAST_XY off. (Apart, so that the general path pays no more than
+// this test.)
+template <bool XR, bool YR>
+void ex_xy_plain(exec_ctx& x) {
+  if (!move_gathers(x, SIM_FAST_XY)) return xy_general(x);
+  xy_gathered<XR, YR>(x);
+}
+
+// An XY move reading x0-y1 from both memories beside a multiply of x0-y1
+// into a or b, both gathered: what xy_gathered<true, true> does in one step,
+// the operation known here.
+template <bool ACCUMULATE, bool ROUNDING, int ACC>
+__attribute__((noinline)) void xy_mul_gathered(exec_ctx& x) {
+  core_ctx& c = x.d.cc;
+  core_lazy_marks* lazy = c.lazy;
+  const xy_form& f = *x.xy;
+  const core_mark_row* mk = c.marks;
+  uint32_t* w = x.w;
+  const uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
+  const uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
+  const uint32_t xv = mem_read_lean(x, SP_X, xa);
+  const uint32_t yv = mem_read_lean(x, SP_Y, ya);
+  // (the accumulator's marks masks applied as it writes: its parts are ACC on)
+  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk);
+  lazy->read |= f.mul_read;
+  lazy->change |= f.mul_change;
+  w[f.xrow] = xv & mk[f.xrow].mask;
+  w[f.yrow] = yv & mk[f.yrow].mask;
+  lazy->read |= f.read;
+  lazy->change |= f.change;
+}
+
+// The handler of those records: ex_xy_plain where a path it folds in is off
+// or a stream watches a row of the move or the multiply.
+template <bool ACCUMULATE, bool ROUNDING, int ACC>
+void ex_xy_mul(exec_ctx& x) {
+  constexpr uint32_t need = SIM_FAST_XY_MUL | SIM_FAST_XY | SIM_FAST_ALU_MARKS | SIM_FAST_MUL_ONE;
+  const core_ctx& c = x.d.cc;
+  const xy_form& f = *x.xy;
+  if ((sim_fast & need) != need || !c.lazy || ((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out)))
+    return ex_xy_plain<true, true>(x);
+  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC>(x);
+}
+
+// The address of a single move's operand as its record keeps it, its
+// register's marks gathered by the caller.
+[[gnu::always_inline]] inline uint32_t mv_address(exec_ctx& x, const xy_form& f) {
+  switch (f.xmm) {
+    case AGU_POST_DEC_N: return ea_rn<AGU_POST_DEC_N, false>(x, f.xreg);
+    case AGU_POST_INC_N: return ea_rn<AGU_POST_INC_N, false>(x, f.xreg);
+    case AGU_POST_DEC: return ea_rn<AGU_POST_DEC, false>(x, f.xreg);
+    case AGU_POST_INC: return ea_rn<AGU_POST_INC, false>(x, f.xreg);
+    case AGU_NO_UPDATE: return ea_rn<AGU_NO_UPDATE, false>(x, f.xreg);
+    case AGU_INDEXED: return ea_rn<AGU_INDEXED, false>(x, f.xreg);
+    case AGU_PRE_DEC: return ea_rn<AGU_PRE_DEC, false>(x, f.xreg);
+    case MV_ABSOLUTE: return f.addr;
+    default: return x.ext & 0xFFFF;  // MV_EXT_ADDRESS (MV_IMMEDIATE reads no memory)
+  }
+}
+
+// A single move (or address update) from its record, in a batch that
+// gathers the marks, with no stream on a row of x0-y1 or the address
+// register it reaches: in the general path's order (the data ALU's operands,
+// the move's source, its address, the operation, the destination), the
+// marks of x0-y1 and the address unit or-ed in once; an accumulator takes
+// its own. A multiply of x0-y1 into a or b beside it runs in one step after
+// the move, which writes no register before it.
+__attribute__((noinline)) void mv_gathered(exec_ctx& x) {
+  core_ctx& c = x.d.cc;
+  core_lazy_marks* lazy = c.lazy;
+  const xy_form& f = *x.xy;
+  const core_mark_row* mk = c.marks;
+  uint32_t* w = x.w;
+  const bool mul = mul_gathers(c, f) && (sim_fast & SIM_FAST_MUL_ONE);
+  // the whole word: the field alone would read as inc or dec
+  const bool alu = !mul && f.alu_field && alu_fetch(x, x.op);
+  uint32_t v = 0;
+  if (f.space == MV_UPDATE_ONLY) {
+    mv_address(x, f);
+  } else if (f.x_to_reg) {
+    v = f.xmm == MV_IMMEDIATE ? x.ext & WORD24_MASK : mem_read_lean(x, f.space, mv_address(x, f));
+  } else {
+    const uint32_t s = !f.acc ? w[f.xrow] : f.acc_gathered ? acc_read_gathered(x.d, f.acc) : acc_read(x.d, f.acc, true);
+    mem_write_lean(x, f.space, mv_address(x, f), s);
+  }
+  if (mul) {
+    sim_alu_mul_gathered(c, x.alu_desc);
+    mul_marks(w, mk, f, lazy);
+  } else if (alu) {
+    sim_alu_execute(c);
+  }
+  if (f.x_to_reg) {
+    if (f.acc) acc_write(x.d, f.acc, v, 0);
+    else w[f.xrow] = v & mk[f.xrow].mask & WORD24_MASK;
+  }
+  lazy->read |= f.read;
+  lazy->change |= f.change;
+}
+
+// The handler of single-move records: the class's own outside such a batch.
+void ex_mv_plain(exec_ctx& x) {
+  if (!move_gathers(x, SIM_FAST_MOVE_REC)) return x.xy->general(x);
+  mv_gathered(x);
+}
+
+}  // namespace
+
+}  // namespace core_exec
+
+using namespace core_exec;
+
+void core_records_free::operator()(core_records* r) const { delete r; }
+
+namespace core_exec {
+
+namespace {
+
+void make_mul(xy_form& f, const uint32_t* a, const core_mark_row* mk);
+
+// An XY record of x0-y1 (register fields 0 and 1) takes ex_xy_plain, with
+// its marks worked out; the multiply's where its rows are plain ones.
+void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
+  const uint32_t e = isa_field<IC_XY, 'e'>(op), g = isa_field<IC_XY, 'f'>(op);
+  if (e >= 2 || g >= 2) return;
+  xy_form& f = r.xy;
+  const uint32_t xreg = isa_field<IC_XY, 'R'>(op);
+  f.xreg = uint8_t(xreg);
+  f.yreg = uint8_t(isa_field<IC_XY, 'r'>(op) | ((xreg >> 2) ^ 1) << 2);
+  f.xmm = uint8_t(isa_field<IC_XY, 'M'>(op));
+  f.ymm = uint8_t(isa_field<IC_XY, 'm'>(op));
+  f.xrow = uint8_t(code_row[xx_code[e]]);
+  f.yrow = uint8_t(code_row[yy_code[g]]);
+  f.x_to_reg = uint8_t(isa_field<IC_XY, 'W'>(op));
+  f.y_to_reg = uint8_t(isa_field<IC_XY, 'w'>(op));
+  const core_mark_row &mx = mk[f.xrow], &my = mk[f.yrow];
+  if (mx.slow || my.slow) return;
+  const uint64_t one = 1;
+  // The address unit reads r, m and n of both and may write r (the
+  // general path takes a stream on r as one an update reaches).
+  const uint64_t regs = (one << (CS_R0 + f.xreg)) | (one << (CS_R0 + f.yreg));
+  const uint64_t agu = regs | (one << (CS_M0 + f.xreg)) | (one << (CS_M0 + f.yreg)) |
+                       (one << (CS_N0 + f.xreg)) | (one << (CS_N0 + f.yreg));
+  f.read = agu | (f.x_to_reg ? 0 : mx.bits) | (f.y_to_reg ? 0 : my.bits);
+  f.in = agu | (f.x_to_reg ? 0 : mx.in_bits) | (f.y_to_reg ? 0 : my.in_bits);
+  f.out = regs | (f.x_to_reg ? mx.bits : 0) | (f.y_to_reg ? my.bits : 0);
+  f.change = (f.x_to_reg ? mx.bits : 0) | (f.y_to_reg ? my.bits : 0) |
+             (f.xmm ? one << (CS_R0 + f.xreg) : 0) | (f.ymm ? one << (CS_R0 + f.yreg) : 0);
+  make_mul(f, r.alu, mk);
+  static constexpr ex_handler by_direction[4] = {ex_xy_plain<false, false>, ex_xy_plain<false, true>,
+                                                 ex_xy_plain<true, false>, ex_xy_plain<true, true>};
+  r.fn = by_direction[f.x_to_reg * 2 + f.y_to_reg];
+  if (f.x_to_reg && f.y_to_reg && f.mul_acc != NO_MUL) {
+    // by operation (mpy, mpyr, mac, macr) and accumulator
+    static constexpr ex_handler by_mul[8] = {
+        ex_xy_mul<false, false, CS_A0>, ex_xy_mul<false, false, CS_B0>, ex_xy_mul<false, true, CS_A0>,
+        ex_xy_mul<false, true, CS_B0>,  ex_xy_mul<true, false, CS_A0>,  ex_xy_mul<true, false, CS_B0>,
+        ex_xy_mul<true, true, CS_A0>,   ex_xy_mul<true, true, CS_B0>};
+    const uint32_t op = r.alu[0];
+    const int kind = op == SIM_ALU_MPY ? 0 : op == SIM_ALU_MPYR ? 1 : op == SIM_ALU_MAC ? 2 : 3;
+    f.all_in = f.in | f.mul_in;
+    f.all_out = f.out | f.mul_change;
+    r.fn = by_mul[kind * 2 + (f.mul_acc == CS_B)];
+  }
+}
+
+// The multiply of x0-y1 into a or b beside a move of the record, with its
+// marks, where its rows are plain ones (else NO_MUL).
+void make_mul(xy_form& f, const uint32_t* a, const core_mark_row* mk) {
+  // the descriptor in the order of the CS_ALU_* words
+  const uint32_t alu_op = a[0], s1 = a[CS_ALU_SRC1 - CS_ALU_OP], s2 = a[CS_ALU_SRC2 - CS_ALU_OP],
+                 dst = a[CS_ALU_DST - CS_ALU_OP];
+  const bool mul = alu_op == SIM_ALU_MPY || alu_op == SIM_ALU_MPYR || alu_op == SIM_ALU_MAC ||
+                   alu_op == SIM_ALU_MACR;
+  const auto xy_row = [](uint32_t v) { return v == CS_X0 || v == CS_X1 || v == CS_Y0 || v == CS_Y1; };
+  f.mul_acc = NO_MUL;
+  if (mul && xy_row(s1) && xy_row(s2) && (dst == CS_CODE_A || dst == CS_CODE_B)) {
+    const int acc = dst == CS_CODE_A ? CS_A : CS_B;
+    const core_mark_row &ma = mk[acc], &m1 = mk[s1], &m2 = mk[s2], &ms = mk[CS_SR];
+    // (the parts in the order of the one-step multiply's words)
+    if (!(ma.slow | m1.slow | m2.slow | ms.slow) && ma.parts == 3 &&
+        ma.first == (acc == CS_A ? CS_A0 : CS_B0)) {
+      f.mul_acc = uint8_t(acc);
+      f.mul_read = ma.bits | m1.bits | m2.bits;
+      f.mul_in = ma.in_bits | m1.in_bits | m2.in_bits;
+      f.mul_change = ma.bits | ms.bits;
+    }
+  }
+}
+
+// The rows of the record's data-ALU operation (but norm) with the streams
+// that could reach them, where all are plain (else alu_plain stays 0).
+void make_alu(xy_form& f, const uint32_t* a, const core_mark_row* mk) {
+  const uint32_t op = a[0], s1 = a[CS_ALU_SRC1 - CS_ALU_OP], s2 = a[CS_ALU_SRC2 - CS_ALU_OP],
+                 dst = a[CS_ALU_DST - CS_ALU_OP];
+  f.alu_plain = 0;
+  if (op == SIM_ALU_NONE || op >= SIM_ALU_OPS || op == SIM_ALU_NORM) return;
+  // a composite code's row, -1 for none (an immediate)
+  const auto row_of = [](uint32_t code) {
+    switch (code) {
+      case CS_X0: case CS_X1: case CS_Y0: case CS_Y1: case CS_A1: case CS_B1: return int(code);
+      case CS_CODE_X: return int(CS_X);
+      case CS_CODE_Y: return int(CS_Y);
+      case CS_CODE_A: return int(CS_A);
+      case CS_CODE_B: return int(CS_B);
+      default: return -1;
+    }
+  };
+  int reads[3] = {-1, row_of(s1), s2 < uint32_t(CS_REG_ROWS) ? int(s2) : -1};
+  if (dst == CS_CODE_A || dst == CS_A1) reads[0] = CS_A;
+  else if (dst == CS_CODE_B || dst == CS_B1) reads[0] = CS_B;
+  const int changes[2] = {row_of(dst), CS_SR};
+  uint64_t in = 0, out = 0;
+  for (int row : reads) {
+    if (row < 0) continue;
+    if (row >= CS_REG_ROWS || mk[row].slow) return;
+    in |= mk[row].in_bits;
+  }
+  for (int row : changes) {
+    if (row < 0) continue;
+    if (row >= CS_REG_ROWS || mk[row].slow) return;
+    out |= mk[row].bits;
+  }
+  f.alu_in = in;
+  f.alu_out = out;
+  f.alu_plain = 1;
+}
+
+// A single move of x0-y1, a or b with X or Y memory, or an address update,
+// takes ex_mv_plain with its marks worked out (those of a and b are their
+// own); the multiply's where its rows are plain ones.
+template <isa_class C>
+void make_mv(core_record& r, uint32_t op, const core_mark_row* mk) {
+  xy_form& f = r.xy;
+  uint32_t ea;
+  if constexpr (C == IC_UPDATE) {
+    ea = isa_field<C, 'M', 'R'>(op);
+    f.space = MV_UPDATE_ONLY;
+    f.x_to_reg = 0;
+    f.acc = 0;
+    f.xrow = 0;
+  } else {
+    const uint32_t code = isa_register_base(C) + isa_field<C, 'd'>(op);
+    if (code == D6_A || code == D6_B) {
+      f.acc = uint8_t(code == D6_A ? CS_A0 : CS_B0);
+      f.xrow = 0;
+    } else if (code >= D6_X0 && code <= D6_Y1) {
+      f.acc = 0;
+      f.xrow = uint8_t(code_row[code]);
+      if (mk[f.xrow].slow) return;
+    } else {
+      return;
+    }
+    f.space = uint8_t(space_of(isa_field<C, 's'>(op)));
+    f.x_to_reg = uint8_t(isa_field<C, 'W'>(op));
+    if constexpr (isa_has_field<C, 'M'>) ea = isa_field<C, 'M', 'R'>(op);
+    else ea = 0x100 | isa_field<C, 'a'>(op);  // a short address
+  }
+  f.alu_field = isa_field<C, 'o'>(op) != 0;
+  const uint64_t one = 1;
+  uint64_t agu = 0, rbit = 0;
+  bool write_back = false;
+  if (ea >= 0x100) {
+    f.xmm = MV_ABSOLUTE;
+    f.addr = uint16_t(ea & 0xFF);
+  } else if (ea >> 3 == AGU_ABSOLUTE) {
+    f.xmm = ea == 0x34 ? MV_IMMEDIATE : MV_EXT_ADDRESS;
+  } else {
+    f.xmm = uint8_t(ea >> 3);
+    f.xreg = uint8_t(ea & 7);
+    rbit = one << (CS_R0 + f.xreg);
+    agu = rbit | one << (CS_M0 + f.xreg) | one << (CS_N0 + f.xreg);
+    write_back = f.xmm != AGU_NO_UPDATE && f.xmm != AGU_INDEXED;
+  }
+  uint64_t bits = f.xrow ? mk[f.xrow].bits : 0, in_bits = f.xrow ? mk[f.xrow].in_bits : 0;
+  f.acc_gathered = 0;
+  if (f.acc && !f.x_to_reg && !mk[f.acc == CS_A0 ? CS_A : CS_B].slow) {
+    const core_mark_row& ma = mk[f.acc == CS_A0 ? CS_A : CS_B];
+    bits = ma.bits;
+    in_bits = ma.in_bits;
+    f.acc_gathered = 1;
+  }
+  f.read = agu | (f.x_to_reg ? 0 : bits);
+  f.in = agu | (f.x_to_reg ? 0 : in_bits);
+  f.out = rbit | (f.x_to_reg ? bits : 0);
+  f.change = (f.x_to_reg ? bits : 0) | (write_back ? rbit : 0);
+  make_mul(f, r.alu, mk);
+  f.general = r.fn;
+  r.fn = ex_mv_plain;
+}
+}  // namespace
+
+const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op) {
+  if (!d.records) {
+    d.records.reset(new core_records);
+    d.records->core_bits = sim_dec_key(0, d.model);
+  }
+  core_record*& page = d.records->page[pc >> REC_PAGE_BITS];
+  if (!page) page = new core_record[REC_PAGE_WORDS]();
+  core_record& r = page[pc & (REC_PAGE_WORDS - 1)];
+  r.e = sim_dec_lookup(dec_memo, op, d.model);
+  r.fn = r.e.cls < IC_COUNT ? ex_handlers[r.e.cls] : nullptr;
+  sim_alu_decode_parallel(op, r.alu, d.cc.v1);
+  if (!r.e.legal && r.fn && d.cc.marks && d.cc.agu_plain) {
+    switch (r.e.cls) {
+      case IC_XY: make_xy(r, op, d.cc.marks); break;
+      case IC_MEM_X0Y1: make_mv<IC_MEM_X0Y1>(r, op, d.cc.marks); break;
+      case IC_MEM_X0Y1_SHORT: make_mv<IC_MEM_X0Y1_SHORT>(r, op, d.cc.marks); break;
+      case IC_MEM_ACC: make_mv<IC_MEM_ACC>(r, op, d.cc.marks); break;
+      case IC_MEM_ACC_SHORT: make_mv<IC_MEM_ACC_SHORT>(r, op, d.cc.marks); break;
+      case IC_UPDATE: make_mv<IC_UPDATE>(r, op, d.cc.marks); break;
+      default: break;
+    }
+  }
+  if (d.cc.marks) make_alu(r.xy, r.alu, d.cc.marks);
+  const uint32_t c = r.e.cls;
+  r.rep_start = c == IC_REP_REG || c == IC_REP_EA || c == IC_REP_IMM || c == IC_REP_SHORT;
+  r.lean = r.fn && !r.e.legal && r.e.cycles > 0 &&
+           !(r.e.attr[0] & (DEC_A_RESET | DEC_A_SWI | DEC_A_WAIT | DEC_A_STOP | DEC_A_ILLEGAL)) &&
+           c != IC_STOP && c != IC_WAIT && c != IC_RESET && c != IC_SWI && c != IC_ILLEGAL &&
+           c != IC_NO_FORM && c != IC_DEBUG && c != IC_DEBUGCC;
+  r.lean_clocks = r.lean ? 2 * r.e.cycles : ~0u;
+  return r;
+}
+
+}  // namespace core_exec
+}  // namespace DSP_NS
