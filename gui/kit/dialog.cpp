@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -535,11 +536,17 @@ static stacking_snapshot stacking_of(QMdiArea* a) {
   return v;
 }
 static void put_back(QMdiArea* a, const stacking_snapshot& before) {
+  // Sets, not list searches: this runs for every activation change, and
+  // a layout restore opens its windows one by one.
   QList<QMdiSubWindow*> now = a->subWindowList(QMdiArea::StackingOrder), kept, moved;
+  QSet<QMdiSubWindow*> in_now(now.begin(), now.end()), in_kept;
   for (QMdiSubWindow* s : before)
-    if (s && now.contains(s)) kept.push_back(s);
+    if (s && in_now.contains(s)) {
+      kept.push_back(s);
+      in_kept.insert(s);
+    }
   for (QMdiSubWindow* s : now)
-    if (kept.contains(s)) moved.push_back(s);
+    if (in_kept.contains(s)) moved.push_back(s);
   if (moved != kept)
     for (QMdiSubWindow* s : kept) s->raise();
 }

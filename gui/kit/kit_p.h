@@ -68,6 +68,9 @@ struct app_state {
   QSettings* settings = nullptr;
   std::unique_ptr<pref_record> root_pref;
   std::string prefs_file;
+  // Why the preference file is neither read nor written (not a regular
+  // file, too large); empty when it is used.
+  std::string prefs_refused;
   unsigned platform = platform_mdi;
   int quit_status = 0;
   double time_scale = 1.0;

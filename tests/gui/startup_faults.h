@@ -8,13 +8,16 @@
 #include <QObject>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
+#include "../fifo_guard.h"
 #include "../signal_child.h"
 #include "gui_env_common.h"
 
@@ -286,6 +289,83 @@ class cases : public Fixture {
     ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
     EXPECT_TRUE(has(got[0], this->prefs)) << got[0];
     EXPECT_TRUE(has(got[0], "Not a directory")) << got[0];
+  }
+
+  // A preference file that is no plain file (a pipe nobody writes to, a
+  // folder) or too large to read whole is neither read nor written: the
+  // program starts at once with the defaults, and Preferences > OK says
+  // which file and why, the file left as it was.
+  void preferences_that_are_no_plain_file_are_left_alone() {
+    std::filesystem::create_directories(std::filesystem::path(this->prefs).parent_path());
+    const std::string layout = "[General]\nSavePos=1\n\n" + window_records({{WIN_WATCH, 1}}, 0);
+    for (const char* kind : {"pipe", "folder", "large"}) {
+      SCOPED_TRACE(kind);
+      std::string why;
+      std::unique_ptr<fifo_guard> pipe;
+      if (kind == std::string("pipe")) {
+        pipe = std::make_unique<fifo_guard>(this->prefs);
+        why = "Not a regular file";
+      } else if (kind == std::string("folder")) {
+        std::filesystem::create_directory(this->prefs);
+        why = "Is a folder, not a file";
+      } else {
+        // A layout at its start, then holes to 2 GB.
+        write_prefs(layout);
+        std::filesystem::resize_file(this->prefs, 2LL << 30);
+        why = "larger than";
+      }
+      this->start();
+      EXPECT_EQ(window_kinds(), (std::vector<int>{WIN_COMMAND, WIN_SESSION}));
+      ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
+      kit::dialog* p = nullptr;
+      for (kit::dialog* d : kit::windows())
+        if (d->name() == "AppPrefs") p = d;
+      ASSERT_NE(p, nullptr);
+      p->get<kit::toggle>("Save_Pos")->set_on(true);
+      p->press(p->get<kit::button>("Ok"));
+      std::vector<std::string> got = this->notices();
+      ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+      EXPECT_TRUE(has(got[0], this->prefs + ": " + why)) << got[0];
+      gui_reset();
+      struct stat st;
+      ASSERT_EQ(stat(this->prefs.c_str(), &st), 0);
+      if (pipe) {
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(pipe->readers.load(), 0);
+        pipe.reset();
+      } else if (kind == std::string("folder")) {
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        std::filesystem::remove(this->prefs);
+      } else {
+        EXPECT_EQ(st.st_size, 2LL << 30);
+        std::filesystem::remove(this->prefs);
+      }
+      kit::modal_log_clear();
+    }
+  }
+
+  // A layout that cannot be saved at quit: the notice and the error stream
+  // name the file and the reason.
+  void a_failed_layout_save_names_the_file() {
+    write_file(this->dir + "/blocker", "a file where the folder should be\n");
+    this->prefs = this->dir + "/blocker/zelt/prefs.ini";
+    this->start();
+    ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
+    for (kit::dialog* d : kit::windows())
+      if (d->name() == "AppPrefs") {
+        d->get<kit::toggle>("Save_Pos")->set_on(true);
+        d->press(d->get<kit::button>("Ok"));
+      }
+    kit::modal_log_clear();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(kit::command_issue("M_File_Quit"), 1);
+    ASSERT_TRUE(kit::run_until([] { return gui_quitting != 0; }));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string want = "Error saving window positions: cannot write " + this->prefs + ": Not a directory";
+    std::vector<std::string> got = this->notices();
+    ASSERT_EQ(got.size(), 2u) << ::testing::PrintToString(got);
+    EXPECT_EQ(got[1], want);
+    EXPECT_TRUE(has(err, want + "\n")) << err;
   }
 
   // A resource file that lacks an item a window or dialog asks for: a

@@ -20,6 +20,10 @@ TEST_F(GuiStartFaults, NoUsableWindowRecordsGiveTheDefaultPair) {
 TEST_F(GuiStartFaults, UnwritablePreferencesAreReportedAtOnce) {
   preferences_that_cannot_be_written_are_reported_at_once();
 }
+TEST_F(GuiStartFaults, PreferencesThatAreNoPlainFileAreLeftAlone) {
+  preferences_that_are_no_plain_file_are_left_alone();
+}
+TEST_F(GuiStartFaults, AFailedLayoutSaveNamesTheFile) { a_failed_layout_save_names_the_file(); }
 TEST_F(GuiStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
 TEST_F(GuiStartFaults, MissingMainWindowItemEndsTheProgram) { missing_main_window_item_ends_the_program(); }
 
