@@ -530,15 +530,24 @@ std::string item::path() const {
 
 // The area's windows bottom to top, and the same order put back (the
 // windows gone since left out).
+// Read from the area's view, whose children are in stacking order: the
+// area's own list in that order searches all its windows for each one,
+// and this runs for every activation change, so that a layout restore,
+// which opens its windows one by one, took minutes with many.
+static QList<QMdiSubWindow*> stacking_list(QMdiArea* a) {
+  QList<QMdiSubWindow*> v;
+  for (QObject* c : a->viewport()->children())
+    if (auto* s = qobject_cast<QMdiSubWindow*>(c)) v.push_back(s);
+  return v;
+}
 static stacking_snapshot stacking_of(QMdiArea* a) {
   stacking_snapshot v;
-  for (QMdiSubWindow* s : a->subWindowList(QMdiArea::StackingOrder)) v.push_back(s);
+  for (QMdiSubWindow* s : stacking_list(a)) v.push_back(s);
   return v;
 }
 static void put_back(QMdiArea* a, const stacking_snapshot& before) {
-  // Sets, not list searches: this runs for every activation change, and
-  // a layout restore opens its windows one by one.
-  QList<QMdiSubWindow*> now = a->subWindowList(QMdiArea::StackingOrder), kept, moved;
+  // Sets, not list searches, for the same reason.
+  QList<QMdiSubWindow*> now = stacking_list(a), kept, moved;
   QSet<QMdiSubWindow*> in_now(now.begin(), now.end()), in_kept;
   for (QMdiSubWindow* s : before)
     if (s && in_now.contains(s)) {
@@ -1053,6 +1062,11 @@ void doc_area::adopt(dialog* d) {
   // The size the resource gives the window is its inside's.
   QVariant res_size = d->widget_->property("kit_resource_size");
   drop_frame_filter(d->widget_);
+  // The area places a new window clear of the shown ones that were given
+  // a place, weighing every free spot against each of them: a layout
+  // restore of many windows took minutes. The caller places what it adopts
+  // anyway, so no window counts as placed for the area.
+  for (QMdiSubWindow* o : mdi(this)->subWindowList()) o->setAttribute(Qt::WA_Moved, false);
   QMdiSubWindow* s = mdi(this)->addSubWindow(d->widget_);
   static_cast<doc_area_widget*>(w_)->watch(s);
   s->setAttribute(Qt::WA_DeleteOnClose, false);
