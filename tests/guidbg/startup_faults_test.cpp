@@ -25,7 +25,15 @@ TEST_F(GuiStartFaults, PreferencesThatAreNoPlainFileAreLeftAlone) {
 }
 TEST_F(GuiStartFaults, AFailedLayoutSaveNamesTheFile) { a_failed_layout_save_names_the_file(); }
 TEST_F(GuiStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
-TEST_F(GuiStartFaults, MissingMainWindowItemEndsTheProgram) { missing_main_window_item_ends_the_program(); }
+TEST_F(GuiStartFaults, MissingMainWindowItemEndsTheProgram) {
+  missing_main_window_item_ends_the_program("", "Main_Menu_Bar");
+}
+TEST_F(GuiStartFaults, MissingStatusBarEndsTheProgramAtStartUp) {
+  missing_main_window_item_ends_the_program("", "StatusBar");
+}
+TEST_F(GuiStartFaults, MissingPaletteButtonEndsTheProgramAtStartUp) {
+  missing_main_window_item_ends_the_program("zelt-common.vr", "Palette_Stop");
+}
 
 }  // namespace
 }  // namespace gui_test

@@ -25,7 +25,15 @@ TEST_F(SimStartFaults, PreferencesThatAreNoPlainFileAreLeftAlone) {
 }
 TEST_F(SimStartFaults, AFailedLayoutSaveNamesTheFile) { a_failed_layout_save_names_the_file(); }
 TEST_F(SimStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
-TEST_F(SimStartFaults, MissingMainWindowItemEndsTheProgram) { missing_main_window_item_ends_the_program(); }
+TEST_F(SimStartFaults, MissingMainWindowItemEndsTheProgram) {
+  missing_main_window_item_ends_the_program("", "Main_Menu_Bar");
+}
+TEST_F(SimStartFaults, MissingStatusBarEndsTheProgramAtStartUp) {
+  missing_main_window_item_ends_the_program("", "StatusBar");
+}
+TEST_F(SimStartFaults, MissingPaletteButtonEndsTheProgramAtStartUp) {
+  missing_main_window_item_ends_the_program("zelt-common.vr", "Palette_Stop");
+}
 
 }  // namespace
 }  // namespace simgui_test
