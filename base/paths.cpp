@@ -2,7 +2,6 @@
 // source paths, and opening only regular files.
 #include "base/paths.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <cstring>
 
 #include "base/fe.h"
+#include "platform/regular.h"
 #include "platform/rewrite.h"
 
 namespace DSP_NS {
@@ -120,13 +120,9 @@ int path_refuse_rewrite(const char* path) {
 }
 
 FILE* path_open_regular(const char* path, const char* mode) {
-  struct stat st;
-  // Looked at before it is opened, so that a pipe is never opened, and again
-  // once open, in case the name changed in between.
-  if (!path || stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  int fd = plat::open_regular(path);
   if (fd < 0) return nullptr;
-  FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, mode) : nullptr;
+  FILE* f = fdopen(fd, mode);
   if (!f) close(fd);
   return f;
 }

@@ -1,6 +1,8 @@
 // The GUI kit's speed goals, headless: a list view of 2,000 rows by 8
 // columns filled and repainted in under 50 ms, and the whole resource file
-// of a program loaded and checked in under 20 ms.
+// of a program loaded and checked in under 20 ms. And how the cost of
+// opening windows one by one in a document area grows with their number,
+// as a layout restore of many windows does.
 #include <benchmark/benchmark.h>
 
 #include <QTableView>
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "gui/kit/kit.h"
 
@@ -76,6 +79,34 @@ void BM_main_window_load(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_main_window_load)->Unit(benchmark::kMillisecond);
+
+// N windows adopted by a document area, each given its own place and
+// opened, then closed again: the time per window should grow no more than
+// slowly with N.
+void BM_area_open_many(benchmark::State& st) {
+  const int n = int(st.range(0));
+  kit::dialog* desk = kit::dialog_load("Desk");
+  desk->resize(1000, 740);
+  desk->open();
+  auto* area = desk->get<kit::doc_area>("Desk_View");
+  for (auto _ : st) {
+    std::vector<kit::dialog*> wins;
+    for (int i = 0; i < n; i++) {
+      kit::dialog* d = kit::dialog_load("Board");
+      area->adopt(d);
+      d->set_placement({i % 500, i % 400, 300, 200, false});
+      d->open();
+      wins.push_back(d);
+    }
+    kit::process_events();
+    for (kit::dialog* d : wins) d->destroy();
+    kit::process_events();
+  }
+  st.counters["windows"] = n;
+  desk->destroy();
+  kit::process_events();
+}
+BENCHMARK(BM_area_open_many)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

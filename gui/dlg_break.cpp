@@ -8,6 +8,7 @@
 #include "core/brk_kinds.h"
 #include "core/io_file.h"
 #include "gui/cmd_dialog.h"
+#include "gui/dlg_items.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
@@ -36,13 +37,6 @@ brk_word_list hw_k83_types() {
 void fill_names(kit::list* l, brk_word_list n) {
   l->clear();
   for (int i = 0; i < n.count; i++) l->append(n.words[i]);
-  gui_finish_list(l);
-}
-
-void fill_blocks(kit::list* l) {
-  l->clear();
-  if (cur_type)
-    for (int i = 0; i < cur_type->block_count; i++) l->append(cur_type->blocks[i].name);
   gui_finish_list(l);
 }
 
@@ -81,7 +75,7 @@ int run_and_renumber(kit::dialog* d, const char* line) {
 void set_hw_fill(kit::dialog* d) {
   d->get<kit::field>("Number")->set_int(gui_next_break_number());
   fill_names(d->get<kit::list>("Type/Bp_Type"), hw_types());
-  fill_blocks(d->get<kit::list>("Mem/Space"));
+  dlg_fill_blocks(d->get<kit::list>("Mem/Space"));
   action_rules(d);
 }
 
@@ -106,7 +100,7 @@ cmd_dialog set_hw_break = {"Set_HW_Break", set_hw_fill, set_hw_apply, 0, 0, 0, n
 void set_k83_fill(kit::dialog* d) {
   d->get<kit::field>("Number")->set_int(gui_next_break_number());
   fill_names(d->get<kit::list>("Type/Bp_Type"), hw_k83_types());
-  fill_blocks(d->get<kit::list>("Type/Bp_Space"));
+  dlg_fill_blocks(d->get<kit::list>("Type/Bp_Space"));
   action_rules(d);
   dlg_follow_choice(d, "Option", {"And", "Or", "Then"}, {"Second_Condition"});
 }

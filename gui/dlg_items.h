@@ -9,9 +9,14 @@
 
 namespace DSP_NS {
 
-// A memory-space list: the current device type's block names in block
-// order, finished (row 0 selected).
+struct device_type;
+
+// A memory-space list: the block names of a device type (the current
+// one by default) in block order, a name once however many blocks it
+// spans (the command takes the name, the address picks the block);
+// finished (row 0 selected).
 void dlg_fill_blocks(kit::list* l);
+void dlg_fill_blocks(kit::list* l, const device_type* t);
 // A register list: for each register group of the current device type,
 // its rows in name order with the group's suffix, leaving out the rows the
 // displays never show and those whose value format lacks any bit of need;

@@ -2,6 +2,7 @@
 // radix, copying and changing memory, changing registers, registers and
 // memory ranges in the display set, and disassembly of a range.
 #include <cstdio>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,15 @@
 
 namespace DSP_NS {
 
-// Rows of a memory-space list: the current device type's block names in
-// block order (a space of several blocks has a row for each).
-void dlg_fill_blocks(kit::list* l) {
+void dlg_fill_blocks(kit::list* l) { dlg_fill_blocks(l, cur_type); }
+
+void dlg_fill_blocks(kit::list* l, const device_type* t) {
   l->clear();
-  if (cur_type)
-    for (int i = 0; i < cur_type->block_count; i++) l->append(cur_type->blocks[i].name);
+  for (int i = 0; t && i < t->block_count; i++) {
+    bool seen = false;
+    for (int k = 0; k < i && !seen; k++) seen = strcasecmp(t->blocks[k].name, t->blocks[i].name) == 0;
+    if (!seen) l->append(t->blocks[i].name);
+  }
   gui_finish_list(l);
 }
 

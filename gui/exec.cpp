@@ -74,6 +74,7 @@ void macro_ended() {
   dev_select(cur_device);
   ses_show_prompt();
   dev_make_current(cur_device);
+  gui_command_file_ended();
 }
 
 void clear_interrupts() {

@@ -111,6 +111,12 @@ kit::dialog* gui_main_dialog();
 // Ends the pending wait's box (a command file abandoned during its wait).
 void gui_wait_end_box();
 
+// ---- the Command window (gui/win_command.cpp) ----
+
+// A command file came to its end: the keyboard goes back to the command
+// line, as after a typed command, from the window one of its lines opened.
+void gui_command_file_ended();
+
 // ---- the session screen (gui/session.cpp) ----
 
 void gui_screen_set_hold(int n);

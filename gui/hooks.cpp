@@ -138,8 +138,12 @@ void fe_quit() {
       pref_save_windows(root);
       kit::prefs_flush();
     }
-  } catch (const kit::error&) {
-    fe_report_error("Error saving window positions");
+  } catch (const kit::error& e) {
+    // With the file and the reason; on the error stream too, since the
+    // session ends with the program.
+    std::string text = std::string("Error saving window positions: ") + e.what();
+    fprintf(stderr, "%s\n", text.c_str());
+    fe_report_error(text.c_str());
   }
   gui_end_program(-1);
 }

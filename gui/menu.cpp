@@ -172,6 +172,12 @@ int gui_sel_help(int) {
   gui_help_show();
   gui_run_fixed("wsession");
   gui_run_fixed("help");
+  // The lines, and the menu as it closes, take the main window to the
+  // front again: once they are done, the help comes to the front, as the
+  // user asked to see it.
+  kit::post([] {
+    if (kit::dialog* h = gui_help_window()) h->raise();
+  });
   return 1;
 }
 int gui_sel_save_coff(int) {

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
+#include "base/dbg_state.h"
 #include "base/fe.h"
+#include "base/session.h"
 #include "cmd/cmd.h"
 #include "cmd/editor.h"
 #include "gui/cfg.h"
@@ -43,19 +46,16 @@ const font_row font_rows[] = {
 constexpr int device_records_max = DEV_LIMIT;
 constexpr int window_records_max = 1024;
 
-// A restored placement kept on the available area of a screen: the main
-// window on the screen that shows its corner (else the primary one), in
-// the screen's coordinates; a window inside it within the size of the main
-// window's screen, in its own.
-kit::placement on_screen(kit::placement p, const kit::dialog* main) {
-  kit::placement at = main ? main->get_placement() : p;
-  kit::placement a = kit::screen_area(at.x, at.y);
+// The main window's restored placement kept on the available area of the
+// screen that shows its corner (else the primary one). The windows inside
+// it are kept inside its visible area as they come (gui_adopt_window).
+kit::placement on_screen(kit::placement p) {
+  kit::placement a = kit::screen_area(p.x, p.y);
   if (a.w <= 0 || a.h <= 0) return p;
-  int x0 = main ? 0 : a.x, y0 = main ? 0 : a.y;
   p.w = std::min(p.w, a.w);
   p.h = std::min(p.h, a.h);
-  p.x = std::clamp(p.x, x0, x0 + a.w - std::max(p.w, 1));
-  p.y = std::clamp(p.y, y0, y0 + a.h - std::max(p.h, 1));
+  p.x = std::clamp(p.x, a.x, a.x + a.w - std::max(p.w, 1));
+  p.y = std::clamp(p.y, a.y, a.y + a.h - std::max(p.h, 1));
   return p;
 }
 
@@ -117,6 +117,59 @@ void win_recreate(int kind, int device, int number, int block, int group) {
   if (line[0] && cmd_parse_line(line, 1)) gui_execute(line);
   if (dev_defined(keep)) dev_select(keep);
   ses_show_prompt();
+}
+
+// The session lines a ring holds, oldest first; the slots never written
+// before the first line are left out.
+std::vector<std::string> ring_lines(const ses_ring* r) {
+  std::vector<std::string> v;
+  if (!r) return v;
+  for (int k = SES_RING_LINES - 1; k >= 0; k--)
+    v.emplace_back(r->lines[(r->current - k + SES_RING_LINES) % SES_RING_LINES]);
+  size_t used = 0;
+  while (used < v.size() && v[used].empty()) used++;
+  v.erase(v.begin(), v.begin() + long(used));
+  return v;
+}
+
+// What the start-up printed (the banner) before the saved devices come
+// back: a replayed device line redefines its device, which empties its
+// session ring (on the hardware the one ring of every device); the lines
+// go back in front of what the ring holds since.
+struct kept_session {
+  int device;
+  std::vector<std::string> lines;
+};
+
+std::vector<kept_session> keep_sessions() {
+  std::vector<kept_session> kept;
+  std::vector<const ses_ring*> seen;
+  for (int d = 0; d < DEV_LIMIT; d++) {
+    const dbg_state* st = dbg_state_table[d];
+    if (!st || !st->ring || std::find(seen.begin(), seen.end(), st->ring) != seen.end()) continue;
+    seen.push_back(st->ring);
+    kept.push_back({d, ring_lines(st->ring)});
+  }
+  return kept;
+}
+
+void put_back_sessions(const std::vector<kept_session>& kept) {
+  bool changed = false;
+  for (const kept_session& k : kept) {
+    ses_ring* r = dbg_state_table[k.device] ? dbg_state_table[k.device]->ring : nullptr;
+    if (!r || k.lines.empty()) continue;
+    std::vector<std::string> now = ring_lines(r);
+    if (now.size() >= k.lines.size() && std::equal(k.lines.begin(), k.lines.end(), now.begin()))
+      continue;  // not emptied
+    std::vector<std::string> all = k.lines;
+    all.insert(all.end(), now.begin(), now.end());
+    size_t from = all.size() > size_t(SES_RING_LINES) ? all.size() - SES_RING_LINES : 0;
+    ses_ring_clear(r);
+    for (size_t i = from; i < all.size(); i++)
+      snprintf(ses_ring_push(r), SES_LINE_WIDTH, "%s", all[i].c_str());
+    changed = true;
+  }
+  if (changed && dev_defined(cur_device)) fe_select_session(cur_device);
 }
 
 }  // namespace
@@ -183,6 +236,7 @@ void pref_save_windows(kit::pref_record* root) {
 void pref_restore_devices(kit::pref_record* root) {
   kit::pref_array* a = root->array("Devices", false);
   if (!a) return;
+  std::vector<kept_session> kept = keep_sessions();
   int types = type_count();
   for (int i : a->present(device_records_max)) {
     kit::pref_record* r = a->at(i);
@@ -200,6 +254,7 @@ void pref_restore_devices(kit::pref_record* root) {
       snprintf(line, sizeof line, "device dv%d %s", dev, device_type_table[type]->name);
     if (cmd_parse_line(line, 1)) gui_execute(line);
   }
+  put_back_sessions(kept);
 }
 
 void pref_restore_windows(kit::pref_record* root) {
@@ -208,7 +263,7 @@ void pref_restore_windows(kit::pref_record* root) {
   kit::placement p;
   kit::dialog* main = gui_main_dialog();
   if (kit::pref_record* m = root->record("MainWin", false))
-    if (main && m->get_placement(&p)) main->set_placement(on_screen(p, nullptr));
+    if (main && m->get_placement(&p)) main->set_placement(on_screen(p));
   kit::pref_array* a = root->array("WinPos", false);
   for (int i : a ? a->present(window_records_max) : std::vector<int>()) {
     kit::pref_record* r = a->at(i);
@@ -228,8 +283,6 @@ void pref_restore_windows(kit::pref_record* root) {
       if (kind == WIN_MEMORY && (block < 0 || block >= t->block_count)) continue;
       if (kind == WIN_REGISTER && (group < 0 || group >= t->group_count)) continue;
     }
-    // Windows go into the main window when there is one.
-    p = on_screen(p, main);
     gui_set_restore_placement(&p);
     win_recreate(kind, dev, number, block, group);
     gui_set_restore_placement(nullptr);

@@ -441,6 +441,27 @@ bool gui_place_new_window(kit::dialog* d) {
   return ref != nullptr;
 }
 
+namespace {
+
+// A saved place kept inside the visible part of the area the window came
+// into (smaller where it is larger): wherever the main window and the
+// screen are now, no restored window lies out of reach.
+kit::placement inside_view(const kit::dialog* d, kit::placement p) {
+  kit::doc_area* area = d->area();
+  if (!area || area->view_width() <= 0 || area->view_height() <= 0) return p;
+  const int vw = area->view_width(), vh = area->view_height();
+  if (p.w > 0 && p.h > 0) {
+    p.w = std::min(p.w, vw);
+    p.h = std::min(p.h, vh);
+  }
+  int w = p.w > 0 ? p.w : std::min(d->width(), vw), h = p.h > 0 ? p.h : std::min(d->height(), vh);
+  p.x = std::clamp(p.x, 0, vw - w);
+  p.y = std::clamp(p.y, 0, vh - h);
+  return p;
+}
+
+}  // namespace
+
 bool gui_adopt_window(kit::dialog* d) {
   kit::dialog* main = gui_main_dialog();
   if (main) {
@@ -449,7 +470,7 @@ bool gui_adopt_window(kit::dialog* d) {
   }
   bool placed = true;
   if (restore_placement_set)
-    d->set_placement(restore_placement);
+    d->set_placement(inside_view(d, restore_placement));
   else
     placed = gui_place_new_window(d);
   if (main) main->get<kit::doc_area>("Main_View")->layout();

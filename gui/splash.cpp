@@ -70,6 +70,9 @@ int grab_event(kit::event* e) {
   try {
     kit::screenshot_screen(main, path);
     printf("grabbed %s on %s\n", main->title().c_str(), kit::platform_name().c_str());
+    kit::placement in = main->get_placement(), out = main->outer_placement();
+    printf("main window inside %d %d %d %d, with its frame %d %d %d %d\n", in.x, in.y, in.w, in.h,
+           out.x, out.y, out.w, out.h);
   } catch (const kit::error& err) {
     printf("%s\n", err.what());
   }

@@ -394,6 +394,10 @@ void fe_show_prompt() {
   if (cw.open) cw.prompt->set_text(gui_prompt_text());
 }
 
+void gui_command_file_ended() {
+  if (cw.open) give_keyboard_back();
+}
+
 // Tests and the menus: the Command window's items.
 kit::field* gui_command_line() { return cw.open ? cw.line : nullptr; }
 kit::list_view* gui_command_history() { return cw.open ? cw.history : nullptr; }

@@ -194,8 +194,7 @@ void dlg_input_addr_fill_spaces(kit::list* devices) {
   kit::dialog* d = devices->owner_dialog();
   auto* spaces = d->get<kit::list>("From/Space");
   const device_type* t = type_of_row(devices);
-  fill_names(spaces, t, [](const device_type* tt, int i) { return tt->blocks[i].name; },
-             t ? t->block_count : 0);
+  dlg_fill_blocks(spaces, t);
 }
 
 void dlg_input_addr_fill(kit::dialog* d) {

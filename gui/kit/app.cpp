@@ -11,11 +11,15 @@
 #include <QSettings>
 #include <QTimer>
 #include <clocale>
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
 
 #include "gui/kit/kit_p.h"
+#include "platform/rewrite.h"
 
 namespace kit {
 
@@ -45,11 +49,40 @@ std::string config_home() {
   return std::string(h && *h ? h : ".") + "/.config";
 }
 
+// A preference file larger than this is not read: the store reads all of
+// it at once, and a layout of the most windows a restore takes is a few
+// hundred kilobytes.
+constexpr long long prefs_size_max = 4 << 20;
+
+// Why the preference file at path cannot serve: "" when it can (also when
+// there is none yet).
+std::string prefs_refusal(const std::string& path) {
+  // The store rewrites the file through a temporary one and a rename, so
+  // the rule of the rewrites holds for reading and writing it alike.
+  switch (plat::rewrite_refusal(path.c_str())) {
+    case plat::REWRITE_FOLDER: return "Is a folder, not a file";
+    case plat::REWRITE_NOT_FILE: return "Not a regular file";
+  }
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && st.st_size > prefs_size_max)
+    return "larger than " + std::to_string(prefs_size_max) + " bytes";
+  return "";
+}
+
 void prefs_open(const std::string& path) {
   app_state& a = app();
   QDir().mkpath(QFileInfo(qs(path)).absolutePath());
   a.prefs_file = path;
-  a.settings = new QSettings(qs(path), QSettings::IniFormat);
+  a.prefs_refused = prefs_refusal(path);
+  if (a.prefs_refused.empty()) {
+    a.settings = new QSettings(qs(path), QSettings::IniFormat);
+  } else {
+    // The program starts with the defaults, as without a file; the store
+    // lives in memory only, and a save says why it cannot be written.
+    std::fprintf(stderr, "The preferences are not read: %s: %s\n", path.c_str(),
+                 a.prefs_refused.c_str());
+    a.settings = new QSettings(QString(), QSettings::IniFormat);
+  }
   a.root_pref = std::make_unique<pref_record>("");
 }
 
@@ -153,10 +186,11 @@ void shutdown() {
   delete a.clock;
   a.clock = nullptr;
   if (a.settings) {
-    a.settings->sync();
+    if (a.prefs_refused.empty()) a.settings->sync();
     delete a.settings;
     a.settings = nullptr;
   }
+  a.prefs_refused.clear();
   a.root_pref.reset();
   a.res.reset();
   a.commands.clear();

@@ -21,12 +21,15 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include "gui/kit/kit_p.h"
 #include "gui/kit/widgets_p.h"
@@ -62,20 +65,36 @@ bool frame_filter::eventFilter(QObject* o, QEvent* e) {
       kit_internal::note(d_, dialog_note::shown_first);
       break;
     case QEvent::Resize:
+      kit_internal::frame_onto_screen(d_, false);
       kit_internal::note(d_, dialog_note::resized);
       break;
     case QEvent::Move:
+      kit_internal::frame_onto_screen(d_, false);
       kit_internal::note(d_, dialog_note::moved);
       break;
     case QEvent::WindowActivate:
+      kit_internal::frame_onto_screen(d_, false);
       kit_internal::note(d_, dialog_note::activated);
       break;
-    case QEvent::KeyPress:
-      // What no item took: Escape closes the dialog as its Cancel would.
-      if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
-          static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier)
-        return kit_internal::escape(d_);
+    case QEvent::Paint:
+      kit_internal::frame_onto_screen(d_, false);
       break;
+    case QEvent::KeyPress: {
+      // What no item took: Escape closes the dialog as its Cancel would,
+      // Return presses its default button wherever the keyboard is (a
+      // toggle, a list).
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == Qt::Key_Escape && k->modifiers() == Qt::NoModifier)
+        return kit_internal::escape(d_);
+      if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) &&
+          (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        button* b = kit_internal::default_button(d_);
+        if (!b || !b->enabled() || !b->visible()) return false;
+        b->activate();
+        return true;
+      }
+      break;
+    }
     default:
       break;
   }
@@ -348,10 +367,12 @@ placement dialog::get_placement() const {
   placement p;
   QWidget* f = frame();
   if (!f) return p;
-  p.x = f->x();
-  p.y = f->y();
-  p.w = f->width();
-  p.h = f->height();
+  QRect g = sub_ ? f->geometry() : f->normalGeometry();
+  if (!g.isValid()) g = f->geometry();
+  p.x = g.x();
+  p.y = g.y();
+  p.w = g.width();
+  p.h = g.height();
   p.maximised = f->isMaximized();
   return p;
 }
@@ -360,9 +381,69 @@ void dialog::set_placement(const placement& p) {
   QWidget* f = frame();
   if (!f) return;
   if (p.w > 0 && p.h > 0) widget_->setProperty("kit_sized", true);
-  if (p.w > 0 && p.h > 0) f->resize(p.w, p.h);
-  f->move(p.x, p.y);
+  if (sub_) {
+    if (p.w > 0 && p.h > 0) f->resize(p.w, p.h);
+    f->move(p.x, p.y);
+  } else {
+    // The inside, as get_placement reads it: a frame position would be
+    // taken for the inside's while the window manager has not framed the
+    // window yet, and the window would creep by its title bar each time.
+    f->setGeometry(p.x, p.y, p.w > 0 ? p.w : f->width(), p.h > 0 ? p.h : f->height());
+    frame_check_ = true;
+    kit_internal::frame_onto_screen(this, true);
+  }
   if (p.maximised) f->showMaximized();
+}
+
+// Placed by its inside, a window may have its title bar above the screen
+// once framed: the frame goes onto the screen's free area, its top-left
+// corner first. Done once the frame is known (Qt learns it only after the
+// window manager framed the window).
+void kit_internal::frame_onto_screen(dialog* d, bool now) {
+  QWidget* f = d->frame();
+  if (!d->frame_check_ || !f || d->sub_ || !f->isVisible() || f->isMaximized()) return;
+  QRect outer = f->frameGeometry(), inner = f->geometry();
+  if (outer == inner) return;  // not framed yet, or no window manager
+  d->frame_check_ = false;
+  QScreen* s = QGuiApplication::screenAt(outer.center());
+  if (!s) s = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  QRect a = s->availableGeometry();
+  // A frame larger than the area: the inside smaller, as far as it may be.
+  QRect to = inner;
+  to.setWidth(std::max(std::min(inner.width(), a.width() - (outer.width() - inner.width())),
+                       f->minimumWidth()));
+  to.setHeight(std::max(std::min(inner.height(), a.height() - (outer.height() - inner.height())),
+                        f->minimumHeight()));
+  outer.setSize(outer.size() - inner.size() + to.size());
+  int dx = 0, dy = 0;
+  if (outer.right() > a.right()) dx = a.right() - outer.right();
+  if (outer.left() + dx < a.left()) dx = a.left() - outer.left();
+  if (outer.bottom() > a.bottom()) dy = a.bottom() - outer.bottom();
+  if (outer.top() + dy < a.top()) dy = a.top() - outer.top();
+  if (!dx && !dy && to.size() == inner.size()) return;
+  to.translate(dx, dy);
+  if (now) {
+    f->setGeometry(to);
+    return;
+  }
+  // Not from inside the event that told: the window moves after it.
+  QPointer<QWidget> guard(f);
+  QTimer::singleShot(0, f, [guard, to] {
+    if (guard) guard->setGeometry(to);
+  });
+}
+
+placement dialog::outer_placement() const {
+  placement p = get_placement();
+  QWidget* f = frame();
+  if (!f || sub_) return p;
+  QRect g = f->frameGeometry();
+  p.x = g.x();
+  p.y = g.y();
+  p.w = g.width();
+  p.h = g.height();
+  return p;
 }
 
 void dialog::resize(int w, int h) {
@@ -449,17 +530,32 @@ std::string item::path() const {
 
 // The area's windows bottom to top, and the same order put back (the
 // windows gone since left out).
+// Read from the area's view, whose children are in stacking order: the
+// area's own list in that order searches all its windows for each one,
+// and this runs for every activation change, so that a layout restore,
+// which opens its windows one by one, took minutes with many.
+static QList<QMdiSubWindow*> stacking_list(QMdiArea* a) {
+  QList<QMdiSubWindow*> v;
+  for (QObject* c : a->viewport()->children())
+    if (auto* s = qobject_cast<QMdiSubWindow*>(c)) v.push_back(s);
+  return v;
+}
 static stacking_snapshot stacking_of(QMdiArea* a) {
   stacking_snapshot v;
-  for (QMdiSubWindow* s : a->subWindowList(QMdiArea::StackingOrder)) v.push_back(s);
+  for (QMdiSubWindow* s : stacking_list(a)) v.push_back(s);
   return v;
 }
 static void put_back(QMdiArea* a, const stacking_snapshot& before) {
-  QList<QMdiSubWindow*> now = a->subWindowList(QMdiArea::StackingOrder), kept, moved;
+  // Sets, not list searches, for the same reason.
+  QList<QMdiSubWindow*> now = stacking_list(a), kept, moved;
+  QSet<QMdiSubWindow*> in_now(now.begin(), now.end()), in_kept;
   for (QMdiSubWindow* s : before)
-    if (s && now.contains(s)) kept.push_back(s);
+    if (s && in_now.contains(s)) {
+      kept.push_back(s);
+      in_kept.insert(s);
+    }
   for (QMdiSubWindow* s : now)
-    if (kept.contains(s)) moved.push_back(s);
+    if (in_kept.contains(s)) moved.push_back(s);
   if (moved != kept)
     for (QMdiSubWindow* s : kept) s->raise();
 }
@@ -661,6 +757,11 @@ void dialog::key_escape() {
   if (!widget_) return;
   QWidget* w = widget_->focusWidget();
   send_key(w ? w : widget_, Qt::Key_Escape, QString(QChar(27)));
+}
+void dialog::key_return() {
+  if (!widget_) return;
+  QWidget* w = widget_->focusWidget();
+  send_key(w ? w : widget_, Qt::Key_Return, "\r");
 }
 void field::key_return() { send_key(w_, Qt::Key_Return, "\r"); }
 void field::key_escape() { send_key(w_, Qt::Key_Escape, QString(QChar(27))); }
@@ -961,6 +1062,11 @@ void doc_area::adopt(dialog* d) {
   // The size the resource gives the window is its inside's.
   QVariant res_size = d->widget_->property("kit_resource_size");
   drop_frame_filter(d->widget_);
+  // The area places a new window clear of the shown ones that were given
+  // a place, weighing every free spot against each of them: a layout
+  // restore of many windows took minutes. The caller places what it adopts
+  // anyway, so no window counts as placed for the area.
+  for (QMdiSubWindow* o : mdi(this)->subWindowList()) o->setAttribute(Qt::WA_Moved, false);
   QMdiSubWindow* s = mdi(this)->addSubWindow(d->widget_);
   static_cast<doc_area_widget*>(w_)->watch(s);
   s->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -1036,7 +1142,58 @@ bool doc_area_widget::eventFilter(QObject* o, QEvent* e) {
   return keeping_stacking(this, [&] { return QMdiArea::eventFilter(o, e); });
 }
 
-void doc_area::tile() { mdi(this)->tileSubWindows(); }
+// Qt's own tiling cuts the area into equal cells whatever the windows'
+// smallest sizes, so that windows larger than their cell run past the
+// area's edge. Here the grid is the one whose cells best hold the largest
+// smallest window, and a window that its cell cannot hold keeps its
+// smallest size, moved back inside the area.
+void doc_area::tile() {
+  QMdiArea* a = mdi(this);
+  QList<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* s : a->subWindowList(a->activationOrder()))
+    if (s->isVisible() && !s->isMinimized()) subs.append(s);
+  const int n = int(subs.size());
+  if (n == 0) return;
+  for (QMdiSubWindow* s : subs)
+    if (s->isMaximized()) s->showNormal();
+  const QSize view = a->viewport()->size();
+  int mw = 1, mh = 1;
+  for (QMdiSubWindow* s : subs) {
+    QSize m = s->minimumSize().expandedTo(s->minimumSizeHint());
+    mw = std::max(mw, m.width());
+    mh = std::max(mh, m.height());
+  }
+  // The grid whose cells are the largest against that size, in the
+  // direction where they are smallest; of equals, the one with fewer
+  // columns.
+  int cols = 1;
+  double best = -1;
+  for (int c = 1; c <= n; c++) {
+    int r = (n + c - 1) / c;
+    double fit = std::min(double(view.width() / c) / mw, double(view.height() / r) / mh);
+    if (fit > best + 1e-9) {
+      best = fit;
+      cols = c;
+    }
+  }
+  const int rows = (n + cols - 1) / cols;
+  const int ch = view.height() / rows;
+  for (int i = 0; i < n; i++) {
+    int row = i / cols, col = i % cols;
+    // The last row's windows share its width.
+    int in_row = row == rows - 1 ? n - row * cols : cols;
+    int cw = view.width() / in_row;
+    QRect cell(col * cw, row * ch, col == in_row - 1 ? view.width() - col * cw : cw,
+               row == rows - 1 ? view.height() - row * ch : ch);
+    QMdiSubWindow* s = subs[i];
+    QSize m = s->minimumSize().expandedTo(s->minimumSizeHint());
+    int w = std::max(cell.width(), std::min(m.width(), view.width()));
+    int h = std::max(cell.height(), std::min(m.height(), view.height()));
+    int x = std::max(0, std::min(cell.x(), view.width() - w));
+    int y = std::max(0, std::min(cell.y(), view.height() - h));
+    s->setGeometry(x, y, w, h);
+  }
+}
 void doc_area::cascade() { mdi(this)->cascadeSubWindows(); }
 void doc_area::layout() { mdi(this)->update(); }
 std::vector<dialog*> doc_area::adopted() const {

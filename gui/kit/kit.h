@@ -272,8 +272,15 @@ class dialog : public object {
   // Placement. With ref null: the screen, or the document area when the
   // dialog lives inside the main window.
   void place(place_at h, place_at v, const dialog* ref = nullptr);
+  // A window's place and the size of its inside: a top-level window's
+  // inside on the screen (what the window manager adds around it left
+  // out, so that the place read is the place set, whatever the manager
+  // frames it with), a window in the document area its frame in the area.
   placement get_placement() const;
   void set_placement(const placement& p);
+  // A top-level window with the window manager's frame (its title bar),
+  // as the display server shows it; a document window as get_placement.
+  placement outer_placement() const;
   void resize(int w, int h);  // outer size in pixels
   int width() const;
   int height() const;
@@ -301,6 +308,9 @@ class dialog : public object {
   // the item that has the keyboard, and what no item takes closes the
   // dialog as its Cancel or Close button would).
   void key_escape();
+  // Tests: the Return key the same way (what no item takes presses the
+  // default button).
+  void key_return();
 
   QWidget* widget() const { return widget_; }  // the kit's own use
   QWidget* frame() const;                      // the top-level or document frame
@@ -323,6 +333,7 @@ class dialog : public object {
   button* modal_result_ = nullptr;
   bool shown_once_ = false;
   bool input_modal_ = false;
+  bool frame_check_ = false;  // placed before the window manager framed it
 };
 
 // Loads a dialog or window by its resource name; the class named in the
@@ -695,6 +706,9 @@ class doc_area : public item {
  public:
   void adopt(dialog* d);
   void release(dialog* d);  // it becomes a top-level window again
+  // Tile: the open windows side by side in a grid inside the visible
+  // part, no window smaller than its items allow (windows overlap where
+  // the part cannot hold them all so).
   void tile();
   void cascade();
   void layout();

@@ -68,6 +68,9 @@ struct app_state {
   QSettings* settings = nullptr;
   std::unique_ptr<pref_record> root_pref;
   std::string prefs_file;
+  // Why the preference file is neither read nor written (not a regular
+  // file, too large); empty when it is used.
+  std::string prefs_refused;
   unsigned platform = platform_mdi;
   int quit_status = 0;
   uint64_t fired = 0;  // posted events whose handlers ran
@@ -113,6 +116,10 @@ struct kit_internal {
   // button, else a notice's only button. False when it has none of them.
   static bool escape(dialog* d);
   static bool& modal_active(dialog* d);
+  // A top-level window placed before its frame was known: once the
+  // window manager shows the frame, the frame is moved onto the screen
+  // (now, or from an event of the frame: once the event is done).
+  static void frame_onto_screen(dialog* d, bool now);
   static QAction* action(menu_item* mi) { return mi->act_; }
   // Makes w the dialog's widget: a window of the list, deleted with it.
   static void attach(dialog* d, QWidget* w, const std::string& resource);

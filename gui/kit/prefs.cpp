@@ -177,6 +177,8 @@ pref_record* prefs_root() {
 
 void prefs_flush() {
   QSettings& s = store();
+  if (!app().prefs_refused.empty())
+    throw KIT_ERROR("cannot write " + app().prefs_file + ": " + app().prefs_refused);
   s.sync();
   if (s.status() != QSettings::NoError)
     throw KIT_ERROR("cannot write " + app().prefs_file + ": " + write_failure(app().prefs_file));

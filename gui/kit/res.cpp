@@ -4,8 +4,10 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 #include <set>
+#include <unistd.h>
 
 #include "gui/kit/kit_p.h"
+#include "platform/regular.h"
 
 namespace kit {
 
@@ -198,8 +200,12 @@ struct res_loader {
   }
 
   std::unique_ptr<resources::node> parse(const std::string& path) {
-    QFile f(qs(path));
-    if (!f.open(QIODevice::ReadOnly)) fail(path, 0, "cannot be read");
+    QFile f;
+    int fd = plat::open_regular(path.c_str());
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+      if (fd >= 0) ::close(fd);
+      fail(path, 0, "cannot be read");
+    }
     QXmlStreamReader xr(&f);
     std::vector<resources::node*> open;
     std::unique_ptr<resources::node> top;

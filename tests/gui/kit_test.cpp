@@ -7,9 +7,11 @@
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "../fifo_guard.h"
 #include "focus_probe_impl.h"
 #include "kit_env.h"
 
@@ -678,6 +680,22 @@ TEST_F(env, Schema_faults_name_file_and_line) {
   std::ofstream(ok) << "<resources><dialog name='A'><group name='G'><field name='G'/></group>"
                        "<group name='H'><field name='G'/></group></dialog></resources>";
   EXPECT_EQ(what_of([&] { kit::resources::load(ok); }), "(no error)");
+}
+
+// A resource file that is a pipe (nobody writes to it) or a folder cannot
+// be read, as a missing one: the loader neither waits for a writer nor
+// opens the pipe.
+TEST_F(env, Resource_files_that_are_no_plain_files_cannot_be_read) {
+  std::string pipe_path = kit_test::test_path(".pipe.vr");
+  fifo_guard pipe(pipe_path);
+  std::string folder = kit_test::test_path(".folder.vr");
+  std::filesystem::create_directory(folder);
+  for (const std::string& name : {pipe_path, folder}) {
+    EXPECT_TRUE(has(load_error("<include file='" + name + "'/>"), name + ":0: cannot be read")) << name;
+    EXPECT_TRUE(has(what_of([&] { kit::resources::load(name); }), name + ":0: cannot be read")) << name;
+  }
+  EXPECT_EQ(pipe.readers.load(), 0);
+  std::filesystem::remove(folder);
 }
 
 // A file that would run the stack or the memory out, or whose sizes do not

@@ -8,13 +8,16 @@
 #include <QObject>
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
+#include "../fifo_guard.h"
 #include "../signal_child.h"
 #include "gui_env_common.h"
 
@@ -185,8 +188,8 @@ class cases : public Fixture {
   }
 
   // Positions and sizes far off the screen come back on it: the main window
-  // on the screen's available area, a window inside the main window within
-  // the same size from its corner.
+  // with its frame on the screen's available area, a window inside the main
+  // window inside its visible area.
   void restored_placements_stay_on_the_screen() {
     write_prefs("[General]\nSavePos=1\n\n[MainWin]\nPlacement\\X=-3000\nPlacement\\Y=-2000\n"
                 "Placement\\Width=2147483647\nPlacement\\Height=300\n\n[WinPos]\n"
@@ -195,27 +198,57 @@ class cases : public Fixture {
                 "1\\Placement\\Height=2147483647\n"
                 "2\\WinType=" + std::to_string(WIN_COMMAND) + "\n2\\WinNum=0\n2\\DevNum=-1\n"
                 "2\\Placement\\X=40\n2\\Placement\\Y=30\n2\\Placement\\Width=300\n2\\Placement\\Height=150\n"
-                "size=2\n");
+                "3\\WinType=" + std::to_string(WIN_STACK) + "\n3\\WinNum=0\n3\\DevNum=0\n"
+                "3\\Placement\\X=50\n3\\Placement\\Y=5000\n3\\Placement\\Width=300\n3\\Placement\\Height=150\n"
+                "size=3\n");
     this->start();
     // The saved corner lies on no screen: the primary one takes the window.
     kit::placement area = kit::screen_area(-3000, -2000);
     ASSERT_GT(area.w, 0);
-    kit::placement m = gui_main_dialog()->get_placement();
+    kit::placement m = gui_main_dialog()->outer_placement();
     EXPECT_GE(m.x, area.x);
     EXPECT_GE(m.y, area.y);
     EXPECT_LE(m.x + m.w, area.x + area.w);
     EXPECT_EQ(m.w, area.w);
-    EXPECT_EQ(m.h, 300);
+    EXPECT_EQ(gui_main_dialog()->get_placement().h, 300);
+    auto* view = gui_main_dialog()->get<kit::doc_area>("Main_View");
     kit::placement s = this->window(WIN_SESSION)->get_placement();
     EXPECT_EQ(s.x, 0);
     EXPECT_EQ(s.y, 0);
-    EXPECT_EQ(s.w, area.w);
-    EXPECT_EQ(s.h, area.h);
+    EXPECT_EQ(s.w, view->view_width());
+    EXPECT_EQ(s.h, view->view_height());
     // A window that fits stays where it was.
     kit::placement c = this->window(WIN_COMMAND)->get_placement();
     EXPECT_EQ(c.x, 40);
     EXPECT_EQ(c.y, 30);
     EXPECT_EQ(c.w, 300);
+    // One below the visible area comes up to its bottom, whatever room the
+    // screen has below the main window.
+    ASSERT_NE(this->window(WIN_STACK), nullptr);
+    kit::placement st = this->window(WIN_STACK)->get_placement();
+    EXPECT_EQ(st.x, 50);
+    EXPECT_EQ(st.y + st.h, view->view_height());
+    EXPECT_EQ(st.h, 150);
+  }
+
+  // The saved devices come back by their device lines, which redefine
+  // device 0 and empty sessions: what the start-up printed, the banner
+  // first, stays in front of the session all the same.
+  void restore_keeps_the_banner() {
+    std::string devices = "[Devices]\n";
+    for (int d : {0, 1}) {
+      std::string k = std::to_string(d + 1) + "\\";
+      devices += k + "DevNum=" + std::to_string(d) + "\n" + k + "CCNum=" + std::to_string(d) + "\n" +
+                 k + "TMSNum=0\n" + k + "ChainPos=0\n" + k + "DevType=0\n";
+    }
+    write_prefs("[General]\nSavePos=1\n\n" + devices + "size=2\n\n" +
+                window_records({{WIN_SESSION, 0}, {WIN_COMMAND, 0}}, -1));
+    this->start();
+    ASSERT_TRUE(dev_defined(1));
+    std::string shown = this->session();
+    size_t at = shown.find(std::string(dev_banner) + "\n");
+    EXPECT_NE(at, std::string::npos) << shown;
+    EXPECT_LT(at, shown.find("wsession\n")) << shown;
   }
 
   // SavePos set and no window that could come back: the Session and
@@ -256,6 +289,83 @@ class cases : public Fixture {
     ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
     EXPECT_TRUE(has(got[0], this->prefs)) << got[0];
     EXPECT_TRUE(has(got[0], "Not a directory")) << got[0];
+  }
+
+  // A preference file that is no plain file (a pipe nobody writes to, a
+  // folder) or too large to read whole is neither read nor written: the
+  // program starts at once with the defaults, and Preferences > OK says
+  // which file and why, the file left as it was.
+  void preferences_that_are_no_plain_file_are_left_alone() {
+    std::filesystem::create_directories(std::filesystem::path(this->prefs).parent_path());
+    const std::string layout = "[General]\nSavePos=1\n\n" + window_records({{WIN_WATCH, 1}}, 0);
+    for (const char* kind : {"pipe", "folder", "large"}) {
+      SCOPED_TRACE(kind);
+      std::string why;
+      std::unique_ptr<fifo_guard> pipe;
+      if (kind == std::string("pipe")) {
+        pipe = std::make_unique<fifo_guard>(this->prefs);
+        why = "Not a regular file";
+      } else if (kind == std::string("folder")) {
+        std::filesystem::create_directory(this->prefs);
+        why = "Is a folder, not a file";
+      } else {
+        // A layout at its start, then holes to 2 GB.
+        write_prefs(layout);
+        std::filesystem::resize_file(this->prefs, 2LL << 30);
+        why = "larger than";
+      }
+      this->start();
+      EXPECT_EQ(window_kinds(), (std::vector<int>{WIN_COMMAND, WIN_SESSION}));
+      ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
+      kit::dialog* p = nullptr;
+      for (kit::dialog* d : kit::windows())
+        if (d->name() == "AppPrefs") p = d;
+      ASSERT_NE(p, nullptr);
+      p->get<kit::toggle>("Save_Pos")->set_on(true);
+      p->press(p->get<kit::button>("Ok"));
+      std::vector<std::string> got = this->notices();
+      ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+      EXPECT_TRUE(has(got[0], this->prefs + ": " + why)) << got[0];
+      gui_reset();
+      struct stat st;
+      ASSERT_EQ(stat(this->prefs.c_str(), &st), 0);
+      if (pipe) {
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        EXPECT_EQ(pipe->readers.load(), 0);
+        pipe.reset();
+      } else if (kind == std::string("folder")) {
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        std::filesystem::remove(this->prefs);
+      } else {
+        EXPECT_EQ(st.st_size, 2LL << 30);
+        std::filesystem::remove(this->prefs);
+      }
+      kit::modal_log_clear();
+    }
+  }
+
+  // A layout that cannot be saved at quit: the notice and the error stream
+  // name the file and the reason.
+  void a_failed_layout_save_names_the_file() {
+    write_file(this->dir + "/blocker", "a file where the folder should be\n");
+    this->prefs = this->dir + "/blocker/zelt/prefs.ini";
+    this->start();
+    ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
+    for (kit::dialog* d : kit::windows())
+      if (d->name() == "AppPrefs") {
+        d->get<kit::toggle>("Save_Pos")->set_on(true);
+        d->press(d->get<kit::button>("Ok"));
+      }
+    kit::modal_log_clear();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(kit::command_issue("M_File_Quit"), 1);
+    ASSERT_TRUE(kit::run_until([] { return gui_quitting != 0; }));
+    std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string want = "Error saving window positions: cannot write " + this->prefs + ": Not a directory";
+    std::vector<std::string> got = this->notices();
+    ASSERT_EQ(got.size(), 2u) << ::testing::PrintToString(got);
+    EXPECT_EQ(got[1], want);
+    EXPECT_TRUE(has(err, want + "\n")) << err;
   }
 
   // A resource file that lacks an item a window or dialog asks for: a

@@ -203,14 +203,35 @@ TEST_F(GuiMemRegDialogs, FillsFollowTheDevice) {
       EXPECT_FALSE(d->get<kit::choice>("Display")->toggle_named(t)->enabled()) << name << t;
     EXPECT_TRUE(d->get<kit::choice>("Display")->toggle_named("On")->enabled());
   }
-  // Memory spaces: the type's blocks in block order, the first chosen.
-  kit::dialog* m = shown("Disp_Mem");
-  auto* l = m->get<kit::list>("Memory_Space");
-  std::vector<std::string> blocks;
-  for (int i = 0; i < l->count(); i++) blocks.push_back(l->text(i));
-  EXPECT_EQ(blocks, (std::vector<std::string>{"p", "pe", "pi", "pr", "pr", "x", "xe", "xi", "xi",
-                                              "xr", "y", "ye", "yi", "yr", "l", "le", "li"}));
-  EXPECT_EQ(l->selected(), 0);
+  // Memory spaces: the type's block names in block order, the first
+  // chosen, a name once (pr and xi span two blocks each: the address picks
+  // the block), in every dialog that lists them.
+  const std::vector<std::string> names{"p", "pe", "pi", "pr", "x", "xe", "xi", "xr",
+                                       "y", "ye", "yi", "yr", "l", "le", "li"};
+  const struct {
+    void (*show)();
+    const char* dialog;
+    const char* list;
+  } lists[] = {
+      {dlg_disp_mem_show, "Disp_Mem", "Memory_Space"},
+      {dlg_change_mem_show, "Change_Mem", "Memory_Space"},
+      {dlg_copy_mem_show, "Copy_Mem", "From/From_Memory_Space"},
+      {dlg_copy_mem_show, "Copy_Mem", "To/To_Memory_Space"},
+      {dlg_set_radix_show, "Set_Radix", "Memory/Memory_Map"},
+      {dlg_disassemble_show, "Disassemble", "Memory_Space"},
+      {[] { dlg_save_mem_show(5); }, "Save_Mem", "Memory_Map"},
+      {dlg_set_hw_break_show, "Set_HW_Break", "Mem/Space"},
+  };
+  for (const auto& c : lists) {
+    c.show();
+    kit::dialog* d = shown(c.dialog);
+    ASSERT_NE(d, nullptr) << c.dialog;
+    auto* l = d->get<kit::list>(c.list);
+    std::vector<std::string> rows;
+    for (int i = 0; i < l->count(); i++) rows.push_back(l->text(i));
+    EXPECT_EQ(rows, names) << c.dialog << " " << c.list;
+    EXPECT_EQ(l->selected(), 0) << c.dialog << " " << c.list;
+  }
 }
 
 // The floating-point family offers Floating_Point where the others offer

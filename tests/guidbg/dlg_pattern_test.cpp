@@ -29,7 +29,7 @@ TEST_F(GuiDialogPattern, OneInstanceRefilledOnlyWhenOpenedAgain) {
   EXPECT_EQ(d->data(), nullptr);
   int sx, sy, sw, sh, w, h;
   probe_geometry(d, &sx, &sy, &sw, &sh, &w, &h);
-  kit::placement p = d->get_placement();
+  kit::placement p = d->outer_placement();
   EXPECT_NEAR(p.x, sx + (sw - w) / 2, 2);
   EXPECT_NEAR(p.y, sy + (sh - h) / 2, 2);
   // Cancel closes it; the destruction waits for the loop.

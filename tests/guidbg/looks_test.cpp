@@ -5,6 +5,7 @@
 // toggle and the Input box's field.
 #include <algorithm>
 
+#include "cmd/macro.h"
 #include "data_env.h"
 
 namespace gui_test {
@@ -422,6 +423,72 @@ TEST_F(GuiLooks, EscapeClosesADialog) {
   kit::process_events();
   EXPECT_NE(window(WIN_COMMAND), nullptr);
   EXPECT_TRUE(window(WIN_COMMAND)->is_open());
+}
+
+// Windows > Tile puts every window whole inside the visible area, however
+// many there are, none smaller than its items allow.
+TEST_F(GuiLooks, TileKeepsEveryWindowInside) {
+  start();
+  for (const char* line : {"wregister", "wregister ssi", "wmemory x 0", "wmemory y 0", "wwatch r0",
+                           "wwatch win2 r1", "wstack", "wcalls", "wbreakpoint", "woutput", "winput"})
+    type(line);
+  std::vector<kit::dialog*> wins = area()->adopted();
+  ASSERT_EQ(wins.size(), 13u);
+  ASSERT_EQ(kit::command_issue("M_Win_Tile"), 1);
+  kit::process_events();
+  for (kit::dialog* d : wins) {
+    EXPECT_TRUE(whole(d));
+    EXPECT_GE(d->width(), d->min_width()) << d->title();
+    EXPECT_GE(d->height(), d->min_height()) << d->title();
+  }
+}
+
+// A command file whose last line opens a window, as the start-up file and
+// typed: when it ends, the keyboard is back on the command line, as after
+// a typed command, the new window in front.
+TEST_F(GuiLooks, TheKeyboardComesBackAfterACommandFile) {
+  write_file(dir + "/setup.cmd", "wregister\nwwatch r0\n");
+  start({"setup"});
+  ASSERT_TRUE(until([] { return !macro_running; }));
+  kit::process_events();
+  ASSERT_NE(window(WIN_WATCH), nullptr);
+  EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
+  EXPECT_EQ(stacking().back(), window(WIN_WATCH)->title());
+  write_file(dir + "/extra.cmd", "wstack\n");
+  type("extra");
+  ASSERT_TRUE(until([] { return !macro_running; }));
+  kit::process_events();
+  ASSERT_NE(window(WIN_STACK), nullptr);
+  EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
+  EXPECT_EQ(stacking().back(), window(WIN_STACK)->title());
+}
+
+// Return presses a dialog's default button wherever the keyboard starts:
+// on a toggle, a choice's toggle or a list as in a field.
+TEST_F(GuiLooks, ReturnPressesTheDefaultButton) {
+  start_logged();
+  const struct {
+    void (*show)();
+    const char* dialog;
+    const char* item;
+    const char* line;
+  } cases[] = {
+      {dlg_wait_show, "Wait", "Forever", "wait `5"},
+      {dlg_step_zelt_show, "Step_ZELT", "Device/Devices", "step 1 in"},
+      {dlg_set_def_radix_show, "Set_Def_Radix", "Radix/Decimal", "radix h"},
+  };
+  for (const auto& c : cases) {
+    c.show();
+    kit::dialog* d = shown(c.dialog);
+    ASSERT_NE(d, nullptr) << c.dialog;
+    d->item_at(c.item)->focus();
+    d->key_return();
+    kit::process_events();
+    EXPECT_EQ(last_logged(), c.line) << c.dialog;
+    EXPECT_EQ(shown(c.dialog), nullptr) << c.dialog;
+    stop_running();
+    settle(10);
+  }
 }
 
 // The More box opens centred over the main window.

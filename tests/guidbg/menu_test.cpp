@@ -407,6 +407,9 @@ TEST_F(GuiMenuDispatch, EverySelectorOnce) {
 TEST_F(GuiMenuDispatch, EachMenusEntriesHaveKeyLettersOfTheirOwn) {
   start();
   EXPECT_EQ(menu_key_faults(), std::vector<std::string>{});
+  // The type the Type dialog shows is a C expression's.
+  auto* bar = gui_main_dialog()->get<kit::menu_bar>("Main_Menu_Bar");
+  EXPECT_EQ(bar->get_entry("M_Disp_Type")->title(), "Expression Type...");
 }
 
 TEST_F(GuiMenuDispatch, PathSetTakesAFolderOnly) {

@@ -67,8 +67,9 @@ TEST_F(GuiPrefs, LayoutComesBackAfterQuitAndRestart) {
   EXPECT_EQ(got.w, moved.w);
   EXPECT_EQ(got.h, moved.h);
   ASSERT_NE(window(WIN_REGISTER, 0, 2), nullptr);
-  // Kept on the screen, which is narrower than the main window here.
-  EXPECT_EQ(window(WIN_REGISTER, 0, 2)->get_placement().x, std::min(reg.x, kit::screen_area(0, 0).w - reg.w));
+  // Kept inside the main window's visible area.
+  int view_w = gui_main_dialog()->get<kit::doc_area>("Main_View")->view_width();
+  EXPECT_EQ(window(WIN_REGISTER, 0, 2)->get_placement().x, std::min(reg.x, view_w - reg.w));
   EXPECT_EQ(win_find(WIN_REGISTER, 0, 2)->shown_index, 2);
   auto* ruler2 = dynamic_cast<kit::ruler*>(window(WIN_REGISTER, 0, 2)->find("Ruler"));
   EXPECT_EQ(ruler2->column_width(0), 123);

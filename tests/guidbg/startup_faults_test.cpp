@@ -13,12 +13,17 @@ TEST_F(GuiStartFaults, FailingRecordsComeInOneNotice) { failing_records_in_one_n
 TEST_F(GuiStartFaults, RestoreDoesNotWalkEveryWindowPerLine) { restore_does_not_walk_every_window_per_line(); }
 TEST_F(GuiStartFaults, HugeArrayLengthsReadOnlyTheRecordsPresent) { huge_array_lengths(); }
 TEST_F(GuiStartFaults, RestoredPlacementsStayOnTheScreen) { restored_placements_stay_on_the_screen(); }
+TEST_F(GuiStartFaults, RestoreKeepsTheBanner) { restore_keeps_the_banner(); }
 TEST_F(GuiStartFaults, NoUsableWindowRecordsGiveTheDefaultPair) {
   no_usable_window_records_give_the_default_pair();
 }
 TEST_F(GuiStartFaults, UnwritablePreferencesAreReportedAtOnce) {
   preferences_that_cannot_be_written_are_reported_at_once();
 }
+TEST_F(GuiStartFaults, PreferencesThatAreNoPlainFileAreLeftAlone) {
+  preferences_that_are_no_plain_file_are_left_alone();
+}
+TEST_F(GuiStartFaults, AFailedLayoutSaveNamesTheFile) { a_failed_layout_save_names_the_file(); }
 TEST_F(GuiStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
 TEST_F(GuiStartFaults, MissingMainWindowItemEndsTheProgram) {
   missing_main_window_item_ends_the_program("", "Main_Menu_Bar");

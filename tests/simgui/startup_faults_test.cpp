@@ -13,12 +13,17 @@ TEST_F(SimStartFaults, FailingRecordsComeInOneNotice) { failing_records_in_one_n
 TEST_F(SimStartFaults, RestoreDoesNotWalkEveryWindowPerLine) { restore_does_not_walk_every_window_per_line(); }
 TEST_F(SimStartFaults, HugeArrayLengthsReadOnlyTheRecordsPresent) { huge_array_lengths(); }
 TEST_F(SimStartFaults, RestoredPlacementsStayOnTheScreen) { restored_placements_stay_on_the_screen(); }
+TEST_F(SimStartFaults, RestoreKeepsTheBanner) { restore_keeps_the_banner(); }
 TEST_F(SimStartFaults, NoUsableWindowRecordsGiveTheDefaultPair) {
   no_usable_window_records_give_the_default_pair();
 }
 TEST_F(SimStartFaults, UnwritablePreferencesAreReportedAtOnce) {
   preferences_that_cannot_be_written_are_reported_at_once();
 }
+TEST_F(SimStartFaults, PreferencesThatAreNoPlainFileAreLeftAlone) {
+  preferences_that_are_no_plain_file_are_left_alone();
+}
+TEST_F(SimStartFaults, AFailedLayoutSaveNamesTheFile) { a_failed_layout_save_names_the_file(); }
 TEST_F(SimStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
 TEST_F(SimStartFaults, MissingMainWindowItemEndsTheProgram) {
   missing_main_window_item_ends_the_program("", "Main_Menu_Bar");
