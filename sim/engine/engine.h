@@ -229,12 +229,16 @@ struct alignas(64) sim_device {
   // clock_needs), and the counter group, whose step it makes itself.
   uint32_t fuse_sleepers;
   sim_group* count_group;
-  // For a batch of a run driver: no breakpoint, a go with its count left,
-  // no status line: a clock's stop evaluation comes to clearing its flags
-  // unless the clock asks for more (sim_stop_check), or the C I/O service
-  // answers at pc (its addresses, 0x10000 for none).
+  // For a batch of a run driver: no breakpoint, a go with its count left
+  // (or a quiet step, quiet_step), no status line: a clock's stop
+  // evaluation comes to clearing its flags unless the clock asks for more
+  // (sim_stop_quiet), or the C I/O service answers at pc (its addresses,
+  // 0x10000 for none).
   uint32_t cio_at[2];
   uint8_t check_quiet;          // SIM_QUIET_*
+  // The quiet batch is a step's (sim_step_passes): its clocks pass untold
+  // only where its mode lets them.
+  bool quiet_step;
   // Fused instructions leave the counter group's shown words and marks to
   // be brought up to date (sim_device_sync).
   bool count_stale;
@@ -789,6 +793,14 @@ enum : uint32_t {
   // phases in one call (the moves between them write only memory and r),
   // its marks or-ed in at once.
   SIM_FAST_XY_ALU = 0x40000000,
+  // A step of instructions or cycles, and a run that waits for an address
+  // (next and finish over a call, until, a line step's way into a function
+  // body, a call of a target function), is quiet as a go is where nothing
+  // needs its clocks (no h option with breakpoints, no profiler, no stream):
+  // its clocks pass untold up to the one whose full evaluation would stop
+  // it or change its mode (sim_step_passes), in fused instructions and the
+  // lean loop.
+  SIM_FAST_QUIET_STEPS = 0x10000,
   // The lean loop with its words owed begins each pass of a REP's
   // instruction after its first lean one from the record the pass before
   // ran with (the latched words are the same), without looking it up again
@@ -946,22 +958,52 @@ inline void sim_device_sync(sim_device& d) {
   if (d.count_stale) sim_count_sync(d);
   if (d.lazy_marks.read | d.lazy_marks.change) sim_marks_fold(d);
 }
+// The run modes whose full evaluation at a boundary does nothing but where
+// pc reaches the temporary stop (temp_stop_address).
+inline bool sim_waits_for_address(int mode) {
+  return mode == RUN_NEXT_OVER || mode == RUN_NEXT_LINE_OVER || mode == RUN_UNTIL || mode == RUN_FINISH_OVER ||
+         mode == RUN_CALL_OVER || mode == RUN_STEP_LINE_BODY || mode == RUN_TRACE_LINE_BODY;
+}
+// Whether a clock (at a boundary or not) of a quiet step batch passes
+// untold: its full evaluation would count the step down and neither stop
+// it nor change its mode. The modes without such clocks, and any mode the
+// step changed to, go the full way.
+inline bool sim_step_passes(const sim_device& d, bool boundary) {
+  const dbg_state* st = d.st;
+  const int mode = st->run_mode;
+  if (mode == RUN_STEP || mode == RUN_STEP_CYCLES) return !boundary || st->run_count > 1;
+  return sim_waits_for_address(mode) && (!boundary || d.inst->pc != st->temp_stop_address);
+}
+// The clocks of a fused instruction before its last, as a step by cycles
+// counts them down (their evaluations do nothing else).
+inline void sim_step_count_clocks(dbg_state* st, int clocks) {
+  if (st->run_mode == RUN_STEP_CYCLES && st->run_count > 0)
+    st->run_count = st->run_count > clocks ? st->run_count - clocks : 0;
+}
+// The count of a step that such a clock takes, as its full evaluation does.
+inline void sim_step_count(sim_device& d, bool boundary) {
+  dbg_state* st = d.st;
+  if (st->run_mode == RUN_STEP_CYCLES ? st->run_count > 0 : st->run_mode == RUN_STEP && boundary) st->run_count--;
+}
 // The stop evaluation of a clock where the batch is quiet and the clock
 // asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C, no C
-// I/O request, at a boundary no breakpoint that hits): it comes to clearing
-// the clock's flags, made here; false when the full evaluation is due
-// (sim_stop_check).
+// I/O request, at a boundary no breakpoint that hits, in a step a clock
+// that passes): it comes to clearing the clock's flags, made here; false
+// when the full evaluation is due.
 __attribute__((always_inline)) inline bool sim_stop_quiet(sim_device& d) {
   device_inst* inst = d.inst;
   if (__builtin_expect(d.check_quiet, 1) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) &&
       !inst->abort && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
       !ses_interrupt_request.load(std::memory_order_relaxed)) {
-    if (inst->flags & SIM_ST_BOUNDARY) {
+    const bool boundary = inst->flags & SIM_ST_BOUNDARY;
+    if (__builtin_expect(d.quiet_step, 0) && !sim_step_passes(d, boundary)) return false;
+    if (boundary) {
       if (__builtin_expect(d.check_quiet == SIM_QUIET_BREAK, 0) && !sim_services.break_boundary(d))
         return false;
       d.st->jump_taken = 0;
       d.st->input_eof = 0;
     }
+    if (__builtin_expect(d.quiet_step, 0)) sim_step_count(d, boundary);
     inst->flags &= ~SIM_ST_PC;
     return true;
   }
