@@ -550,14 +550,6 @@ void dev_note_access_in(const device_type* t, dbg_state* st, int space, uint32_t
   }
 }
 
-void dev_note_periph_read(uint32_t address) { dev_note_access(SP_XI, address, 0, 0); }
-
-void dev_groups_bus_write(uint32_t address, uint32_t value, int flag) {
-  if (!cur_type) return;
-  for (int g = 0; g < cur_type->group_count; g++)
-    if (cur_type->groups[g].desc->bus_write) cur_type->groups[g].desc->bus_write(g, address, value, flag);
-}
-
 void dev_groups_bus_read(uint32_t address, uint32_t* value, int flag) {
   // Cleared once: each group leaves the word alone unless the address is its
   // own, so the owner's answer stands whatever the groups after it.

@@ -65,8 +65,6 @@ void dev_note_access(int space, uint32_t address, int write, uint32_t value);
 // The same on the given model and debugger state.
 void dev_note_access_in(const device_type* type, dbg_state* st, int space, uint32_t address,
                         int write, uint32_t value);
-void dev_note_periph_read(uint32_t address);
-void dev_groups_bus_write(uint32_t address, uint32_t value, int flag);
 void dev_groups_bus_read(uint32_t address, uint32_t* value, int flag);
 
 }  // namespace DSP_NS

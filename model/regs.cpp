@@ -304,7 +304,6 @@ REG_KIND_OPS(count)
 
 int reg_row_ok(int group, int row) { return row_ok(group, row) ? 1 : 0; }
 int reg_core_parts(int index, int* first) { return core_parts(index, first); }
-int reg_core_pos(int index) { return core_pos(index); }
 
 int dev_reg_read(int n, int group, int row, uint32_t* value) {
   if (!dev_defined(n) || !value) return 0;

@@ -882,8 +882,7 @@ extern uint64_t sim_world_epoch;
 // look at the state.
 extern void (*sim_batch_observer)(int stopped);
 
-// Stand-ins of pieces still to come, each its own file (*_seam.cpp): the
-// instruction stage of the core, the breakpoints' evaluation, the streams.
+// The core's part of a clock, and its pipeline's restart (sim/core/).
 void core_clock(sim_device& d);
 void core_restart_pipeline(sim_device& d);
 // A fused instruction: its clocks made in one step where nothing but the
@@ -1064,13 +1063,6 @@ __attribute__((always_inline)) inline bool sim_stop_quiet(sim_device& d) {
     return true;
   }
   return false;
-}
-// The stop evaluation of a clock: inline where the batch is quiet.
-inline int sim_stop_check(sim_device& d) {
-  if (sim_stop_quiet(d)) return 0;
-  sim_late_settle_all();
-  sim_device_sync(d);
-  return sim_break_check(d);
 }
 // The streams' services of the engine and the models.
 inline void stream_service_inputs(sim_device& d) { sim_services.service_inputs(d); }
