@@ -41,8 +41,10 @@ struct cfg_rule_record {
   // The heading of the help listing's commands.
   const char* help_banner;
   // A running device's registers are the last ones read: help reg says
-  // first that the device is not in debug mode, and the source view marks
-  // the row of the program counter as where the device was started (" >").
+  // first that the device is not in debug mode, the source view marks
+  // the row of the program counter as where the device was started (" >"),
+  // and the GUI's windows of a running device keep what they showed; else
+  // they show a running device's state as it is.
   bool running_registers_stale;
   // A stopped device's registers are read from the target into the host's
   // copy; else that copy is the device's registers (the engine works on it).

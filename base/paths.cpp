@@ -6,10 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "base/fe.h"
+#include "platform/rewrite.h"
 
 namespace DSP_NS {
 
@@ -38,12 +40,18 @@ void path_make(const char* dir, const char* name, const char* ext, char* out) {
   if (ext && !strchr(last, '.')) append(out, ext);
 }
 
-// Asked without opening: opening a pipe to read waits for a writer.
-static bool readable(const char* path) { return access(path, R_OK) == 0; }
+// Asked without opening: opening a pipe to read waits for a writer. The
+// search takes the readable names, or the names that are there but cannot
+// be read (a link to nothing, a link loop, no read right).
+static bool wanted(const char* path, bool blocked) {
+  if (!blocked) return access(path, R_OK) == 0;
+  struct stat st;
+  return lstat(path, &st) == 0 && access(path, R_OK) != 0;
+}
 
-static int find_in_dirs(const char* dir, const char* name, const char* ext, char* out) {
+static int find_in_dirs(const char* dir, const char* name, const char* ext, char* out, bool blocked) {
   path_make(dir, name, ext, out);
-  if (readable(out)) return 1;
+  if (wanted(out, blocked)) return 1;
   if (!path_alt_list) return 0;
   const char* p = path_alt_list;
   while (*p) {
@@ -56,30 +64,59 @@ static int find_in_dirs(const char* dir, const char* name, const char* ext, char
     alt[n] = 0;
     if (*p == ',') p++;
     path_make(alt, name, ext, out);
-    if (readable(out)) return 1;
+    if (wanted(out, blocked)) return 1;
   }
   return 0;
 }
 
-int path_find_in(const char* dir, const char* name, const char* ext, char* out) {
-  if (find_in_dirs(dir, name, ext, out)) return 1;
+static int find_in(const char* dir, const char* name, const char* ext, char* out, bool blocked) {
+  if (find_in_dirs(dir, name, ext, out, blocked)) return 1;
   const char* slash = nullptr;
   for (const char* p = name + (name[0] ? 1 : 0); *p; p++)
     if (*p == '/' || *p == '\\') slash = p;
-  if (slash && slash[1]) return find_in_dirs(dir, slash + 1, ext, out);
+  if (slash && slash[1]) return find_in_dirs(dir, slash + 1, ext, out, blocked);
   return 0;
+}
+
+int path_find_in(const char* dir, const char* name, const char* ext, char* out) {
+  return find_in(dir, name, ext, out, false);
+}
+
+int path_find_unreadable_in(const char* dir, const char* name, const char* ext, char* out, int* err) {
+  char at[256];
+  if (!find_in(dir, name, ext, at, true)) return 0;
+  errno = 0;
+  *err = access(at, R_OK) == 0 ? 0 : errno ? errno : EACCES;
+  memcpy(out, at, strlen(at) + 1);
+  return 1;
+}
+
+void path_report_unreadable(const char* path, int err) {
+  char text[LINE_MAX_CHARS + 64];
+  snprintf(text, sizeof text, "Error reading file:%s: %s", path, strerror(err ? err : EIO));
+  fe_report_error(text);
 }
 
 // Only a regular file is read: a folder opens like a file and then reads as
 // an error, which the readers would take for an empty or a bad file; a pipe
 // waits for a writer; a device may never end.
+static void report_non_file(const char* path, bool folder) {
+  char text[LINE_MAX_CHARS + 32];
+  snprintf(text, sizeof text, folder ? "Is a folder, not a file:%s" : "Not a regular file:%s", path);
+  fe_report_error(text);
+}
+
 int path_refuse_non_file(const char* path) {
   struct stat st;
   if (stat(path, &st) != 0 || S_ISREG(st.st_mode)) return 0;
-  char text[LINE_MAX_CHARS + 32];
-  snprintf(text, sizeof text, S_ISDIR(st.st_mode) ? "Is a folder, not a file:%s" : "Not a regular file:%s", path);
-  fe_report_error(text);
+  report_non_file(path, S_ISDIR(st.st_mode));
   return 1;
+}
+
+int path_refuse_rewrite(const char* path) {
+  int why = plat::rewrite_refusal(path);
+  if (why) report_non_file(path, why == plat::REWRITE_FOLDER);
+  return why ? 1 : 0;
 }
 
 FILE* path_open_regular(const char* path, const char* mode) {

@@ -14,10 +14,21 @@ void path_make(const char* dir, const char* name, const char* ext, char* out);
 // list, then the same for the last part of a name with folders. 1 with the
 // path in out (256 characters), 0 when none is found.
 int path_find_in(const char* dir, const char* name, const char* ext, char* out);
+// Where path_find_in finds none: the first name along the same search that
+// is there but cannot be read (a link to nothing, a link loop, a file
+// without the read right). 1 with the path in out and the reason in err.
+int path_find_unreadable_in(const char* dir, const char* name, const char* ext, char* out, int* err);
+// "Error reading file:" with the path and the system's reason.
+void path_report_unreadable(const char* path, int err);
 // For a command that was to read a file at path: 1 when path names
 // something other than a regular file, reported ("Is a folder, not a file:"
 // for a folder, else "Not a regular file:"); 0 for a regular file, or none.
 int path_refuse_non_file(const char* path);
+// For a command that is to write a file at path by rewriting it (through a
+// temporary file and a rename): 1 when path names something other than a
+// regular file (a symbolic link followed), reported as above; 0 for a
+// regular file, or none.
+int path_refuse_rewrite(const char* path);
 // Opens path for reading (mode "r" or "rb") only when it is a regular file;
 // a pipe is not opened at all. Null otherwise.
 FILE* path_open_regular(const char* path, const char* mode);

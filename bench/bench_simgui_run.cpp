@@ -4,8 +4,11 @@
 //   loop, with its user-interrupt check between slices), measured in the
 //   same process, with the main window, the Session, a Register and a
 //   Memory window open and the status bar counting;
-// - while 32 devices run, a posted user event is handled within 50 ms.
+// - while 32 devices run, a posted user event is handled within 50 ms;
+// - a command file's 5-second wait costs under 1.5 seconds of processor
+//   time (the program sleeps while it waits).
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +26,7 @@
 #include "model/device.h"
 #include "simgui/sim_gui.h"
 #include "core/dev_life.h"
+#include "cmd/macro.h"
 
 namespace {
 
@@ -141,6 +145,39 @@ void BM_event_latency_32_devices(benchmark::State& st) {
   sim::gui_reset();
 }
 
+double process_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A command file waits 5 seconds in the program's own event loop, in real
+// time: the processor time of the whole process (the toolkit's threads
+// too) while the loop runs through the wait and a fifth of a second past
+// it.
+void BM_command_file_wait_5s(benchmark::State& st) {
+  setup_once();
+  boot();
+  FILE* f = std::fopen("wait5.cmd", "w");
+  if (!f) std::abort();
+  std::fputs("wait 5\n", f);
+  std::fclose(f);
+  double cpu = 0;
+  for (auto _ : st) {
+    run("wait5");
+    // The file's first line runs in the loop's next turn.
+    kit::run_until([] { return sim::gui_wait_flag != 0; }, 5000);
+    if (!sim::macro_running || !sim::gui_wait_flag) st.SkipWithError("the file did not wait");
+    double c0 = process_cpu_seconds();
+    kit::post([] { kit::quit(0); }, 5, 12);
+    kit::run();
+    cpu += process_cpu_seconds() - c0;
+    if (sim::macro_running) st.SkipWithError("the wait did not end");
+  }
+  st.counters["cpu s per wait"] = cpu / double(st.iterations());
+  sim::gui_reset();
+}
+
 }  // namespace
 
 // Console and GUI alternate, three times each, so that the machine's noise
@@ -155,5 +192,7 @@ BENCHMARK(BM_event_latency_32_devices)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(200);
+
+BENCHMARK(BM_command_file_wait_5s)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -52,6 +52,11 @@ int cio_service_request(dbg_state* st);
 // set on failure (cio_open -2 when memory ran out); errno is cleared before
 // each host call.
 int cio_open(dbg_state* st, const char* name, uint32_t target_flags);
+// The host open of a file for the target (also when a state file opens the
+// table again): it never waits, as opening a named pipe waits for its other
+// end, and what is not a regular file stays without waits for reads and
+// writes too, so that the debugger never hangs on a target's file.
+int cio_host_open(const char* path, int flags, int mode);
 int cio_close(dbg_state* st, int32_t fd);
 // One character to the target's standard output, and one from its standard
 // input (-1 at its end), as writes and reads on descriptors 1 and 0 do.

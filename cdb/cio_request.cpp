@@ -5,6 +5,7 @@
 // an error, never left without an answer: the target's next receive would
 // otherwise take the answer of the request before.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -146,10 +147,10 @@ int64_t host_read(dbg_state* st, int32_t fd, unsigned char* buf, int64_t n) {
     size_t got = fread(buf, 1, size_t(n), f);
     return got == 0 && ferror(f) ? -1 : int64_t(got);
   }
+  // An interrupted read, like one that would wait, ends with what it has.
   int64_t done = 0;
   while (done < n) {
     ssize_t k = read(st->cio_files[fd].host_fd, buf + done, size_t(n - done));
-    if (k < 0 && errno == EINTR) continue;
     if (k < 0) return done > 0 ? done : -1;
     if (k == 0) break;
     done += k;
@@ -437,7 +438,7 @@ int cio_open(dbg_state* st, const char* path, uint32_t target_flags) {
   auto* name = static_cast<char*>(dsp_alloc(len + 1, 0));
   if (!name) return -2;
   errno = 0;
-  int h = open(path, flags, 0666);
+  int h = cio_host_open(path, flags, 0666);
   if (h < 0) {
     dsp_free(name);
     return -1;
@@ -446,6 +447,18 @@ int cio_open(dbg_state* st, const char* path, uint32_t target_flags) {
   st->cio_files[slot] = cio_file{h, name, flags, 0666};
   st->cio_text_mode[slot] = (target_flags & CIO_O_BINARY) ? 0 : 1;
   return slot;
+}
+
+int cio_host_open(const char* path, int flags, int mode) {
+  int h = open(path, flags | O_NONBLOCK, mode);
+  if (h < 0) return -1;
+  struct stat st;
+  if (fstat(h, &st) == 0 && S_ISREG(st.st_mode)) {
+    int fl = fcntl(h, F_GETFL);
+    if (fl >= 0) fcntl(h, F_SETFL, fl & ~O_NONBLOCK);
+  }
+  errno = 0;
+  return h;
 }
 
 int cio_close(dbg_state* st, int32_t fd) {

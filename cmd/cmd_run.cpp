@@ -72,10 +72,9 @@ void run_start_stepping(int dev, const char* error) {
   int ok;
   if (m == RUN_NEXT_OVER || m == RUN_NEXT_LINE_OVER || m == RUN_FINISH_OVER || m == RUN_CALL_OVER ||
       m == RUN_UNTIL) {
-    if (brk_install_temporary(dev, cur_state->temp_stop_address) != 0) {
-      run_start_failed(dev, nullptr);
-      return;
-    }
+    int r = brk_install_temporary(dev, cur_state->temp_stop_address);
+    if (r < 0) run_start_failed(dev, nullptr);
+    if (r != 0) return;
     ok = tgt_go(dev);
   } else {
     ok = tgt_step(dev, m == RUN_STEP ? cur_state->run_count : 1);
@@ -114,10 +113,9 @@ void cmd_go_run(char*) {
     if (!tgt_reset_user(dev)) run_start_failed(dev, "Unable to reset device");
     return;
   }
-  if (brk_install_all(dev) != 0) {
-    run_start_failed(dev, nullptr);
-    return;
-  }
+  int r = brk_install_all(dev);
+  if (r < 0) run_start_failed(dev, nullptr);
+  if (r != 0) return;
   if (!tgt_go(dev)) run_start_failed(dev, "Error executing go");
 }
 

@@ -60,6 +60,7 @@ void save_state(char*) {
   path_make(working_dir(), cmd_tok_typed(3), cfg_rules.state_extension, path);
   fe_printf(1, "Output file:%s", path);
   fe_refresh();
+  if (path_refuse_rewrite(path)) return;
   if (cmd_ask_file_mode(path, open_mode_at(4)) < 0) return;
   if (state_save(path)) report_path("Error writing file:", path);
 }
@@ -132,6 +133,7 @@ void save_memory(char*) {
   path_make(working_dir(), cmd_tok_typed(name_pos), ".lod", path);
   fe_printf(1, "Output file:%s", path);
   fe_refresh();
+  if (path_refuse_rewrite(path)) return;
   int how = cmd_ask_file_mode(path, open_mode_at(name_pos + 1));
   if (how < 0) return;
   size_t len = strlen(path);
@@ -164,6 +166,30 @@ bool name_and_mode(int i) {
 // ---------------------------------------------------------------------------
 // load
 
+// The file a load reads: name with ext, else with alt (when given), in
+// path. When neither can be read but one is there (a link to nothing, a
+// link loop, no read right), path names that one and the answer is the
+// reason; else 0, and path holds the last name tried.
+int find_input(const char* name, const char* ext, const char* alt, char* path) {
+  if (path_find_file(name, ext, path) || (alt && path_find_file(name, alt, path))) return 0;
+  char there[LINE_MAX_CHARS];
+  int err = 0;
+  if (!path_find_unreadable(name, ext, there, &err) && !(alt && path_find_unreadable(name, alt, there, &err)))
+    return 0;
+  memcpy(path, there, strlen(there) + 1);
+  return err;
+}
+
+// The file found is there and is a regular file that can be read; else
+// reported.
+bool readable_input(const char* path, int err) {
+  if (err) {
+    path_report_unreadable(path, err);
+    return false;
+  }
+  return !path_refuse_non_file(path);
+}
+
 // Memory, then the symbols of an object file.
 void load_memory_file(int symbols) {
   int dev = cur_inst->number;
@@ -171,10 +197,10 @@ void load_memory_file(int symbols) {
   cdb_frames_free();
   const char* name = cmd_tok_typed(cmd_ps.count);
   char path[LINE_MAX_CHARS];
-  if (!path_find_file(name, ".lod", path)) path_find_file(name, ".cld", path);
+  int err = find_input(name, ".lod", ".cld", path);
   fe_printf(1, "Loading file:%s", path);
   fe_refresh();
-  if (path_refuse_non_file(path)) return;
+  if (!readable_input(path, err)) return;
   int r = lod_load_memory(dev, path);
   size_t len = strlen(path);
   if (r == 0) {
@@ -192,10 +218,10 @@ void load_memory(char*) { load_memory_file(0); }
 void load_debug(char*) {
   cdb_frames_free();
   char path[LINE_MAX_CHARS];
-  path_find_file(cmd_tok_typed(3), ".cld", path);
+  int err = find_input(cmd_tok_typed(3), ".cld", nullptr, path);
   fe_printf(1, "Loading Debug info from file:%s", path);
   fe_refresh();
-  if (path_refuse_non_file(path)) return;
+  if (!readable_input(path, err)) return;
   if (coff_load_debug_info(cur_inst->number, path) == -1) fe_report_error("Error reading symbols");
   if (symbol_count() == 0) {
     if (cur_state) cur_state->view_mode = VIEW_SESSION;
@@ -206,10 +232,10 @@ void load_debug(char*) {
 void load_state(char*) {
   cdb_frames_free();
   char path[LINE_MAX_CHARS];
-  path_find_file(cmd_tok_typed(3), cfg_rules.state_extension, path);
+  int err = find_input(cmd_tok_typed(3), cfg_rules.state_extension, nullptr, path);
   fe_printf(1, "Loading State file:%s", path);
   fe_refresh();
-  if (path_refuse_non_file(path)) return;
+  if (!readable_input(path, err)) return;
   if (state_read(path)) report_path("Error reading file:", path);
 }
 
@@ -217,10 +243,10 @@ void load_bytewide(char*) {
   cdb_frames_free();
   uint32_t offset = cmd_ps.val[3].lo;
   char path[LINE_MAX_CHARS];
-  path_find_file(cmd_tok_typed(4), ".lod", path);
+  int err = find_input(cmd_tok_typed(4), ".lod", nullptr, path);
   fe_printf(1, "Loading bytewide with offset %x file:%s", unsigned(offset), path);
   fe_refresh();
-  if (path_refuse_non_file(path)) return;
+  if (!readable_input(path, err)) return;
   if (lod_load_bytewide(cur_inst->number, offset, path) == 0) fe_report_error("Error reading input file");
 }
 

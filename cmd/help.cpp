@@ -465,7 +465,7 @@ void help_reg_listing() {
     for (int i = 0; i < count; i++) {
       const reg_row& r = g.desc->rows[order[i]];
       char cell[SES_LINE_WIDTH];
-      snprintf(cell, sizeof cell, "%s%s, #%d, sz:%d", r.name, g.suffix ? g.suffix : "", order[i],
+      snprintf(cell, sizeof cell, "%s%s, #%d, sz:%d", r.name, g.suffix ? g.suffix : "", int(r.index),
                reg_size_words(r));
       cells.add(cell);
     }

@@ -169,7 +169,9 @@ const char* const help_finish[] = {
     help_mark_syntax,
     "",
     "  {finish}",
-    "  Run until the selected function returns to its caller.",
+    "  Run until the function that holds the program counter returns to its",
+    "  caller: the stop comes after its return instruction, with calls it",
+    "  makes on the way run over.",
     "",
     nullptr};
 
@@ -235,26 +237,6 @@ const char* const help_help[] = {
     "",
     nullptr};
 
-const char* const help_input[] = {
-    "  {----------- INPUT: Attach Input Data Files ----------}",
-    "",
-    help_mark_syntax,
-    "",
-    "  {input}",
-    "  List the input files of the device.",
-    "",
-    "  {input p:$100 data -rh}",
-    "  When the program asks for input at p:$100, read hexadecimal values",
-    "  from the file data.io.",
-    "",
-    "  {input p:$100 term}",
-    "  Read the values from the terminal: see {help tio} and {help tio2}.",
-    "",
-    "  {input #1 off}",
-    "  Close input file 1; {input off} closes them all.",
-    "",
-    nullptr};
-
 const char* const help_list[] = {
     "  {----------- LIST: List Source Lines ----------}",
     "",
@@ -309,6 +291,7 @@ const char* const help_log[] = {
     "  {log v}",
     "  Log the status line of the source display too.",
     "",
+    help_mark_own,
     nullptr};
 
 const char* const help_more[] = {
@@ -336,26 +319,6 @@ const char* const help_next[] = {
     "",
     "  {next 3 li}",
     "  Step three source lines over calls.",
-    "",
-    nullptr};
-
-const char* const help_output[] = {
-    "  {----------- OUTPUT: Attach Output Data Files ----------}",
-    "",
-    help_mark_syntax,
-    "",
-    "  {output}",
-    "  List the output files of the device.",
-    "",
-    "  {output p:$200 result -rd -a}",
-    "  When the program writes output at p:$200, append the values in",
-    "  decimal to the file result.io.",
-    "",
-    "  {output p:$200 term}",
-    "  Print the values in the session.",
-    "",
-    "  {output #1 off}",
-    "  Close output file 1; {output off} closes them all.",
     "",
     nullptr};
 
@@ -538,11 +501,13 @@ const char* const help_view[] = {
     help_mark_syntax,
     "",
     "  {view}",
-    "  Show the session.",
+    "  Go on to the next view: from the session to the source view (the",
+    "  assembly view when no symbols are loaded), from the source view to the",
+    "  assembly view, from the assembly view back to the session.",
     "",
     "  {view a}",
     "  Show the disassembly around the program counter; {view s} shows the",
-    "  source, {view r} the registers.",
+    "  source, {view r} the session with the registers.",
     "",
     nullptr};
 

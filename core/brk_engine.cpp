@@ -126,18 +126,30 @@ int plant_pop_owner(int dev, const void* owner) {
 }
 
 // Executes the program's own instruction under the debug words planted at
-// the address, then plants the top word again. 1 / 0.
+// the address, then plants the top word again. 0; 1 when that instruction
+// is a debug instruction, whose stop ends the run (run_program_stop, made
+// here); -1 on failure (a failed removal reported).
 int step_over_planted(int dev, uint32_t address) {
   int top = plant_top(dev, address);
-  if (top < 0) return run_single_step_wait(dev) == 0;
-  uint32_t planted = plants[dev].e[top].word;
-  uint32_t original = plants[dev].e[plant_bottom(dev, address)].before;
-  uint32_t back = 0;
-  if (!tgt_write_word(dev, SP_P, address, &original)) return 0;
-  if (run_single_step_wait(dev) != 0) return 0;
-  if (!tgt_write_word(dev, SP_P, address, &planted) || !tgt_read_word(dev, SP_P, address, &back))
-    return 0;
-  return back == planted;
+  int own = 0;
+  if (top < 0) {
+    own = run_single_step_wait(dev);
+  } else {
+    uint32_t planted = plants[dev].e[top].word;
+    uint32_t original = plants[dev].e[plant_bottom(dev, address)].before;
+    uint32_t back = 0;
+    if (!tgt_write_word(dev, SP_P, address, &original)) return -1;
+    own = run_single_step_wait(dev);
+    if (own < 0) return -1;
+    if (!tgt_write_word(dev, SP_P, address, &planted) ||
+        !tgt_read_word(dev, SP_P, address, &back) || back != planted)
+      return -1;
+  }
+  if (own > 0 && run_program_stop(dev) != 0) {
+    fe_report_error("Error removing breakpoints");
+    return -1;
+  }
+  return own;
 }
 
 int read_three(int dev, uint32_t address) {
@@ -285,7 +297,10 @@ int brk_install_temporary(int dev, uint32_t address) {
   t->scope_function = t->scope_block = -1;
   uint32_t pc = 0;
   if (!run_reg_read(dev, "pc", &pc)) return -1;
-  if (pc == address && step_over_planted(dev, address) == 0) return -1;
+  if (pc == address) {
+    int r = step_over_planted(dev, address);
+    if (r != 0) return r;
+  }
   if (!brk_plant_software(dev, t)) {
     fe_report_error("Unable to install temporary breakpoint");
     return -1;
@@ -321,7 +336,7 @@ int brk_install_all(int dev) {
     return -1;
   }
   // A go from a planted address runs the program's instruction there first.
-  if (plant_top(dev, pc) >= 0 && !step_over_planted(dev, pc)) return -1;
+  if (plant_top(dev, pc) >= 0) return step_over_planted(dev, pc);
   return 0;
 }
 

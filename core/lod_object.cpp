@@ -7,6 +7,7 @@
 #include <ctime>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
@@ -281,7 +282,8 @@ struct obj_old {
 };
 
 bool read_old(const char* path, obj_old* o) {
-  FILE* f = fopen(path, "rb");
+  // A pipe or a device would never end, or hold the command.
+  FILE* f = path_open_regular(path, "rb");
   if (!f) return false;
   bool ok = read_all(f, &o->img);
   fclose(f);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/fe.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
@@ -355,7 +356,8 @@ int lod_keyword(const char* word, const char* const* table, int count) {
 
 int lod_copy_for_append(const char* path, FILE* out, lod_append_point* p) {
   *p = {};
-  FILE* f = fopen(path, "rb");
+  // A pipe or a device would never end, or hold the command.
+  FILE* f = path_open_regular(path, "rb");
   if (!f) return 0;
   // Words are taken as the reader takes them, so only a record it would
   // read as the last one is replaced; a file ending in anything else is

@@ -31,15 +31,25 @@ int run_drive_running();
 // has not run), and in a go the pass counts for the software breakpoints
 // there (one that fires does its action). 0 / -1.
 int run_forced_pass(int dev, uint32_t address);
-// Plant every enabled breakpoint for go; -1 on failure (reported).
+// Plant every enabled breakpoint for go; -1 on failure (reported). A go
+// from a planted address first executes the program's word there: 1 when
+// that word is a debug instruction, whose stop ended the run (reported).
 int brk_install_all(int dev);
-// Plant the step engine's temporary stop; -1 on failure (reported).
+// Plant the step engine's temporary stop; -1 on failure (reported); 1 as
+// for brk_install_all when the address is the pc.
 int brk_install_temporary(int dev, uint32_t address);
 // Take every planted breakpoint out of the target; -1 on a target error.
 int brk_remove_all(int dev);
 int brk_remove_temporary(int dev);
-// Executes one instruction and waits for its stop; -1 on failure.
+// Executes one instruction and waits for its stop: 0; 1 when it was a
+// debug instruction at the pc, which stopped the device before it ran (the
+// program's own stop); -1 on failure.
 int run_single_step_wait(int dev);
+// The program's own debug instruction stopped the device: the run is over
+// ("Stopped at debug instruction in user program"), the planted words of a
+// go (or of a run with h) and the step engine's are taken out. -1 when
+// the planted words could not be taken out (nothing else done).
+int run_program_stop(int dev);
 void run_show_stop(int dev, int no_display);
 // Continues a run that is not over: 1 success, 0 failure.
 int run_restart(int dev);

@@ -139,10 +139,13 @@ int service_passes(int dev, dbg_state* st, int* serviced) {
           return -1;
         if (!tgt_write_word(dev, SP_P, at, &original)) return -1;
         if (show) run_show_stop(dev, no_display);
-        if (run_single_step_wait(dev) != 0) return -1;
+        int own = run_single_step_wait(dev);
+        if (own < 0) return -1;
         if (!tgt_write_word(dev, SP_P, at, &planted) || !tgt_read_word(dev, SP_P, at, &back) ||
             back != planted)
           return -1;
+        // The program's word there is a debug instruction: its stop ends the run.
+        if (own) return run_program_stop(dev);
         continue;
       }
     }
@@ -227,8 +230,8 @@ const mode_service& service_for(int mode) {
 }  // namespace
 
 int run_single_step_wait(int dev) {
-  uint32_t oscr = 0;
-  if (!run_reg_read(dev, "oscr", &oscr)) return -1;
+  uint32_t oscr = 0, from = 0;
+  if (!run_reg_read(dev, "oscr", &oscr) || !run_reg_read(dev, "pc", &from)) return -1;
   // The step operation itself takes the start pair of a written pc.
   if (!tgt_step(dev, 1)) return -1;
   int r = 0;
@@ -239,7 +242,25 @@ int run_single_step_wait(int dev) {
   }
   if (r != 1) return -1;
   if (!dev_read_all_regs(dev)) return -1;
-  return run_reg_write(dev, "oscr", oscr) ? 0 : -1;
+  // A debug instruction stops the device before it runs, not as a finished
+  // step: at the pc stepped from, the program's own stop.
+  uint32_t status = 0, at = 0;
+  if (!run_reg_read(dev, "oscr", &status)) return -1;
+  bool own = (status & RUN_OSCR_DEBUG) && !(status & RUN_OSCR_TRACE) &&
+             run_reg_read(dev, "opabf0", &at) && at == from;
+  if (!run_reg_write(dev, "oscr", oscr)) return -1;
+  return own ? 1 : 0;
+}
+
+int run_program_stop(int dev) {
+  dbg_state* st = dbg_state_table[dev];
+  if ((st->run_mode == RUN_GO || st->h_option) && brk_remove_all(dev) != 0) return -1;
+  st->running = 0;
+  // The step engine's planted words never outlive the run.
+  if (st->temp_stop && st->temp_stop->enabled) brk_remove_temporary(dev);
+  fe_report_error("Stopped at debug instruction in user program");
+  if (fe_mode) fe_data_changed(dev, 0);
+  return 0;
 }
 
 void run_show_stop(int dev, int no_display) {
@@ -269,10 +290,14 @@ int run_restart(int dev) {
     case RUN_STEP_LINE_BODY: case RUN_TRACE_LINE_BODY: {
       uint32_t pc = 0;
       if (!run_reg_read(dev, "pc", &pc)) break;
-      if (st->temp_stop_address == pc + 1)
+      if (st->temp_stop_address == pc + 1) {
         ok = tgt_step(dev, 1);
-      else
-        ok = brk_install_temporary(dev, st->temp_stop_address) == 0 && tgt_go(dev);
+        break;
+      }
+      int r = brk_install_temporary(dev, st->temp_stop_address);
+      // The program stopped on its own in the step over the pc: reported.
+      if (r > 0) return 1;
+      ok = r == 0 && tgt_go(dev);
       break;
     }
     default:
@@ -313,15 +338,8 @@ int service_device(int dev) {
   }
   if (!dev_defined(dev) || dbg_state_table[dev] != st) return -1;
 
-  if (!serviced) {
-    if ((st->run_mode == RUN_GO || st->h_option) && brk_remove_all(dev) != 0)
-      return fail(dev, st, "Error removing breakpoints", false);
-    st->running = 0;
-    // The step engine's planted words never outlive the run.
-    if (st->temp_stop && st->temp_stop->enabled) brk_remove_temporary(dev);
-    fe_report_error("Stopped at debug instruction in user program");
-    if (fe_mode) fe_data_changed(dev, 0);
-  }
+  if (!serviced && run_program_stop(dev) != 0)
+    return fail(dev, st, "Error removing breakpoints", false);
   if (st->running) {
     if (st->run_mode == RUN_GO || !fe_check_interrupt()) {
       if (!run_restart(dev)) return fail(dev, st, "Error restarting execution", false);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cdb/cdb.h"
+#include "cdb/cio.h"
 #include "base/alloc.h"
 #include "base/mem_page.h"
 #include "core/mem_image.h"
@@ -534,7 +535,6 @@ void sx_stack(sf_io* io, int n) {
   if (flags) memcpy(flags, keep, sizeof(uint32_t) * rows);
 }
 
-bool row_read_only(const reg_row& r) { return (r.format & VF_RW) == VF_READ; }
 bool stack_row(const reg_row& r) { return strcmp(r.name, "ssh") == 0 || strcmp(r.name, "ssl") == 0; }
 
 // Flag words as read, put back once memory is restored (writes to the
@@ -542,6 +542,23 @@ bool stack_row(const reg_row& r) { return strcmp(r.name, "ssh") == 0 || strcmp(r
 struct saved_marks {
   std::string words;
 };
+
+// Composite registers are restored through their parts; read-only ones
+// cannot be written.
+bool restorable(const reg_row& r) { return (r.format & VF_WORDS_MASK) <= 1 && (r.format & VF_RW) != VF_READ; }
+
+// A peripheral's register write can have side effects on other registers
+// (a write of the host's transmit register empties the status register's
+// HTDE, which no write sets again): such a register is not written when the
+// device holds its saved value already. 0 when the write failed.
+int restore_row(int n, int g, int r, uint32_t v) {
+  uint32_t at, now[4] = {};
+  if (reg_x_address(cur_type->groups[g], r, &at) && dev_reg_read(n, g, r, now) &&
+      now[0] == (v & cur_type->groups[g].desc->rows[r].mask))
+    return 1;
+  uint32_t w[4] = {v};
+  return dev_reg_write(n, g, r, w);
+}
 
 void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
   bool device = !io->reading || io->apply;
@@ -604,14 +621,12 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
           continue;
         }
         const reg_row& row = d->rows[s];
-        // Composite registers are restored through their parts.
-        if ((row.format & VF_WORDS_MASK) > 1 || row_read_only(row)) continue;
+        if (!restorable(row)) continue;
         // Without a "[stack]" section the stack's slots are words of the
         // core behind its rows, restored as they are: ssh and ssl only name
         // the slot at the pointer.
         if (!lay.stack_section && g == 0 && stack_row(row)) continue;
-        uint32_t v[4] = {vals[s]};
-        if (!dev_reg_write(n, g, s, v)) {
+        if (!restore_row(n, g, s, vals[s])) {
           io->halt = 1;
           return;
         }
@@ -693,6 +708,42 @@ void sx_storage(sf_io* io, uint32_t* words, uint32_t count) {
   }
 }
 
+// The X addresses of the memory-mapped registers, ascending.
+std::vector<uint32_t> mapped_words(const device_type* t) {
+  std::vector<uint32_t> at;
+  for (int g = 0; g < t->group_count; g++)
+    for (int r = 0; r < t->groups[g].desc->row_count; r++) {
+      uint32_t a;
+      if (reg_x_address(t->groups[g], r, &a)) at.push_back(a);
+    }
+  std::sort(at.begin(), at.end());
+  at.erase(std::unique(at.begin(), at.end()), at.end());
+  return at;
+}
+
+// Writes count addresses of the block from first. The words of memory-mapped
+// registers are written only where the device holds another value, as their
+// registers are (restore_row).
+int put_block_words(int n, const mem_block& mb, uint32_t first, int count, const uint32_t* words,
+                    const std::vector<uint32_t>& mapped) {
+  int per = words_per_address(mb);
+  uint64_t end = uint64_t(first) + uint64_t(count);
+  uint64_t at = first;
+  if (mb.class_flags & (MB_XI_CLASS | MB_XE_CLASS | MB_LONG)) {
+    for (uint32_t m : mapped) {
+      if (m < first || m >= end) continue;
+      if (m > at && !tgt_write(n, mb.space, uint32_t(at), int(m - at), words + (at - first) * per)) return 0;
+      const uint32_t* want = words + (m - first) * per;
+      uint32_t now[2] = {};
+      bool same = tgt_read(n, mb.space, m, 1, now) && now[0] == want[0] && (per == 1 || now[1] == want[1]);
+      if (!same && !tgt_write(n, mb.space, m, 1, want)) return 0;
+      at = uint64_t(m) + 1;
+    }
+  }
+  if (at < end && !tgt_write(n, mb.space, uint32_t(at), int(end - at), words + (at - first) * per)) return 0;
+  return 1;
+}
+
 // Every word of the block through the device's memory operations. Those the
 // link cannot address (the board's frames carry 16 bits, "dm" has 24) are
 // kept as 0 and not written back.
@@ -713,9 +764,11 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
     uint64_t near = (mb.high < reach ? mb.high : reach) - uint64_t(mb.low) + 1;
     const uint32_t* words = kept->words.data() + kept->at;
     kept->at += size_t(near) * size_t(per);
-    if (!tgt_write(n, mb.space, mb.low, int(near), words)) io->halt = 1;
+    if (!put_block_words(n, mb, mb.low, int(near), words, mapped_words(cur_type))) io->halt = 1;
     return;
   }
+  std::vector<uint32_t> mapped;
+  if (io->reading && io->apply) mapped = mapped_words(cur_type);
   for (uint64_t a = mb.low; a <= mb.high && !failed(io); a += CHUNK) {
     int count = int(uint64_t(mb.high) - a + 1 < CHUNK ? uint64_t(mb.high) - a + 1 : CHUNK);
     int words = count * per;
@@ -739,7 +792,7 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
       }
     }
     if (io->reading && io->apply && !io->bad && near > 0 &&
-        !tgt_write(n, mb.space, uint32_t(a), near, buf))
+        !put_block_words(n, mb, uint32_t(a), near, buf, mapped))
       io->halt = 1;
   }
   if (io->reading && !io->apply && kept && !kept->off && !io->bad) {
@@ -1063,7 +1116,7 @@ void sx_host_files(sf_io* io, dbg_state* st) {
       continue;
     }
     memcpy(table[i].name, name.c_str(), name.size() + 1);
-    int fd = open(name.c_str(), (flags & ~(O_TRUNC | O_EXCL)) | O_CLOEXEC, mode);
+    int fd = cio_host_open(name.c_str(), (flags & ~(O_TRUNC | O_EXCL)) | O_CLOEXEC, mode);
     if (fd >= 0 && lseek(fd, offset, SEEK_SET) < 0) {
       close(fd);
       fd = -1;

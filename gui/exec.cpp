@@ -66,6 +66,16 @@ void service_once(int n, dbg_state* st) {
   }
 }
 
+// A command file has ended, at its last line or abandoned: the program is
+// idle again as after a typed line, with the prompt shown. Every way a file
+// ends comes here, so that none leaves the windows busy.
+void macro_ended() {
+  all_idle();
+  dev_select(cur_device);
+  ses_show_prompt();
+  dev_make_current(cur_device);
+}
+
 void clear_interrupts() {
   ses_interrupt_request = 0;
   if (cur_inst) cur_inst->abort = 0;
@@ -95,7 +105,12 @@ void gui_post_macro_continue(kit::event* reuse) {
   if (cont_ev && cont_ev != reuse) return;  // one is pending already
   kit::event* e = reuse ? reuse : kit::event_new(gui_macro_continue, nullptr);
   e->handler = gui_wait_flag ? gui_wait_event : gui_macro_continue;
-  kit::event_post(e);
+  // A pending wait is looked at again after a short sleep, not at once:
+  // nothing else is to be done meanwhile.
+  if (gui_wait_flag)
+    kit::event_post_ms(e, GUI_WAIT_CHECK_MS);
+  else
+    kit::event_post(e);
   cont_ev = e;
 }
 
@@ -225,12 +240,7 @@ int gui_macro_continue(kit::event* e) {
     bool run_continues = gui_cfg.sim_run_driver && cur_state && cur_state->running;
     if (macro_running && !run_continues) gui_post_macro_continue();
   }
-  if (!macro_running) {
-    all_idle();
-    dev_select(cur_device);
-    ses_show_prompt();
-    dev_make_current(cur_device);
-  }
+  if (!macro_running) macro_ended();
   if (cur_state && !cur_state->running) fe_data_changed(cur_device, 0);
   return 1;
 }
@@ -243,6 +253,9 @@ int gui_wait_event(kit::event* e) {
     gui_wait_end_box();
     cmd_macro_abort_all();
     fe_report_error("MACRO_ABORTED");
+    if (gui_quitting || macro_running) return 1;
+    macro_ended();
+    if (cur_state && !cur_state->running) fe_data_changed(cur_device, 0);
     return 1;
   }
   gui_post_macro_continue(e);
@@ -269,7 +282,8 @@ int gui_wait_poll_event(kit::event* e) {
       ses_show_prompt();
     }
   } else {
-    kit::event_post(e);
+    // The run poll keeps the device going meanwhile.
+    kit::event_post_ms(e, GUI_WAIT_CHECK_MS);
   }
   return 1;
 }

@@ -71,8 +71,11 @@ int gui_quit_event(kit::event* e);
 // target are let go, and the loop ends with status (-1: the one the quit
 // on error asks for, else 0). fe_quit saves the layout first.
 void gui_end_program(int status);
+// Milliseconds a pending wait sleeps between two looks at its end: the
+// program waits at next to no cost and still goes on at once.
+constexpr int GUI_WAIT_CHECK_MS = 5;
 // Posts the continuation of the running command file: the wait event when
-// a wait is pending, else the next line.
+// a wait is pending (after GUI_WAIT_CHECK_MS), else the next line.
 void gui_post_macro_continue(kit::event* reuse = nullptr);
 // Posts the configuration's run event (the run poll on the hardware).
 void gui_post_run_event();

@@ -61,12 +61,6 @@ void listwin_close_all(int kind, int number) {
   win_snapshot_free(snap);
 }
 
-bool listwin_target_idle(int device) {
-  if (!dev_defined(device)) return false;
-  const dbg_state* st = dbg_state_table[device];
-  return st && !st->running && !(device_inst_table[device]->flags & DEV_SWITCHED_OFF);
-}
-
 void listwin_row_height(kit::list_view* lv) {
   lv->set_row_height(lv->get_font().line_height() + 2);
 }

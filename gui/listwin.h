@@ -36,8 +36,6 @@ void listwin_close(kit::dialog* d);
 // Closes the current device's windows of a kind (number -1: all of them);
 // nothing is said when there is none.
 void listwin_close_all(int kind, int number);
-// The device is defined, stopped and switched on: its windows may read it.
-bool listwin_target_idle(int device);
 
 // Row height: the line of the list's font and a pixel above and below.
 void listwin_row_height(kit::list_view* lv);

@@ -49,6 +49,23 @@ void gui_build_menus(kit::dialog* d) {
   gui_bind_menus();
 }
 
+// Every item of the main window that the program reaches by name later on
+// (the busy rule of menus and palette, the run's status bar, the area of
+// the view windows), looked up once while the window is built: a resource
+// file that lacks one refuses the main window then, with its file and item
+// named, instead of failing in the middle of a command or a run.
+void check_items(kit::dialog* d) {
+  auto* bar = d->get<kit::menu_bar>("Main_Menu_Bar");
+  for (const char* menu : {"FileMenu", "ExecuteMenu", "M_Exec_Reset"}) bar->get_menu(menu);
+  for (const char* entry : {"M_Exec_Stop", "M_File_Quit"}) bar->get_entry(entry);
+  auto* pal = d->get<kit::palette>("Win_Palette");
+  for (const char* name : {"Palette_Go", "Palette_Stop", "Palette_Step", "Palette_Next", "Palette_Finish",
+                           "Palette_Device", "Palette_Repeat", "Palette_Reset"})
+    pal->get_button(name);
+  d->get<kit::doc_area>("Main_View");
+  d->get<kit::status_bar>("StatusBar");
+}
+
 }  // namespace
 
 kit::dialog* gui_main_dialog() {
@@ -72,6 +89,7 @@ void gui_main_window() {
   w->close = win_main_close;
   d->set_data(w);
   main_dlg = d;
+  check_items(d);
   gui_build_menus(d);
   d->on_note = [](kit::dialog*, kit::dialog_note n) {
     if (n == kit::dialog_note::close_request) gui_confirm_quit();

@@ -583,6 +583,13 @@ void win_attach(view_window* w, kit::dialog* d, kit::item* item, win_busy_fn bus
   };
 }
 
+bool win_target_readable(int device) {
+  if (!dev_defined(device)) return false;
+  const dbg_state* st = dbg_state_table[device];
+  if (!st || (device_inst_table[device]->flags & DEV_SWITCHED_OFF)) return false;
+  return !st->running || !cfg_rules.running_registers_stale;
+}
+
 win_device_scope::win_device_scope(int device)
     : keep_(cur_device), inst_(cur_inst), state_(cur_state), type_(cur_type), ext_(cur_ext) {
   if (!dev_defined(device)) return;

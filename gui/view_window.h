@@ -149,6 +149,13 @@ void win_attach(view_window* w, kit::dialog* d, kit::item* item, win_busy_fn bus
 
 // A window's device made current while it reads or draws its device; the
 // device current before is current again at the end.
+// Whether a device's windows can show its state now: a defined device that
+// is switched on and stopped, or running where a running device's registers
+// are its real ones (the simulator's devices, held between two slices of
+// the run driver, so that a run that stopped on another device leaves them
+// as they are).
+bool win_target_readable(int device);
+
 struct win_device_scope {
   explicit win_device_scope(int device);
   ~win_device_scope();

@@ -185,7 +185,7 @@ void asm_commit_edit(incell* e) {
   int last_row = a->list->visible_rows() - 1;
   if (row >= last_row) {
     row = last_row < 0 ? 0 : last_row;
-    if (dev_defined(device) && !dbg_state_table[device]->running) {
+    if (win_target_readable(device)) {
       win_device_scope scope(device);
       disassemble(a, cur_state->view_address + 1, int(cur_state->view_space));
       a->scroll->set_value(int(cur_state->view_address - a->scroll_offset));
@@ -252,7 +252,7 @@ void scrolled(asm_list_data* a, int value) {
   incell_set_editing(incell_of(a->list), false);
   if (!dev_defined(a->device)) return;
   win_device_scope scope(a->device);
-  if (!cur_state->running) disassemble(a, uint32_t(value) + a->scroll_offset, SP_P);
+  if (win_target_readable(a->device)) disassemble(a, uint32_t(value) + a->scroll_offset, SP_P);
 }
 
 // "Scroll to": an address as the go command reads it; the line is only
@@ -267,7 +267,7 @@ void scroll_to(asm_list_data* a) {
     win_device_scope scope(a->device);
     if (!cmd_parse_line(line, 1) || !cmd_arg_address_value(2)) return;
     at = cmd_ps.val[2].lo;
-    if (cur_state->running) return;
+    if (!win_target_readable(a->device)) return;
     disassemble(a, at, SP_P);
   }
   a->scroll->set_value(int(at - a->scroll_offset));
@@ -287,8 +287,8 @@ void win_asm_update(kit::dialog* d, int value) {
   asm_list_data* a = data_of(d);
   if (!a || !dev_defined(a->device)) return;
   if (value) a->list->set_row_height(a->list->get_font().line_height());
+  if (!win_target_readable(a->device)) return;
   win_device_scope scope(a->device);
-  if (cur_state->running || (cur_inst->flags & DEV_SWITCHED_OFF)) return;
   uint32_t pc = cdb_current_pc();
   dbg_state* st = cur_state;
   if (!a->shown_pc_set || pc != a->shown_pc) {
@@ -324,7 +324,7 @@ int relayout_event(kit::event* e) {
   asm_list_data* a = kit::dialog_exists(d) ? data_of(d) : nullptr;
   if (!a || !dev_defined(a->device)) return 1;
   win_device_scope scope(a->device);
-  if (!cur_state->running) disassemble(a, cur_state->view_address, int(cur_state->view_space));
+  if (win_target_readable(a->device)) disassemble(a, cur_state->view_address, int(cur_state->view_space));
   return 1;
 }
 

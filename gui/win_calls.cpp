@@ -37,8 +37,8 @@ void win_calls_update(kit::dialog* d, int value) {
   if (!w || !dev_defined(w->device)) return;
   kit::list_view* l = list_of(w);
   if (value) l->set_row_height(l->get_font().line_height());
+  if (!win_target_readable(w->device)) return;
   win_device_scope scope(w->device);
-  if (cur_state->running || (cur_inst->flags & DEV_SWITCHED_OFF)) return;
   if (!cdb_frame_selected()) cdb_build_backtrace();
   // A backtrace that cannot be built leaves the rows as they were.
   if (!cdb_frame_selected()) return;

@@ -112,7 +112,7 @@ void win_memory_update(kit::dialog* d, int full) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
   mem_view* v = view_of(lv);
-  if (!v || !listwin_target_idle(w->device)) return;
+  if (!v || !win_target_readable(w->device)) return;
   dev_scope keep;
   dev_make_current(w->device);
   incell_set_editing(incell_of(lv), false);
@@ -304,14 +304,14 @@ void memory_resized(kit::dialog* d) {
   kit::post(
       [d] {
         view_window* r = win_record(d);
-        if (r && listwin_target_idle(r->device)) win_memory_update(d, 1);
+        if (r && win_target_readable(r->device)) win_memory_update(d, 1);
       },
       0, 1, d);
 }
 
 void scroll_moved(kit::dialog* d) {
   view_window* w = rebuild_table(d);
-  if (w && listwin_target_idle(w->device)) win_memory_update(d, 0);
+  if (w && win_target_readable(w->device)) win_memory_update(d, 0);
 }
 
 // Scroll_To: an address value (checked as the operand of "go") moves the

@@ -149,7 +149,7 @@ void win_register_update(kit::dialog* d, int full) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
   reg_view* v = view_of(lv);
-  if (!v || !listwin_target_idle(w->device)) return;
+  if (!v || !win_target_readable(w->device)) return;
   dev_scope keep;
   dev_make_current(w->device);
   incell_set_editing(incell_of(lv), false);

@@ -310,7 +310,7 @@ void win_source_update(kit::dialog* d, int value) {
   if (value) layout(v);  // another font: other columns and rows
   win_device_scope scope(w->device);
   cur_state->source_window = 1;
-  if (cur_state->running || (cur_inst->flags & DEV_SWITCHED_OFF)) return;
+  if (!win_target_readable(w->device)) return;
   if (v->line_count == 0) v->line_count = 1;
   // While the program counter stays, the view stays where the user put it.
   fill(v, v->filled && cdb_current_pc() == v->last_pc ? 0 : FOLLOW);
@@ -336,7 +336,7 @@ int relayout_event(kit::event* e) {
   layout(v);
   if (dev_defined(v->device)) {
     win_device_scope scope(v->device);
-    if (!cur_state->running) fill(v, v->filled ? 0 : FOLLOW);
+    if (win_target_readable(v->device)) fill(v, v->filled ? 0 : FOLLOW);
   }
   v->relayout_pending = false;
   v->text->repaint();

@@ -35,7 +35,7 @@ bool find_stack_regs(int device, stack_regs* s) {
 void win_stack_update(kit::dialog* d, int value) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
-  if (!lv || !listwin_target_idle(w->device)) return;
+  if (!lv || !win_target_readable(w->device)) return;
   dev_scope keep;
   dev_make_current(w->device);
   stack_regs s;

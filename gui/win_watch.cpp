@@ -127,7 +127,7 @@ void win_watch_update(kit::dialog* d, int value) {
   view_window* w = win_record(d);
   kit::list_view* lv = listwin_list(w);
   watch_view* v = view_of(lv);
-  if (!v || !listwin_target_idle(w->device)) return;
+  if (!v || !win_target_readable(w->device)) return;
   dev_scope keep;
   dev_make_current(w->device);
   if (value) listwin_row_height(lv);

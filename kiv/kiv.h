@@ -263,7 +263,12 @@ struct kiv_reader {
   bool crlf;              // the text uses CR LF line ends
   bool crlf_known;
   bool read_error;
+  bool too_long;          // reading stopped at a line longer than KIV_LINE_MAX
+  long line;              // lines read (the long one included)
 };
+// An assembly line is short: a longer one (a device that never ends, a
+// file of NULs) ends the run instead of taking all memory.
+constexpr size_t KIV_LINE_MAX = 65536;
 void kiv_reader_init(kiv_reader* r, FILE* in);
 kiv_block* kiv_read_block(kiv_reader* r);
 

@@ -18,22 +18,36 @@ void kiv_reader_init(kiv_reader* r, FILE* in) {
 
 namespace {
 
-// Reads one whole line, whatever its length. Returns false at the end of
-// the input. *had_nl tells whether the line ended in a newline; the CR of a
-// CR LF end is removed from the text and reported in *had_cr.
+// Reads one whole line of up to KIV_LINE_MAX characters. Returns false at
+// the end of the input, or at a longer line (too_long). *had_nl tells
+// whether the line ended in a newline; the CR of a CR LF end is removed
+// from the text and reported in *had_cr.
 bool read_line(kiv_reader* r, std::string& line, bool* had_nl, bool* had_cr) {
   line.clear();
   *had_nl = *had_cr = false;
+  if (r->too_long) return false;
   int c;
+  bool over = false;
   while ((c = getc(r->in)) != EOF) {
     if (c == '\n') {
       *had_nl = true;
       break;
     }
+    // One more than the limit: the CR of a CR LF end.
+    if (line.size() > KIV_LINE_MAX) {
+      over = true;
+      break;
+    }
     line.push_back(static_cast<char>(c));
+  }
+  if (over || (line.size() > KIV_LINE_MAX && line.back() != '\r')) {
+    r->too_long = true;
+    ++r->line;
+    return false;
   }
   if (c == EOF && ferror(r->in)) r->read_error = true;
   if (!*had_nl && line.empty()) return false;
+  ++r->line;
   // A CR that ends the text ends its last line as a CR LF would: kept in
   // the line, it would become the CR of the line end kiv writes.
   if (!line.empty() && line.back() == '\r') {

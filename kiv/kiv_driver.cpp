@@ -108,6 +108,13 @@ int kiv_set_dump_key(char c) {
 
 // ---------------------------------------------------------------- option file
 
+// The end of a run at a line longer than an assembly line can be.
+[[noreturn]] static void kiv_line_too_long(const char* file, long line) {
+  std::string where = std::string(file) + ":" + std::to_string(line);
+  errno = 0;
+  kiv_fatal("%s: line too long", where.c_str());
+}
+
 [[noreturn]] static void option_file_error() {
   fflush(stderr);
   exit(-1);
@@ -146,7 +153,18 @@ void kiv_expand_option_file(int* argc, char*** argv) {
     if (!w.empty()) words.push_back(kiv_strdup(w.c_str()));
     w.clear();
   };
+  // Lines as long as the assembly lines at most: a device or a file of NULs
+  // named here would otherwise grow a word to all memory.
+  size_t column = 0;
+  long line = 1;
   while ((c = getc(f)) != EOF) {
+    if (c == '\n') {
+      column = 0;
+      ++line;
+    } else if (++column > KIV_LINE_MAX + 1 || (column > KIV_LINE_MAX && c != '\r')) {
+      fclose(f);
+      kiv_line_too_long(v[at + 1], line);
+    }
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') flush_word();
     else w.push_back(static_cast<char>(c));
   }
@@ -194,11 +212,22 @@ struct driver_state {
   std::string target;       // the file the in-place rewrite replaces
   std::string out_path;
   bool in_named = false;
+  bool in_later = false;    // a named input that is not a regular file, opened after the options
   bool out_named = false;
   bool in_place = false;
   char temp[PATH_MAX + 64] = {0};  // fixed so the signal handler can read it
 };
 driver_state D;
+
+// Only a regular file is rewritten in place: a rename would put a new file
+// in place of a device or a named pipe. Checked before anything is opened
+// or made (a name that is gone is not refused).
+void refuse_non_file(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return;
+  errno = 0;
+  kiv_fatal("Not a regular file: %s", path.c_str());
+}
 
 void remove_temp() {
   if (D.temp[0]) {
@@ -279,6 +308,8 @@ void finish_output() {
   if (D.in_place) {
     fclose(D.in);
     D.in = nullptr;
+    // (in case the name was given to something else meanwhile)
+    refuse_non_file(D.target);
     errno = 0;
     if (rename(D.temp, D.target.c_str()) != 0) kiv_fatal("renaming temporary file", nullptr);
     D.temp[0] = 0;
@@ -306,9 +337,9 @@ void print_usage() { fputs(usage_text, stderr); }
   kiv_fatal(fmt, arg);
 }
 
-bool same_file(FILE* in, const char* path) {
+bool same_file(const char* one, const char* other) {
   struct stat a, b;
-  if (fstat(fileno(in), &a) != 0 || stat(path, &b) != 0) return false;
+  if (stat(one, &a) != 0 || stat(other, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -333,12 +364,18 @@ bool same_file(FILE* in, const char* path) {
         break;
       }
       case 'I': {
-        FILE* f = fopen(arg, "r");
-        if (!f) kiv_fatal("couldn't open input file: %s", arg);
         if (D.in != stdin) fclose(D.in);
-        D.in = f;
+        D.in = stdin;
         D.in_path = arg;
         D.in_named = true;
+        // A named pipe or a device is opened once it is known not to be
+        // rewritten in place: opening a pipe waits for its writer.
+        struct stat st;
+        D.in_later = stat(arg, &st) == 0 && !S_ISREG(st.st_mode);
+        if (D.in_later) break;
+        FILE* f = fopen(arg, "r");
+        if (!f) kiv_fatal("couldn't open input file: %s", arg);
+        D.in = f;
         errno = 0;
         break;
       }
@@ -359,8 +396,9 @@ bool same_file(FILE* in, const char* path) {
   // named alone would otherwise be passed over for standard input.
   if (kiv_optind < argc && !kiv_optend_dashes)
     command_line_error("unexpected argument: %s (the input file is named with -i)", argv[kiv_optind]);
-  if (D.in_named && (!D.out_named || same_file(D.in, D.out_path.c_str()))) {
+  if (D.in_named && (!D.out_named || same_file(D.in_path.c_str(), D.out_path.c_str()))) {
     D.in_place = true;
+    refuse_non_file(D.in_path);
     // Rewrite the file a symbolic link points at, not the link.
     D.target = D.in_path;
     char real[PATH_MAX];
@@ -372,11 +410,19 @@ bool same_file(FILE* in, const char* path) {
     signal(SIGTERM, on_signal);
     signal(SIGHUP, on_signal);
     D.out = create_temp(D.target);
-  } else if (D.out_named) {
-    FILE* f = fopen(D.out_path.c_str(), "w");
-    if (!f) kiv_fatal("couldn't open output file: %s", D.out_path.c_str());
-    D.out = f;
-    errno = 0;
+  } else {
+    if (D.in_later) {
+      FILE* f = fopen(D.in_path.c_str(), "r");
+      if (!f) kiv_fatal("couldn't open input file: %s", D.in_path.c_str());
+      D.in = f;
+      errno = 0;
+    }
+    if (D.out_named) {
+      FILE* f = fopen(D.out_path.c_str(), "w");
+      if (!f) kiv_fatal("couldn't open output file: %s", D.out_path.c_str());
+      D.out = f;
+      errno = 0;
+    }
   }
   kiv_reader reader;
   kiv_reader_init(&reader, D.in);
@@ -389,9 +435,11 @@ bool same_file(FILE* in, const char* path) {
     if (o != b) kiv_block_free(o);
     kiv_block_free(b);
   }
+  const char* in_name = D.in_named ? D.in_path.c_str() : "standard input";
+  if (reader.too_long) kiv_line_too_long(in_name, reader.line);
   if (reader.read_error) {
     errno = errno ? errno : EIO;
-    kiv_fatal("error reading input file: %s", D.in_named ? D.in_path.c_str() : "standard input");
+    kiv_fatal("error reading input file: %s", in_name);
   }
   finish_output();
   fflush(stderr);

@@ -51,6 +51,7 @@ void csave_file(char*) {
   snprintf(text, sizeof text, "Output file:%s", path);
   fe_print(text, 1);
   fe_refresh();
+  if (path_refuse_rewrite(path)) return;
   int how = cmd_ask_file_mode(path, mode);
   if (how < 0) return;
   plat::rewrite w;

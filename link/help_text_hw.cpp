@@ -1,7 +1,8 @@
 // Help pages of the hardware configuration's own commands, beside its command
-// table: the command converter's commands, force and host, and the break and
-// device pages of its debug ports and converter chains; and its own lines of
-// the shared pages.
+// table: the command converter's commands, force and host, the break and
+// device pages of its debug ports and converter chains, and the input and
+// output pages of its data files at debug-instruction requests; and its own
+// lines of the shared pages.
 #include "cmd/help_text.h"
 
 namespace DSP_NS {
@@ -166,6 +167,46 @@ const char* const help_device[] = {
     "",
     "  {device dv2 off}",
     "  Switch device 2 off; {on} switches it on again, {x} deletes it.",
+    "",
+    nullptr};
+
+const char* const help_input[] = {
+    "  {----------- INPUT: Attach Input Data Files ----------}",
+    "",
+    help_mark_syntax,
+    "",
+    "  {input}",
+    "  List the input files of the device.",
+    "",
+    "  {input p:$100 data -rh}",
+    "  When the program asks for input at p:$100, read hexadecimal values",
+    "  from the file data.io.",
+    "",
+    "  {input p:$100 term}",
+    "  Read the values from the terminal: see {help tio} and {help tio2}.",
+    "",
+    "  {input #1 off}",
+    "  Close input file 1; {input off} closes them all.",
+    "",
+    nullptr};
+
+const char* const help_output[] = {
+    "  {----------- OUTPUT: Attach Output Data Files ----------}",
+    "",
+    help_mark_syntax,
+    "",
+    "  {output}",
+    "  List the output files of the device.",
+    "",
+    "  {output p:$200 result -rd -a}",
+    "  When the program writes output at p:$200, append the values in",
+    "  decimal to the file result.io.",
+    "",
+    "  {output p:$200 term}",
+    "  Print the values in the session.",
+    "",
+    "  {output #1 off}",
+    "  Close output file 1; {output off} closes them all.",
     "",
     nullptr};
 

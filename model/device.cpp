@@ -142,6 +142,10 @@ int path_find_file(const char* name, const char* ext, char* out) {
   return path_find_in(cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR, name, ext, out);
 }
 
+int path_find_unreadable(const char* name, const char* ext, char* out, int* err) {
+  return path_find_unreadable_in(cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR, name, ext, out, err);
+}
+
 int dev_read_all_regs(int n) {
   if (!dev_defined(n)) return 0;
   int tesk = dev_read_tesk_regs(n, 1);

@@ -78,6 +78,8 @@ inline bool dev_in_range(int n) { return n >= 0 && n < DEV_LIMIT; }
 int dev_defined(int n);
 // Finds a file in the current device's working directory (path_find_in).
 int path_find_file(const char* name, const char* ext, char* out);
+// The same for a name that is there but cannot be read (path_find_unreadable_in).
+int path_find_unreadable(const char* name, const char* ext, char* out, int* err);
 
 // Clears the instance flags, dis_continue, the block change words and the
 // change marks of every register of the current device.

@@ -36,8 +36,12 @@ int dev_stack_walk(int n, dev_stack_levels* s) {
   s->sp = sp[0];
   dev_stack_marks marks(n);
   bool failed = false;
+  // Each level is selected with sp's error and underflow marks kept: a
+  // write that dropped them and the write of sp back would raise the
+  // stack-error interrupt again, and the listing would change the program.
+  const uint32_t error_bits = s->sp & (DEV_SP_OVERFLOW | DEV_SP_UNDERFLOW);
   for (int level = DEV_STACK_LEVELS - 1; level > 0; level--) {
-    uint32_t at = uint32_t(level), hi[4] = {}, lo[4] = {};
+    uint32_t at = uint32_t(level) | error_bits, hi[4] = {}, lo[4] = {};
     if (!dev_reg_write(n, g[SP], r[SP], &at) || !dev_reg_read(n, g[SSH], r[SSH], hi) ||
         !dev_reg_read(n, g[SSL], r[SSL], lo)) {
       failed = true;

@@ -305,6 +305,12 @@ REG_KIND_OPS(count)
 int reg_row_ok(int group, int row) { return row_ok(group, row) ? 1 : 0; }
 int reg_core_parts(int index, int* first) { return core_parts(index, first); }
 
+int reg_x_address(const reg_group& g, int row, uint32_t* address) {
+  if (!g.desc || g.desc->get_reg != reg_periph_get || row < 0 || row >= g.desc->row_count) return 0;
+  *address = (g.reg_base + g.desc->rows[row].address) & 0xffff;
+  return 1;
+}
+
 int dev_reg_read(int n, int group, int row, uint32_t* value) {
   if (!dev_defined(n) || !value) return 0;
   dev_make_current(n);

@@ -93,6 +93,10 @@ int reg_count_get(int group, int row, uint32_t* value);
 int reg_count_set(int group, int row, uint32_t* value);
 // 1 when the current device has the row and its cache.
 int reg_row_ok(int group, int row);
+// A row of a memory-mapped peripheral group (its value is the word of X
+// memory at its address): 1 with that address, else 0.
+struct reg_group;
+int reg_x_address(const reg_group& g, int row, uint32_t* address);
 // Parts of a composite core register (a, b, x, y) by debug-path index: the
 // count, 0 for a plain register.
 int reg_core_parts(int index, int* first);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -75,9 +76,20 @@ void rewrite_clean_up_on_signals() {
   }
 }
 
+int rewrite_refusal(const char* target) {
+  struct stat st;
+  if (stat(target, &st) != 0 || S_ISREG(st.st_mode)) return 0;
+  return S_ISDIR(st.st_mode) ? REWRITE_FOLDER : REWRITE_NOT_FILE;
+}
+
 int rewrite_open(rewrite* w, const char* target) {
   w->file = nullptr;
+  w->temp.clear();
   w->target = target;
+  if (int why = rewrite_refusal(target)) {
+    errno = why == REWRITE_FOLDER ? EISDIR : EINVAL;
+    return 0;
+  }
   // A symbolic link stays a link: its target file is the one rewritten.
   struct stat ls;
   if (lstat(target, &ls) == 0 && S_ISLNK(ls.st_mode)) {
@@ -118,6 +130,7 @@ int rewrite_commit(rewrite* w) {
   bool ok = fflush(w->file) == 0 && !ferror(w->file);
   ok = fclose(w->file) == 0 && ok;
   w->file = nullptr;
+  if (ok && rewrite_refusal(w->target.c_str())) ok = false;
   if (ok && rename(w->temp.c_str(), w->target.c_str()) == 0) {
     pending_drop(w->temp);
     w->temp.clear();

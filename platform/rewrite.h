@@ -13,10 +13,20 @@ struct rewrite {
   std::string target;  // the file replaced (a symbolic link's own target)
 };
 
-// 1 with the temporary file open ("w+b"), 0 failure. It gets the
-// permissions of the file it replaces, or those of a plain create.
+// Only a regular file is rewritten: a rename would put a new file in place
+// of a device or a named pipe (or of the folder's entry for it). What a
+// target is, a symbolic link followed: 0 a regular file or nothing yet,
+// REWRITE_FOLDER, or REWRITE_NOT_FILE for anything else.
+enum { REWRITE_FOLDER = 1, REWRITE_NOT_FILE = 2 };
+int rewrite_refusal(const char* target);
+
+// 1 with the temporary file open ("w+b"), 0 failure; a target that is not a
+// regular file is refused (errno EISDIR or EINVAL) before any temporary
+// file is made. It gets the permissions of the file it replaces, or those of
+// a plain create.
 int rewrite_open(rewrite* w, const char* target);
-// Flushes, closes and renames: 1 success, 0 failure (the target untouched).
+// Flushes, closes and renames: 1 success, 0 failure (the target untouched,
+// also when it has become something else than a regular file meanwhile).
 int rewrite_commit(rewrite* w);
 // Closes and removes the temporary file.
 void rewrite_abandon(rewrite* w);

@@ -1,6 +1,7 @@
 // Help pages of the simulator configuration's own commands, beside its
-// command table: history and reset, and the break and device pages of the
-// simulated devices; and its own lines of the shared pages.
+// command table: history and reset, and the break, device, input and output
+// pages of the simulated devices and their streams; and its own lines of
+// the shared pages.
 #include "cmd/help_text.h"
 
 namespace DSP_NS {
@@ -47,6 +48,76 @@ const char* const help_device[] = {
     "",
     nullptr};
 
+const char* const help_input[] = {
+    "  {----------- INPUT: Attach Input Streams ----------}",
+    "",
+    help_mark_syntax,
+    "",
+    "  {input}",
+    "  List the input streams of the device.",
+    "",
+    "  {input x:$100 data}",
+    "  Each read of x:$100 by the program takes the next value of data.io,",
+    "  in hexadecimal unless {-rb}, {-rd}, {-rf} or {-ru} follows the name.",
+    "",
+    "  {input t y:$10 samples}",
+    "  Timed: samples.tio holds pairs of a cycle and a value (a cycle after",
+    "  {+} counts from the value before); each value is written to y:$10",
+    "  when its cycle comes.",
+    "",
+    "  {input pb0..pb3 pins}",
+    "  Drive the pins pb0 to pb3 from pins.io, one character a pin (0, 1, l,",
+    "  h, p, n, x) and one pattern a clock; a single pin, a port",
+    "  ({input porta addr}) or a peripheral ({input sci serial}) are fed the",
+    "  same way.",
+    "",
+    "  {input x:$20 dv1:x:$40}",
+    "  Reads of x:$20 take the word at x:$40 of device 1;",
+    "  {input pc0 dv1:pc0 pullup} makes pin pc0 follow pin pc0 of device 1.",
+    "",
+    "  {input x:$100 term}",
+    "  Type the values first: they go to a file termNNNN.io that the stream",
+    "  reads.  See {help tio} and {help tio2}.",
+    "",
+    "  {input #1 off}",
+    "  Close input stream 1; {input x:$100 off} closes the streams of x:$100,",
+    "  {input off} all of them.",
+    "",
+    nullptr};
+
+const char* const help_output[] = {
+    "  {----------- OUTPUT: Attach Output Streams ----------}",
+    "",
+    help_mark_syntax,
+    "",
+    "  {output}",
+    "  List the output streams of the device.",
+    "",
+    "  {output x:$100 result -rd -a}",
+    "  Write each value the program writes into x:$100 to result.io, in",
+    "  decimal, appending to the file.",
+    "",
+    "  {output t y:$0..$f samples}",
+    "  Timed: each line of samples.tio begins with the cycle of the write; a",
+    "  range of addresses writes the address before each value.",
+    "",
+    "  {output pb1 pins}",
+    "  Write the levels of pin pb1 whenever they change; a port",
+    "  ({output portd bus}) or a peripheral ({output ssi tx}) writes the",
+    "  values it puts out.",
+    "",
+    "  {output history hist}",
+    "  Write every instruction the device executes to hist.io; {ehistory}",
+    "  adds the pipeline's events.",
+    "",
+    "  {output x:$100 term}",
+    "  Print the values in the session.",
+    "",
+    "  {output #1 off}",
+    "  Close output stream 1; {output off} closes them all.",
+    "",
+    nullptr};
+
 // The page quotes the form as it always has, not as the table gives it.
 const char* const help_history[] = {
     "  {----------- HISTORY: Show the Execution History ----------}",
@@ -78,7 +149,8 @@ const char* const help_reset[] = {
     nullptr};
 
 // The simulator's own lines of the shared pages: what go r does on a
-// simulated device, and the cycle forms of step and trace.
+// simulated device, the profiler's log, and the cycle forms of step and
+// trace.
 static const char* const own_go[] = {
     "  Reset the device's registers and run from the reset address.",
     nullptr};
@@ -87,6 +159,13 @@ static const char* const own_step[] = {
     "  {step 20 cy h}",
     "  Run twenty clock cycles, up to the instruction boundary after them;",
     "  with {h} a halting breakpoint also stops the step.",
+    "",
+    nullptr};
+
+static const char* const own_log[] = {
+    "  {log p prof}",
+    "  Profile the device into the reports prof.log and prof.ps; {log off p}",
+    "  ends profiling and writes them, as any {log off} does.",
     "",
     nullptr};
 
@@ -99,6 +178,7 @@ static const char* const own_trace[] = {
 
 const help_own_lines help_own[] = {
     {help_go, own_go},
+    {help_log, own_log},
     {help_step, own_step},
     {help_trace, own_trace},
 };

@@ -11,6 +11,8 @@
 #pragma once
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cdb/cio.h"
 #include "base/alloc.h"
@@ -409,6 +411,48 @@ TEST_F(CioTest, TheStateFileKeepsARequestHalfDoneAndTheOpenFiles) {
   std::vector<uint32_t> rest(text.begin() + 150, text.end());
   EXPECT_EQ(receive(100), rest);
   EXPECT_EQ(receive(), u({50, M1}));
+}
+
+// A named pipe among the target's files never holds the debugger: the host
+// open waits for no other end, and a read that would wait answers with what
+// it has, or with an error when it has nothing. In a child that an alarm
+// ends, so that a wait shows as a failure rather than a hung test.
+TEST_F(CioTest, APipeNeverHoldsTheService) {
+  ASSERT_EQ(mkfifo(path("p").c_str(), 0600), 0);
+  fflush(stdout);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(60);
+    // Nobody reads it: an open for writing is refused at once.
+    EXPECT_EQ(open("p", 1), u({M1, M1}));
+    // Nobody writes it: it reads as at its end.
+    EXPECT_EQ(open("p", READ), u({3, M1}));
+    EXPECT_EQ(send({CIO_READ, 3, 10}), 1);
+    EXPECT_EQ(receive(10), u({}));
+    EXPECT_EQ(receive(), u({0, M1}));
+    // A writer that holds its end after two characters.
+    int w = ::open(path("p").c_str(), O_WRONLY | O_NONBLOCK);
+    EXPECT_GE(w, 0);
+    EXPECT_EQ(write(w, "hi", 2), 2);
+    EXPECT_EQ(send({CIO_READ, 3, 10}), 1);
+    EXPECT_EQ(receive(10), chars("hi"));
+    EXPECT_EQ(receive(), u({2, M1}));
+    EXPECT_EQ(send({CIO_READ, 3, 10}), 1);
+    EXPECT_EQ(receive(10), u({}));
+    EXPECT_EQ(receive(), u({M1, M1}));
+    close(w);
+    // A loaded state opens it again, with no writer, all the same.
+    EXPECT_EQ(state_save(path("st").c_str()), 0);
+    EXPECT_EQ(state_read(path("st").c_str()), 0);
+    fflush(stdout);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "held until ended by signal " + std::to_string(WTERMSIG(status))
+                              : "failed in the child");
 }
 
 TEST_F(CioTest, PlantedStopsLeaveTheProgramCounterPastTheEntry) {

@@ -57,10 +57,23 @@ void latch(emu_chip* c, uint32_t pc) {
   c->exec_latch[1] = c->tesk[EMU_TESK_OPDBR];
 }
 
+// Whether the program comparator watches fetches now.
+bool watches_fetches(const emu_chip* c) {
+  uint32_t ctl = c->tesk[EMU_TESK_OSCR] & 0x0f;
+  return ctl && (ctl >> 2) < 2;
+}
+
 // ahead: 1 when the chip stopped before a debug instruction; its pipeline
 // went on past it, so the host sees the address behind it, as after any
 // instruction.
 void stop_chip(emu_chip* c, uint32_t bits, uint32_t ahead = 0) {
+  // A chip that stopped after an instruction fetched the next one before it
+  // stopped: the comparator as it was then decides on that fetch, which the
+  // run that goes on tells first. One programmed afterwards (a go after a
+  // step or a data breakpoint) did not see it, as the simulator's
+  // breakpoints do not see the first instruction of a run; one that
+  // watched it (the step over a software breakpoint inside a go) did.
+  c->exec_fetch_unwatched = !ahead && !watches_fetches(c);
   c->tesk[EMU_TESK_OSCR] |= bits;
   latch(c, c->impl->reg_read(EMU_REG_PC) + ahead);
   emu_chip_raise_service(c);
@@ -85,10 +98,14 @@ class run_port final : public chip_port {
  public:
   explicit run_port(emu_chip* c) : c_(c) {}
 
-  // Every fetch the chip tells is compared, the first of a run too.
+  // Every fetch the chip tells is compared, the first of a run too, but
+  // for one made while no comparator watched (stop_chip).
   int fetch(uint32_t pc) override {
-    uint32_t ctl = c_->tesk[EMU_TESK_OSCR] & 0x0f;
-    if (ctl && (ctl >> 2) < 2 && in_range(c_, pc) && comparator_fires(c_)) {
+    if (c_->exec_fetch_unwatched) {
+      c_->exec_fetch_unwatched = 0;
+      return 0;
+    }
+    if (watches_fetches(c_) && in_range(c_, pc) && comparator_fires(c_)) {
       bits_ = EMU_OSCR_HW_BREAK;
       return 1;
     }
@@ -112,6 +129,7 @@ class run_port final : public chip_port {
   }
 
   int done(uint32_t pc, int debug_stop) override {
+    c_->exec_fetch_unwatched = 0;
     c_->tesk[EMU_TESK_OPABF0] = pc;
     uint32_t stop = pending_ | (debug_stop ? EMU_OSCR_DEBUG_STOP : 0);
     pending_ = 0;
@@ -127,6 +145,7 @@ class run_port final : public chip_port {
 
   // Not counted on the trace counter: the instruction has not run.
   void debug(uint32_t pc) override {
+    c_->exec_fetch_unwatched = 0;
     c_->tesk[EMU_TESK_OPABF0] = pc;
     bits_ = pending_ | EMU_OSCR_DEBUG_STOP;
     pending_ = 0;
@@ -146,6 +165,7 @@ class run_port final : public chip_port {
   }
 
   void passed(uint32_t pc, uint32_t count) override {
+    c_->exec_fetch_unwatched = 0;
     c_->tesk[EMU_TESK_OPABF0] = pc;
     if (c_->tesk[EMU_TESK_OSCR] & 0x10) c_->exec_trace_left -= count;
   }

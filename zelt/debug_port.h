@@ -56,7 +56,9 @@ int emu_exec_idle(emu_chip* chip, unsigned ms);
 // stopped. A chip that stopped at a fetch goes on without telling it again,
 // so a run leaves the breakpoint address it stopped at; one that stopped
 // after an instruction tells the fetch of the next as the run's first, and
-// it is compared like any other (chip_port::fetch).
+// it is compared when the program comparator watched fetches as the chip
+// stopped (the step over a software breakpoint inside a go), not when it
+// was programmed afterwards (a go after a step or a data breakpoint).
 void emu_exec_start(emu_chip* chip);
 // Runs the chip for up to budget clocks while it runs; the clocks done.
 int emu_exec_run(emu_chip* chip, int budget);

@@ -1,8 +1,10 @@
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <vector>
 
@@ -23,34 +25,49 @@ constexpr uint64_t FACE_IDLE_MS = 5000;
 // clock may be a test's, which moves without the face's own waits.
 constexpr int FACE_LOOK_MS = 20;
 
+// The clients that wait, taken from the listen queue as they come, with the
+// time each came: a client that has sent nothing since it came has been
+// idle all that time, so a row of idle ones costs the next client one idle
+// limit in all, not one each. Beyond this many, clients wait in the listen
+// queue. Only the face's thread touches it.
+struct waiting_client {
+  int fd;
+  uint64_t came;
+};
+constexpr size_t FACE_WAITING_MAX = 16;
+std::deque<waiting_client> waiting;
+
+void take_waiting(int listen_fd, uint64_t now) {
+  int fd = plat::net_accept(listen_fd);
+  if (fd >= 0) waiting.push_back({fd, now});
+}
+
 }  // namespace
 
-// One connection: frames in, frames out, until the peer closes or is
-// dropped. A frame is packet byte 0, 0xFE, the total length (big-endian),
-// packet bytes 1 on.
-static void serve_connection(int fd, int listen_fd) {
+// One connection, there since came: frames in, frames out, until the peer
+// closes or is dropped. A frame is packet byte 0, 0xFE, the total length
+// (big-endian), packet bytes 1 on.
+static void serve_connection(int fd, uint64_t came, int listen_fd) {
   std::vector<uint8_t> in;
   std::vector<uint8_t> packet(8192), reply(8192), frame(8192 + 3);
   uint8_t buf[4096];
-  bool other_waits = false;
-  uint64_t quiet_since = 0;  // the last byte, or the other client's arrival
-  uint64_t frame_since = 0;  // the first byte of the frame not yet whole
+  uint64_t quiet_since = came;  // the last byte, or the connection's arrival
+  uint64_t frame_since = 0;     // the first byte of the frame not yet whole
   for (;;) {
-    bool timed = !in.empty() || other_waits;
-    // A waiting client stays in the listen queue until this one goes.
+    bool timed = !in.empty() || !waiting.empty();
+    bool room = waiting.size() < FACE_WAITING_MAX;
     pollfd p[2] = {{fd, POLLIN, 0}, {listen_fd, POLLIN, 0}};
-    int ready = poll(p, other_waits ? 1 : 2, timed ? FACE_LOOK_MS : -1);
+    int ready = poll(p, room ? 2 : 1, timed ? FACE_LOOK_MS : -1);
     if (ready < 0 && errno != EINTR) break;
     uint64_t now = plat::clock_ms();
-    if (ready > 0 && !other_waits && (p[1].revents & POLLIN)) {
-      other_waits = true;
-      quiet_since = now;
-    }
+    if (ready > 0 && room && (p[1].revents & POLLIN)) take_waiting(listen_fd, now);
     // A frame is whole within the limit of its first byte, however its
     // bytes trickle in.
     if (!in.empty() && now - frame_since >= FACE_IDLE_MS) break;
     if (ready <= 0 || !(p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      if (other_waits && now - quiet_since >= FACE_IDLE_MS) break;
+      // Idle while another client waits: since the later of its last byte
+      // and the first waiting client's arrival.
+      if (!waiting.empty() && now - std::max(quiet_since, waiting.front().came) >= FACE_IDLE_MS) break;
       continue;
     }
     long n = plat::net_recv(fd, buf, sizeof buf);
@@ -91,12 +108,15 @@ static void serve_connection(int fd, int listen_fd) {
 
 static void serve(int listen_fd) {
   for (;;) {
-    pollfd p{listen_fd, POLLIN, 0};
-    if (poll(&p, 1, -1) <= 0) continue;
-    int fd = plat::net_accept(listen_fd);
-    if (fd < 0) continue;
+    if (waiting.empty()) {
+      pollfd p{listen_fd, POLLIN, 0};
+      if (poll(&p, 1, -1) > 0) take_waiting(listen_fd, plat::clock_ms());
+      continue;
+    }
     // One client at a time, as the converter serves one debugger.
-    serve_connection(fd, listen_fd);
+    waiting_client c = waiting.front();
+    waiting.pop_front();
+    serve_connection(c.fd, c.came, listen_fd);
   }
 }
 

@@ -42,6 +42,7 @@ void emu_chip_reset(emu_chip* c, int debug_mode) {
   c->impl->reset();
   memset(c->tesk, 0, sizeof c->tesk);
   c->exec_latched = 0;
+  c->exec_fetch_unwatched = 0;
   c->debug_mode = debug_mode ? 1 : 0;
   c->service_request = 0;
 }
@@ -54,20 +55,30 @@ void emu_chip_mem_write(emu_chip* c, int space, uint32_t address, uint32_t word)
   c->impl->mem_write(space, address, word);
 }
 
+// sp after a push (+1) or a pop (-1), as the chip moves it: bits 0-3 the
+// pointer, bit 4 the stack error, bit 5 the underflow. With the error set
+// the pointer wraps inside its four bits and both marks stay, so that a pop
+// and the host's write of sp back leave the error as it was (dropping it
+// and setting it again would raise the stack-error interrupt anew).
+static uint32_t sp_moved(uint32_t sp, int delta) {
+  if (sp & 0x10) return (sp & 0x30) | ((sp + uint32_t(delta)) & 0x0f);
+  return ((sp & 0x0f) + uint32_t(delta)) & 0x3f;
+}
+
 // The debug path pops the stack when it reads ssh and pushes it when it
-// writes ssh; the six-bit sp wraps as the chip's error bits do.
+// writes ssh.
 uint32_t emu_chip_reg_read(emu_chip* c, int index) {
   if (index < 0 || index >= EMU_CORE_REGS) return 0;
   uint32_t v = c->impl->reg_read(index);
   if (index == EMU_REG_SSH)
-    c->impl->reg_write(EMU_REG_SP, (c->impl->reg_read(EMU_REG_SP) - 1) & 0x3f);
+    c->impl->reg_write(EMU_REG_SP, sp_moved(c->impl->reg_read(EMU_REG_SP), -1));
   return v;
 }
 
 void emu_chip_reg_write(emu_chip* c, int index, uint32_t value) {
   if (index < 0 || index >= EMU_CORE_REGS) return;
   if (index == EMU_REG_SSH)
-    c->impl->reg_write(EMU_REG_SP, (c->impl->reg_read(EMU_REG_SP) + 1) & 0x3f);
+    c->impl->reg_write(EMU_REG_SP, sp_moved(c->impl->reg_read(EMU_REG_SP), 1));
   c->impl->reg_write(index, value);
 }
 

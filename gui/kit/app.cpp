@@ -99,6 +99,7 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
         }
       }
       e->running = true;
+      s.fired++;
       if (e->fn)
         e->fn();
       else if (e->handler)
@@ -219,20 +220,29 @@ event* event_new(int (*handler)(event*), void* data, unsigned flags, object* own
   return e;
 }
 
-void event_post(event* ev, int seconds, int ticks) {
+namespace {
+
+// Queues the event due after delay microseconds of the scaled clock.
+void post_after(event* ev, double delay_us) {
   app_state& a = app();
   if (!a.driver) throw KIT_ERROR("event posted before the kit started");
   auto* e = static_cast<event_rec*>(ev);
   if (e->queued) a.queue.erase(e->key);
-  int64_t delay = 0;  // microseconds
-  if (seconds > 0 || ticks > 1)
-    delay = (int64_t)((seconds * 1e6 + ticks * 1e6 / 60.0) * a.time_scale);
+  int64_t delay = (int64_t)(delay_us * a.time_scale);
   e->key = {a.clock->nsecsElapsed() / 1000 + delay, a.seq++};
   e->queued = true;
   e->cancelled = false;
   a.queue[e->key] = e;
   schedule_events();
 }
+
+}  // namespace
+
+void event_post(event* ev, int seconds, int ticks) {
+  post_after(ev, seconds > 0 || ticks > 1 ? seconds * 1e6 + ticks * 1e6 / 60.0 : 0);
+}
+
+void event_post_ms(event* ev, int ms) { post_after(ev, ms > 0 ? ms * 1e3 : 0); }
 
 void event_cancel(event* ev) {
   app_state& a = app();
@@ -255,8 +265,10 @@ void post(std::function<void()> fn, int seconds, int ticks, object* owner) {
 }
 
 int events_pending() { return (int)app().queue.size(); }
+uint64_t events_fired() { return app().fired; }
 
 void set_time_scale(double scale) { app().time_scale = scale; }
+double time_scale() { return app().time_scale; }
 
 bool run_until(const std::function<bool()>& pred, int limit_ms) {
   QElapsedTimer t;

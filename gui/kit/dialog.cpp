@@ -1136,7 +1136,7 @@ void menu::remove(const std::string& name) {
   item* victim = entry(name);
   if (!victim) victim = submenu(name);
   if (!victim)
-    throw KIT_ERROR("resource " + kit_internal::resource(dialog_) + ": menu \"" + name_ +
+    throw KIT_ERROR("resource " + file_ + ": menu \"" + name_ +
                     "\" has no entry \"" + name + "\"");
   auto* pm = static_cast<QMenu*>(victim->parent_item()->widget());
   if (victim->kind() == kit::kind::menu_item) {
@@ -1186,7 +1186,7 @@ void menu_bar::redraw() { w_->update(); }
 button* palette::get_button(const std::string& name) const {
   for (button* b : buttons_)
     if (b->name() == name) return b;
-  throw KIT_ERROR("resource " + kit_internal::resource(dialog_) + ": palette \"" + name_ +
+  throw KIT_ERROR("resource " + file_ + ": palette \"" + name_ +
                   "\" has no button \"" + name + "\"");
 }
 
@@ -1570,6 +1570,7 @@ item* dialog_builder::build_item(const resources::node& c, kind k, item* parent,
 void dialog_builder::finish_item(item* it, const resources::node& c, kind k, item* parent,
                                  QWidget* w) {
   it->name_ = c.name();
+  it->file_ = c.file;
   if (it->kind_ != kind::multi_list) it->kind_ = k;
   it->dialog_ = d;
   it->parent_ = parent;

@@ -118,14 +118,19 @@ event* event_new(int (*handler)(event*), void* data, unsigned flags = 0,
 // Delay: seconds plus ticks of 1/60 s; (0, 0) and (0, 1) mean as soon as
 // the loop is idle. Events fire in order of due time, then of posting.
 void event_post(event* e, int seconds = 0, int ticks = 1);
+// The same with a delay in milliseconds, for a check that sleeps briefly
+// between its passes instead of spinning.
+void event_post_ms(event* e, int ms);
 void event_cancel(event* e);  // unposts and frees it
 // The same with a closure; the event belongs to owner (none: the program).
 void post(std::function<void()> fn, int seconds = 0, int ticks = 1, object* owner = nullptr);
 int events_pending();  // posted and not yet fired
+uint64_t events_fired();  // posted events whose handlers ran so far (tests)
 
 // Tests: every delay is multiplied by scale (0.001 runs a 5-second timer
 // in 5 ms). 1.0 is real time.
 void set_time_scale(double scale);
+double time_scale();
 // Tests: runs the loop until pred() holds or the scaled time limit is
 // reached (then false). Never used by program code.
 bool run_until(const std::function<bool()>& pred, int limit_ms = 5000);
@@ -397,6 +402,9 @@ class item : public object {
   kit::kind kind_ = kit::kind::group;
   dialog* dialog_ = nullptr;
   item* parent_ = nullptr;  // enclosing item (group, menu, palette) or null
+  // The resource file the item's element is written in (a fragment's file
+  // may be another than its dialog's), for the messages about its parts.
+  std::string file_;
   QWidget* w_ = nullptr;
   font font_;
 };

@@ -70,6 +70,7 @@ struct app_state {
   std::string prefs_file;
   unsigned platform = platform_mdi;
   int quit_status = 0;
+  uint64_t fired = 0;  // posted events whose handlers ran
   double time_scale = 1.0;
   QElapsedTimer* clock = nullptr;
   QTimer* driver = nullptr;

@@ -151,6 +151,10 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
     // state the stream lists.
     sim_pins_touch_all(*l.engine[k]);
     stream_refresh_marks(*l.engine[k]);
+    // A pc they wrote was written before the run's clocks: no breakpoint
+    // over pc sees it in the first (as the program-address kinds do not
+    // see the instruction a run begins with).
+    l.engine[k]->inst->flags &= ~SIM_ST_PC;
   }
   bool stopped = false;
   bool thousands = status || prof_hooks.status_line;

@@ -9,9 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "fuzz/fuzz_env.h"
+#include "platform/clock.h"
 #include "platform/net.h"
 #include "zelt/emu_cc_face.h"
 
@@ -34,14 +36,27 @@ std::vector<uint8_t> answered_heads(const uint8_t* d, size_t n) {
   return heads;
 }
 
-// Everything the face sends until it closes; a wait of ten seconds without
-// a byte is a hang.
+// Everything the face sends until it closes; ten seconds without a byte is
+// a hang. The face's time limits run on the process's clock, here a test
+// clock that nothing else moves while the client waits: a second of it
+// passes with each second of waiting. Else a connection someone else made
+// to the face's port and left idle would hold the face for good, and this
+// client behind it.
 std::string read_all(int fd) {
   std::string out;
   char buf[8192];
+  int silent = 0;
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 10000) <= 0) fuzz::fail("the network face neither answers nor closes");
+    int ready = poll(&p, 1, 1000);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) fuzz::fail("cannot wait for the network face");
+    if (ready == 0) {
+      if (++silent == 10) fuzz::fail("the network face neither answers nor closes");
+      plat::clock_sleep_ms(1000);
+      continue;
+    }
+    silent = 0;
     ssize_t got = recv(fd, buf, sizeof buf, 0);
     if (got <= 0) return out;
     out.append(buf, size_t(got));

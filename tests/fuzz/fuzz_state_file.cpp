@@ -1,4 +1,7 @@
 // The session state file reader (load s).
+//   The state saved from the fresh chip loads back to the same chip (checked
+//   once, at the start): a register write's side effects (the host's
+//   transmit register empties the status register's HTDE) do not stay.
 //   A refused file changes no memory, register, device or descriptor.
 //   A loaded file saves back to a file that loads to the same memory and
 //   registers (the caches as a read of every register leaves them);
@@ -13,6 +16,7 @@
 #include "core/state_file.h"
 #include "fuzz/fuzz_env.h"
 #include "model/device.h"
+#include "model/regs.h"
 
 namespace {
 
@@ -30,6 +34,19 @@ std::vector<int> defined_devices() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz::init();
+  fuzz::in_scratch here;
+  std::string path = fuzz::dir() + "fresh.borv";
+  // The core registers as the chip has them (a fresh device puts some back
+  // behind the debugger's cache).
+  check(hw::dev_read_core_regs(0, 0) == 0, "the core registers cannot be read");
+  fuzz::read_registers();
+  fuzz::snapshot(&before);
+  check(hw::state_save(path.c_str()) == 0, "the fresh chip's state does not save");
+  check(hw::state_read(path.c_str()) == 0, "the fresh chip's state does not load");
+  fuzz::read_registers();
+  fuzz::snapshot(&after);
+  fuzz::check_same(before, after, "the fresh chip's state loads to another chip");
+  fuzz::fresh_device();
   return 0;
 }
 

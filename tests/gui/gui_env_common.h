@@ -157,6 +157,25 @@ inline std::vector<painted> paint(kit::canvas* c) {
   return rec.rows;
 }
 
+// The program's posted events that fire while the event loop turns so
+// many times with the program's clock standing still (every delay made
+// endless for the time; a probe event posted again at once marks each
+// turn): a program that only waits has nothing to do then. The program's
+// events posted meanwhile stay far ahead.
+inline int events_while_the_clock_stands(int turns) {
+  double scale = kit::time_scale();
+  kit::set_time_scale(1e9);
+  int left = turns;
+  std::function<void()> probe = [&] {
+    if (--left > 0) kit::post(probe);
+  };
+  uint64_t before = kit::events_fired();
+  kit::post(probe);
+  kit::run_until([&] { return left <= 0; }, 10000);
+  kit::set_time_scale(scale);
+  return int(kit::events_fired() - before) - turns;
+}
+
 class gui_env_test : public ::testing::Test {
  protected:
   // The program's name (its argv[0] and its resource file's name) and the

@@ -288,18 +288,27 @@ class cases : public Fixture {
   }
 
   // The main window itself: nothing goes on without it, so the notice is
-  // followed by the end of the program, which leaves the saved layout as
-  // it was.
-  void missing_main_window_item_ends_the_program() {
-    ASSERT_NO_FATAL_FAILURE(damage_resources({{std::filesystem::path(this->res_path).filename().c_str(),
-                                               "name=\"Main_Menu_Bar\"", "name=\"Main_Menu_Bar_Renamed\""}}));
+  // followed by the end of the program with status 1, which leaves the
+  // saved layout as it was. The items it is checked for as it is built
+  // are the ones the program reaches by name later on too (the run's
+  // status bar, the palette's buttons), so that none of them is missed in
+  // the middle of a command or a run. file "": the program's own.
+  void missing_main_window_item_ends_the_program(std::string file, const std::string& item) {
+    if (file.empty()) file = std::filesystem::path(this->res_path).filename().string();
+    ASSERT_NO_FATAL_FAILURE(
+        damage_resources({{file.c_str(), "name=\"" + item + "\"", "name=\"" + item + "_Renamed\""}}));
     const std::string layout = "[General]\nSavePos=1\n\n" + window_records({{WIN_WATCH, 2}}, 0);
     write_prefs(layout);
     ASSERT_TRUE(this->boot());
-    ASSERT_TRUE(kit::run_until([] { return gui_quitting != 0; }, 10000));
+    // The program's own loop until it ends (a stop long after it should
+    // have, if it does not).
+    kit::post([] { kit::quit(99); }, 10000, 0);
+    EXPECT_EQ(kit::run(), 1);
+    EXPECT_TRUE(gui_quitting);
     std::vector<std::string> got = this->notices();
     ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
-    EXPECT_TRUE(has(got[0], "\"Main_Menu_Bar\"")) << got[0];
+    EXPECT_TRUE(has(got[0], this->dir + "/res/" + file + ":")) << got[0];
+    EXPECT_TRUE(has(got[0], "\"" + item + "\"")) << got[0];
     EXPECT_EQ(gui_main_dialog(), nullptr);
     EXPECT_EQ(read_file(this->prefs), layout);
   }

@@ -154,18 +154,57 @@ TEST_F(GuiExec, CommandFileRunsOnWhileTheTargetRuns) {
   EXPECT_TRUE(window(WIN_SESSION)->sensitive());
 }
 
+// A Stop during a command file's wait (the box's, or the b form's on a
+// running target) abandons the file, and afterwards the program is idle as
+// after a file's end: menus, palette and windows enabled, the prompt shown.
 TEST_F(GuiExec, InterruptDuringACommandFileWaitAbandonsIt) {
-  write_file("hold.cmd", "wait\n; never\n");
+  struct wait_case {
+    const char* wait;
+    bool target_runs;
+  };
+  for (wait_case c : {wait_case{"wait b", true}, wait_case{"wait", false}}) {
+    SCOPED_TRACE(c.wait);
+    write_file("hold.cmd", std::string("asm p:$100 jmp $100\nchange pc $100\n") +
+                               (c.target_runs ? "go\n" : "") + c.wait + "\n; never\ndisplay pc\n");
+    if (!gui_main_dialog()) start();
+    size_t before = notices().size();
+    type("hold");
+    ASSERT_TRUE(until([] { return gui_wait_flag != 0; }));
+    EXPECT_EQ(dbg_state_table[0]->running != 0, c.target_runs);
+    EXPECT_FALSE(menu_enabled("DisplayMenu"));
+    EXPECT_EQ(kit::command_issue("Palette_Stop"), 1);
+    ASSERT_TRUE(until([] { return !macro_running; }));
+    std::vector<std::string> got = notices();
+    ASSERT_EQ(got.size(), before + 1) << ::testing::PrintToString(got);
+    EXPECT_EQ(got.back(), "MACRO_ABORTED");
+    EXPECT_FALSE(has(session(), "; never"));
+    EXPECT_EQ(gui_wait_flag, 0);
+    EXPECT_FALSE(dbg_state_table[0]->running);
+    settle(1);
+    for (kit::dialog* d : kit::windows())
+      EXPECT_NE(kit::notice_text(d), "Wait command: Press Cancel to continue");
+    EXPECT_TRUE(menu_enabled("DisplayMenu"));
+    EXPECT_TRUE(menu_enabled("M_Exec_Go"));
+    EXPECT_TRUE(palette_enabled("Palette_Go"));
+    EXPECT_TRUE(window(WIN_COMMAND)->sensitive());
+    EXPECT_TRUE(window(WIN_SESSION)->sensitive());
+    EXPECT_EQ(std::string(gui_prompt_text()), "0>");
+    EXPECT_FALSE(has(gui_help_line_text(), "Wait command")) << gui_help_line_text();
+    // The next typed line runs at once.
+    type("display pc");
+    EXPECT_TRUE(has(session(), "display pc\n              pc=  $0100\n")) << session();
+  }
+}
+
+// A command file waiting for Cancel sleeps between its looks at the wait:
+// with the clock standing still it does nothing.
+TEST_F(GuiExec, CommandFileWaitSleepsBetweenItsChecks) {
+  write_file("hold.cmd", "wait\n; after the wait\n");
   start();
   type("hold");
   ASSERT_TRUE(until([] { return gui_wait_flag != 0; }));
-  EXPECT_EQ(kit::command_issue("Palette_Stop"), 1);
-  ASSERT_TRUE(until([] { return !macro_running; }));
-  EXPECT_EQ(notices(), std::vector<std::string>{"MACRO_ABORTED"});
-  EXPECT_FALSE(has(session(), "; never"));
-  EXPECT_EQ(gui_wait_flag, 0);
-  for (kit::dialog* d : kit::windows())
-    EXPECT_NE(kit::notice_text(d), "Wait command: Press Cancel to continue");
+  EXPECT_LT(events_while_the_clock_stands(40), 10);
+  EXPECT_TRUE(macro_running);
 }
 
 // Each wait has its own box and timer: the timer of a wait that ended by

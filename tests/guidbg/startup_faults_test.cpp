@@ -20,7 +20,15 @@ TEST_F(GuiStartFaults, UnwritablePreferencesAreReportedAtOnce) {
   preferences_that_cannot_be_written_are_reported_at_once();
 }
 TEST_F(GuiStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
-TEST_F(GuiStartFaults, MissingMainWindowItemEndsTheProgram) { missing_main_window_item_ends_the_program(); }
+TEST_F(GuiStartFaults, MissingMainWindowItemEndsTheProgram) {
+  missing_main_window_item_ends_the_program("", "Main_Menu_Bar");
+}
+TEST_F(GuiStartFaults, MissingStatusBarEndsTheProgramAtStartUp) {
+  missing_main_window_item_ends_the_program("", "StatusBar");
+}
+TEST_F(GuiStartFaults, MissingPaletteButtonEndsTheProgramAtStartUp) {
+  missing_main_window_item_ends_the_program("zelt-common.vr", "Palette_Stop");
+}
 
 }  // namespace
 }  // namespace gui_test

@@ -7,7 +7,9 @@
 // written back. Every run ends with the registers, stack, memory and
 // peripheral registers of the same program run without any stop on the
 // simulator engine alone, and the breakpoints' counters count the passes the
-// program's arithmetic gives.
+// program's arithmetic gives; after a step or a data breakpoint's stop, a
+// breakpoint that counts at the pc shown counts the passes the reference
+// makes after that stop.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -272,6 +274,33 @@ const program long_run = {
     {{EMU_SP_X, 0x90}, {EMU_SP_Y, 0xc5}, {EMU_SP_Y, 0x17f}},
     {{0x4f, 1}, {0x54, 192}, {0x57, 192}, {0x5b, 192}}};
 
+// Sixteen pushes overflow the hardware stack: the stack-error interrupt
+// (a fast one at $02) comes once, and a DO loop then runs on the stack in
+// error, whose pointer wraps inside its four bits. Reading the registers
+// at a stop (ssh among them) must not raise the error again.
+const program stack_overflow = {
+    "stack overflow", 0x40, 0x4e, {},
+    {{0x02, "move (r5)+"},
+     {0x03, "move (r7)+"},
+     {0x40, "move #$10,r6"},
+     {0x41, "rep #$10"},
+     {0x42, "move r6,ssh"},
+     {0x43, "move #$80,r1"},
+     {0x44, "clr a"},
+     {0x45, "move #>3,x0"},
+     {0x47, "do #8,$4e"},
+     {0x49, "add x0,a"},
+     {0x4a, "move (r1)+"},
+     {0x4b, "move a,x:(r1)"},
+     {0x4c, "move (r3)+"},
+     {0x4d, "move (r2)+"},
+     {0x4e, "debug"}},
+    // One stack error; 8 passes adding 3 each; sp in error, back at level 0.
+    {{REG, R5, 1, 1}, {REG, A1, 24, 24}, {REG, R1, 0x88, 0x88}, {REG, R2, 8, 8}, {REG, R3, 8, 8},
+     {EMU_SP_X, 0x88, 24, 24}, {REG, uint32_t(zelt::EMU_REG_SP), 0x10, 0x10}},
+    {{EMU_SP_X, 0x83}, {EMU_SP_X, 0x88}},
+    {{0x02, 1}, {0x44, 1}, {0x49, 8}, {0x4d, 8}}};
+
 // What the programs may touch: the internal memory of the 81022 and the
 // peripherals' registers.
 constexpr uint32_t MEM_WORDS = 0x200;
@@ -379,6 +408,43 @@ class pass_port final : public zelt::chip_port {
   bool y_reads_;
   bool read_ = false;
   bool ended_ = false;
+};
+
+// The reference run stopped after its kth instruction, or after the first
+// instruction that accesses a word (as a data breakpoint stops it): the pc
+// it goes on at, and the passes of an address after that stop (the
+// instruction it goes on with is not one: a run leaves the address it
+// stands at).
+class after_port final : public zelt::chip_port {
+ public:
+  after_port(uint32_t end, uint32_t at, uint32_t k, const watch* w)
+      : end_(end), at_(at), k_(k), w_(w) {}
+  int fetch(uint32_t pc) override {
+    if (stopped_ && !resumed_) {
+      resumed_ = true;
+      resume_pc_ = pc;
+    } else if (stopped_ && pc == at_) {
+      passes_++;
+    }
+    return pc == end_;
+  }
+  void data(int space, uint32_t address, int) override {
+    hit_ |= w_ && space == w_->space && address == w_->address;
+  }
+  int done(uint32_t, int) override {
+    dones_++;
+    if (w_ ? hit_ : dones_ == k_) stopped_ = true;
+    return 0;
+  }
+  void debug(uint32_t) override {}
+  uint32_t resume_pc() const { return resume_pc_; }
+  uint32_t passes() const { return passes_; }
+
+ private:
+  uint32_t end_, at_, k_;
+  const watch* w_;
+  uint32_t dones_ = 0, passes_ = 0, resume_pc_ = ~0u;
+  bool hit_ = false, stopped_ = false, resumed_ = false;
 };
 
 // The sixteen condition keywords of a software breakpoint, al aside.
@@ -502,6 +568,38 @@ class ChipStops : public ::testing::Test {
     return at_clock;
   }
 
+  // The passes of the address after the reference stopped as after_port
+  // says, and the pc it went on at.
+  uint32_t passes_after(uint32_t at, uint32_t k, const watch* w, uint32_t* resume_pc) {
+    zelt::chip* ref = reference();
+    after_port port(prog->end, at, k, w);
+    int halted = 0;
+    for (int i = 0; i < 100 && !halted; i++) ref->run(10000, port, &halted);
+    delete ref;
+    *resume_pc = port.resume_pc();
+    return port.passes();
+  }
+
+  // A stop after an instruction (a step, a data breakpoint), then a go with
+  // a hardware breakpoint that counts at the pc shown: the go leaves that
+  // address before the comparator sees it, as a go of the simulator does,
+  // and the breakpoint counts the passes the reference makes after the stop.
+  void count_after_stop(const char* method, uint32_t k, const watch* w) {
+    uint32_t pc = shown_pc(), resume = 0;
+    uint32_t want_passes = passes_after(pc, k, w, &resume);
+    if (resume != pc) {
+      fail_once(method, k, "the reference went on elsewhere");
+      return;
+    }
+    cmdf("break p:$%x i1", pc);
+    int gos = until_end("go");
+    check(method, k);
+    if (gos != 1) fail_once(method, k, "took " + std::to_string(gos) + " gos");
+    if (cur_state->cnt[0] != want_passes)
+      fail_once(method, k, "counted " + std::to_string(cur_state->cnt[0]) + " passes, want " +
+                               std::to_string(want_passes));
+  }
+
   // The chip powered on with the program's image, pc at its start, no
   // breakpoint, the counters of the actions at 0.
   void restart() {
@@ -581,6 +679,11 @@ class ChipStops : public ::testing::Test {
       restart();
       if (run(line)) until_end("go", k % 2 ? PC_CHANGED : PC_GO_FROM);
       check("step, then go from the pc shown, after instructions", uint32_t(k));
+
+      restart();
+      if (run(line) && !at_end())
+        count_after_stop("step, then go with a breakpoint that counts at the pc shown",
+                         uint32_t(k), nullptr);
     }
 
     restart();
@@ -622,10 +725,8 @@ class ChipStops : public ::testing::Test {
       check("until", at);
 
       // Breakpoints that let the run go on past them: one go runs through
-      // all their stops. (Not on the closing debug instruction: the
-      // debugger's step over a software breakpoint that goes on passes the
-      // program's own debug instruction there.)
-      if (at == p.end) continue;
+      // all their stops. On the closing debug instruction the step over a
+      // software one ends with the program's own stop there.
       break_then_go("software breakpoint counted past the end", "break al p:$%x $7fff", at, 1);
       break_then_go("hardware breakpoint that notes", "break p:$%x n", at, 1);
       break_then_go("hardware breakpoint that counts", "break p:$%x i1", at, 1);
@@ -672,7 +773,7 @@ class ChipStops : public ::testing::Test {
         restart();
         cmdf("break p:$%x i1", c.at);
         for (const asm_line& l : prog->code)
-          if (l.at != c.at && l.at != prog->end) cmdf("break al p:$%x i2", l.at);
+          if (l.at != c.at) cmdf("break al p:$%x i2", l.at);
         until_end("go");
         check("counting among software breakpoints", c.at);
         EXPECT_EQ(cur_state->cnt[0], c.count) << prog->name << ": among software ones, " << what;
@@ -746,6 +847,17 @@ class ChipStops : public ::testing::Test {
         break_then_go("data breakpoint", definition, w.address);
         break_then_go("data breakpoint, the pc written back", definition, w.address, 0, PC_CHANGED);
       }
+    // The first access stops the run; a go with a breakpoint that counts at
+    // the pc shown then takes the data breakpoint's place.
+    for (const watch& w : p.watches) {
+      restart();
+      char definition[40];
+      snprintf(definition, sizeof definition, "break %s:$%x", space_name(w.space), w.address);
+      cmd(definition);
+      if (run("go") && !at_end())
+        count_after_stop("data breakpoint, then go with a breakpoint that counts at the pc shown",
+                         w.address, &w);
+    }
     uint32_t first = p.code.front().at, last = p.code.back().at;
     for (const char* space : {"x", "y"}) {
       restart();
@@ -797,6 +909,7 @@ TEST_F(ChipStops, TimerWithALongInterrupt) { stop_everywhere(timer_long); }
 TEST_F(ChipStops, NestedLoops) { stop_everywhere(nested_loops); }
 TEST_F(ChipStops, TimerEndingWaits) { stop_everywhere(timer_waits); }
 TEST_F(ChipStops, LongRun) { stop_everywhere(long_run, 2); }
+TEST_F(ChipStops, StackOverflow) { stop_everywhere(stack_overflow); }
 TEST_F(ChipStops, LongRunStopsInEverySlice) {
   load(long_run);
   if (!HasFatalFailure()) stop_in_every_slice(0x54, 192);

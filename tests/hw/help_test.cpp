@@ -188,6 +188,16 @@ TEST_F(HelpTest, RunningDevice) {
   cur_state->running = 0;
 }
 
+// The number after a register is its index on the debug path, not its
+// place in the name-ordered rows: gdb sorts before pctl but is 49.
+TEST_F(HelpTest, RegisterListingNumbersAreTheRowsIndexes) {
+  std::string all;
+  for (const auto& l : run("help reg")) all += l + "\n";
+  for (const char* cell : {"gdb, #49, sz:1", "pctl, #48, sz:1", "ipr, #9, sz:1", "y1, #47, sz:1",
+                           "omllr, #4, sz:1", "opabdr, #14, sz:1"})
+    EXPECT_NE(all.find(cell), std::string::npos) << cell;
+}
+
 TEST_F(HelpTest, InterruptEndsAListing) {
   ses_interrupt_request = 1;
   EXPECT_TRUE(run("help pin").size() <= 1u);

@@ -397,6 +397,40 @@ std::string saved_then_changed(const std::string& path) {
   return slurp(path);
 }
 
+// Every register of device 0 as a display reads it, the debug port's aside.
+std::vector<uint32_t> all_registers() {
+  std::vector<uint32_t> v;
+  for (int g = 0; g < cur_type->group_count; g++) {
+    if (strcmp(cur_type->groups[g].name, "tesk") == 0) continue;
+    for (int r = 0; r < cur_type->groups[g].desc->row_count; r++) {
+      uint32_t w[4] = {};
+      EXPECT_EQ(dev_reg_read(0, g, r, w), 1) << cur_type->groups[g].desc->rows[r].name;
+      v.insert(v.end(), w, w + 4);
+    }
+  }
+  return v;
+}
+
+// A fresh chip saved and loaded again is the chip it was, register for
+// register: the load writes the host's transmit register only where it must,
+// since that write empties the status register's HTDE ($000002 after a
+// reset, as a program that waits for it sees it), and no write sets it again.
+TEST_F(StateFile, AFreshChipRoundTripsEveryRegister) {
+  auto peripherals = [] {
+    std::vector<uint32_t> w;
+    for (uint32_t a = 0xffc0; a <= 0xffff; a++) w.push_back(mem(0, zelt::EMU_SP_X, a));
+    return w;
+  };
+  EXPECT_EQ(mem(0, zelt::EMU_SP_X, 0xffe9), 2u);
+  std::vector<uint32_t> regs = all_registers(), words = peripherals();
+  std::string path = file("t1.borv");
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  ASSERT_EQ(state_read(path.c_str()), 0);
+  EXPECT_EQ(mem(0, zelt::EMU_SP_X, 0xffe9), 2u);
+  EXPECT_EQ(peripherals(), words);
+  EXPECT_EQ(all_registers(), regs);
+}
+
 TEST_F(StateFile, IncompleteFileIsRefusedAndNothingChanges) {
   std::string path = file("bad.borv");
   std::string text = saved_then_changed(path);

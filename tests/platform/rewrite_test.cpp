@@ -76,6 +76,31 @@ TEST_F(Rewrite, SymbolicLinkStaysALink) {
   EXPECT_EQ(slurp(real), "new\n");
 }
 
+// Only a regular file is rewritten: a pipe (or a link to one) is refused
+// before a temporary file is made, and a file that became one before the
+// commit is not replaced.
+TEST_F(Rewrite, APipeIsNeitherRewrittenNorReplaced) {
+  std::string pipe = dir + "/p", link = dir + "/l", f = dir + "/f";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("p", link.c_str()), 0);
+  plat::rewrite w;
+  for (const std::string& t : {pipe, link}) {
+    EXPECT_EQ(plat::rewrite_refusal(t.c_str()), plat::REWRITE_NOT_FILE);
+    EXPECT_EQ(plat::rewrite_open(&w, t.c_str()), 0);
+    EXPECT_EQ(w.file, nullptr);
+  }
+  EXPECT_EQ(plat::rewrite_refusal(dir.c_str()), plat::REWRITE_FOLDER);
+  EXPECT_EQ(plat::rewrite_open(&w, dir.c_str()), 0);
+  EXPECT_EQ(entries(), 2);
+  ASSERT_EQ(plat::rewrite_open(&w, f.c_str()), 1);
+  ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
+  EXPECT_EQ(plat::rewrite_commit(&w), 0);
+  struct stat st;
+  ASSERT_EQ(lstat(f.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(entries(), 3);
+}
+
 TEST_F(Rewrite, MissingFolderFailsCleanly) {
   plat::rewrite w;
   EXPECT_EQ(plat::rewrite_open(&w, (dir + "/none/x.txt").c_str()), 0);

@@ -162,6 +162,8 @@ TEST_F(HelpListSim, BannerAndRegisterListingOfTheSimulator) {
 // on a defined device.
 TEST(HelpPagesSim, EveryExampleOfEveryPageIsAccepted) {
   dev_init_types();
+  // Device 1 is the other device that the streams' links name.
+  ASSERT_EQ(dev_define(1, "81000"), 1);
   ASSERT_EQ(dev_define(0, "81000"), 1);
   dev_select(0);
   dbg_state& st = *cur_state;
@@ -192,6 +194,7 @@ TEST(HelpPagesSim, EveryExampleOfEveryPageIsAccepted) {
   EXPECT_TRUE(not_checked_yet.empty()) << "no longer shown: " << *not_checked_yet.begin();
   st.frames = st.frames_last = st.frame_selected = nullptr;
   dev_free(0);
+  dev_free(1);
   cur_inst = nullptr;
   cur_state = nullptr;
   cur_type = nullptr;

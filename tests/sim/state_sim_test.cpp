@@ -123,6 +123,31 @@ std::vector<uint32_t> device_words(int n) {
 // state in its fixed layout (registers, stack, pipeline, interrupt and
 // spare words), every register array, counter, signal word, pin state and
 // memory block.
+// A fresh 81022 saved and loaded again reads the same in every register,
+// the host's status register with its HTDE ($000002) among them.
+TEST_F(SimState, AFreshDeviceRoundTripsEveryRegister) {
+  auto registers = [] {
+    std::vector<uint32_t> v;
+    for (int g = 0; g < cur_type->group_count; g++)
+      for (int r = 0; r < cur_type->groups[g].desc->row_count; r++) {
+        uint32_t w[4] = {};
+        EXPECT_EQ(dev_reg_read(0, g, r, w), 1) << cur_type->groups[g].desc->rows[r].name;
+        v.insert(v.end(), w, w + 4);
+      }
+    return v;
+  };
+  int g, r;
+  uint32_t hsr[4] = {};
+  ASSERT_EQ(dev_reg_find(0, "hsr", &g, &r), 1);
+  ASSERT_EQ(dev_reg_read(0, g, r, hsr), 1);
+  EXPECT_EQ(hsr[0], 2u);
+  std::vector<uint32_t> before = registers();
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  ASSERT_EQ(state_read(path.c_str()), 0);
+  dev_make_current(0);
+  EXPECT_EQ(registers(), before);
+}
+
 TEST_F(SimState, TwoDevicesComeBackWordForWord) {
   ASSERT_EQ(dev_define(1, "81055"), 1);
   for (int n = 0; n < 2; n++) {

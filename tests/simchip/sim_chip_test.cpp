@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
+#include "sim/core/flow.h"
 #include "sim/engine/engine.h"
 #include "zelt/debug_port.h"
 #include "zelt/emu_cc_face.h"
@@ -142,6 +144,37 @@ TEST_F(SimChip, TheDebugPathPushesAndPopsTheEnginesStack) {
   EXPECT_EQ(emu_chip_reg_read(&chip, EMU_REG_SSL), 0x300u);
   EXPECT_EQ(emu_chip_reg_read(&chip, EMU_REG_SSH), 0x200u);
   EXPECT_EQ(d.core[sim::CS_SP], 0u);
+}
+
+// The board reads ssh at a stop by popping it and writes sp back after: a
+// stack in error (overflowed, underflowed) or not comes out of it exactly as
+// it was, its stack-error latch and request included, so that the program
+// does not take the stack-error interrupt again.
+TEST_F(SimChip, ReadingSshAndWritingSpBackLeavesTheCoreAsItWas) {
+  struct {
+    const char* what;
+    int pushes, pops;
+    uint32_t sp;
+  } cases[] = {{"two entries", 2, 0, 0x02},
+               {"overflowed", 16, 0, 0x10},
+               {"overflowed, then popped", 16, 3, 0x1d},
+               {"underflowed", 0, 1, 0x3f}};
+  for (const auto& c : cases) {
+    emu_chip_reset(&chip, 1);
+    sim::sim_device& d = engine();
+    // The program's pushes and pops, as the core makes them.
+    for (int i = 0; i < c.pushes; i++) sim::core_stack_push(d, 0x100 + uint32_t(i), 0x200);
+    for (int i = 0; i < c.pops; i++) sim::core_sp_dec(d);
+    ASSERT_EQ(d.core[sim::CS_SP], c.sp) << c.what;
+    // The interrupt the error asked for was taken.
+    d.core[sim::CS_IRQ_STACK] = 0;
+    std::vector<uint32_t> before(d.core, d.core + sim::sim_words(*d.core_group));
+    uint32_t sp = emu_chip_reg_read(&chip, EMU_REG_SP);
+    emu_chip_reg_read(&chip, EMU_REG_SSH);
+    emu_chip_reg_write(&chip, EMU_REG_SP, sp);
+    for (size_t w = 0; w < before.size(); w++)
+      EXPECT_EQ(d.core[w], before[w]) << c.what << ": core word " << w;
+  }
 }
 
 TEST_F(SimChip, ResetIntoDebugModeIsTheEnginesHardwareReset) {

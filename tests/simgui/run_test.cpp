@@ -3,6 +3,7 @@
 // the Stop button during an endless loop, one clock per event when tracing,
 // the stop rule of two devices, and the profiler's log item.
 #include "gui_env.h"
+#include "cmd/macro.h"
 
 namespace simgui_test {
 namespace {
@@ -188,6 +189,86 @@ TEST_F(SimRun, DeviceCommandHoldsTheRunUntilGo) {
   EXPECT_EQ(device_inst_table[0]->cyc, device_inst_table[1]->cyc);
   EXPECT_EQ(dbg_state_table[0]->running, 1);
   EXPECT_EQ(dbg_state_table[1]->running, 0);
+}
+
+// A Stop during a command file's wait (the box's, or the run's that the
+// file waits for) ends the file, and the program is idle as after the end
+// of a file: menus, palette and windows enabled, the prompt shown.
+TEST_F(SimRun, StopDuringACommandFileWaitLeavesTheProgramIdle) {
+  start();
+  for (const char* wait : {"go\nwait b", "wait"}) {
+    SCOPED_TRACE(wait);
+    write_file("hold.cmd", std::string("asm p:$100 jmp $100\nchange pc $100\n") + wait + "\n; never\n");
+    type("hold");
+    ASSERT_TRUE(until([] { return gui_wait_flag != 0 || any_running(); }));
+    expect_busy_for_a_run();
+    select("Palette_Stop");
+    ASSERT_TRUE(until([] { return !macro_running; }));
+    settle(1);
+    EXPECT_FALSE(any_running());
+    EXPECT_EQ(gui_wait_flag, 0);
+    EXPECT_FALSE(has(session(), "; never"));
+    EXPECT_TRUE(menu_enabled("DisplayMenu"));
+    EXPECT_TRUE(palette_enabled("Palette_Go"));
+    EXPECT_TRUE(window(WIN_COMMAND)->sensitive());
+    EXPECT_EQ(std::string(gui_prompt_text()), "0>");
+    type("evaluate 1");
+    EXPECT_TRUE(has(session(), "evaluate 1\n")) << session();
+  }
+}
+
+// A command file waiting for Cancel sleeps between its looks at the wait:
+// with the clock standing still it does nothing.
+TEST_F(SimRun, CommandFileWaitSleepsBetweenItsChecks) {
+  write_file("hold.cmd", "wait\n; after the wait\n");
+  start();
+  type("hold");
+  ASSERT_TRUE(until([] { return gui_wait_flag != 0; }));
+  EXPECT_LT(events_while_the_clock_stands(40), 10);
+  EXPECT_TRUE(macro_running);
+}
+
+// A run that stops on one device leaves the others held where the stop
+// found them: their windows show that state at the stop, the same that
+// selecting the device shows, not the one from before the run.
+TEST_F(SimRun, WindowsOfHeldDevicesShowTheirStateAtTheStop) {
+  start();
+  type("asm p:$100 move r0,x:$10");
+  type("asm p:$101 move (r0)+");
+  type("asm p:$102 jmp $100");
+  type("change pc $100");
+  type("wregister");
+  type("wmemory x $10");
+  type("wwatch r0");
+  type("wstack");
+  type("wasm");
+  kit::list_view* regs = window(WIN_REGISTER, 0, 1)->get<kit::list_view>("Register_List");
+  kit::list_view* mem = window(WIN_MEMORY, 0, 1)->get<kit::list_view>("Memory_List");
+  kit::list_view* watch = window(WIN_WATCH, 0, 1)->get<kit::list_view>("Watch_List");
+  EXPECT_EQ(cell_of(regs, "r0"), "$0000");
+  EXPECT_EQ(watch->cell(0, 3), "$0000");
+  type("device dv1");
+  for (int a = 0x200; a < 0x240; a++) {
+    char line[32];
+    snprintf(line, sizeof line, "asm p:$%x nop", a);
+    type(line);
+  }
+  type("asm p:$240 debug");
+  type("change pc $200");
+  run("go");
+  EXPECT_EQ(cur_device, 1);
+  ASSERT_EQ(dbg_state_table[0]->running, 1);
+  std::string r0 = cell_of(regs, "r0"), pc = cell_of(regs, "pc"), x10 = mem->cell(0, 1);
+  EXPECT_NE(r0, "$0000");
+  EXPECT_NE(x10, "$000000");
+  EXPECT_EQ(watch->cell(0, 3), r0);
+  EXPECT_TRUE(window(WIN_REGISTER, 0, 1)->sensitive());
+  EXPECT_TRUE(notices().empty()) << ::testing::PrintToString(notices());
+  // Device 0 made current shows the same state.
+  type("device dv0");
+  EXPECT_EQ(cell_of(regs, "r0"), r0);
+  EXPECT_EQ(cell_of(regs, "pc"), pc);
+  EXPECT_EQ(mem->cell(0, 1), x10);
 }
 
 TEST_F(SimRun, ProfilerLogItemProfilesUntilLogOff) {

@@ -156,4 +156,22 @@ TEST_F(TcpFace, IdleClientIsDroppedOnlyWhileAnotherWaits) {
   EXPECT_FALSE(reply(a)) << "the idle client is still connected";
 }
 
+// Clients that connect and send nothing wait behind an idle one: each has
+// been idle since it came, so together they hold the next client no longer
+// than one idle limit.
+TEST_F(TcpFace, IdleClientsWaitingCostTheNextOneIdleLimitInAll) {
+  ASSERT_GT(port, 0);
+  conn a;
+  send_bytes(a, whole_frame, 6);
+  EXPECT_TRUE(reply(a));
+  conn idle[3];
+  conn b;
+  send_bytes(b, whole_frame, 6);
+  int s = seconds_until_readable(b);
+  ASSERT_GE(s, 5);
+  EXPECT_LE(s, 7) << "each idle client held the face for its own limit";
+  EXPECT_TRUE(reply(b));
+  for (conn& c : idle) EXPECT_FALSE(reply(c)) << "an idle client was served";
+}
+
 }  // namespace
