@@ -37,7 +37,6 @@ void fe_screen_release();
 void fe_set_cursor(int row, int col);
 void fe_put_char(int c);
 void fe_put_text_at(int row, int col, const char* text, int mode);
-void fe_clear_eol();
 void fe_write_text(const char* text, int mode);
 void fe_show_view(const fe_view_row* rows);
 int fe_read_key();

@@ -11,6 +11,9 @@
 // - free, prof, cond, ostream: the FIR with nothing watching, profiled,
 //   with an expression breakpoint that never hits, with an output stream
 //   of the FIR's outputs;
+// - step_cy, step: the FIR under a step of $7fffffff cycles and of as many
+//   instructions, which no batch ends (against free: what a long step
+//   costs beside go);
 // - prof8000: the loop of hot8000 profiled (the profiler on a program of
 //   thousands of words).
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
@@ -152,6 +155,9 @@ struct engine_case {
   const char* name;
   int devices;
   void (*setup)();
+  // The command that starts the run of device 0; null: a go of every device
+  // that never stops by itself.
+  const char* run = nullptr;
 };
 
 void fir_devices(int count, const char* type) {
@@ -183,6 +189,8 @@ const engine_case cases[] = {
        commands({"output ssi txw -o"});
      }},
     {"free", 1, [] { fir_devices(1, "81022"); }},
+    {"step_cy", 1, [] { fir_devices(1, "81022"); }, "step 7fffffff cy"},
+    {"step", 1, [] { fir_devices(1, "81022"); }, "step 7fffffff"},
     {"prof", 1,
      [] {
        fir_devices(1, "81022");
@@ -220,7 +228,12 @@ void start(const engine_case& c) {
   enter_folder();
   dev_init_types();
   c.setup();
-  for (int n = 0; n < c.devices; n++) bench::sim_run_free(n);
+  if (c.run) {
+    dev_select(0);
+    commands({c.run});
+  } else {
+    for (int n = 0; n < c.devices; n++) bench::sim_run_free(n);
+  }
   cur_device = 0;
   dev_make_current(0);
 }

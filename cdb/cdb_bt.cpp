@@ -348,33 +348,6 @@ int inner_registers(uint32_t pc, uint32_t* fp, uint32_t* sp, uint32_t* hw_sp) {
   return 1;
 }
 
-// Reading deeper entries moves sp and puts it back; the change marks of sp,
-// ssh and ssl stay those of the last register read, not the walk's.
-class stack_marks {
- public:
-  explicit stack_marks(bool active) {
-    static const char* const names[3] = {"sp", "ssh", "ssl"};
-    for (int i = 0; active && i < 3; i++) {
-      int g, r;
-      if (!cur_state || !cur_state->group_marks_ || !dev_reg_find(cur_device, names[i], &g, &r)) continue;
-      if (uint32_t* f = cur_state->group_marks_[g].row_flags) {
-        flag_[i] = f + r;
-        kept_[i] = f[r];
-      }
-    }
-  }
-  ~stack_marks() {
-    for (int i = 0; i < 3; i++)
-      if (flag_[i]) *flag_[i] = kept_[i];
-  }
-  stack_marks(const stack_marks&) = delete;
-  stack_marks& operator=(const stack_marks&) = delete;
-
- private:
-  uint32_t* flag_[3] = {};
-  uint32_t kept_[3] = {};
-};
-
 // The return address on the hardware stack: the entry sp selects, past the
 // entries whose low word has the extension bit set. sp is put back. *entry
 // is the level read.
@@ -383,7 +356,7 @@ uint32_t hardware_return(uint32_t* entry) {
   uint32_t sr;
   if (!read_register("sr", &sr, "unable to read sr")) return 0;
   bool extended = sr & ext;
-  stack_marks marks(extended);
+  dev_stack_marks marks(cur_device, extended);
   uint32_t kept = 0;
   if (extended) {
     if (!read_register("sp", &kept, "unable to read sp")) return 0;
@@ -418,7 +391,7 @@ uint32_t hardware_return(uint32_t* entry) {
 uint32_t hardware_return_at(uint32_t level, uint32_t kept) {
   // Level 0 is the empty stack: no return address is kept there.
   if (level == 0) return 0;
-  stack_marks marks(true);
+  dev_stack_marks marks(cur_device);
   if (!write_register("sp", level, "unable to write sp")) {
     write_register("sp", kept, "unable to write sp");
     return 0;

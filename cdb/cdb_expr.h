@@ -216,12 +216,10 @@ void cdb_out_reset();
 void cdb_out_append(const char* text);
 void cdb_out_appendf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 const char* cdb_out_text();
-size_t cdb_out_length();
 void cdb_format_type(const cdb_value* v);
 // The name of a base type that has no tag ("int", "long frac", "void"), or
 // null (enums, structures and unions).
 const char* cdb_arith_type_name(uint32_t base);
-void cdb_format_value(cdb_value* v, int radix);
 const char* cdb_type_text(const cdb_value* v);
 
 // Call staging of the evaluator (target function calls): 1 the call runs

@@ -249,6 +249,5 @@ void cdb_out_appendf(const char* fmt, ...) {
   out_text += text;
 }
 const char* cdb_out_text() { return out_text.c_str(); }
-size_t cdb_out_length() { return out_text.size(); }
 
 }  // namespace DSP_NS

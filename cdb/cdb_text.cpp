@@ -451,8 +451,6 @@ bool format_value(cdb_value* v, int radix) {
 
 }  // namespace
 
-void cdb_format_value(cdb_value* v, int radix) { format_value(v, radix); }
-
 const char* cdb_value_text(const cdb_value* value, int radix) {
   cdb_out_reset();
   if (value) {

@@ -29,9 +29,6 @@ static void cmd_comment(char*) {}
 const cmd_action cmd_comment_action = {cmd_comment, 0};
 const cmd_action cmd_macro_action = {cmd_macro_start, 0};
 
-static void cmd_not_available_run(char*) { fe_report_error("Command not available"); }
-const cmd_action cmd_not_available = {cmd_not_available_run, 0};
-
 void cmd_table_install(const cmd_record* const* table, int count) {
   cmd_table = table;
   cmd_table_count = count;

@@ -61,9 +61,6 @@ extern const int cmd_table_config_count;
 // The two actions of lines that name no command.
 extern const cmd_action cmd_comment_action;
 extern const cmd_action cmd_macro_action;
-// The action of a command whose subsystem is not built yet: it answers
-// "Command not available" (the stand-in recognisers of cdb/ and sim/).
-extern const cmd_action cmd_not_available;
 
 void cmd_tokenize(const char* line);
 int cmd_lookup(int pos);

@@ -69,7 +69,7 @@ void disassemble_run(char*) {
     if (n < 0) {
       n = 1;
     } else {
-      fmt_print_wide(text);
+      fmt_print_wide(text, scr_cols);
     }
     lines++;
     next = (address + uint32_t(n) * uint32_t(step)) & mask;

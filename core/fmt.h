@@ -39,8 +39,10 @@ const char* fmt_float_text(const char* format, double d);
 // Disassembly line of one location of the current device; the number of
 // words of the instruction, or -1 after reporting an error.
 int fmt_disasm_line(int space, uint32_t address, char* text, size_t size, int bytewide);
-// Prints a line, in two pieces when it is wider than the console.
-void fmt_print_wide(const char* text);
+// Prints a line, in two pieces when it is wider than width columns (0:
+// never split): the first width characters, then the rest. markup: through
+// fe_print, which reads the line's markup; else as it is.
+void fmt_print_wide(const char* text, int width, bool markup = false);
 // The command prompt of a device, "%d>"; the end of the text.
 char* fmt_prompt(char* out, int dev);
 // Next and previous register row across groups (wrapping, skipping groups

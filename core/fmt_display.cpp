@@ -250,17 +250,18 @@ bool print_memory(display_pager& pg) {
 }  // namespace
 
 // Prints a line, in two pieces when it is wider than the console.
-void fmt_print_wide(const char* text) {
+void fmt_print_wide(const char* text, int width, bool markup) {
+  void (*print)(const char*, int) = markup ? fe_print : fe_print_raw;
   size_t n = strlen(text);
-  size_t w = scr_cols > 0 ? size_t(scr_cols) : n;
+  size_t w = width > 0 ? size_t(width) : n;
   if (n <= w || w == 0) {
-    fe_print_raw(text, 1);
+    print(text, 1);
     return;
   }
   char first[512];
   snprintf(first, sizeof first, "%.*s", int(w < sizeof first ? w : sizeof first - 1), text);
-  fe_print_raw(first, 1);
-  fe_print_raw(text + w, 1);
+  print(first, 1);
+  print(text + w, 1);
 }
 
 void fmt_display_enabled(int with_watches) {
@@ -272,7 +273,7 @@ void fmt_display_enabled(int with_watches) {
   if (ok) {
     if (with_watches && fmt_watch_printer) fmt_watch_printer();
     char text[512];
-    if (fmt_disasm_line(SP_P, cur_inst->pc, text, sizeof text, 0) >= 0) fmt_print_wide(text);
+    if (fmt_disasm_line(SP_P, cur_inst->pc, text, sizeof text, 0) >= 0) fmt_print_wide(text, scr_cols);
   }
   if (pg.session) fe_screen_release();
 }

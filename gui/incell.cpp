@@ -36,8 +36,6 @@ void base_commit_edit(incell* e) {
   incell_set_editing(e, false);
 }
 
-void base_hook(incell*) {}
-
 void base_set_current_cell(incell* e, int row, int col) {
   e->row = row;
   e->col = col;
@@ -57,9 +55,8 @@ void base_store_text(incell* e, const std::string& text) {
 kit::list_view::cell_color base_cell_color(incell*, int, int) { return {}; }
 
 const incell_class base = {
-    "xincell",          base_cell_rect,        base_cancel_edit,  base_commit_edit,
-    base_hook,          base_hook,             base_set_current_cell, base_current_text,
-    base_store_text,    base_cell_color,
+    "xincell",         base_cell_rect,    base_cancel_edit, base_commit_edit, base_set_current_cell,
+    base_current_text, base_store_text,   base_cell_color,
 };
 
 bool on_mouse(kit::list_view* lv, const kit::mouse_event& m) {

@@ -30,14 +30,11 @@ struct incell_class {
   // 3: while editing: hands the field's text to store_text, then ends
   // editing. Return in the field calls it.
   void (*commit_edit)(incell* e);
-  // 4, 5: empty hooks.
-  void (*hook4)(incell* e);
-  void (*hook5)(incell* e);
-  // 6: remembers the cell and begins editing it.
+  // 4: remembers the cell and begins editing it.
   void (*set_current_cell)(incell* e, int row, int col);
-  // 7: the current cell's text, or null.
+  // 5: the current cell's text, or null.
   const std::string* (*current_text)(incell* e);
-  // 8: replaces the current cell's value by the text.
+  // 6: replaces the current cell's value by the text.
   void (*store_text)(incell* e, const std::string& text);
   // The colour a cell's text is drawn in (none: the list's own).
   kit::list_view::cell_color (*cell_color)(incell* e, int row, int col);

@@ -165,8 +165,6 @@ void fe_set_cursor(int row, int col) {
   scr.cur_col = clamp(col, 0, scr.cols - 1);
 }
 
-void fe_clear_eol() { blank_from(buf_row(scr.cur_row), scr.cur_col); }
-
 void fe_write_text(const char* text, int mode) {
   int b = buf_row(scr.cur_row);
   int col = scr.cur_col;

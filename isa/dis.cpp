@@ -717,8 +717,6 @@ class_cache cache_base, cache_ext;
 
 }  // namespace
 
-uint32_t dis_class_scan(uint32_t word, int ext) { return lookup(word & WORD24_MASK, ext != 0); }
-
 uint32_t dis_class_of(uint32_t word) {
   word &= WORD24_MASK;
   if (word == cache_base.word) return cache_base.cls;

@@ -52,8 +52,6 @@ extern uint32_t dis_variant;
 // Class lookup: for variants 1-3 (extended-core rows skipped) and above 3.
 uint32_t dis_class_of(uint32_t word);
 uint32_t dis_class_of_ext(uint32_t word);
-// The same lookup without the one-word cache, safe from any thread.
-uint32_t dis_class_scan(uint32_t word, int ext);
 
 // Legality predicates by class: 1 legal, 0 illegal, 2 for the class of no form.
 typedef int (*dis_legal_fn)(uint32_t word);

@@ -146,23 +146,6 @@ int mem_access(int op, int space, uint32_t address, int count, uint32_t* words) 
   return ok && back ? 1 : 0;
 }
 
-// Block of the given concrete space holding the address (and mapped in,
-// when asked), or -1.
-int block_holding(int space, uint32_t a, bool mapped) {
-  int b = dev_block_for(space, a);
-  if (b < 0) return -1;
-  const mem_block& mb = cur_type->blocks[b];
-  if (mb.space != space || a < mb.low || a > mb.high) return -1;
-  if (mapped && cur_inst->blocks && cur_inst->blocks[b].switched_out) return -1;
-  return b;
-}
-bool in_block(int space, uint32_t a, bool mapped = false) { return block_holding(space, a, mapped) >= 0; }
-// "Not above the end of the block found for it."
-bool below_end(int space, uint32_t a) {
-  int b = dev_block_for(space, a);
-  return b >= 0 && cur_type->blocks[b].space == space && a <= cur_type->blocks[b].high;
-}
-
 uint32_t current_omr() {
   int g, r;
   uint32_t omr = 0;
@@ -227,49 +210,75 @@ int dev_mem_fill(int space, uint32_t address, int count, const uint32_t* value) 
 
 int dev_space_of_address(int g, uint32_t a) {
   if (!cur_inst || g > 4 || g == SP_L) return g;
-  uint32_t omr = current_omr();
-  uint32_t mode = omr & 3;
-  uint32_t bits = cur_type->model_bits;
-  bool is_p = g == SP_P || g == 4;
-  if (bits & (0x400 | 0x1000 | 0x2000)) {
-    int i = is_p ? SP_PI : g == SP_X ? SP_XI : SP_YI;  // internal, ROM, external in a row
-    if (in_block(i, a, true)) return i;
-    if (in_block(i + 1, a, true)) return i + 1;
+  return dev_space_at(cur_type, cur_inst, current_omr(), g, a);
+}
+
+namespace {
+
+// Bits of omr that move blocks: the operating mode, the data ROMs, Y memory
+// external, the program ROM.
+constexpr uint32_t OMR_MODE = 0x3, OMR_DATA_ROM = 0x4, OMR_Y_EXTERNAL = 0x8, OMR_PROGRAM_ROM = 0x10;
+
+// The block of type t holding address a of a concrete space, and (mapped)
+// not switched out by the instance; -1 when none does.
+int block_at(const device_type* t, const device_inst* inst, int space, uint32_t a, bool mapped) {
+  int b = dev_block_in(t, space, a);
+  if (b < 0) return -1;
+  const mem_block& mb = t->blocks[b];
+  if (mb.space != space || a < mb.low || a > mb.high) return -1;
+  if (mapped && inst && inst->blocks && inst->blocks[b].switched_out) return -1;
+  return b;
+}
+
+}  // namespace
+
+int dev_space_at(const device_type* t, const device_inst* inst, uint32_t omr, int g, uint32_t a) {
+  if (g > 4 || g == SP_L) return g;
+  const auto held = [&](int space) { return block_at(t, inst, space, a, false) >= 0; };
+  const uint32_t model = t->model_bits;
+  const bool is_p = g == SP_P || g == 4;
+  bool data_rom = (omr & OMR_DATA_ROM) != 0;
+  if (model == MODEL_81099 || model == MODEL_81111 || model == MODEL_81122) {
+    // internal, ROM, external follow each other in the space codes; the
+    // operating mode switches blocks in and out
+    int i = is_p ? SP_PI : g == SP_X ? SP_XI : SP_YI;
+    if (block_at(t, inst, i, a, true) >= 0) return i;
+    if (block_at(t, inst, i + 1, a, true) >= 0) return i + 1;
     return i - 1;
   }
-  if (bits & (0x10 | 0x200)) {
-    uint32_t rom_end = bits & 0x10 ? 3840 : 6400, ram_end = bits & 0x10 ? 1536 : 1280;
-    if (is_p) {
-      if (!(omr & 4)) return a < rom_end ? SP_PR : SP_PE;
-      if (a >= 1024 && a < ram_end) return SP_PE;
-      if (in_block(SP_PI, a)) return SP_PI;
-      if (in_block(SP_PR, a)) return SP_PR;
-      return SP_PE;
-    }
+  if (model == MODEL_81077) {
     if (g == SP_Y) {
-      if (!(omr & 4) || a < 1024 || a > 2047) {
-        if (in_block(SP_YI, a)) return SP_YI;
-        if (in_block(SP_YR, a)) return SP_YR;
+      if (!data_rom || a < 0x400 || a > 0x7ff) {
+        if (held(SP_YI)) return SP_YI;
+        if (held(SP_YR)) return SP_YR;
       }
       return SP_YE;
     }
-    if (in_block(SP_XI, a)) return SP_XI;
-    return below_end(SP_XR, a) ? SP_XR : SP_XE;
+    if (is_p) {
+      if (!data_rom) return a < 0x1900 ? SP_PR : SP_PE;
+      if (a >= 0x400 && a <= 0x4ff) return SP_PE;
+      if (held(SP_PI)) return SP_PI;
+      if (held(SP_PR)) return SP_PR;
+      return SP_PE;
+    }
+    data_rom = true;  // x: as every other model, with the data ROM in
   }
+  const bool first_core = dev_model_first_core(model);
   if (is_p) {
-    if (((bits & 0x100) && (mode == 3 || mode == 2)) || mode == 1 || (bits > 3 && (omr & 0x10)))
-      if (below_end(SP_PR, a)) return SP_PR;
-    if (mode != 3 && below_end(SP_PI, a)) return SP_PI;
+    uint32_t mode = omr & OMR_MODE;
+    bool rom = mode == 1 || (model == MODEL_81044ROM && mode >= 2) || (!first_core && (omr & OMR_PROGRAM_ROM));
+    if (rom && held(SP_PR)) return SP_PR;
+    if (mode != 3 && held(SP_PI)) return SP_PI;
     return SP_PE;
   }
   if (g == SP_X) {
-    if (in_block(SP_XI, a)) return SP_XI;
-    if ((omr & 4) && below_end(SP_XR, a)) return SP_XR;
+    if (held(SP_XI)) return SP_XI;
+    if (data_rom && held(SP_XR)) return SP_XR;
     return SP_XE;
   }
-  if ((omr & 8) && bits > 3) return SP_YE;
-  if (below_end(SP_YI, a)) return SP_YI;
-  if ((omr & 4) && below_end(SP_YR, a)) return SP_YR;
+  if (!first_core && (omr & OMR_Y_EXTERNAL)) return SP_YE;
+  if (held(SP_YI)) return SP_YI;
+  if (data_rom && held(SP_YR)) return SP_YR;
   return SP_YE;
 }
 
@@ -539,14 +548,6 @@ void dev_note_access_in(const device_type* t, dbg_state* st, int space, uint32_t
       continue;
     access_ring_note(write ? st->block_marks[b].writes : st->block_marks[b].reads, address, value);
   }
-}
-
-void dev_note_periph_read(uint32_t address) { dev_note_access(SP_XI, address, 0, 0); }
-
-void dev_groups_bus_write(uint32_t address, uint32_t value, int flag) {
-  if (!cur_type) return;
-  for (int g = 0; g < cur_type->group_count; g++)
-    if (cur_type->groups[g].desc->bus_write) cur_type->groups[g].desc->bus_write(g, address, value, flag);
 }
 
 void dev_groups_bus_read(uint32_t address, uint32_t* value, int flag) {

@@ -11,6 +11,7 @@
 namespace DSP_NS {
 
 struct device_type;
+struct device_inst;
 struct dbg_state;
 
 int tgt_read_word(int n, int space, uint32_t address, uint32_t* word);
@@ -29,6 +30,12 @@ int dev_mem_read(int space, uint32_t address, int count, uint32_t* words);
 int dev_mem_write(int space, uint32_t address, int count, const uint32_t* words);
 int dev_mem_fill(int space, uint32_t address, int count, const uint32_t* value);
 int dev_space_of_address(int space, uint32_t address);
+// The concrete space (internal, ROM or external) that an address of
+// generic space g (p, x, y; any other space is its own) falls in on a
+// device of type t under operating mode omr, by the type's blocks and those
+// its instance inst has switched out: the rule of both configurations'
+// memory operations.
+int dev_space_at(const device_type* t, const device_inst* inst, uint32_t omr, int g, uint32_t a);
 int dev_mem_read_bytewide(int space, uint32_t address, uint32_t* word, int flag);
 int dev_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, int flag);
 // Operating-mode hooks: switch the blocks the mode maps in and out.
@@ -58,8 +65,6 @@ void dev_note_access(int space, uint32_t address, int write, uint32_t value);
 // The same on the given model and debugger state.
 void dev_note_access_in(const device_type* type, dbg_state* st, int space, uint32_t address,
                         int write, uint32_t value);
-void dev_note_periph_read(uint32_t address);
-void dev_groups_bus_write(uint32_t address, uint32_t value, int flag);
 void dev_groups_bus_read(uint32_t address, uint32_t* value, int flag);
 
 }  // namespace DSP_NS

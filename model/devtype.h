@@ -238,6 +238,18 @@ struct dev_ext_ops {
   void (*notify)(int dev, int phase);
 };
 
+// The built-in models by their model bits (81055's bits include 81022's
+// bit, 81044rom's 81044's: compare whole words).
+enum : uint32_t {
+  MODEL_81000 = 0x1, MODEL_81011 = 0x2, MODEL_81022 = 0x4, MODEL_81044 = 0x8,
+  MODEL_81044ROM = 0x108, MODEL_81055 = 0x44, MODEL_81077 = 0x200, MODEL_81099 = 0x400,
+  MODEL_81111 = 0x1000, MODEL_81122 = 0x2000, MODEL_74711 = 0x80, MODEL_81300 = 0x800,
+};
+// The models of the first core, 81000 and 81011.
+constexpr bool dev_model_first_core(uint32_t model_bits) {
+  return (model_bits & ~(MODEL_81000 | MODEL_81011)) == 0;
+}
+
 struct device_type {
   const char* name;
   uint32_t family;

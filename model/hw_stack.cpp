@@ -6,44 +6,35 @@
 namespace DSP_NS {
 
 namespace {
-
 constexpr int SP = 0, SSH = 1, SSL = 2;
-
-// The change marks of the registers the walk touches: writing sp marks it
-// (and the ssh and ssl it selects) changed, which a look at the stack must
-// not leave behind.
-struct kept_marks {
-  uint32_t* flag[3] = {};
-  uint32_t kept[3] = {};
-  kept_marks(const int* group, const int* row) {
-    for (int i = 0; i < 3; i++) {
-      if (!cur_state || !cur_state->group_marks_) return;
-      if (uint32_t* f = cur_state->group_marks_[group[i]].row_flags) {
-        flag[i] = f + row[i];
-        kept[i] = f[row[i]];
-      }
-    }
-  }
-  ~kept_marks() {
-    for (int i = 0; i < 3; i++)
-      if (flag[i]) *flag[i] = kept[i];
-  }
-  kept_marks(const kept_marks&) = delete;
-  kept_marks& operator=(const kept_marks&) = delete;
-};
-
+const char* const stack_names[3] = {"sp", "ssh", "ssl"};
 }  // namespace
 
+dev_stack_marks::dev_stack_marks(int n, bool active) {
+  for (int i = 0; active && i < 3; i++) {
+    int g, r;
+    if (!cur_state || !cur_state->group_marks_ || !dev_reg_find(n, stack_names[i], &g, &r)) continue;
+    if (uint32_t* f = cur_state->group_marks_[g].row_flags) {
+      flag_[i] = f + r;
+      kept_[i] = f[r];
+    }
+  }
+}
+
+dev_stack_marks::~dev_stack_marks() {
+  for (int i = 0; i < 3; i++)
+    if (flag_[i]) *flag_[i] = kept_[i];
+}
+
 int dev_stack_walk(int n, dev_stack_levels* s) {
-  static const char* const names[3] = {"sp", "ssh", "ssl"};
   int g[3], r[3];
   *s = dev_stack_levels{};
   for (int i = 0; i < 3; i++)
-    if (!dev_reg_find(n, names[i], &g[i], &r[i])) return -1;
+    if (!dev_reg_find(n, stack_names[i], &g[i], &r[i])) return -1;
   uint32_t sp[4] = {};
   if (!dev_reg_read(n, g[SP], r[SP], sp)) return -1;
   s->sp = sp[0];
-  kept_marks marks(g, r);
+  dev_stack_marks marks(n);
   bool failed = false;
   // Each level is selected with sp's error and underflow marks kept: a
   // write that dropped them and the write of sp back would raise the

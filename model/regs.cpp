@@ -304,7 +304,6 @@ REG_KIND_OPS(count)
 
 int reg_row_ok(int group, int row) { return row_ok(group, row) ? 1 : 0; }
 int reg_core_parts(int index, int* first) { return core_parts(index, first); }
-int reg_core_pos(int index) { return core_pos(index); }
 
 int reg_x_address(const reg_group& g, int row, uint32_t* address) {
   if (!g.desc || g.desc->get_reg != reg_periph_get || row < 0 || row >= g.desc->row_count) return 0;

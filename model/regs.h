@@ -51,6 +51,21 @@ struct dev_stack_levels {
   int lowest = DEV_STACK_LEVELS;
 };
 int dev_stack_walk(int n, dev_stack_levels* s);
+// Keeps the change marks of sp, ssh and ssl (of the current debugger state)
+// over a scope that moves sp to read the stack: writing sp marks it, and the
+// ssh and ssl it selects, changed, which a look at the stack must not leave
+// behind. Inactive: keeps nothing.
+class dev_stack_marks {
+ public:
+  explicit dev_stack_marks(int n, bool active = true);
+  ~dev_stack_marks();
+  dev_stack_marks(const dev_stack_marks&) = delete;
+  dev_stack_marks& operator=(const dev_stack_marks&) = delete;
+
+ private:
+  uint32_t* flag_[3] = {};
+  uint32_t kept_[3] = {};
+};
 
 // Bulk reads after a stop: 0 / -1.
 int dev_read_core_regs(int n, int mark);
@@ -83,9 +98,8 @@ int reg_row_ok(int group, int row);
 struct reg_group;
 int reg_x_address(const reg_group& g, int row, uint32_t* address);
 // Parts of a composite core register (a, b, x, y) by debug-path index: the
-// count, 0 for a plain register; and the core row of an index, -1 when none.
+// count, 0 for a plain register.
 int reg_core_parts(int index, int* first);
-int reg_core_pos(int index);
 
 // Lower case of one character as tolower gives it; the library is asked
 // only for the characters a locale could change (names and command words

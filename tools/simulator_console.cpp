@@ -3,7 +3,7 @@
 // simulator does, with device 0 of the simulator's start-up model and no
 // link, and runs the simulated devices while it waits for a key or a wait
 // command waits, until every device stopped or Ctrl-C; its transcripts and
-// benchmarks drive the engine until the GUI simulator exists.
+// benchmarks drive the engine without a window.
 #include <csignal>
 #include <cstdlib>
 

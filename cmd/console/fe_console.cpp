@@ -460,8 +460,6 @@ void fe_put_text_at(int row, int col, const char* text, int mode) {
   fe_write_text(text, mode);
 }
 
-void fe_clear_eol() { blank_row(buf_row(scr_cur_row), scr_cur_col); }
-
 void fe_write_text(const char* text, int mode) {
   int b = buf_row(scr_cur_row);
   int col = scr_cur_col;

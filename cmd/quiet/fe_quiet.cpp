@@ -23,7 +23,6 @@ void fe_screen_release() {}
 void fe_set_cursor(int, int) {}
 void fe_put_char(int) {}
 void fe_put_text_at(int, int, const char*, int) {}
-void fe_clear_eol() {}
 void fe_write_text(const char*, int) {}
 void fe_show_view(const fe_view_row*) {}
 // No keyboard: a key wait ends at once as an escape would.

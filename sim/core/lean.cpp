@@ -43,7 +43,7 @@ inline bool lean_may_begin(const sim_device& d) {
   const uint32_t* w = d.core;
   return core_before_instruction(d) && !(w[CS_PIPE_SWALLOW] | w[CS_SVC_ACTIVE] | w[CS_PIPE_VECTOR]) &&
          (w[CS_PIPE_ARBITRATED] == 1 || w[CS_PIPE_REPEAT] || w[CS_REP_ACTIVE]) &&
-         w[CS_OMR] == w[CS_PIPE_OMR_APPLIED] && d.st->run_mode == RUN_GO &&
+         w[CS_OMR] == w[CS_PIPE_OMR_APPLIED] && (d.st->run_mode == RUN_GO || d.quiet_step) &&
          !ses_interrupt_request.load(std::memory_order_relaxed);
 }
 
@@ -243,11 +243,11 @@ template <bool OWED>
 // evaluation was quiet, 0 where it went the full way and the device runs
 // on, -1 where it stopped or a command ran (epoch moved: then nothing of
 // the device is touched any more). OWED: as lean_begin.
-// plain: the batch is quiet and no C I/O address is set (what stands over
-// a stretch).
-template <bool OWED>
+// PLAIN: the batch is quiet, not a step's, and no C I/O address is set
+// (what stands over a stretch).
+template <bool OWED, bool PLAIN>
 [[gnu::always_inline]] inline int lean_complete(sim_device& d, int n, const lean_instr& li, uint64_t epoch,
-                                                lean_owed& o, bool plain) {
+                                                lean_owed& o) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   const int L = li.L;
@@ -288,9 +288,14 @@ template <bool OWED>
   inst->cyc++;
   // The stop evaluation of the last clock, quiet or in full (where
   // breakpoints are tested at boundaries, the clock's own way).
-  if ((plain || (d.check_quiet == SIM_QUIET_ALL && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1])) &&
+  // A quiet step counts the clocks before the last as fused_middle does.
+  const bool step = !PLAIN && d.quiet_step;
+  if (step) sim_step_count_clocks(d.st, L - 1);
+  if ((PLAIN || (d.check_quiet == SIM_QUIET_ALL && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
+                 (!step || sim_step_passes(d, true)))) &&
       !inst->abort && !ses_interrupt_request.load(std::memory_order_relaxed)) {
     dbg_state* st = d.st;
+    if (step) sim_step_count(d, true);
     st->jump_taken = 0;
     st->input_eof = 0;
     if (prof_live | (sim_chip_hooks != nullptr)) {
@@ -318,7 +323,7 @@ template <bool OWED>
   return 0;
 }
 
-template <bool OWED>
+template <bool OWED, bool PLAIN>
 int run_lean(sim_device& d, int n, int budget, int* made) {
   uint32_t* w = d.core;
   const uint64_t epoch = sim_world_epoch;
@@ -333,8 +338,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   lean_owed o;
   if (OWED) lean_owed_start(w, o);
   exec_ctx x{d, w, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
-  // (the run driver makes these again only between two calls)
-  const bool plain = d.check_quiet == SIM_QUIET_ALL && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF;
+  // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
   while (done < budget) {
     if (again) {
       if (!lean_may_begin(d)) break;
@@ -344,9 +348,10 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
     }
     if (!lean_begin<OWED>(d, budget - done, settled, li, &begun, o, x)) break;
     done += li.L;
-    int quiet = lean_complete<OWED>(d, n, li, epoch, o, plain);
+    int quiet = lean_complete<OWED, PLAIN>(d, n, li, epoch, o);
     if (quiet < 0) break;
     if (!quiet) {
+      if (d.quiet_step) break;
       // (the full evaluation may have served a request that moved pc)
       again = true;
       settled = pins_settled(d);
@@ -362,10 +367,14 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
 }  // namespace
 
 int core_run_lean(sim_device& d, int n, int budget, int* made) {
+  // (the run driver makes these again only between two calls)
+  const bool plain =
+      d.check_quiet == SIM_QUIET_ALL && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF && !d.quiet_step;
   // (where breakpoints are tested at every boundary, the words would be
   // paid at every one of them: written as they go)
-  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet == SIM_QUIET_ALL) return run_lean<true>(d, n, budget, made);
-  return run_lean<false>(d, n, budget, made);
+  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet == SIM_QUIET_ALL)
+    return plain ? run_lean<true, true>(d, n, budget, made) : run_lean<true, false>(d, n, budget, made);
+  return plain ? run_lean<false, true>(d, n, budget, made) : run_lean<false, false>(d, n, budget, made);
 }
 
 int core_lean_begin(sim_device& d, int room, int* begun) {
@@ -385,7 +394,7 @@ void core_lean_complete(sim_device& d, int n) {
                 cls == IC_REP_REG || cls == IC_REP_EA || cls == IC_REP_IMM || cls == IC_REP_SHORT,
                 !w[CS_PIPE_SEQUENTIAL], w[CS_PIPE_NEXT_PC]};
   lean_owed o;
-  lean_complete<false>(d, n, li, sim_world_epoch, o, false);
+  lean_complete<false, false>(d, n, li, sim_world_epoch, o);
 }
 
 }  // namespace DSP_NS

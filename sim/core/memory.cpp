@@ -40,13 +40,6 @@ int holding(const sim_device& d, int space, uint32_t a) {
   const mem_block& mb = d.type->blocks[b];
   return mb.space == space && a >= mb.low && a <= mb.high ? b : -1;
 }
-bool held(const sim_device& d, int space, uint32_t a) { return holding(d, space, a) >= 0; }
-// ... and is not switched out by the operating mode.
-bool held_on(const sim_device& d, int space, uint32_t a) {
-  int b = holding(d, space, a);
-  return b >= 0 && !d.inst->blocks[b].switched_out;
-}
-
 // The word of an internal block, null when the block has no storage.
 uint32_t* cell(const sim_device& d, int b, uint32_t a) {
   uint32_t* c = d.inst->blocks[b].contents;
@@ -294,52 +287,7 @@ uint32_t sim_mem_part_address(int code, uint32_t a, int j) {
 // ---- address decoding ----
 
 int sim_space_of(sim_device& d, int g, uint32_t a) {
-  if (g > 4 || g == SP_L) return g;
-  a &= 0xffff;
-  bool is_p = g == SP_P || g == 4;
-  uint32_t omr = d.core[CS_PIPE_OMR_APPLIED];
-  bool de = (omr & 4) != 0;
-  if (d.model == MODEL_81099 || d.model == MODEL_81111 || d.model == MODEL_81122) {
-    // internal, ROM, external follow each other in the space codes
-    int i = is_p ? SP_PI : g == SP_X ? SP_XI : SP_YI;
-    if (held_on(d, i, a)) return i;
-    if (held_on(d, i + 1, a)) return i + 1;
-    return i - 1;
-  }
-  if (d.model == MODEL_81077) {
-    if (g == SP_Y) {
-      if (!de || a < 0x400 || a > 0x7ff) {
-        if (held(d, SP_YI, a)) return SP_YI;
-        if (held(d, SP_YR, a)) return SP_YR;
-      }
-      return SP_YE;
-    }
-    if (is_p) {
-      if (!de) return a < 0x1900 ? SP_PR : SP_PE;
-      if (a >= 0x400 && a <= 0x4ff) return SP_PE;
-      if (held(d, SP_PI, a)) return SP_PI;
-      if (held(d, SP_PR, a)) return SP_PR;
-      return SP_PE;
-    }
-    de = true;  // x: as every other model, with DE taken as 1
-  }
-  bool v1 = d.cc.v1;
-  if (is_p) {
-    uint32_t mode = omr & 3;
-    bool rom = mode == 1 || (d.model == MODEL_81044ROM && mode >= 2) || (!v1 && (omr & 0x10));
-    if (rom && held(d, SP_PR, a)) return SP_PR;
-    if (mode != 3 && held(d, SP_PI, a)) return SP_PI;
-    return SP_PE;
-  }
-  if (g == SP_X) {
-    if (held(d, SP_XI, a)) return SP_XI;
-    if (de && held(d, SP_XR, a)) return SP_XR;
-    return SP_XE;
-  }
-  if (!v1 && (omr & 8)) return SP_YE;
-  if (held(d, SP_YI, a)) return SP_YI;
-  if (de && held(d, SP_YR, a)) return SP_YR;
-  return SP_YE;
+  return dev_space_at(d.type, d.inst, d.core[CS_PIPE_OMR_APPLIED], g, a & 0xffff);
 }
 
 int sim_mem_read_word(sim_device& d, int space, uint32_t address, uint32_t* out) {

@@ -1083,9 +1083,10 @@ void core_clock(sim_device& d) {
   core_end_cycle_pins(d);
 }
 
-namespace core_exec {
+namespace {
 
-int begun_fused(sim_device& d) {
+// core_begin_fused after its begin.
+inline int begun(sim_device& d) {
   uint32_t* w = d.core;
   // Internal words and data, nothing held: the cycles run out unwatched.
   // The lines are seen as the clock sees them at its end; with them as they
@@ -1098,11 +1099,13 @@ int begun_fused(sim_device& d) {
   return 0;
 }
 
-}  // namespace core_exec
+}  // namespace
+
+int core_exec::begun_fused(sim_device& d) { return begun(d); }
 
 int core_begin_fused(sim_device& d) {
   if (!begin_instruction(d)) return -1;
-  return begun_fused(d);
+  return begun(d);
 }
 
 void core_begin_rest(sim_device& d) { first_clock(d, true); }

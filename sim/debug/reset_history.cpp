@@ -8,6 +8,7 @@
 #include "cmd/cmd.h"
 #include "cmd/cmd_args.h"
 #include "cmd/cmd_recognisers.h"
+#include "core/fmt.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "sim/debug/sim_break.h"
@@ -48,19 +49,6 @@ void reset_run(char*) {
   dev_clear_change_marks();
 }
 
-void print_split(const char* line) {
-  size_t n = strlen(line);
-  if (n <= size_t(SESSION_COLUMNS)) {
-    fe_print(line, 1);
-    return;
-  }
-  char head[SESSION_COLUMNS + 1];
-  memcpy(head, line, SESSION_COLUMNS);
-  head[SESSION_COLUMNS] = 0;
-  fe_print(head, 1);
-  fe_print(line + SESSION_COLUMNS, 1);
-}
-
 void history_run(char*) {
   if (!cur_inst || !cur_inst->engine) return;
   sim_device& d = sim_cur();
@@ -71,7 +59,7 @@ void history_run(char*) {
     int at = ((st->history_index - n + 1 + k) % HIST_SIZE + HIST_SIZE) % HIST_SIZE;
     char line[300];
     sim_history_line(d, st->history + at * HIST_ENTRY_WORDS, line, sizeof line);
-    print_split(line);
+    fmt_print_wide(line, SESSION_COLUMNS, true);
   }
 }
 

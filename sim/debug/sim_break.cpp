@@ -632,7 +632,7 @@ int run_test(sim_device& d, const plan_test& t) {
   const uint32_t* w = d.core;
   for (int i = 0; i < t.count; i++) {
     const test_op& o = t.ops[i];
-    uint32_t v;
+    uint32_t v = 0;  // every code sets it or continues; the optimiser cannot tell
     switch (o.code) {
       case T_WORDS: stack[sp++] = words_hold(o); continue;
       case T_CONST: v = o.value; break;

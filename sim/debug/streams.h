@@ -88,9 +88,6 @@ void stream_attach(sim_device& d, io_file* s, bool output, bool timed);
 void stream_close(dbg_state* st, io_file** list, io_file* s);
 // Closes every stream of the device (RESET s).
 void stream_close_all(dbg_state* st);
-// The lists ("%d. Untimed writes of ..."), in number order (streams_cmd.cpp).
-void stream_list_outputs();
-void stream_list_inputs();
 // n when a stream numbered n exists in the list; else the next greater
 // number, or 0; for n = 0 the largest number.
 int stream_number_lookup(int n, const io_file* list);

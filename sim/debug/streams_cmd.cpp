@@ -78,8 +78,6 @@ void list_streams(bool output, int only) {
 
 }  // namespace
 
-void stream_list_outputs() { list_streams(true, 0); }
-void stream_list_inputs() { list_streams(false, 0); }
 int stream_next_output_number() { return lowest_free(cur_state->output_streams, cur_state->output_streams_timed); }
 int stream_next_input_number() { return lowest_free(cur_state->input_streams, cur_state->input_streams_timed); }
 

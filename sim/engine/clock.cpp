@@ -185,9 +185,7 @@ inline void fused_middle(sim_device& d, int L) {
   inst->cyc += uint32_t(L) - 1;
   d.ticks += uint64_t(L) - 1;
   inst->flags &= ~SIM_ST_PC;
-  dbg_state* st = d.st;
-  if (st->run_mode == RUN_STEP_CYCLES && st->run_count > 0)
-    st->run_count = st->run_count > L - 1 ? st->run_count - (L - 1) : 0;
+  sim_step_count_clocks(d.st, L - 1);
 }
 
 // Whether the device's clocks in [cyc + 1, cyc + L - 1] reach a multiple
@@ -210,11 +208,29 @@ void sim_marks_fold(sim_device& d) {
   d.lazy_marks = {};
 }
 
+namespace {
+
+// A step (or a run that waits for an address) whose clocks may pass untold
+// for a batch: nothing of the step is shown before it stops, and nothing
+// else looks at its clocks (sim_step_passes).
+bool step_may_be_quiet(const sim_device& d) {
+  const dbg_state* st = d.st;
+  const int mode = st->run_mode;
+  return (sim_fast & SIM_FAST_QUIET_STEPS) &&
+         (mode == RUN_STEP || mode == RUN_STEP_CYCLES || sim_waits_for_address(mode)) &&
+         !(st->h_option && st->break_head) && !prof_live && !st->input_streams && !st->input_streams_timed &&
+         !st->output_streams && !st->output_streams_timed && !d.periph_streams && !d.clock_inputs &&
+         !d.pin_outputs && !d.history_outputs && !d.stream_wakers;
+}
+
+}  // namespace
+
 uint32_t sim_batch_begin(sim_device& d) {
   dbg_state* st = d.st;
   sim_device_sync(d);
   d.check_quiet = SIM_QUIET_NONE;
-  if ((sim_fast & SIM_FAST_QUIET) && st->run_mode == RUN_GO && st->run_count != 0 &&
+  d.quiet_step = step_may_be_quiet(d);
+  if ((sim_fast & SIM_FAST_QUIET) && ((st->run_mode == RUN_GO && st->run_count != 0) || d.quiet_step) &&
       !prof_hooks.status_line)
     d.check_quiet = !st->break_head               ? SIM_QUIET_ALL
                     : sim_services.break_prepare(d) ? SIM_QUIET_BREAK
@@ -234,6 +250,7 @@ uint32_t sim_batch_begin(sim_device& d) {
     d.cc.lazy_out = out;
     d.cc.lazy = &d.lazy_marks;
   }
+  if (!d.check_quiet) d.quiet_step = false;
   bool cio = st->cio_enabled;
   d.cio_at[0] = cio && st->cio_send_address ? uint32_t(st->cio_send_address) : 0x10000;
   d.cio_at[1] = cio && st->cio_receive_address ? uint32_t(st->cio_receive_address) : 0x10000;
@@ -246,6 +263,7 @@ void sim_batch_end() {
     if (sim_device* d = sim_dev(n)) {
       sim_device_sync(*d);
       d->check_quiet = SIM_QUIET_NONE;
+      d->quiet_step = false;
       d->cc.lazy = nullptr;
     }
 }
@@ -256,7 +274,9 @@ uint32_t sim_clock_needs(sim_device& d) {
   if (d.clock_inputs || d.pin_outputs || d.stream_wakers) needs |= SIM_NEED_STREAMS;
   if (!sim_services.break_boundary_only(d)) needs |= SIM_NEED_BREAK;
   int mode = d.st->run_mode;
-  if (mode != RUN_GO && mode != RUN_STEP && mode != RUN_STEP_CYCLES) needs |= SIM_NEED_MODE;
+  // (a quiet step's clocks off its boundaries need nothing, whatever mode
+  // it goes on in: only a trace, which never is one, shows them)
+  if (mode != RUN_GO && mode != RUN_STEP && mode != RUN_STEP_CYCLES && !d.quiet_step) needs |= SIM_NEED_MODE;
   if (d.core_step != core_step) needs |= SIM_NEED_STEPS;
   // Every peripheral step can sleep, and the counter group's, which runs in
   // every clock, is made by the fused instruction itself.
@@ -350,7 +370,10 @@ int sim_clock_fused(sim_device& d, int n, int budget, bool thousands) {
 int sim_run_fused(sim_device& d, int n, int budget, bool thousands) {
   // Only a breakpoint's command defines or frees a device in a run, and it
   // moves the epoch: the device is looked at only while the epoch stands.
-  const uint64_t epoch = sim_world_epoch;
+  // A quiet step's clock that went the full way ends the call there: it may
+  // have changed the mode (a trace by lines ends its batch then) or the
+  // counters (a call of a target function that returned).
+  const uint64_t epoch = sim_world_epoch, seen = slow_stops;
   dbg_state* st = d.st;
   device_inst* inst = d.inst;
   // A thousandth cycle ends the clocks, which count one cycle each: the
@@ -376,7 +399,8 @@ int sim_run_fused(sim_device& d, int n, int budget, bool thousands) {
       L = core_run_lean(d, n, budget - done, &made);
       done += made;
       if (L == CORE_LEAN_NONE) {
-        if (done >= budget || epoch != sim_world_epoch || !st->running) break;
+        if (done >= budget || epoch != sim_world_epoch || !st->running || (d.quiet_step && slow_stops != seen))
+          break;
         L = fused_begin(d, n, budget - done, false);
       } else {
         L = fused_begun(d, n, L, budget - done, false);
@@ -386,7 +410,7 @@ int sim_run_fused(sim_device& d, int n, int budget, bool thousands) {
     }
     if (L) fused_finish(d, n, L);
     done += L ? L : 1;
-  } while (done < budget && epoch == sim_world_epoch && st->running);
+  } while (done < budget && epoch == sim_world_epoch && st->running && !(d.quiet_step && slow_stops != seen));
   return done;
 }
 
@@ -498,14 +522,14 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
           if (L > 0) fused_abandon(d, dev[k]);
         }
         t[k] = p;
-        // A stop or a command ends the passes here: every device is brought
-        // to this pass, the held ones clock by clock (no instruction of
-        // theirs ends before it). A command may have freed devices, this one
+        // A stop, a command or a quiet step's full evaluation ends the
+        // passes here: every device is brought to this pass, the held ones
+        // clock by clock (no instruction of theirs ends before it). A command may have freed devices, this one
         // too: those are not touched again, nor reached later in the pass;
         // those it defined after this one get their clock of the pass.
         if (__builtin_expect(seen != slow_stops, 0) &&
             (seen = slow_stops, epoch != sim_world_epoch || generation != sim_device_generation ||
-                                    !d.st->running)) {
+                                    !d.st->running || d.quiet_step)) {
           uint32_t gone = 0;
           if (generation != sim_device_generation) {
             uint32_t listed = 0;

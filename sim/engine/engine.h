@@ -63,14 +63,6 @@ enum : int { RESET_STOP = 0, RESET_HARDWARE = 1, RESET_INSTRUCTION = 2 };
 // The mode every built-in model starts in: mode 0, the single-chip mode.
 constexpr int SIM_DEFAULT_MODE = 0;
 
-// The built-in models by their model bits (81055's bits include 81022's
-// bit, 81044rom's 81044's: compare whole words).
-enum : uint32_t {
-  MODEL_81000 = 0x1, MODEL_81011 = 0x2, MODEL_81022 = 0x4, MODEL_81044 = 0x8,
-  MODEL_81044ROM = 0x108, MODEL_81055 = 0x44, MODEL_81077 = 0x200, MODEL_81099 = 0x400,
-  MODEL_81111 = 0x1000, MODEL_81122 = 0x2000, MODEL_74711 = 0x80, MODEL_81300 = 0x800,
-};
-
 struct sim_device;
 struct sim_chip_quiet;
 struct sim_group;
@@ -204,7 +196,7 @@ enum : uint8_t {
   SIM_QUIET_BREAK = 2,
 };
 
-// The core's instruction records of a device (sim/core/pipeline.cpp).
+// The core's instruction records of a device (sim/core/records.cpp).
 struct core_records;
 struct core_records_free {
   void operator()(core_records* r) const;
@@ -238,12 +230,16 @@ struct alignas(64) sim_device {
   // clock_needs), and the counter group, whose step it makes itself.
   uint32_t fuse_sleepers;
   sim_group* count_group;
-  // For a batch of a run driver: no breakpoint, a go with its count left,
-  // no status line: a clock's stop evaluation comes to clearing its flags
-  // unless the clock asks for more (sim_stop_check), or the C I/O service
-  // answers at pc (its addresses, 0x10000 for none).
+  // For a batch of a run driver: no breakpoint, a go with its count left
+  // (or a quiet step, quiet_step), no status line: a clock's stop
+  // evaluation comes to clearing its flags unless the clock asks for more
+  // (sim_stop_quiet), or the C I/O service answers at pc (its addresses,
+  // 0x10000 for none).
   uint32_t cio_at[2];
   uint8_t check_quiet;          // SIM_QUIET_*
+  // The quiet batch is a step's (sim_step_passes): its clocks pass untold
+  // only where its mode lets them.
+  bool quiet_step;
   // Fused instructions leave the counter group's shown words and marks to
   // be brought up to date (sim_device_sync).
   bool count_stale;
@@ -747,117 +743,189 @@ extern void (*sim_chip_mem_ref)(sim_device& d, int space, uint32_t address, int 
 // Each does what the clock-by-clock engine would do, in fewer steps, and
 // only where nothing could tell the difference; a differential test runs
 // the same programs with them off and compares the state at every batch
-// end and stop.
+// end and stop. The reference is the clock (sim_clock_engine: clock by
+// clock, the core's class handlers in sim/core/pipeline.cpp); the runners a
+// fast path serves are the clock itself, fused instructions
+// (sim_clock_fused, sim_run_fused), the lean loop (core_run_lean,
+// sim/core/lean.cpp), the apart runner (sim_run_apart) and a chip's run
+// (sim_run_alone). Each flag names them ("serves") and the scenarios of the
+// differential tests that stand where it must step aside ("guarded by":
+// tests/sim/fast_diff_test.cpp unless named; the simulator's transcripts
+// all run through tests/transcripts/fast_diff as well).
 enum : uint32_t {
   // An instruction whose clocks nothing but the counters watches is begun,
   // completed and its clocks counted in one step (sim_clock_fused).
+  // Serves fused instructions, the lean loop and the apart runner; guarded by
+  // "fir", "status", "wait", "stop", "wait states", "timed input", "pin output".
   SIM_FAST_FUSE = 0x1,
   // A clock's stop evaluation made inline where the batch is quiet
-  // (sim_stop_check).
+  // (sim_stop_quiet).
+  // Serves every runner's stop evaluation; guarded by "abort", "c io", "c io
+  // plain entry", "counter marks".
   SIM_FAST_QUIET = 0x2,
   // The core's marks of its plain rows gathered as masks while a batch runs
   // (core_lazy_marks), set in the attribute words when someone looks.
+  // Serves every runner in a quiet batch; guarded by "register streams",
+  // "counter marks", "break plan".
   SIM_FAST_MARKS = 0x4,
   // The core's instructions taken from records made per program word at its
   // first execution (the decode, the class's handler, the data-ALU operand
   // descriptor), each good while the word and the map it was made under
-  // stand (sim/core/pipeline.cpp).
+  // stand (sim/core/records.cpp).
+  // Serves every runner's decode; the lean loop runs on it; guarded by "self-
+  // modifying code", "debugger writes p", "load over", "omr map change",
+  // "illegal words", "page ends".
   SIM_FAST_RECORDS = 0x8,
   // Several devices that cannot see each other each run their own fused
   // instructions, in the order of their passes (sim_run_apart).
+  // Serves the apart runner; guarded by "32 devices", "32 firs", "linked
+  // devices", "break one of three", "break plan devices", "break deletes
+  // devices", "break defines a device".
   SIM_FAST_APART = 0x10,
   // A record's XY move of x0-y1 in a batch that gathers the marks: the
   // instruction's marks or-ed in at once where no stream watches its rows.
+  // Serves every runner (records); guarded by "xy moves", "xy register streams".
   SIM_FAST_XY = 0x20,
   // That move's multiply of x0-y1 into a or b: its marks gathered with the
   // move's where no stream watches its rows.
+  // Serves every runner (records); guarded by "xy multiplies", "xy register
+  // streams".
   SIM_FAST_ALU_MARKS = 0x40,
   // That multiply fetched and computed in one step after the moves (which
   // write no register before it), with the plain signed product where
   // double precision is off.
+  // Serves every runner (records); guarded by "xy multiplies", "xy multiplies
+  // first core".
   SIM_FAST_MUL_ONE = 0x400,
   // A record's single X or Y move of x0-y1, a or b (or its address update)
   // in a batch that gathers the marks: its operand from the record, the
   // marks of x0-y1 and the address unit or-ed in at once where no stream
   // watches their rows.
+  // Serves every runner (records); guarded by "single moves", "single move
+  // streams", "move marks", "accumulator part streams".
   SIM_FAST_MOVE_REC = 0x800,
   // A data-ALU operation beside a move that reads nothing (an immediate
   // short, no move) runs its two phases in one call.
+  // Serves every runner (the class handlers); guarded by "alu operations",
+  // "immediate moves".
   SIM_FAST_ALU_JOINED = 0x80000,
   // The profiler counts an instruction it has seen at an address from what
   // it worked out of its words then, and finds its data records through a
   // small cache, instead of decoding the words again at every boundary.
+  // Serves every runner with the profiler on; guarded by the FastDiffProf
+  // scenarios ("prof fir", "prof interrupts loops calls", "prof illegal words",
+  // ...).
   SIM_FAST_PROF = 0x100,
   // A lone device's plain instructions run one after another in the core
   // (core_run_lean), what stands over the batch looked at once.
+  // Serves the lean loop, in fused runs and the apart runner; guarded by
+  // "interrupts", "trace by sr", "nested loops", "trace from a restart", "jump
+  // at a loop end", "rep passes".
   SIM_FAST_LEAN = 0x200,
   // A batch with breakpoints that only instruction boundaries evaluate is
   // quiet: each boundary tests them from their prepared form (registers
   // resolved to their words) without the full evaluation, which runs only
   // where one of them hits (SIM_QUIET_BREAK).
+  // Serves every runner's stop evaluation; guarded by "break plan", "break plan
+  // devices", "break c", "steps beside breakpoints".
   SIM_FAST_BREAK_PLAN = 0x1000,
   // The profiler's boundary reads the instruction's words through the
   // memory map, keeps the data references it notes by count (no pass over
   // unused slots), and finds a REP's record through its cache.
+  // Serves every runner with the profiler on; guarded by the FastDiffProf
+  // scenarios.
   SIM_FAST_PROF_LEAN = 0x2000,
   // The arbitration asks only the groups whose ipr field lies above both
   // the core's own request and the interrupt mask, highest level first, from
   // a list kept per ipr value; the core's own sources are skipped where
   // they could only find nothing (core_irq_core_quiet).
+  // Serves every runner's boundary; guarded by "arbitration levels masks"
+  // (FastDiffArb), "interrupts".
   SIM_FAST_ARB_PLAN = 0x100000,
   // A core access of a page of the memory map that lies in one plain block
   // reads its word and enters the access history through what the page
   // worked out when it was made (its storage, the rings, whether the
   // profiler or the chip watches), where no memory stream of its block does.
+  // Serves every runner's core accesses; guarded by "moves writing streams and
+  // rom", "xy multiplies map change", "memory streams between runs", "map
+  // changed inside a rep", "prof memory streams rom map".
   SIM_FAST_MEM_PAGE = 0x200000,
   // A chip behind the emulated hardware runs the lean loop too: its
   // boundary hook is called at each lean boundary, and a debug instruction
   // leaves the loop for the general begin, which halts before it. The hook
   // passes the boundaries its debug port has nothing to do at untold, and
   // tells them at once later (zelt::chip_port::quiet).
+  // Serves a chip's run; guarded by the ChipFastDiff programs
+  // (tests/simchip/chip_fast_diff_test.cpp).
   SIM_FAST_CHIP_LEAN = 0x400000,
   // A record's XY move reading both x0-y1 registers from memory beside a
   // multiply of x0-y1 into a or b, where the XY, ALU_MARKS and MUL_ONE
   // paths would all take it: one handler per operation and accumulator,
   // chosen when the record is made, with the multiply and the reads of
   // lean pages inline.
+  // Serves every runner (records); guarded by "xy multiplies", "xy multiplies
+  // first core", "xy multiplies map change", "xy repeat".
   SIM_FAST_XY_MUL = 0x800000,
   // A record's data-ALU operation beside a move that reads nothing (with
   // ALU_JOINED) in a batch that gathers the marks, where every row it reads
   // or writes is plain and without a stream: its marks or-ed in at once.
+  // Serves every runner (records); guarded by "alu operations", "alu operation
+  // streams".
   SIM_FAST_ALU_GATHER = 0x1000000,
   // The sending SSI naps from one clock that anyone can see (a word to the
   // streams, a status or request change) to the next, its edges and pins
   // worked out ahead and applied at the catch-up, where nothing watches its
   // pins clock by clock (sim_step_nap_late).
+  // Serves every runner in a quiet batch (the SSI's step); guarded by the
+  // FastDiffSsi scenarios ("ssi network", "ssi pin output", ...).
   SIM_FAST_SSI_WORD = 0x2000000,
   // The profiler's boundary passes over the subroutine tracker where the
   // instruction can neither enter nor leave a routine (no pending call, no
   // entry, no inline routine, no return before it): it only remembers it.
+  // Serves every runner with the profiler on; guarded by "prof directives" and
+  // the other FastDiffProf scenarios.
   SIM_FAST_PROF_QUICK = 0x4000000,
   // The lean loop (core_run_lean) writes the words of the instruction in
   // flight that nothing inside it reads once, when it leaves or before
   // anything else may read them, from the last instruction's record and the
-  // few values they derive from (sim/core/pipeline.cpp, lean_owed).
+  // few values they derive from (sim/core/lean.cpp, lean_owed).
+  // Serves the lean loop; guarded by "state at stops", "rep passes", "prof on
+  // between runs".
   SIM_FAST_LAZY_WORDS = 0x4000,
   // A record's XY move of x0-y1 beside a data-ALU operation other than a
   // gathered multiply, in a batch that gathers the marks, where every row
   // the operation reads or writes is plain and without a stream: its two
   // phases in one call (the moves between them write only memory and r),
   // its marks or-ed in at once.
+  // Serves every runner (records); guarded by "xy operations".
   SIM_FAST_XY_ALU = 0x40000000,
+  // A step of instructions or cycles, and a run that waits for an address
+  // (next and finish over a call, until, a line step's way into a function
+  // body, a call of a target function), is quiet as a go is where nothing
+  // needs its clocks (no h option with breakpoints, no profiler, no stream):
+  // its clocks pass untold up to the one whose full evaluation would stop
+  // it or change its mode (sim_step_passes), in fused instructions and the
+  // lean loop.
+  // Serves fused instructions, the lean loop and the apart runner; guarded by
+  // the FastDiffSteps scenarios, "fir", "state at stops", "rep passes".
+  SIM_FAST_QUIET_STEPS = 0x20000,
   // The lean loop with its words owed begins each pass of a REP's
   // instruction after its first lean one from the record the pass before
   // ran with (the latched words are the same), without looking it up again
-  // (sim/core/pipeline.cpp).
+  // (sim/core/lean.cpp).
+  // Serves the lean loop; guarded by "rep passes", "xy repeat".
   SIM_FAST_REP_PASSES = 0x20000000,
   // The boundary takes no interrupt without asking anyone where the core's
   // own sources are quiet and every group the arbitration would ask sleeps
   // with no request left by its last step (core_irq_asleep_quiet).
+  // Serves the lean loop's boundary; guarded by "ssi masked then unmasked", "ssi
+  // status written between runs", "ssi state loaded", "interrupts".
   SIM_FAST_ARB_ASLEEP = 0x8000000,
   // A lean page the profiler watches is read and written in place too, and
   // the access goes straight into the profiler's current list where it keeps
   // its references by count (sim_prof_refs), without the hook's call.
+  // Serves every runner with the profiler on; guarded by "prof memory streams
+  // rom map", "prof map changed inside a rep", "prof devices".
   SIM_FAST_PROF_PAGE = 0x8000,
   // Devices apart run their batch's passes one device after the other in
   // stretches, each taken back to the passes' start where one of them would
@@ -875,8 +943,7 @@ extern uint64_t sim_world_epoch;
 // look at the state.
 extern void (*sim_batch_observer)(int stopped);
 
-// Stand-ins of pieces still to come, each its own file (*_seam.cpp): the
-// instruction stage of the core, the breakpoints' evaluation, the streams.
+// The core's part of a clock, and its pipeline's restart (sim/core/).
 void core_clock(sim_device& d);
 void core_restart_pipeline(sim_device& d);
 // A fused instruction: its clocks made in one step where nothing but the
@@ -1007,33 +1074,56 @@ inline void sim_device_sync(sim_device& d) {
   if (d.count_stale) sim_count_sync(d);
   if (d.lazy_marks.read | d.lazy_marks.change) sim_marks_fold(d);
 }
+// The run modes whose full evaluation at a boundary does nothing but where
+// pc reaches the temporary stop (temp_stop_address).
+inline bool sim_waits_for_address(int mode) {
+  return mode == RUN_NEXT_OVER || mode == RUN_NEXT_LINE_OVER || mode == RUN_UNTIL || mode == RUN_FINISH_OVER ||
+         mode == RUN_CALL_OVER || mode == RUN_STEP_LINE_BODY || mode == RUN_TRACE_LINE_BODY;
+}
+// Whether a clock (at a boundary or not) of a quiet step batch passes
+// untold: its full evaluation would count the step down and neither stop
+// it nor change its mode. The modes without such clocks, and any mode the
+// step changed to, go the full way.
+inline bool sim_step_passes(const sim_device& d, bool boundary) {
+  const dbg_state* st = d.st;
+  const int mode = st->run_mode;
+  if (mode == RUN_STEP || mode == RUN_STEP_CYCLES) return !boundary || st->run_count > 1;
+  return sim_waits_for_address(mode) && (!boundary || d.inst->pc != st->temp_stop_address);
+}
+// The clocks of a fused instruction before its last, as a step by cycles
+// counts them down (their evaluations do nothing else).
+inline void sim_step_count_clocks(dbg_state* st, int clocks) {
+  if (st->run_mode == RUN_STEP_CYCLES && st->run_count > 0)
+    st->run_count = st->run_count > clocks ? st->run_count - clocks : 0;
+}
+// The count of a step that such a clock takes, as its full evaluation does.
+inline void sim_step_count(sim_device& d, bool boundary) {
+  dbg_state* st = d.st;
+  if (st->run_mode == RUN_STEP_CYCLES ? st->run_count > 0 : st->run_mode == RUN_STEP && boundary) st->run_count--;
+}
 // The stop evaluation of a clock where the batch is quiet and the clock
 // asks for nothing (no stop or illegal opcode, no abort, no Ctrl-C, no C
-// I/O request, at a boundary no breakpoint that hits): it comes to clearing
-// the clock's flags, made here; false when the full evaluation is due
-// (sim_stop_check).
+// I/O request, at a boundary no breakpoint that hits, in a step a clock
+// that passes): it comes to clearing the clock's flags, made here; false
+// when the full evaluation is due.
 __attribute__((always_inline)) inline bool sim_stop_quiet(sim_device& d) {
   device_inst* inst = d.inst;
   if (__builtin_expect(d.check_quiet, 1) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) &&
       !inst->abort && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
       !ses_interrupt_request.load(std::memory_order_relaxed)) {
-    if (inst->flags & SIM_ST_BOUNDARY) {
+    const bool boundary = inst->flags & SIM_ST_BOUNDARY;
+    if (__builtin_expect(d.quiet_step, 0) && !sim_step_passes(d, boundary)) return false;
+    if (boundary) {
       if (__builtin_expect(d.check_quiet == SIM_QUIET_BREAK, 0) && !sim_services.break_boundary(d))
         return false;
       d.st->jump_taken = 0;
       d.st->input_eof = 0;
     }
+    if (__builtin_expect(d.quiet_step, 0)) sim_step_count(d, boundary);
     inst->flags &= ~SIM_ST_PC;
     return true;
   }
   return false;
-}
-// The stop evaluation of a clock: inline where the batch is quiet.
-inline int sim_stop_check(sim_device& d) {
-  if (sim_stop_quiet(d)) return 0;
-  sim_late_settle_all();
-  sim_device_sync(d);
-  return sim_break_check(d);
 }
 // The streams' services of the engine and the models.
 inline void stream_service_inputs(sim_device& d) { sim_services.service_inputs(d); }

@@ -490,7 +490,6 @@ FILE* prof_open_file(const char* name, const char* mode, const char* ext, int se
 extern int64_t prof_last_file_time;
 void prof_swap32(void* buffer, size_t length);
 size_t prof_write_words(const void* buffer, size_t size, size_t count, FILE* f, int swap);
-int prof_strncasecmp(const char* a, const char* b, size_t n);
 void prof_save_state(const char* file, int dev, int continuing);
 void prof_restore_state(const char* file, int dev, int continuing);
 

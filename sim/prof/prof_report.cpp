@@ -415,8 +415,6 @@ int prof_report_random(int below) {
 
 void prof_report_on_fail(prof_report_fail_fn fail) { w.fail = fail; }
 
-bool prof_report_is_open() { return w.text != nullptr; }
-
 namespace {
 void fail_through_recovery() { prof_message(1, "%s", ""); }
 }  // namespace
@@ -602,7 +600,6 @@ void prof_fill(char fill, int n) {
 }
 void prof_rule(int n) { prof_printf(PROF_FIELD "P-%d" PROF_FIELD, n); }
 void prof_pad_text(int n) { prof_printf(PROF_TEXT_ONLY PROF_FIELD "P %d" PROF_FIELD, n); }
-void prof_rule_text(int n) { prof_printf(PROF_TEXT_ONLY PROF_FIELD "P-%d" PROF_FIELD, n); }
 void prof_column(int x) { prof_printf(PROF_PS_ONLY PROF_FIELD "C%d" PROF_FIELD, x); }
 
 void prof_num(int width, bool left, const char* formatted) {

@@ -62,7 +62,6 @@ void prof_report_close();
 // the reason of its first failed write, in the order they failed; false
 // when both were written whole. Taken once.
 bool prof_report_take_failures(std::vector<std::string>* files);
-bool prof_report_is_open();
 
 // Starts a report on streams the caller opened (the writer then owns and
 // closes them). The object path names the program in the page headers.
@@ -93,7 +92,6 @@ void prof_num(int width, bool left, const char* formatted);
 void prof_num_u(int width, bool left, unsigned long value);
 // Text only: the same fields for the text file alone.
 void prof_pad_text(int n);
-void prof_rule_text(int n);
 
 // A text made safe for a PostScript string: cut to PROF_PS_LINE_MAX
 // characters, then '\', '(' and ')' escaped.

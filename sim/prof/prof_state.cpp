@@ -362,16 +362,6 @@ size_t prof_write_words(const void* buffer, size_t size, size_t count, FILE* f, 
   return size ? done / size : 0;
 }
 
-int prof_strncasecmp(const char* a, const char* b, size_t n) {
-  for (size_t i = 0; i < n; i++) {
-    int ca = tolower(static_cast<unsigned char>(a[i]));
-    int cb = tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca - cb;
-    if (!ca) return 0;
-  }
-  return 0;
-}
-
 }  // namespace DSP_NS
 
 namespace DSP_NS {

@@ -196,12 +196,13 @@ class FastDiff : public SimService {
   }
 
   // The scenario with the fast paths off and on (the run with them on
-  // counted out under `sub`); the record of the run with them on.
-  record compare(const scenario& sc, const std::string& sub = "") {
+  // counted out under `sub`); the record of the run with them on. spans:
+  // the runs should span batches.
+  record compare(const scenario& sc, const std::string& sub = "", bool spans = true) {
     record off = run_scenario(sc, 0, ("off" + sub).c_str());
     record on = run_scenario(sc, SIM_FAST_ALL, ("on" + sub).c_str());
     EXPECT_EQ(differences(off, on), "") << sc.name;
-    EXPECT_GT(off.batches.size(), 1u) << sc.name << ": the run should span batches";
+    if (spans) EXPECT_GT(off.batches.size(), 1u) << sc.name << ": the run should span batches";
     EXPECT_GE(on.taken_back, sc.takes_back) << sc.name << ": the stretches should have been taken back";
     return on;
   }
@@ -885,6 +886,68 @@ class FastDiffSsi : public FastDiff, public testing::WithParamInterface<int> {};
 TEST_P(FastDiffSsi, SameWithTheFastPathsOffAndOn) { compare(ssi_scenarios[GetParam()]); }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffSsi, testing::Range(0, int(std::size(ssi_scenarios))));
+
+// Steps of every count of a sample, by cycles (unit " cy") or by
+// instructions (""), one after the other from the FIR's start at $40: each
+// ends somewhere else (inside an instruction, in the REP, at the loop's
+// end), and its state and display there are compared.
+std::vector<const char*> steps_of_a_sample(const char* unit) {
+  static const int counts[] = {1,    2,    3,    4,    5,     6,     7,     8,     9,     10,   11,
+                               12,   13,   15,   16,   17,    31,    32,    33,    64,    99,   100,
+                               255,  256,  677,  999,  1000,  1001,  4097};
+  std::vector<std::string> l = {"load " DSP_TEST_DATA "/transcripts/sim_fir.dir/fir", "change pc $40"};
+  for (int n : counts) l.push_back("step " + hex(n) + unit);
+  l.push_back("display pc cyc ictr lc");
+  return keep(l);
+}
+
+// A subroutine at $60 of $100 passes of a multiply with its moves, called
+// at $40 and $43 ($46 stops).
+#define LONG_SUBROUTINE                                                                              \
+  "asm p:$40 jsr $60", "asm p:$42 add x0,b", "asm p:$43 jsr $60", "asm p:$45 add x0,b", "asm p:$46 debug", \
+      "asm p:$60 do #$100,$63", "asm p:$62 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$63 rts",       \
+      "change m0 $ff m4 $ff", "change x:$0..$ff $345678 y:$0..$ff $876543"
+
+// Long steps, and runs that wait for an address, pass their clocks untold
+// where nothing needs them, and end where the clock-by-clock engine ends
+// them.
+const scenario step_scenarios[] = {
+    {"steps by cycles", "81022", steps_of_a_sample(" cy"), {}},
+    {"steps by instructions", "81022", steps_of_a_sample(""), {}},
+    // next over the calls, until an address behind them, a finish from
+    // inside the subroutine, a step into it and back.
+    {"next and until", "81022",
+     {LONG_SUBROUTINE, "change pc $40", "next", "next", "next", "change pc $40", "until p:$45",
+      "change pc $40", "step 3", "finish", "change pc $40", "next 3", "change pc $40", "step $123",
+      "step $155 cy", "until p:$46", "display pc cyc ictr a b"},
+     {}},
+    // The same with a breakpoint that notes, one that counts (tested at the
+    // boundaries), and one whose h the step takes as a stop.
+    {"steps beside breakpoints", "81022",
+     {LONG_SUBROUTINE, "change pc $40", "break p:$45 n", "break a1>=$100000 i1", "step $156",
+      "step $133 cy", "next", "break off", "break w b", "change pc $40", "step $155 h", "next 3 h",
+      "display pc cyc ictr cnt1"},
+     {}},
+    // Line steps into functions (their way to a body) and over calls, a
+    // finish, traces by lines, and calls of target functions, in the C
+    // fixture.
+    {"line steps and calls", "81022",
+     {"load fxrun", "display off", "change pc 0", "step", "step li", "step li", "next li", "finish",
+      "change pc $4e", "next 2 li", "change pc $4e", "trace 3 li", "change pc $4e r0 $200 r6 $200",
+      "evaluate {pick(1, 3)}", "until p:$4e", "evaluate {pick(7, 8) + pick(1, 2)}", "display pc r0 r6 a"},
+     {}, true},
+    // A step of dv0 while dv1 runs its own FIR beside it.
+    {"steps beside a device", "81022", devices(2, fir, {"step $2a5 cy", "step $123", "next", "go"}), {}},
+};
+
+class FastDiffSteps : public FastDiff, public testing::WithParamInterface<int> {};
+
+TEST_P(FastDiffSteps, EndWhereTheClockByClockEngineEndsThem) {
+  const scenario& sc = step_scenarios[GetParam()];
+  compare(sc, "", !sc.fixture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastDiffSteps, testing::Range(0, int(std::size(step_scenarios))));
 
 class FastDiffScenario : public FastDiff, public testing::WithParamInterface<int> {};
 
