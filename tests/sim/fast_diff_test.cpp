@@ -202,7 +202,9 @@ class FastDiff : public SimService {
     record off = run_scenario(sc, 0, ("off" + sub).c_str());
     record on = run_scenario(sc, SIM_FAST_ALL, ("on" + sub).c_str());
     EXPECT_EQ(differences(off, on), "") << sc.name;
-    if (spans) EXPECT_GT(off.batches.size(), 1u) << sc.name << ": the run should span batches";
+    if (spans) {
+      EXPECT_GT(off.batches.size(), 1u) << sc.name << ": the run should span batches";
+    }
     EXPECT_GE(on.taken_back, sc.takes_back) << sc.name << ": the stretches should have been taken back";
     return on;
   }
