@@ -9,7 +9,7 @@
 
 #include "sim/core/agu.h"
 #include "sim/core/alu.h"
-#include "sim/core/core_state.h"
+#include "sim/device/core_state.h"
 
 using namespace sim;
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/config.h"
+#include "platform/board_frames.h"
 
 namespace DSP_NS {
 
@@ -19,21 +20,12 @@ extern int hib_tesk_scale;       //   6 and 3, 2 and 1 after a monitor download
 extern int hib_nt;               // the ports are reached through the kernel driver
 extern int hib_driver;           // its handle, -1 when not open
 
-// Board command codes.
-enum : int {
-  HIB_GO = 16,
-  HIB_READ_P = 18, HIB_FILL_P = 19, HIB_READ_X = 20, HIB_FILL_X = 21, HIB_READ_Y = 22,
-  HIB_FILL_Y = 23,
-  HIB_READ_CORE = 24, HIB_WRITE_CORE = 25,
-  HIB_WRITE_P = 26, HIB_WRITE_X = 27, HIB_WRITE_Y = 28,
-  HIB_READ_TESK = 29, HIB_WRITE_TESK = 30,
-  HIB_RUN_SEQUENCE = 32,
-  HIB_READ_CC = 34, HIB_WRITE_CC = 35,
-  HIB_COMMAND37 = 37, HIB_RESET = 38, HIB_STOP = 39, HIB_JTAG_RESET = 41, HIB_STOP_B = 42,
-};
-// Board memory spaces of hib_read_mem and friends; converter-memory spaces.
+// Board command codes and converter-memory spaces: the protocol both ends
+// of the link speak.
+using enum plat::hib_cmd;
+using enum plat::hib_cc_space;
+// Board memory spaces of hib_read_mem and friends.
 enum : int { HIB_P = 0, HIB_X = 1, HIB_Y = 2 };
-enum : int { HIB_CC_Y = 0, HIB_CC_X = 1, HIB_CC_P = 2 };
 // Core register numbers the stack guard knows.
 enum : int { HIB_REG_SP = 38, HIB_REG_SSH = 40, HIB_REG_SSL = 41, HIB_CORE_BLOCK = 64 };
 // Memory frames carry 16-bit addresses and counts.

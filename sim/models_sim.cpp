@@ -11,7 +11,7 @@
 #include "model/models.h"
 #include "model/regs.h"
 #include "sim/core/core_regs.h"
-#include "sim/core/count.h"
+#include "sim/engine/count.h"
 #include "sim/core/isa_desc.h"
 #include "sim/core/memory.h"
 #include "sim/periph/periph_dax.h"

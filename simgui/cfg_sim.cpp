@@ -25,7 +25,7 @@ const char* const removals[] = {
 const gui_config gui_cfg = {
     "simulator-gui", "Sim", "81011", "SimState",
     /*device_checks*/ false,
-    sim_run_slice,
+    sim_gui_run_event,
     /*sim_run_driver*/ true,
     /*wait_poll*/ false,
     /*prefs_chain*/ false,

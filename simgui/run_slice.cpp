@@ -28,7 +28,7 @@ void show_status(void* bar, const char* text) {
 
 }  // namespace
 
-int sim_run_slice(kit::event* e) {
+int sim_gui_run_event(kit::event* e) {
   gui_run_event_taken(e);
   // Parked devices read as stopped: the park's end posts the run again.
   if (gui_quitting || gui_park_depth) return 1;

@@ -16,12 +16,12 @@ int sim_main(int argc, char** argv);
 // is no link and no option.
 [[noreturn]] void sim_startup(int argc, char** argv, const char* default_type);
 
-// The run event: one slice of the run driver (up to 1000 clocks of every
-// device, one in single-clock mode); it posts itself again while the run
-// goes on, and at the stop updates every window, shows the prompt and
-// continues a running command file. Its data is the main window's status
-// bar, or null. 1.
-int sim_run_slice(kit::event* e);
+// The run event's handler: one slice of the engine's run driver
+// (sim_run_slice: up to 1000 clocks of every device, one in single-clock
+// mode); it posts itself again while the run goes on, and at the stop
+// updates every window, shows the prompt and continues a running command
+// file. Its data is the main window's status bar, or null. 1.
+int sim_gui_run_event(kit::event* e);
 
 // The simulator's selectors, 0..SIM_SELECTORS-1 (null: no selector), and
 // what each does (gui/menu.h): no row for the resets the simulator has not

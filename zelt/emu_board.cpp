@@ -10,8 +10,12 @@
 #include "zelt/emu_cc_seq.h"
 #include "zelt/kdrv.h"
 #include "zelt/port.h"
+#include "platform/board_frames.h"
 
 namespace zelt {
+
+using enum plat::hib_cmd;
+using enum plat::hib_cc_space;
 
 namespace {
 
@@ -210,18 +214,18 @@ void out_word(emu_conv* c, uint32_t w) {
 // does not know.
 int header_len(int cmd) {
   switch (cmd) {
-    case 16: case 32: case 39: case 42: return 1;
-    case 41: return 2;
-    case 29: case 30: case 37: case 38: return 3;
-    case 34: case 35: return 4;
-    default: return cmd >= 18 && cmd <= 28 ? 5 : 0;
+    case HIB_GO: case HIB_RUN_SEQUENCE: case HIB_STOP: case HIB_STOP_B: return 1;
+    case HIB_JTAG_RESET: return 2;
+    case HIB_READ_TESK: case HIB_WRITE_TESK: case HIB_COMMAND37: case HIB_RESET: return 3;
+    case HIB_READ_CC: case HIB_WRITE_CC: return 4;
+    default: return cmd >= HIB_READ_P && cmd <= HIB_WRITE_Y ? 5 : 0;
   }
 }
 
 int mem_space(int cmd) {
   switch (cmd) {
-    case 18: case 19: case 26: return EMU_SP_P;
-    case 20: case 21: case 27: return EMU_SP_X;
+    case HIB_READ_P: case HIB_FILL_P: case HIB_WRITE_P: return EMU_SP_P;
+    case HIB_READ_X: case HIB_FILL_X: case HIB_WRITE_X: return EMU_SP_X;
     default: return EMU_SP_Y;
   }
 }
@@ -229,9 +233,9 @@ int mem_space(int cmd) {
 uint32_t cc_read(emu_conv* c, int space, uint32_t a) {
   a &= 0xff;
   switch (space) {
-    case 0: return c->ymem[a];
-    case 1: return a == 1 ? (c->xmem[1] & ~1u) | uint32_t(c->chip.debug_mode) : c->xmem[a];
-    case 2: return pmem_read(c, a);
+    case HIB_CC_Y: return c->ymem[a];
+    case HIB_CC_X: return a == 1 ? (c->xmem[1] & ~1u) | uint32_t(c->chip.debug_mode) : c->xmem[a];
+    case HIB_CC_P: return pmem_read(c, a);
     default: return 0;
   }
 }
@@ -253,12 +257,12 @@ void cc_write(emu_conv* c, int space, uint32_t a, uint32_t w) {
   a &= 0xff;
   w &= 0xffffff;
   switch (space) {
-    case 0: c->ymem[a] = w; break;
-    case 1:
+    case HIB_CC_Y: c->ymem[a] = w; break;
+    case HIB_CC_X:
       c->xmem[a] = w;
       if (a == EMU_CC_DEBUG) set_debug_mode(&c->chip, w & 1);
       break;
-    case 2: pmem_words(c)[a] = w; break;
+    case HIB_CC_P: pmem_words(c)[a] = w; break;
     default: break;
   }
 }
@@ -280,7 +284,7 @@ void frame_word(emu_conv* c, int dev, uint32_t w) {
   emu_chip* chip = &c->chip;
   uint32_t i = c->done;
   switch (cmd) {
-    case 16:
+    case HIB_GO:
       if (i == 0) c->keep = w;  // opilr; go once opdbr is in
       else {
         c->service_after_ack = 0;
@@ -289,18 +293,20 @@ void frame_word(emu_conv* c, int dev, uint32_t w) {
         defer_service(c);
       }
       break;
-    case 19: case 21: case 23:
+    case HIB_FILL_P: case HIB_FILL_X: case HIB_FILL_Y:
       for (uint32_t k = 0; k < c->count; k++)
         emu_chip_mem_write(chip, mem_space(cmd), (c->addr + k) & 0xffff, w);
       break;
-    case 25: emu_chip_reg_write(chip, int(c->addr / c->core_scale + i), w); break;
-    case 26: case 27: case 28: emu_chip_mem_write(chip, mem_space(cmd), (c->addr + i) & 0xffff, w); break;
-    case 30: {
+    case HIB_WRITE_CORE: emu_chip_reg_write(chip, int(c->addr / c->core_scale + i), w); break;
+    case HIB_WRITE_P: case HIB_WRITE_X: case HIB_WRITE_Y:
+      emu_chip_mem_write(chip, mem_space(cmd), (c->addr + i) & 0xffff, w);
+      break;
+    case HIB_WRITE_TESK: {
       int r = int(c->addr / c->tesk_scale + i);
       emu_chip_tesk_write(chip, r, emu_tesk_is_16bit(r) ? w >> 8 : w);
       break;
     }
-    case 35:
+    case HIB_WRITE_CC:
       watch_chip(c);
       cc_write(c, c->hdr[3], c->addr + i, w);
       break;
@@ -322,21 +328,23 @@ void frame_begin(emu_conv* c, int dev) {
   c->trace_slot = trace_add(dev, cmd, c->addr, c->count);
   c->done = 0;
   c->need = 0;
-  if (cmd == 32 || cmd == 38 || cmd == 39 || cmd == 42) watch_chip(c);
+  if (cmd == HIB_RUN_SEQUENCE || cmd == HIB_RESET || cmd == HIB_STOP || cmd == HIB_STOP_B)
+    watch_chip(c);
   switch (cmd) {
-    case 16: c->need = 2; break;
-    case 18: case 20: case 22:
+    case HIB_GO: c->need = 2; break;
+    case HIB_READ_P: case HIB_READ_X: case HIB_READ_Y:
       for (uint32_t k = 0; k < c->count; k++)
         out_word(c, emu_chip_mem_read(chip, mem_space(cmd), (c->addr + k) & 0xffff));
       return frame_done(c, 1);
-    case 19: case 21: case 23: c->need = 1; break;
-    case 24: {
+    case HIB_FILL_P: case HIB_FILL_X: case HIB_FILL_Y: c->need = 1; break;
+    case HIB_READ_CORE: {
       int first = int(c->addr / c->core_scale);
       for (uint32_t k = 0; k < c->count; k++) out_word(c, emu_chip_reg_read(chip, first + int(k)));
       return frame_done(c, 1);
     }
-    case 25: case 26: case 27: case 28: case 30: case 35: c->need = c->count; break;
-    case 29:
+    case HIB_WRITE_CORE: case HIB_WRITE_P: case HIB_WRITE_X: case HIB_WRITE_Y:
+    case HIB_WRITE_TESK: case HIB_WRITE_CC: c->need = c->count; break;
+    case HIB_READ_TESK:
       // the debug port shifts its registers out from the highest down
       for (uint32_t k = c->count; k-- > 0;) {
         int r = int(c->addr + k);
@@ -344,26 +352,26 @@ void frame_begin(emu_conv* c, int dev) {
         out_word(c, emu_tesk_is_16bit(r) ? (v << 8) & 0xffffff : v);
       }
       return frame_done(c, 1);
-    case 32:
+    case HIB_RUN_SEQUENCE:
       // The sequence runs at once; its end raises the converter's request,
       // which the host services with the acknowledge strobe.
       emu_cc_run_sequence(emu_cc_mem{c->xmem, c->ymem, CC_DMEM}, chip, SEQ_MAX_ITEMS);
       return frame_done(c, 1);
-    case 34:
+    case HIB_READ_CC:
       for (uint32_t k = 0; k < c->count; k++) out_word(c, cc_read(c, h[3], c->addr + k));
       return frame_done(c, 1);
-    case 37:
+    case HIB_COMMAND37:
       if (h[1] == 7) chip->family = h[2];
       return frame_done(c, 1);
-    case 38:
+    case HIB_RESET:
       if (h[1] == 2) chip->family = h[2];
       else emu_chip_reset(chip, h[1] == 1);
       return frame_done(c, 1);
-    case 39: case 42:
+    case HIB_STOP: case HIB_STOP_B:
       emu_cc_chip_stop(chip);
       defer_service(c);
       return frame_done(c, 1);
-    case 41: return frame_done(c, 1);
+    case HIB_JTAG_RESET: return frame_done(c, 1);
     default: return frame_done(c, 0);
   }
   if (c->need == 0) return frame_done(c, 1);
@@ -774,7 +782,8 @@ uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, ui
     if (b->port0 == select && b->sel == c && c->state == CV_READY && !(b->watch | b->handed_out)) {
       // The words of a memory write, three bytes each, go to the chip as
       // the parser would put them together.
-      if (c->in_data && c->acc_bytes == 0 && c->hdr[0] >= 26 && c->hdr[0] <= 28 && count - i >= 3 &&
+      if (c->in_data && c->acc_bytes == 0 && c->hdr[0] >= HIB_WRITE_P &&
+          c->hdr[0] <= HIB_WRITE_Y && count - i >= 3 &&
           c->out_head >= c->out_len) {
         uint32_t w = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
         frame_word(c, dev, w);
@@ -909,7 +918,7 @@ int emu_board_monitor_running(int dev) { return get()->conv[dev & 7].state == CV
 uint32_t emu_board_cc_word(int dev, int space, uint32_t address) {
   emu_board_state* b = get();
   emu_conv* c = &b->conv[dev & 7];
-  if (space == 2 && address < CC_PMEM) return pmem_read(c, address);
+  if (space == HIB_CC_P && address < CC_PMEM) return pmem_read(c, address);
   return cc_read(c, space, address);
 }
 

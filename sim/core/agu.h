@@ -8,7 +8,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "sim/core/core_state.h"
+#include "sim/device/core_state.h"
 
 namespace DSP_NS {
 

@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "sim/core/core_state.h"
+#include "sim/device/core_state.h"
 
 namespace DSP_NS {
 

@@ -13,7 +13,6 @@ int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 int core_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 void core_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
 int core_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
-void core_step(sim_device& d, sim_group& g);
 void core_reset(sim_device& d, sim_group& g, int kind, int mode);
 
 // The hardware reset (reset kind 1).
@@ -40,7 +39,5 @@ int core_write_row(sim_device& d, int row, uint32_t value);
 // The memory map follows omr (the memory operations' omr hook).
 void core_take_map_omr(sim_device& d, uint32_t omr);
 
-// The core's pieces report through the context of the device.
-void core_ctx_init(sim_device& d);
 
 }  // namespace DSP_NS

@@ -2,7 +2,7 @@
 
 #include "base/dsp_value.h"
 #include "isa/dis.h"
-#include "sim/core/core_state.h"
+#include "sim/device/core_state.h"
 
 namespace DSP_NS {
 

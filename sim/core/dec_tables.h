@@ -18,7 +18,7 @@
 #include "base/config.h"
 #include "base/dsp_value.h"
 #include "isa/isa_classes.h"
-#include "sim/core/core_state.h"
+#include "sim/device/core_state.h"
 
 namespace DSP_NS {
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/config.h"
+#include "sim/device/mem_ref.h"
 
 namespace DSP_NS {
 
@@ -75,10 +76,6 @@ struct isa_move_node {
   uint32_t first;
   isa_move_node* next;
   isa_operand* ops;
-};
-
-struct isa_mem_ref {
-  uint32_t mem_class, region, address, value, direction;
 };
 
 // The analysis record; the caller clears it before each decode.

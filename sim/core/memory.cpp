@@ -9,7 +9,6 @@
 #include "base/mem_page.h"
 #include "model/access.h"
 #include "sim/core/core_regs.h"
-#include "sim/periph/periph_emi.h"
 
 namespace DSP_NS {
 

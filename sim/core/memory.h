@@ -75,23 +75,6 @@ inline const sim_mem_page* sim_map_page(sim_device& d, int g, uint32_t a) {
     return p;
   return sim_map_page_make(d, g, a);
 }
-// The keeping of a stretch's writes (sim_run_stretch): where the device
-// runs one, the memory a write is about to change is kept first, a page of
-// words a time, so that a take-back puts it back. Every write path of the
-// core and the models asks: the contents of block b at address a, a page of
-// the map whose SIM_PAGE_KEEP mark a write met (kept, and the mark
-// cleared), a word of a paged image.
-void sim_keep_cell_now(sim_device& d, int b, uint32_t a);
-void sim_keep_page(sim_device& d, sim_mem_page* p);
-void sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a);
-inline void sim_keep_cell(sim_device& d, int b, uint32_t a) {
-  if (__builtin_expect(d.keep != nullptr, 0)) sim_keep_cell_now(d, b, a);
-}
-// A word of a device's paged image written, kept first in a stretch.
-inline int sim_image_put(sim_device& d, mem_image* image, uint32_t a, uint32_t value) {
-  if (__builtin_expect(d.keep != nullptr, 0)) sim_keep_image_now(d, image, a);
-  return mem_image_put(image, a, value);
-}
 
 // The profiler's and the chip's view of a mapped access (either is on).
 void sim_map_note_hooks(sim_device& d, int space, uint32_t a, uint32_t value, int write);
@@ -231,7 +214,5 @@ void sim_map_drop_all();
 bool core_in_dsp_window(const sim_device& d, int space, uint32_t address);
 uint32_t core_ext_address(const sim_device& d, uint32_t address);
 
-// A recorded access of the device (the access history of its blocks).
-void sim_note_access(sim_device& d, int space, uint32_t address, int write, uint32_t value);
 
 }  // namespace DSP_NS

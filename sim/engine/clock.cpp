@@ -6,8 +6,7 @@
 #include "core/prof_hooks.h"
 #include "core/run.h"
 #include "base/session.h"
-#include "sim/core/core_regs.h"
-#include "sim/core/count.h"
+#include "sim/engine/count.h"
 #include "sim/engine/engine.h"
 
 namespace DSP_NS {

@@ -1,356 +1,17 @@
-// The simulator engine's record of one device and of each of its register
-// groups, and the contract every model follows: the operations of a group
-// work on the device and group instance they are given, never through the
-// current-device globals. The eight slots of a group's descriptor are thin
-// wrappers that find the current device's instance and call these.
-//
-// The record is made when the device is defined (tgt_device_attach) and holds
-// what the clock needs ready: the group instances, the list of peripheral
-// steps in group order, the pin states and the signal words. Nothing on the
-// clock's path looks anything up by name or allocates.
+// The simulator engine: the clock and the run drivers, the peripherals'
+// bookkeeping (changes, pins, sleep and naps, the bus fan-out), the fast
+// paths' switches, and the core's entry points the engine calls. The device
+// record it works on is sim/device/device.h, below the engine and the core.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "base/config.h"
-#include "base/dbg_state.h"
-#include "base/dsp_value.h"
-#include "base/session.h"
-#include "model/device.h"
-#include "model/devtype.h"
-#include "sim/core/core_state.h"
-#include "sim/core/isa_desc.h"
+#include "base/mem_page.h"
+#include "sim/device/device.h"
 
 namespace DSP_NS {
-
-// sim_status, the instance's status word.
-enum : uint32_t {
-  SIM_ST_DONE = 0x01,     // an instruction completed in this clock
-  SIM_ST_REP = 0x02,      // an iteration of a repeated instruction completed
-  SIM_ST_ILLEGAL = 0x04,  // an illegal opcode was decoded
-  SIM_ST_PC = 0x08,       // pc was written
-  SIM_ST_STOP = 0x10,     // stop requested
-  SIM_ST_HELD = 0x20,     // the run driver does not clock the device
-  SIM_ST_MESSAGE = 0x40,  // a model posted a message
-  SIM_ST_HALT = 0x80,     // a chip's debug instruction halted the core before it ran
-  SIM_ST_BOUNDARY = SIM_ST_DONE | SIM_ST_REP,
-};
-static_assert(SIM_ST_HELD == DEV_SWITCHED_OFF);
-
-// Global signal words.
-enum : int {
-  SIG_MODE = 0,    // the mode pins (0 to 8), read by a hardware reset
-  SIG_CLOCK = 1,   // inverted every clock by the counter group
-  SIG_RESET = 2,   // 1 while the reset pin holds the device
-  SIG_STOP = 3,    // nonzero while the core executes STOP
-  SIG_PHASE = 4,   // the core's phase state
-};
-// Phase states of the core.
-enum : uint32_t {
-  PHASE_FIRST = 0x101,     // first clock of an instruction cycle
-  PHASE_CONTEND = 0x102,   // contention hold
-  PHASE_SECOND = 0x108,    // second clock
-  PHASE_WAIT = 0x118,      // wait-state hold
-};
-
-// reg_attr: the attribute word beside every simulated register (ATTR_*):
-// sim/core/core_state.h.
-
-// reset_kind of group_reset.
-enum : int { RESET_STOP = 0, RESET_HARDWARE = 1, RESET_INSTRUCTION = 2 };
-
-// The mode every built-in model starts in: mode 0, the single-chip mode.
-constexpr int SIM_DEFAULT_MODE = 0;
-
-struct sim_device;
-struct sim_chip_quiet;
-struct sim_group;
-
-// The clocks a napping group slept since its nap began or was last taken,
-// and how many of them had the half-rate phase set (sim_step_nap).
-struct sim_nap_taken {
-  uint64_t clocks, counting;
-  bool last_counting = false;  // the last clock slept had the half-rate phase set
-};
-
-// A model's operations on a device and group instance, slot for slot the
-// eight of reg_group_desc (Part of the descriptor through engine_ops), and
-// for a model that naps the catch-up that applies the clocks it slept: the
-// engine's dispatch calls it before any other operation of a napping group
-// (sim_nap_dispatch), so that a model never catches up by itself.
-struct sim_group_ops {
-  int (*get_reg)(sim_device& d, sim_group& g, int row, uint32_t* value);
-  int (*set_reg)(sim_device& d, sim_group& g, int row, uint32_t* value);
-  void (*bus_read)(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
-  int (*bus_write)(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
-  void (*clock_step)(sim_device& d, sim_group& g);
-  void (*group_reset)(sim_device& d, sim_group& g, int kind, int mode);
-  int (*pending_vector)(sim_device& d, sim_group& g);
-  void (*ack_vector)(sim_device& d, sim_group& g, int vector);
-  void (*catch_up)(sim_device& d, sim_group& g, sim_nap_taken slept) = nullptr;
-};
-
-// One register group of one device: half a cache line, so that the
-// groups the clock steps share few lines. The group number, row count and
-// array size come from where they are kept (sim_index, sim_rows, sim_words).
-struct sim_group {
-  uint32_t* regs;               // register array: rows, then the model's own words
-  uint32_t* attr;               // reg_attr word of each row
-  const sim_group_ops* ops;
-  const reg_group_desc* desc;
-};
-static_assert(sizeof(sim_group) == 32);
-inline int sim_rows(const sim_group& g) { return g.desc->row_count; }
-inline int sim_words(const sim_group& g) { return g.desc->value_slots; }
-
-// One entry of the clock's list of peripheral steps.
-typedef void (*sim_step_fn)(sim_device& d, sim_group& g);
-struct sim_step {
-  sim_step_fn fn;
-  sim_group* g;
-  uint32_t bit;  // the group's bit in the asleep word
-};
-
-constexpr int SIM_MAX_GROUPS = 16;
-
-// One page of 256 words of a generic space (p, x, y) as the core's accesses
-// reach it under the applied memory-map omr: a page that lies wholly in one
-// plain internal block is read and written in place, with the access
-// history's rings worked out beforehand; every other page takes the full
-// path (sim/core/memory.cpp).
-constexpr int SIM_MAP_PAGE_BITS = 8;
-constexpr int SIM_MAP_PAGES = 0x10000 >> SIM_MAP_PAGE_BITS;
-constexpr int SIM_MAP_RINGS = 4;
-enum : uint16_t {
-  SIM_PAGE_UNMADE = 0x01,   // not worked out since the map changed
-  SIM_PAGE_SLOW = 0x02,     // the full path
-  SIM_PAGE_DROP = 0x04,     // writes are dropped (ROM)
-  // The debugger's accesses, on a page of the full path: every address
-  // decodes to `space` and lies in `block` (-1: none), or the page
-  // decodes address by address.
-  SIM_PAGE_DECODED = 0x08,
-  SIM_PAGE_MIXED = 0x10,
-  // Made with SIM_FAST_MEM_PAGE: words and ring_reads hold, and a read
-  // (write) needs nothing else but the hooks: no stream of the block in its
-  // direction, storage that takes the write.
-  SIM_PAGE_LEAN_READ = 0x20,
-  SIM_PAGE_LEAN_WRITE = 0x40,
-  SIM_PAGE_HOOKS = 0x80,    // the profiler or the chip watches (lean pages)
-  // A lean write page whose storage a stretch (sim_run_stretch) has not
-  // kept yet: its writes go the mapped way, which keeps it first and clears
-  // the mark (sim_keep_page).
-  SIM_PAGE_KEEP = 0x100,
-};
-struct alignas(64) sim_mem_page {
-  // SIM_PAGE_LEAN_*: the page's words in place (a & 0xff) and the reads
-  // ring of each block whose history an access enters (its writes ring
-  // follows), good until the map is dropped.
-  uint32_t* words;
-  access_ring* ring_reads[SIM_MAP_RINGS];
-  uint32_t low;             // first address of the block
-  int16_t block;
-  uint8_t space;            // the concrete space
-  uint8_t rings;            // blocks whose access history an access enters
-  uint16_t flags;
-  uint8_t ring[SIM_MAP_RINGS];
-  // The profiler's class and region of `space` where it alone watches the
-  // page (0: the hooks' path notes).
-  uint8_t prof_class, prof_region;
-};
-
-// What the engine reaches of a profiling device's collection in place (the
-// profiler's, sim/prof): its data references, which the lean pages note
-// into the current list while it keeps them by count, and the sr/omr sample
-// of the clock that begins an instruction.
-constexpr int SIM_PROF_REFS = 10;
-struct sim_prof_refs {
-  uint32_t sr_sample, omr_sample;
-  int32_t sample_request;  // asks clock phase 0 for a new sample
-  int32_t sample_valid;
-  // The references noted since the previous boundary (current; class 0 =
-  // free) and the current ones as they stood at the previous boundary
-  // (held): two lists whose roles swap at a boundary (cur_list).
-  isa_mem_ref lists[2][SIM_PROF_REFS];
-  // The references kept by count (SIM_FAST_PROF_LEAN), while refs_exact:
-  // current holds its entries in [0, cur_used), one noted with no class
-  // possibly at cur_used (cur_bound bounds what was written), held none
-  // beyond held_bound; else both are looked at whole.
-  uint8_t refs_exact;
-  uint8_t cur_used, cur_bound, held_bound;
-  // Which list is current; per list, the slots at and past which all are
-  // clear: a swap at a lean boundary (SIM_FAST_PROF_QUICK) leaves the
-  // slots past the entries as they were, until prof_refs_settle clears them.
-  uint8_t cur_list;
-  uint8_t dirty[2];
-  isa_mem_ref* current() { return lists[cur_list]; }
-  isa_mem_ref* held() { return lists[cur_list ^ 1]; }
-};
-
-// How quiet a run driver's batch is for a device (sim_device::check_quiet).
-enum : uint8_t {
-  SIM_QUIET_NONE = 0,   // every clock's stop evaluation goes the full way
-  SIM_QUIET_ALL = 1,    // no breakpoint: a clock that asks for nothing clears its flags
-  // The same, but the breakpoints, each prepared for the batch, are tested
-  // at every instruction boundary (sim_service_record::break_boundary).
-  SIM_QUIET_BREAK = 2,
-};
-
-// The core's instruction records of a device (sim/core/records.cpp).
-struct core_records;
-struct core_records_free {
-  void operator()(core_records* r) const;
-};
-// What a stretch keeps of a device to take it back (sim/engine/stretch.cpp).
-struct sim_keep;
-struct sim_keep_free {
-  void operator()(sim_keep* k) const;
-};
-
-// Laid out for the clock: the first lines hold what every clock and every
-// fused instruction of the device reads or writes (with several devices
-// clocked in turn, each comes back to its lines after all the others), the
-// step list, the tables and what only commands and set-up read follow.
-struct alignas(64) sim_device {
-  // ---- hot: line 0 ----
-  device_inst* inst;
-  dbg_state* st;
-  uint32_t* sig;                // inst->signals
-  uint32_t* core;               // the core state (register array of group 0)
-  // The core's instruction records by program page (SIM_FAST_RECORDS),
-  // made when first reached.
-  std::unique_ptr<core_records, core_records_free> records;
-  uint64_t ticks;               // the device's clocks, for naps (never reset)
-  uint64_t wake_tick;           // the earliest tick at which a napper wakes
-  uint32_t asleep;              // groups whose step provably changes nothing: not stepped
-  uint32_t model;               // MODEL_* of the type
-  // ---- hot: line 1 ----
-  uint32_t pins_dirty;          // pin-state groups written since their last copy
-  // The steps that must sleep through a fused instruction (see
-  // clock_needs), and the counter group, whose step it makes itself.
-  uint32_t fuse_sleepers;
-  sim_group* count_group;
-  // For a batch of a run driver: no breakpoint, a go with its count left
-  // (or a quiet step, quiet_step), no status line: a clock's stop
-  // evaluation comes to clearing its flags unless the clock asks for more
-  // (sim_stop_quiet), or the C I/O service answers at pc (its addresses,
-  // 0x10000 for none).
-  uint32_t cio_at[2];
-  uint8_t check_quiet;          // SIM_QUIET_*
-  // The quiet batch is a step's (sim_step_passes): its clocks pass untold
-  // only where its mode lets them.
-  bool quiet_step;
-  // Fused instructions leave the counter group's shown words and marks to
-  // be brought up to date (sim_device_sync).
-  bool count_stale;
-  // The streams need a turn in every clock: inputs that are not taken by
-  // their accesses or models (pins, ports, links, timed values), and pin or
-  // analog outputs. Made with periph_streams.
-  bool clock_inputs;
-  bool pin_outputs;
-  bool history_outputs;  // history streams, written at every instruction
-  bool no_ext_bus;              // pe, xe, ye and dm have no storage: they read 5
-  // A chip behind the emulated hardware (sim/chip/): a debug instruction
-  // whose stop is due halts the core before it runs, in the clock that would
-  // begin it, which is then not made (SIM_ST_HALT); the core stays as it was
-  // at the boundary before, with the sequences in flight (REP, the loop end,
-  // an interrupt's vector). debug_pass_pc names the pc of a halted debug
-  // instruction that the next begin runs as an instruction, without halting
-  // (the host resumed the chip there; the chip withdraws the stop it asks
-  // for); -1 for none. Off in the simulator.
-  bool debug_halts = false;
-  bool map_usable;              // false: the type's map follows more than omr
-  // The core's memory map by page (p, x, y) is made for this omr (map, at
-  // the end).
-  uint32_t map_omr = ~0u;
-  int pin_groups;
-  uint32_t* pins;               // PIN_STATE_WORDS per pin-state group
-  // The core's marks of the batch (cc.lazy points here while it runs).
-  core_lazy_marks lazy_marks;
-  // ---- hot: line 2 (the context's first 56 bytes) ----
-  // The core's pieces work through this context.
-  core_ctx cc;
-  // ---- the rest ----
-  int32_t debug_pass_pc = -1;
-  // The running chip's quiet boundaries (sim_chip_quiet); null elsewhere.
-  sim_chip_quiet* chip_quiet = nullptr;
-  uint32_t core_flags;
-  // What needs every clock of the device (SIM_NEED_*), for fused
-  // instructions, which run only while it is 0. Worked out by
-  // sim_clock_needs for a batch.
-  uint32_t clock_needs;
-  // Groups whose input streams need them awake in every clock.
-  uint32_t stream_wakers;
-  const device_type* type;
-  const device_type_ext* ext;
-  uint64_t serial;              // unique per definition: tells a redefined device apart
-  sim_step_fn core_step;        // the core group's step
-  sim_group* core_group;
-  int step_count;               // peripheral steps, in group order
-  int number;
-  uint32_t pin_sleepers;        // pin-state groups that a sleeping group watches
-  uint32_t nappers;             // groups asleep until wake_tick at the latest
-  uint32_t napped;              // groups with clocks slept that they have not taken
-  // Groups napping with their pins left behind (sim_step_nap_late), and the
-  // pin-state groups they drive.
-  uint32_t late_nappers;
-  uint32_t late_pins;
-  // The bit of the group whose step the clock is making (0 outside the
-  // steps): a late napper caught up by a later group's step had its own
-  // step of this clock already due.
-  uint32_t step_at;
-  uint32_t early_steps;         // the bits of every step but the last
-  sim_step steps[SIM_MAX_GROUPS];
-  core_mark_row core_marks[CS_REG_ROWS];  // what a mark of each core row reaches
-  bool has_pctl;                // the core answers X:$FFFD
-  int group_count;
-  sim_group groups[SIM_MAX_GROUPS];
-  // Groups with peripheral streams, so that a model without one pays a bit
-  // test per word: inputs in bits 0-15, outputs in bits 16-31.
-  uint32_t periph_streams;
-  void* allocation;             // what dsp_alloc gave for the record
-  uint64_t nap_from[SIM_MAX_GROUPS];  // tick of the last step a nap counts from
-  uint32_t nap_clock;           // per group: the half-rate phase of that step
-  uint32_t pin_watchers[32];    // per pin-state group: the sleeping groups that watch it
-  // The peripheral groups that can interrupt under the ipr value arb_ipr
-  // (made for the device type arb_type): highest level first, group order
-  // within a level, so the first one with a request wins (core_irq_arbitrate).
-  uint32_t arb_ipr;
-  const void* arb_type;
-  int arb_count;
-  uint8_t arb_group[SIM_MAX_GROUPS];
-  uint8_t arb_level[SIM_MAX_GROUPS];
-  uint32_t arb_mask;            // the bits of those groups
-  // Groups whose last step left no request: while such a group sleeps its
-  // requests stay as they are (whatever changes them wakes it first), so the
-  // boundary needs not ask it (core_irq_asleep_quiet). Trusted only for the
-  // bits of d.asleep; set by the models that keep it.
-  uint32_t quiet_requests;
-  // The core's memory map by page (p, x, y), for the omr it was made for;
-  // made page by page when first reached.
-  sim_mem_page map[3][SIM_MAP_PAGES];
-  // The profiler's collection while it is active on the device, and its
-  // whole area (set by the profiler, null otherwise).
-  sim_prof_refs* prof_refs;
-  void* prof_area;
-  // While the device runs its stretch: what it keeps for a take-back (its
-  // memory pages are kept on their first write); null otherwise.
-  sim_keep* keep = nullptr;
-  std::unique_ptr<sim_keep, sim_keep_free> keep_store;
-  // The pages of the map (g * SIM_MAP_PAGES + page) whose SIM_PAGE_KEEP was
-  // cleared: the next stretch marks them again.
-  uint64_t keep_cleared[3 * SIM_MAP_PAGES / 64] = {};
-};
-
-inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
-
-// The engine record of the current device (set up whenever a device is).
-inline sim_device& sim_cur() { return *cur_inst->engine; }
-// Counts every definition and release of a device: the run driver's list of
-// devices to clock is stale once it moved.
-extern uint64_t sim_device_generation;
-// The record of device n, or null when n is not a defined device.
-sim_device* sim_dev(int n);
 
 // ---- change bookkeeping of peripheral rows (the core's: sim/core/core_regs.h) ----
 
@@ -553,6 +214,25 @@ int sim_reset_periphs(int kind, int mode);
 // of 0 or more is then kept in the mode pins for the next hardware reset.
 void sim_reset_device(int n, int mode);
 
+// ---- the external memory's lanes ----
+
+// The external memory interface's lane rule (defined with the interface,
+// sim/periph/periph_emi.cpp): the core's accesses of the layout spaces (e0,
+// e1, ...) decode through it as the interface's own cycles do. Declared
+// with the peripheral interface, so that the core includes no model.
+// The lanes of a word mode (EWL1, EWL0, EBW, plus 8 with EWL2): how many,
+// the first lane index, and the shift of a written word.
+struct emi_lane_row {
+  int lanes, first, shift;
+};
+emi_lane_row emi_lanes_of(int mode);
+
+// Layout f (space 29 + f: the low seven bits of ecsr, plus $80 with EWL2):
+// the em index of lane L of the word at address a, as the interface's DRAM
+// or SRAM cycles of that mode reach it; and the address bits that matter.
+uint32_t emi_lane_index(int f, uint32_t a, int lane);
+uint32_t emi_address_mask(int f);
+
 // ---- shared slots ----
 
 // get: the register-array word as it is.
@@ -672,6 +352,23 @@ int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int bu
 // The device, in its stretch, comes to a stop evaluation in full: it pauses
 // before it (it stops running), to be taken back.
 void sim_stretch_pause(sim_device& d);
+// The keeping of a stretch's writes (sim_run_stretch): where the device
+// runs one, the memory a write is about to change is kept first, a page of
+// words a time, so that a take-back puts it back. Every write path of the
+// core and the models asks: the contents of block b at address a, a page of
+// the map whose SIM_PAGE_KEEP mark a write met (kept, and the mark
+// cleared), a word of a paged image.
+void sim_keep_cell_now(sim_device& d, int b, uint32_t a);
+void sim_keep_page(sim_device& d, sim_mem_page* p);
+void sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a);
+inline void sim_keep_cell(sim_device& d, int b, uint32_t a) {
+  if (__builtin_expect(d.keep != nullptr, 0)) sim_keep_cell_now(d, b, a);
+}
+// A word of a device's paged image written, kept first in a stretch.
+inline int sim_image_put(sim_device& d, mem_image* image, uint32_t a, uint32_t value) {
+  if (__builtin_expect(d.keep != nullptr, 0)) sim_keep_image_now(d, image, a);
+  return mem_image_put(image, a, value);
+}
 // For the differential test: the parts of a device that a take-back puts
 // back (SIM_KEEP_*); a part whose bit is clear here is left as the stretch
 // left it, which the comparison with the clock-by-clock engine must find.
@@ -946,6 +643,13 @@ extern void (*sim_batch_observer)(int stopped);
 // The core's part of a clock, and its pipeline's restart (sim/core/).
 void core_clock(sim_device& d);
 void core_restart_pipeline(sim_device& d);
+// The core group's step (core_clock), which the clock tells apart from a
+// model's own; the context the core's pieces report through, set up when the
+// device is; a recorded access of the device (the access history of its
+// blocks).
+void core_step(sim_device& d, sim_group& g);
+void core_ctx_init(sim_device& d);
+void sim_note_access(sim_device& d, int space, uint32_t address, int write, uint32_t value);
 // A fused instruction: its clocks made in one step where nothing but the
 // counters watches them (sim/engine/clock.cpp). The core stands before an
 // instruction it may begin so: first clock of a cycle, no access waiting

@@ -11,9 +11,8 @@
 #include "core/mem_image.h"
 #include "model/access.h"
 #include "model/target.h"
-#include "sim/core/core_regs.h"
-#include "sim/core/memory.h"
 #include "core/dev_life.h"
+#include "sim/engine/engine.h"
 
 namespace DSP_NS {
 

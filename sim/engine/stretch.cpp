@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "core/brk.h"
-#include "sim/core/memory.h"
 #include "sim/engine/engine.h"
 
 namespace DSP_NS {

@@ -52,17 +52,4 @@ extern const char* const emi_io_help[];
 // skipped; false runs every step in full (the tests compare the two).
 extern bool emi_skip_idle;
 
-// The lanes of a word mode (EWL1, EWL0, EBW, plus 8 with EWL2): how many,
-// the first lane index, and the shift of a written word.
-struct emi_lane_row {
-  int lanes, first, shift;
-};
-emi_lane_row emi_lanes_of(int mode);
-
-// Layout f (space 29 + f: the low seven bits of ecsr, plus $80 with EWL2):
-// the em index of lane L of the word at address a, as the interface's DRAM
-// or SRAM cycles of that mode reach it; and the address bits that matter.
-uint32_t emi_lane_index(int f, uint32_t a, int lane);
-uint32_t emi_address_mask(int f);
-
 }  // namespace DSP_NS

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "model/device.h"
-#include "sim/core/core_state.h"
+#include "sim/device/core_state.h"
 #include "sim/core/memory.h"
 #include "sim/engine/engine.h"
 #include "sim/prof/prof.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sim/core/core_state.h"
+#include "sim/device/core_state.h"
 
 namespace DSP_NS {
 

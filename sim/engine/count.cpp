@@ -2,7 +2,7 @@
 // as registers. Its shown words follow their sources in every clock, so
 // that windows, breakpoints and register output streams see them like any
 // register; reads take the sources themselves.
-#include "sim/core/count.h"
+#include "sim/engine/count.h"
 
 namespace DSP_NS {
 
