@@ -59,7 +59,9 @@ void* fe_alloc(size_t size, int zero);
 void* fe_realloc(void* block, size_t size);
 void fe_free(void* block);
 int fe_ask_overwrite();
-// GUI only; the console versions do nothing.
+// GUI only; the console versions do nothing. dev FE_EVERY_DEVICE: the
+// windows of every device.
+constexpr int FE_EVERY_DEVICE = -2;
 void fe_data_changed(int dev, int kind);
 void fe_close_windows(int dev);
 void fe_default_path();

@@ -58,6 +58,9 @@ size_t src_operand_labels(const dis_snapshot* snap, uint32_t flags, char* out, s
 int coff_line_number_at(uint32_t address, int space);
 int coff_source_file_at(uint32_t address, int space);
 int src_label_line(int pos, char* out, int out_size);
+// The view moved by offset lines, or with SRC_VIEW_FOLLOW put where the
+// program counter stands.
+constexpr int SRC_VIEW_FOLLOW = 0x7fff;
 void src_refresh_view(int offset);
 cdb_node* cdb_parse_expression(const char* text);
 int cdb_expr_error_column();

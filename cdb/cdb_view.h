@@ -21,7 +21,7 @@ struct src_file;
 void src_show_at(uint32_t address, int space);
 // The rows last formatted: the status line, then the view lines.
 const fe_view_row* src_view_rows();
-// Operand recogniser of file[@line]: the token becomes kind 'S' with the
+// Operand recogniser of file[@line]: the token becomes kind TOK_LIST_FILE with the
 // line (lo), the file's first source-file entry (mid) and its number (hi).
 int src_parse_list_file(int pos);
 

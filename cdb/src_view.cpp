@@ -29,7 +29,6 @@ constexpr int VIEW_COLS = 256;       // characters of a row, its end not counted
 constexpr int SRC_TEXT_MAX = 160;    // characters taken of one source line
 constexpr int ASM_ROW_WORDS = SRC_ASM_WORDS;  // words handed to the disassembler per row
 constexpr int ASM_WORDS_PER_ROW = 8; // words read per row in the one transfer
-constexpr int FOLLOW = 0x7fff;
 constexpr int NOTE_CUT = 47;         // characters of each operand's label text
 
 fe_view_row view_rows[VIEW_ROWS];
@@ -163,7 +162,7 @@ void format_source_lines(int first, int file, int marked_line, int marked_file) 
 // formats its rows.
 void refresh_source_view(int offset, uint32_t a, int space) {
   dbg_state* st = cur_state;
-  bool follow = offset == FOLLOW;
+  bool follow = offset == SRC_VIEW_FOLLOW;
   int file = follow ? coff_source_file_at(a, space) : view_file();
   int line = coff_line_number_at(a, space);
   const src_file* sf = source_file(file);
@@ -243,7 +242,7 @@ void format_asm_view(uint32_t pc, int pc_space) {
 
 void refresh_asm_view(int offset, uint32_t a, int space, uint32_t pc, int pc_space) {
   dbg_state* st = cur_state;
-  if (offset != FOLLOW)
+  if (offset != SRC_VIEW_FOLLOW)
     st->view_address += uint32_t(offset);
   else if (!(same_space(space, int(st->view_space), a) && a >= st->view_address && a <= st->view_end)) {
     st->view_address = a;
@@ -277,7 +276,7 @@ void src_refresh_view(int offset) {
 
 void src_show_at(uint32_t address, int space) {
   if (!cur_inst || !cur_state || !cur_type) return;
-  refresh(FOLLOW, address, space, true);
+  refresh(SRC_VIEW_FOLLOW, address, space, true);
 }
 
 const fe_view_row* src_view_rows() { return view_rows; }

@@ -98,17 +98,17 @@ void cmd_tokenize(const char* line) {
     }
     if (c == '"') {
       w[p++] = 0;
-      add_token(p, 'u');
+      add_token(p, TOK_TEXT);
       while (w[p] && w[p] != '"') p++;
       if (w[p] == '"') w[p++] = 0;
       continue;
     }
     if (c == ';') {
       w[p] = 0;
-      if (count == 0) add_token(p, ';');
+      if (count == 0) add_token(p, TOK_COMMENT);
       break;
     }
-    add_token(p, 'u');
+    add_token(p, TOK_TEXT);
     int depth = 0;
     char quote = 0;
     while (w[p]) {
@@ -139,7 +139,7 @@ void cmd_tokenize(const char* line) {
     }
   }
   ps.count = count;
-  ps.kind[count + 1] = 'e';
+  ps.kind[count + 1] = TOK_END;
   ps.start[count + 1] = int(p);
   memset(&ps.val[count + 1], 0, sizeof(dsp_value));
   memcpy(ps.typed, w, p + 1);
@@ -149,7 +149,7 @@ void cmd_tokenize(const char* line) {
 }
 
 int cmd_lookup(int pos) {
-  if (pos < 1 || pos > cmd_ps.count || cmd_ps.kind[pos] == ';') return 0;
+  if (pos < 1 || pos > cmd_ps.count || cmd_ps.kind[pos] == TOK_COMMENT) return 0;
   const char* t = cmd_tok(pos);
   int found = -1;
   // Every pass needs the first characters to agree (a word that is not
@@ -164,7 +164,7 @@ int cmd_lookup(int pos) {
         strncmp(cmd_table[i]->name, t, len) == 0)
       found = i;
   if (found < 0) return 0;
-  cmd_ps.kind[pos] = 'c';
+  cmd_ps.kind[pos] = TOK_COMMAND;
   cmd_ps.val[pos].lo = uint32_t(found);
   return 1;
 }
@@ -187,7 +187,7 @@ const cmd_action* cmd_parse_line(char* line, int check_devices) {
   cmd_tokenize(line);
   if (!cmd_lookup(1)) {
     copy_saved(line ? line : "");
-    if ((line && line[0] == ';') || (cmd_ps.count >= 1 && cmd_ps.kind[1] == ';')) {
+    if ((line && line[0] == ';') || (cmd_ps.count >= 1 && cmd_ps.kind[1] == TOK_COMMENT)) {
       cmd_ps.line = nullptr;
       return &cmd_comment_action;
     }
@@ -221,7 +221,7 @@ const cmd_action* cmd_parse_line(char* line, int check_devices) {
     listed = cmd_arg_dev_num(2);
   if (listed) {
     int s2 = cmd_ps.start[2];
-    if (cmd_ps.kind[3] != 'e' && 3 <= cmd_ps.count) {
+    if (cmd_ps.kind[3] != TOK_END && 3 <= cmd_ps.count) {
       int s3 = cmd_ps.start[3];
       cut = s3 - s2;
       memmove(line + s2, line + s3, strlen(line + s3) + 1);
@@ -288,7 +288,7 @@ void cmd_execute(int dev, char* line) {
   ses_paging_count = 0;
   fe_screen_hold();
   bool echo = true;
-  if (cmd_ps.line && cmd_ps.kind[1] == 'c') {
+  if (cmd_ps.line && cmd_ps.kind[1] == TOK_COMMAND) {
     const cmd_record* rec = cmd_table[cmd_ps.val[1].lo];
     echo = !cfg_rules.device_lists || rec->dev_prefix == 0 || cmd_ps.dev_list[0] == dev;
   }

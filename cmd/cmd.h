@@ -43,6 +43,83 @@ struct cmd_parse_state {
   int dev_list[CMD_MAX_DEVICES];
 };
 
+// Kind letters of cmd_parse_state::kind. The tokenizer and the lookup give
+// the first four; each recogniser marks the tokens it takes. A letter may
+// stand for more than one thing where no command meets both.
+constexpr char TOK_TEXT = 'u';          // a token no recogniser has taken
+constexpr char TOK_END = 'e';           // the end marker after the last token
+constexpr char TOK_COMMENT = ';';       // a line that is a comment
+constexpr char TOK_COMMAND = 'c';       // the command's name (val.lo: its table index)
+// The shared recognisers (cmd/cmd_args.h).
+constexpr char TOK_GIVEN = 'K';         // a token that must be there, taken as it is
+constexpr char TOK_NAME = 'N';          // a file or symbol name
+constexpr char TOK_KEYWORD = 'j';
+constexpr char TOK_HASH = '#';          // #n: a number, or an entry of a #list
+constexpr char TOK_DEV_NUM = 'n';
+constexpr char TOK_DEV_LIST = 'k';
+constexpr char TOK_CC_NUM = 'J';
+constexpr char TOK_TMS_NUM = 'L';
+constexpr char TOK_CHAIN_POS = 'Q';
+constexpr char TOK_DEV_TYPE = 't';
+constexpr char TOK_WIN_NUM = 'W';
+constexpr char TOK_BLOCK = 'm';         // a memory block's name
+constexpr char TOK_CEXPR = 'C';         // a C expression in braces
+constexpr char TOK_ADDRESS = 'p';
+constexpr char TOK_ADDR_RANGE = 'P';    // an address block a..b
+constexpr char TOK_ADDR_COUNT = 'X';    // an address block a#n
+constexpr char TOK_PIN = 's';
+constexpr char TOK_PIN_RANGE = 'S';
+constexpr char TOK_INTEGER = 'I';
+constexpr char TOK_FLOAT = 'F';
+constexpr char TOK_COUNT = 'i';         // a count or another number above 0
+constexpr char TOK_WATCH_NUM = 'w';
+constexpr char TOK_REGISTER = 'g';
+constexpr char TOK_REG_RANGE = 'G';
+constexpr char TOK_REG_NO_FLAG = 'U';   // a register without the display flag asked for
+constexpr char TOK_PERIPHERAL = 't';
+constexpr char TOK_GROUP = 'v';         // a register group, or all of them
+constexpr char TOK_PORT = 'U';
+constexpr char TOK_REG_COMPARE = 'Y';   // register, comparison, number
+constexpr char TOK_PC_COMPARE = 'E';    // an address of a block marked for comparison
+constexpr char TOK_CONDITION = 'a';     // t(comparison)
+constexpr char TOK_C_CONDITION = 'D';   // t({C expression})
+constexpr char TOK_ASM = 'm';           // the assembly text to the end of the line
+// The keyword tables (cmd/cmd_args.h).
+constexpr char TOK_BREAK_ACTION = 'A';
+constexpr char TOK_ACCESS = 'M';
+constexpr char TOK_DATA_ACCESS = 'N';
+constexpr char TOK_COMPARISON = 'H';
+constexpr char TOK_CONJUNCTION = 'O';
+constexpr char TOK_ON_OFF = 'd';
+constexpr char TOK_RADIX = 'r';
+constexpr char TOK_RADIX_CMD = 'R';
+constexpr char TOK_PULLUP = 'u';
+constexpr char TOK_OPEN_MODE = 'o';
+constexpr char TOK_STD_STREAM = 'h';
+constexpr char TOK_OP_MODE = 'm';
+constexpr char TOK_CC_ITEM = 'Z';
+constexpr char TOK_CC_SPACE = 'p';
+constexpr char TOK_SW_PORT = 'b';
+constexpr char TOK_HW_PORT = 'B';
+constexpr char TOK_VIEW = 'v';
+// Single commands' own.
+constexpr char TOK_COMMAND_TEXT = 'x';  // break: the x action's command
+constexpr char TOK_BREAK_BLOCK = 'Q';   // break: the address block watched
+constexpr char TOK_BREAK_ADDRESS = 'q'; // break: the address watched
+constexpr char TOK_BREAK_EXPR = 'Z';    // break: an expression
+constexpr char TOK_EOF = 'F';           // break: "eof"
+constexpr char TOK_EOF_FILE = 'f';      // break: the file of "eof"
+constexpr char TOK_TMP = 'T';           // break: "tmp"
+constexpr char TOK_ENABLE = 'o';        // break: on or off
+constexpr char TOK_RESET = 'r';         // go: "r"
+constexpr char TOK_HALT = 'h';          // the "h" of the run commands
+constexpr char TOK_DISPLAY_MODE = 'd';  // display: a mode
+constexpr char TOK_LIST_FILE = 'S';     // list: file[@line]
+constexpr char TOK_WAIT_LIST = 'L';     // wait: the devices waited for
+constexpr char TOK_TIMED = 'T';         // input, output: "t"
+constexpr char TOK_HISTORY = 'H';       // output: a history word
+constexpr char TOK_LINK_SOURCE = 'L';   // input: another device's address or pin
+
 extern cmd_parse_state cmd_ps;
 // The command language's name for the status's text (base/status.h): the
 // error a recogniser or a service left for the error line.

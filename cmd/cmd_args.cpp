@@ -20,34 +20,34 @@ const char* const ERR_INVALID = "Invalid parameter";
   const kw_table name = {name##_words,                               \
                          int(sizeof name##_words / sizeof name##_words[0]), kind}
 
-KW(kw_break_action, 'A', "h", "i1", "i2", "i3", "i4", "n", "s", "x");
-KW(kw_access, 'M', "r", "rw", "w");
-KW(kw_data_access, 'N', "dr", "drw", "dw");
-KW(kw_comparison, 'H', "!=", "==", "<", ">");
-KW(kw_conjunction, 'O', "and", "or", "then");
-KW(kw_on_off, 'd', "off", "on");
-KW(kw_radix, 'r', "b", "d", "f", "h", "u");
-KW(kw_radix_cmd, 'R', "b", "d", "f", "h", "u");
-KW(kw_file_radix, 'r', "-rb", "-rd", "-rf", "-rh", "-ru");
-KW(kw_file_radix_rs, 'r', "-rb", "-rd", "-rf", "-rh", "-ru", "-rs");
-KW(kw_pullup, 'u', "pullup");
-KW(kw_open_mode, 'o', "-a", "-c", "-o");
-KW(kw_std_stream, 'h', "stdin", "stdout", "stderr");
-KW(kw_op_mode, 'm', "m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8");
-KW(kw_cc_item, 'Z', "flag", "xptr", "yptr");
-KW(kw_cc_space, 'p', "y:", "x:", "p:");
+KW(kw_break_action, TOK_BREAK_ACTION, "h", "i1", "i2", "i3", "i4", "n", "s", "x");
+KW(kw_access, TOK_ACCESS, "r", "rw", "w");
+KW(kw_data_access, TOK_DATA_ACCESS, "dr", "drw", "dw");
+KW(kw_comparison, TOK_COMPARISON, "!=", "==", "<", ">");
+KW(kw_conjunction, TOK_CONJUNCTION, "and", "or", "then");
+KW(kw_on_off, TOK_ON_OFF, "off", "on");
+KW(kw_radix, TOK_RADIX, "b", "d", "f", "h", "u");
+KW(kw_radix_cmd, TOK_RADIX_CMD, "b", "d", "f", "h", "u");
+KW(kw_file_radix, TOK_RADIX, "-rb", "-rd", "-rf", "-rh", "-ru");
+KW(kw_file_radix_rs, TOK_RADIX, "-rb", "-rd", "-rf", "-rh", "-ru", "-rs");
+KW(kw_pullup, TOK_PULLUP, "pullup");
+KW(kw_open_mode, TOK_OPEN_MODE, "-a", "-c", "-o");
+KW(kw_std_stream, TOK_STD_STREAM, "stdin", "stdout", "stderr");
+KW(kw_op_mode, TOK_OP_MODE, "m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8");
+KW(kw_cc_item, TOK_CC_ITEM, "flag", "xptr", "yptr");
+KW(kw_cc_space, TOK_CC_SPACE, "y:", "x:", "p:");
 // The breakpoint kinds and conditions of each debug port (core/brk_kinds.h).
 #define KW_PORT(name, port, list, kind) \
   const kw_table name = {BRK_KINDS[port].list.words, BRK_KINDS[port].list.count, kind}
-KW_PORT(kw_cond_a, BRK_PORT_STD, sw, 'b');
-KW_PORT(kw_cond_float, BRK_PORT_FLOAT, sw, 'b');
-KW_PORT(kw_hwbp1, BRK_PORT_W, hw, 'B');
-KW_PORT(kw_hwbp2, BRK_PORT_EXT4, hw, 'B');
-KW_PORT(kw_hwbp3, BRK_PORT_FLOAT, hw, 'B');
-KW_PORT(kw_hwbp4, BRK_PORT_ADDR6, hw, 'B');
-KW_PORT(kw_hwbp5, BRK_PORT_TWO, hw, 'B');
-KW_PORT(kw_hwbp6, BRK_PORT_STD, hw, 'B');
-static KW_PORT(kw_al_only, BRK_PORT_EXT4, sw, 'b');
+KW_PORT(kw_cond_a, BRK_PORT_STD, sw, TOK_SW_PORT);
+KW_PORT(kw_cond_float, BRK_PORT_FLOAT, sw, TOK_SW_PORT);
+KW_PORT(kw_hwbp1, BRK_PORT_W, hw, TOK_HW_PORT);
+KW_PORT(kw_hwbp2, BRK_PORT_EXT4, hw, TOK_HW_PORT);
+KW_PORT(kw_hwbp3, BRK_PORT_FLOAT, hw, TOK_HW_PORT);
+KW_PORT(kw_hwbp4, BRK_PORT_ADDR6, hw, TOK_HW_PORT);
+KW_PORT(kw_hwbp5, BRK_PORT_TWO, hw, TOK_HW_PORT);
+KW_PORT(kw_hwbp6, BRK_PORT_STD, hw, TOK_HW_PORT);
+static KW_PORT(kw_al_only, BRK_PORT_EXT4, sw, TOK_SW_PORT);
 
 const kw_table& kw_conditions_for(uint32_t core_flags) {
   const brk_port port = brk_port_for(core_flags);
@@ -67,7 +67,7 @@ const kw_table& kw_hwbp_types_for(uint32_t core_flags) {
 }
 
 static inline bool tok_present(int i) {
-  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
+  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END;
 }
 
 static int line_end_col() { return cmd_ps.start[cmd_ps.count + 1]; }
@@ -75,7 +75,7 @@ static int line_end_col() { return cmd_ps.start[cmd_ps.count + 1]; }
 static int refuse(int i, const char* text) {
   cmd_set_error(text);
   cmd_ps.err_col = tok_present(i) ? cmd_ps.start[i] : line_end_col();
-  if (tok_present(i)) cmd_ps.kind[i] = 'u';
+  if (tok_present(i)) cmd_ps.kind[i] = TOK_TEXT;
   return 0;
 }
 
@@ -85,7 +85,7 @@ int cmd_arg_need(int i) {
     cmd_ps.err_col = line_end_col();
     return 0;
   }
-  cmd_ps.kind[i] = 'K';
+  cmd_ps.kind[i] = TOK_GIVEN;
   return 1;
 }
 
@@ -95,20 +95,20 @@ int cmd_arg_end(int i) {
     cmd_ps.err_col = cmd_ps.start[i];
     return 0;
   }
-  if (i >= 1 && i < CMD_MAX_TOKENS) cmd_ps.kind[i] = 'e';
+  if (i >= 1 && i < CMD_MAX_TOKENS) cmd_ps.kind[i] = TOK_END;
   return 1;
 }
 
 int cmd_arg_name(int i) {
   if (!cmd_arg_need(i)) return 0;
-  cmd_ps.kind[i] = 'N';
+  cmd_ps.kind[i] = TOK_NAME;
   return 1;
 }
 
 int cmd_arg_keyword(int i, const char* word) {
   if (!cmd_arg_need(i)) return 0;
   if (strcmp(cmd_tok(i), word) != 0) return refuse(i, ERR_INVALID);
-  cmd_ps.kind[i] = 'j';
+  cmd_ps.kind[i] = TOK_KEYWORD;
   return 1;
 }
 
@@ -140,7 +140,7 @@ static bool read_decimal(const char*& p, uint32_t& out) {
 }
 
 int cmd_arg_present(int i) {
-  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
+  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END;
 }
 int cmd_arg_is(int i, const char* word) { return cmd_arg_present(i) && strcmp(cmd_tok(i), word) == 0; }
 int cmd_arg_index(int i, const kw_table& table) {
@@ -182,10 +182,10 @@ int cmd_arg_hash_list(int i) {
     memset(&v, 0, sizeof v);
     v.lo = firsts[k];
     v.mid = lasts[k];
-    cmd_ps.kind[i + k] = '#';
+    cmd_ps.kind[i + k] = TOK_HASH;
     cmd_ps.start[i + k] = start;
   }
-  cmd_ps.kind[i + n] = 'e';
+  cmd_ps.kind[i + n] = TOK_END;
   if (i + n > cmd_ps.count + 1) cmd_ps.start[i + n] = line_end_col();
   return 1;
 }
@@ -203,7 +203,7 @@ int cmd_arg_dev_num(int i) {
   if (!tok_present(i)) return 0;
   uint32_t n;
   if (!prefixed_number(cmd_tok(i), "dv", n) || n >= uint32_t(DEV_LIMIT)) return 0;
-  cmd_ps.kind[i] = 'n';
+  cmd_ps.kind[i] = TOK_DEV_NUM;
   cmd_ps.val[i].lo = n;
   cmd_ps.val[i].dev = uint16_t(n);
   cmd_ps.dev_count = 1;
@@ -247,7 +247,7 @@ int cmd_arg_dev_list(int i) {
     }
     if (*p) return 0;
   }
-  cmd_ps.kind[i] = 'k';
+  cmd_ps.kind[i] = TOK_DEV_LIST;
   cmd_ps.dev_count = count;
   memcpy(cmd_ps.dev_list, list, sizeof(int) * size_t(count));
   return 1;
@@ -258,7 +258,7 @@ int cmd_arg_cc_num(int i) {
   uint32_t n;
   if (!prefixed_number(cmd_tok(i), "cc", n) || n >= uint32_t(DEV_LIMIT))
     return refuse(i, ERR_INVALID);
-  cmd_ps.kind[i] = 'J';
+  cmd_ps.kind[i] = TOK_CC_NUM;
   cmd_ps.val[i].lo = n;
   return 1;
 }
@@ -267,7 +267,7 @@ int cmd_arg_tms_num(int i) {
   if (!cmd_arg_need(i)) return 0;
   const char* t = cmd_tok(i);
   if (strcmp(t, "tms0") != 0 && strcmp(t, "tms1") != 0) return refuse(i, ERR_INVALID);
-  cmd_ps.kind[i] = 'L';
+  cmd_ps.kind[i] = TOK_TMS_NUM;
   cmd_ps.val[i].lo = uint32_t(t[3] - '0');
   return 1;
 }
@@ -276,7 +276,7 @@ int cmd_arg_chain_pos(int i) {
   if (!cmd_arg_need(i)) return 0;
   uint32_t n;
   if (!prefixed_number(cmd_tok(i), "pos", n) || n > 23) return refuse(i, ERR_INVALID);
-  cmd_ps.kind[i] = 'Q';
+  cmd_ps.kind[i] = TOK_CHAIN_POS;
   cmd_ps.val[i].lo = n;
   return 1;
 }
@@ -285,7 +285,7 @@ int cmd_arg_device_type(int i) {
   if (!cmd_arg_need(i)) return 0;
   int slot = dev_type_find(cmd_tok(i));
   if (slot < 0) return refuse(i, ERR_INVALID);
-  cmd_ps.kind[i] = 't';
+  cmd_ps.kind[i] = TOK_DEV_TYPE;
   cmd_ps.val[i].lo = uint32_t(slot);
   return 1;
 }
@@ -294,7 +294,7 @@ int cmd_arg_win_num(int i) {
   if (!cmd_arg_need(i)) return 0;
   uint32_t n;
   if (!prefixed_number(cmd_tok(i), "win", n) || n == 0) return refuse(i, ERR_INVALID);
-  cmd_ps.kind[i] = 'W';
+  cmd_ps.kind[i] = TOK_WIN_NUM;
   cmd_ps.val[i].lo = n;
   return 1;
 }
@@ -306,7 +306,7 @@ int cmd_arg_memory_block(int i) {
   for (int k = 0; cur_type && k < cur_type->block_count; k++) {
     const mem_block& b = cur_type->blocks[k];
     if (!b.name || strcmp(cmd_tok(i), b.name) != 0) continue;
-    cmd_ps.kind[i] = 'm';
+    cmd_ps.kind[i] = TOK_BLOCK;
     cmd_ps.val[i].lo = uint32_t(k);
     cmd_ps.val[i].blk = uint16_t(k);
     cmd_ps.val[i].space = uint32_t(b.space);
@@ -318,7 +318,7 @@ int cmd_arg_memory_block(int i) {
 int cmd_arg_cexpr_token(int i) {
   if (!cmd_arg_need(i)) return 0;
   if (cmd_tok_typed(i)[0] != '{') return refuse(i, ERR_INVALID);
-  cmd_ps.kind[i] = 'C';
+  cmd_ps.kind[i] = TOK_CEXPR;
   return 1;
 }
 

@@ -25,12 +25,12 @@ const char* const TXT_TOO_LARGE = "Expression result too large";
 const char* const TXT_BREAK_RANGE = "Range of Break Number is 1-99";
 const char* const TXT_FRAME = "Frame number must be positive";
 
-bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
+bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; }
 
 int refuse(int i, const char* text, int col) {
   cmd_set_error(text);
   cmd_ps.err_col = col;
-  if (i >= 0 && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e') cmd_ps.kind[i] = 'u';
+  if (i >= 0 && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END) cmd_ps.kind[i] = TOK_TEXT;
   return 0;
 }
 
@@ -144,7 +144,7 @@ int file_line_at(int i) {
   if (r < 0) cmd_ps.err_col = cmd_ps.start[i];
   if (r <= 0) return 0;
   cmd_ps.val[i] = v;
-  cmd_ps.kind[i] = 'p';
+  cmd_ps.kind[i] = TOK_ADDRESS;
   return 1;
 }
 
@@ -166,7 +166,7 @@ int address_here(int i, int dev) {
     }
     v->lo = v->addr;
     v->dev = to16(dev);
-    store(i, v, 'p');
+    store(i, v, TOK_ADDRESS);
     expr_free(v);
     return 1;
   }
@@ -218,7 +218,7 @@ int address_here(int i, int dev) {
   v->flags = (b.format & (DV_W1 | DV_W2)) | DV_INT | DV_MEMREF;
   v->blk = to16(block);
   v->dev = to16(dev);
-  store(i, v, 'p');
+  store(i, v, TOK_ADDRESS);
   expr_free(v);
   return 1;
 }
@@ -253,7 +253,7 @@ int pin_here(int i, int dev) {
   v.lo = static_cast<uint32_t>(p);
   v.row = to16(p);
   v.dev = to16(dev);
-  store(i, &v, 's');
+  store(i, &v, TOK_PIN);
   return 1;
 }
 
@@ -283,11 +283,11 @@ int cexpr_checked(int i, const char* call_text) {
     cdb_free_tree(tree);
     cdb_user_error(call_text);
     cmd_ps.err_col = cmd_ps.start[i];
-    cmd_ps.kind[i] = 'u';
+    cmd_ps.kind[i] = TOK_TEXT;
     return 0;
   }
   cdb_free_tree(tree);
-  cmd_ps.kind[i] = 'C';
+  cmd_ps.kind[i] = TOK_CEXPR;
   return 1;
 }
 
@@ -318,10 +318,10 @@ int cmd_arg_expression(int i) {
   if (!v) return 0;
   if (v->flags & DV_FLOAT) {
     expr_to_word(mode(), v);
-    store(i, v, 'F');
+    store(i, v, TOK_FLOAT);
   } else {
     expr_to_double(mode(), v);
-    store(i, v, 'I');
+    store(i, v, TOK_INTEGER);
   }
   expr_free(v);
   return 1;
@@ -339,7 +339,7 @@ int cmd_arg_integer(int i) {
     expr_free(v);
     return refuse_at(i, TXT_INVALID);
   }
-  store(i, v, 'I');
+  store(i, v, TOK_INTEGER);
   expr_free(v);
   return 1;
 }
@@ -352,14 +352,14 @@ int cmd_arg_memref(int i) {
     expr_free(v);
     return refuse_at(i, TXT_INVALID);
   }
-  store(i, v, 'I');
+  store(i, v, TOK_INTEGER);
   expr_free(v);
   return 1;
 }
 
 int cmd_arg_masked(int i, uint32_t mask) {
   if (!present(i)) return missing(i);
-  return masked_at(i, cmd_ps.start[i], mask, 'I');
+  return masked_at(i, cmd_ps.start[i], mask, TOK_INTEGER);
 }
 
 int cmd_arg_need_integer(int i) { return cmd_arg_need(i) && cmd_arg_integer(i); }
@@ -369,7 +369,7 @@ int cmd_arg_count(int i) {
   int32_t n = 0;
   if (const char* refusal = count_of(&cmd_ps.val[i], &n)) return refuse_at(i, refusal);
   dsp_value v = cmd_ps.val[i];
-  store_count(i, &v, 'i', n);
+  store_count(i, &v, TOK_COUNT, n);
   return 1;
 }
 
@@ -378,7 +378,7 @@ int cmd_arg_address_value(int i) {
   expr_block_info b{};
   uint32_t mask = expr_env->block_get(0, &b) ? b.high : 0xFFFFFFFFu;
   if (mode() & MODE_ADDR16) mask &= 0xFFFF;
-  return masked_at(i, cmd_ps.start[i], mask, 'I');
+  return masked_at(i, cmd_ps.start[i], mask, TOK_INTEGER);
 }
 
 namespace {
@@ -392,14 +392,14 @@ int hash_value(int i, uint32_t mask, char kind) {
 }  // namespace
 
 int cmd_arg_hash_number(int i) {
-  if (!hash_value(i, 0xFFFF, '#')) return 0;
+  if (!hash_value(i, 0xFFFF, TOK_HASH)) return 0;
   if (int_of(&cmd_ps.val[i]) <= 0) return refuse_at(i, TXT_BREAK_RANGE);
   cmd_ps.val[i].mid = cmd_ps.val[i].lo;
   return 1;
 }
 
 int cmd_arg_watch_number(int i) {
-  if (!hash_value(i, 0xFF, 'w')) return 0;
+  if (!hash_value(i, 0xFF, TOK_WATCH_NUM)) return 0;
   if (int_of(&cmd_ps.val[i]) <= 0) return refuse_at(i, TXT_BREAK_RANGE);
   return 1;
 }
@@ -514,7 +514,7 @@ int cmd_arg_address_block(int i) {
     }
     end = (v->lo | (v->mid << ((mode() & MODE_W16) ? 16 : 24))) & mask;
     expr_free(v);
-    kind = 'P';
+    kind = TOK_ADDR_RANGE;
   } else {
     dsp_value* v = decimal_count_at(i, start + hash + 1);
     if (!v) return 0;
@@ -523,7 +523,7 @@ int cmd_arg_address_block(int i) {
     expr_free(v);
     if (refusal) return refuse_at(i, refusal);
     end = begin + static_cast<uint32_t>(n) - 1;
-    kind = 'X';
+    kind = TOK_ADDR_COUNT;
   }
   first.lo = begin;
   first.mid = end;
@@ -547,14 +547,14 @@ int cmd_arg_cc_address(int i) {
   if (!present(i)) return missing(i);
   int space = cc_space_of(cmd_tok_typed(i));
   if (space < 0) return refuse_at(i, TXT_INVALID);
-  if (!masked_at(i, cmd_ps.start[i] + 2, 0xFFFF, 'p')) return 0;
+  if (!masked_at(i, cmd_ps.start[i] + 2, 0xFFFF, TOK_ADDRESS)) return 0;
   cmd_ps.val[i].lo &= 0xFFFF;
   cmd_ps.val[i].mid = cmd_ps.val[i].lo;
   cmd_ps.val[i].space = uint32_t(space);
   return 1;
 }
 
-// A converter address, a..b (kind 'P') or a#n (kind 'X'): lo the first
+// A converter address, a..b (kind TOK_ADDR_RANGE) or a#n (kind TOK_ADDR_COUNT): lo the first
 // address, mid the last, both within 16 bits; space the converter space.
 int cmd_arg_cc_block(int i) {
   if (!present(i)) return missing(i);
@@ -566,9 +566,9 @@ int cmd_arg_cc_block(int i) {
   uint32_t end;
   char kind;
   if (dots >= 0) {
-    if (!masked_at(i, start + dots + 2, 0xFFFF, 'P')) return 0;
+    if (!masked_at(i, start + dots + 2, 0xFFFF, TOK_ADDR_RANGE)) return 0;
     end = cmd_ps.val[i].lo & 0xFFFF;
-    kind = 'P';
+    kind = TOK_ADDR_RANGE;
   } else {
     dsp_value* v = decimal_count_at(i, start + hash + 1);
     if (!v) return 0;
@@ -577,7 +577,7 @@ int cmd_arg_cc_block(int i) {
     expr_free(v);
     if (!counted || n > 0x10000) return refuse_at(i, TXT_INVALID);
     end = (first.lo + static_cast<uint32_t>(n) - 1) & 0xFFFF;
-    kind = 'X';
+    kind = TOK_ADDR_COUNT;
   }
   first.mid = end;
   store(i, &first, kind);
@@ -604,7 +604,7 @@ int cmd_arg_register(int i) {
   v.row = to16(r);
   v.blk = to16(g);
   v.dev = to16(expr_device());
-  store(i, &v, 'g');
+  store(i, &v, TOK_REGISTER);
   return 1;
 }
 
@@ -612,7 +612,7 @@ int cmd_arg_register_flag(int i, uint32_t flag) {
   if (!cmd_arg_register(i)) return 0;
   const dsp_value& v = cmd_ps.val[i];
   if (!(expr_env->reg_display_flags(v.blk, v.row) & flag)) {
-    cmd_ps.kind[i] = 'U';
+    cmd_ps.kind[i] = TOK_REG_NO_FLAG;
     return 0;
   }
   return 1;
@@ -627,7 +627,7 @@ int cmd_arg_register_range(int i) {
     dsp_value& v = cmd_ps.val[i];
     v.lo = v.row;   // a range of one
     v.hi = v.blk;
-    cmd_ps.kind[i] = 'G';
+    cmd_ps.kind[i] = TOK_REG_RANGE;
     return 1;
   }
   int start = cmd_ps.start[i];
@@ -642,7 +642,7 @@ int cmd_arg_register_range(int i) {
   v.dev = to16(expr_device());
   v.lo = static_cast<uint32_t>(r2);
   v.hi = static_cast<uint32_t>(g2);
-  store(i, &v, 'G');
+  store(i, &v, TOK_REG_RANGE);
   return 1;
 }
 
@@ -654,7 +654,7 @@ int cmd_arg_peripheral(int i) {
   v.lo = static_cast<uint32_t>(g);
   v.blk = to16(g);
   v.dev = to16(expr_device());
-  store(i, &v, 't');
+  store(i, &v, TOK_PERIPHERAL);
   return 1;
 }
 
@@ -677,7 +677,7 @@ int cmd_arg_group_or_all(int i) {
   v.lo = static_cast<uint32_t>(g);
   v.blk = to16(g);
   v.dev = to16(expr_device());
-  store(i, &v, 'v');
+  store(i, &v, TOK_GROUP);
   return 1;
 }
 
@@ -689,7 +689,7 @@ int cmd_arg_port(int i) {
   v.lo = static_cast<uint32_t>(p);
   v.row = to16(p);
   v.dev = to16(expr_device());
-  store(i, &v, 'U');
+  store(i, &v, TOK_PORT);
   return 1;
 }
 
@@ -708,7 +708,7 @@ int cmd_arg_pin_range(int i) {
   if (dots < 0) {
     if (!cmd_arg_pin(i, expr_device())) return 0;
     cmd_ps.val[i].mid = cmd_ps.val[i].lo;
-    cmd_ps.kind[i] = 'S';
+    cmd_ps.kind[i] = TOK_PIN_RANGE;
     return 1;
   }
   int start = cmd_ps.start[i];
@@ -725,7 +725,7 @@ int cmd_arg_pin_range(int i) {
   v.mid = v.lo;
   v.lo = first;
   v.row = to16(static_cast<int>(first));
-  cmd_ps.kind[i] = 'S';
+  cmd_ps.kind[i] = TOK_PIN_RANGE;
   return 1;
 }
 
@@ -785,10 +785,10 @@ int cmd_arg_compare(int i) {
           v.op = static_cast<uint16_t>(code);
           v.blk = to16(g);
           v.dev = to16(expr_device());
-          cmd_ps.kind[i] = 'Y';
+          cmd_ps.kind[i] = TOK_REG_COMPARE;
           return 1;
         }
-        cmd_ps.kind[i] = 'u';
+        cmd_ps.kind[i] = TOK_TEXT;
       }
     }
   }
@@ -796,10 +796,10 @@ int cmd_arg_compare(int i) {
   if (cmd_arg_address(i)) {
     expr_block_info b{};
     if (expr_env->block_get(cmd_ps.val[i].blk, &b) && (b.attributes & 0x1000)) {
-      cmd_ps.kind[i] = 'E';
+      cmd_ps.kind[i] = TOK_PC_COMPARE;
       return 1;
     }
-    cmd_ps.kind[i] = 'u';
+    cmd_ps.kind[i] = TOK_TEXT;
   }
   return cmd_arg_memref(i);
 }
@@ -814,16 +814,16 @@ int cmd_arg_condition(int i) {
   token_cut c = cut_at(i, start + static_cast<int>(n) - 1);
   cmd_ps.start[i] = start + 2;
   int ok = cmd_arg_compare(i);
-  char kind = 'a';
+  char kind = TOK_CONDITION;
   if (!ok && cmd_ps.typed[start + 2] == '{') {
     ok = cexpr_checked(i, "breakpoint expressions cannot contain function calls");
-    kind = 'D';
+    kind = TOK_C_CONDITION;
   }
   dsp_value v = cmd_ps.val[i];
   restore(c);
   if (!ok) {
     cmd_ps.err_col = start + 2;
-    cmd_ps.kind[i] = 'u';
+    cmd_ps.kind[i] = TOK_TEXT;
     return 0;
   }
   cmd_ps.val[i] = v;
@@ -847,14 +847,14 @@ int cmd_arg_asm_operand(int i) {
     text[n++] = cmd_ps.typed[k] ? cmd_ps.typed[k] : ' ';
   }
   text[n] = '\0';
-  if (cur_state && i > 2 && cmd_ps.kind[2] == 'p') cur_state->asm_next_address = cmd_ps.val[2].lo;
+  if (cur_state && i > 2 && cmd_ps.kind[2] == TOK_ADDRESS) cur_state->asm_next_address = cmd_ps.val[2].lo;
   asm_line(text);
   if (asm_count() < 0) {
     cmd_ps.err_col = from;
-    cmd_ps.kind[i] = 'u';
+    cmd_ps.kind[i] = TOK_TEXT;
     return 0;
   }
-  cmd_ps.kind[i] = 'm';
+  cmd_ps.kind[i] = TOK_ASM;
   return 1;
 }
 

@@ -15,6 +15,7 @@
 #include "core/fmt.h"
 #include "core/asm.h"
 #include "model/device.h"
+#include "platform/term.h"
 
 namespace DSP_NS {
 
@@ -30,12 +31,12 @@ struct asm_operands {
 asm_operands operands() {
   asm_operands o{0, 0, 0};
   int i = 2;
-  if (cmd_ps.kind[i] == 'j') {
+  if (cmd_ps.kind[i] == TOK_KEYWORD) {
     o.bytewide = 1;
     i++;
   }
-  if (cmd_ps.kind[i] == 'p') o.addr = i++;
-  if (i <= cmd_ps.count && cmd_ps.kind[i] == 'm') o.text = i;
+  if (cmd_ps.kind[i] == TOK_ADDRESS) o.addr = i++;
+  if (i <= cmd_ps.count && cmd_ps.kind[i] == TOK_ASM) o.text = i;
   return o;
 }
 
@@ -121,12 +122,12 @@ void asm_interactive(char*) {
     fe_refresh();
     int key = ses_edit_field(text, 8, 8, "asm");
     ses_set_error_line(nullptr);
-    if (key == 27) break;
-    if (key == 21) {
+    if (key == plat::TERM_KEY_ESCAPE) break;
+    if (key == plat::TERM_KEY_LINE_UP) {
       a = (a - uint32_t(step)) & mask;
       continue;
     }
-    if (key == 13 && strcmp(text, before) != 0) {
+    if (key == plat::TERM_KEY_ENTER && strcmp(text, before) != 0) {
       // The executed line goes to the command log as "asm <where> <text>";
       // one that would not fit a command line would replay cut, as another
       // line: it is refused before anything is assembled.
@@ -163,26 +164,26 @@ void asm_interactive(char*) {
 const cmd_action act_interactive = {asm_interactive, CMD_INTERACTIVE};
 const cmd_action act_write = {asm_write, 0};
 
-bool present(int i) { return i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
+bool present(int i) { return i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; }
 
 }  // namespace
 
 const cmd_action* cmd_asm_recognise() {
   int i = 2;
   if (present(i) && strcmp(cmd_tok(i), "b") == 0) {
-    cmd_ps.kind[i] = 'j';
+    cmd_ps.kind[i] = TOK_KEYWORD;
     i++;
   }
   if (!present(i)) return &act_interactive;
   if (cmd_arg_address(i)) {
     i++;
     if (!present(i)) return &act_interactive;
-  } else if (cmd_ps.kind[i] == 'u') {
-    cmd_ps.kind[i] = 'K';
+  } else if (cmd_ps.kind[i] == TOK_TEXT) {
+    cmd_ps.kind[i] = TOK_GIVEN;
   }
   // The text is assembled now, at the address it will be written to.
   uint32_t address = cur_inst ? cur_inst->pc : 0;
-  if (i > 2 && cmd_ps.kind[i - 1] == 'p') address = cmd_ps.val[i - 1].lo;
+  if (i > 2 && cmd_ps.kind[i - 1] == TOK_ADDRESS) address = cmd_ps.val[i - 1].lo;
   if (cur_state) cur_state->asm_next_address = address;
   if (!cmd_arg_asm_operand(i)) return nullptr;
   return &act_write;

@@ -43,7 +43,7 @@ const hw_kind hw_kinds[7] = {
 const int access_codes[3] = {2, 3, 1};  // r, rw, w
 
 bool present(int i) {
-  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
+  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END;
 }
 
 int word_index(int i, const char* const* words, int count) {
@@ -83,10 +83,10 @@ bool tail(int q) {
   }
   int a = table_index(q, kw_break_action);
   if (a < 0) return cmd_arg_keyword_table(q, kw_break_action) >= 0;
-  mark(q, 'A', uint32_t(a));
+  mark(q, TOK_BREAK_ACTION, uint32_t(a));
   if (a == BRK_ACT_X) {
     if (!cmd_arg_need(q + 1)) return false;
-    cmd_ps.kind[q + 1] = 'x';
+    cmd_ps.kind[q + 1] = TOK_COMMAND_TEXT;
     return true;  // the rest of the line is the command text
   }
   return cmd_arg_end(q + 1);
@@ -94,43 +94,43 @@ bool tail(int q) {
 
 bool address_then_tail(int q, bool block) {
   if (!(block ? cmd_arg_address_block(q) : cmd_arg_address(q))) return false;
-  cmd_ps.kind[q] = block ? 'Q' : 'q';
+  cmd_ps.kind[q] = block ? TOK_BREAK_BLOCK : TOK_BREAK_ADDRESS;
   return tail(q + 1);
 }
 
 bool definition(int q) {
   if (is_word(q, "eof")) {
-    mark(q, 'F', 0);
+    mark(q, TOK_EOF, 0);
     q++;
     if (present(q) && cmd_tok(q)[0] == '#') {
       if (!cmd_arg_frame_number(q)) return false;
-      cmd_ps.kind[q] = 'f';
+      cmd_ps.kind[q] = TOK_EOF_FILE;
       q++;
     }
     return tail(q);
   }
   bool after_prefix = false;
   if (is_word(q, "tmp")) {
-    mark(q, 'T', 0);
+    mark(q, TOK_TMP, 0);
     q++;
     if (!present(q)) return cmd_arg_end(q);
     after_prefix = true;
   }
   int k;
   if ((k = table_index(q, kw_access)) >= 0 || (k = table_index(q, kw_data_access)) >= 0) {
-    mark(q, table_index(q, kw_access) >= 0 ? 'M' : 'N', uint32_t(k));
+    mark(q, table_index(q, kw_access) >= 0 ? TOK_ACCESS : TOK_DATA_ACCESS, uint32_t(k));
     q++;
     after_prefix = true;
   }
   if ((k = hw_kind_index(q)) >= 0) {
-    mark(q, 'B', uint32_t(k));
+    mark(q, TOK_HW_PORT, uint32_t(k));
     return address_then_tail(q + 1, true);
   }
   if (!after_prefix) {
     const kw_table& conds = kw_conditions_for(expr_env->core_flags());
     if ((k = table_index(q, conds)) >= 0) {
       int idx = word_index(q, brk_condition_names, 17);
-      mark(q, 'b', uint32_t(idx < 0 ? 0 : idx));
+      mark(q, TOK_SW_PORT, uint32_t(idx < 0 ? 0 : idx));
       return address_then_tail(q + 1, false);
     }
   }
@@ -152,7 +152,7 @@ const cmd_action* cmd_break_recognise() {
   }
   int k = on_off_index(2);
   if (k >= 0) {
-    mark(2, 'o', uint32_t(k));
+    mark(2, TOK_ENABLE, uint32_t(k));
     return cmd_arg_end(3) ? &break_actions[on_off_action[k]] : nullptr;
   }
   if (cmd_tok(2)[0] == '#') {
@@ -169,7 +169,7 @@ const cmd_action* cmd_break_recognise() {
     }
     k = on_off_index(3);
     if (k >= 0) {
-      mark(3, 'o', uint32_t(k));
+      mark(3, TOK_ENABLE, uint32_t(k));
       return cmd_arg_end(4) ? &break_actions[on_off_action[k]] : nullptr;
     }
     return definition(3) ? &break_actions[A_MODIFY] : nullptr;
@@ -190,7 +190,7 @@ namespace {
 bool refuse_running() { return brk_refuse_running(); }
 
 // The breakpoint number of the line ("#bn" at position 2), or 0.
-int32_t line_number() { return cmd_ps.kind[2] == '#' ? int32_t(cmd_ps.val[2].lo) : 0; }
+int32_t line_number() { return cmd_ps.kind[2] == TOK_HASH ? int32_t(cmd_ps.val[2].lo) : 0; }
 
 int block_space(const dsp_value& v) {
   expr_block_info b{};
@@ -214,32 +214,32 @@ void cmd_break_set(char* line) {
   r->compare1 = r->compare2 = 1;
   int space = SP_P;
   bool typed = false;
-  for (int i = 2; i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; i++) {
+  for (int i = 2; i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; i++) {
     const dsp_value& v = cmd_ps.val[i];
     switch (cmd_ps.kind[i]) {
-      case '#': r->number = int32_t(v.lo); break;
-      case 'A': r->action = int32_t(v.lo); break;
-      case 'B':
+      case TOK_HASH: r->number = int32_t(v.lo); break;
+      case TOK_BREAK_ACTION: r->action = int32_t(v.lo); break;
+      case TOK_HW_PORT:
         r->type = hw_kinds[v.lo].type;
         if (hw_kinds[v.lo].no_access) r->access = 0;
         typed = true;
         break;
-      case 'M': r->access = access_codes[v.lo % 3]; break;
-      case 'b':
+      case TOK_ACCESS: r->access = access_codes[v.lo % 3]; break;
+      case TOK_SW_PORT:
         r->type = BRK_TYPE_SW + v.lo;
         r->debug_word = brk_condition_word(int(v.lo));
         typed = true;
         break;
-      case 'F':
+      case TOK_EOF:
         r->type = BRK_TYPE_EOF;
         r->access = 0;
         typed = true;
         break;
-      case 'f': r->eof_file = int32_t(v.lo); break;
-      case 'i': r->count = r->reload = int32_t(v.lo); break;
-      case 'Q': case 'q':
+      case TOK_EOF_FILE: r->eof_file = int32_t(v.lo); break;
+      case TOK_COUNT: r->count = r->reload = int32_t(v.lo); break;
+      case TOK_BREAK_BLOCK: case TOK_BREAK_ADDRESS:
         r->start = v.lo;
-        r->end = cmd_ps.kind[i] == 'Q' && v.mid ? v.mid : v.lo;
+        r->end = cmd_ps.kind[i] == TOK_BREAK_BLOCK && v.mid ? v.mid : v.lo;
         space = block_space(v);
         if (!typed) {
           // The kind follows the memory block the address lies in.
@@ -249,14 +249,14 @@ void cmd_break_set(char* line) {
           typed = true;
         }
         break;
-      case 'a': case 'D': {
+      case TOK_CONDITION: case TOK_C_CONDITION: {
         const char* t = cmd_tok_typed(i);
         size_t n = strlen(t);
         size_t len = n >= 3 ? n - 3 : 0;
         if (len >= sizeof r->condition) len = sizeof r->condition - 1;
         memcpy(r->condition, t + 2, len);
         r->condition[len] = 0;
-        if (cmd_ps.kind[i] == 'a') {
+        if (cmd_ps.kind[i] == TOK_CONDITION) {
           r->condition_token = v;
         } else {
           // Compiled now, in the scope current at this moment.
@@ -266,7 +266,7 @@ void cmd_break_set(char* line) {
         }
         break;
       }
-      case 'x':
+      case TOK_COMMAND_TEXT:
         snprintf(r->command, sizeof r->command, "%s", line + cmd_ps.start[i]);
         i = CMD_MAX_TOKENS;  // the command runs to the end of the line
         break;
@@ -291,11 +291,11 @@ void cmd_break_modify(char* line) {
 
 void cmd_break_off(char*) {
   if (refuse_running()) return;
-  if (cmd_ps.kind[2] != '#') {
+  if (cmd_ps.kind[2] != TOK_HASH) {
     brk_free_all();
     return;
   }
-  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == '#'; i++)
+  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == TOK_HASH; i++)
     brk_remove_numbers(cur_state, int32_t(cmd_ps.val[i].lo), int32_t(cmd_ps.val[i].mid));
 }
 

@@ -16,6 +16,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "platform/term.h"
 
 namespace DSP_NS {
 
@@ -62,13 +63,13 @@ uint32_t block_mask(int b) {
 void after_change(uint32_t pc_before) {
   bool pc_changed = cur_inst->pc != pc_before;
   if (pc_changed) cdb_frames_free();
-  if (cur_state->view_mode == VIEW_ASM || cur_state->view_mode == VIEW_SOURCE) src_refresh_view(pc_changed ? 0x7fff : 0);
+  if (cur_state->view_mode == VIEW_ASM || cur_state->view_mode == VIEW_SOURCE) src_refresh_view(pc_changed ? SRC_VIEW_FOLLOW : 0);
 }
 
 bool write_registers(int i, const dsp_value& v) {
   const dsp_value& op = cmd_ps.val[i];
   int g1 = op.blk, r1 = op.row, g2 = g1, r2 = r1;
-  if (cmd_ps.kind[i] == 'G') {
+  if (cmd_ps.kind[i] == TOK_REG_RANGE) {
     g2 = int(op.hi);
     r2 = int(op.lo);
   }
@@ -95,7 +96,7 @@ bool fill_memory(int i, const dsp_value& v) {
   int b = op.blk;
   uint32_t mask = block_mask(b);
   uint32_t first = op.lo & mask;
-  uint32_t last = (cmd_ps.kind[i] == 'p' ? op.lo : op.mid) & mask;
+  uint32_t last = (cmd_ps.kind[i] == TOK_ADDRESS ? op.lo : op.mid) & mask;
   int space = cur_type->blocks[b].space;
   uint32_t w[3];
   value_words(v, cur_type->blocks[b].format & ~VF_W48, w);
@@ -119,7 +120,7 @@ bool fill_memory(int i, const dsp_value& v) {
 
 void change_write(char*) {
   uint32_t pc = cur_inst->pc;
-  for (int i = 2; i + 1 <= cmd_ps.count && cmd_ps.kind[i] != 'e'; i += 2) {
+  for (int i = 2; i + 1 <= cmd_ps.count && cmd_ps.kind[i] != TOK_END; i += 2) {
     const dsp_value& v = cmd_ps.val[i + 1];
     char k = cmd_ps.kind[i];
     bool ok = (k == 'G' || k == 'g') ? write_registers(i, v) : fill_memory(i, v);
@@ -146,7 +147,7 @@ bool reg_texts(int g, int r, char* hex, char* dec, char* frac) {
 void change_registers(char*) {
   uint32_t pc = cur_inst->pc;
   int g = 0, r = 0;
-  if (cmd_ps.kind[2] == 'g') {
+  if (cmd_ps.kind[2] == TOK_REGISTER) {
     g = cmd_ps.val[2].blk;
     r = cmd_ps.val[2].row;
   }
@@ -175,13 +176,13 @@ void change_registers(char*) {
     fe_refresh();
     int key = ses_edit_field(text, first, first, "change");
     ses_set_error_line(nullptr);
-    if (key == 27) break;
-    if (key == 21) {
+    if (key == plat::TERM_KEY_ESCAPE) break;
+    if (key == plat::TERM_KEY_LINE_UP) {
       do reg_prev(&r, &g);
       while (hidden(g, r));
       continue;
     }
-    if (key == 13 && strcmp(text, before) != 0) {
+    if (key == plat::TERM_KEY_ENTER && strcmp(text, before) != 0) {
       dsp_value* v = parse_typed(text + first);
       if (!v) continue;
       uint32_t w[3];
@@ -237,16 +238,16 @@ void change_memory(char*) {
     fe_refresh();
     int key = ses_edit_field(text, first, first, "change");
     ses_set_error_line(nullptr);
-    if (key == 27) break;
-    if (key == 14) {
+    if (key == plat::TERM_KEY_ESCAPE) break;
+    if (key == plat::TERM_KEY_LINE_DOWN) {
       a = (a + uint32_t(step)) & mask;
       continue;
     }
-    if (key == 21) {
+    if (key == plat::TERM_KEY_LINE_UP) {
       a = (a - uint32_t(step)) & mask;
       continue;
     }
-    if (key == 13 && strcmp(text, before) != 0) {
+    if (key == plat::TERM_KEY_ENTER && strcmp(text, before) != 0) {
       dsp_value* v = parse_typed(text + first);
       if (!v) continue;
       uint32_t w[3];
@@ -278,7 +279,7 @@ const cmd_action act_registers = {change_registers, CMD_INTERACTIVE};
 const cmd_action act_memory = {change_memory, CMD_INTERACTIVE};
 const cmd_action act_write = {change_write, 0};
 
-bool present(int i) { return i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
+bool present(int i) { return i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; }
 
 }  // namespace
 

@@ -48,7 +48,7 @@ void copy_run(char*) {
   int sb = src.blk, db = dst.blk;
   uint32_t mask = block_mask(sb), dmask = block_mask(db);
   uint32_t first = src.lo & mask;
-  uint32_t last = (cmd_ps.kind[2] == 'p' ? src.lo : src.mid) & mask;
+  uint32_t last = (cmd_ps.kind[2] == TOK_ADDRESS ? src.lo : src.mid) & mask;
   uint32_t to = dst.lo & dmask;
   // A whole block moves every word: the count is taken before the mask.
   uint64_t count = uint64_t((last - first) & mask) + 1;

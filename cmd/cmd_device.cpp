@@ -16,14 +16,14 @@
 
 namespace DSP_NS {
 
-static bool present(int i) { return i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; }
+static bool present(int i) { return i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END; }
 static bool starts(int i, const char* prefix) {
   return present(i) && strncmp(cmd_tok(i), prefix, strlen(prefix)) == 0;
 }
 static int invalid_at(int i) {
   cmd_set_error(ERR_INVALID);
   cmd_ps.err_col = cmd_ps.start[i];
-  cmd_ps.kind[i] = 'u';
+  cmd_ps.kind[i] = TOK_TEXT;
   return 0;
 }
 
@@ -185,10 +185,10 @@ void cmd_device_chain(char*) {
   bool pos_given = false;
   for (int i = 3; present(i); i++) {
     switch (cmd_ps.kind[i]) {
-      case 'J': cc = int(cmd_ps.val[i].lo); break;
-      case 'L': chain = int(cmd_ps.val[i].lo); break;
-      case 'Q': pos = int(cmd_ps.val[i].lo); pos_given = true; break;
-      case 't': slot = int(cmd_ps.val[i].lo); break;
+      case TOK_CC_NUM: cc = int(cmd_ps.val[i].lo); break;
+      case TOK_TMS_NUM: chain = int(cmd_ps.val[i].lo); break;
+      case TOK_CHAIN_POS: pos = int(cmd_ps.val[i].lo); pos_given = true; break;
+      case TOK_DEV_TYPE: slot = int(cmd_ps.val[i].lo); break;
       default: break;
     }
   }
@@ -239,7 +239,7 @@ static int switch_action(int i) {
   if (!present(i)) return -1;
   for (const auto& w : words)
     if (strcmp(cmd_tok(i), w.word) == 0) {
-      cmd_ps.kind[i] = 'j';
+      cmd_ps.kind[i] = TOK_KEYWORD;
       return w.action;
     }
   return -1;

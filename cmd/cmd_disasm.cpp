@@ -17,12 +17,12 @@ namespace {
 void disassemble_run(char*) {
   int i = 2;
   int bytewide = 0;
-  if (cmd_ps.kind[2] == 'j') {
+  if (cmd_ps.kind[2] == TOK_KEYWORD) {
     bytewide = 1;
     i = 3;
   }
-  char kind = (i <= cmd_ps.count) ? cmd_ps.kind[i] : 'e';
-  bool has_address = kind == 'p' || kind == 'P' || kind == 'X';
+  char kind = (i <= cmd_ps.count) ? cmd_ps.kind[i] : TOK_END;
+  bool has_address = kind == TOK_ADDRESS || kind == TOK_ADDR_RANGE || kind == TOK_ADDR_COUNT;
   int space;
   uint32_t address;
   if (has_address) {
@@ -44,8 +44,8 @@ void disassemble_run(char*) {
   long limit = ses_rows() - 1;
   bool range = false;
   uint32_t last = 0;
-  if (kind == 'X') limit = long((cmd_ps.val[i].mid - cmd_ps.val[i].lo) & mask) + 1;
-  if (kind == 'P') {
+  if (kind == TOK_ADDR_COUNT) limit = long((cmd_ps.val[i].mid - cmd_ps.val[i].lo) & mask) + 1;
+  if (kind == TOK_ADDR_RANGE) {
     range = true;
     last = cmd_ps.val[i].mid & mask;
   }
@@ -98,8 +98,8 @@ const cmd_action act_disassemble = {disassemble_run, 0};
 
 const cmd_action* cmd_disassemble_recognise() {
   int i = 2;
-  if (i <= cmd_ps.count && cmd_ps.kind[i] != 'e' && strcmp(cmd_tok(i), "b") == 0) {
-    cmd_ps.kind[i] = 'j';
+  if (i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END && strcmp(cmd_tok(i), "b") == 0) {
+    cmd_ps.kind[i] = TOK_KEYWORD;
     i++;
   }
   if (cmd_arg_end(i)) return &act_disassemble;

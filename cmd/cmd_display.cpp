@@ -28,7 +28,7 @@ const disp_mode_kw disp_modes[] = {
     {"off", 0, 0}, {"on", RFL_MODE_ON, 1}, {"r", RFL_MODE_READ, 2}, {"rw", 0x60, 3}, {"w", RFL_MODE_WRITE, 4}};
 
 int mode_index(int i) {
-  if (i > cmd_ps.count || cmd_ps.kind[i] == 'e') return -1;
+  if (i > cmd_ps.count || cmd_ps.kind[i] == TOK_END) return -1;
   const int modes = cfg_rules.display_access_modes ? 5 : 2;
   for (int k = 0; k < modes; k++)
     if (strcmp(cmd_tok(i), disp_modes[k].word) == 0) return k;
@@ -48,7 +48,7 @@ bool row_hidden(int g, int r) { return cur_type->groups[g].desc->rows[r].format 
 template <class F>
 void each_register(const dsp_value& v, char kind, F f) {
   int g1 = v.blk, r1 = v.row, g2 = g1, r2 = r1;
-  if (kind == 'G') {
+  if (kind == TOK_REG_RANGE) {
     g2 = int(v.hi);
     r2 = int(v.lo);
   }
@@ -82,10 +82,10 @@ void memory_range(int i, int* b, uint32_t* first, uint32_t* last) {
   *b = v.blk;
   uint32_t k = block_top(*b);
   *first = v.lo & k;
-  *last = (cmd_ps.kind[i] == 'p' ? v.lo : v.mid) & k;
+  *last = (cmd_ps.kind[i] == TOK_ADDRESS ? v.lo : v.mid) & k;
 }
 
-bool is_memory(char kind) { return kind == 'p' || kind == 'P' || kind == 'X'; }
+bool is_memory(char kind) { return kind == TOK_ADDRESS || kind == TOK_ADDR_RANGE || kind == TOK_ADDR_COUNT; }
 
 uint32_t& flag_word(int g, int r) { return cur_state->group_marks_[g].row_flags[r]; }
 
@@ -119,7 +119,7 @@ void display_list(char*) {
   for (int g = 0; g < cur_type->group_count; g++)
     for (int r = 0; r < cur_type->groups[g].desc->row_count; r++) flag_word(g, r) &= ~RFL_SHOWN;
   auto show = [](int g, int r) { flag_word(g, r) |= RFL_SHOWN; };
-  for (int i = 2; i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; i++) {
+  for (int i = 2; i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END; i++) {
     char k = cmd_ps.kind[i];
     if (k == 'G' || k == 'g') {
       each_register(cmd_ps.val[i], k, show);
@@ -143,7 +143,7 @@ void display_mode_list(char*) {
   not_running();
   const disp_mode_kw& m = disp_modes[mode_index(2)];
   auto mode = [&m](int g, int r) { set_mode_bits(g, r, m.reg_bits); };
-  for (int i = 3; i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; i++) {
+  for (int i = 3; i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END; i++) {
     char k = cmd_ps.kind[i];
     if (k == 'G' || k == 'g') {
       each_register(cmd_ps.val[i], k, mode);
@@ -239,21 +239,21 @@ const cmd_action* cmd_display_recognise() {
   if (cmd_arg_end(2)) return &act_show;
   const char* t = cmd_tok(2);
   if (strcmp(t, "v") == 0) {
-    cmd_ps.kind[2] = 'j';
+    cmd_ps.kind[2] = TOK_KEYWORD;
     return cmd_arg_end(3) ? &act_version : nullptr;
   }
   if (strcmp(t, "l") == 0) {
-    cmd_ps.kind[2] = 'j';
+    cmd_ps.kind[2] = TOK_KEYWORD;
     if (cmd_arg_end(3)) return &act_labels_on;
     if (cmd_arg_keyword(3, "off") && cmd_arg_end(4)) return &act_labels_off;
     return nullptr;
   }
   if (cfg_rules.working_mode_display && strcmp(t, "w") == 0) {
-    cmd_ps.kind[2] = 'j';
+    cmd_ps.kind[2] = TOK_KEYWORD;
     return cmd_arg_end(3) ? &act_working : nullptr;
   }
   if (mode_index(2) >= 0) {
-    cmd_ps.kind[2] = 'd';
+    cmd_ps.kind[2] = TOK_DISPLAY_MODE;
     if (cmd_arg_end(3)) return &act_mode_all;
     return cmd_arg_display_run(3) ? &act_mode_list : nullptr;
   }

@@ -27,7 +27,7 @@ const cmd_action evaluate_actions[] = {{cmd_evaluate_run, 0}};
 
 const char* const radix_words[] = {"b", "d", "f", "h", "u"};
 
-bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
+bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; }
 
 int radix_index(int i) {
   if (!present(i)) return -1;
@@ -40,7 +40,7 @@ int radix_index(int i) {
 // Position of the expression token and the radix code (-1 for none) of the
 // line in the parse state.
 int expression_pos(int* radix) {
-  *radix = (cmd_ps.kind[2] == 'r') ? static_cast<int>(cmd_ps.val[2].lo) : -1;
+  *radix = (cmd_ps.kind[2] == TOK_RADIX) ? static_cast<int>(cmd_ps.val[2].lo) : -1;
   return *radix >= 0 ? 3 : 2;
 }
 
@@ -174,7 +174,7 @@ const cmd_action* cmd_evaluate_recognise() {
   // A radix keyword counts as one only when an expression follows it.
   int radix = radix_index(2);
   if (radix >= 0 && present(3)) {
-    cmd_ps.kind[2] = 'r';
+    cmd_ps.kind[2] = TOK_RADIX;
     cmd_ps.val[2].lo = static_cast<uint32_t>(radix);
     pos = 3;
   }
@@ -200,7 +200,7 @@ void cmd_evaluate_run(char*) {
   if (cur_state) cur_state->view_mode = VIEW_SESSION;
   int radix;
   int pos = expression_pos(&radix);
-  if (cmd_ps.kind[pos] == 'C') {
+  if (cmd_ps.kind[pos] == TOK_CEXPR) {
     print_c_value(cmd_tok_typed(pos), radix);
     return;
   }

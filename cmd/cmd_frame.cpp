@@ -23,7 +23,7 @@ const cmd_action up_action = {cmd_up_move, 0};
 const cmd_action down_action = {cmd_down_move, 0};
 const cmd_action frame_actions[] = {{cmd_frame_show, 0}, {cmd_frame_select, 0}};
 
-bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
+bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; }
 
 // The device's frame list, built first when it has none.
 bool have_frames() {
@@ -37,7 +37,7 @@ void show_selected() {
   cdb_frame* f = cdb_frame_selected();
   if (!f) return;
   if (cur_state->view_mode == VIEW_ASM || cur_state->view_mode == VIEW_SOURCE)
-    src_refresh_view(0x7fff);
+    src_refresh_view(SRC_VIEW_FOLLOW);
   else
     cdb_print_lines(f->text ? f->text : "", "==> ", "    ", 4, 0);
 }

@@ -19,6 +19,7 @@
 #include "cmd/cmd_recognisers.h"
 #include "core/io_file.h"
 #include "model/device.h"
+#include "platform/term.h"
 
 namespace DSP_NS {
 
@@ -178,11 +179,11 @@ void io_list(char*) {
 
 void io_off(char*) {
   io_file* head = *list_of(line_is_output);
-  if (cmd_ps.kind[2] != '#') {
+  if (cmd_ps.kind[2] != TOK_HASH) {
     iof_remove(head, "", 1);
     return;
   }
-  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == '#'; i++)
+  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == TOK_HASH; i++)
     for (uint32_t n = cmd_ps.val[i].lo; n <= cmd_ps.val[i].mid && n <= 0xffff; n++)
       iof_remove(head, "", int(n) + 2);
 }
@@ -260,8 +261,8 @@ int iof_term_input_file(char* path) {
     snprintf(text + first, sizeof text - size_t(first), "%s", lines[at].c_str());
     int key = ses_edit_field(text, int(strlen(text)), first, "tio");
     lines[at] = strlen(text) > size_t(first) ? text + first : "";
-    if (key == 27) break;
-    if (key == 21) {
+    if (key == plat::TERM_KEY_ESCAPE) break;
+    if (key == plat::TERM_KEY_LINE_UP) {
       if (at == 0) lines.insert(lines.begin(), std::string());
       else at--;
     } else {

@@ -21,14 +21,14 @@ namespace {
 enum run_cmd { RC_GO, RC_STEP, RC_TRACE, RC_NEXT, RC_UNTIL, RC_FINISH };
 
 bool present(int i) {
-  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
+  return i >= 1 && i < CMD_MAX_TOKENS && i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END;
 }
 bool is_word(int i, const char* w) { return present(i) && strcmp(cmd_tok(i), w) == 0; }
 
 // Unit keyword of step, trace and next: 0 none, 1 "in", 2 "li".
 int line_unit() {
   for (int i = 2; present(i); i++) {
-    if (cmd_ps.kind[i] == 'u') return int(cmd_ps.val[i].lo);
+    if (cmd_ps.kind[i] == TOK_TEXT) return int(cmd_ps.val[i].lo);
   }
   return 0;
 }
@@ -38,7 +38,7 @@ bool line_has(char kind) {
   return false;
 }
 int32_t line_count() {
-  return cmd_ps.kind[2] == 'i' ? int32_t(cmd_ps.val[2].lo) : 1;
+  return cmd_ps.kind[2] == TOK_COUNT ? int32_t(cmd_ps.val[2].lo) : 1;
 }
 
 // Start of every run command after the request is filled: frames freed on
@@ -54,7 +54,7 @@ void run_prepare(int dev) {
   }
   dev_clear_change_marks();
   cur_state->running = 1;
-  if (cur_state->view_mode != VIEW_SESSION) src_refresh_view(0x7fff);
+  if (cur_state->view_mode != VIEW_SESSION) src_refresh_view(SRC_VIEW_FOLLOW);
 }
 
 // A start that failed: the device stays stopped with nothing planted.
@@ -91,14 +91,14 @@ void cmd_go_run(char*) {
   bool reset = false;
   for (int i = 2; present(i); i++) {
     switch (cmd_ps.kind[i]) {
-      case 'r': reset = true; break;
-      case 'I':
+      case TOK_RESET: reset = true; break;
+      case TOK_INTEGER:
         if (!run_reg_write(dev, "pc", cmd_ps.val[i].lo)) {
           fe_report_error("Error writing register");
           return;
         }
         break;
-      case '#': st->run_stop_break = int32_t(cmd_ps.val[i].lo); break;
+      case TOK_HASH: st->run_stop_break = int32_t(cmd_ps.val[i].lo); break;
       case ':': st->run_count = int32_t(cmd_ps.val[i].lo); break;
       default: break;
     }
@@ -123,7 +123,7 @@ void cmd_go_run(char*) {
 void take_count_and_h() {
   cur_state->run_count = line_count();
   cur_state->run_stop_break = 0;
-  cur_state->h_option = line_has('h') ? 1 : 0;
+  cur_state->h_option = line_has(TOK_HALT) ? 1 : 0;
 }
 
 namespace {
@@ -160,7 +160,7 @@ void cmd_until_run(char*) {
   int dev = cur_inst->number;
   cur_state->run_count = 0;
   cur_state->run_stop_break = 0;
-  cur_state->h_option = line_has('h') ? 1 : 0;
+  cur_state->h_option = line_has(TOK_HALT) ? 1 : 0;
   cur_state->run_mode = RUN_UNTIL;
   cur_state->temp_stop_address = cmd_ps.val[2].lo;
   expr_block_info b{};
@@ -198,11 +198,11 @@ const cmd_action* count_unit_h(run_cmd c) {
   bool cycles = run_options.counts_cycles && c != RC_NEXT && is_word(i, "cy");
   if (is_word(i, "in") || is_word(i, "li") || cycles) {
     cmd_ps.val[i].lo = is_word(i, "in") ? 1 : cycles ? 3 : 2;
-    cmd_ps.kind[i] = 'u';
+    cmd_ps.kind[i] = TOK_TEXT;
     i++;
   }
   if (is_word(i, "h")) {
-    cmd_ps.kind[i] = 'h';
+    cmd_ps.kind[i] = TOK_HALT;
     i++;
   }
   return cmd_arg_end(i) ? &run_actions[c] : nullptr;
@@ -214,7 +214,7 @@ const cmd_action* cmd_go_recognise() {
   int i = 2;
   if (present(i) && cmd_tok(i)[0] != '#' && cmd_tok(i)[0] != ':') {
     if (is_word(i, "r")) {
-      cmd_ps.kind[i] = 'r';
+      cmd_ps.kind[i] = TOK_RESET;
     } else if (!cmd_arg_address_value(i)) {
       return nullptr;
     }
@@ -239,7 +239,7 @@ const cmd_action* cmd_until_recognise() {
   if (!cmd_arg_address(2)) return nullptr;
   int i = 3;
   if (is_word(i, "h")) {
-    cmd_ps.kind[i] = 'h';
+    cmd_ps.kind[i] = TOK_HALT;
     i++;
   }
   return cmd_arg_end(i) ? &run_actions[RC_UNTIL] : nullptr;

@@ -34,10 +34,10 @@ const char* working_dir() { return cur_inst ? cur_inst->workdir : "./"; }
 
 // The open option at position i: 1 + its keyword index, or 0 without one.
 int open_mode_at(int i) {
-  return i <= cmd_ps.count && cmd_ps.kind[i] == 'o' ? int(cmd_ps.val[i].lo) + 1 : 0;
+  return i <= cmd_ps.count && cmd_ps.kind[i] == TOK_OPEN_MODE ? int(cmd_ps.val[i].lo) + 1 : 0;
 }
 
-bool is_block_kind(char k) { return k == 'p' || k == 'P' || k == 'X'; }
+bool is_block_kind(char k) { return k == TOK_ADDRESS || k == TOK_ADDR_RANGE || k == TOK_ADDR_COUNT; }
 
 // Position of the file name after the address blocks.
 int name_position() {
@@ -72,7 +72,7 @@ bool put_data_records(FILE* f, int i) {
   const mem_block& b = cur_type->blocks[v.blk];
   uint32_t mask = addr_mask(b);
   lod_run runs[2];
-  int nruns = lod_split_range(v.lo, cmd_ps.kind[i] == 'p' ? v.lo : v.mid, mask, runs);
+  int nruns = lod_split_range(v.lo, cmd_ps.kind[i] == TOK_ADDRESS ? v.lo : v.mid, mask, runs);
   bool two = (b.format & VF_WORDS_MASK) == 2;
   uint32_t buf[2 * LOD_CHUNK];
   for (int r = 0; r < nruns; r++) {

@@ -33,7 +33,7 @@ static const char* working_dir() { return cur_inst ? cur_inst->workdir : "./"; }
 
 static const char* const log_kind_words[] = {"c", "s", "v", "p"};
 // The p forms belong to the profiler.
-static const kw_table kw_log_kind = {log_kind_words, cfg_rules.profiler_log ? 4 : 3, 'j'};
+static const kw_table kw_log_kind = {log_kind_words, cfg_rules.profiler_log ? 4 : 3, TOK_KEYWORD};
 enum { LOG_C, LOG_S, LOG_V, LOG_P };
 
 static const char* const no_profiler = "Profiler not available in this simulator";
@@ -259,24 +259,24 @@ static void radix_set_display(char*) {
   for (int i = 3; i <= cmd_ps.count; i++) {
     const dsp_value& v = cmd_ps.val[i];
     switch (cmd_ps.kind[i]) {
-      case 'g':
+      case TOK_REGISTER:
         radix_reg_set(v.blk, v.row, radix_reg_bits[k]);
         break;
-      case 'G':
+      case TOK_REG_RANGE:
         radix_reg_range(v.blk, v.row, int(v.hi), int(v.lo), radix_reg_bits[k]);
         break;
-      case 'p':
+      case TOK_ADDRESS:
         radix_mem_range(v.blk, v.addr, v.addr, radix_mem_tag[k]);
         break;
-      case 'P':
-      case 'X':
+      case TOK_ADDR_RANGE:
+      case TOK_ADDR_COUNT:
         radix_mem_range(v.blk, v.lo, v.mid, radix_mem_tag[k]);
         break;
       default:
         break;
     }
   }
-  fe_data_changed(-2, 1);
+  fe_data_changed(FE_EVERY_DEVICE, 1);
 }
 
 static const cmd_action radix_show_action = {radix_show, 0};
@@ -397,7 +397,7 @@ static void redirect_show(char*) {
 
 static void redirect_off(char*) {
   if (!cur_state) return;
-  if (cmd_ps.kind[2] == 'h') {
+  if (cmd_ps.kind[2] == TOK_STD_STREAM) {
     redirect_stop(cur_state, int(cmd_ps.val[2].lo));
   } else {
     for (int s = 0; s < 3; s++) redirect_stop(cur_state, s);
@@ -459,7 +459,7 @@ const cmd_action* cmd_redirect_recognise() {
 // streams
 
 static const char* const streams_words[] = {"enable", "e", "disable", "d"};
-static const kw_table kw_streams = {streams_words, 4, 'j'};
+static const kw_table kw_streams = {streams_words, 4, TOK_KEYWORD};
 
 static void streams_show(char*) {
   if (!cur_state) return;
@@ -513,7 +513,7 @@ const cmd_action* cmd_system_recognise() {
 // quit
 
 static const char* const quit_words[] = {"e", "d"};
-static const kw_table kw_quit = {quit_words, 2, 'j'};
+static const kw_table kw_quit = {quit_words, 2, TOK_KEYWORD};
 
 static void quit_now(char*) {
   if (prof_hooks.log_profile_off) {

@@ -19,7 +19,6 @@ namespace DSP_NS {
 
 namespace {
 
-constexpr int FOLLOW = 0x7fff;
 
 // The file@line operand refused: its own text, whatever was tried after it.
 int invalid_line(int pos) {
@@ -42,7 +41,7 @@ int first_file_entry(const coff_info* ci, int file) {
 void view_select(char*) {
   if (!cur_state) return;
   int mode;
-  if (cmd_ps.kind[2] == 'v') {
+  if (cmd_ps.kind[2] == TOK_VIEW) {
     static const int by_keyword[] = {VIEW_ASM, VIEW_SOURCE, VIEW_SESSION};
     mode = by_keyword[cmd_ps.val[2].lo];
   } else {
@@ -53,13 +52,13 @@ void view_select(char*) {
   if (mode == VIEW_SESSION)
     fe_select_session(cur_device);
   else
-    src_refresh_view(FOLLOW);
+    src_refresh_view(SRC_VIEW_FOLLOW);
 }
 
 const cmd_action act_view = {view_select, 0};
 
 const char* const view_words[] = {"a", "s", "r"};
-const kw_table kw_view = {view_words, 3, 'v'};
+const kw_table kw_view = {view_words, 3, TOK_VIEW};
 
 // ------------------------------------------------------------------ list
 
@@ -71,7 +70,7 @@ void to_view() {
 void list_here(char*) {
   if (!cur_state) return;
   to_view();
-  src_refresh_view(FOLLOW);
+  src_refresh_view(SRC_VIEW_FOLLOW);
 }
 
 void list_back(char*) {
@@ -139,7 +138,7 @@ int src_parse_list_file(int pos) {
   if (line < 1) line = 1;
   int32_t slots = ci->src_files[file].line_slots;
   if (line > slots) line = slots > 0 ? slots : 1;
-  cmd_ps.kind[pos] = 'S';
+  cmd_ps.kind[pos] = TOK_LIST_FILE;
   cmd_ps.val[pos].lo = uint32_t(line);
   cmd_ps.val[pos].mid = uint32_t(first_file_entry(ci, file));
   cmd_ps.val[pos].hi = uint32_t(file);

@@ -29,7 +29,7 @@ void cmd_wait_time(char*) {
     return;
   }
   fe_refresh();
-  if (cmd_ps.kind[2] != 'i') {
+  if (cmd_ps.kind[2] != TOK_COUNT) {
     ses_set_help_line(WAIT_KEY_TEXT);
     fe_read_key();
     return;
@@ -52,7 +52,7 @@ void cmd_wait_break(char*) {
   }
   int list[CMD_MAX_DEVICES];
   int count = 0;
-  if (cmd_ps.kind[2] == 'n' || cmd_ps.kind[2] == 'L') {
+  if (cmd_ps.kind[2] == TOK_DEV_NUM || cmd_ps.kind[2] == TOK_WAIT_LIST) {
     count = cmd_ps.dev_count;
     memcpy(list, cmd_ps.dev_list, sizeof list);
   } else {
@@ -100,7 +100,7 @@ const cmd_action wait_actions[] = {{cmd_wait_time, 0}, {cmd_wait_break, 0}};
 
 const cmd_action* cmd_wait_recognise() {
   int i = 2;
-  bool operand = i <= cmd_ps.count && cmd_ps.kind[i] != 'e';
+  bool operand = i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END;
   // Without device lists there is a key or a time to wait for only: "b"
   // goes with the device lists ("b" is no count there either).
   if (!cfg_rules.device_lists) {
@@ -112,7 +112,7 @@ const cmd_action* cmd_wait_recognise() {
   }
   if (operand && strcmp(cmd_tok(i), "b") != 0) {
     if (cmd_arg_dev_list(i)) {
-      cmd_ps.kind[i] = 'L';
+      cmd_ps.kind[i] = TOK_WAIT_LIST;
       if (!cmd_arg_keyword(i + 1, "b")) return nullptr;
       return cmd_arg_end(i + 2) ? &wait_actions[1] : nullptr;
     }

@@ -31,7 +31,7 @@ const cmd_action watch_actions[] = {{cmd_watch_set, 0}, {cmd_watch_off, 0}, {cmd
 const char* const radix_words[] = {"b", "d", "f", "h", "u"};
 constexpr int LABEL_COLUMN = 40;
 
-bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
+bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; }
 
 int radix_index(int i) {
   if (!present(i)) return -1;
@@ -57,9 +57,9 @@ struct watch_line {
 watch_line line_operands() {
   watch_line l{0, -1, 0};
   int pos = 2;
-  if (cmd_ps.kind[pos] == 'w') l.number = static_cast<int>(cmd_ps.val[pos++].lo);
-  if (cmd_ps.kind[pos] == 'r') l.radix = static_cast<int>(cmd_ps.val[pos++].lo);
-  if (present(pos) && cmd_ps.kind[pos] != 'j') l.expr = pos;
+  if (cmd_ps.kind[pos] == TOK_WATCH_NUM) l.number = static_cast<int>(cmd_ps.val[pos++].lo);
+  if (cmd_ps.kind[pos] == TOK_RADIX) l.radix = static_cast<int>(cmd_ps.val[pos++].lo);
+  if (present(pos) && cmd_ps.kind[pos] != TOK_KEYWORD) l.expr = pos;
   return l;
 }
 
@@ -74,9 +74,9 @@ int expression_token(int i) {
 
 int32_t kind_of_token(char k) {
   switch (k) {
-    case 'C': return WATCH_C;
-    case 'g': return WATCH_REG;
-    case 'F': return WATCH_FLOAT;
+    case TOK_CEXPR: return WATCH_C;
+    case TOK_REGISTER: return WATCH_REG;
+    case TOK_FLOAT: return WATCH_FLOAT;
     default: return WATCH_EXPR;
   }
 }
@@ -294,7 +294,7 @@ const cmd_action* cmd_watch_recognise() {
   // A radix keyword counts as one only when an expression follows it.
   int radix = radix_index(pos);
   if (radix >= 0 && present(pos + 1)) {
-    cmd_ps.kind[pos] = 'r';
+    cmd_ps.kind[pos] = TOK_RADIX;
     cmd_ps.val[pos].lo = static_cast<uint32_t>(radix);
     pos++;
   }

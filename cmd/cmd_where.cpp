@@ -17,7 +17,7 @@ void cmd_where_show(char*);
 void cmd_where_count(char*);
 const cmd_action where_actions[] = {{cmd_where_show, 0}, {cmd_where_count, 0}};
 
-bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
+bool present(int i) { return i >= 1 && i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; }
 
 // The device's frames, the call stack built first when none is selected.
 cdb_frame* selected_frame() {

@@ -143,7 +143,7 @@ int refuse_while_running(const cmd_record* rec) {
 
 int ses_refuse_while_running() {
   // A refused check leaves its line without a command in the parse state.
-  return cmd_ps.line && cmd_ps.kind[1] == 'c' && refuse_while_running(cmd_table[cmd_ps.val[1].lo]);
+  return cmd_ps.line && cmd_ps.kind[1] == TOK_COMMAND && refuse_while_running(cmd_table[cmd_ps.val[1].lo]);
 }
 
 void ses_run_checked_line(char* line, ses_line_runner run, const ses_walk_rules& rules) {

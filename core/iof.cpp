@@ -19,6 +19,7 @@
 #include "model/device.h"
 #include "model/devtype.h"
 #include "model/regs.h"
+#include "platform/term.h"
 
 namespace DSP_NS {
 
@@ -271,13 +272,13 @@ int iof_ask_text(io_file* rec, const char* prompt, char* text, size_t size) {
     char line[LINE_MAX_CHARS];
     snprintf(line, sizeof line, "%s", prompt);
     int key = ses_edit_field(line, first, first, "tio2");
-    if (key == 27) {
+    if (key == plat::TERM_KEY_ESCAPE) {
       ses_set_error_line(nullptr);
       rec->enabled = 0;
       return 0;
     }
-    if (key == 14 || key == 21) {
-      fe_scroll(key == 14 ? 1 : -1);
+    if (key == plat::TERM_KEY_LINE_DOWN || key == plat::TERM_KEY_LINE_UP) {
+      fe_scroll(key == plat::TERM_KEY_LINE_DOWN ? 1 : -1);
       continue;
     }
     char* v = line + (int(strlen(line)) >= first ? first : int(strlen(line)));

@@ -275,7 +275,7 @@ void run_show_stop(int dev, int no_display) {
   } else {
     fe_refresh();
   }
-  if (st->view_mode == VIEW_ASM || st->view_mode == VIEW_SOURCE) src_refresh_view(0x7fff);
+  if (st->view_mode == VIEW_ASM || st->view_mode == VIEW_SOURCE) src_refresh_view(SRC_VIEW_FOLLOW);
   fe_screen_release();
 }
 

@@ -417,7 +417,7 @@ void sx_profiler(sf_io* io, int first = 0, int last = -1) {
 void profiler_side(bool saving, const std::vector<int>& devices) {
   void (*side)(const char*, int, int) = saving ? prof_hooks.save : prof_hooks.restore;
   if (!side || sf_side_path.empty()) return;
-  int keep = cur_device;
+  dev_scope keep;
   int continuing = 0;
   for (int n : devices) {
     if (!dev_defined(n)) continue;
@@ -425,8 +425,7 @@ void profiler_side(bool saving, const std::vector<int>& devices) {
     side(sf_side_path.c_str(), n, continuing);
     continuing = 1;
   }
-  if (continuing) side(nullptr, keep, 1);
-  if (dev_defined(keep)) dev_make_current(keep);
+  if (continuing) side(nullptr, cur_device, 1);
 }
 
 void set_folder(const char* path) {
@@ -1583,10 +1582,12 @@ int state_write(const char* path, int first, int last) {
   }
   FILE* f = w.file;
   set_folder(path);
-  int keep = cur_device;
-  sf_io io{f, 0, 0, 0, 0};
-  int r = write_slots(&io, first, last);
-  if (dev_defined(keep)) dev_make_current(keep);
+  int r;
+  {
+    dev_scope keep;
+    sf_io io{f, 0, 0, 0, 0};
+    r = write_slots(&io, first, last);
+  }
   if (r == 0 && fflush(f) == 0 && !ferror(f)) {
     if (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3) r = 1;
   } else {

@@ -44,7 +44,7 @@ bool running(int n) {
 // (in the simulator every window: nothing advances between two commands).
 void all_idle() {
   if (gui_cfg.sim_run_driver) {
-    win_set_busy(0, -2);
+    win_set_busy(0, FE_EVERY_DEVICE);
     return;
   }
   win_set_busy(0, -1);
@@ -121,7 +121,7 @@ void gui_execute(char* line) {
   bool had_line = cmd_ps.line != nullptr;
   // Nothing runs while a layout is restored: every window busy and idle
   // again for each replayed line would make the restore quadratic.
-  if (!macro_running && !gui_restoring) win_set_busy(1, -2);
+  if (!macro_running && !gui_restoring) win_set_busy(1, FE_EVERY_DEVICE);
   cmd_history_push();
   clear_interrupts();
   cmd_execute(cur_device, line);

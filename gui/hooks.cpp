@@ -18,6 +18,7 @@
 #include "model/device.h"
 #include "base/alloc.h"
 #include "cmd/macro.h"
+#include "platform/term.h"
 
 namespace DSP_NS {
 
@@ -149,7 +150,7 @@ void fe_quit() {
 }
 
 void gui_end_program(int status) {
-  fe_close_windows(-2);
+  fe_close_windows(FE_EVERY_DEVICE);
   gui_quitting = 1;
   cmd_macro_abort_all();
   gui_cfg_quit();
@@ -172,7 +173,7 @@ void wait_finish(int id) {
   if (box && kit::dialog_exists(box)) box->destroy();
   if (!gui_wait_flag) return;
   gui_wait_flag = 0;
-  fe_data_changed(-2, 0);
+  fe_data_changed(FE_EVERY_DEVICE, 0);
 }
 
 int wait_timer_event(kit::event* e) {
@@ -205,7 +206,7 @@ void fe_wait_box() {
   wait_box = box;
   gui_wait_flag = 1;
   box->open();
-  if (cmd_ps.kind[2] != 'e' && cmd_ps.count >= 2) {
+  if (cmd_ps.kind[2] != TOK_END && cmd_ps.count >= 2) {
     int seconds = int(cmd_ps.val[2].lo);
     kit::event_post(kit::event_new(wait_timer_event, reinterpret_cast<void*>(intptr_t(id))),
                     seconds < 0 ? 0 : seconds, 0);
@@ -242,12 +243,12 @@ int fe_edit_field(char* text, int first_column) {
   input->set_preferred_size(input->get_font().text_width(input->text() + "00000000") + 12, 0);
   d->place(kit::place_at::centre, kit::place_at::centre);
   kit::button* b = gui_run_modal_keep(d);
-  int key = 27;
+  int key = plat::TERM_KEY_ESCAPE;
   if (b && b->role() == kit::role::ok) {
     std::string prompt = d->get<kit::label>("Prompt")->text().substr(0, 99);
     std::string input = d->get<kit::field>("Input")->text().substr(0, 99);
     snprintf(text, LINE_MAX_CHARS, "%s %s", prompt.c_str(), input.c_str());
-    key = 13;
+    key = plat::TERM_KEY_ENTER;
   } else {
     ses_show_prompt();
   }

@@ -308,7 +308,7 @@ void pref_restore_windows(kit::pref_record* root) {
     }
   }
   gui_modal_flag = was;
-  fe_data_changed(-2, 1);
+  fe_data_changed(FE_EVERY_DEVICE, 1);
 }
 
 // ---- the AppPrefs dialog and fonts ----

@@ -131,7 +131,7 @@ int win_next_number(int device, int kind) {
     again = false;
     for (kit::dialog* d : wins) {
       view_window* w = win_record(d);
-      if (w && w->kind == kind && (device == -2 || w->device == device) && w->number == i) {
+      if (w && w->kind == kind && (device == FE_EVERY_DEVICE || w->device == device) && w->number == i) {
         i++;
         again = true;
         break;
@@ -144,7 +144,7 @@ int win_next_number(int device, int kind) {
 view_window* win_find(int kind, int device, int number) {
   for (kit::dialog* d : kit::windows()) {
     view_window* w = win_record(d);
-    if (w && w->kind == kind && (device == -2 || w->device == device) &&
+    if (w && w->kind == kind && (device == FE_EVERY_DEVICE || w->device == device) &&
         (number == -1 || w->number == number))
       return w;
   }
@@ -184,9 +184,9 @@ void fe_close_windows(int device) {
   for (win_snap* s = snap; s; s = s->next) {
     if (!snap_alive(s)) continue;
     view_window* w = s->rec;
-    if (w->device != device && device != -2) continue;
+    if (w->device != device && device != FE_EVERY_DEVICE) continue;
     if (w->kind == WIN_MAIN) {
-      if (device == -2) main = s->dialog;
+      if (device == FE_EVERY_DEVICE) main = s->dialog;
       continue;
     }
     if (w->kind == WIN_PLACEHOLDER) continue;  // the root window stays
@@ -217,7 +217,7 @@ void fe_data_changed(int device, int value) {
     if (!snap_alive(s)) continue;
     view_window* w = s->rec;
     if (!w->update) continue;
-    if (device == w->device || device == -2 || w->device == -1) w->update(s->dialog, value);
+    if (device == w->device || device == FE_EVERY_DEVICE || w->device == -1) w->update(s->dialog, value);
   }
   win_snapshot_free(snap);
 }
@@ -228,7 +228,7 @@ void win_set_busy(int busy, int device) {
     if (!kit::dialog_exists(d)) continue;
     view_window* w = win_record(d);
     if (!w || !w->dialog || !w->busy) continue;
-    if (w->device == device || device == -2) w->busy(d, busy);
+    if (w->device == device || device == FE_EVERY_DEVICE) w->busy(d, busy);
   }
 }
 

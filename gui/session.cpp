@@ -250,7 +250,7 @@ void fe_select_session(int dev) {
   dbg_state* st = cur_state;
   if (st->ring) st->ring->below = scr.rows;
   if (st->view_mode == VIEW_ASM || st->view_mode == VIEW_SOURCE) {
-    src_refresh_view(0x7fff);
+    src_refresh_view(SRC_VIEW_FOLLOW);
     gui_session_scroll_range(0, st->view_file_lines, st->view_first_line);
   } else {
     gui_session_scroll_range(0, SES_RING_LINES, SES_RING_LINES);

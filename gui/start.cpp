@@ -66,7 +66,7 @@ void gui_start(int argc, char** argv) {
 }
 
 void gui_reset() {
-  if (kit::started() && !gui_quitting) fe_close_windows(-2);
+  if (kit::started() && !gui_quitting) fe_close_windows(FE_EVERY_DEVICE);
   gui_quitting = 1;
   // The process as the other tests' reset leaves it: the core's state, the
   // program's clock and the target behind the link (the emulated

@@ -31,10 +31,9 @@ struct child {
 std::vector<child*> children;
 
 void print_for(child* c, const std::string& line) {
-  int keep = cur_device;
+  dev_scope keep;
   if (dev_defined(c->dev)) dev_make_current(c->dev);
   fe_print_raw(line.c_str(), 1);
-  dev_make_current(keep);
 }
 
 int poll_event(kit::event* e) {

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/config.h"
+#include "base/fe.h"
 #include "cmd/cmd.h"
 #include "gui/kit/kit.h"
 
@@ -86,10 +87,10 @@ kit::font& win_kind_font(int kind);
 void win_take_font(view_window* w);
 
 // The lowest number from 1 that no window of the kind has for the device
-// (-2: for any device).
+// (FE_EVERY_DEVICE: for any device).
 int win_next_number(int device, int kind);
-// The first window of a kind (and device, -2 for any; number, -1 for any).
-view_window* win_find(int kind, int device = -2, int number = -1);
+// The first window of a kind (and device, FE_EVERY_DEVICE for any; number, -1 for any).
+view_window* win_find(int kind, int device = FE_EVERY_DEVICE, int number = -1);
 
 // Walkers called by the core and the front end.
 void fe_close_windows(int device);

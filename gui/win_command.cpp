@@ -359,7 +359,7 @@ void cmd_wcommand_open(char*) {
   cw.line->focus();
 }
 
-void cmd_wcommand_off(char*) { win_close_matching(WIN_COMMAND, -2, -1); }
+void cmd_wcommand_off(char*) { win_close_matching(WIN_COMMAND, FE_EVERY_DEVICE, -1); }
 
 }  // namespace
 

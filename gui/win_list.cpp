@@ -55,16 +55,16 @@ view_window* open_new(int number) {
 void cmd_wlist_open(char*) {
   int number = win_number_given();
   int f = number >= 0 ? 3 : 2;
-  bool named = cmd_ps.kind[f] == 'N';
+  bool named = cmd_ps.kind[f] == TOK_NAME;
   std::string file = named ? cmd_tok_typed(f) : "";
   char path[LINE_MAX_CHARS] = "";
   if (named) path_find_file(file.c_str(), "", path);
-  view_window* w = number >= 0 ? win_find(WIN_LIST, -2, number) : nullptr;
+  view_window* w = number >= 0 ? win_find(WIN_LIST, FE_EVERY_DEVICE, number) : nullptr;
   if (w) {
     text_of(w)->clear();
     if (named) load(text_of(w), path);
   } else {
-    if (number < 0) number = win_next_number(-2, WIN_LIST);
+    if (number < 0) number = win_next_number(FE_EVERY_DEVICE, WIN_LIST);
     w = open_new(number);
     if (!w) return;
     if (named) load(text_of(w), path);
@@ -78,7 +78,7 @@ void cmd_wlist_open(char*) {
 
 void cmd_wlist_off(char*) {
   int number = win_number_given();
-  view_window* w = win_find(WIN_LIST, -2, number);
+  view_window* w = win_find(WIN_LIST, FE_EVERY_DEVICE, number);
   if (!w) {
     fe_report_error("Window not found");
     return;

@@ -349,9 +349,9 @@ const incell_class memory_class = [] {
 
 void cmd_wmemory_open(char*) {
   int number = win_number_given();
-  int p = cmd_ps.kind[2] == 'W' ? 3 : 2;
+  int p = cmd_ps.kind[2] == TOK_WIN_NUM ? 3 : 2;
   int block = int(cmd_ps.val[p].lo);
-  bool has_address = win_arg_present(p + 1) && cmd_ps.kind[p + 1] == 'I';
+  bool has_address = win_arg_present(p + 1) && cmd_ps.kind[p + 1] == TOK_INTEGER;
   uint32_t address = has_address ? win_memory_address(cur_type->family, cmd_ps.val[p + 1]) : 0;
   if (has_address) {
     int b = dev_block_for(cur_type->blocks[block].space, address);

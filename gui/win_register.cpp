@@ -341,8 +341,8 @@ void fit_window(view_window* w) {
 }
 
 void cmd_wregister_open(char*) {
-  int p = cmd_ps.kind[2] == 'W' ? 3 : 2;
-  int group = cmd_ps.kind[p] == 't' ? int(cmd_ps.val[p].lo) : 0;
+  int p = cmd_ps.kind[2] == TOK_WIN_NUM ? 3 : 2;
+  int group = cmd_ps.kind[p] == TOK_PERIPHERAL ? int(cmd_ps.val[p].lo) : 0;
   int number = win_number_given();
   // Without a number no window matches: every such line opens a new one.
   if (view_window* w = number >= 0 ? win_find(WIN_REGISTER, cur_device, number) : nullptr) {

@@ -168,7 +168,7 @@ void cmd_wsession_open(char*) {
   d->open();
 }
 
-void cmd_wsession_off(char*) { win_close_matching(WIN_SESSION, -2, -1); }
+void cmd_wsession_off(char*) { win_close_matching(WIN_SESSION, FE_EVERY_DEVICE, -1); }
 
 }  // namespace
 

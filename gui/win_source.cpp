@@ -33,7 +33,6 @@ namespace {
 
 constexpr int ROWS_MAX = 100;  // rows of the window, the status row included
 constexpr int COLS_MAX = 256;
-constexpr int FOLLOW = 0x7fff;
 
 // What the window shows: the data of its Source_Text item.
 struct src_window_view {
@@ -182,7 +181,7 @@ void tell_missing(src_window_view* v, const char* name, const char* found, bool 
 }
 
 // Fills the rows for the current device: following the program counter
-// (FOLLOW), or moved by offset lines from the top line.
+// (SRC_VIEW_FOLLOW), or moved by offset lines from the top line.
 void fill(src_window_view* v, int offset) {
   uint32_t pc = cdb_current_pc();
   int space = SP_P;
@@ -190,14 +189,14 @@ void fill(src_window_view* v, int offset) {
   v->pc_row = -1;
   int pc_file = coff_source_file_at(pc, space);
   int pc_line = coff_line_number_at(pc, space);
-  int file = offset == FOLLOW ? pc_file : view_file();
+  int file = offset == SRC_VIEW_FOLLOW ? pc_file : view_file();
   const src_file* sf = file_of(file);
-  if (offset == FOLLOW && (!sf || pc_line <= 0)) set_view_file(-1);
+  if (offset == SRC_VIEW_FOLLOW && (!sf || pc_line <= 0)) set_view_file(-1);
   std::string& text = v->line;
   bool told = false;  // the rows say why the file is not shown
   if (sf && pc_line > 0) {
     int target;
-    if (offset != FOLLOW) {
+    if (offset != SRC_VIEW_FOLLOW) {
       target = v->top_line + offset + 3;
     } else if (file == view_file() && pc_line >= v->top_line && pc_line < v->bottom_line) {
       target = v->top_line + 3;  // the line is on the screen: the view stays
@@ -313,7 +312,7 @@ void win_source_update(kit::dialog* d, int value) {
   if (!win_target_readable(w->device)) return;
   if (v->line_count == 0) v->line_count = 1;
   // While the program counter stays, the view stays where the user put it.
-  fill(v, v->filled && cdb_current_pc() == v->last_pc ? 0 : FOLLOW);
+  fill(v, v->filled && cdb_current_pc() == v->last_pc ? 0 : SRC_VIEW_FOLLOW);
 }
 
 void win_source_close(kit::dialog* d) {
@@ -336,7 +335,7 @@ int relayout_event(kit::event* e) {
   layout(v);
   if (dev_defined(v->device)) {
     win_device_scope scope(v->device);
-    if (win_target_readable(v->device)) fill(v, v->filled ? 0 : FOLLOW);
+    if (win_target_readable(v->device)) fill(v, v->filled ? 0 : SRC_VIEW_FOLLOW);
   }
   v->relayout_pending = false;
   v->text->repaint();

@@ -313,8 +313,8 @@ view_window* watch_open(int number) {
 // replaces the item of that number.
 void add_item(watch_view* v, int p) {
   int number = 0, radix = -1;
-  if (cmd_ps.kind[p] == 'w') number = int(cmd_ps.val[p++].lo);
-  if (cmd_ps.kind[p] == 'r') radix = int(cmd_ps.val[p++].lo);
+  if (cmd_ps.kind[p] == TOK_WATCH_NUM) number = int(cmd_ps.val[p++].lo);
+  if (cmd_ps.kind[p] == TOK_RADIX) radix = int(cmd_ps.val[p++].lo);
   if (!win_arg_present(p)) return;
   watch_item* it = number ? watch_find(v->head.next, number) : nullptr;
   bool fresh = it == nullptr;
@@ -333,13 +333,13 @@ void cmd_wwatch_open(char*) {
   if (!w) w = watch_open(number >= 0 ? number : win_next_number(cur_device, WIN_WATCH));
   if (!w) return;
   watch_view* v = view_of(listwin_list(w));
-  if (v) add_item(v, cmd_ps.kind[2] == 'W' ? 3 : 2);
+  if (v) add_item(v, cmd_ps.kind[2] == TOK_WIN_NUM ? 3 : 2);
 }
 
 void cmd_wwatch_off(char*) {
   int number = win_number_given();
-  int p = cmd_ps.kind[2] == 'W' ? 3 : 2;
-  int item_number = cmd_ps.kind[p] == 'w' ? int(cmd_ps.val[p].lo) : 0;
+  int p = cmd_ps.kind[2] == TOK_WIN_NUM ? 3 : 2;
+  int item_number = cmd_ps.kind[p] == TOK_WATCH_NUM ? int(cmd_ps.val[p].lo) : 0;
   if (item_number) {
     // The item goes from the first window that matches.
     if (view_window* w = win_find(WIN_WATCH, cur_device, number))

@@ -165,7 +165,7 @@ const cmd_action* win_recognise_open_off(const cmd_action* actions) {
   return cmd_arg_end(3) ? &actions[1] : nullptr;
 }
 
-bool win_arg_present(int i) { return i >= 1 && i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; }
+bool win_arg_present(int i) { return i >= 1 && i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END; }
 
 bool win_is_off(int i) { return win_arg_present(i) && strcmp(cmd_tok(i), "off") == 0; }
 
@@ -174,7 +174,7 @@ int win_skip_number() {
   return 2;
 }
 
-int win_number_given() { return cmd_ps.kind[2] == 'W' ? int(cmd_ps.val[2].lo) : -1; }
+int win_number_given() { return cmd_ps.kind[2] == TOK_WIN_NUM ? int(cmd_ps.val[2].lo) : -1; }
 
 const cmd_action* win_off_to_end(int i, const cmd_action* actions) {
   cmd_arg_keyword(i, "off");
@@ -190,7 +190,7 @@ void win_close_matching(int kind, int device, int number) {
   for (win_snap* s = snap; s; s = s->next) {
     view_window* w = s->rec;
     if (!kit::dialog_exists(s->dialog) || win_record(s->dialog) != w) continue;
-    if (w->kind != kind || (device != -2 && w->device != device)) continue;
+    if (w->kind != kind || (device != FE_EVERY_DEVICE && w->device != device)) continue;
     if (number >= 0 && w->number != number) continue;
     found = true;
     if (w->close)

@@ -100,7 +100,7 @@ bool one_step(int dev, uint32_t* xptr, uint32_t* yptr) {
   return true;
 }
 
-long count_operand() { return cmd_ps.kind[2] == 'i' ? long(cmd_ps.val[2].lo) : 1; }
+long count_operand() { return cmd_ps.kind[2] == TOK_COUNT ? long(cmd_ps.val[2].lo) : 1; }
 
 void ctrace_run(char*) {
   int dev = cur_inst->number;
@@ -139,7 +139,7 @@ void cstep_run(char*) {
 
 void cgo_run(char*) {
   int dev = cur_inst->number;
-  if (cmd_ps.kind[2] == 'I') {
+  if (cmd_ps.kind[2] == TOK_INTEGER) {
     uint32_t from = cmd_ps.val[2].lo;
     if (!tgt_cc_write_word(dev, CC_SPACE_X, CC_YPTR_ADDR, &from)) {
       fe_report_error("Error writing Command Converter memory");
@@ -229,10 +229,10 @@ const cmd_action act_cstep = {cstep_run, 0};
 const cmd_action act_cgo = {cgo_run, 0};
 const cmd_action act_cforce = {cforce_run, 0};
 
-bool present(int i) { return i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
+bool present(int i) { return i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; }
 
 const char* const force_words[] = {"r", "b", "d", "u"};
-const kw_table kw_cforce = {force_words, 4, 'j'};
+const kw_table kw_cforce = {force_words, 4, TOK_KEYWORD};
 
 // An optional operand at token 2, then the end of the line.
 const cmd_action* optional_then_end(int (*operand)(int), const cmd_action* action) {

@@ -17,7 +17,7 @@ namespace DSP_NS {
 
 namespace {
 
-bool present(int i) { return i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
+bool present(int i) { return i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; }
 
 // The block as one data record; false when a read failed (reported).
 bool write_block(FILE* f, int dev, int space, uint32_t first, uint32_t last) {
@@ -43,7 +43,7 @@ void csave_file(char*) {
   const dsp_value& b = cmd_ps.val[2];
   int space = b.space <= 2 ? int(b.space) : 0;
   uint32_t first = b.lo & 0xffff;
-  uint32_t last = (cmd_ps.kind[2] == 'p' ? b.lo : b.mid) & 0xffff;
+  uint32_t last = (cmd_ps.kind[2] == TOK_ADDRESS ? b.lo : b.mid) & 0xffff;
   int mode = present(4) ? int(cmd_ps.val[4].lo) + 1 : 0;
   char path[LINE_MAX_CHARS];
   path_make(cur_inst->workdir, cmd_tok_typed(3), ".lod", path);

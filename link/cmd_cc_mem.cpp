@@ -14,6 +14,7 @@
 #include "link/cmd_cc.h"
 #include "model/device.h"
 #include "link/tgt_control.h"
+#include "platform/term.h"
 
 namespace DSP_NS {
 
@@ -26,7 +27,7 @@ constexpr uint32_t CC_WORD_MASK = 0xffffff;
 const char* const space_prefix[] = {"y:", "x:", "p:"};
 const char* const space_letter[] = {"y", "x", "p"};
 
-bool present(int i) { return i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; }
+bool present(int i) { return i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; }
 
 bool is_item_token(int i) {
   const char* t = cmd_tok(i);
@@ -39,7 +40,7 @@ int space_of(const dsp_value& v) { return v.space <= 2 ? int(v.space) : 0; }
 bool block_bounds(int i, uint32_t* first, uint32_t* last) {
   const dsp_value& v = cmd_ps.val[i];
   *first = v.lo & 0xffff;
-  *last = (cmd_ps.kind[i] == 'p' ? v.lo : v.mid) & 0xffff;
+  *last = (cmd_ps.kind[i] == TOK_ADDRESS ? v.lo : v.mid) & 0xffff;
   return *last >= *first;
 }
 
@@ -98,9 +99,9 @@ void cdisplay_show(char*) {
   cur_state->view_mode = VIEW_SESSION;
   cc_pager pg;
   for (int i = 2; present(i); i++) {
-    bool ok = cmd_ps.kind[i] == 'Z' ? show_item(dev, int(cmd_ps.val[i].lo)) : show_block(dev, i, pg);
+    bool ok = cmd_ps.kind[i] == TOK_CC_ITEM ? show_item(dev, int(cmd_ps.val[i].lo)) : show_block(dev, i, pg);
     if (!ok) return;
-    if (cmd_ps.kind[i] == 'Z') pg.printed();
+    if (cmd_ps.kind[i] == TOK_CC_ITEM) pg.printed();
   }
 }
 
@@ -130,7 +131,7 @@ bool parse_typed(const char* text, uint32_t* word) {
 
 void cchange_items(char*) {
   int dev = cur_inst->number;
-  int item = cmd_ps.kind[2] == 'Z' ? int(cmd_ps.val[2].lo) : 0;
+  int item = cmd_ps.kind[2] == TOK_CC_ITEM ? int(cmd_ps.val[2].lo) : 0;
   for (;;) {
     ses_set_error_line(nullptr);
     uint32_t w = 0;
@@ -149,7 +150,7 @@ void cchange_items(char*) {
       ses_set_help_line("{CR}=change   {^U}=previous flag  {^N}=next flag  {ESC}=exit flag change");
       fe_refresh();
       key = ses_edit_field(text, first, first, "cchange");
-      if (key != 13 || strcmp(text, before) == 0) break;
+      if (key != plat::TERM_KEY_ENTER || strcmp(text, before) == 0) break;
       uint32_t value;
       if (!parse_typed(text + first, &value)) continue;  // edit the field again
       if (!tgt_cc_write_word(dev, CC_SPACE_X, cc_item_address(item), &value)) {
@@ -161,8 +162,8 @@ void cchange_items(char*) {
       if (fe_mode) fe_data_changed(dev, 1);
       break;
     }
-    if (key == 27) break;
-    item = key == 21 ? (item + 2) % 3 : (item + 1) % 3;
+    if (key == plat::TERM_KEY_ESCAPE) break;
+    item = key == plat::TERM_KEY_LINE_UP ? (item + 2) % 3 : (item + 1) % 3;
   }
   ses_set_help_line(nullptr);
   ses_set_error_line(nullptr);
@@ -190,7 +191,7 @@ void cchange_memory(char*) {
       ses_set_help_line("{CR}=change   {^U}=previous addr   {^N}=next addr   {ESC}=exit memory change");
       fe_refresh();
       key = ses_edit_field(text, first, first, "cchange");
-      if (key != 13 || strcmp(text, before) == 0) break;
+      if (key != plat::TERM_KEY_ENTER || strcmp(text, before) == 0) break;
       uint32_t value;
       if (!parse_typed(text + first, &value)) continue;
       if (!tgt_cc_write_word(dev, space, a, &value)) {
@@ -202,8 +203,8 @@ void cchange_memory(char*) {
       if (fe_mode) fe_data_changed(dev, 1);
       break;
     }
-    if (key == 27) break;
-    a = (key == 21 ? a - 1 : a + 1) & 0xffff;
+    if (key == plat::TERM_KEY_ESCAPE) break;
+    a = (key == plat::TERM_KEY_LINE_UP ? a - 1 : a + 1) & 0xffff;
   }
   ses_set_help_line(nullptr);
   ses_set_error_line(nullptr);
@@ -214,7 +215,7 @@ void cchange_write(char*) {
   for (int i = 2; present(i) && present(i + 1); i += 2) {
     uint32_t w = cc_word_of(cmd_ps.val[i + 1]);
     bool ok = true;
-    if (cmd_ps.kind[i] == 'Z') {
+    if (cmd_ps.kind[i] == TOK_CC_ITEM) {
       ok = tgt_cc_write_word(dev, CC_SPACE_X, cc_item_address(int(cmd_ps.val[i].lo)), &w) != 0;
     } else {
       uint32_t first, last;

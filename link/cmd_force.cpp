@@ -20,7 +20,7 @@ namespace DSP_NS {
 
 enum force_kind { FK_RESET, FK_BREAK, FK_RESET_USER, FK_SYSTEM, FK_JTAG };
 static const char* const force_words[] = {"r", "b", "ru", "s", "j"};
-static const kw_table kw_force = {force_words, 5, 'j'};
+static const kw_table kw_force = {force_words, 5, TOK_KEYWORD};
 
 // Shows a progress text on the help line at once: the operation that follows
 // may take a whole board time-out.
@@ -181,7 +181,7 @@ static void force_reset_system(int n, bool* converter_done) {
     }
   }
   force_reset_debug(n);
-  if (fe_mode) fe_data_changed(-2, 1);
+  if (fe_mode) fe_data_changed(FE_EVERY_DEVICE, 1);
 }
 
 static void force_reset_jtag(int n) {
@@ -191,7 +191,7 @@ static void force_reset_jtag(int n) {
 }
 
 void cmd_force_run(char*) {
-  int at = (cmd_ps.kind[2] == 'n' || cmd_ps.kind[2] == 'k') ? 3 : 2;
+  int at = (cmd_ps.kind[2] == TOK_DEV_NUM || cmd_ps.kind[2] == TOK_DEV_LIST) ? 3 : 2;
   int kind = int(cmd_ps.val[at].lo);
   int count = cmd_ps.dev_count;
   int list[CMD_MAX_DEVICES];

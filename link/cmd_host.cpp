@@ -16,12 +16,12 @@
 
 namespace DSP_NS {
 
-static bool present(int i) { return i <= cmd_ps.count && cmd_ps.kind[i] != 'e'; }
+static bool present(int i) { return i <= cmd_ps.count && cmd_ps.kind[i] != TOK_END; }
 static bool token_is(int i, const char* word) { return present(i) && strcmp(cmd_tok(i), word) == 0; }
 
 // A number operand (time-out, address, frequency): the whole token is an
 // integer expression (not a memory reference) above 0 that fits the signed
-// 32-bit word it is kept in; kind 'i'.
+// 32-bit word it is kept in; kind TOK_COUNT.
 static int host_number(int i) {
   if (!cmd_arg_need(i)) return 0;
   uint32_t mode = cur_type ? dev_core_flags(cur_type) : 0;
@@ -34,11 +34,11 @@ static int host_number(int i) {
   if (!ok) {
     cmd_set_error(ERR_INVALID);
     cmd_ps.err_col = cmd_ps.start[i];
-    cmd_ps.kind[i] = 'u';
+    cmd_ps.kind[i] = TOK_TEXT;
     return 0;
   }
   cmd_ps.val[i].lo = uint32_t(value);
-  cmd_ps.kind[i] = 'i';
+  cmd_ps.kind[i] = TOK_COUNT;
   return 1;
 }
 

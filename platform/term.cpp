@@ -144,11 +144,11 @@ struct esc_key {
   int key;
 };
 const esc_key esc_table[] = {
-    {"[A", 20}, {"[B", 22}, {"[C", 18}, {"[D", 12},   // arrows
-    {"OA", 20}, {"OB", 22}, {"OC", 18}, {"OD", 12},   // arrows, application mode
-    {"[5~", 21}, {"[6~", 14},                         // Page Up, Page Down
-    {"[2~", 15}, {"[3~", 11},                         // Insert, Delete
-    {"[E", 1}, {"OE", 1}, {"[G", 1},                  // keypad 5 (Clear)
+    {"[A", TERM_KEY_PAGE_UP}, {"[B", TERM_KEY_PAGE_DOWN}, {"[C", TERM_KEY_RIGHT}, {"[D", TERM_KEY_LEFT},   // arrows
+    {"OA", TERM_KEY_PAGE_UP}, {"OB", TERM_KEY_PAGE_DOWN}, {"OC", TERM_KEY_RIGHT}, {"OD", TERM_KEY_LEFT},   // arrows, application mode
+    {"[5~", TERM_KEY_LINE_UP}, {"[6~", TERM_KEY_LINE_DOWN},                         // Page Up, Page Down
+    {"[2~", TERM_KEY_OVERWRITE}, {"[3~", TERM_KEY_DEL_RIGHT},                         // Insert, Delete
+    {"[E", TERM_KEY_DEL_EOL}, {"OE", TERM_KEY_DEL_EOL}, {"[G", TERM_KEY_DEL_EOL},                  // keypad 5 (Clear)
 };
 
 }  // namespace
@@ -157,16 +157,16 @@ int term_decode(const unsigned char* s, int n, int* used, int more_may_follow) {
   *used = 0;
   if (n <= 0) return TERM_KEY_NONE;
   int c = s[0];
-  if (c != 27) {
+  if (c != TERM_KEY_ESCAPE) {
     *used = 1;
-    if (c == 127) return 8;
-    if (c == '\n' || c == '\r') return 13;
+    if (c == TERM_KEY_DEL) return TERM_KEY_DEL_LEFT;
+    if (c == '\n' || c == '\r') return TERM_KEY_ENTER;
     return c;
   }
   if (n == 1) {
     if (more_may_follow) return TERM_KEY_MORE;
     *used = 1;
-    return 27;
+    return TERM_KEY_ESCAPE;
   }
   int len;
   if (s[1] == '[') {
@@ -190,7 +190,7 @@ int term_decode(const unsigned char* s, int n, int* used, int more_may_follow) {
   } else {
     // Escape followed by an ordinary key: the Escape key, then that key.
     *used = 1;
-    return 27;
+    return TERM_KEY_ESCAPE;
   }
   *used = len;
   for (const esc_key& e : esc_table) {

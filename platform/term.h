@@ -13,6 +13,29 @@ constexpr int TERM_KEY_NONE = -1;  // nothing within the time given, or a signal
 constexpr int TERM_KEY_EOF = -2;   // end of input
 constexpr int TERM_KEY_MORE = -3;  // term_decode: the bytes so far start a sequence
 
+// The editing keys as the key reader gives them: the control character of
+// each, which the escape sequences of the arrow and page keys map to as well.
+// The field editors end with Enter, Escape or a line key.
+constexpr int TERM_KEY_DEL_EOL = 1;       // ^A, keypad 5: delete to the end of the line
+constexpr int TERM_KEY_HISTORY_BACK = 2;  // ^B
+constexpr int TERM_KEY_INTERRUPT = 3;     // ^C
+constexpr int TERM_KEY_EOL = 5;           // ^E: to the end of the line
+constexpr int TERM_KEY_HISTORY_FWD = 6;   // ^F
+constexpr int TERM_KEY_DEL_LEFT = 8;      // ^H, Backspace
+constexpr int TERM_KEY_TAB = 9;           // ^I
+constexpr int TERM_KEY_DEL_RIGHT = 11;    // ^K, Delete
+constexpr int TERM_KEY_LEFT = 12;         // ^L, left arrow
+constexpr int TERM_KEY_ENTER = 13;        // Return, line feed
+constexpr int TERM_KEY_LINE_DOWN = 14;    // ^N, Page Down
+constexpr int TERM_KEY_OVERWRITE = 15;    // ^O, Insert: overwrite or insert
+constexpr int TERM_KEY_RIGHT = 18;        // ^R, right arrow
+constexpr int TERM_KEY_PAGE_UP = 20;      // ^T, up arrow
+constexpr int TERM_KEY_LINE_UP = 21;      // ^U, Page Up
+constexpr int TERM_KEY_PAGE_DOWN = 22;    // ^V, down arrow
+constexpr int TERM_KEY_VIEW = 23;         // ^W: the next view
+constexpr int TERM_KEY_ESCAPE = 27;
+constexpr int TERM_KEY_DEL = 127;         // read as TERM_KEY_DEL_LEFT
+
 // 1 when standard input and standard output are both terminals.
 int term_is_interactive();
 

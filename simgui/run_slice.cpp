@@ -44,13 +44,13 @@ int sim_gui_run_event(kit::event* e) {
     gui_run_event_repost(e);
     return 1;
   }
-  fe_data_changed(-2, 0);
+  fe_data_changed(FE_EVERY_DEVICE, 0);
   ses_show_prompt();
   if (bar) bar->set_text("");
   if (macro_running) {
     gui_post_macro_continue(e);
   } else {
-    win_set_busy(0, -2);  // the event is freed after it returns
+    win_set_busy(0, FE_EVERY_DEVICE);  // the event is freed after it returns
   }
   return 1;
 }

@@ -3,6 +3,7 @@
 // after cdb_cases.h, in each configuration. Expected rows are written from
 // the fixture's sources and code (tools/cld_fixture.cpp) and the row formats.
 #pragma once
+#include "cdb/cdb.h"
 #include "cdb/cdb_view.h"
 
 namespace DSP_NS {
@@ -29,7 +30,7 @@ class ViewTest : public CdbTest {
   static void show(int mode, uint32_t pc) {
     cur_state->view_mode = mode;
     cur_inst->pc = pc;
-    src_refresh_view(0x7fff);
+    src_refresh_view(SRC_VIEW_FOLLOW);
   }
 };
 

@@ -18,6 +18,7 @@
 #include "cmd/help.h"
 #include "model/device.h"
 #include "cmd/macro.h"
+#include "platform/term.h"
 
 namespace DSP_NS {
 
@@ -118,10 +119,10 @@ void scroll_view(int lines, int page) {
 
 int scroll_key(int k) {
   switch (k) {
-    case 14: scroll_view(1, 0); return 1;
-    case 21: scroll_view(-1, 0); return 1;
-    case 22: scroll_view(1, 1); return 1;
-    case 20: scroll_view(-1, 1); return 1;
+    case plat::TERM_KEY_LINE_DOWN: scroll_view(1, 0); return 1;
+    case plat::TERM_KEY_LINE_UP: scroll_view(-1, 0); return 1;
+    case plat::TERM_KEY_PAGE_DOWN: scroll_view(1, 1); return 1;
+    case plat::TERM_KEY_PAGE_UP: scroll_view(-1, 1); return 1;
   }
   return 0;
 }
@@ -212,17 +213,17 @@ int plain_edit_field(char* text, int first_column) {
   while ((k = con_read_line(typed, sizeof typed)) == 0) {
   }
   con_plain_text("\n");
-  if (k == 27) {
+  if (k == plat::TERM_KEY_ESCAPE) {
     ses_show_prompt();
-    return 27;
+    return plat::TERM_KEY_ESCAPE;
   }
-  if (k == 14 || k == 21) return k;
+  if (k == plat::TERM_KEY_LINE_DOWN || k == plat::TERM_KEY_LINE_UP) return k;
   if (typed[0]) {
     int len = int(strlen(text));
     int first = first_column < 0 ? 0 : first_column > len ? len : first_column;
     snprintf(text + first, size_t(LINE_MAX_CHARS - first), "%s", typed);
   }
-  return 13;
+  return plat::TERM_KEY_ENTER;
 }
 
 }  // namespace
@@ -268,11 +269,11 @@ void ses_edit_command_line(int dev, char* line) {
     int k = replay ? static_cast<unsigned char>(*replay++) : con_read_key();
     if (scroll_key(k)) continue;
     switch (k) {
-      case 1:
+      case plat::TERM_KEY_DEL_EOL:
         e.len = e.cur;
         e.text[e.len] = 0;
         break;
-      case 2: {
+      case plat::TERM_KEY_HISTORY_BACK: {
         int tries = 0;
         while (!cmd_history_entry(hist_index)[0] && tries++ < CMD_HISTORY)
           hist_index = (hist_index + 1) % CMD_HISTORY;
@@ -282,7 +283,7 @@ void ses_edit_command_line(int dev, char* line) {
         recall(idx);
         break;
       }
-      case 6: {
+      case plat::TERM_KEY_HISTORY_FWD: {
         hist_index = (hist_index + CMD_HISTORY - 1) % CMD_HISTORY;
         int tries = 0;
         while (!cmd_history_entry(hist_index)[0] && tries++ < CMD_HISTORY)
@@ -290,11 +291,11 @@ void ses_edit_command_line(int dev, char* line) {
         if (cmd_history_entry(hist_index)[0]) recall(hist_index);
         break;
       }
-      case 5:
+      case plat::TERM_KEY_EOL:
         e.cur = e.len;
         break;
-      case 8:
-      case 127:
+      case plat::TERM_KEY_DEL_LEFT:
+      case plat::TERM_KEY_DEL:
         if (in_name()) {
           reset();
         } else if (e.cur > 0) {
@@ -302,25 +303,25 @@ void ses_edit_command_line(int dev, char* line) {
           e.cur--;
         }
         break;
-      case 9:
+      case plat::TERM_KEY_TAB:
         eb_tab(e);
         break;
-      case 11:
+      case plat::TERM_KEY_DEL_RIGHT:
         eb_delete_at(e, e.cur);
         break;
-      case 12:
+      case plat::TERM_KEY_LEFT:
         if (in_name())
           reset();
         else if (e.cur > 0)
           e.cur--;
         break;
-      case 15:
+      case plat::TERM_KEY_OVERWRITE:
         ses_overwrite = !ses_overwrite;
         break;
-      case 18:
+      case plat::TERM_KEY_RIGHT:
         if (e.cur < e.len) e.cur++;
         break;
-      case 23:
+      case plat::TERM_KEY_VIEW:
         if (cur_state) {
           int v = cur_state->view_mode;
           v = v == VIEW_SESSION ? (cur_state->has_source_lines ? VIEW_SOURCE : VIEW_ASM)
@@ -330,13 +331,13 @@ void ses_edit_command_line(int dev, char* line) {
           if (v == VIEW_SESSION)
             con_redraw_session();
           else
-            src_refresh_view(0x7fff);
+            src_refresh_view(SRC_VIEW_FOLLOW);
         }
         break;
-      case 27:
+      case plat::TERM_KEY_ESCAPE:
         reset();
         break;
-      case 32:
+      case ' ':
         if (e.cur == 0 || e.text[e.cur - 1] == ' ') {
           ses_help_hint(1);
           break;
@@ -360,7 +361,7 @@ void ses_edit_command_line(int dev, char* line) {
         }
         eb_insert(e, ' ');
         break;
-      case 63: {
+      case '?': {
         int depth = 0;
         for (int i = 0; i < e.cur; i++) depth += e.text[i] == '{' ? 1 : e.text[i] == '}' ? -1 : 0;
         if (depth != 0) {
@@ -372,7 +373,7 @@ void ses_edit_command_line(int dev, char* line) {
         }
         break;
       }
-      case 13: {
+      case plat::TERM_KEY_ENTER: {
         if (!completed) {
           if (e.len > 0) {
             char word[LINE_MAX_CHARS];
@@ -426,50 +427,50 @@ int ses_edit_field(char* text, int cursor, int first_column, const char* topic) 
     eb_draw(e);
     int k = con_read_key();
     switch (k) {
-      case 13:
-      case 14:
-      case 21:
+      case plat::TERM_KEY_ENTER:
+      case plat::TERM_KEY_LINE_DOWN:
+      case plat::TERM_KEY_LINE_UP:
         return done(k);
-      case 27:
+      case plat::TERM_KEY_ESCAPE:
         ses_show_prompt();
-        return done(27);
-      case 20:
-      case 22:
+        return done(plat::TERM_KEY_ESCAPE);
+      case plat::TERM_KEY_PAGE_UP:
+      case plat::TERM_KEY_PAGE_DOWN:
         scroll_key(k);
         break;
-      case 63:
+      case '?':
         help_show_topic(topic ? topic : "");
         break;
-      case 1:
+      case plat::TERM_KEY_DEL_EOL:
         e.len = e.cur;
         e.text[e.len] = 0;
         break;
-      case 5:
+      case plat::TERM_KEY_EOL:
         e.cur = e.len;
         break;
-      case 8:
-      case 127:
+      case plat::TERM_KEY_DEL_LEFT:
+      case plat::TERM_KEY_DEL:
         if (e.cur > e.first) {
           eb_delete_at(e, e.cur - 1);
           e.cur--;
         }
         break;
-      case 9:
+      case plat::TERM_KEY_TAB:
         eb_tab(e);
         break;
-      case 11:
+      case plat::TERM_KEY_DEL_RIGHT:
         eb_delete_at(e, e.cur);
         break;
-      case 12:
+      case plat::TERM_KEY_LEFT:
         if (e.cur > e.first) e.cur--;
         break;
-      case 15:
+      case plat::TERM_KEY_OVERWRITE:
         ses_overwrite = !ses_overwrite;
         break;
-      case 18:
+      case plat::TERM_KEY_RIGHT:
         if (e.cur < e.len) e.cur++;
         break;
-      case 32:
+      case ' ':
         if (e.cur > 0 && e.text[e.cur - 1] == ' ')
           ses_help_hint(1);
         else

@@ -221,7 +221,7 @@ void page_pause() {
   ses_paging_count = 0;
   fe_put_text_at(con_help_row(), 0, "{More: Type any key to continue.}\t", 3);
   fe_refresh();
-  if (con_wait_key() == 3) ses_interrupt_request = 1;
+  if (con_wait_key() == plat::TERM_KEY_INTERRUPT) ses_interrupt_request = 1;
   fe_put_text_at(con_help_row(), 0, "", 0);
   fe_screen_hold();
 }
@@ -302,7 +302,7 @@ int plain_line_answer() {
   size_t n = plain_in.cut.n;
   while (n > 0 && (plain_in.text[n - 1] == ' ' || plain_in.text[n - 1] == '\t')) n--;
   if (plain_in.cut.too_long || n > 1) return -1;
-  return n == 0 ? 13 : static_cast<unsigned char>(plain_in.text[0]);
+  return n == 0 ? plat::TERM_KEY_ENTER : static_cast<unsigned char>(plain_in.text[0]);
 }
 
 // The line just read was no answer: it stays for the command line.
@@ -318,8 +318,8 @@ void plain_not_answered(const char* outcome) {
 // the count of lines handed out before the key was read.
 int plain_go_on(int key, unsigned taken) {
   if (key <= 0 || plain_lines_taken == taken) return key;
-  if (plain_line_answer() != 13) plain_not_answered("going on");
-  return 13;
+  if (plain_line_answer() != plat::TERM_KEY_ENTER) plain_not_answered("going on");
+  return plat::TERM_KEY_ENTER;
 }
 
 // The key of a whole line: its first key, Enter for an empty line.
@@ -409,7 +409,7 @@ void con_redraw_session() {
     plain_view_rows = -1;
     fe_scroll(SES_RING_LINES);
   } else {
-    src_refresh_view(0x7fff);
+    src_refresh_view(SRC_VIEW_FOLLOW);
   }
 }
 
@@ -530,7 +530,7 @@ int con_wait_key() {
   for (;;) {
     int k = next_key(-1);
     if (k > 0) return k;
-    if (ses_interrupt_request.load()) return 3;
+    if (ses_interrupt_request.load()) return plat::TERM_KEY_INTERRUPT;
   }
 }
 

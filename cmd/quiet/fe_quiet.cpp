@@ -6,6 +6,7 @@
 
 #include "base/fe.h"
 #include "cmd/entry.h"
+#include "platform/term.h"
 
 namespace DSP_NS {
 
@@ -52,6 +53,6 @@ void fe_system(const char* text, int wait) { ses_terminal_system(text, wait); }
 void fe_quit() { ses_terminal_quit(); }
 
 // The line editor's hook: a field edit ends at once as an escape would, the text kept as it is.
-int ses_edit_field(char*, int, int, const char*) { return 27; }
+int ses_edit_field(char*, int, int, const char*) { return plat::TERM_KEY_ESCAPE; }
 
 }  // namespace DSP_NS

@@ -77,10 +77,9 @@ void omr_hook(sim_device& d, uint32_t omr) {
   void (*hook)(uint32_t) = d.type->ops ? d.type->ops->omr_hook : nullptr;
   if (!hook) return;
   // The hooks of the model tables work on the current instance.
-  device_inst* keep = cur_inst;
+  dev_scope keep;
   cur_inst = d.inst;
   hook(omr);
-  cur_inst = keep;
 }
 
 // The memory-map omr: pending and applied at once, and the blocks the mode

@@ -67,9 +67,9 @@ void history_run(char*) {
 
 const cmd_action* cmd_reset_recognise() {
   static const char* const what[2] = {"d", "s"};
-  static const kw_table kw_reset = {what, 2, 'j'};
+  static const kw_table kw_reset = {what, 2, TOK_KEYWORD};
   static const char* const modes[9] = {"m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "m8"};
-  static const kw_table kw_mode = {modes, 9, 'm'};
+  static const kw_table kw_mode = {modes, 9, TOK_OP_MODE};
   if (!cmd_arg_need(2)) return nullptr;
   int k = cmd_arg_keyword_table(2, kw_reset);
   if (k < 0) return nullptr;

@@ -52,11 +52,11 @@ bool action_tail(int q) {
   if (!present(q)) return cmd_arg_end(q);
   int a = cmd_arg_keyword_table(q, kw_break_action);
   if (a < 0) return false;
-  cmd_ps.kind[q] = 'A';
+  cmd_ps.kind[q] = TOK_BREAK_ACTION;
   cmd_ps.val[q].lo = uint32_t(a);
   if (a == BRK_ACT_X) {
     if (!cmd_arg_need(q + 1)) return false;
-    cmd_ps.kind[q + 1] = 'x';
+    cmd_ps.kind[q + 1] = TOK_COMMAND_TEXT;
     return true;
   }
   return cmd_arg_end(q + 1);
@@ -67,18 +67,18 @@ bool action_tail(int q) {
 bool definition(int q) {
   int k;
   if ((k = index_in(q, kw_access)) >= 0 || (k = index_in(q, kw_data_access)) >= 0) {
-    char kind = index_in(q, kw_access) >= 0 ? 'M' : 'N';
+    char kind = index_in(q, kw_access) >= 0 ? TOK_ACCESS : TOK_DATA_ACCESS;
     cmd_ps.kind[q] = kind;
     cmd_ps.val[q].lo = uint32_t(k);
     q++;
     if (!cmd_arg_need(q)) return false;
     // DMA accesses name memory only.
-    if (kind == 'M' && cmd_arg_register(q)) {
-      cmd_ps.kind[q] = 'g';
+    if (kind == TOK_ACCESS && cmd_arg_register(q)) {
+      cmd_ps.kind[q] = TOK_REGISTER;
     } else if (cmd_arg_address_block(q)) {
       // A single address is the range of one word.
-      if (cmd_ps.kind[q] == 'p') cmd_ps.val[q].mid = cmd_ps.val[q].lo;
-      cmd_ps.kind[q] = 'Q';
+      if (cmd_ps.kind[q] == TOK_ADDRESS) cmd_ps.val[q].mid = cmd_ps.val[q].lo;
+      cmd_ps.kind[q] = TOK_BREAK_BLOCK;
     } else {
       return false;
     }
@@ -87,20 +87,20 @@ bool definition(int q) {
   if (!cmd_arg_need(q)) return false;
   if (cmd_tok_typed(q)[0] == '{') {
     if (!cmd_arg_break_cexpr(q)) return false;
-    cmd_ps.kind[q] = 'C';
+    cmd_ps.kind[q] = TOK_CEXPR;
     return action_tail(q + 1);
   }
   if (cmd_arg_compare(q)) {
     // 'Y' register compare; an address of a program memory block is a
     // program address; anything else an expression.
-    if (cmd_ps.kind[q] != 'Y') {
+    if (cmd_ps.kind[q] != TOK_REG_COMPARE) {
       dsp_value keep = cmd_ps.val[q];
       expr_block_info b{};
       if (cmd_arg_address(q) && expr_env->block_get(cmd_ps.val[q].blk, &b) && b.space == SP_P) {
-        cmd_ps.kind[q] = 'E';
+        cmd_ps.kind[q] = TOK_PC_COMPARE;
       } else {
         cmd_ps.val[q] = keep;
-        cmd_ps.kind[q] = 'Z';
+        cmd_ps.kind[q] = TOK_BREAK_EXPR;
       }
     }
   } else {
@@ -115,7 +115,7 @@ bool definition(int q) {
       if (strchr(cmd_tok(q), '@')) cmd_arg_address(q);
       return false;
     }
-    cmd_ps.kind[q] = 'Z';
+    cmd_ps.kind[q] = TOK_BREAK_EXPR;
   }
   return action_tail(q + 1);
 }
@@ -129,7 +129,7 @@ const cmd_action* sim_cmd_break() {
   }
   int k = on_off(2);
   if (k >= 0) {
-    cmd_ps.kind[2] = 'o';
+    cmd_ps.kind[2] = TOK_ENABLE;
     return cmd_arg_end(3) ? &actions[on_off_action[k]] : nullptr;
   }
   if (cmd_tok(2)[0] == '#') {
@@ -151,7 +151,7 @@ const cmd_action* sim_cmd_break() {
     }
     k = on_off(3);
     if (k >= 0) {
-      cmd_ps.kind[3] = 'o';
+      cmd_ps.kind[3] = TOK_ENABLE;
       return cmd_arg_end(4) ? &actions[on_off_action[k]] : nullptr;
     }
     if (index_in(3, kw_break_action) >= 0) return action_tail(3) ? &actions[A_MODIFY] : nullptr;
@@ -166,11 +166,11 @@ bool refuse_running() { return brk_refuse_running(); }
 
 // The number lists of off, enable and disable: ranges at positions 2 up.
 bool in_lists(int32_t n) {
-  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == '#'; i++)
+  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == TOK_HASH; i++)
     if (n >= int32_t(cmd_ps.val[i].lo) && n <= int32_t(cmd_ps.val[i].mid)) return true;
   return false;
 }
-bool has_lists() { return cmd_ps.kind[2] == '#'; }
+bool has_lists() { return cmd_ps.kind[2] == TOK_HASH; }
 
 void clear_reg_marks(const break_rec* b) {
   if (!cur_inst || !cur_inst->engine) return;
@@ -214,23 +214,23 @@ bool copy_text(char* to, size_t size, const char* from) {
 bool apply_tokens(break_rec* r, char* line) {
   int access = -1;
   char access_kind = 0;
-  for (int i = 2; i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != 'e'; i++) {
+  for (int i = 2; i <= cmd_ps.count && i < CMD_MAX_TOKENS && cmd_ps.kind[i] != TOK_END; i++) {
     const dsp_value& v = cmd_ps.val[i];
     switch (cmd_ps.kind[i]) {
-      case '#': r->number = int32_t(v.lo); break;
-      case 'A':
+      case TOK_HASH: r->number = int32_t(v.lo); break;
+      case TOK_BREAK_ACTION:
         r->action = int32_t(v.lo);
         if (r->action != BRK_ACT_X) r->command[0] = 0;
         break;
-      case 'x':
+      case TOK_COMMAND_TEXT:
         if (!copy_text(r->command, sizeof r->command, line + cmd_ps.start[i])) return false;
         i = CMD_MAX_TOKENS;
         break;
-      case 'M': case 'N':
+      case TOK_ACCESS: case TOK_DATA_ACCESS:
         access = int(v.lo);
         access_kind = cmd_ps.kind[i];
         break;
-      case 'g': case 'Q': case 'C': case 'Y': case 'E': case 'Z': {
+      case TOK_REGISTER: case TOK_BREAK_BLOCK: case TOK_CEXPR: case TOK_REG_COMPARE: case TOK_PC_COMPARE: case TOK_BREAK_EXPR: {
         char kind = cmd_ps.kind[i];
         if (!copy_text(r->condition, sizeof r->condition, cmd_tok_typed(i))) return false;
         eval_flags(r);
@@ -242,16 +242,16 @@ bool apply_tokens(break_rec* r, char* line) {
         }
         r->scope_function = r->scope_block = -1;
         r->condition_token = v;
-        if (kind == 'g' || kind == 'Q') {
-          uint32_t base = access_kind == 'N' ? SBK_DMA_R : SBK_MEM_R;
-          r->type = base + uint32_t(access) + (kind == 'g' ? 3 : 0);
-        } else if (kind == 'C') {
+        if (kind == TOK_REGISTER || kind == TOK_BREAK_BLOCK) {
+          uint32_t base = access_kind == TOK_DATA_ACCESS ? SBK_DMA_R : SBK_MEM_R;
+          r->type = base + uint32_t(access) + (kind == TOK_REGISTER ? 3 : 0);
+        } else if (kind == TOK_CEXPR) {
           r->type = SBK_C;
           r->c_condition = cdb_parse_expression(r->condition);
           r->scope_function = cdb_last_scope_function;
           r->scope_block = cdb_last_scope_block;
         } else {
-          r->type = kind == 'Y' ? SBK_REG_CMP : kind == 'E' ? SBK_PC : SBK_EXPR;
+          r->type = kind == TOK_REG_COMPARE ? SBK_REG_CMP : kind == TOK_PC_COMPARE ? SBK_PC : SBK_EXPR;
         }
         break;
       }
@@ -309,7 +309,7 @@ void sbk_modify(char* line) {
   while (b && b->number != n) b = b->next;
   if (!b) {
     // Only an action for a breakpoint that does not exist: nothing.
-    if (cmd_ps.kind[3] == 'A') return;
+    if (cmd_ps.kind[3] == TOK_BREAK_ACTION) return;
     sbk_set(line);
     return;
   }
@@ -323,7 +323,7 @@ void sbk_modify(char* line) {
     return;
   }
   fix_single_address(&work);
-  bool relocated = cmd_ps.kind[3] != 'A';
+  bool relocated = cmd_ps.kind[3] != TOK_BREAK_ACTION;
   if (relocated) {
     if (b->c_condition) cdb_free_tree(b->c_condition);
     free(b->parsed);
@@ -344,7 +344,7 @@ void sbk_off(char*) {
     sim_break_free_all();
     return;
   }
-  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == '#'; i++)
+  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == TOK_HASH; i++)
     brk_remove_numbers(cur_state, int32_t(cmd_ps.val[i].lo), int32_t(cmd_ps.val[i].mid));
 }
 
@@ -365,7 +365,7 @@ void sbk_disable(char*) {
 
 void sbk_list(char*) {
   cur_state->view_mode = VIEW_SESSION;
-  bool one = cmd_ps.kind[2] == '#';
+  bool one = cmd_ps.kind[2] == TOK_HASH;
   int32_t n = one ? int32_t(cmd_ps.val[2].lo) : 0;
   char text[700];
   for (const break_rec* b = cur_state->break_head; b; b = b->next) {

@@ -100,7 +100,7 @@ struct io_line {
   char target_kind;
   int history;     // history variant + 1, 0 for other targets
   int source;      // position of the file name, "term" or the link's source; 0 without
-  char source_kind;  // 'N' file, 'j' term, 'L' link
+  char source_kind;  // TOK_NAME file, TOK_KEYWORD term, TOK_LINK_SOURCE link
   int radix;
   int mode;        // 0 ask, 1 append, 2 cancel, 3 overwrite
   bool pullup;     // a pin link with pull-up
@@ -131,7 +131,7 @@ bool pin_source(int i) {
   return ok != 0;
 }
 
-bool address_kind(char k) { return k == 'p' || k == 'P' || k == 'X'; }
+bool address_kind(char k) { return k == TOK_ADDRESS || k == TOK_ADDR_RANGE || k == TOK_ADDR_COUNT; }
 
 }  // namespace
 
@@ -166,18 +166,18 @@ static const cmd_action* sim_io_recognise(bool output) {
     return cmd_arg_end(i + 1) ? &io_actions[IO_OFF] : nullptr;
   }
   if (is_word(i, "t") && present(i + 1)) {
-    cmd_ps.kind[i] = 'T';
+    cmd_ps.kind[i] = TOK_TIMED;
     ln.timed = true;
     i++;
   }
   for (int k = 0; output && k < 3; k++)
     if (is_word(i, history_words[k])) {
-      cmd_ps.kind[i] = 'H';
+      cmd_ps.kind[i] = TOK_HISTORY;
       ln.history = k + 1;
     }
   if (!ln.history && !(output ? cmd_arg_output_target(i) : cmd_arg_input_target(i))) return nullptr;
   ln.target = i;
-  ln.target_kind = ln.history ? 'H' : cmd_ps.kind[i];
+  ln.target_kind = ln.history ? TOK_HISTORY : cmd_ps.kind[i];
   i++;
   if (!cmd_arg_need(i)) return nullptr;
   if (is_word(i, "off")) {
@@ -187,22 +187,22 @@ static const cmd_action* sim_io_recognise(bool output) {
   ln.source = i;
   if (is_word(i, "term")) {
     cmd_arg_keyword(i, "term");
-    ln.source_kind = 'j';
+    ln.source_kind = TOK_KEYWORD;
   } else if (!output && !ln.timed && address_kind(ln.target_kind) && cmd_arg_dev_address(i)) {
-    ln.source_kind = 'L';
-  } else if (!output && !ln.timed && ln.target_kind == 'S' && pin_source(i)) {
-    ln.source_kind = 'L';
+    ln.source_kind = TOK_LINK_SOURCE;
+  } else if (!output && !ln.timed && ln.target_kind == TOK_PIN_RANGE && pin_source(i)) {
+    ln.source_kind = TOK_LINK_SOURCE;
     if (is_word(i + 1, "pullup")) {
       cmd_arg_keyword_table(++i, kw_pullup);
       ln.pullup = true;
     }
   } else {
     cmd_arg_name(i);
-    ln.source_kind = 'N';
+    ln.source_kind = TOK_NAME;
   }
   i++;
   // A pin link takes -rf too: the pin follows the other pin's analog value.
-  if ((ln.source_kind != 'L' || ln.target_kind == 'S') && !ln.history) {
+  if ((ln.source_kind != TOK_LINK_SOURCE || ln.target_kind == TOK_PIN_RANGE) && !ln.history) {
     const kw_table& radixes = output && address_kind(ln.target_kind) ? kw_file_radix_rs : kw_file_radix;
     int k = index_in(i, radixes);
     if (k >= 0) {
@@ -210,7 +210,7 @@ static const cmd_action* sim_io_recognise(bool output) {
       ln.radix = k;
     }
   }
-  if (output && ln.source_kind == 'N') {
+  if (output && ln.source_kind == TOK_NAME) {
     int k = index_in(i, kw_open_mode);
     if (k >= 0) {
       cmd_arg_keyword_table(i++, kw_open_mode);
@@ -246,11 +246,11 @@ void io_off(char*) {
     close_where(ln.output, [](io_file* s) { return strcmp(s->name, name) == 0; });
     return;
   }
-  if (cmd_ps.kind[2] != '#') {
+  if (cmd_ps.kind[2] != TOK_HASH) {
     close_where(ln.output, [](io_file*) { return true; });
     return;
   }
-  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == '#'; i++) {
+  for (int i = 2; i < CMD_MAX_TOKENS && cmd_ps.kind[i] == TOK_HASH; i++) {
     static uint32_t first, last;
     first = cmd_ps.val[i].lo;
     last = cmd_ps.val[i].mid;
@@ -270,8 +270,8 @@ bool fill_target(io_file* s) {
     return true;
   }
   switch (ln.target_kind) {
-    case 'p': case 'P': case 'X': {
-      stream_kind(s) = ln.source_kind == 'L' ? STK_OTHER_MEMORY : STK_MEMORY;
+    case TOK_ADDRESS: case TOK_ADDR_RANGE: case TOK_ADDR_COUNT: {
+      stream_kind(s) = ln.source_kind == TOK_LINK_SOURCE ? STK_OTHER_MEMORY : STK_MEMORY;
       // The block the core's accesses reach (a space's generic block names
       // no storage of its own).
       sim_device& d = sim_cur();
@@ -279,8 +279,8 @@ bool fill_target(io_file* s) {
       int b = dev_block_in(d.type, space, v.lo);
       stream_unit(s) = b >= 0 ? b : v.blk;
       stream_first(s) = int32_t(v.lo);
-      stream_last(s) = int32_t(ln.target_kind == 'p' ? v.lo : v.mid);
-      if (ln.source_kind == 'L') {
+      stream_last(s) = int32_t(ln.target_kind == TOK_ADDRESS ? v.lo : v.mid);
+      if (ln.source_kind == TOK_LINK_SOURCE) {
         const dsp_value& o = cmd_ps.val[ln.source];
         stream_other_block(s) = int32_t(o.space);
         stream_other_address(s) = int32_t(o.lo);
@@ -288,14 +288,14 @@ bool fill_target(io_file* s) {
       }
       return true;
     }
-    case 'g':
+    case TOK_REGISTER:
       stream_kind(s) = STK_REGISTER;
       stream_unit(s) = v.blk;
       stream_first(s) = v.row;
       stream_last(s) = int32_t(stream_register_bit(ln.output, ln.timed));
       return true;
-    case 'S': {
-      bool link = ln.source_kind == 'L';
+    case TOK_PIN_RANGE: {
+      bool link = ln.source_kind == TOK_LINK_SOURCE;
       stream_first(s) = int32_t(v.lo);
       stream_last(s) = int32_t(v.mid);
       if (!link && ln.radix != 2) {
@@ -314,11 +314,11 @@ bool fill_target(io_file* s) {
       stream_other_address(s) = int32_t(o.lo);
       return true;
     }
-    case 't':
+    case TOK_PERIPHERAL:
       stream_kind(s) = STK_PERIPH;
       stream_unit(s) = v.blk;
       return true;
-    case 'U':
+    case TOK_PORT:
       stream_kind(s) = STK_PORT;
       stream_unit(s) = v.row;
       return true;
@@ -346,9 +346,9 @@ void io_open(char*) {
     return;
   }
   const char* ext = ln.timed ? ".tio" : ".io";
-  if (ln.source_kind == 'L') {
+  if (ln.source_kind == TOK_LINK_SOURCE) {
     snprintf(s->path, sizeof s->path, "dv%d", int(stream_other_device(s)));
-  } else if (ln.source_kind == 'j') {
+  } else if (ln.source_kind == TOK_KEYWORD) {
     snprintf(s->path, sizeof s->path, "term");
     if (!ln.output) {
       char path[LINE_MAX_CHARS];

@@ -141,7 +141,7 @@ TEST_F(GuiPrefs, RestoreSkipsRecordsThatNameNothingHere) {
   EXPECT_NE(window(WIN_WATCH, 0, 4), nullptr);
   EXPECT_EQ(window(WIN_MEMORY), nullptr);
   EXPECT_EQ(window(WIN_REGISTER), nullptr);
-  EXPECT_EQ(window(WIN_WATCH, -2, 1), nullptr);
+  EXPECT_EQ(window(WIN_WATCH, FE_EVERY_DEVICE, 1), nullptr);
   EXPECT_EQ(window(WIN_STACK), nullptr);
   EXPECT_EQ(window(WIN_COMMAND), nullptr);  // not in the saved layout
   EXPECT_FALSE(dev_defined(2));

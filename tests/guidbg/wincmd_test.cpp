@@ -124,11 +124,11 @@ TEST_F(GuiWindows, ClosingByDeviceKeepsTheWindowsOfEveryDevice) {
   EXPECT_NE(window(WIN_SESSION), nullptr);
   EXPECT_NE(window(WIN_COMMAND), nullptr);
   EXPECT_EQ(window(WIN_LIST)->title(), "List Win1 f.lst");
-  // Everything closes with -2, the main window last.
+  // Everything closes with FE_EVERY_DEVICE, the main window last.
   own_close = win_find(WIN_STACK, 0)->close;
   win_find(WIN_STACK, 0)->close = note_main_then_close;
   main_gone_at_close = true;
-  fe_close_windows(-2);
+  fe_close_windows(FE_EVERY_DEVICE);
   EXPECT_FALSE(main_gone_at_close);
   EXPECT_EQ(gui_main_dialog(), nullptr);
   EXPECT_EQ(kit::windows().size(), 1u);  // the root window
@@ -149,7 +149,7 @@ TEST_F(GuiWindows, UpdatesWaitForTheModalRunAndStopAtAnError) {
   updates_a = 0;
   respond = [](const kit::modal_record&, kit::dialog*) {
     fe_data_changed(0, 0);
-    fe_data_changed(-2, 0);
+    fe_data_changed(FE_EVERY_DEVICE, 0);
     return std::string("Ok");
   };
   kit::notice_spec spec;
