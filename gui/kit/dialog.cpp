@@ -21,7 +21,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSet>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
@@ -30,6 +29,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "gui/kit/kit_p.h"
 #include "gui/kit/widgets_p.h"
@@ -548,14 +548,14 @@ static stacking_snapshot stacking_of(QMdiArea* a) {
 static void put_back(QMdiArea* a, const stacking_snapshot& before) {
   // Sets, not list searches, for the same reason.
   QList<QMdiSubWindow*> now = stacking_list(a), kept, moved;
-  QSet<QMdiSubWindow*> in_now(now.begin(), now.end()), in_kept;
+  std::unordered_set<QMdiSubWindow*> in_now(now.begin(), now.end()), in_kept;
   for (QMdiSubWindow* s : before)
-    if (s && in_now.contains(s)) {
+    if (s && in_now.count(s)) {
       kept.push_back(s);
       in_kept.insert(s);
     }
   for (QMdiSubWindow* s : now)
-    if (in_kept.contains(s)) moved.push_back(s);
+    if (in_kept.count(s)) moved.push_back(s);
   if (moved != kept)
     for (QMdiSubWindow* s : kept) s->raise();
 }
