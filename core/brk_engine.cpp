@@ -128,18 +128,19 @@ int plant_pop_owner(int dev, const void* owner) {
 // Executes the program's own instruction under the debug words planted at
 // the address, then plants the top word again. 0; 1 when that instruction
 // is a debug instruction, whose stop ends the run (run_program_stop, made
-// here); -1 on failure (a failed removal reported).
+// here), or when in a go the hardware breakpoint fired in it and halted
+// the run (run_step_hw_pass); -1 on failure (a failed removal reported).
 int step_over_planted(int dev, uint32_t address) {
   int top = plant_top(dev, address);
-  int own = 0;
+  int own = 0, hw_hit = 0;
   if (top < 0) {
-    own = run_single_step_wait(dev);
+    own = run_single_step_wait(dev, &hw_hit);
   } else {
     uint32_t planted = plants[dev].e[top].word;
     uint32_t original = plants[dev].e[plant_bottom(dev, address)].before;
     uint32_t back = 0;
     if (!tgt_write_word(dev, SP_P, address, &original)) return -1;
-    own = run_single_step_wait(dev);
+    own = run_single_step_wait(dev, &hw_hit);
     if (own < 0) return -1;
     if (!tgt_write_word(dev, SP_P, address, &planted) ||
         !tgt_read_word(dev, SP_P, address, &back) || back != planted)
@@ -149,6 +150,7 @@ int step_over_planted(int dev, uint32_t address) {
     fe_report_error("Error removing breakpoints");
     return -1;
   }
+  if (own == 0 && hw_hit && dbg_state_table[dev]->run_mode == RUN_GO) return run_step_hw_pass(dev);
   return own;
 }
 

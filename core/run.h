@@ -33,7 +33,8 @@ int run_drive_running();
 int run_forced_pass(int dev, uint32_t address);
 // Plant every enabled breakpoint for go; -1 on failure (reported). A go
 // from a planted address first executes the program's word there: 1 when
-// that word is a debug instruction, whose stop ended the run (reported).
+// that word is a debug instruction, whose stop ended the run (reported), or
+// when a hardware breakpoint that fired in it halted the run (shown).
 int brk_install_all(int dev);
 // Plant the step engine's temporary stop; -1 on failure (reported); 1 as
 // for brk_install_all when the address is the pc.
@@ -43,8 +44,15 @@ int brk_remove_all(int dev);
 int brk_remove_temporary(int dev);
 // Executes one instruction and waits for its stop: 0; 1 when it was a
 // debug instruction at the pc, which stopped the device before it ran (the
-// program's own stop); -1 on failure.
-int run_single_step_wait(int dev);
+// program's own stop); -1 on failure. *hw_hit, when asked for, becomes 1
+// when the hardware breakpoint fired in the step (a data access of the
+// instruction), whose status the step does not keep.
+int run_single_step_wait(int dev, int* hw_hit = nullptr);
+// The hardware breakpoint fired in a go's step over a planted word: its
+// pass is made as at a stop of the run. 1 when it halted the run (shown) or
+// an action's command removed the device, 0 when the run goes on, -1 on a
+// failure.
+int run_step_hw_pass(int dev);
 // The program's own debug instruction stopped the device: the run is over
 // ("Stopped at debug instruction in user program"), the planted words of a
 // go (or of a run with h) and the step engine's are taken out. -1 when

@@ -48,7 +48,8 @@ void print_trace_count(int dev, dbg_state* st) {
   fe_print_raw(text, 1);
 }
 
-// C library stops: 1 served, 0 not one, -1 failure.
+// C library stops: 1 served, 0 not one, -1 failure; 2 served, and the
+// program's own word there is a debug instruction, whose stop ended the run.
 int service_cio(int dev, dbg_state* st) {
   int r = cio_service();
   if (r == 0) return 0;
@@ -58,9 +59,14 @@ int service_cio(int dev, dbg_state* st) {
   if (!run_reg_read(dev, "opabf0", &at) || !run_reg_write(dev, "pc", at)) return -1;
   uint32_t saved = at == st->cio_send_address ? st->cio_saved_send : st->cio_saved_receive;
   uint32_t planted = st->cio_planted_opcode;
-  if (!tgt_write_word(dev, SP_P, at, &saved) || run_single_step_wait(dev) != 0) return -1;
-  if (!tgt_write_word(dev, SP_P, at, &planted) || !tgt_read_word(dev, SP_P, at, &back)) return -1;
-  return back == planted ? 1 : -1;
+  if (!tgt_write_word(dev, SP_P, at, &saved)) return -1;
+  int own = run_single_step_wait(dev);
+  if (own < 0) return -1;
+  if (!tgt_write_word(dev, SP_P, at, &planted) || !tgt_read_word(dev, SP_P, at, &back) ||
+      back != planted)
+    return -1;
+  if (own && run_program_stop(dev) != 0) return -1;
+  return own ? 2 : 1;
 }
 
 // Data-file requests at a debug-instruction stop: 0 / -1.
@@ -113,6 +119,9 @@ int apply_pass(int dev, dbg_state* st, int pass, uint32_t at, int* halt, int* sh
 
 int service_passes(int dev, dbg_state* st, int* serviced) {
   uint32_t oscr = oscr_of(dev);
+  // The hardware breakpoint's hits to serve: the stop's own, and one in the
+  // step over a software breakpoint.
+  int hw_hits = (oscr & RUN_OSCR_HW) ? 1 : 0;
   for (int pass = P_EOF; pass <= P_HW; pass++) {
     uint32_t at = 0;
     if (pass == P_EOF && !((oscr & RUN_OSCR_DEBUG) && st->input_eof)) continue;
@@ -120,10 +129,14 @@ int service_passes(int dev, dbg_state* st, int* serviced) {
       if (!(oscr & RUN_OSCR_DEBUG)) continue;
       if (!run_reg_read(dev, "opabf0", &at)) return -1;
     }
-    if (pass == P_HW && !(oscr & RUN_OSCR_HW)) continue;
+    if (pass == P_HW && !hw_hits) continue;
     int halt = 0, show = 0, no_display = 0;
     int any = apply_pass(dev, st, pass, at, &halt, &show, &no_display);
     if (any < 0) return -1;
+    // (a second hit counts when the first did not halt the run)
+    if (pass == P_HW && any && hw_hits > 1 && !halt && dev_defined(dev) &&
+        dbg_state_table[dev] == st && apply_pass(dev, st, pass, at, &halt, &show, &no_display) < 0)
+      return -1;
     if (!any) continue;
     *serviced = 1;
     if (pass == P_SW) {
@@ -139,8 +152,10 @@ int service_passes(int dev, dbg_state* st, int* serviced) {
           return -1;
         if (!tgt_write_word(dev, SP_P, at, &original)) return -1;
         if (show) run_show_stop(dev, no_display);
-        int own = run_single_step_wait(dev);
+        int hw_hit = 0;
+        int own = run_single_step_wait(dev, &hw_hit);
         if (own < 0) return -1;
+        hw_hits += hw_hit;
         if (!tgt_write_word(dev, SP_P, at, &planted) || !tgt_read_word(dev, SP_P, at, &back) ||
             back != planted)
           return -1;
@@ -229,7 +244,7 @@ const mode_service& service_for(int mode) {
 
 }  // namespace
 
-int run_single_step_wait(int dev) {
+int run_single_step_wait(int dev, int* hw_hit) {
   uint32_t oscr = 0, from = 0;
   if (!run_reg_read(dev, "oscr", &oscr) || !run_reg_read(dev, "pc", &from)) return -1;
   // The step operation itself takes the start pair of a written pc.
@@ -248,8 +263,27 @@ int run_single_step_wait(int dev) {
   if (!run_reg_read(dev, "oscr", &status)) return -1;
   bool own = (status & RUN_OSCR_DEBUG) && !(status & RUN_OSCR_TRACE) &&
              run_reg_read(dev, "opabf0", &at) && at == from;
+  if (hw_hit) *hw_hit = (status & RUN_OSCR_HW) ? 1 : 0;
   if (!run_reg_write(dev, "oscr", oscr)) return -1;
   return own ? 1 : 0;
+}
+
+int run_step_hw_pass(int dev) {
+  dbg_state* st = dbg_state_table[dev];
+  int halt = 0, show = 0, no_display = 0;
+  fe_screen_hold();
+  int r = apply_pass(dev, st, P_HW, 0, &halt, &show, &no_display);
+  if (r > 0 && dev_defined(dev) && dbg_state_table[dev] == st) {
+    if (halt) {
+      st->running = 0;
+      if (brk_remove_all(dev) != 0) r = -1;
+    }
+    if (r > 0 && show) run_show_stop(dev, no_display);
+  }
+  fe_screen_release();
+  // An action's command that removed the device ended the run.
+  if (!dev_defined(dev) || dbg_state_table[dev] != st) return 1;
+  return r < 0 ? -1 : halt ? 1 : 0;
 }
 
 int run_program_stop(int dev) {
@@ -328,6 +362,7 @@ int service_device(int dev) {
   int serviced = 0;
   int c = service_cio(dev, st);
   if (c < 0) return fail(dev, st, "Error servicing host io", true);
+  if (c == 2) return 1;
   if (c == 1) serviced = 1;
   if (service_io(dev, st, &serviced) != 0) return fail(dev, st, "Error servicing io", true);
 

@@ -265,14 +265,6 @@ bool row_ok(int group, int row) {
          cur_inst->reg_cache[group];
 }
 
-// Register named by the six-bit code of a bit-test instruction; the
-// accumulators are tested in their middle part.
-const char* isa_reg_name_for_bit_test(int code) {
-  if (code == 14) return "a1";
-  if (code == 15) return "b1";
-  return (code >= 4 && code < 40) || code >= 57 ? isa_d6_name[code] : nullptr;
-}
-
 // The debug port's registers and sr, which every stop and every display
 // reads.
 dev_reg_name reg_opilr{"opilr", nullptr, 0, 0, 0}, reg_opdbr{"opdbr", nullptr, 0, 0, 0},
@@ -445,51 +437,6 @@ int dev_condition_true(const char* cc, int n) {
   return 0;
 }
 
-int dev_bit_test(int bit_set, int n) {
-  uint32_t opabf0 = tesk_value(&reg_opabf0);
-  uint32_t w;
-  if (!tgt_read_word(n, SP_P, opabf0, &w)) return 0;
-  uint32_t form = (w >> 14) & 0x3ff;
-  if (form < 40 || form > 47) return 0;
-  int kind = (w & 0x40) ? TGT_Y : TGT_X;
-  uint32_t field = (w >> 8) & 0x3f, operand = 0;
-  switch (form) {
-    case 40: case 44:
-    case 42: case 46: {
-      uint32_t a = field + (form == 42 || form == 46 ? 0xffc0 : 0);
-      if (!tgt_mem_read(n, kind, a, 1, &operand)) return 0;
-      break;
-    }
-    case 41: case 45: {
-      int reg = int(field & 7), mode = int(field >> 3);
-      char rn[4] = {'r', char('0' + reg), 0}, nn[4] = {'n', char('0' + reg), 0};
-      uint32_t rv = 0, nv = 0;
-      int g, r;
-      if (!dev_reg_find(n, rn, &g, &r) || !dev_reg_read(n, g, r, &rv)) return 0;
-      if (dev_reg_find(n, nn, &g, &r)) dev_reg_read(n, g, r, &nv);
-      uint32_t a;
-      switch (mode) {
-        case 0: case 5: a = rv + nv; break;
-        case 1: a = rv - nv; break;
-        case 2: a = rv + 1; break;
-        case 3: a = rv - 1; break;
-        case 4: case 7: a = rv; break;
-        default: return 0;
-      }
-      if (!tgt_mem_read(n, kind, a & 0xffff, 1, &operand)) return 0;
-      break;
-    }
-    default: {  // 43, 47: a register
-      const char* name = field < 64 ? isa_reg_name_for_bit_test(int(field)) : nullptr;
-      int g, r;
-      if (!name || !dev_reg_find(n, name, &g, &r) || !dev_reg_read(n, g, r, &operand)) return 0;
-      break;
-    }
-  }
-  bool bit = (operand >> (w & 0x1f)) & 1;
-  return bit == (bit_set != 0);
-}
-
 int dev_recover_pc(int n, uint32_t* pc) {
   if (!dev_defined(n)) return 0;
   dev_make_current(n);
@@ -503,35 +450,22 @@ int dev_recover_pc(int n, uint32_t* pc) {
   if (!tgt_read(n, SP_P, opabf0, 3, words)) return 0;
   char text[DIS_TEXT_SIZE] = {};
   dis_snapshot snap{};
-  int len = dis_line_v1(words, text, 0, 0, &snap);
-  if (len <= 0) len = 1;
+  dis_line_v1(words, text, 0, 0, &snap);
   char mn[DIS_TEXT_SIZE];
   size_t k = strcspn(text, " \t");
   memcpy(mn, text, k);
   mn[k] = 0;
-  uint32_t next = opabf0 + uint32_t(len);
-  static const char* const direct[] = {"jmp", "jsr", "bra", "bsr", "rep"};
-  for (const char* d : direct)
-    if (strcmp(mn, d) == 0) {
-      *pc = opabdr;
-      return 1;
-    }
-  static const char* const clr[] = {"jclr", "jsclr", "brclr", "bsclr"};
-  static const char* const set[] = {"jset", "jsset", "brset", "bsset"};
-  for (int s = 0; s < 2; s++)
-    for (const char* d : s ? set : clr)
-      if (strcmp(mn, d) == 0) {
-        *pc = dev_bit_test(s, n) ? opabdr : next;
-        return 1;
-      }
-  static const char* const prefixes[] = {"js", "j", "bs", "b", "fbs", "fb", "fjs", "fj",
-                                         "ftrap", "trap", "brk"};
-  for (const char* p : prefixes) {
-    size_t pl = strlen(p);
-    if (strncmp(mn, p, pl) == 0) {
-      *pc = dev_condition_true(mn + pl, n) ? opabdr : next;
-      return 1;
-    }
+  // A change of flow goes on where the debug port latched: opabdr is the
+  // address the chip runs next, whichever way a conditional jump went. The
+  // condition read now is not the one the jump tested (a peripheral's bit
+  // may have changed since), and a jump not taken at a DO loop's last word
+  // goes on at the loop's start, not behind it.
+  static const char* const flow[] = {"j", "b", "fb", "fj", "ftrap", "trap"};
+  bool jumps = strcmp(mn, "rep") == 0;
+  for (const char* f : flow) jumps = jumps || strncmp(mn, f, strlen(f)) == 0;
+  if (jumps) {
+    *pc = opabdr;
+    return 1;
   }
   *pc = opabdr == opabfr ? opabf0 : opabdr;
   return 1;

@@ -73,9 +73,7 @@ int dev_read_tesk_regs(int n, int mark);
 
 // pc after a stop, from the go start pair or the debug port; 1 / 0.
 int dev_recover_pc(int n, uint32_t* pc);
-// Bit test of the jclr/jset family at opabf0 and the condition codes
-// against sr: 1 holds, 0 not.
-int dev_bit_test(int bit_set, int n);
+// The condition codes against sr: 1 holds, 0 not.
 int dev_condition_true(const char* cc, int n);
 // Debug clock of the current device: 0, or -1 when it already had that value.
 int tgt_set_debug_clock(int on);

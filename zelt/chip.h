@@ -50,8 +50,10 @@ class chip_port {
   // The debug instruction at pc asks to stop, and the chip stops before it
   // ran: as it was at the boundary before it, with its sequences in flight.
   // Resumed without a new pc, the chip runs it as an instruction that does
-  // not stop again; from a pc written there, it begins there afresh.
-  virtual void debug(uint32_t pc) = 0;
+  // not stop again; from a pc written there, it begins there afresh. after
+  // is where the run goes on behind it (the loop's start at a DO loop's
+  // last word, the interrupted program behind a fast vector's second word).
+  virtual void debug(uint32_t pc, uint32_t after) = 0;
   // The boundaries ahead at which the port would do nothing but note the
   // instruction done and count it on the trace counter: at most count of
   // them in a row, each while the next pc lies outside the comparator's

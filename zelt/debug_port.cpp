@@ -63,10 +63,10 @@ bool watches_fetches(const emu_chip* c) {
   return ctl && (ctl >> 2) < 2;
 }
 
-// ahead: 1 when the chip stopped before a debug instruction; its pipeline
-// went on past it, so the host sees the address behind it, as after any
-// instruction.
-void stop_chip(emu_chip* c, uint32_t bits, uint32_t ahead = 0) {
+// at: the address the chip goes on at. Before a debug instruction its
+// pipeline went on past it, so the host sees where the run goes on behind
+// it, as after any instruction.
+void stop_chip(emu_chip* c, uint32_t bits, uint32_t at, bool ahead = false) {
   // A chip that stopped after an instruction fetched the next one before it
   // stopped: the comparator as it was then decides on that fetch, which the
   // run that goes on tells first. One programmed afterwards (a go after a
@@ -75,7 +75,7 @@ void stop_chip(emu_chip* c, uint32_t bits, uint32_t ahead = 0) {
   // watched it (the step over a software breakpoint inside a go) did.
   c->exec_fetch_unwatched = !ahead && !watches_fetches(c);
   c->tesk[EMU_TESK_OSCR] |= bits;
-  latch(c, c->impl->reg_read(EMU_REG_PC) + ahead);
+  latch(c, at);
   emu_chip_raise_service(c);
 }
 
@@ -144,12 +144,13 @@ class run_port final : public chip_port {
   }
 
   // Not counted on the trace counter: the instruction has not run.
-  void debug(uint32_t pc) override {
+  void debug(uint32_t pc, uint32_t after) override {
     c_->exec_fetch_unwatched = 0;
     c_->tesk[EMU_TESK_OPABF0] = pc;
     bits_ = pending_ | EMU_OSCR_DEBUG_STOP;
     pending_ = 0;
     before_debug_ = true;
+    after_ = after;
   }
 
   // As many boundaries as the trace counter lets go by, while the next pc
@@ -172,14 +173,16 @@ class run_port final : public chip_port {
 
   // The status bits of the stop; 0 when the chip stopped on its own.
   uint32_t bits() const { return bits_; }
-  // The chip stopped before a debug instruction.
+  // The chip stopped before a debug instruction, and goes on at after().
   bool before_debug() const { return before_debug_; }
+  uint32_t after() const { return after_; }
 
  private:
   emu_chip* c_;
   uint32_t pending_ = 0;
   uint32_t bits_ = 0;
   bool before_debug_ = false;
+  uint32_t after_ = 0;
 };
 
 }  // namespace
@@ -260,10 +263,15 @@ void emu_exec_start(emu_chip* c) {
                 c->tesk[EMU_TESK_OPDBR] == c->exec_latch[1] &&
                 emu_chip_mem_read(c, EMU_SP_P, at) == c->exec_latch[0] &&
                 emu_chip_mem_read(c, EMU_SP_P, (at + 1) & 0xffff) == c->exec_latch[1];
+  bool latched = c->exec_latched;
   c->exec_latched = 0;
   if (c->tesk[EMU_TESK_OPILR] == 0x0af080 && !resume) {
-    c->impl->reg_write(EMU_REG_PC, c->tesk[EMU_TESK_OPDBR] & 0xffff);
-    if (trace_count(c)) stop_chip(c, EMU_OSCR_TRACE_DONE);
+    // A jump to the address latched as the one the chip goes on at keeps
+    // what it has in flight: behind a debug instruction it stopped before,
+    // the loop's end or the interrupt's return is still to be made.
+    uint32_t to = c->tesk[EMU_TESK_OPDBR] & 0xffff;
+    if (!latched || to != at) c->impl->reg_write(EMU_REG_PC, to);
+    if (trace_count(c)) stop_chip(c, EMU_OSCR_TRACE_DONE, c->impl->reg_read(EMU_REG_PC));
   }
 }
 
@@ -272,7 +280,9 @@ int emu_exec_run(emu_chip* c, int budget) {
   run_port port(c);
   int halted = 0;
   int done = c->impl->run(budget, port, &halted);
-  if (halted) stop_chip(c, port.bits(), port.before_debug() ? 1 : 0);
+  if (halted)
+    stop_chip(c, port.bits(), port.before_debug() ? port.after() : c->impl->reg_read(EMU_REG_PC),
+              port.before_debug());
   return done;
 }
 

@@ -19,6 +19,7 @@
 #include "base/dbg_state.h"
 #include "model/device.h"
 #include "sim/core/core_regs.h"
+#include "sim/core/flow.h"
 #include "sim/core/memory.h"
 #include "sim/engine/engine.h"
 #include "zelt/emu_chip.h"
@@ -228,7 +229,7 @@ class engine_chip final : public zelt::chip {
     if (f & SIM_ST_HALT) {
       // An interrupt this begin took runs its vector from here.
       q_.last_pc = d.inst->pc;
-      port_->debug(q_.last_pc);
+      port_->debug(q_.last_pc, core_next_in_sequence(d, q_.last_pc));
       d.debug_pass_pc = int32_t(q_.last_pc);
       passing_ = true;
       return true;

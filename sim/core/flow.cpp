@@ -86,6 +86,16 @@ void core_loop_exit(sim_device& d) {
   core_mark_changed(d, CS_LC);
 }
 
+uint32_t core_next_in_sequence(const sim_device& d, uint32_t pc) {
+  const uint32_t* w = d.core;
+  if (w[CS_SVC_ACTIVE] && w[CS_SVC_STATE] != 1) return w[CS_SVC_RETURN] & 0xFFFF;
+  if ((w[CS_SR] & SR_LF) && pc == w[CS_LA] && w[CS_LC] != 1) {
+    uint32_t p = w[CS_SP] & SP_PTR;
+    if (p) return w[CS_STACK_HI + p] & 0xFFFF;
+  }
+  return (pc + 1) & 0xFFFF;
+}
+
 int core_irq_sources(sim_device& d) {
   uint32_t* w = d.core;
   uint32_t ipr = w[CS_IPR];

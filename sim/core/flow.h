@@ -28,6 +28,12 @@ void core_sp_dec(sim_device& d);
 // from the popped sr), then la and lc.
 void core_loop_exit(sim_device& d);
 
+// Where the program goes on behind the one-word instruction at pc that the
+// core is about to begin, if it runs in sequence: the loop's start at the
+// last word of a DO loop with passes left, the interrupted program behind a
+// fast interrupt's second word, else the next word. Nothing changes.
+uint32_t core_next_in_sequence(const sim_device& d, uint32_t pc);
+
 // The core's pending source with the highest priority: its vector, or -1.
 // Refreshes the IRQ requests from the pin latches and ipr.
 int core_irq_sources(sim_device& d);

@@ -48,7 +48,7 @@ struct result {
   uint32_t low, high;
 };
 constexpr int REG = -1;
-constexpr uint32_t A1 = 2, R1 = 31, R2 = 32, R3 = 33, R4 = 34, R5 = 35;
+constexpr uint32_t A1 = 2, R1 = 31, R2 = 32, R3 = 33, R4 = 34, R5 = 35, R6 = 36;
 
 // A data word the program reads or writes, for the data breakpoints.
 struct watch {
@@ -301,6 +301,60 @@ const program stack_overflow = {
     {{EMU_SP_X, 0x83}, {EMU_SP_X, 0x88}},
     {{0x02, 1}, {0x44, 1}, {0x49, 8}, {0x4d, 8}}};
 
+// DO loops whose last word is a conditional call or jump that is not taken:
+// one-word (jsmi, jeq) and two-word (jset, jsclr) forms. The loop goes on at
+// its start behind each of them, not at the word behind the loop.
+const program loop_jumps = {
+    "jumps not taken at a loop's last word", 0x40, 0x57, {"change x:$11 1"},
+    {{0x40, "move #$80,r4"},
+     {0x41, "move #>1,x0"},
+     {0x43, "clr a"},
+     {0x44, "do #8,$48"},
+     {0x46, "add x0,a"},
+     {0x47, "jsmi $70"},
+     {0x48, "do #5,$4d"},
+     {0x4a, "move (r1)+"},
+     {0x4b, "jset #0,x:$10,$70"},
+     {0x4d, "do #6,$52"},
+     {0x4f, "move (r2)+"},
+     {0x50, "jsclr #0,x:$11,$70"},
+     {0x52, "do #4,$56"},
+     {0x54, "move (r3)+"},
+     {0x55, "jeq $70"},
+     {0x56, "move a,x:(r4)+"},
+     {0x57, "debug"},
+     {0x70, "move (r6)+"},
+     {0x71, "rts"}},
+    // 8 adds of 1, 5 + 6 + 4 passes; nothing reaches $70.
+    {{REG, A1, 8, 8}, {REG, R1, 5, 5}, {REG, R2, 6, 6}, {REG, R3, 4, 4}, {REG, R4, 0x81, 0x81},
+     {EMU_SP_X, 0x80, 8, 8}, {REG, R6, 0, 0}},
+    {{EMU_SP_X, 0x10}, {EMU_SP_X, 0x11}, {EMU_SP_X, 0x80}},
+    {{0x46, 8}, {0x4a, 5}, {0x4f, 6}, {0x54, 4}, {0x56, 1}, {0x70, 0}}};
+
+// A self-jump polls the timer's status bit inside a DO loop (the read
+// clears the bit), then a call and a jump on its other bits; a breakpoint
+// at the poll sees it fetched again at every pass of the self-jump.
+const program timer_poll = {
+    "self-jump polling the timer", 0x40, 0x53, {},
+    {{0x40, "move #>9,x0"},
+     {0x42, "move x0,x:$ffdf"},
+     {0x44, "move #>1,x0"},
+     {0x46, "move x0,x:$ffde"},
+     {0x48, "do #5,$52"},
+     {0x4a, "jclr #7,x:$ffde,$4a"},
+     {0x4c, "move (r1)+"},
+     {0x4d, "jsclr #1,x:$ffde,$60"},
+     {0x4f, "jset #0,x:$ffde,$51"},
+     {0x51, "move (r3)+"},
+     {0x52, "bclr #0,x:$ffde"},
+     {0x53, "debug"},
+     {0x60, "move (r2)+"},
+     {0x61, "rts"}},
+    // 5 passes, each calling and jumping.
+    {{REG, R1, 5, 5}, {REG, R2, 5, 5}, {REG, R3, 5, 5}},
+    {{EMU_SP_X, 0xffde}, {EMU_SP_X, 0xffdf}},
+    {{0x4c, 5}, {0x4d, 5}, {0x51, 5}, {0x60, 5}, {0x61, 5}}};
+
 // What the programs may touch: the internal memory of the 81022 and the
 // peripherals' registers.
 constexpr uint32_t MEM_WORDS = 0x200;
@@ -378,7 +432,7 @@ class free_port final : public zelt::chip_port {
   int fetch(uint32_t pc) override { return pc == end_; }
   void data(int, uint32_t, int) override {}
   int done(uint32_t, int) override { return 0; }
-  void debug(uint32_t) override {}
+  void debug(uint32_t, uint32_t) override {}
 
  private:
   uint32_t end_;
@@ -400,7 +454,7 @@ class pass_port final : public zelt::chip_port {
     read_ = false;
     return stop;
   }
-  void debug(uint32_t) override {}
+  void debug(uint32_t, uint32_t) override {}
   bool ended() const { return ended_; }
 
  private:
@@ -436,7 +490,7 @@ class after_port final : public zelt::chip_port {
     if (w_ ? hit_ : dones_ == k_) stopped_ = true;
     return 0;
   }
-  void debug(uint32_t) override {}
+  void debug(uint32_t, uint32_t) override {}
   uint32_t resume_pc() const { return resume_pc_; }
   uint32_t passes() const { return passes_; }
 
@@ -445,6 +499,30 @@ class after_port final : public zelt::chip_port {
   const watch* w_;
   uint32_t dones_ = 0, passes_ = 0, resume_pc_ = ~0u;
   bool hit_ = false, stopped_ = false, resumed_ = false;
+};
+
+// The reference run to the end: the instructions that access a word (a
+// data breakpoint's hits).
+class access_port final : public zelt::chip_port {
+ public:
+  access_port(uint32_t end, const watch& w) : end_(end), w_(w) {}
+  int fetch(uint32_t pc) override { return pc == end_; }
+  void data(int space, uint32_t address, int) override {
+    hit_ |= space == w_.space && address == w_.address;
+  }
+  int done(uint32_t, int) override {
+    hits_ += hit_ ? 1 : 0;
+    hit_ = false;
+    return 0;
+  }
+  void debug(uint32_t, uint32_t) override {}
+  uint32_t hits() const { return hits_; }
+
+ private:
+  uint32_t end_;
+  watch w_;
+  bool hit_ = false;
+  uint32_t hits_ = 0;
 };
 
 // The sixteen condition keywords of a software breakpoint, al aside.
@@ -869,6 +947,54 @@ class ChipStops : public ::testing::Test {
     }
   }
 
+  // The accesses of the word in the run without stops.
+  uint32_t accesses_of(const watch& w) {
+    zelt::chip* ref = reference();
+    access_port port(prog->end, w);
+    int halted = 0;
+    for (int i = 0; i < 100 && !halted; i++) ref->run(10000, port, &halted);
+    delete ref;
+    return port.hits();
+  }
+
+  // Data breakpoints with a software breakpoint at each address that goes
+  // on: the instruction its step over runs may access the word. A halting
+  // data breakpoint stops the run right behind the first access, where the
+  // reference goes on after it (and a breakpoint that counts there then
+  // counts the reference's passes); one that counts counts every access.
+  void data_in_step_overs() {
+    const program& p = *prog;
+    for (const watch& w : p.watches) {
+      uint32_t accesses = accesses_of(w);
+      char data[48];
+      for (const asm_line& l : p.code) {
+        if (l.at == p.end) continue;
+        restart();
+        cmdf("break al p:$%x n", l.at);
+        snprintf(data, sizeof data, "break rw %s:$%x", space_name(w.space), w.address);
+        cmd(data);
+        if (!run("go") || at_end()) {
+          fail_once("data breakpoint beside a software one", l.at, "the data breakpoint never stopped");
+          continue;
+        }
+        count_after_stop("data breakpoint beside a software one, then go with a breakpoint that "
+                         "counts at the pc shown",
+                         l.at, &w);
+
+        restart();
+        cmdf("break al p:$%x i2", l.at);
+        snprintf(data, sizeof data, "break rw %s:$%x i3", space_name(w.space), w.address);
+        cmd(data);
+        until_end("go");
+        check("counting data breakpoint beside a counting software one", l.at);
+        if (cur_state->cnt[2] != accesses)
+          fail_once("counting data breakpoint beside a counting software one", l.at,
+                    "counted " + std::to_string(cur_state->cnt[2]) + " accesses of $" +
+                        std::to_string(w.address) + ", want " + std::to_string(accesses));
+      }
+    }
+  }
+
   void stop_everywhere(const program& p, int keywords = 16) {
     load(p);
     if (HasFatalFailure()) return;
@@ -876,6 +1002,7 @@ class ChipStops : public ::testing::Test {
     stop_at_addresses(keywords);
     count_passes(keywords == 16);
     stop_at_data();
+    if (keywords == 16) data_in_step_overs();
   }
 
   // A counted software breakpoint whose passes are served by the console's
@@ -910,6 +1037,8 @@ TEST_F(ChipStops, NestedLoops) { stop_everywhere(nested_loops); }
 TEST_F(ChipStops, TimerEndingWaits) { stop_everywhere(timer_waits); }
 TEST_F(ChipStops, LongRun) { stop_everywhere(long_run, 2); }
 TEST_F(ChipStops, StackOverflow) { stop_everywhere(stack_overflow); }
+TEST_F(ChipStops, JumpsNotTakenAtALoopsLastWord) { stop_everywhere(loop_jumps); }
+TEST_F(ChipStops, SelfJumpPollingTheTimer) { stop_everywhere(timer_poll); }
 TEST_F(ChipStops, LongRunStopsInEverySlice) {
   load(long_run);
   if (!HasFatalFailure()) stop_in_every_slice(0x54, 192);
