@@ -28,7 +28,7 @@ go
 display pc r2
 ; one that never fires (on the chip, a condition keyword that does not hold)
 break off
-break p:$41 $7fff
+break r1>$10
 break r x:$10
 change r1 0 r2 0 r3 0
 change pc $40
