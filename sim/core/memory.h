@@ -104,7 +104,7 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
 // A word of a lean page (under the applied map) read in place, with its
 // access rings noted: the word as stored.
 [[gnu::always_inline]] inline uint32_t page_read_in_place(const sim_mem_page* p, uint32_t a) {
-  const uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+  const uint32_t v = static_cast<const uint32_t*>(p->words)[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
   for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
   return v;
 }
@@ -115,7 +115,7 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
 [[gnu::always_inline]] inline uint32_t page_write_in_place(sim_device& d, const sim_mem_page* p, uint32_t a,
                                                            uint32_t value) {
   value &= WORD24_MASK;
-  p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
+  sim_store<SIM_STORE_LEAN>(d, p, p->block, a, value);
   for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
   return value;
@@ -138,7 +138,6 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
                                                          uint32_t value) {
   const uint32_t fast = sim_fast;
   if (!(fast & SIM_FAST_PROF_PAGE)) return false;
-  if (__builtin_expect(p->flags & SIM_PAGE_KEEP, 0)) sim_keep_page(d, const_cast<sim_mem_page*>(p));
   value = page_write_in_place(d, p, a, value);
   core_page_note(d, p, a, value, 1, fast);
   return true;
