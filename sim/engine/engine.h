@@ -368,8 +368,11 @@ enum : uint32_t {
   SIM_STORE_DEBUGGER = 0x1,  // the debugger's and the models' writes (sim_mem_write_word)
   SIM_STORE_CORE = 0x2,      // the core's bus cycle (core_mem_write)
   SIM_STORE_MAPPED = 0x4,    // the core's write by the map, out of line
-  SIM_STORE_LEAN = 0x8,      // the core's write in place on a lean page
+  // The core's write in place on a lean page: its caller found the page
+  // kept (its SIM_PAGE_KEEP mark clear; the clock path tests it once).
+  SIM_STORE_LEAN = 0x8,
   SIM_STORE_IMAGE = 0x10,    // a word of a paged image (sim_store_image), any caller
+  SIM_STORE_HOOKED = 0x20,   // the same on a lean page the hooks watch
 };
 // For the tests only: the store paths whose keep the gate leaves out, so
 // that a test shows that a path without its keep is found (0 in use).
@@ -382,7 +385,8 @@ template <uint32_t PATH>
                                              uint32_t value) {
   uint32_t* w;
   if (p) {
-    if (__builtin_expect(p->flags & SIM_PAGE_KEEP, 0) && !sim_keep_page(d, p, PATH)) return;
+    if constexpr (PATH != SIM_STORE_LEAN)
+      if (__builtin_expect(p->flags & SIM_PAGE_KEEP, 0) && !sim_keep_page(d, p, PATH)) return;
     w = p->words + (a & ((1u << SIM_MAP_PAGE_BITS) - 1));
   } else {
     if (__builtin_expect(d.keep != nullptr, 0) && !sim_keep_cell_now(d, b, a, PATH)) return;

@@ -84,7 +84,8 @@ namespace {
 //   words(w, n, part)  n words in place;
 //   field(v, part)     a field of at most one word (wider ones are refused
 //                      when compiled: a word would cut them);
-//   wide(v, part)      a field of more than one word, kept whole.
+//   wide(v, part)      a field of more than one word, kept whole;
+//   many(v, n, part)   n such fields in a row.
 template <class V>
 void keep_walk(sim_device& d, V& v) {
   dbg_state* st = d.st;
@@ -113,8 +114,7 @@ void keep_walk(sim_device& d, V& v) {
   if (d.pins) v.words(d.pins, size_t(PIN_STATE_WORDS) * size_t(d.pin_groups), SIM_KEEP_PINS);
   if (st->history) v.words(st->history, size_t(HIST_SIZE) * HIST_ENTRY_WORDS, SIM_KEEP_HISTORY);
   const int blocks = d.type->block_count;
-  if (st->block_marks)
-    for (int b = 0; b < blocks; b++) v.wide(st->block_marks[b], SIM_KEEP_RINGS);
+  if (st->block_marks) v.many(st->block_marks, size_t(blocks), SIM_KEEP_RINGS);
   for (int b = 0; b < blocks; b++) {
     device_inst::block_rec& br = inst->blocks[b];
     v.wide(br.contents, SIM_KEEP_MEMORY);
@@ -164,6 +164,10 @@ struct keep_sizer {
   void wide(T&, uint32_t) {
     n += words_of<T>();
   }
+  template <class T>
+  void many(T*, size_t count, uint32_t) {
+    n += (sizeof(T) * count + sizeof(uint32_t) - 1) / sizeof(uint32_t);
+  }
 };
 
 // The walk's fields copied to the kept words (SAVE) or back from them, the
@@ -190,6 +194,13 @@ struct keep_mover {
     else if (parts & part) memcpy(&v, at, sizeof(T));
     at += words_of<T>();
   }
+  template <class T>
+  void many(T* v, size_t count, uint32_t part) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (SAVE) memcpy(at, v, sizeof(T) * count);
+    else if (parts & part) memcpy(v, at, sizeof(T) * count);
+    at += (sizeof(T) * count + sizeof(uint32_t) - 1) / sizeof(uint32_t);
+  }
 };
 
 // The walk's fields compared with the kept words, whatever parts a
@@ -211,6 +222,11 @@ struct keep_comparer {
   void wide(T& v, uint32_t) {
     same = same && memcmp(at, &v, sizeof(T)) == 0;
     at += words_of<T>();
+  }
+  template <class T>
+  void many(T* v, size_t count, uint32_t) {
+    same = same && memcmp(at, v, sizeof(T) * count) == 0;
+    at += (sizeof(T) * count + sizeof(uint32_t) - 1) / sizeof(uint32_t);
   }
 };
 
@@ -264,13 +280,15 @@ bool keep_take(sim_device& d) {
     if (!d.keep_store) d.keep_store.reset(new sim_keep);
     sim_keep& k = *d.keep_store;
     if (!k.made) {
-      keep_sizer size;
-      keep_walk(d, size);
-      k.words.assign(size.n, 0);
       k.stamps.resize(size_t(d.type->block_count));
       k.stamped.assign(size_t(d.type->block_count), nullptr);
       k.made = true;
     }
+    // (what the walk names grows when the history or the access rings are
+    // made after the first stretch)
+    keep_sizer size;
+    keep_walk(d, size);
+    if (k.words.size() != size.n) k.words.assign(size.n, 0);
     keep_mover<true> save{k.words.data(), SIM_KEEP_ALL};
     keep_walk(d, save);
     if (sim_keep_check) {
