@@ -85,6 +85,9 @@ static bool swap_create(mem_swap* sw) {
     unlink(tmpl);
     return false;
   }
+  // (whole pages are written and flushed one at a time: a write that fails
+  // leaves nothing behind in a buffer to land later)
+  setvbuf(f, nullptr, _IONBF, 0);
   memcpy(sw->path, tmpl, sizeof tmpl);
   sw->file = f;
   sw->next_open = swap_open_head;
@@ -121,21 +124,33 @@ int m_gdisk(mem_page* page, mem_swap* sw) {
   return 1;
 }
 
-void m_pdisk(mem_page* page, mem_swap* sw) {
+// A page-out that failed leaves its page in memory as it was, so nothing is
+// lost: the report goes to the error stream, and whatever runs is stopped
+// (the request Ctrl-C makes), since its allocation fails.
+static int pdisk_failed(const char* text) {
+  fprintf(stderr, "%s\n", text);
+  fflush(stderr);
+  ses_interrupt_request = 1;
+  return 0;
+}
+
+int m_pdisk(mem_page* page, mem_swap* sw) {
   swap_slot* slot = sw->free;
-  if (!sw->file && !swap_create(sw)) swap_fatal("Error opening in m_pdisk");
+  if (!sw->file && !swap_create(sw)) return pdisk_failed("Error opening in m_pdisk");
   long offset;
   if (slot) {
     offset = slot->offset;
-    if (fseek(sw->file, offset, SEEK_SET) != 0) swap_fatal("Error seeking in m_pdisk");
+    if (fseek(sw->file, offset, SEEK_SET) != 0) return pdisk_failed("Error seeking in m_pdisk");
   } else {
-    if (fseek(sw->file, 0, SEEK_END) != 0) swap_fatal("Error seeking in m_pdisk");
+    if (fseek(sw->file, 0, SEEK_END) != 0) return pdisk_failed("Error seeking in m_pdisk");
     offset = ftell(sw->file);
-    if (offset < 0) swap_fatal("Error seeking in m_pdisk");
+    if (offset < 0) return pdisk_failed("Error seeking in m_pdisk");
   }
   if (fwrite(page->data.buffer, 1, MEM_PAGE_BYTES, sw->file) != (size_t)MEM_PAGE_BYTES ||
-      fflush(sw->file) != 0)
-    swap_fatal("Error writing block in m_pdisk.");
+      fflush(sw->file) != 0) {
+    clearerr(sw->file);
+    return pdisk_failed("Error writing block in m_pdisk.");
+  }
   dsp_free(page->data.buffer);
   page->state = MP_DISK;
   page->data.offset = offset;
@@ -143,6 +158,7 @@ void m_pdisk(mem_page* page, mem_swap* sw) {
     sw->free = slot->next;
     dsp_free(slot);
   }
+  return 1;
 }
 
 // ---------------------------------------------------------------------------
@@ -440,38 +456,33 @@ int mem_image_load(mem_image* im, FILE* f) {
 // ---------------------------------------------------------------------------
 // Page-out
 
-// Walks the list backwards from the page before the last-used one and writes
-// out the first buffer page that is neither of the two recently used pages.
-static int page_out_old(mem_image* im) {
-  if (!im->last) return 0;
-  for (mem_page* q = im->last->prev; q != im->last; q = q->prev) {
-    if (q->state == MP_BUFFER && q != im->prev) {
-      m_pdisk(q, im->swap);
-      return 1;
-    }
-  }
-  return 0;
+// Walks the list backwards from the page before the last-used one and finds
+// the first buffer page that is neither of the two recently used pages.
+static mem_page* page_out_old(mem_image* im) {
+  if (!im->last) return nullptr;
+  for (mem_page* q = im->last->prev; q != im->last; q = q->prev)
+    if (q->state == MP_BUFFER && q != im->prev) return q;
+  return nullptr;
 }
 
-static int page_out_recent(mem_image* im) {
-  if (!im->last) return 0;
-  mem_page* q = im->prev && im->prev->state == MP_BUFFER ? im->prev
-                : im->last->state == MP_BUFFER            ? im->last
-                                                          : nullptr;
-  if (!q) return 0;
-  m_pdisk(q, im->swap);
-  return 1;
+static mem_page* page_out_recent(mem_image* im) {
+  if (!im->last) return nullptr;
+  return im->prev && im->prev->state == MP_BUFFER ? im->prev
+         : im->last->state == MP_BUFFER            ? im->last
+                                                   : nullptr;
 }
 
 int mem_page_out() {
   mem_image* (*source)(int) = mem_page_out_source ? mem_page_out_source : mem_device_images;
   if (!source) return 0;
   // Recently used pages stay in memory as long as any other page can go.
+  // A page that could not be written out ends the search: the heap's
+  // shortage is reported as it is.
   for (int pass = 0; pass < 2; pass++) {
     for (int i = 0;; i++) {
       mem_image* im = source(i);
       if (!im) break;
-      if (pass == 0 ? page_out_old(im) : page_out_recent(im)) return 1;
+      if (mem_page* q = pass == 0 ? page_out_old(im) : page_out_recent(im)) return m_pdisk(q, im->swap);
     }
   }
   return 0;

@@ -83,10 +83,12 @@ int mem_image_keep(mem_image* image, uint32_t address, mem_page_undo* out);
 void mem_image_undo(mem_image* image, const mem_page_undo& undo);
 int mem_image_load(mem_image* image, FILE* f);
 
-// Page-in and page-out of one page through its image's swap file. Swap-file
-// failures end the program with status 1.
+// Page-in and page-out of one page through its image's swap file. A failed
+// page-in ends the program with status 1 (the page's words are gone); a
+// failed page-out reports on the error stream, stops what runs and leaves
+// the page in memory: 0.
 int m_gdisk(mem_page* page, mem_swap* swap);
-void m_pdisk(mem_page* page, mem_swap* swap);
+int m_pdisk(mem_page* page, mem_swap* swap);
 
 // Writes one buffer page of some device out; 1 when a page was written.
 int mem_page_out();

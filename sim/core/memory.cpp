@@ -39,9 +39,10 @@ int holding(const sim_device& d, int space, uint32_t a) {
   const mem_block& mb = d.type->blocks[b];
   return mb.space == space && a >= mb.low && a <= mb.high ? b : -1;
 }
-// The word of an internal block, null when the block has no storage.
-uint32_t* cell(const sim_device& d, int b, uint32_t a) {
-  uint32_t* c = d.inst->blocks[b].contents;
+// The word of an internal block for reading, null when the block has no
+// storage (a store goes through sim_store).
+const uint32_t* cell(const sim_device& d, int b, uint32_t a) {
+  const uint32_t* c = d.inst->blocks[b].contents;
   return c ? c + (a - d.type->blocks[b].low) : nullptr;
 }
 
@@ -99,8 +100,8 @@ int layout_put(sim_device& d, const layout_access& la, uint32_t a, uint32_t valu
   a &= la.l.mask;
   int kept = 1;
   for (int j = 0; j < la.l.parts; j++)
-    kept &= sim_image_put(d, la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu,
-                          (v >> (j * la.l.width)) & pmask);
+    kept &= sim_store_image(d, la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu,
+                            (v >> (j * la.l.width)) & pmask);
   return kept;
 }
 
@@ -186,7 +187,7 @@ int read_one(sim_device& d, int space, uint32_t a, uint32_t* out) {
     sim_bus_read(d, a, out, 0);
     return 1;
   }
-  uint32_t* c = cell(d, b, a);
+  const uint32_t* c = cell(d, b, a);
   if (!c) return 0;
   *out = *c;
   return 1;
@@ -199,16 +200,14 @@ int write_one(sim_device& d, int space, uint32_t a, uint32_t value) {
   if (external_space(space) && d.no_ext_bus) return 1;  // dropped: nothing holds it
   if (b < 0) return 0;
   const mem_block& mb = d.type->blocks[b];
-  if (mem_image* im = image(d, b)) return sim_image_put(d, im, a, value);
+  if (mem_image* im = image(d, b)) return sim_store_image(d, im, a, value);
   if (space == SP_XI && (mb.attributes & 0x10000)) {
     sim_bus_write(d, a, value, 0);
     return 1;
   }
   if (mb.attributes & 0x800000) return 1;  // write-protected ROM: dropped
-  uint32_t* c = cell(d, b, a);
-  if (!c) return 0;
-  sim_keep_cell(d, b, a);
-  *c = value;
+  if (!cell(d, b, a)) return 0;
+  sim_store<SIM_STORE_DEBUGGER>(d, nullptr, b, a, value);
   return 1;
 }
 
@@ -604,7 +603,7 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
   int b = holding(d, space, a);
   if (external_space(space)) {
     if (d.no_ext_bus) return;  // nothing holds it
-    if (b >= 0 && image(d, b)) sim_image_put(d, image(d, b), a, value);
+    if (b >= 0 && image(d, b)) sim_store_image(d, image(d, b), a, value);
     if (!windowed && d.pin_groups > PINS_DATA) {
       sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = value;
       stream_output_port(d, value);
@@ -613,11 +612,11 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
     if (b >= 0 && (d.type->blocks[b].attributes & 0x10000)) {
       sim_bus_write(d, a, value, 1);
     } else if (b >= 0 && !(d.type->blocks[b].attributes & 0x8)) {
-      if (uint32_t* c = cell(d, b, a)) sim_keep_cell(d, b, a), *c = value;
+      if (cell(d, b, a)) sim_store<SIM_STORE_CORE>(d, nullptr, b, a, value);
     }
   } else if (space == SP_PI || space == SP_YI) {
     if (b >= 0 && !(d.type->blocks[b].attributes & 0x8))
-      if (uint32_t* c = cell(d, b, a)) sim_keep_cell(d, b, a), *c = value;
+      if (cell(d, b, a)) sim_store<SIM_STORE_CORE>(d, nullptr, b, a, value);
   }
   note_access(d, b, space, a, 1, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
@@ -638,7 +637,7 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
       if (d.pin_groups > PINS_DATA) v = sim_pins(d, PINS_DATA)[PIN_LEVELS];
       if (b >= 0 && image(d, b)) mem_image_get(image(d, b), a, &v);
       if (!windowed && stream_read_port(d, &v) && b >= 0 && image(d, b))
-        sim_image_put(d, image(d, b), a, v);
+        sim_store_image(d, image(d, b), a, v);
     }
     if (windowed) {
       // the window answers with the value of the access before
@@ -649,7 +648,7 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
   } else if (b >= 0 && space == SP_XI && (d.type->blocks[b].attributes & 0x10000)) {
     sim_bus_read(d, a, &v, 1);
   } else if (b >= 0) {
-    if (uint32_t* c = cell(d, b, a)) v = *c;
+    if (const uint32_t* c = cell(d, b, a)) v = *c;
   }
   if (mem_streams(d, b, 0) && stream_read_mem(d, space, a, &v)) {
     uint32_t w[2] = {v, 0};
@@ -766,15 +765,13 @@ const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a) {
 [[gnu::noinline]] bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value) {
   const sim_mem_page* p = sim_map_page(d, g, a);
   if (!p) return false;
-  uint32_t* c = d.inst->blocks[p->block].contents;
+  const uint32_t* c = d.inst->blocks[p->block].contents;
   block_display* marks = d.st->block_marks;
   if (!c || (marks && marks[p->block].access_map[1])) return false;
   value &= WORD24_MASK;
-  if (!(p->flags & SIM_PAGE_DROP)) {
-    if (p->flags & SIM_PAGE_KEEP) sim_keep_page(d, const_cast<sim_mem_page*>(p));
-    else sim_keep_cell(d, p->block, a);
-    c[a - p->low] = value;
-  }
+  // (a page still to be kept is lean: its words stand)
+  if (!(p->flags & SIM_PAGE_DROP))
+    sim_store<SIM_STORE_MAPPED>(d, (p->flags & SIM_PAGE_KEEP) ? p : nullptr, p->block, a, value);
   if (marks)
     for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].writes, a, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;

@@ -104,18 +104,20 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
 // A word of a lean page (under the applied map) read in place, with its
 // access rings noted: the word as stored.
 [[gnu::always_inline]] inline uint32_t page_read_in_place(const sim_mem_page* p, uint32_t a) {
-  const uint32_t v = p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+  const uint32_t v = static_cast<const uint32_t*>(p->words)[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
   for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
   return v;
 }
 
 // A word written in place on a page that takes writes in place, with its
 // access rings noted and a bit operation's pending write given up: the
-// word as stored.
+// word as stored. PATH: SIM_STORE_LEAN where the caller found the page's
+// keep mark clear, SIM_STORE_HOOKED where the gate looks at it.
+template <uint32_t PATH>
 [[gnu::always_inline]] inline uint32_t page_write_in_place(sim_device& d, const sim_mem_page* p, uint32_t a,
                                                            uint32_t value) {
   value &= WORD24_MASK;
-  p->words[a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = value;
+  sim_store<PATH>(d, p, p->block, a, value);
   for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
   return value;
@@ -138,8 +140,7 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
                                                          uint32_t value) {
   const uint32_t fast = sim_fast;
   if (!(fast & SIM_FAST_PROF_PAGE)) return false;
-  if (__builtin_expect(p->flags & SIM_PAGE_KEEP, 0)) sim_keep_page(d, const_cast<sim_mem_page*>(p));
-  value = page_write_in_place(d, p, a, value);
+  value = page_write_in_place<SIM_STORE_HOOKED>(d, p, a, value);
   core_page_note(d, p, a, value, 1, fast);
   return true;
 }
@@ -176,7 +177,7 @@ bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value
     return d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
            (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS)) == (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS) &&
            core_mem_write_hooked(d, p, a, value);
-  page_write_in_place(d, p, a, value);
+  page_write_in_place<SIM_STORE_LEAN>(d, p, a, value);
   return true;
 }
 
@@ -198,7 +199,7 @@ inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t val
   if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
                            (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_KEEP)) == SIM_PAGE_LEAN_WRITE,
                        1)) {
-    value = page_write_in_place(d, p, a, value);
+    value = page_write_in_place<SIM_STORE_LEAN>(d, p, a, value);
     if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_page_note_hooks(d, p, a, value, 1);
     return true;
   }

@@ -353,20 +353,52 @@ int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int bu
 // before it (it stops running), to be taken back.
 void sim_stretch_pause(sim_device& d);
 // The keeping of a stretch's writes (sim_run_stretch): where the device
-// runs one, the memory a write is about to change is kept first, a page of
-// words a time, so that a take-back puts it back. Every write path of the
-// core and the models asks: the contents of block b at address a, a page of
-// the map whose SIM_PAGE_KEEP mark a write met (kept, and the mark
-// cleared), a word of a paged image.
-void sim_keep_cell_now(sim_device& d, int b, uint32_t a);
-void sim_keep_page(sim_device& d, sim_mem_page* p);
-void sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a);
-inline void sim_keep_cell(sim_device& d, int b, uint32_t a) {
-  if (__builtin_expect(d.keep != nullptr, 0)) sim_keep_cell_now(d, b, a);
+// runs one, the memory a store is about to change is kept first, a page of
+// words a time, so that a take-back puts it back. The keeping lives in the
+// one gate every store into simulated memory goes through (sim_store,
+// sim_store_image); readers get the storage only as const. `path` names the
+// store path for sim_keep_skip. Each is true when the store may go on;
+// false when there was no memory to keep it: the store is left out and the
+// stretch taken back.
+bool sim_keep_cell_now(sim_device& d, int b, uint32_t a, uint32_t path);
+bool sim_keep_page(sim_device& d, const sim_mem_page* p, uint32_t path);
+bool sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a, uint32_t path);
+// The store paths into simulated memory.
+enum : uint32_t {
+  SIM_STORE_DEBUGGER = 0x1,  // the debugger's and the models' writes (sim_mem_write_word)
+  SIM_STORE_CORE = 0x2,      // the core's bus cycle (core_mem_write)
+  SIM_STORE_MAPPED = 0x4,    // the core's write by the map, out of line
+  // The core's write in place on a lean page: its caller found the page
+  // kept (its SIM_PAGE_KEEP mark clear; the clock path tests it once).
+  SIM_STORE_LEAN = 0x8,
+  SIM_STORE_IMAGE = 0x10,    // a word of a paged image (sim_store_image), any caller
+  SIM_STORE_HOOKED = 0x20,   // the same on a lean page the hooks watch
+};
+// For the tests only: the store paths whose keep the gate leaves out, so
+// that a test shows that a path without its keep is found (0 in use).
+extern uint32_t sim_keep_skip;
+// The gate of a store into a block's storage. p: a lean page of the map
+// that holds the word (its SIM_PAGE_KEEP mark tells whether the stretch
+// kept it yet); null: the contents of block b, which holds address a.
+template <uint32_t PATH>
+[[gnu::always_inline]] inline void sim_store(sim_device& d, const sim_mem_page* p, int b, uint32_t a,
+                                             uint32_t value) {
+  uint32_t* w;
+  if (p) {
+    if constexpr (PATH != SIM_STORE_LEAN)
+      if (__builtin_expect(p->flags & SIM_PAGE_KEEP, 0) && !sim_keep_page(d, p, PATH)) return;
+    w = p->words + (a & ((1u << SIM_MAP_PAGE_BITS) - 1));
+  } else {
+    if (__builtin_expect(d.keep != nullptr, 0) && !sim_keep_cell_now(d, b, a, PATH)) return;
+    w = d.inst->blocks[b].contents + (a - d.type->blocks[b].low);
+  }
+  *w = value;
 }
-// A word of a device's paged image written, kept first in a stretch.
-inline int sim_image_put(sim_device& d, mem_image* image, uint32_t a, uint32_t value) {
-  if (__builtin_expect(d.keep != nullptr, 0)) sim_keep_image_now(d, image, a);
+// The gate of a store into a paged image: 1 stored, 0 when the word could
+// not be kept (no memory for its page). A store left out for want of memory
+// to keep it counts as made: its stretch is taken back.
+inline int sim_store_image(sim_device& d, mem_image* image, uint32_t a, uint32_t value) {
+  if (__builtin_expect(d.keep != nullptr, 0) && !sim_keep_image_now(d, image, a, SIM_STORE_IMAGE)) return 1;
   return mem_image_put(image, a, value);
 }
 // For the differential test: the parts of a device that a take-back puts
@@ -393,6 +425,12 @@ extern bool sim_keep_check;
 extern uint64_t sim_keep_mismatches;
 // The devices taken back since the program began (what the tests look at).
 extern uint64_t sim_keep_takebacks;
+// The stretches that found no memory to keep a device and were taken back
+// to the interleaved passes.
+extern uint64_t sim_keep_short;
+// For the tests: when set and it answers true, the keeping's next page
+// counts as found no memory for.
+extern bool (*sim_keep_alloc_fail)();
 
 // Device n alone, for a chip behind the emulated hardware: clocks it for up
 // to budget clocks or until it stops; the others wait, and its stop stops

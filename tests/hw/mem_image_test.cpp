@@ -2,15 +2,18 @@
 // file under an injected heap failure, and the text form.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/alloc.h"
 #include "base/mem_page.h"
+#include "base/session.h"
 #include "process_reset.h"
 
 namespace hw {
@@ -320,19 +323,54 @@ TEST_F(MemImage, SwapFileIsRemovedOnClose) {
   EXPECT_EQ(sw.file, nullptr);
 }
 
-TEST_F(MemImage, SwapFileThatCannotBeCreatedEndsTheProgram) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+// A page-out that fails leaves its page in memory: the report goes to the
+// error stream, the run is asked to stop (as Ctrl-C asks), and the
+// allocation fails as with nothing to page out. No swap file can be made,
+// or the disk fills (a file size limit in a child).
+TEST_F(MemImage, FailedPageOutKeepsThePageAndStopsTheRun) {
   mem_image_put(&im, 0x1234, 5);
   mem_image_put(&im, 0x5678, 6);
+  mem_image_put(&im, 0x9abc, 7);
   static std::string missing;
   missing = std::string(dir) + "/no_such_dir";
   sw.dir = missing.c_str();
+  ses_interrupt_request = 0;
+  testing::internal::CaptureStderr();
+  fail_next = 1;
+  EXPECT_EQ(dsp_alloc(8, 0), nullptr);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Error opening in m_pdisk\n"), std::string::npos) << err;
+  EXPECT_EQ(ses_interrupt_request.exchange(0), 1);
+  for (const page_desc& p : pages_of(im)) EXPECT_NE(p.state, MP_DISK);
+  EXPECT_EQ(get(0x1234), 5u);
+  EXPECT_EQ(get(0x5678), 6u);
+  EXPECT_EQ(get(0x9abc), 7u);
+  sw.dir = dir;
+}
+
+TEST_F(MemImage, PageOutOnAFullDiskKeepsThePage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (uint32_t a = 0; a < 4; a++) mem_image_put(&im, a * 0x1000, a + 1);
   EXPECT_EXIT(
       {
-        fail_next = 1;
-        dsp_alloc(8, 0);
+        // Room for one page in the swap file.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{};
+        lim.rlim_cur = lim.rlim_max = MEM_PAGE_BYTES;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        ses_interrupt_request = 0;
+        bool ok = mem_page_out() == 1 && ses_interrupt_request == 0;
+        ok = ok && mem_page_out() == 0 && ses_interrupt_request == 1;
+        int on_disk = 0;
+        for (const page_desc& p : pages_of(im)) on_disk += p.state == MP_DISK;
+        for (uint32_t a = 0; a < 4; a++) {
+          uint32_t v = 0;
+          ok = ok && mem_image_get(&im, a * 0x1000, &v) == 1 && v == a + 1;
+        }
+        mem_swap_close(&sw);
+        exit(ok && on_disk == 1 ? 0 : 2);
       },
-      ::testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(0), "Error writing block in m_pdisk.");
 }
 
 std::string saved_text(mem_image* image) {

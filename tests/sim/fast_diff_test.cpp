@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/alloc.h"
 #include "core/expr.h"
 #include "sim/prof/prof_report.h"
 #include "sim/svc_fixture.h"
@@ -91,9 +92,13 @@ std::string first_difference(const std::string& a, const std::string& b) {
 class FastDiff : public SimService {
  protected:
   uint32_t keep_parts = SIM_KEEP_ALL;  // what a take-back puts back
+  uint32_t keep_skip = 0;              // the store paths that keep nothing
   void TearDown() override {
     sim_fast = SIM_FAST_ALL;
     sim_keep_parts = SIM_KEEP_ALL;
+    sim_keep_skip = 0;
+    sim_keep_alloc_fail = nullptr;
+    dsp_alloc_fail_hook = nullptr;
     sim_keep_check = false;
     ses_interrupt_request = 0;
     sim_batch_observer = nullptr;
@@ -126,6 +131,7 @@ class FastDiff : public SimService {
     sim_keep_check = true;
     sim_keep_mismatches = 0;
     sim_keep_parts = keep_parts;
+    sim_keep_skip = fast ? keep_skip : 0;
     const uint64_t taken_back = sim_keep_takebacks;
     core_stream_env = expr_env_default;
     core_stream_env.reg_display_flags = core_stream_flags;
@@ -147,7 +153,8 @@ class FastDiff : public SimService {
     sim_fast = SIM_FAST_ALL;
     r.taken_back = sim_keep_takebacks - taken_back;
     r.mismatches = sim_keep_mismatches;
-    if (keep_parts == SIM_KEEP_ALL) {
+    sim_keep_skip = 0;
+    if (keep_parts == SIM_KEEP_ALL && keep_skip == 0) {
       EXPECT_EQ(sim_keep_mismatches, 0u) << sc.name << ": a take-back left a record unlike where its stretch began";
     }
     sim_keep_parts = SIM_KEEP_ALL;
@@ -1097,9 +1104,9 @@ TEST_F(FastDiff, TakeBackLeavingAPartOutDiffers) {
     uint32_t part;
     bool shows;       // in the comparison
     bool in_records;  // in the check of the records
-  } parts[] = {{"core", SIM_KEEP_CORE, true, false},       {"memory", SIM_KEEP_MEMORY, true, false},
+  } parts[] = {{"core", SIM_KEEP_CORE, true, true},       {"memory", SIM_KEEP_MEMORY, true, true},
                {"counts", SIM_KEEP_COUNTS, true, true},    {"history", SIM_KEEP_HISTORY, true, true},
-               {"rings", SIM_KEEP_RINGS, true, false},     {"engine", SIM_KEEP_ENGINE, true, true},
+               {"rings", SIM_KEEP_RINGS, true, true},      {"engine", SIM_KEEP_ENGINE, true, true},
                {"run", SIM_KEEP_RUN, false, true}};
   for (const auto& p : parts) {
     SCOPED_TRACE(p.name);
@@ -1114,6 +1121,164 @@ TEST_F(FastDiff, TakeBackLeavingAPartOutDiffers) {
       EXPECT_GT(on.mismatches, 0u);
     }
   }
+}
+
+// ---- memory whose internal blocks end inside a page ----
+
+// A page of the map that two kinds of memory share, so that it is not lean
+// and the core's stores to it take its bus cycle: where an internal RAM
+// begins or ends inside a page, and external memory up to the I/O
+// registers. dv0 stores into its words (those below `wrap`) again and
+// again; dv1 (an 81022) stops at its debug instruction after a REP, each go.
+struct split_page {
+  std::string model;
+  char space;       // 'x' or 'y'
+  int page, wrap;   // the page's first address; the words stored: m4
+};
+split_page split;
+
+std::vector<std::string> split_page_writing(int k) {
+  if (k == 1)
+    return {"asm p:$40 rep #$2a7", "asm p:$41 nop", "asm p:$42 debug", "asm p:$43 jmp $40", "change pc $40"};
+  return {std::string("asm p:$40 move a,") + split.space + ":(r4)+", "asm p:$41 add x0,a", "asm p:$42 jmp $40",
+          "change m4 " + hex(split.wrap) + " r4 " + hex(split.page) + " x0 $10 a $b5 pc $40"};
+}
+
+// Every model's internal X and Y RAM that begins or ends inside a page
+// (81077's Y memory, y:$800..$87f), and the external X memory below the I/O
+// registers of two models.
+std::vector<split_page> split_pages() {
+  std::vector<split_page> out;
+  for (const char* model : {"81000", "81011", "81022", "81044", "81044rom", "81055", "81077", "81099", "81111",
+                            "81122", "74711", "81300"}) {
+    const int t = dev_type_find(model);
+    if (t < 0) continue;
+    const device_type* type = device_type_table[t];
+    for (int b = 0; b < type->block_count; b++) {
+      const mem_block& mb = type->blocks[b];
+      const bool splits = (mb.high & 0xff) != 0xff || (mb.low & 0xff) != 0;
+      if ((mb.space == SP_XI || mb.space == SP_YI) && mb.contents_size && mb.high <= 0xffff && splits &&
+          !(mb.attributes & (0x8 | 0x10000 | 0x800000)))
+        out.push_back({model, mb.space == SP_XI ? 'x' : 'y',
+                       int(((mb.high & 0xff) != 0xff ? mb.high : mb.low) & ~0xffu), 0xff});
+    }
+  }
+  out.push_back({"81022", 'x', 0xff00, 0xbf});
+  out.push_back({"81077", 'x', 0xff00, 0xbf});
+  return out;
+}
+
+scenario split_scenario() {
+  const std::string at = std::string(1, split.space) + ":" + hex(split.page);
+  return {keep({split.model + " " + at})[0],
+          keep({split.model})[0],
+          devices(2, split_page_writing, {"go", "go", "go", "device dv0", "display " + at + ".." + hex(split.page + 0xbf)}),
+          {},
+          false, 0, false, nullptr, {}, -1, false, 2};
+}
+
+TEST_F(FastDiff, StretchesOnPagesOfTwoKindsOfMemory) {
+  dev_init_types();
+  const std::vector<split_page> pages = split_pages();
+  EXPECT_TRUE(std::any_of(pages.begin(), pages.end(),
+                          [](const split_page& p) { return p.model == "81077" && p.space == 'y' && p.page == 0x800; }));
+  int n = 0;
+  for (const split_page& p : pages) {
+    SCOPED_TRACE(p.model + " " + p.space + ":" + hex(p.page));
+    split = p;
+    compare(split_scenario(), "-" + std::to_string(n++));
+  }
+}
+
+// Each store path with its keep left out in the gate: the take-back's check
+// finds the memory unlike where the stretch began, and the comparison with
+// the clock-by-clock engine finds the words. The core's bus cycle on
+// 81077's split page, the first store to a lean page of the map, the
+// external Y memory's paged image.
+TEST_F(FastDiff, StorePathWithoutItsKeepIsFound) {
+  split = {"81077", 'y', 0x800, 0xff};
+  const scenario split_81077 = split_scenario();
+  const struct {
+    const char* name;
+    uint32_t path;
+    const scenario* sc;
+  } paths[] = {{"core", SIM_STORE_CORE, &split_81077},
+               {"mapped", SIM_STORE_MAPPED, &stretch_scenarios[2]},
+               {"image", SIM_STORE_IMAGE, &stretch_scenarios[2]}};
+  int n = 0;
+  for (const auto& p : paths) {
+    SCOPED_TRACE(p.name);
+    const std::string sub = "-" + std::to_string(n++);
+    record off = run_scenario(*p.sc, 0, ("off" + sub).c_str());
+    record whole = run_scenario(*p.sc, SIM_FAST_ALL, ("whole" + sub).c_str());
+    EXPECT_EQ(differences(off, whole), "");
+    EXPECT_EQ(whole.mismatches, 0u);
+    keep_skip = p.path;
+    record on = run_scenario(*p.sc, SIM_FAST_ALL, ("on" + sub).c_str());
+    keep_skip = 0;
+    EXPECT_GT(on.taken_back, 0u);
+    EXPECT_GT(on.mismatches, 0u);
+    EXPECT_NE(differences(off, on), "");
+  }
+}
+
+// ---- memory pressure ----
+
+// No memory for the take-back's pages: each stretch that cannot keep a
+// store gives way to the interleaved passes, which end where the
+// clock-by-clock engine ends.
+TEST_F(FastDiff, TakeBackShortOfMemoryFallsBackToTheInterleavedPasses) {
+  const struct {
+    const char* name;
+    bool (*fail)();
+  } shortages[] = {{"every page", [] { return true; }},
+                   {"every third page", [] {
+                      static int n = 0;
+                      return ++n % 3 == 0;
+                    }}};
+  int n = 0;
+  for (const auto& s : shortages) {
+    SCOPED_TRACE(s.name);
+    sim_keep_alloc_fail = s.fail;
+    const uint64_t short_before = sim_keep_short;
+    compare(stretch_scenarios[2], "-" + std::to_string(n++));
+    EXPECT_GT(sim_keep_short, short_before);
+    sim_keep_alloc_fail = nullptr;
+  }
+}
+
+// A page-out that fails (here: the swap folder is gone) stops the run with
+// its message on the error stream; the page stays in memory and the
+// session goes on.
+int buffers_allowed = 0;
+int fail_buffers(size_t size) { return size == size_t(MEM_PAGE_BYTES) && --buffers_allowed < 0; }
+
+TEST_F(FastDiff, FailedPageOutStopsTheRunAndKeepsTheSession) {
+  const scenario sc = {"page-out fails",
+                       "81022",
+                       keep({"asm p:$40 move a,y:(r4)+n4", "asm p:$41 add x0,a", "asm p:$42 jmp $40",
+                             "change r4 $4000 n4 $100 m4 $ffff x0 $1 pc $40", "go", "evaluate h cyc",
+                             "display y:$4000..$4001", "display y:$4300"}),
+                       {},
+                       false,
+                       0,
+                       false,
+                       [] {
+                         snprintf(cur_inst->workdir, sizeof cur_inst->workdir, "%s", "./gone/");
+                         buffers_allowed = 8;
+                         dsp_alloc_fail_hook = fail_buffers;
+                       }};
+  ses_interrupt_request = 0;
+  testing::internal::CaptureStderr();
+  record r = run_scenario(sc, SIM_FAST_ALL, "on");
+  const std::string err = testing::internal::GetCapturedStderr();
+  dsp_alloc_fail_hook = nullptr;
+  EXPECT_NE(err.find("Error opening in m_pdisk\n"), std::string::npos) << err;
+  EXPECT_NE(r.session.find("Insufficient memory: dsp_alloc"), std::string::npos) << r.session;
+  EXPECT_NE(r.session.find("Insufficient memory: dsp_alloc\nSIMULATION ABORTED\n"), std::string::npos)
+      << r.session;
+  // The words stored before stand, and the commands after the run ran.
+  EXPECT_NE(r.session.find("y:$4300=        $000003\n"), std::string::npos) << r.session;
 }
 
 }  // namespace
