@@ -1577,7 +1577,7 @@ int state_write(const char* path, int first, int last) {
   // The old file stays until the new one is complete.
   plat::rewrite w;
   if (!plat::rewrite_open(&w, path)) {
-    fe_report_error("Error opening file.");
+    path_report_unwritable(path, errno);
     return 1;
   }
   FILE* f = w.file;

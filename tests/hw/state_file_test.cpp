@@ -635,7 +635,7 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
 
   // No such folder.
   EXPECT_EQ(state_save((dir + "/none/x.borv").c_str()), 1);
-  EXPECT_STREQ(ses_last_error, "Error opening file.");
+  EXPECT_EQ(std::string(ses_last_error), "Error opening file:" + dir + "/none/x.borv: No such file or directory");
 }
 
 // The debugger ended by TERM or HUP in the middle of a save (held at a frame
