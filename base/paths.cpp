@@ -97,6 +97,12 @@ void path_report_unreadable(const char* path, int err) {
   fe_report_error(text);
 }
 
+void path_report_unwritable(const char* path, int err) {
+  char text[LINE_MAX_CHARS + 64];
+  snprintf(text, sizeof text, "Error opening file:%s: %s", path, strerror(err ? err : EIO));
+  fe_report_error(text);
+}
+
 // Only a regular file is read: a folder opens like a file and then reads as
 // an error, which the readers would take for an empty or a bad file; a pipe
 // waits for a writer; a device may never end.

@@ -20,6 +20,9 @@ int path_find_in(const char* dir, const char* name, const char* ext, char* out);
 int path_find_unreadable_in(const char* dir, const char* name, const char* ext, char* out, int* err);
 // "Error reading file:" with the path and the system's reason.
 void path_report_unreadable(const char* path, int err);
+// "Error opening file:" with the path and the system's reason, for a file
+// that was to be written.
+void path_report_unwritable(const char* path, int err);
 // For a command that was to read a file at path: 1 when path names
 // something other than a regular file, reported ("Is a folder, not a file:"
 // for a folder, else "Not a regular file:"); 0 for a regular file, or none.

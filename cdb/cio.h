@@ -39,6 +39,10 @@ constexpr int CIO_NAME_MAX = 255;
 int cio_bytes_per_word();
 // The target's error code of a host errno value.
 int32_t cio_errno_to_target(int host_errno);
+// The error code of an open that failed: the code of its errno, or where
+// that has none (-1, which a target reads as no error), the nearest code
+// the target knows.
+int32_t cio_open_error_code(int host_errno);
 
 // Grows a buffer to hold at least words words (all zeroed when it grows);
 // 0 when memory runs out.

@@ -280,9 +280,11 @@ int do_seek(dbg_state* st, int32_t fd, uint32_t offset, uint32_t origin) {
 
 int do_open(dbg_state* st, const cio_words* req) {
   char path[2 * LINE_MAX_CHARS];
-  if (!name_path(req, st->cio_scratch[1], path, sizeof path)) return answer_error(st, errno);
+  if (!name_path(req, st->cio_scratch[1], path, sizeof path))
+    return answer(st, 0xffffffffu, cio_open_error_code(errno));
   int fd = cio_open(st, path, st->cio_scratch[0]);
   if (fd == -2) return 0;
+  if (fd < 0) return answer(st, 0xffffffffu, cio_open_error_code(errno));
   return answer_errno(st, fd, errno);
 }
 
@@ -394,6 +396,19 @@ int32_t cio_errno_to_target(int e) {
     case EDOM: return 1;
     case ERANGE: return 2;
     default: return -1;
+  }
+}
+
+int32_t cio_open_error_code(int e) {
+  int32_t code = cio_errno_to_target(e);
+  if (code != -1) return code;
+  switch (e) {
+    // a FIFO without a reader, a device that is not there, a path that
+    // leads nowhere
+    case ENXIO: case ENODEV: case ENOTDIR: case ELOOP: case ENAMETOOLONG: return cio_errno_to_target(ENOENT);
+    case EMFILE: case ENFILE: case ENOSPC: return cio_errno_to_target(ENOMEM);
+    case EPERM: case EISDIR: case EROFS: case ETXTBSY: case EEXIST: return cio_errno_to_target(EACCES);
+    default: return cio_errno_to_target(EINVAL);
   }
 }
 

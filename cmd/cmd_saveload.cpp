@@ -1,6 +1,7 @@
 // The save and load commands: the session state of every device, address
 // blocks as text memory files or object files, and memory files, state
 // files and debug information read into each listed device.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -107,8 +108,9 @@ void save_text(const char* path, int append, int name_pos) {
   plat::rewrite w;
   lod_append_point old{};
   if (!plat::rewrite_open(&w, path) || (append && !lod_copy_for_append(path, w.file, &old))) {
+    int err = errno;
     plat::rewrite_abandon(&w);
-    fe_report_error("Error opening file.");
+    path_report_unwritable(path, err);
     return;
   }
   if (old.has_entry) entry = old.entry;

@@ -124,11 +124,17 @@ const char* const cmd_line_too_long_text = "Line too long: a command line has at
 
 int cmd_macro_run(int dev, char* line) {
   dev_make_current(dev);
-  if (fe_check_interrupt()) {
+  auto interrupted = [] {
+    if (!fe_check_interrupt()) return false;
     cmd_macro_abort_all();
     if (cfg_rules.macro_abort_text) fe_report_error(cfg_rules.macro_abort_text);
-    return 0;
-  }
+    return true;
+  };
+  if (interrupted()) return 0;
+  // A file of blank lines or of characters that are dropped (a sparse file
+  // reads as NULs) runs no command for a long time: Ctrl-C is looked at
+  // while it is read, too.
+  uint32_t read = 0;
   while (macro_file) {
     cmd_line_cut cut(line, LINE_MAX_CHARS);
     int c;
@@ -136,7 +142,9 @@ int cmd_macro_run(int dev, char* line) {
     while ((c = getc(macro_file)) != EOF && c != '\n') {
       cut.put(c);
       any = true;
+      if ((++read & 0xffff) == 0 && interrupted()) return 0;
     }
+    if ((++read & 0xffff) == 0 && interrupted()) return 0;
     if (c == EOF && !any) {
       // A last line without a newline was taken on the pass before.
       cmd_macro_pop();

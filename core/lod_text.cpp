@@ -2,6 +2,8 @@
 // device, byte-wide into a device, or into the command converter's memory.
 // The whole file is read and checked before anything is written, so a bad
 // or truncated file changes nothing.
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -33,11 +35,23 @@ struct lod_reader {
   int pending;  // the word is put back for the next call
   long at;      // bytes consumed
   long start;   // offset of the word
+  // A file that never ends (another program appending to it, a sparse
+  // file) is read as long as the user lets it: Ctrl-C is looked at every
+  // READ_CHECK bytes, and ends the reading as an end of file would.
+  long next_check;
+  int interrupted;
 };
+
+constexpr long READ_CHECK = 1L << 16;
 
 bool is_blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 int next_char(lod_reader* r) {
+  if (r->at >= r->next_check) {
+    r->next_check = r->at + READ_CHECK;
+    if (fe_check_interrupt()) r->interrupted = 1;
+  }
+  if (r->interrupted) return EOF;
   int c = getc(r->f);
   if (c != EOF) r->at++;
   return c;
@@ -100,6 +114,17 @@ struct lod_rec {
 struct lod_parsed {
   std::vector<lod_rec> recs;
   std::vector<uint32_t> words;
+  // What the file describes: every word it holds, and every record that
+  // holds none counts as one. A file cannot describe more than the device
+  // has (limit): one that is still being appended to would be read until
+  // memory runs out.
+  size_t limit = LOD_MAX_WORDS;
+  size_t bare = 0;  // records without words of their own
+  bool too_big = false;
+  bool over() {
+    if (words.size() + bare > limit) too_big = true;
+    return too_big;
+  }
 };
 
 // How the reader checks a record against its target: the space word, and
@@ -185,7 +210,7 @@ bool parse_data(lod_reader* r, const lod_target& t, lod_parsed* out) {
       break;
     }
     uint32_t v;
-    if (!hex_word(r, &v) || out->words.size() >= LOD_MAX_WORDS) return false;
+    if (!hex_word(r, &v) || out->over()) return false;
     if (!rec.sp.is_long) {
       out->words.push_back(v);
     } else if (!half) {
@@ -229,14 +254,32 @@ bool parse_end(lod_reader* r, lod_parsed* out) {
   return true;
 }
 
-// 1 when the file is a text memory file whose every record is good.
+// The words a device holds, two per address of a long space; the
+// converter's three spaces of 64 K words.
+size_t device_words(const lod_target& t) {
+  if (t.space == converter_space) return 3 * 0x10000;
+  size_t n = 0;
+  for (int b = 0; cur_type && b < cur_type->block_count; b++) {
+    const mem_block& mb = cur_type->blocks[b];
+    if (mb.high < mb.low) continue;
+    n += (size_t(mb.high) - mb.low + 1) * ((mb.format & VF_WORDS_MASK) == 2 ? 2 : 1);
+  }
+  return n;
+}
+
+// 1 when the file is a text memory file whose every record is good; 0 when
+// it is not; -1 when the reading was interrupted or the file describes
+// more words than the device has (reported).
 int lod_parse(const char* path, const lod_target& t, lod_parsed* out) {
   FILE* f = fopen(path, "rb");
   if (!f) return 0;
-  lod_reader r{f, {}, 0, 0, 0, 0};
+  size_t has = device_words(t);
+  if (has < out->limit) out->limit = has;
+  lod_reader r{f, {}, 0, 0, 0, 0, READ_CHECK, 0};
   bool ok = next_word(&r) && is_record(&r);
   r.pending = 1;
   while (ok && next_word(&r)) {
+    size_t recs = out->recs.size(), words = out->words.size();
     switch (lod_keyword(r.word + 1, lod_keywords, KW_COUNT)) {
       case KW_DATA:
         ok = parse_data(&r, t, out);
@@ -255,9 +298,18 @@ int lod_parse(const char* path, const lod_target& t, lod_parsed* out) {
       default:
         ok = false;
     }
+    if (out->words.size() == words) out->bare += out->recs.size() - recs;
+    if (ok && out->over()) ok = false;
   }
   if (ferror(f)) ok = false;
   fclose(f);
+  if (r.interrupted) return -1;
+  if (out->too_big) {
+    char text[LINE_MAX_CHARS + 80];
+    snprintf(text, sizeof text, "Error reading input file:%s: more words than the device has", path);
+    fe_report_error(text);
+    return -1;
+  }
   return ok ? 1 : 0;
 }
 
@@ -362,7 +414,7 @@ int lod_copy_for_append(const char* path, FILE* out, lod_append_point* p) {
   // Words are taken as the reader takes them, so only a record it would
   // read as the last one is replaced; a file ending in anything else is
   // kept whole and the new records follow it.
-  lod_reader r{f, {}, 0, 0, 0, 0};
+  lod_reader r{f, {}, 0, 0, 0, 0, READ_CHECK, 0};
   long cut = -1;
   bool in_end = false;
   uint32_t v;
@@ -377,6 +429,11 @@ int lod_copy_for_append(const char* path, FILE* out, lod_append_point* p) {
     }
   }
   long size = r.at;
+  if (r.interrupted) {
+    fclose(f);
+    errno = EINTR;
+    return 0;
+  }
   bool ok = !ferror(f) && fseek(f, 0, SEEK_SET) == 0;
   long keep = cut >= 0 ? cut : size;
   // A failed write shows in out's error flag, which the caller checks once
@@ -400,7 +457,7 @@ int lod_load_memory(int dev, const char* path) {
   dev_scope keep;
   dev_make_current(dev);
   lod_parsed p;
-  if (!lod_parse(path, {dev, memory_space, 0, 0}, &p)) return 0;
+  if (int r = lod_parse(path, {dev, memory_space, 0, 0}, &p); r <= 0) return r;
   return apply_memory(dev, p);
 }
 
@@ -409,13 +466,13 @@ int lod_load_bytewide(int dev, uint32_t offset, const char* path) {
   dev_scope keep;
   dev_make_current(dev);
   lod_parsed p;
-  if (!lod_parse(path, {dev, bytewide_space, offset, 1}, &p)) return 0;
+  if (int r = lod_parse(path, {dev, bytewide_space, offset, 1}, &p); r <= 0) return r;
   return apply_bytewide(dev, offset, p);
 }
 
 int lod_load_converter(int dev, const char* path) {
   lod_parsed p;
-  if (!lod_parse(path, {dev, converter_space, 0, 0}, &p)) return 0;
+  if (int r = lod_parse(path, {dev, converter_space, 0, 0}, &p); r <= 0) return r;
   return apply_converter(dev, p);
 }
 

@@ -542,6 +542,77 @@ struct saved_marks {
   std::string words;
 };
 
+// A transmit register whose write empties a bit of its status register,
+// which no write of the debugger sets again: written before the status is
+// looked at, such a register would leave a chip that waits for nothing
+// (a saved "empty" lost) or one that sends nothing (a saved waiting word
+// lost). Its word is written once everything else is back, and only when
+// the saved status says a word waits.
+// A word the external memory interface queued behind an access in flight
+// cannot be queued again without starting an access: it is only named.
+struct pending_rule {
+  const char* group;
+  const char* tx[2];
+  const char* status;
+  uint32_t empty;
+  bool rewrite;
+};
+const pending_rule pending_rules[] = {
+    {"host", {"htx", "hotx"}, "hsr", 0x2, true},        // HTDE
+    {"sci", {"stx", "stxa"}, "ssr", 0x2, true},         // TDRE
+    {"ssi", {"tx", nullptr}, "ssisr", 0x40, true},      // TDE
+    {"shi", {"htx", nullptr}, "hcsr", 0x8000, true},    // HTDE
+    {"emi", {"edwr0", "edwr1"}, "ecsr", 0x1000, false}, // EDWE
+};
+
+int row_named(const reg_group_desc* d, const char* name) {
+  for (int r = 0; name && r < d->row_count; r++)
+    if (strcmp(d->rows[r].name, name) == 0) return r;
+  return -1;
+}
+
+// The rule of a group's transmit row, or null.
+const pending_rule* pending_rule_of(const reg_group& g, int row) {
+  for (const pending_rule& p : pending_rules)
+    if (strcmp(g.name, p.group) == 0 &&
+        (strcmp(g.desc->rows[row].name, p.tx[0]) == 0 || (p.tx[1] && strcmp(g.desc->rows[row].name, p.tx[1]) == 0)))
+      return &p;
+  return nullptr;
+}
+
+// A transmit register held back while loading, with its saved value and
+// the saved word of its status register.
+struct held_word {
+  int group, row, status_row;
+  uint32_t value, status, empty;
+  bool rewrite;
+};
+
+}  // namespace
+
+// What the load could not give back as it was saved, said once it is done.
+static std::vector<std::string> sf_notes, sf_last_notes;
+
+const std::vector<std::string>& state_read_notes() { return sf_last_notes; }
+
+namespace {
+
+// A timer enabled in its mode 6 loads the complement of its count register
+// into both the counter and the register: a count restored before the
+// control word that enables the timer is written complemented, so that the
+// enable gives back the saved one.
+uint32_t count_to_write(int n, int g, int row, const uint32_t* vals) {
+  const reg_group& grp = cur_type->groups[g];
+  uint32_t v = vals[row];
+  if (strncmp(grp.name, "timer", 5) != 0 || strcmp(grp.desc->rows[row].name, "tcr") != 0) return v;
+  int cs = row_named(grp.desc, "tcsr");
+  if (cs <= row) return v;
+  uint32_t csr = vals[cs], now[4] = {};
+  if (!(csr & 0x1) || ((csr & 0x38) >> 3) != 6) return v;  // TE, TC = 6
+  if (!dev_reg_read(n, g, cs, now) || (now[0] & 0x1)) return v;  // no enable to come
+  return v ^ WORD24_MASK;
+}
+
 // Composite registers are restored through their parts; read-only ones
 // cannot be written.
 bool restorable(const reg_row& r) { return (r.format & VF_WORDS_MASK) <= 1 && (r.format & VF_RW) != VF_READ; }
@@ -559,7 +630,7 @@ int restore_row(int n, int g, int r, uint32_t v) {
   return dev_reg_write(n, g, r, w);
 }
 
-void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
+void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, std::vector<held_word>* held) {
   bool device = !io->reading || io->apply;
   // A group's register write may reach other groups (a port register is
   // offered to the peripherals sharing its pins): the saved words go back
@@ -625,7 +696,15 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
         // core behind its rows, restored as they are: ssh and ssl only name
         // the slot at the pointer.
         if (!lay.stack_section && g == 0 && stack_row(row)) continue;
-        if (!restore_row(n, g, s, vals[s])) {
+        if (const pending_rule* p = lay.own_state ? nullptr : pending_rule_of(t->groups[g], s)) {
+          int sr = row_named(d, p->status);
+          if (sr >= 0) {
+            held->push_back({g, s, sr, vals[s], vals[sr], p->empty, p->rewrite});
+            cache[s] = vals[s];
+            continue;
+          }
+        }
+        if (!restore_row(n, g, s, lay.own_state ? vals[s] : count_to_write(n, g, s, vals))) {
           io->halt = 1;
           return;
         }
@@ -637,6 +716,40 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep) {
     keep->words += flag_buf;
   }
   for (auto& [cache, words] : own_words) memcpy(cache, words.data(), words.size());
+}
+
+// The transmit registers held back: a word that waited is written again
+// (its status bit empties as it did), with a note, since the chip cannot
+// read a transmit register back and the word is the one the debugger last
+// knew. A status bit that still differs is named.
+void restore_held(sf_io* io, int n, const device_type* t, const std::vector<held_word>& held) {
+  for (const held_word& h : held) {
+    const reg_group_desc* d = t->groups[h.group].desc;
+    uint32_t now[4] = {};
+    if (!dev_reg_read(n, h.group, h.status_row, now)) {
+      io->halt = 1;
+      return;
+    }
+    char text[160];
+    if (h.rewrite && !(h.status & h.empty) && (now[0] & h.empty)) {
+      uint32_t w[4] = {h.value};
+      if (!dev_reg_write(n, h.group, h.row, w) || !dev_reg_read(n, h.group, h.status_row, now)) {
+        io->halt = 1;
+        return;
+      }
+      if (!(now[0] & h.empty)) {
+        snprintf(text, sizeof text, "Dv%d %s: its waiting word cannot be read back: written again as $%06lx", n,
+                 d->rows[h.row].name, (unsigned long)(h.value & d->rows[h.row].mask));
+        sf_notes.push_back(text);
+        continue;
+      }
+    }
+    if ((now[0] ^ h.status) & h.empty) {
+      snprintf(text, sizeof text, "Dv%d %s: the waiting word of %s cannot be restored", n, d->rows[h.status_row].name,
+               d->rows[h.row].name);
+      if (std::find(sf_notes.begin(), sf_notes.end(), text) == sf_notes.end()) sf_notes.push_back(text);
+    }
+  }
 }
 
 void restore_marks(const device_type* t, const saved_marks* keep) {
@@ -707,39 +820,29 @@ void sx_storage(sf_io* io, uint32_t* words, uint32_t count) {
   }
 }
 
-// The X addresses of the memory-mapped registers, ascending.
-std::vector<uint32_t> mapped_words(const device_type* t) {
-  std::vector<uint32_t> at;
+// The first X address of the peripherals' registers (0x10000 when the type
+// has none): from there to the end of X every word is a register's, an
+// alias of one or reserved.
+uint32_t io_area_start(const device_type* t) {
+  uint32_t low = 0x10000;
   for (int g = 0; g < t->group_count; g++)
     for (int r = 0; r < t->groups[g].desc->row_count; r++) {
       uint32_t a;
-      if (reg_x_address(t->groups[g], r, &a)) at.push_back(a);
+      if (reg_x_address(t->groups[g], r, &a) && a < low) low = a;
     }
-  std::sort(at.begin(), at.end());
-  at.erase(std::unique(at.begin(), at.end()), at.end());
-  return at;
+  return low;
 }
 
-// Writes count addresses of the block from first. The words of memory-mapped
-// registers are written only where the device holds another value, as their
-// registers are (restore_row).
+// Writes count addresses of the block from first. The words of the
+// peripherals' area are left to the registers, which are back already: a
+// write there is a register write with its side effects (one of a transmit
+// register or of its aliases empties a status bit).
 int put_block_words(int n, const mem_block& mb, uint32_t first, int count, const uint32_t* words,
-                    const std::vector<uint32_t>& mapped) {
-  int per = words_per_address(mb);
+                    uint32_t io_start) {
   uint64_t end = uint64_t(first) + uint64_t(count);
-  uint64_t at = first;
-  if (mb.class_flags & (MB_XI_CLASS | MB_XE_CLASS | MB_LONG)) {
-    for (uint32_t m : mapped) {
-      if (m < first || m >= end) continue;
-      if (m > at && !tgt_write(n, mb.space, uint32_t(at), int(m - at), words + (at - first) * per)) return 0;
-      const uint32_t* want = words + (m - first) * per;
-      uint32_t now[2] = {};
-      bool same = tgt_read(n, mb.space, m, 1, now) && now[0] == want[0] && (per == 1 || now[1] == want[1]);
-      if (!same && !tgt_write(n, mb.space, m, 1, want)) return 0;
-      at = uint64_t(m) + 1;
-    }
-  }
-  if (at < end && !tgt_write(n, mb.space, uint32_t(at), int(end - at), words + (at - first) * per)) return 0;
+  if ((mb.class_flags & (MB_XI_CLASS | MB_XE_CLASS | MB_LONG)) && end > io_start)
+    end = first < io_start ? io_start : first;
+  if (end > first && !tgt_write(n, mb.space, first, int(end - first), words)) return 0;
   return 1;
 }
 
@@ -763,11 +866,10 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
     uint64_t near = (mb.high < reach ? mb.high : reach) - uint64_t(mb.low) + 1;
     const uint32_t* words = kept->words.data() + kept->at;
     kept->at += size_t(near) * size_t(per);
-    if (!put_block_words(n, mb, mb.low, int(near), words, mapped_words(cur_type))) io->halt = 1;
+    if (!put_block_words(n, mb, mb.low, int(near), words, io_area_start(cur_type))) io->halt = 1;
     return;
   }
-  std::vector<uint32_t> mapped;
-  if (io->reading && io->apply) mapped = mapped_words(cur_type);
+  uint32_t io_start = io->reading && io->apply ? io_area_start(cur_type) : 0x10000;
   for (uint64_t a = mb.low; a <= mb.high && !failed(io); a += CHUNK) {
     int count = int(uint64_t(mb.high) - a + 1 < CHUNK ? uint64_t(mb.high) - a + 1 : CHUNK);
     int words = count * per;
@@ -791,7 +893,7 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
       }
     }
     if (io->reading && io->apply && !io->bad && near > 0 &&
-        !put_block_words(n, mb, uint32_t(a), near, buf, mapped))
+        !put_block_words(n, mb, uint32_t(a), near, buf, io_start))
       io->halt = 1;
   }
   if (io->reading && !io->apply && kept && !kept->off && !io->bad) {
@@ -1435,9 +1537,12 @@ void sx_slot_body(sf_io* io, int n, const device_type* t, dbg_state* st, device_
   if (lay.stack_section && !(dev_core_flags(t) & CF_HW_STACK)) sx_stack(io, n);
   if (failed(io)) return;
   saved_marks marks;
-  sx_registers(io, n, t, &marks);
+  std::vector<held_word> held;
+  sx_registers(io, n, t, &marks, &held);
   if (failed(io)) return;
   sx_memory(io, n, t);
+  if (failed(io)) return;
+  if (io->reading && io->apply) restore_held(io, n, t, held);
   if (failed(io)) return;
   if (io->reading && io->apply) restore_marks(t, &marks);
   if (lay.pins_and_history) sx_pins(io, t);
@@ -1577,7 +1682,7 @@ int state_write(const char* path, int first, int last) {
   // The old file stays until the new one is complete.
   plat::rewrite w;
   if (!plat::rewrite_open(&w, path)) {
-    fe_report_error("Error opening file.");
+    path_report_unwritable(path, errno);
     return 1;
   }
   FILE* f = w.file;
@@ -1615,6 +1720,7 @@ int state_read(const char* path) {
   }
   rewind(f);
   sf_io io{f, 1, 1, 0, 0, &kept};
+  sf_notes.clear();
   int r = read_slots(&io);
   fclose(f);
   if (r == SF_BAD || !dev_defined(cur_device)) fresh_device_zero();
@@ -1623,6 +1729,13 @@ int state_read(const char* path) {
   dev_make_current(cur_device);
   cur_state->running = 0;
   fe_select_session(cur_device);
+  // After the session lines the file brought back.
+  sf_last_notes.clear();
+  if (r == SF_OK) {
+    for (const std::string& note : sf_notes) fe_printf(1, "%s", note.c_str());
+    sf_last_notes.swap(sf_notes);
+  }
+  sf_notes.clear();
   return r == SF_OK ? 0 : 1;
 }
 

@@ -1,6 +1,9 @@
 // The session state file: every device slot with its registers, memory,
 // breakpoints, watches, streams and session lines.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "base/config.h"
 
 namespace DSP_NS {
@@ -10,7 +13,11 @@ int state_save(const char* path);
 // Slots first..last. 0 success, 1 failure (the file keeps its incomplete mark).
 int state_write(const char* path, int first, int last);
 // 0 success, 1 failure; the caller reports "Error reading file:%s".
+// What a successful load could not give back as saved (a word waiting in a
+// transmit register) it says in the session after it.
 int state_read(const char* path);
+// Those lines of the last load.
+const std::vector<std::string>& state_read_notes();
 
 // What differs between the configurations' files, as data: each
 // configuration defines its row.

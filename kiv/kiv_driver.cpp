@@ -242,33 +242,38 @@ void on_signal(int sig) {
   raise(sig);
 }
 
+// The messages name the input: the temporary file is ours, not the user's.
 FILE* create_temp(const std::string& target) {
+  // A file its owner made read-only stays as it is, although its folder
+  // would let a rename replace it.
+  if (access(target.c_str(), W_OK) != 0 && errno != ENOENT)
+    kiv_fatal("couldn't open output file: %s", D.in_path.c_str());
   for (int tries = 0; tries < 100; ++tries) {
     std::string name = kiv_temp_name(target.c_str());
     if (name.size() >= sizeof D.temp) {
       errno = ENAMETOOLONG;
-      kiv_fatal("couldn't open output file: %s", name.c_str());
+      kiv_fatal("couldn't open output file: %s", D.in_path.c_str());
     }
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      kiv_fatal("couldn't open output file: %s", name.c_str());
+      kiv_fatal("couldn't open output file: %s", D.in_path.c_str());
     }
     memcpy(D.temp, name.c_str(), name.size() + 1);
     kiv_set_cleanup(remove_temp);
     FILE* f = fdopen(fd, "w");
     if (!f) {
       close(fd);
-      kiv_fatal("couldn't open output file: %s", name.c_str());
+      kiv_fatal("couldn't open output file: %s", D.in_path.c_str());
     }
     errno = 0;
     return f;
   }
-  kiv_fatal("couldn't open output file: %s", "temporary file");
+  kiv_fatal("couldn't open output file: %s", D.in_path.c_str());
 }
 
 const char* out_name() {
-  if (D.in_place) return D.temp;
+  if (D.in_place) return D.in_path.c_str();
   return D.out_named ? D.out_path.c_str() : "standard output";
 }
 

@@ -1,4 +1,5 @@
 // csave and cload: converter memory to and from .lod text files.
+#include <cerrno>
 #include <cstdio>
 
 #include "cmd/cmd.h"
@@ -57,8 +58,9 @@ void csave_file(char*) {
   plat::rewrite w;
   lod_append_point old{};
   if (!plat::rewrite_open(&w, path) || (how == 1 && !lod_copy_for_append(path, w.file, &old))) {
+    int err = errno;
     plat::rewrite_abandon(&w);
-    fe_report_error("Error opening file");
+    path_report_unwritable(path, err);
     return;
   }
   if (!write_block(w.file, dev, space, first, last)) {

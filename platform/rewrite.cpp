@@ -1,5 +1,6 @@
 #include "platform/rewrite.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,38 @@ int rewrite_refusal(const char* target) {
   return S_ISDIR(st.st_mode) ? REWRITE_FOLDER : REWRITE_NOT_FILE;
 }
 
+namespace {
+
+// The file at the end of a chain of symbolic links, whether it exists or
+// not: 1 with its path, 0 (errno ELOOP) for a chain that does not end.
+bool link_target(const char* path, std::string* out) {
+  std::string at = path;
+  for (int hops = 0; hops < 40; hops++) {
+    struct stat ls;
+    if (lstat(at.c_str(), &ls) != 0 || !S_ISLNK(ls.st_mode)) {
+      *out = at;
+      return true;
+    }
+    std::string to(size_t(ls.st_size > 0 ? ls.st_size : PATH_MAX) + 1, '\0');
+    ssize_t n = readlink(at.c_str(), to.data(), to.size());
+    if (n < 0) return false;
+    if (size_t(n) >= to.size()) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    to.resize(size_t(n));
+    if (to.empty() || to[0] != '/') {
+      size_t slash = at.rfind('/');
+      if (slash != std::string::npos) to = at.substr(0, slash + 1) + to;
+    }
+    at = to;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+}  // namespace
+
 int rewrite_open(rewrite* w, const char* target) {
   w->file = nullptr;
   w->temp.clear();
@@ -90,14 +123,12 @@ int rewrite_open(rewrite* w, const char* target) {
     errno = why == REWRITE_FOLDER ? EISDIR : EINVAL;
     return 0;
   }
-  // A symbolic link stays a link: its target file is the one rewritten.
-  struct stat ls;
-  if (lstat(target, &ls) == 0 && S_ISLNK(ls.st_mode)) {
-    if (char* real = realpath(target, nullptr)) {
-      w->target = real;
-      free(real);
-    }
-  }
+  // A symbolic link stays a link: the file it names is the one rewritten,
+  // made where the link points when it does not exist yet.
+  if (!link_target(target, &w->target)) return 0;
+  // A file its owner made read-only stays as it is, although its folder
+  // would let a rename replace it.
+  if (faccessat(AT_FDCWD, w->target.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT) return 0;
   w->temp = w->target + ".XXXXXX";
   int fd = mkstemp(w->temp.data());
   if (fd < 0) {

@@ -20,10 +20,12 @@ struct rewrite {
 enum { REWRITE_FOLDER = 1, REWRITE_NOT_FILE = 2 };
 int rewrite_refusal(const char* target);
 
-// 1 with the temporary file open ("w+b"), 0 failure; a target that is not a
-// regular file is refused (errno EISDIR or EINVAL) before any temporary
-// file is made. It gets the permissions of the file it replaces, or those of
-// a plain create.
+// 1 with the temporary file open ("w+b"), 0 failure with errno; a target
+// that is not a regular file (EISDIR or EINVAL), that the user may not write
+// (EACCES) or a link chain without end (ELOOP) is refused before any
+// temporary file is made. A symbolic link's file is rewritten, and made
+// where a dangling link points. It gets the permissions of the file it
+// replaces, or those of a plain create.
 int rewrite_open(rewrite* w, const char* target);
 // Flushes, closes and renames: 1 success, 0 failure (the target untouched,
 // also when it has become something else than a regular file meanwhile).

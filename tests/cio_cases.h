@@ -245,7 +245,7 @@ TEST_F(CioTest, TheTableHoldsTwentyDescriptorsOpenedCloseOnExec) {
     int flags = fcntl(cur_state->cio_files[fd].host_fd, F_GETFD);
     EXPECT_TRUE(flags >= 0 && (flags & FD_CLOEXEC)) << fd;
   }
-  EXPECT_EQ(open("f20", WRITE_NEW), u({M1, M1}));
+  EXPECT_EQ(open("f20", WRITE_NEW), u({M1, 3}));
   EXPECT_FALSE(exists(path("f20")));
   EXPECT_EQ(cur_state->cio_capacity, 20);
   // A closed descriptor is the next one given.
@@ -326,6 +326,10 @@ TEST_F(CioTest, ErrnoValuesMapToTheTargetsCodes) {
                                          {ESPIPE, 10}, {EDOM, 1},  {ERANGE, 2}, {0, -1},     {EEXIST, -1},
                                          {EMFILE, -1}, {EISDIR, -1}};
   for (const auto& m : map) EXPECT_EQ(cio_errno_to_target(m.first), m.second) << m.first;
+  // A failed open always carries a code the target reads as an error.
+  const std::pair<int, int32_t> open_map[] = {{ENOENT, 6}, {EACCES, 7}, {ENXIO, 6},  {ELOOP, 6},  {EMFILE, 3},
+                                              {EISDIR, 7}, {EEXIST, 7}, {EROFS, 7},  {EAGAIN, 9}, {0, 9}};
+  for (const auto& m : open_map) EXPECT_EQ(cio_open_error_code(m.first), m.second) << m.first;
 }
 
 TEST_F(CioTest, FamiliesKeepTheCallInTheirOwnRegisters) {
@@ -424,8 +428,9 @@ TEST_F(CioTest, APipeNeverHoldsTheService) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     alarm(60);
-    // Nobody reads it: an open for writing is refused at once.
-    EXPECT_EQ(open("p", 1), u({M1, M1}));
+    // Nobody reads it: an open for writing is refused at once, with an
+    // error code (ENOENT's) a target reads as an error.
+    EXPECT_EQ(open("p", 1), u({M1, 6}));
     // Nobody writes it: it reads as at its end.
     EXPECT_EQ(open("p", READ), u({3, M1}));
     EXPECT_EQ(send({CIO_READ, 3, 10}), 1);

@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // A register the file sets and its word of the peripheral area both come
-  // from the file; when they disagree, the chip keeps the memory's word and
-  // the cache the register's until it is read, as every display reads it.
+  // from the file; when they disagree, the register's is the one written
+  // (the peripheral area of memory is left to the registers).
   fuzz::read_registers();
   fuzz::snapshot(&after);
   int loaded_fds = fuzz::open_fds();

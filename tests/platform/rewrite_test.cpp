@@ -1,9 +1,12 @@
 #include "platform/rewrite.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +102,81 @@ TEST_F(Rewrite, APipeIsNeitherRewrittenNorReplaced) {
   ASSERT_EQ(lstat(f.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(entries(), 3);
+}
+
+// A dangling link stays a link: its file is made where it points; a link
+// into a folder that is not there, and a loop of links, are refused, and
+// every link is left as it was.
+TEST_F(Rewrite, DanglingLinksAndLoopsStayLinks) {
+  std::string link = dir + "/dl.lod", far = dir + "/far.lod", loop_a = dir + "/a", loop_b = dir + "/b";
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("sub/new.lod", link.c_str()), 0);
+  ASSERT_EQ(symlink("none/new.lod", far.c_str()), 0);
+  ASSERT_EQ(symlink("b", loop_a.c_str()), 0);
+  ASSERT_EQ(symlink("a", loop_b.c_str()), 0);
+  auto is_link_to = [](const std::string& l, const char* to) {
+    char buf[256] = {};
+    ssize_t n = readlink(l.c_str(), buf, sizeof buf - 1);
+    return n > 0 && std::string(buf, size_t(n)) == to;
+  };
+  plat::rewrite w;
+  ASSERT_EQ(plat::rewrite_open(&w, link.c_str()), 1);
+  fputs("new\n", w.file);
+  ASSERT_EQ(plat::rewrite_commit(&w), 1);
+  EXPECT_TRUE(is_link_to(link, "sub/new.lod"));
+  EXPECT_EQ(slurp(dir + "/sub/new.lod"), "new\n");
+  // Again through the link, now that its file is there.
+  ASSERT_EQ(plat::rewrite_open(&w, link.c_str()), 1);
+  fputs("newer\n", w.file);
+  ASSERT_EQ(plat::rewrite_commit(&w), 1);
+  EXPECT_TRUE(is_link_to(link, "sub/new.lod"));
+  EXPECT_EQ(slurp(dir + "/sub/new.lod"), "newer\n");
+
+  errno = 0;
+  EXPECT_EQ(plat::rewrite_open(&w, far.c_str()), 0);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_TRUE(is_link_to(far, "none/new.lod"));
+  errno = 0;
+  EXPECT_EQ(plat::rewrite_open(&w, loop_a.c_str()), 0);
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(is_link_to(loop_a, "b"));
+  EXPECT_TRUE(is_link_to(loop_b, "a"));
+  EXPECT_EQ(entries(), 5);  // sub and the four links: no temporary file
+}
+
+// A file its owner made read-only, in a folder the owner may write, is
+// refused (EACCES) before a temporary file is made. Root may write any
+// file, so the case runs as nobody in a child.
+TEST_F(Rewrite, AReadOnlyFileIsRefused) {
+  std::string f = dir + "/ro.lod";
+  std::ofstream(f) << "old\n";
+  ASSERT_EQ(chmod(f.c_str(), 0444), 0);
+  bool root = getuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(f.c_str(), 65534, 65534), 0);
+  }
+  fflush(stdout);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (root && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    if (access(f.c_str(), W_OK) == 0) _exit(77);  // the system lets this user write it all the same
+    plat::rewrite w;
+    errno = 0;
+    int r = plat::rewrite_open(&w, f.c_str());
+    _exit(r == 0 && errno == EACCES && w.file == nullptr ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as a user without the right to write the file";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a read-only file was not refused with EACCES";
+  EXPECT_EQ(slurp(f), "old\n");
+  struct stat st;
+  ASSERT_EQ(stat(f.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(entries(), 1);
 }
 
 TEST_F(Rewrite, MissingFolderFailsCleanly) {
