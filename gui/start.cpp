@@ -38,9 +38,9 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
     return 1;
   }
   // The program's clocks are virtual in tests and demonstrations: its timed
-  // steps (the splash, the waits) pass a thousand times faster.
+  // steps (the splash, the waits) take no real time and keep their order.
   const char* clk = getenv("ZELT_CLOCK");
-  if (clk && std::string(clk) == "virtual") kit::set_time_scale(0.001);
+  if (clk && std::string(clk) == "virtual") kit::set_virtual_clock(true);
   // TERM, HUP or INT in the middle of a save ends the program without
   // leaving the save's temporary file beside the file it replaces.
   plat::rewrite_clean_up_on_signals();

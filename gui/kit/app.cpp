@@ -112,8 +112,13 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
   a.driver->setTimerType(Qt::PreciseTimer);
   QObject::connect(a.driver, &QTimer::timeout, [] {
     app_state& s = app();
-    int64_t now = s.clock->nsecsElapsed() / 1000;
+    bool moving = s.virtual_clock && !s.clock_held;
+    // Nothing due: the virtual clock goes straight to the next timed event.
+    if (moving && !s.queue.empty() && s.queue.begin()->first.first > s.virtual_now)
+      s.virtual_now = s.queue.begin()->first.first;
+    int64_t now = clock_us();
     uint64_t limit = s.seq;  // events posted while dispatching wait a turn
+    uint64_t fired_before = s.fired;
     while (!s.queue.empty()) {
       auto it = s.queue.begin();
       if (it->first.first > now || it->first.second >= limit) break;
@@ -144,6 +149,7 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
       }
       if (!s.driver) return;  // shut down from a handler
     }
+    if (moving && s.fired != fired_before) advance_busy(now);
     schedule_events();
   });
   struct root_dialog : dialog {};
@@ -196,7 +202,9 @@ void shutdown() {
   a.commands.clear();
   a.log.clear();
   a.notice_rule = nullptr;
-  a.time_scale = 1.0;
+  a.virtual_clock = false;
+  a.clock_held = false;
+  a.virtual_now = 0;
   a.platform = platform_mdi;
 }
 
@@ -229,6 +237,24 @@ void process_events() { QCoreApplication::processEvents(QEventLoop::AllEvents); 
 
 // --------------------------------------------------------- posted events
 
+int64_t clock_us() {
+  app_state& a = app();
+  if (a.virtual_clock) return a.virtual_now;
+  return a.clock ? a.clock->nsecsElapsed() / 1000 : 0;
+}
+
+// A busy pass of the loop costs the virtual clock a tick, so that a timed
+// event comes due even while events without a delay keep the loop busy (a
+// run's poll); the clock never passes the next timed event, so no two due
+// times fire in one pass.
+void advance_busy(int64_t now) {
+  app_state& a = app();
+  int64_t next = now + 1000000 / 60;
+  auto later = a.queue.upper_bound({now, UINT64_MAX});
+  if (later != a.queue.end()) next = std::min(next, later->first.first);
+  a.virtual_now = std::max(a.virtual_now, next);
+}
+
 void schedule_events() {
   app_state& a = app();
   if (!a.driver) return;
@@ -237,8 +263,16 @@ void schedule_events() {
     return;
   }
   // Due times are in microseconds; the timer rounds a partial millisecond up.
+  // The virtual clock gets there on the next pass, unless it is held.
   int64_t due = a.queue.begin()->first.first;
-  int64_t wait = due - a.clock->nsecsElapsed() / 1000;
+  int64_t wait = due - clock_us();
+  if (a.virtual_clock) {
+    if (wait > 0 && a.clock_held)
+      a.driver->stop();
+    else
+      a.driver->start(0);
+    return;
+  }
   a.driver->start(wait > 0 ? (int)std::min<int64_t>((wait + 999) / 1000, 1 << 30) : 0);
 }
 
@@ -262,8 +296,7 @@ void post_after(event* ev, double delay_us) {
   if (!a.driver) throw KIT_ERROR("event posted before the kit started");
   auto* e = static_cast<event_rec*>(ev);
   if (e->queued) a.queue.erase(e->key);
-  int64_t delay = (int64_t)(delay_us * a.time_scale);
-  e->key = {a.clock->nsecsElapsed() / 1000 + delay, a.seq++};
+  e->key = {clock_us() + (int64_t)delay_us, a.seq++};
   e->queued = true;
   e->cancelled = false;
   a.queue[e->key] = e;
@@ -301,8 +334,20 @@ void post(std::function<void()> fn, int seconds, int ticks, object* owner) {
 int events_pending() { return (int)app().queue.size(); }
 uint64_t events_fired() { return app().fired; }
 
-void set_time_scale(double scale) { app().time_scale = scale; }
-double time_scale() { return app().time_scale; }
+void set_virtual_clock(bool on) {
+  app_state& a = app();
+  // It goes on from the real clock's reading: what is queued keeps its time.
+  if (on && !a.virtual_clock) a.virtual_now = a.clock ? a.clock->nsecsElapsed() / 1000 : 0;
+  a.virtual_clock = on;
+  schedule_events();
+}
+
+bool virtual_clock() { return app().virtual_clock; }
+
+void hold_clock(bool hold) {
+  app().clock_held = hold;
+  schedule_events();
+}
 
 bool run_until(const std::function<bool()>& pred, int limit_ms) {
   QElapsedTimer t;

@@ -127,12 +127,20 @@ void post(std::function<void()> fn, int seconds = 0, int ticks = 1, object* owne
 int events_pending();  // posted and not yet fired
 uint64_t events_fired();  // posted events whose handlers ran so far (tests)
 
-// Tests: every delay is multiplied by scale (0.001 runs a 5-second timer
-// in 5 ms). 1.0 is real time.
-void set_time_scale(double scale);
-double time_scale();
-// Tests: runs the loop until pred() holds or the scaled time limit is
-// reached (then false). Never used by program code.
+// Tests and demonstrations: the delays run on a virtual clock instead of
+// the real one. It moves only with the loop: a pass that finds nothing due
+// moves it on to the next timed event, and a pass that fired something
+// moves it by one tick at most (a busy loop's turn), never past the next
+// timed event. So timed events fire in the order of their due times, one
+// due time per pass, however slowly the machine runs the program.
+void set_virtual_clock(bool on);
+bool virtual_clock();
+int64_t clock_us();  // the clock the delays run on, in microseconds
+// Tests: a held virtual clock stands still: only the events due by now
+// fire (those posted without a delay among them).
+void hold_clock(bool hold);
+// Tests: runs the loop until pred() holds (true) or limit_ms of real time
+// have passed (false). Never used by program code.
 bool run_until(const std::function<bool()>& pred, int limit_ms = 5000);
 
 // -------------------------------------------------------------------- fonts

@@ -74,7 +74,10 @@ struct app_state {
   unsigned platform = platform_mdi;
   int quit_status = 0;
   uint64_t fired = 0;  // posted events whose handlers ran
-  double time_scale = 1.0;
+  // The virtual clock (set_virtual_clock): its time in microseconds.
+  bool virtual_clock = false;
+  bool clock_held = false;
+  int64_t virtual_now = 0;
   QElapsedTimer* clock = nullptr;
   QTimer* driver = nullptr;
   std::map<std::pair<int64_t, uint64_t>, event_rec*> queue;
@@ -97,6 +100,7 @@ struct app_state {
 };
 app_state& app();
 void schedule_events();
+void advance_busy(int64_t now);  // the virtual clock after a busy pass
 
 // Internal access to the classes' private parts.
 struct kit_internal {

@@ -2,8 +2,10 @@
 // the simulator's GUI tests share. Each test boots the real program (its
 // start-up, splash chain, windows), types commands into the Command window,
 // and reads what the program shows: the session, window titles, item states
-// and the notices the responder answered. Timed steps run at 1/1000 (the
-// program's virtual clock), so no test waits on wall-clock seconds.
+// and the notices the responder answered. Timed steps run on the program's
+// virtual clock, which moves with the event loop and not with the wall
+// clock: no test waits on wall-clock seconds, and a test's own timed step
+// keeps its place among the program's however slowly the machine runs.
 //
 // The front end is the one of the configuration the test program links
 // (DSP_NS); each program's gui_env.h derives its fixture from gui_env_test
@@ -158,13 +160,11 @@ inline std::vector<painted> paint(kit::canvas* c) {
 }
 
 // The program's posted events that fire while the event loop turns so
-// many times with the program's clock standing still (every delay made
-// endless for the time; a probe event posted again at once marks each
-// turn): a program that only waits has nothing to do then. The program's
-// events posted meanwhile stay far ahead.
+// many times with the program's clock standing still (a probe event posted
+// again at once marks each turn): a program that only waits has nothing
+// to do then.
 inline int events_while_the_clock_stands(int turns) {
-  double scale = kit::time_scale();
-  kit::set_time_scale(1e9);
+  kit::hold_clock(true);
   int left = turns;
   std::function<void()> probe = [&] {
     if (--left > 0) kit::post(probe);
@@ -172,7 +172,7 @@ inline int events_while_the_clock_stands(int turns) {
   uint64_t before = kit::events_fired();
   kit::post(probe);
   kit::run_until([&] { return left <= 0; }, 10000);
-  kit::set_time_scale(scale);
+  kit::hold_clock(false);
   return int(kit::events_fired() - before) - turns;
 }
 
@@ -243,7 +243,7 @@ class gui_env_test : public ::testing::Test {
   }
 
   // Lets the loop run until the program's timed steps due within so many
-  // seconds (of its scaled clock) have run.
+  // seconds (of its virtual clock) have run, and no later one.
   void settle(int seconds) {
     bool done = false;
     kit::post([&] { done = true; }, seconds, 0);

@@ -1,5 +1,5 @@
 // A started kit for each test: the kit's test resources (which include the
-// debugger's), a preference file of the test's own, timers at 1/1000.
+// debugger's), a preference file of the test's own, the virtual clock.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ inline void start_kit(const std::string& prefs, const char* res = DSP_TEST_DATA 
   o.resource_path = res;
   o.prefs_path = prefs.c_str();
   kit::start(argc, argv, "kit-test", o);
-  kit::set_time_scale(0.001);
+  kit::set_virtual_clock(true);
 }
 
 struct env : ::testing::Test {

@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -191,15 +193,55 @@ TEST_F(env, Timed_events_fire_in_order_of_due_time) {
   kit::event_post(gone, 0, 10);
   kit::event_cancel(gone);
   ASSERT_TRUE(kit::run_until([&] { return order.size() == 8; }));
-  // A re-posted event waits a turn of the loop; where that falls among the
-  // timed ones depends on the machine's speed, so it is checked alone.
-  auto again = std::find(order.begin(), order.end(), "second:7");
-  ASSERT_NE(again, order.end());
-  EXPECT_GT(again - order.begin(), std::find(order.begin(), order.end(), "first") - order.begin());
-  order.erase(again);
-  EXPECT_EQ(order, (std::vector<std::string>{"idle-a", "idle-b", "first", "30t", "1s-a", "1s-b",
-                                             "5s"}));
+  // A re-posted event waits a turn of the loop, which on the virtual clock
+  // is a tick at most: before the first timed one.
+  EXPECT_EQ(order, (std::vector<std::string>{"idle-a", "idle-b", "first", "second:7", "30t",
+                                             "1s-a", "1s-b", "5s"}));
   EXPECT_EQ(kit::events_pending(), 0);
+}
+
+// The virtual clock moves with the loop, not with the wall clock: a
+// process stopped for a while (a busy machine) finds the next timed event
+// due, not every event whose time has passed meanwhile, so the test's own
+// timed step still comes between the program's.
+TEST_F(env, Virtual_clock_keeps_timed_events_apart_however_slow_the_machine) {
+  std::vector<std::string> order;
+  kit::post([&] { order.push_back("0.8s"); }, 0, 48);
+  kit::post([&] { order.push_back("1s"); }, 1, 0);
+  int64_t posted = kit::clock_us();
+  usleep(20000);  // the process descheduled for a while
+  EXPECT_EQ(kit::clock_us(), posted);
+  ASSERT_TRUE(kit::run_until([&] { return !order.empty(); }));
+  EXPECT_EQ(order, std::vector<std::string>{"0.8s"});
+  EXPECT_EQ(kit::clock_us(), posted + 800000);
+  ASSERT_TRUE(kit::run_until([&] { return order.size() == 2; }));
+  EXPECT_EQ(order.back(), "1s");
+}
+
+// A loop kept busy by an event posted again at once (a run's poll) still
+// brings a timed event due, a tick of the clock per turn; a held clock
+// brings none, while the busy event goes on.
+TEST_F(env, Virtual_clock_moves_while_the_loop_is_busy_unless_held) {
+  int turns = 0;
+  bool busy = true, timed = false;
+  std::function<void()> poll = [&] {
+    turns++;
+    if (busy) kit::post(poll);
+  };
+  kit::post(poll);
+  kit::post([&] { timed = true; }, 1, 0);
+  ASSERT_TRUE(kit::run_until([&] { return timed; }));
+  EXPECT_GE(turns, 60);  // a tick each at most
+  kit::post([&] { timed = false; }, 0, 2);
+  kit::hold_clock(true);
+  int64_t held = kit::clock_us();
+  int before = turns;
+  ASSERT_TRUE(kit::run_until([&] { return turns >= before + 100; }));
+  EXPECT_TRUE(timed);
+  EXPECT_EQ(kit::clock_us(), held);
+  kit::hold_clock(false);
+  ASSERT_TRUE(kit::run_until([&] { return !timed; }));
+  busy = false;
 }
 
 TEST_F(env, Events_die_with_their_owner) {

@@ -36,6 +36,21 @@ struct enable_counter : QObject {
   }
 };
 
+// TERM, HUP and INT with their default action while it lives.
+struct default_dispositions {
+  struct sigaction was[3];
+  static constexpr int sigs[3] = {SIGTERM, SIGHUP, SIGINT};
+  default_dispositions() {
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    for (int i = 0; i < 3; i++) sigaction(sigs[i], &dfl, &was[i]);
+  }
+  ~default_dispositions() {
+    for (int i = 0; i < 3; i++) sigaction(sigs[i], &was[i], nullptr);
+  }
+};
+
 template <class Fixture>
 class cases : public Fixture {
  protected:
@@ -95,6 +110,10 @@ class cases : public Fixture {
   // the old file stays whole and no temporary file is left beside it. The
   // save is held where its file outgrows a size limit.
   void signal_during_save() {
+    // As started from a terminal: a shell starts a background job with INT
+    // ignored, and the program rightly leaves an ignored signal ignored, so
+    // its child would wait for ever on an INT that never comes.
+    default_dispositions dispositions;
     this->start();
     this->type("save s held.sta");
     std::string good = read_file(this->dir + "/held.sta");

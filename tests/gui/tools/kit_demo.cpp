@@ -24,7 +24,7 @@ void start(const std::string& res, const std::string& prefs) {
   o.resource_path = res.c_str();
   o.prefs_path = prefs.c_str();
   kit::start(argc_, argv_, "kit-demo", o);
-  kit::set_time_scale(0.001);
+  kit::set_virtual_clock(true);
 }
 
 std::string test_res() { return std::string(DSP_TEST_DATA) + "/gui/kit_test.vr"; }
