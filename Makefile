@@ -28,9 +28,12 @@ PROGRAMS = debugger-console debugger-gui kiv nuvlink
 $(RUN_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=Release
 
+# The debugger starts in a scratch folder of the build, so that the files a
+# session writes (save, log) stay out of the source tree.
 run: deps $(RUN_BUILD)/CMakeCache.txt
 	cmake --build $(RUN_BUILD) -j $(JOBS) --target $(PROGRAMS)
-	$(RUN_BUILD)/bin/debugger-console
+	mkdir -p $(RUN_BUILD)/session
+	cd $(RUN_BUILD)/session && ../bin/debugger-console
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)

@@ -559,6 +559,19 @@ dsp_value* parse_primary() {
 
 bool int_in_range(int64_t x, int64_t lo, int64_t hi) { return x >= lo && x <= hi; }
 
+// The one range check of a forced operand, in one measure of width: an
+// integer from -2^bits to 2^bits - 1, or with bits 0 one that fits the
+// 32-bit word it is kept in. Out of range, v is freed with "too large".
+bool forced_in_range(uint32_t mode, dsp_value* v, int bits) {
+  bool ok = bits ? int_in_range(expr_int_wide(mode, v), -(int64_t(1) << bits), (int64_t(1) << bits) - 1)
+                 : expr_int_fits_word(mode, v);
+  if (!ok) {
+    expr_free(v);
+    status_fail(ERR_TOO_LARGE);
+  }
+  return ok;
+}
+
 }  // namespace
 
 dsp_value* expr_parse(uint32_t mode) {
@@ -608,21 +621,10 @@ dsp_value* expr_parse_forced_int(uint32_t mode) {
     status_fail(ERR_NOT_INT);
     return nullptr;
   }
-  int64_t x = expr_int_wide(mode, v);
-  // Without a range of its own the value must still fit the word it is kept in.
-  bool ok = expr_int_fits_word(mode, v);
-  if (mode & MODE_FORCE20) {
-    ok = int_in_range(x, -(1 << 19), (1 << 19) - 1);
-  } else if (mode & MODE_FORCE24) {
-    ok = int_in_range(x, -(1 << 24), (1 << 24) - 1);
-  } else if (mode & MODE_FORCE16) {
-    ok = int_in_range(x, -(1 << 16), (1 << 16) - 1);
-  }
-  if (!ok) {
-    expr_free(v);
-    status_fail(ERR_TOO_LARGE);
-    return nullptr;
-  }
+  // The 20-bit field is signed; the others take their width signed or
+  // unsigned.
+  int bits = (mode & MODE_FORCE20) ? 19 : (mode & MODE_FORCE24) ? 24 : (mode & MODE_FORCE16) ? 16 : 0;
+  if (!forced_in_range(mode, v, bits)) return nullptr;
   v->flags |= mark;
   return v;
 }
@@ -641,19 +643,10 @@ dsp_value* expr_parse_forced_value(uint32_t mode) {
   }
   dsp_value* v = expr_parse(mode);
   if (!v) return nullptr;
+  // A floating value is kept whole; the word width bounds an integer.
   if (!expr_is_float(v)) {
-    int64_t x = expr_int_wide(mode, v);
-    bool ok = expr_int_fits_word(mode, v);
-    if (mode & MODE_W16) {
-      ok = int_in_range(x, -(1 << 16), (1 << 16) - 1);
-    } else if (mode & MODE_W24) {
-      ok = int_in_range(x, -(1 << 24), (1 << 24) - 1);
-    }
-    if (!ok) {
-      expr_free(v);
-      status_fail(ERR_TOO_LARGE);
-      return nullptr;
-    }
+    int bits = (mode & MODE_W16) ? 16 : (mode & MODE_W24) ? 24 : 0;
+    if (!forced_in_range(mode, v, bits)) return nullptr;
   }
   v->flags |= mark;
   return v;

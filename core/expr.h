@@ -33,9 +33,6 @@ bool expr_int_fits_word(uint32_t mode, const dsp_value* v);
 int expr_name_compare(const char* a, const char* b);
 int expr_char_position(int c, const char* text);
 void expr_free(dsp_value* v);
-inline void cmd_set_error_detail(const char* message, const char* detail) {
-  status_fail_detail(message, detail);
-}
 // The floating value of v (also stored in v->fval).
 double expr_to_double(uint32_t mode, dsp_value* v);
 // A floating value's words, in its own word count.

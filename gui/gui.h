@@ -79,6 +79,11 @@ constexpr int GUI_WAIT_CHECK_MS = 5;
 void gui_post_macro_continue(kit::event* reuse = nullptr);
 // Posts the configuration's run event (the run poll on the hardware).
 void gui_post_run_event();
+// The run event's handler says it took the event (it posts it again or
+// lets it go), and posts it again through the second, so that one run event
+// at most is ever pending.
+void gui_run_event_taken(kit::event* e);
+void gui_run_event_repost(kit::event* e);
 
 // Runs a dialog or notice modally with the running targets and the command
 // file parked; the dialog is destroyed afterwards. The button that closed
@@ -116,6 +121,9 @@ void gui_wait_end_box();
 // A command file came to its end: the keyboard goes back to the command
 // line, as after a typed command, from the window one of its lines opened.
 void gui_command_file_ended();
+// The keyboard goes to the command line (when the Command window is open),
+// the windows staying stacked as they are: after a restored layout too.
+void gui_command_take_keyboard();
 
 // ---- the session screen (gui/session.cpp) ----
 

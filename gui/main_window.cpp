@@ -66,6 +66,23 @@ void check_items(kit::dialog* d) {
   d->get<kit::status_bar>("StatusBar");
 }
 
+// A menu entry or palette button issues the selector of its name; one
+// whose name is no selector of the program (a renamed entry) would do
+// nothing when chosen, so the start-up names each such entry in a notice.
+void check_selectors(kit::dialog* d) {
+  std::string text;
+  for (kit::item* it : d->items()) {
+    bool entry = it->kind() == kit::kind::menu_item;
+    bool button = it->kind() == kit::kind::button && it->parent_item() &&
+                  it->parent_item()->kind() == kit::kind::palette;
+    if ((!entry && !button) || kit::command_find(it->name())) continue;
+    if (!text.empty()) text += "\n";
+    text += "resource " + it->file() + ": " + (entry ? "menu entry \"" : "palette button \"") + it->name() +
+            "\" is no selector of the program: it does nothing";
+  }
+  if (!text.empty()) fe_report_error(text.c_str());
+}
+
 }  // namespace
 
 kit::dialog* gui_main_dialog() {
@@ -91,6 +108,7 @@ void gui_main_window() {
   main_dlg = d;
   check_items(d);
   gui_build_menus(d);
+  check_selectors(d);
   d->on_note = [](kit::dialog*, kit::dialog_note n) {
     if (n == kit::dialog_note::close_request) gui_confirm_quit();
   };

@@ -94,6 +94,16 @@ bool any_view_window() {
   return false;
 }
 
+// The splash and the About box: one dialog, its items looked up before it
+// is shown.
+kit::dialog* about_load(const std::string& title) {
+  make_class();
+  kit::dialog* d = kit::dialog_load("About", "AboutMainDialog");
+  d->set_title(title);
+  d->get<kit::label>("About_Version")->set_text(version_text());
+  return d;
+}
+
 bool startup_name_ok(const std::string& name) {
   return !name.empty() && name.find_first_of(" \t;\"{}") == std::string::npos;
 }
@@ -104,9 +114,14 @@ void gui_splash(const char* file) {
   make_class();
   have_startup_file = file != nullptr;
   startup_file = file ? file : "";
-  kit::dialog* d = kit::dialog_load("About", "AboutMainDialog");
-  d->set_title(gui_product_title());
-  d->get<kit::label>("About_Version")->set_text(version_text());
+  kit::dialog* d = nullptr;
+  // The About box's items are checked here, before anything else of the
+  // resource file is used: one it lacks ends the program as a main window
+  // item would, with the file and the item named.
+  if (!gui_guarded([&] { d = about_load(gui_product_title()); })) {
+    gui_end_program(1);
+    return;
+  }
   d->on_note = [](kit::dialog* dd, kit::dialog_note n) {
     if (n != kit::dialog_note::shown_first) return;
     dd->raise();
@@ -151,6 +166,10 @@ int gui_after_splash(kit::event* e) {
     if (!any_view_window()) {
       gui_run_line("wsession");
       gui_run_line("wcommand");
+    } else {
+      // The restored windows took the keyboard in turn; typing goes on in
+      // the command line, as after a start-up file.
+      gui_command_take_keyboard();
     }
   } catch (const kit::error&) {
     // The default windows are not opened; the start-up file still runs.
@@ -188,13 +207,10 @@ int gui_run_startup_file(kit::event*) {
 }
 
 void gui_about() {
-  make_class();
-  kit::dialog* d = kit::dialog_load("About", "AboutMainDialog");
   const char* fam = gui_family_text();
   std::string title = std::string("About ") + gui_cfg.product;
   if (strcmp(fam, "TQ700") != 0) title += fam;
-  d->set_title(title);
-  d->get<kit::label>("About_Version")->set_text(version_text());
+  kit::dialog* d = about_load(title);
   d->on_close = [](kit::dialog* dd) {
     dd->destroy();
     return false;

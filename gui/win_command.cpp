@@ -394,7 +394,9 @@ void fe_show_prompt() {
   if (cw.open) cw.prompt->set_text(gui_prompt_text());
 }
 
-void gui_command_file_ended() {
+void gui_command_file_ended() { gui_command_take_keyboard(); }
+
+void gui_command_take_keyboard() {
   if (cw.open) give_keyboard_back();
 }
 

@@ -395,7 +395,7 @@ int hib_write_cc_mem(int dev, int space, uint32_t address, uint32_t count, const
 }
 
 int hib_command37(int dev, int a, int b) {
-  const uint8_t cmd[3] = {HIB_COMMAND37, uint8_t(a), uint8_t(b)};
+  const uint8_t cmd[3] = {HIB_CC_SETTING, uint8_t(a), uint8_t(b)};
   return short_frame(dev, cmd, 3, 0, nullptr, 0, nullptr, true);
 }
 
@@ -437,7 +437,7 @@ int hib_poll_service(int dev) {
 }
 
 int hib_set_family(int dev, int family) {
-  if (hib_command37(dev, 7, family) < 0) return -1;
+  if (hib_command37(dev, plat::HIB_SETTING_FAMILY, family) < 0) return -1;
   const uint8_t cmd[3] = {HIB_RESET, 2, uint8_t(family)};
   return short_frame(dev, cmd, 3, 0, nullptr, 0, nullptr, true);
 }

@@ -528,10 +528,6 @@ void dev_format_io_value(int block, uint32_t address, int radix, char* text, siz
   format_words(mb.format, w, radix, text, size, true);
 }
 
-void dev_note_access(int space, uint32_t address, int write, uint32_t value) {
-  dev_note_access_in(cur_type, cur_state, space, address, write, value);
-}
-
 void dev_note_access_in(const device_type* t, dbg_state* st, int space, uint32_t address, int write,
                         uint32_t value) {
   if (!t || !st || !st->block_marks) return;

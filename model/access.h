@@ -61,8 +61,8 @@ int dev_format_register_value(int space, uint32_t address, const uint32_t* words
                               char* text, size_t size);
 void dev_format_io_value(int block, uint32_t address, int radix, char* text, size_t size,
                          uint32_t value);
-void dev_note_access(int space, uint32_t address, int write, uint32_t value);
-// The same on the given model and debugger state.
+// Notes a simulated access in the access rings of every block of the
+// model that holds the address, where the memory breakpoints look for it.
 void dev_note_access_in(const device_type* type, dbg_state* st, int space, uint32_t address,
                         int write, uint32_t value);
 void dev_groups_bus_read(uint32_t address, uint32_t* value, int flag);

@@ -15,9 +15,6 @@
 
 namespace DSP_NS {
 
-void gui_run_event_taken(kit::event* e);
-void gui_run_event_repost(kit::event* e);
-
 namespace {
 
 // The counters in the status bar; the kit repaints it when the loop next

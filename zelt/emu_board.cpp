@@ -216,7 +216,7 @@ int header_len(int cmd) {
   switch (cmd) {
     case HIB_GO: case HIB_RUN_SEQUENCE: case HIB_STOP: case HIB_STOP_B: return 1;
     case HIB_JTAG_RESET: return 2;
-    case HIB_READ_TESK: case HIB_WRITE_TESK: case HIB_COMMAND37: case HIB_RESET: return 3;
+    case HIB_READ_TESK: case HIB_WRITE_TESK: case HIB_CC_SETTING: case HIB_RESET: return 3;
     case HIB_READ_CC: case HIB_WRITE_CC: return 4;
     default: return cmd >= HIB_READ_P && cmd <= HIB_WRITE_Y ? 5 : 0;
   }
@@ -360,8 +360,8 @@ void frame_begin(emu_conv* c, int dev) {
     case HIB_READ_CC:
       for (uint32_t k = 0; k < c->count; k++) out_word(c, cc_read(c, h[3], c->addr + k));
       return frame_done(c, 1);
-    case HIB_COMMAND37:
-      if (h[1] == 7) chip->family = h[2];
+    case HIB_CC_SETTING:
+      if (h[1] == plat::HIB_SETTING_FAMILY) chip->family = h[2];
       return frame_done(c, 1);
     case HIB_RESET:
       if (h[1] == 2) chip->family = h[2];

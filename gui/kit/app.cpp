@@ -86,12 +86,28 @@ void prefs_open(const std::string& path) {
   a.root_pref = std::make_unique<pref_record>("");
 }
 
+// The toolkit ends the process when it finds no display to open; without
+// a platform chosen and without a display named, that is known before it
+// tries, and the user is told how to run without one.
+bool display_named(int argc, char** argv) {
+  for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* e = std::getenv(v);
+    if (e && *e) return true;
+  }
+  for (int i = 1; i < argc; i++)
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 void start(int& argc, char** argv, const char* program, const start_options& opt) {
   app_state& a = app();
   if (a.res) throw KIT_ERROR("the kit is already started");
   if (!qApp) {
+    if (!display_named(argc, argv))
+      throw KIT_ERROR("No display could be opened: DISPLAY is not set. To run without a display, "
+                      "set QT_QPA_PLATFORM=offscreen.");
     a.argc = &argc;
     a.qapp = new QApplication(argc, argv);
     // A plain mark instead of the toolkit's logo on every window.

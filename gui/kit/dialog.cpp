@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <vector>
 
 #include "gui/kit/kit_p.h"
 #include "gui/kit/widgets_p.h"
@@ -344,6 +345,14 @@ void dialog::place(place_at h, place_at v, const dialog* ref) {
   } else {
     QScreen* s = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
     r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    if (!sub_) {
+      // A window placed on the screen stays on it, whatever size the
+      // resource gave it: smaller where the screen is (as far as it may
+      // be), and its frame fitted too once the window manager framed it.
+      QSize fit = f->size().boundedTo(r.size()).expandedTo(f->minimumSize());
+      if (fit != f->size()) f->resize(fit);
+      frame_check_ = true;
+    }
   }
   QSize sz = f->frameGeometry().size();
   if (!f->isVisible()) sz = f->size();
@@ -1177,14 +1186,65 @@ void doc_area::tile() {
     }
   }
   const int rows = (n + cols - 1) / cols;
-  const int ch = view.height() / rows;
+  // Each row as high as the tallest smallest window in it needs, where the
+  // area holds them all: the rows that need more than an equal share get
+  // it, the others share the rest alike, so that no row runs into the next.
+  std::vector<int> need(rows, 0), rh(rows, 0);
+  for (int i = 0; i < n; i++) {
+    QSize m = subs[i]->minimumSize().expandedTo(subs[i]->minimumSizeHint());
+    need[i / cols] = std::max(need[i / cols], std::min(m.height(), view.height()));
+  }
+  int total = 0;
+  for (int h : need) total += h;
+  if (total <= view.height()) {
+    std::vector<bool> fixed(rows, false);
+    for (bool again = true; again;) {
+      again = false;
+      int left = view.height(), free_rows = 0;
+      for (int r = 0; r < rows; r++) {
+        if (fixed[r]) left -= need[r];
+        else free_rows++;
+      }
+      for (int r = 0; r < rows && free_rows; r++)
+        if (!fixed[r] && need[r] > left / free_rows) fixed[r] = again = true;
+      if (again) continue;
+      for (int r = 0, k = 0; r < rows; r++) {
+        if (fixed[r]) {
+          rh[r] = need[r];
+          continue;
+        }
+        // The last free row takes what division leaves over.
+        rh[r] = ++k == free_rows ? left - (free_rows - 1) * (left / free_rows) : left / free_rows;
+      }
+    }
+    // Rows that all need more than a share: the last one takes the rest.
+    int used = 0;
+    for (int h : rh) used += h;
+    rh[rows - 1] += view.height() - used;
+  } else {
+    // Too little room for all: the row of the tallest window (the Command
+    // window, with its help and error lines at its foot) gets its height,
+    // the others share the rest alike, each window at least its smallest
+    // size, moved back inside the area.
+    int tall = int(std::max_element(need.begin(), need.end()) - need.begin());
+    bool keep = rows > 1 && need[tall] > view.height() / rows;
+    int others = keep ? rows - 1 : rows, left = view.height() - (keep ? need[tall] : 0);
+    for (int r = 0, k = 0; r < rows; r++) {
+      if (keep && r == tall) {
+        rh[r] = need[r];
+        continue;
+      }
+      rh[r] = ++k == others ? left - (others - 1) * (left / others) : left / others;
+    }
+  }
+  std::vector<int> top(rows, 0);
+  for (int r = 1; r < rows; r++) top[r] = top[r - 1] + rh[r - 1];
   for (int i = 0; i < n; i++) {
     int row = i / cols, col = i % cols;
     // The last row's windows share its width.
     int in_row = row == rows - 1 ? n - row * cols : cols;
     int cw = view.width() / in_row;
-    QRect cell(col * cw, row * ch, col == in_row - 1 ? view.width() - col * cw : cw,
-               row == rows - 1 ? view.height() - row * ch : ch);
+    QRect cell(col * cw, top[row], col == in_row - 1 ? view.width() - col * cw : cw, rh[row]);
     QMdiSubWindow* s = subs[i];
     QSize m = s->minimumSize().expandedTo(s->minimumSizeHint());
     int w = std::max(cell.width(), std::min(m.width(), view.width()));
@@ -1762,6 +1822,7 @@ menu_item* dialog_builder::make_menu_item(dialog* d, menu* parent, const resourc
   QAction* a = qm->addAction(with_key(c.text("title"), c.text("key")[0]));
   mi->act_ = a;
   mi->name_ = c.name();
+  mi->file_ = c.file;
   mi->kind_ = kind::menu_item;
   mi->dialog_ = d;
   mi->parent_ = parent;

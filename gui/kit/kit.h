@@ -391,6 +391,8 @@ class item : public object {
   ~item() override;
   const std::string& name() const { return name_; }
   std::string path() const;  // "Group/Name" for messages
+  // The resource file its element is written in, for messages.
+  const std::string& file() const { return file_; }
   kit::kind kind() const { return kind_; }
   dialog* owner_dialog() const { return dialog_; }
   item* parent_item() const { return parent_; }  // enclosing group, menu, palette ...
@@ -818,7 +820,12 @@ class resources {
   resources() = default;
   std::string path_;
   std::vector<std::unique_ptr<node>> nodes_;
-  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> dicts_;
+  struct dictionary {
+    std::string name, file;  // the file that holds it, for messages
+    std::vector<std::pair<std::string, std::string>> entries;
+  };
+  std::vector<dictionary> dicts_;
+  std::vector<std::string> included_;  // the files path_ includes, in reading order
   friend struct res_loader;
 };
 const resources& app_resources();  // the program's, loaded by start()

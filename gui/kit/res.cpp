@@ -249,6 +249,7 @@ struct res_loader {
     for (const auto& s : stack)
       if (s == canon) fail(path, 0, "includes itself");
     stack.push_back(canon);
+    if (stack.size() > 1) res->included_.push_back(path);
     auto top = parse(path);
     check_attrs(*top);
     for (auto& c : top->children) {
@@ -420,7 +421,7 @@ struct res_loader {
             fail(e->file, e->line, "key \"" + e->text("key") + "\" defined twice");
           entries.push_back({e->text("key"), e->text("value")});
         }
-        res->dicts_.push_back({n->name(), std::move(entries)});
+        res->dicts_.push_back({n->name(), n->file, std::move(entries)});
       } else if (n->element == "fragment") {
         // checked where inserted
       } else {
@@ -474,22 +475,30 @@ std::string resources::item_kind_name(const std::string& dlg, const std::string&
 }
 
 bool resources::dict_has(const std::string& dictionary, const std::string& key) const {
-  for (const auto& [name, entries] : dicts_)
-    if (name == dictionary)
-      for (const auto& e : entries)
+  for (const auto& d : dicts_)
+    if (d.name == dictionary)
+      for (const auto& e : d.entries)
         if (e.first == key) return true;
   return false;
 }
 
 std::string resources::dict(const std::string& dictionary, const std::string& key) const {
-  for (const auto& [name, entries] : dicts_) {
-    if (name != dictionary) continue;
-    for (const auto& e : entries)
+  for (const auto& d : dicts_) {
+    if (d.name != dictionary) continue;
+    for (const auto& e : d.entries)
       if (e.first == key) return e.second;
-    throw KIT_ERROR("resource file " + path_ + ": dictionary \"" + dictionary + "\" has no \"" +
-                    key + "\"");
+    throw KIT_ERROR("resource file " + d.file + ": dictionary \"" + dictionary + "\" has no \"" + key +
+                    "\"");
   }
-  throw KIT_ERROR("resource file " + path_ + ": no dictionary \"" + dictionary + "\"");
+  // No file holds it: the message names every file it was looked for in.
+  std::string where = "resource file " + path_;
+  if (!included_.empty()) {
+    where += " and the files it includes (";
+    for (size_t i = 0; i < included_.size(); i++)
+      where += (i ? ", " : "") + ss(QFileInfo(qs(included_[i])).fileName());
+    where += ")";
+  }
+  throw KIT_ERROR(where + ": no dictionary \"" + dictionary + "\"");
 }
 
 }  // namespace kit

@@ -441,6 +441,48 @@ class cases : public Fixture {
     EXPECT_EQ(gui_main_dialog(), nullptr);
     EXPECT_EQ(read_file(this->prefs), layout);
   }
+
+  // A menu entry renamed in the resource issues no selector: the start-up
+  // names it with its file in a notice, and the program goes on.
+  void renamed_menu_entry_is_named_at_start_up() {
+    ASSERT_NO_FATAL_FAILURE(damage_resources(
+        {{"zelt-common.vr", "name=\"M_Exec_Reset_Dev\"", "name=\"M_Exec_Reset_Device\""}}));
+    this->start();
+    std::vector<std::string> got = this->notices();
+    ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+    EXPECT_TRUE(has(got[0], this->dir + "/res/zelt-common.vr:")) << got[0];
+    EXPECT_TRUE(has(got[0], "\"M_Exec_Reset_Device\" is no selector")) << got[0];
+    ASSERT_NE(gui_main_dialog(), nullptr);
+    this->type("wwatch r0");
+    EXPECT_NE(this->window(WIN_WATCH), nullptr);
+  }
+
+  // The file choosers' "Filter Types" lives in zelt-common.vr: a notice
+  // about it names that file, for an entry it lacks and for the whole
+  // dictionary renamed (then among the files it was looked for in).
+  void missing_filter_types_name_the_file_that_holds_them() {
+    const struct {
+      const char* from;
+      const char* to;
+      const char* said;
+    } cases[] = {
+        {"key=\"Macro\"", "key=\"Macros\"", "dictionary \"Filter Types\" has no \"Macro\""},
+        {"name=\"Filter Types\"", "name=\"Filter Kinds\"", "no dictionary \"Filter Types\""},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.to);
+      std::filesystem::remove_all(this->dir + "/res");
+      ASSERT_NO_FATAL_FAILURE(damage_resources({{"zelt-common.vr", c.from, c.to}}));
+      this->start();
+      kit::modal_log_clear();
+      EXPECT_EQ(kit::command_issue("M_File_Macro"), 1);
+      std::vector<std::string> got = this->notices();
+      ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
+      EXPECT_TRUE(has(got[0], c.said)) << got[0];
+      EXPECT_TRUE(has(got[0], "zelt-common.vr")) << got[0];
+      gui_reset();
+    }
+  }
 };
 
 }  // namespace gui_faults

@@ -553,5 +553,30 @@ TEST_F(GuiLooks, InputBoxFieldShowsTheWholeText) {
   EXPECT_TRUE(cut.empty()) << cut.front();
 }
 
+// Windows > Tile with fourteen windows, more than the area holds at their
+// smallest sizes: the Command window's row gets its height, so that no
+// window of the next rows covers its foot (the help and error lines).
+TEST_F(GuiLooks, TileGivesTheCommandWindowItsHeight) {
+  start();
+  for (const char* line : {"wregister", "wregister ssi", "wmemory x 0", "wmemory y 0", "wwatch r0",
+                           "wwatch win2 r1", "wwatch win3 r2", "wstack", "wcalls", "wbreakpoint", "woutput",
+                           "winput"})
+    type(line);
+  std::vector<kit::dialog*> wins = area()->adopted();
+  ASSERT_EQ(wins.size(), 14u);
+  ASSERT_EQ(kit::command_issue("M_Win_Tile"), 1);
+  kit::process_events();
+  kit::dialog* cmd = window(WIN_COMMAND);
+  box c = box_of(cmd);
+  for (kit::dialog* d : wins) {
+    EXPECT_TRUE(whole(d));
+    EXPECT_GE(d->height(), d->min_height()) << d->title();
+    box b = box_of(d);
+    if (d != cmd && b.y > c.y) {
+      EXPECT_GE(b.y, c.y + c.h) << d->title() << " at " << str(b) << " over the Command window at " << str(c);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gui_test

@@ -2,6 +2,7 @@
 // replayed command lines, records that name nothing this program has, and
 // fonts per window kind.
 #include "gui_env.h"
+#include "../gui/focus_probe.h"
 
 namespace gui_test {
 namespace {
@@ -227,6 +228,32 @@ TEST_F(GuiPrefs, FontForAKindAndForAllWindows) {
   EXPECT_FALSE(win_find(WIN_REGISTER)->font);
   EXPECT_TRUE(win_find(WIN_REGISTER)->item->get_font() == small);
   EXPECT_TRUE(win_find(WIN_WATCH)->font == big);
+}
+
+// A restored layout opens its windows one after the other, each taking
+// the keyboard; once they are all back, the keyboard is on the command
+// line, as after a start-up file, the last one still in front.
+TEST_F(GuiPrefs, TheKeyboardComesBackAfterARestoredLayout) {
+  ASSERT_TRUE(boot());
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* w = root->array("WinPos", true);
+  const int kinds[] = {WIN_SESSION, WIN_COMMAND, WIN_STACK, WIN_WATCH};
+  w->set_length(int(std::size(kinds)));
+  for (size_t i = 0; i < std::size(kinds); i++) {
+    kit::pref_record* r = w->at(int(i));
+    r->set_int("WinType", kinds[i]);
+    r->set_int("WinNum", 1);
+    r->set_int("DevNum", kinds[i] == WIN_STACK || kinds[i] == WIN_WATCH ? 0 : -1);
+    r->set_placement(kit::placement{20 + 30 * int(i), 20 + 30 * int(i), 320, 220, false});
+  }
+  ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
+  settle(3);
+  ASSERT_NE(window(WIN_WATCH), nullptr);
+  ASSERT_NE(gui_command_line(), nullptr);
+  kit::process_events();
+  EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
+  EXPECT_EQ(stacking().back(), window(WIN_WATCH)->title());
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ TEST_F(GuiStartFaults, MissingStatusBarEndsTheProgramAtStartUp) {
 TEST_F(GuiStartFaults, MissingPaletteButtonEndsTheProgramAtStartUp) {
   missing_main_window_item_ends_the_program("zelt-common.vr", "Palette_Stop");
 }
+TEST_F(GuiStartFaults, MissingAboutVersionEndsTheProgramAtStartUp) {
+  missing_main_window_item_ends_the_program("zelt-common.vr", "About_Version");
+}
+TEST_F(GuiStartFaults, RenamedMenuEntryIsNamedAtStartUp) { renamed_menu_entry_is_named_at_start_up(); }
+TEST_F(GuiStartFaults, MissingFilterTypesNameTheFileThatHoldsThem) {
+  missing_filter_types_name_the_file_that_holds_them();
+}
 
 }  // namespace
 }  // namespace gui_test

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/session.h"
+#include "base/status.h"
 #include "core/arith.h"
 #include "cmd/cmd.h"
 #include "core/expr.h"
@@ -423,7 +424,7 @@ TEST(expr_eval_target, helpers) {
   EXPECT_GT(expr_name_compare("ab", "a"), 0);
   EXPECT_EQ(expr_char_position(':', "x:10"), 2);
   EXPECT_EQ(expr_char_position(':', "x10"), 0);
-  cmd_set_error_detail("Bad symbol", "xyz");
+  status_fail_detail("Bad symbol", "xyz");
   EXPECT_STREQ(cmd_error_text, "Bad symbol: xyz");
 }
 
