@@ -2,6 +2,9 @@
 // run driver in batches of SIM_SLICE_CLOCKS:
 // - fir1, fir32: the 8-tap FIR kernel (bench_fir.h) on one 81022 and on
 //   32 of them (clocks per second of each device; 32 against 1);
+// - fir32_count: the 32 FIRs, each with a breakpoint that only counts
+//   (i1) the writes of one of its outputs, a word of its own: every device
+//   hits about once a batch, each at other times (against fir32);
 // - fir300, hot8000: the FIR and a loop of 8000 distinct one-word
 //   instructions on an 81300 (instructions per second; hot8000 against
 //   fir300: the decode of a large program);
@@ -170,6 +173,16 @@ void fir_devices(int count, const char* type) {
 const engine_case cases[] = {
     {"fir1", 1, [] { fir_devices(1, "81022"); }},
     {"fir32", 32, [] { fir_devices(32, "81022"); }},
+    {"fir32_count", 32,
+     [] {
+       fir_devices(32, "81022");
+       for (int n = 0; n < 32; n++) {
+         char line[48];
+         snprintf(line, sizeof line, "break w y:$%x i1", 0x80 + n);
+         dev_select(n);
+         commands({line});
+       }
+     }},
     {"fir300", 1, [] { fir_devices(1, "81300"); }},
     {"hot8000", 1,
      [] {

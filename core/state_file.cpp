@@ -1673,7 +1673,10 @@ int state_write(const char* path, int first, int last) {
   if (first < 0) first = 0;
   if (last >= DEV_LIMIT) last = DEV_LIMIT - 1;
   if (first > last) return 1;
-  for (int n = first; n <= last; n++) {
+  // A running chip's registers are only the last ones read: its state
+  // cannot be saved. A simulated device that holds its run request (the
+  // run stopped on another) is saved as it stands, running flag and all.
+  for (int n = first; n <= last && cfg_rules.running_registers_stale; n++) {
     if (dev_defined(n) && dbg_state_table[n]->running) {
       fe_report_error("Device is not in debug mode");
       return 1;

@@ -127,8 +127,8 @@ __attribute__((always_inline)) inline bool stop_and_boundary(sim_device& d, int 
   dbg_state* st = d.st;
   if (!sim_stop_quiet(d)) {
     // (in a stretch the device pauses before the evaluation, which then
-    // comes in clock order)
-    if (__builtin_expect(d.keep != nullptr, 0)) {
+    // comes in clock order, unless it only counts a hit)
+    if (__builtin_expect(d.keep != nullptr, 0) && !sim_stretch_serves(d)) {
       sim_stretch_pause(d);
       return false;
     }
@@ -490,6 +490,9 @@ int sim_run_apart(sim_device* const* engine, const int* dev, int count, int budg
         uint32_t bit = 1u << k;
         due &= due - 1;
         sim_device& d = *engine[k];
+        // What its instruction reaches of the model's hooks (an omr write
+        // that switches memory blocks) works on the current device.
+        be_current(d);
         if (lean_held & bit) {
           lean_held &= ~bit;
           core_lean_complete(d, dev[k]);

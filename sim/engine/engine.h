@@ -352,6 +352,14 @@ int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int bu
 // The device, in its stretch, comes to a stop evaluation in full: it pauses
 // before it (it stops running), to be taken back.
 void sim_stretch_pause(sim_device& d);
+// Whether that evaluation can only count a breakpoint's hit (every enabled
+// breakpoint of the device only counts, and the clock asks for nothing
+// else): then it is made in the stretch, as it changes nothing but the
+// device's own counters.
+bool sim_stretch_serves(const sim_device& d);
+// A take-back put the device back where its stretch began: the models drop
+// the plans they worked out from its state since (the SSI's word plan).
+void sim_periph_drop_plans(const sim_device& d);
 // The keeping of a stretch's writes (sim_run_stretch): where the device
 // runs one, the memory a store is about to change is kept first, a page of
 // words a time, so that a take-back puts it back. The keeping lives in the

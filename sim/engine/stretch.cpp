@@ -56,6 +56,9 @@ struct sim_keep {
   size_t used = 0;
   bool paused = false;
   bool short_of_memory = false;  // a keep failed: the stretch is taken back
+  // Every enabled breakpoint of the device only counts its hits, and none
+  // is the one a go waits for: a hit is served in the stretch.
+  bool counts_only = false;
   // sim_keep_check: the records' bytes and the memory where the stretch began.
   std::vector<uint8_t> check_engine;
   device_inst check_inst;
@@ -272,10 +275,24 @@ void memory_now(sim_device& d, std::vector<std::vector<uint32_t>>& contents, std
   }
 }
 
+bool counts_only(const dbg_state& st) {
+  bool any = false;
+  for (const break_rec* b = st.break_head; b; b = b->next) {
+    if (!b->enabled) continue;
+    if (b->action < BRK_ACT_I1 || b->action > BRK_ACT_I4 || b->number == st.run_stop_break) return false;
+    any = true;
+  }
+  return any;
+}
+
 // The device's stretch begins: what a take-back needs is kept, and the
 // pages of the map that an earlier store cleared are marked to be kept
 // again. False when there was no memory for it.
 bool keep_take(sim_device& d) {
+  // A nap through its pins rests on a plan that the model worked out from
+  // its state (the SSI's word plan) and that the stretch may make anew:
+  // brought up to date here, the state kept needs no plan.
+  if (d.late_nappers) sim_late_settle(d);
   try {
     if (!d.keep_store) d.keep_store.reset(new sim_keep);
     sim_keep& k = *d.keep_store;
@@ -315,6 +332,7 @@ bool keep_take(sim_device& d) {
   k.used = 0;
   k.paused = false;
   k.short_of_memory = false;
+  k.counts_only = counts_only(*d.st);
   d.keep = &k;
   return true;
 }
@@ -383,6 +401,7 @@ void keep_restore(sim_device& d) {
   d.map_omr = ~0u;
   d.records.reset();
   d.arb_type = nullptr;
+  sim_periph_drop_plans(d);
   if (sim_keep_check && !keep_matches(d, k)) sim_keep_mismatches++;
 }
 
@@ -456,6 +475,14 @@ bool sim_stretch_fits(const sim_device& d) {
   for (const break_rec* b = d.st->break_head; b; b = b->next)
     if (b->enabled && (b->action == BRK_ACT_N || b->action == BRK_ACT_S || b->action == BRK_ACT_X)) return false;
   return true;
+}
+
+bool sim_stretch_serves(const sim_device& d) {
+  const device_inst* inst = d.inst;
+  const dbg_state* st = d.st;
+  return d.keep->counts_only && d.check_quiet == SIM_QUIET_BREAK && !d.quiet_step &&
+         (inst->flags & SIM_ST_BOUNDARY) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) && !inst->abort &&
+         st->run_mode == RUN_GO && st->run_count != 0 && !ses_interrupt_request.load(std::memory_order_relaxed);
 }
 
 // A stop evaluation in full is due in the device's stretch: it pauses

@@ -1085,6 +1085,15 @@ void ssi_catch_up(sim_device& d, sim_group& g, sim_nap_taken t) {
   else bit_clock_catch_up(g, t);
 }
 
+}  // namespace
+
+void ssi_drop_plans(const sim_device& d) {
+  // (the kept state naps through no pins: keep_take settled it)
+  if (plan.dev == &d) plan.dev = nullptr;
+}
+
+namespace {
+
 // ---- slots ----
 // Anything from outside that reaches the model's words ends a nap (the
 // engine has brought the words up to date).

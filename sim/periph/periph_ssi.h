@@ -13,6 +13,9 @@ extern const sim_group_ops ssi_ops;
 // sleeps through quiet clocks; off, every clock takes the full path (the
 // tests compare the two).
 extern bool ssi_skip_quiet;
+// The device was taken back where its stretch began: a word plan made for
+// it since is dropped (sim_periph_drop_plans).
+void ssi_drop_plans(const sim_device& d);
 int ssi_io_parse(sim_device& d, int group, const char* text, int radix, dsp_value* value);
 int ssi_io_print(const dsp_value* value, int radix, char* text, size_t size);
 // The help lines of the group's data files, ended by a null.

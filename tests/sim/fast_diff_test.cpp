@@ -754,9 +754,8 @@ const scenario scenarios[] = {
 // a fast one at $10 that writes tx; then the loop at $40 of `passes` passes
 // over the words at $42 up to `end` (the address after it, which holds a
 // debug instruction).
-std::vector<const char*> ssi_program(const char* cra, const char* crb, const char* passes,
-                                     const char* end, std::vector<std::string> body,
-                                     std::vector<std::string> after) {
+std::vector<std::string> ssi_lines(const char* cra, const char* crb, const char* passes, const char* end,
+                                   std::vector<std::string> body, std::vector<std::string> after) {
   std::vector<std::string> l = {
       "asm p:$10 movep x:(r2)+,x:$ffef", "asm p:$11 nop", "change r2 $20 m2 $f",
       "change x:$20..$2f $5a5a5a", "change x:$21 $123456 x:$22 $abcdef x:$23 $1 x:$27 $800000",
@@ -769,7 +768,13 @@ std::vector<const char*> ssi_program(const char* cra, const char* crb, const cha
   l.push_back(std::string("asm p:") + end + " debug");
   l.push_back("change m0 $ff pc $30");
   for (std::string& a : after) l.push_back(a);
-  return keep(l);
+  return l;
+}
+
+std::vector<const char*> ssi_program(const char* cra, const char* crb, const char* passes,
+                                     const char* end, std::vector<std::string> body,
+                                     std::vector<std::string> after) {
+  return keep(ssi_lines(cra, crb, passes, end, std::move(body), std::move(after)));
 }
 
 // What a sending SSI's naps from one word event to the next must leave as
@@ -1062,7 +1067,54 @@ std::vector<std::string> counting_hits(int k) {
   return l;
 }
 
+// dv0 sends on its SSI from the transmit interrupt and reads the status
+// in its loop; dv1's loop stops at its debug instruction at another time
+// each go, so that stretches cut at dv0's thousandth cycles are taken back
+// while dv0's SSI sleeps through a word.
+std::vector<std::string> ssi_beside_stops(int k) {
+  if (k == 0)
+    return ssi_lines("$e100", "$5a30", "$c00", "$45",
+                     {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b", "p:$44 movep x:$ffee,y:(r4)+"},
+                     {"change m4 $ff"});
+  return {"asm p:$40 do #$1a3,$46", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 rep #3",
+          "asm p:$44 mac x1,y0,b",  "asm p:$45 nop",                  "asm p:$46 debug",
+          "asm p:$47 jmp $40",      "change m0 $ff x0 $123 pc $40"};
+}
+
+// dv0 (an 81099) switches its memory blocks through omr in every pass,
+// beside dv1's loop; a breakpoint that notes keeps the stretches off, so
+// the devices run apart in pass order.
+std::vector<std::string> omr_blocks(int k) {
+  if (k == 0)
+    return {"asm p:$40 ori #$8,omr",    "asm p:$41 move a,x:(r0)+", "asm p:$42 move x:$d05,x1",
+            "asm p:$43 add x1,a",       "asm p:$44 andi #$f7,omr",  "asm p:$45 move a,y:(r4)+",
+            "asm p:$46 ori #$4,omr",    "asm p:$47 move x:$a10,x0", "asm p:$48 andi #$fb,omr",
+            "asm p:$49 move a1,x:$d05", "asm p:$4a jmp $40",
+            "change r0 $d00 m0 $ff r4 $e00 m4 $1ff x:$d05 $1 pc $40"};
+  return {"asm p:$40 do #$2bc,$46", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 rep #$10",
+          "asm p:$44 mac x1,y0,b",  "asm p:$45 nop",                  "asm p:$46 debug",
+          "change m0 $ff x0 $123 pc $40", "break p:$7f00 n"};
+}
+
+// Breakpoints that only count, on every device but dv3, each in a counter
+// of its own and at passes of its own; dv3's halts the run.
+std::vector<std::string> counting_everywhere(int k) {
+  std::vector<std::string> l = writing(k);
+  if (k < 3) l.push_back("break w y:$" + std::to_string(77 + k) + " i" + std::to_string(k + 1));
+  else l.push_back("break w y:$4321");
+  return l;
+}
+const std::vector<const char*> counting_everywhere_lines =
+    devices(4, counting_everywhere, {"go", "device dv0", "display cnt1", "device dv1", "display cnt2", "device dv2", "display cnt3"});
+
 const scenario stretch_scenarios[] = {
+    // Batches cut at the current device's thousandth cycles (the GUI
+    // simulator's status bar): dv0's SSI word naps across a take-back.
+    {"ssi word nap taken back", "81022",
+     devices(2, ssi_beside_stops, {"go", "go", "go", "go", "go", "go", "go", "go", "go", "go", "go", "go", "display r2 ictr"}), {}, false, 0, false, nullptr,
+     {}, -1, false, 1},
+    // The apart runner with an omr write that switches blocks on dv0.
+    {"omr blocks beside a device", "81099", devices(2, omr_blocks, {"go", "evaluate h cyc", "display pc"}), {}},
     // Each of 32 devices stops once, in an order that reaches every
     // position: the devices before it ran the slice whole and are taken
     // back with it.
@@ -1079,6 +1131,7 @@ const scenario stretch_scenarios[] = {
      {}, false, 0, false, nullptr, {}, -1, false, 2},
     {"hits that do not stop", "81022", devices(3, counting_hits, {"go :3", "device dv1", "display cnt1"}), {},
      false, 0, false, nullptr, {}, -1, false, 2},
+    {"hits that only count", "81022", counting_everywhere_lines, {}, false, 0, false, nullptr, {}, -1, false, 4},
     // The user's stop: Ctrl-C (the interrupt request), and the stop reaching
     // a device in the middle of the others.
     {"ctrl-c", "81022", devices(8, writing, {"go", "device"}), {}, false, 3, false, nullptr, {}, -1, true, 1},
@@ -1092,12 +1145,26 @@ TEST_P(FastDiffStretch, SameWithTheFastPathsOffAndOn) { compare(stretch_scenario
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffStretch, testing::Range(0, int(std::size(stretch_scenarios))));
 
+// Hits that only count are served inside the stretches: the one stop of
+// the run is all that takes the devices back (the four of them, once), and
+// every counter counted.
+TEST_F(FastDiff, HitsThatOnlyCountStayInTheStretch) {
+  const scenario& sc = *std::find_if(std::begin(stretch_scenarios), std::end(stretch_scenarios),
+                                     [](const scenario& c) { return std::string(c.name) == "hits that only count"; });
+  record on = run_scenario(sc, SIM_FAST_ALL, "on");
+  EXPECT_EQ(on.taken_back, 4u);
+  for (const char* counted : {"cnt1=$00000000", "cnt2=$00000000", "cnt3=$00000000"})
+    EXPECT_EQ(on.session.find(counted), std::string::npos) << counted << "\n" << on.session;
+  for (const char* shown : {"cnt1=$", "cnt2=$", "cnt3=$"}) EXPECT_NE(on.session.find(shown), std::string::npos) << shown;
+}
+
 // A take-back that leaves out one part of what it keeps: the comparison
 // with the clock-by-clock engine finds it, and the check of the records
 // where the part lies in them. (The run state shows only in the records
 // here: the interleaved passes set the running flag again.)
 TEST_F(FastDiff, TakeBackLeavingAPartOutDiffers) {
-  const scenario& sc = stretch_scenarios[3];
+  const scenario& sc = *std::find_if(std::begin(stretch_scenarios), std::end(stretch_scenarios),
+                                     [](const scenario& c) { return std::string(c.name) == "taken back and saved"; });
   record off = run_scenario(sc, 0, "off");
   const struct {
     const char* name;
