@@ -156,7 +156,7 @@ TEST(KivInPlaceDeathTest, WriteFailureLeavesTheInput) {
         run_in_place(path);
       },
       testing::ExitedWithCode(1),
-      "kiv: error writing output file: .*kiv.*\\.tmp\nthe system error message is: No space left on device");
+      "kiv: error writing output file: .*/p\\.asm\nthe system error message is: No space left on device");
   EXPECT_EQ(slurp(path), kInput);
   EXPECT_EQ(temp_files_in(dir), 0);
 }
