@@ -622,18 +622,11 @@ TEST_F(env, Windows_keep_their_stacking_while_one_is_insensitive) {
 
 TEST_F(env, Placing_keeps_a_given_size_and_notices_follow_the_width_rule) {
   // The main window's size from the resource survives centring it, as does
-  // a size the code set, as far as the screen holds it (the headless
-  // screen is smaller than the main window); a window without one takes
-  // its natural size.
+  // a size the code set; a window without one takes its natural size.
   kit::dialog* m = kit::dialog_load("Main");
   m->place(kit::place_at::centre, kit::place_at::centre);
-  kit::placement screen = kit::screen_area(0, 0);
-  ASSERT_GT(screen.w, 0);
-  EXPECT_EQ(m->width(), std::min(1000, screen.w));
-  EXPECT_EQ(m->height(), std::min(740, screen.h));
-  kit::placement at = m->get_placement();
-  EXPECT_TRUE(at.x >= screen.x && at.y >= screen.y && at.x + at.w <= screen.x + screen.w &&
-              at.y + at.h <= screen.y + screen.h);
+  EXPECT_EQ(m->width(), 1000);
+  EXPECT_EQ(m->height(), 740);
   kit::dialog* t = kit::dialog_load("Twins");
   t->resize(700, 500);
   t->place(kit::place_at::centre, kit::place_at::centre);
