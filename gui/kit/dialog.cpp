@@ -345,14 +345,6 @@ void dialog::place(place_at h, place_at v, const dialog* ref) {
   } else {
     QScreen* s = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
     r = s ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-    if (!sub_) {
-      // A window placed on the screen stays on it, whatever size the
-      // resource gave it: smaller where the screen is (as far as it may
-      // be), and its frame fitted too once the window manager framed it.
-      QSize fit = f->size().boundedTo(r.size()).expandedTo(f->minimumSize());
-      if (fit != f->size()) f->resize(fit);
-      frame_check_ = true;
-    }
   }
   QSize sz = f->frameGeometry().size();
   if (!f->isVisible()) sz = f->size();
