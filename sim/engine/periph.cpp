@@ -13,7 +13,6 @@
 #include "model/target.h"
 #include "core/dev_life.h"
 #include "sim/engine/engine.h"
-#include "sim/periph/periph_ssi.h"
 
 namespace DSP_NS {
 
@@ -82,11 +81,6 @@ void sim_late_settle_all() {
   for (int n = 0; n < DEV_LIMIT; n++)
     if (sim_device* d = sim_dev(n); d && d->late_nappers) sim_late_settle(*d);
 }
-
-// Every other model keeps what it works out of its state in its register
-// words, which a take-back puts back with the rest; only the SSI keeps a
-// plan beside them, one for every device.
-void sim_periph_drop_plans(const sim_device& d) { ssi_drop_plans(d); }
 
 sim_device* sim_dev(int n) {
   if (n < 0 || n >= DEV_LIMIT || !device_inst_table[n]) return nullptr;

@@ -1092,6 +1092,11 @@ void ssi_drop_plans(const sim_device& d) {
   if (plan.dev == &d) plan.dev = nullptr;
 }
 
+// Every other model keeps what it works out of its state in its register
+// words, which a take-back puts back with the rest; only the SSI keeps a
+// word plan beside them.
+void sim_periph_drop_plans(const sim_device& d) { ssi_drop_plans(d); }
+
 namespace {
 
 // ---- slots ----

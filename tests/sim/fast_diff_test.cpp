@@ -1265,13 +1265,16 @@ TEST_F(FastDiff, StretchesOnPagesOfTwoKindsOfMemory) {
 TEST_F(FastDiff, StorePathWithoutItsKeepIsFound) {
   split = {"81077", 'y', 0x800, 0xff};
   const scenario split_81077 = split_scenario();
+  const scenario& writing = *std::find_if(std::begin(stretch_scenarios), std::end(stretch_scenarios), [](const scenario& c) {
+    return std::string(c.name) == "break while others write";
+  });
   const struct {
     const char* name;
     uint32_t path;
     const scenario* sc;
   } paths[] = {{"core", SIM_STORE_CORE, &split_81077},
-               {"mapped", SIM_STORE_MAPPED, &stretch_scenarios[2]},
-               {"image", SIM_STORE_IMAGE, &stretch_scenarios[2]}};
+               {"mapped", SIM_STORE_MAPPED, &writing},
+               {"image", SIM_STORE_IMAGE, &writing}};
   int n = 0;
   for (const auto& p : paths) {
     SCOPED_TRACE(p.name);
