@@ -364,6 +364,16 @@ void dialog::place(place_at h, place_at v, const dialog* ref) {
   f->move(std::max(x, sub_ ? 0 : r.x()), std::max(y, sub_ ? 0 : r.y()));
 }
 
+void dialog::fit_screen() {
+  QWidget* f = frame();
+  if (!f || sub_) return;
+  QScreen* s = f->screen() ? f->screen() : QGuiApplication::primaryScreen();
+  if (!s) return;
+  QSize fit = f->size().boundedTo(s->availableGeometry().size()).expandedTo(f->minimumSize());
+  if (fit != f->size()) f->resize(fit);
+  frame_check_ = true;
+}
+
 placement dialog::get_placement() const {
   placement p;
   QWidget* f = frame();

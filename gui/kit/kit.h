@@ -280,6 +280,10 @@ class dialog : public object {
   // Placement. With ref null: the screen, or the document area when the
   // dialog lives inside the main window.
   void place(place_at h, place_at v, const dialog* ref = nullptr);
+  // A top-level window that has no place yet: no larger than the screen's
+  // free area, and its frame (title bar) within it too once the window
+  // manager framed it. A screen that holds the window leaves it alone.
+  void fit_screen();
   // A window's place and the size of its inside: a top-level window's
   // inside on the screen (what the window manager adds around it left
   // out, so that the place read is the place set, whatever the manager

@@ -683,6 +683,39 @@ TEST_F(env, Placing_keeps_a_given_size_and_notices_follow_the_width_rule) {
   EXPECT_EQ(kit::platform_name(), "offscreen");
 }
 
+TEST_F(env, A_window_with_no_place_yet_fits_the_screen_only_where_it_must) {
+  // The tests' screen holds the main window (1000x740 from the resource):
+  // fitting leaves it alone. A window larger than the screen's free area
+  // goes whole onto it, centred.
+  kit::placement screen = kit::screen_area(0, 0);
+  ASSERT_GE(screen.w, 1000);
+  ASSERT_GE(screen.h, 740);
+  struct want {
+    int w, h;          // the size asked for (0: the resource's)
+    int fit_w, fit_h;  // the size fitted
+  };
+  const want cases[] = {
+      {0, 0, 1000, 740},
+      {screen.w + 300, 500, screen.w, 500},
+      {600, screen.h + 1, 600, screen.h},
+      {screen.w * 2, screen.h * 2, screen.w, screen.h},
+  };
+  for (const want& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    kit::dialog* m = kit::dialog_load("Main");
+    if (c.w) m->resize(c.w, c.h);
+    m->fit_screen();
+    m->place(kit::place_at::centre, kit::place_at::centre);
+    EXPECT_EQ(m->width(), c.fit_w);
+    EXPECT_EQ(m->height(), c.fit_h);
+    kit::placement at = m->get_placement();
+    EXPECT_TRUE(at.x >= screen.x && at.y >= screen.y && at.x + at.w <= screen.x + screen.w &&
+                at.y + at.h <= screen.y + screen.h)
+        << at.x << "," << at.y << " " << at.w << "x" << at.h;
+    m->destroy();
+  }
+}
+
 // --------------------------------------------------------------- schema
 
 // The loader's error for a file of these elements (on its third line), or

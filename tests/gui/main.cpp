@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "gui/headless_screen.h"
+
 namespace {
 // The headless platform says so for every window it cannot raise or size:
 // noise in the test output.
@@ -16,7 +18,7 @@ void quiet(QtMsgType t, const QMessageLogContext&, const QString& msg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  headless_screen();
   char rt[] = "/tmp/kit_rt.XXXXXX";  // the platform wants a private one
   if (!getenv("XDG_RUNTIME_DIR") && mkdtemp(rt)) setenv("XDG_RUNTIME_DIR", rt, 0);
   qInstallMessageHandler(quiet);

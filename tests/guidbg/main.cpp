@@ -8,6 +8,8 @@
 
 #include "sim/chip/emu_setup.h"
 
+#include "gui/headless_screen.h"
+
 namespace {
 // The headless platform says so for every window it cannot raise or size:
 // noise in the test output.
@@ -19,7 +21,7 @@ void quiet(QtMsgType t, const QMessageLogContext&, const QString& msg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  headless_screen();
   setenv("ZELT_CLOCK", "virtual", 1);
   unsetenv("CCDEV");
   unsetenv("BORVADDR");

@@ -19,6 +19,7 @@
 #include "sim/chip/emu_setup.h"
 #include "tools/cld_writer.h"
 #include "../../gui/tools/shots_over.h"
+#include "../../gui/headless_screen.h"
 
 namespace hw {
 kit::field* gui_command_line();
@@ -290,7 +291,7 @@ int main(int argc, char** argv) {
   }
   out = std::filesystem::absolute(argv[1]).string();
   std::filesystem::create_directories(out);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  headless_screen();
   setenv("ZELT_CLOCK", "virtual", 1);
   sim::sim_emulated_hardware_setup();
   // A folder of its own with the loop program, and fresh preferences.

@@ -18,6 +18,7 @@
 #include "simgui/sim_gui.h"
 #include "gui/dialogs.h"
 #include "../../gui/tools/shots_over.h"
+#include "../../gui/headless_screen.h"
 
 namespace sim {
 kit::field* gui_command_line();
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
   }
   out = std::filesystem::absolute(argv[1]).string();
   std::filesystem::create_directories(out);
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  headless_screen();
   setenv("ZELT_CLOCK", "virtual", 1);
   std::string work = out + "/session";
   std::filesystem::create_directories(work);
