@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -245,6 +246,15 @@ static void to_front_alone(dialog* d, const std::vector<dialog*>& before) {
   std::vector<dialog*> order;
   for (dialog* o : before)
     if (o != d) order.push_back(o);
+  // Each window raised costs the area work over all of them: where the
+  // others kept their order, raising this one alone is enough.
+  std::vector<dialog*> others;
+  for (dialog* o : a->stacking())
+    if (o != d) others.push_back(o);
+  if (others == order) {
+    a->restack({d});
+    return;
+  }
   order.push_back(d);
   a->restack(order);
 }
@@ -1272,9 +1282,15 @@ static dialog* adopted_of(const doc_area* a, const QWidget* sub) {
   return nullptr;
 }
 std::vector<dialog*> doc_area::stacking() const {
+  // The view's children and a map, not the area's stacking list and a
+  // search of all windows for each: every window opened reads it, so a
+  // layout restore of many windows grew with the cube of their number.
+  std::unordered_map<const QWidget*, dialog*> of;
+  for (dialog* d : app().windows)
+    if (d->area() == this) of.emplace(kit_internal::sub(d), d);
   std::vector<dialog*> v;
-  for (QMdiSubWindow* s : mdi(this)->subWindowList(QMdiArea::StackingOrder))
-    if (dialog* d = adopted_of(this, s)) v.push_back(d);
+  for (QMdiSubWindow* s : stacking_list(mdi(this)))
+    if (auto it = of.find(s); it != of.end()) v.push_back(it->second);
   return v;
 }
 dialog* doc_area::active() const { return adopted_of(this, mdi(this)->activeSubWindow()); }
