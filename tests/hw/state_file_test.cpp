@@ -439,7 +439,10 @@ TEST_F(StateFile, AFreshChipRoundTripsEveryRegister) {
 // what else a write of another register sets or clears. A word that waits
 // in a transmit register is written again after the rest, with a notice:
 // the chip cannot read it back.
-TEST_F(StateFile, EveryWritableRegisterOfEveryModelRoundTrips) {
+// (a suite of its own: its own entry in the test list, the longest of these)
+class StateRoundTrip : public StateFile {};
+
+TEST_F(StateRoundTrip, EveryWritableRegisterOfEveryModel) {
   std::mt19937 rng(78);
   auto peripherals = [] {
     std::vector<uint32_t> w;
