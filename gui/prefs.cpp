@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,19 @@ void pref_restore_windows(kit::pref_record* root) {
   if (kit::pref_record* m = root->record("MainWin", false))
     if (main && m->get_placement(&p)) main->set_placement(on_screen(p));
   kit::pref_array* a = root->array("WinPos", false);
+  // The windows come back without taking the keyboard one by one; the last
+  // one takes it at the end, also when a command fails on the way.
+  struct held_area {
+    kit::doc_area* area;
+    explicit held_area(kit::doc_area* d) : area(d) {
+      if (area) area->hold_activation(true);
+    }
+    ~held_area() {
+      if (area) area->hold_activation(false);
+    }
+  };
+  std::optional<held_area> held;
+  held.emplace(main ? main->get<kit::doc_area>("Main_View") : nullptr);
   for (int i : a ? a->present(window_records_max) : std::vector<int>()) {
     kit::pref_record* r = a->at(i);
     int kind, dev, number;
@@ -307,6 +321,7 @@ void pref_restore_windows(kit::pref_record* root) {
       }
     }
   }
+  held.reset();
   gui_modal_flag = was;
   fe_data_changed(FE_EVERY_DEVICE, 1);
 }

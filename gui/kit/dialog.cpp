@@ -270,8 +270,18 @@ void dialog::open() {
   }
   bool was_open = f->isVisible();
   std::vector<dialog*> before = area_ ? area_->stacking() : std::vector<dialog*>{};
+  // The area activates a window it shows only when the window is
+  // sensitive. The frame alone is marked insensitive for the moment: its
+  // items keep their state and hear of nothing.
+  auto* held = area_ ? static_cast<doc_area_widget*>(area_->widget()) : nullptr;
+  bool quiet = !was_open && held && held->held_ && f->isEnabled();
+  if (quiet) f->setAttribute(Qt::WA_Disabled, true);
   widget_->show();
   f->show();
+  if (quiet) {
+    f->setAttribute(Qt::WA_Disabled, false);
+    held->held_last_ = static_cast<QMdiSubWindow*>(sub_);
+  }
   if (!was_open) to_front_alone(this, before);
 }
 
@@ -1159,7 +1169,11 @@ bool doc_area_widget::eventFilter(QObject* o, QEvent* e) {
       }
     }
   }
-  if (!activation_change(e)) return QMdiArea::eventFilter(o, e);
+  // Of what the area sees as the application's filter, only the
+  // program's own activation changes move windows; a change of the main
+  // window's reaches each of its widgets, and keeping the stacking over all
+  // windows for each of those grew with the square of their number.
+  if (!activation_change(e) || o->isWidgetType()) return QMdiArea::eventFilter(o, e);
   return keeping_stacking(this, [&] { return QMdiArea::eventFilter(o, e); });
 }
 
@@ -1299,6 +1313,15 @@ void doc_area::restack(const std::vector<dialog*>& bottom_to_top) {
   // one is what moves the keyboard.
   for (dialog* d : bottom_to_top)
     if (d && d->alive() && d->area() == this) kit_internal::sub(d)->raise();
+}
+void doc_area::hold_activation(bool on) {
+  auto* a = static_cast<doc_area_widget*>(mdi(this));
+  a->held_ = on;
+  if (on) return;
+  QMdiSubWindow* last = a->held_last_;
+  a->held_last_ = nullptr;
+  if (last && last->isVisible() && a->activeSubWindow() != last)
+    if (dialog* d = adopted_of(this, last)) d->raise();
 }
 
 // ------------------------------------------------------------------ menus

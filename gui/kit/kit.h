@@ -738,6 +738,11 @@ class doc_area : public item {
   // Puts the windows in this order, bottom to top, above the others;
   // which one has the keyboard does not change.
   void restack(const std::vector<dialog*>& bottom_to_top);
+  // While held, a window opened here comes to the front without taking
+  // the keyboard: each window the area activates makes it go over all the
+  // others, so that opening many one by one grows with the square of
+  // their number. Letting go gives the keyboard to the last one opened.
+  void hold_activation(bool on);
 };
 
 // Menus and palette. Activating a menu item or a palette button issues

@@ -53,6 +53,11 @@ class doc_area_widget : public QMdiArea {
   // The stacking before the main window gave the keyboard back to one of
   // the windows, until that window's activation.
   stacking_snapshot restoring_;
+
+ public:
+  // doc_area::hold_activation: held, and the window opened last meanwhile.
+  bool held_ = false;
+  QPointer<QMdiSubWindow> held_last_;
 };
 
 class field_edit : public QLineEdit {

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -660,6 +662,77 @@ TEST_F(env, Windows_keep_their_stacking_while_one_is_insensitive) {
   focus_probe::away_and_back(m);
   EXPECT_EQ(stacking(), chosen);
   EXPECT_TRUE(focus_probe::keyboard_on(field));
+}
+
+// Windows opened one by one while the area holds activation come to the
+// front in turn without taking the keyboard: each activation makes the area
+// go over every other window. Letting go activates the last one opened; a
+// window closed meanwhile is left alone.
+TEST_F(env, Windows_opened_while_activation_is_held_take_the_keyboard_at_the_end) {
+  kit::dialog* m = kit::dialog_load("Desk");
+  auto* area = m->get<kit::doc_area>("Desk_View");
+  m->open();
+  focus_probe::away_and_back(m);
+  kit::dialog* first = kit::dialog_load("Board");
+  area->adopt(first);
+  first->open();
+  kit::process_events();
+  ASSERT_EQ(area->active(), first);
+  std::vector<std::string> activated;
+  auto* qa = qobject_cast<QMdiArea*>(area->widget());
+  ASSERT_NE(qa, nullptr);
+  QObject listening;  // ends the connection with the test
+  QObject::connect(qa, &QMdiArea::subWindowActivated, &listening, [&](QMdiSubWindow* s) {
+    activated.push_back(s ? s->windowTitle().toStdString() : "(none)");
+  });
+  auto stacking = [&] {
+    std::vector<std::string> v;
+    for (kit::dialog* d : area->stacking()) v.push_back(d->title());
+    return v;
+  };
+  for (int round = 0; round < 2; round++) {
+    area->hold_activation(true);
+    std::vector<kit::dialog*> opened;
+    for (int i = 0; i < 4; i++) {
+      kit::dialog* d = kit::dialog_load("Grid");
+      d->set_title("g" + std::to_string(round) + std::to_string(i));
+      area->adopt(d);
+      d->open();
+      opened.push_back(d);
+    }
+    kit::process_events();
+    EXPECT_TRUE(activated.empty()) << activated.front();
+    EXPECT_EQ(area->active(), first);
+    std::vector<std::string> order = stacking();
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(order.end() - 4, order.end()),
+              (std::vector<std::string>{"g" + std::to_string(round) + "0", "g" + std::to_string(round) + "1",
+                                        "g" + std::to_string(round) + "2", "g" + std::to_string(round) + "3"}));
+    // The second time the last one is gone before the area lets go.
+    if (round == 1) opened.back()->destroy();
+    area->hold_activation(false);
+    kit::process_events();
+    if (round == 0) {
+      EXPECT_EQ(activated, std::vector<std::string>{"g03"});
+      EXPECT_EQ(area->active(), opened.back());
+      EXPECT_EQ(stacking(), order);
+      // Held no more: a window opened now takes the keyboard at once.
+      kit::dialog* later = kit::dialog_load("Grid");
+      later->set_title("later");
+      area->adopt(later);
+      later->open();
+      kit::process_events();
+      EXPECT_EQ(area->active(), later);
+      later->destroy();
+      kit::process_events();
+      first->raise();
+      kit::process_events();
+    } else {
+      EXPECT_TRUE(activated.empty()) << activated.front();
+      EXPECT_EQ(area->active(), first);
+    }
+    activated.clear();
+  }
 }
 
 TEST_F(env, Placing_keeps_a_given_size_and_notices_follow_the_width_rule) {

@@ -5,9 +5,16 @@
 #include "../gui/focus_probe.h"
 
 namespace gui_test {
+
+// tests/guidbg/qt_probe.cpp: the document windows activated since the start,
+// by title, in order.
+void probe_activations_start();
+std::vector<std::string> probe_activations();
+
 namespace {
 
 class GuiPrefs : public GuiTest {};
+
 
 kit::dialog* dialog_named(const char* name) {
   for (kit::dialog* d : kit::windows())
@@ -254,6 +261,37 @@ TEST_F(GuiPrefs, TheKeyboardComesBackAfterARestoredLayout) {
   kit::process_events();
   EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
   EXPECT_EQ(stacking().back(), window(WIN_WATCH)->title());
+}
+
+// The windows of a restored layout come back one by one without taking the
+// keyboard (the area would make every other window inactive for each one it
+// activates, which grew with the square of their number); the last one is
+// the one activated, once.
+TEST_F(GuiPrefs, ARestoredLayoutActivatesOnlyItsLastWindow) {
+  ASSERT_TRUE(boot());
+  probe_activations_start();
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* w = root->array("WinPos", true);
+  const int n = 12;
+  w->set_length(n);
+  for (int i = 0; i < n; i++) {
+    kit::pref_record* r = w->at(i);
+    r->set_int("WinType", WIN_WATCH);
+    r->set_int("WinNum", i + 1);
+    r->set_int("DevNum", 0);
+    r->set_placement(kit::placement{10 * i, 10 * i, 320, 220, false});
+  }
+  ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
+  settle(3);
+  ASSERT_NE(window(WIN_WATCH, 0, n), nullptr);
+  kit::process_events();
+  const std::string last = window(WIN_WATCH, 0, n)->title();
+  EXPECT_EQ(probe_activations(), std::vector<std::string>{last});
+  std::vector<std::string> order = stacking();
+  ASSERT_GE(order.size(), size_t(n));
+  for (int i = 0; i < n; i++)
+    EXPECT_EQ(order[order.size() - n + i], window(WIN_WATCH, 0, i + 1)->title());
 }
 
 }  // namespace

@@ -1,9 +1,16 @@
 // What the kit does not tell about a window and the tests want to see:
-// whether it is modal, and the screen it is centred on. Apart from the
+// whether it is modal, the screen it is centred on, and the document
+// windows the main window's area activates. Apart from the
 // program's headers, whose field names Qt's keywords would take.
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
+
+#include <string>
+#include <vector>
 
 #include "gui/kit/kit.h"
 
@@ -21,6 +28,37 @@ void probe_geometry(const kit::dialog* d, int* sx, int* sy, int* sw, int* sh, in
   QRect f = d->frame()->frameGeometry();
   *w = f.width();
   *h = f.height();
+}
+
+namespace {
+
+// The document area, from the first event that reaches it, reports the
+// windows it activates.
+struct activation_listener : QObject {
+  std::vector<std::string> seen;
+  bool eventFilter(QObject* o, QEvent*) override {
+    auto* a = qobject_cast<QMdiArea*>(o);
+    if (a && !a->property("probe_listened").toBool()) {
+      a->setProperty("probe_listened", true);
+      connect(a, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
+        if (s) seen.push_back(s->windowTitle().toStdString());
+      });
+    }
+    return false;
+  }
+};
+activation_listener* listener = nullptr;
+
+}  // namespace
+
+void probe_activations_start() {
+  delete listener;
+  listener = new activation_listener;
+  qApp->installEventFilter(listener);
+}
+
+std::vector<std::string> probe_activations() {
+  return listener ? listener->seen : std::vector<std::string>{};
 }
 
 }  // namespace gui_test
