@@ -348,5 +348,32 @@ int main(int argc, char** argv) {
   code_windows(work);
 
   hw::gui_reset();
+  // A saved layout of overlapping windows, come back at the next start:
+  // the one restored last is in front, the keyboard on the command line.
+  std::filesystem::remove(prefs);
+  n = 1;
+  if (hw::gui_boot(n, args, o) >= 0) return 1;
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* recs = root->array("WinPos", true);
+  struct saved {
+    int kind, number, device;
+  };
+  const saved layout[] = {{hw::WIN_SESSION, 0, -1}, {hw::WIN_COMMAND, 0, -1}, {hw::WIN_WATCH, 1, 0},
+                          {hw::WIN_WATCH, 2, 0},    {hw::WIN_WATCH, 3, 0},    {hw::WIN_WATCH, 4, 0}};
+  recs->set_length(int(std::size(layout)));
+  for (size_t i = 0; i < std::size(layout); i++) {
+    kit::pref_record* r = recs->at(int(i));
+    r->set_int("WinType", layout[i].kind);
+    r->set_int("WinNum", layout[i].number);
+    r->set_int("DevNum", layout[i].device);
+    r->set_placement(i < 2 ? kit::placement{0, int(i) * 230, 560, 220, false}
+                           : kit::placement{300 + 60 * int(i - 2), 40 + 50 * int(i - 2), 340, 240, false});
+  }
+  kit::run_until([] { return hw::gui_main_dialog() != nullptr && hw::win_find(hw::WIN_WATCH, 0, 4); },
+                 10000);
+  shot(hw::gui_main_dialog(), "main-restored-layout.png");
+
+  hw::gui_reset();
   return 0;
 }
