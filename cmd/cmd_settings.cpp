@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,12 +106,14 @@ static void log_open(char*) {
   int how = cmd_ask_file_mode(path, mode);
   if (how < 0) return;
   FILE* f = fopen(path, how == 1 ? "r+" : "w");
+  int err = errno;
   if (f && how == 1 && fseek(f, 0, SEEK_END) != 0) {
+    err = errno;
     fclose(f);
     f = nullptr;
   }
   if (!f) {
-    fe_report_error("Error opening file.");
+    path_report_unwritable(path, err);
     return;
   }
   if (kind == LOG_C) {

@@ -3,6 +3,7 @@
 // list them by number. The streams' records and their service in the clock
 // are streams.cpp's.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -368,7 +369,7 @@ void io_open(char*) {
     }
     s->file = fopen(s->path, how == 1 ? "a" : "w");
     if (!s->file) {
-      fe_report_error("Error opening file.");
+      path_report_unwritable(s->path, errno);
       dsp_free(s);
       return;
     }

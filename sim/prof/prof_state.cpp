@@ -3,6 +3,7 @@
 // recovery point, the messages and the file routines.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -225,7 +226,7 @@ void cmd_log_profile_on(const char* file, int open_mode) {
   const char* mode = how == 1 ? "r+" : "w";
   FILE* f = fopen(path, mode);
   if (!f) {
-    fe_report_error("Error opening file.");
+    path_report_unwritable(path, errno);
     return;
   }
   fclose(f);
