@@ -48,8 +48,10 @@ void print_trace_count(int dev, dbg_state* st) {
   fe_print_raw(text, 1);
 }
 
-// C library stops: 1 served, 0 not one, -1 failure; 2 served, and the
-// program's own word there is a debug instruction, whose stop ended the run.
+// C library stops: 1 served, 0 not one, -1 failure; 2 served, and the run
+// ended in the step over the stop: the program's own word there is a debug
+// instruction, or in a go the hardware breakpoint fired in it and halted
+// the run.
 int service_cio(int dev, dbg_state* st) {
   int r = cio_service();
   if (r == 0) return 0;
@@ -60,13 +62,18 @@ int service_cio(int dev, dbg_state* st) {
   uint32_t saved = at == st->cio_send_address ? st->cio_saved_send : st->cio_saved_receive;
   uint32_t planted = st->cio_planted_opcode;
   if (!tgt_write_word(dev, SP_P, at, &saved)) return -1;
-  int own = run_single_step_wait(dev);
+  int hw_hit = 0;
+  int own = run_single_step_wait(dev, &hw_hit);
   if (own < 0) return -1;
   if (!tgt_write_word(dev, SP_P, at, &planted) || !tgt_read_word(dev, SP_P, at, &back) ||
       back != planted)
     return -1;
-  if (own && run_program_stop(dev) != 0) return -1;
-  return own ? 2 : 1;
+  if (own) return run_program_stop(dev) != 0 ? -1 : 2;
+  if (hw_hit && st->run_mode == RUN_GO) {
+    int r = run_step_hw_pass(dev);
+    if (r != 0) return r < 0 ? -1 : 2;
+  }
+  return 1;
 }
 
 // Data-file requests at a debug-instruction stop: 0 / -1.
