@@ -167,8 +167,8 @@ int gui_after_splash(kit::event* e) {
       gui_run_line("wsession");
       gui_run_line("wcommand");
     } else {
-      // The restored windows took the keyboard in turn; typing goes on in
-      // the command line, as after a start-up file.
+      // The last restored window took the keyboard; typing goes on in the
+      // command line, as after a start-up file.
       gui_command_take_keyboard();
     }
   } catch (const kit::error&) {

@@ -237,9 +237,9 @@ TEST_F(GuiPrefs, FontForAKindAndForAllWindows) {
   EXPECT_TRUE(win_find(WIN_WATCH)->font == big);
 }
 
-// A restored layout opens its windows one after the other, each taking
-// the keyboard; once they are all back, the keyboard is on the command
-// line, as after a start-up file, the last one still in front.
+// A restored layout opens its windows one after the other, the last one
+// taking the keyboard; once they are all back, the keyboard is on the
+// command line, as after a start-up file, the last one still in front.
 TEST_F(GuiPrefs, TheKeyboardComesBackAfterARestoredLayout) {
   ASSERT_TRUE(boot());
   kit::pref_record* root = kit::prefs_root();
