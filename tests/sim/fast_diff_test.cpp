@@ -1261,7 +1261,12 @@ TEST_F(FastDiff, StretchesOnPagesOfTwoKindsOfMemory) {
 // finds the memory unlike where the stretch began, and the comparison with
 // the clock-by-clock engine finds the words. The core's bus cycle on
 // 81077's split page, the first store to a lean page of the map, the
-// external Y memory's paged image.
+// external Y memory's paged image. The other paths have no row: the lean
+// store keeps nothing of its own (its caller found the page kept), and no
+// stretch stores through the debugger's writes or onto a page the hooks
+// watch, as whatever makes those in a run keeps its batch out of stretches
+// (a memory input stream, timed or not: sim_device_apart; the profiler:
+// begin_batch; the chip: sim_stretch_fits).
 TEST_F(FastDiff, StorePathWithoutItsKeepIsFound) {
   split = {"81077", 'y', 0x800, 0xff};
   const scenario split_81077 = split_scenario();
