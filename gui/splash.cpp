@@ -57,7 +57,8 @@ int splash_timer(kit::event* e) {
 // a word that names a command, or a line of several, is not run.
 // ZELT_GUI_GRAB=PATH (the display-server smoke test): once the start-up
 // file has run to its end, the main window as the display server shows it
-// goes to PATH and the program quits.
+// goes to PATH, its place and the places of the windows in its view go to
+// the standard output, and the program quits.
 int grab_event(kit::event* e) {
   if (gui_quitting) return 1;
   kit::dialog* main = gui_main_dialog();
@@ -73,6 +74,12 @@ int grab_event(kit::event* e) {
     kit::placement in = main->get_placement(), out = main->outer_placement();
     printf("main window inside %d %d %d %d, with its frame %d %d %d %d\n", in.x, in.y, in.w, in.h,
            out.x, out.y, out.w, out.h);
+    kit::doc_area* area = main->get<kit::doc_area>("Main_View");
+    for (kit::dialog* d : area->stacking()) {
+      kit::placement p = d->get_placement();
+      printf("window %s at %d %d %d %d in a view of %d %d\n", d->title().c_str(), p.x, p.y, p.w, p.h,
+             area->view_width(), area->view_height());
+    }
   } catch (const kit::error& err) {
     printf("%s\n", err.what());
   }

@@ -454,6 +454,9 @@ void kit_internal::frame_onto_screen(dialog* d, bool now) {
   if (outer.top() + dy < a.top()) dy = a.top() - outer.top();
   if (!dx && !dy && to.size() == inner.size()) return;
   to.translate(dx, dy);
+  if (to.width() < inner.width() || to.height() < inner.height())
+    for (doc_area_widget* a : f->findChildren<doc_area_widget*>())
+      a->keep_whole_from(a->viewport()->size());
   if (now) {
     f->setGeometry(to);
     return;
@@ -1146,6 +1149,23 @@ void doc_area_widget::watch(QMdiSubWindow* s) {
             put_back(this, restoring_);
             if (now & Qt::WindowActive) restoring_.clear();
           });
+}
+
+void doc_area_widget::resizeEvent(QResizeEvent* e) {
+  QMdiArea::resizeEvent(e);
+  const QSize was = keep_whole_from_, now = viewport()->size();
+  if (!was.isValid() || (now.width() >= was.width() && now.height() >= was.height())) return;
+  keep_whole_from_ = QSize();
+  const QRect before(QPoint(0, 0), was);
+  for (QMdiSubWindow* s : subWindowList()) {
+    QRect g = s->geometry();
+    if (!s->isVisible() || s->isMinimized() || s->isMaximized() || !before.contains(g)) continue;
+    g.setWidth(std::max(std::min(g.width(), now.width()), s->minimumWidth()));
+    g.setHeight(std::max(std::min(g.height(), now.height()), s->minimumHeight()));
+    g.moveLeft(std::max(0, std::min(g.left(), now.width() - g.width())));
+    g.moveTop(std::max(0, std::min(g.top(), now.height() - g.height())));
+    if (g != s->geometry()) s->setGeometry(g);
+  }
 }
 
 bool doc_area_widget::event(QEvent* e) {

@@ -58,6 +58,16 @@ class doc_area_widget : public QMdiArea {
   // doc_area::hold_activation: held, and the window opened last meanwhile.
   bool held_ = false;
   QPointer<QMdiSubWindow> held_last_;
+  // The kit is about to make the window holding the area smaller, as the
+  // window manager's frame takes room from the place the program gave it:
+  // the windows whole in the view of this size stay whole in the smaller one.
+  void keep_whole_from(QSize view) { keep_whole_from_ = view; }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QSize keep_whole_from_;
 };
 
 class field_edit : public QLineEdit {
