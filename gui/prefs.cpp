@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -258,6 +257,23 @@ void pref_restore_devices(kit::pref_record* root) {
   put_back_sessions(kept);
 }
 
+namespace {
+
+// The windows of a layout come back without taking the keyboard one by
+// one; the last one takes it at the end, also when a command fails on the
+// way.
+struct activation_hold {
+  kit::doc_area* area;
+  explicit activation_hold(kit::doc_area* d) : area(d) {
+    if (area) area->hold_activation(true);
+  }
+  ~activation_hold() {
+    if (area) area->hold_activation(false);
+  }
+};
+
+}  // namespace
+
 void pref_restore_windows(kit::pref_record* root) {
   int was = gui_modal_flag;
   gui_modal_flag = 1;
@@ -266,62 +282,51 @@ void pref_restore_windows(kit::pref_record* root) {
   if (kit::pref_record* m = root->record("MainWin", false))
     if (main && m->get_placement(&p)) main->set_placement(on_screen(p));
   kit::pref_array* a = root->array("WinPos", false);
-  // The windows come back without taking the keyboard one by one; the last
-  // one takes it at the end, also when a command fails on the way.
-  struct held_area {
-    kit::doc_area* area;
-    explicit held_area(kit::doc_area* d) : area(d) {
-      if (area) area->hold_activation(true);
-    }
-    ~held_area() {
-      if (area) area->hold_activation(false);
-    }
-  };
-  std::optional<held_area> held;
-  held.emplace(main ? main->get<kit::doc_area>("Main_View") : nullptr);
-  for (int i : a ? a->present(window_records_max) : std::vector<int>()) {
-    kit::pref_record* r = a->at(i);
-    int kind, dev, number;
-    if (!r->get_int("WinType", &kind) || !r->get_int("DevNum", &dev) ||
-        !r->get_int("WinNum", &number) || !r->get_placement(&p))
-      continue;
-    // A record that names no window this program has is skipped whole.
-    if (!restorable_kind(kind) || number < 0 || number > 0xffff) continue;
-    if (any_device_kind(kind) ? dev != -1 : (dev < 0 || dev >= DEV_LIMIT)) continue;
-    int block = 0, group = 0;
-    r->get_int("MemNum", &block);
-    r->get_int("PeriphNum", &group);
-    if (kind == WIN_MEMORY || kind == WIN_REGISTER) {
-      const device_type* t = dev_defined(dev) ? device_type_table[device_inst_table[dev]->type_index]
-                                              : device_type_table[0];
-      if (kind == WIN_MEMORY && (block < 0 || block >= t->block_count)) continue;
-      if (kind == WIN_REGISTER && (group < 0 || group >= t->group_count)) continue;
-    }
-    gui_set_restore_placement(&p);
-    win_recreate(kind, dev, number, block, group);
-    gui_set_restore_placement(nullptr);
-
-    int def = 0;
-    std::string desc;
-    view_window* w = win_find(kind, dev, number);
-    if (r->get_int("defWinFont", &def) && r->get_text("WinFont", &desc) && !desc.empty()) {
-      if (desc.size() > 127) desc.resize(127);
-      kit::font f = kit::font::from(desc);
-      if (def == 1) win_kind_font(kind) = f;
-      if (w) {
-        w->font = def == 0 ? f : kit::font();
-        if (w->item) w->item->set_font(f);
+  {
+    activation_hold hold(main ? main->get<kit::doc_area>("Main_View") : nullptr);
+    for (int i : a ? a->present(window_records_max) : std::vector<int>()) {
+      kit::pref_record* r = a->at(i);
+      int kind, dev, number;
+      if (!r->get_int("WinType", &kind) || !r->get_int("DevNum", &dev) ||
+          !r->get_int("WinNum", &number) || !r->get_placement(&p))
+        continue;
+      // A record that names no window this program has is skipped whole.
+      if (!restorable_kind(kind) || number < 0 || number > 0xffff) continue;
+      if (any_device_kind(kind) ? dev != -1 : (dev < 0 || dev >= DEV_LIMIT)) continue;
+      int block = 0, group = 0;
+      r->get_int("MemNum", &block);
+      r->get_int("PeriphNum", &group);
+      if (kind == WIN_MEMORY || kind == WIN_REGISTER) {
+        const device_type* t = dev_defined(dev) ? device_type_table[device_inst_table[dev]->type_index]
+                                                : device_type_table[0];
+        if (kind == WIN_MEMORY && (block < 0 || block >= t->block_count)) continue;
+        if (kind == WIN_REGISTER && (group < 0 || group >= t->group_count)) continue;
       }
-    }
-    if (w && kind == WIN_REGISTER) {
-      if (kit::ruler* ru = ruler_of(w->dialog)) {
-        int s;
-        if (r->get_int("rulerSize1", &s)) ru->set_column_width(0, s);
-        if (r->get_int("rulerSize2", &s)) ru->set_column_width(1, s);
+      gui_set_restore_placement(&p);
+      win_recreate(kind, dev, number, block, group);
+      gui_set_restore_placement(nullptr);
+
+      int def = 0;
+      std::string desc;
+      view_window* w = win_find(kind, dev, number);
+      if (r->get_int("defWinFont", &def) && r->get_text("WinFont", &desc) && !desc.empty()) {
+        if (desc.size() > 127) desc.resize(127);
+        kit::font f = kit::font::from(desc);
+        if (def == 1) win_kind_font(kind) = f;
+        if (w) {
+          w->font = def == 0 ? f : kit::font();
+          if (w->item) w->item->set_font(f);
+        }
+      }
+      if (w && kind == WIN_REGISTER) {
+        if (kit::ruler* ru = ruler_of(w->dialog)) {
+          int s;
+          if (r->get_int("rulerSize1", &s)) ru->set_column_width(0, s);
+          if (r->get_int("rulerSize2", &s)) ru->set_column_width(1, s);
+        }
       }
     }
   }
-  held.reset();
   gui_modal_flag = was;
   fe_data_changed(FE_EVERY_DEVICE, 1);
 }
