@@ -439,90 +439,98 @@ TEST_F(StateFile, AFreshChipRoundTripsEveryRegister) {
 // what else a write of another register sets or clears. A word that waits
 // in a transmit register is written again after the rest, with a notice:
 // the chip cannot read it back.
-// (a suite of its own: its own entry in the test list, the longest of these)
-class StateRoundTrip : public StateFile {};
+// (a suite of its own: its own entry in the test list, the longest of these;
+// a test per model, so that the shards of the whole run share them out)
+class StateRoundTrip : public StateFile, public testing::WithParamInterface<int> {};
 
-TEST_F(StateRoundTrip, EveryWritableRegisterOfEveryModel) {
-  std::mt19937 rng(78);
+std::vector<int> hardware_models() {
+  std::vector<int> v;
+  for (int t = 0; t < DEV_TYPE_SLOTS_HW && dev_models_hw[t]; t++) v.push_back(t);
+  return v;
+}
+
+TEST_P(StateRoundTrip, EveryWritableRegister) {
+  std::mt19937 rng(78 + unsigned(GetParam()));
   auto peripherals = [] {
     std::vector<uint32_t> w;
     for (uint32_t a = 0xff80; a <= 0xffff; a++) w.push_back(mem(0, zelt::EMU_SP_X, a));
     return w;
   };
-  for (int t = 0; t < DEV_TYPE_SLOTS && device_type_table[t]; t++) {
-    const char* model = device_type_table[t]->name;
-    for (int round = 0; round < 2; round++) {
-      SCOPED_TRACE(std::string(model) + " round " + std::to_string(round));
-      dev_free(0);
-      ASSERT_EQ(dev_define(0, model), 1);
-      dev_select(0);
-      // The chip behind the converter becomes one of the model.
-      ASSERT_EQ(tgt_connect(0), 1);
-      ASSERT_EQ(tgt_reset_debug(0), 1);
-      ASSERT_TRUE(dev_read_all_regs(0));
+  const char* model = dev_models_hw[GetParam()]->name;
+  for (int round = 0; round < 2; round++) {
+    SCOPED_TRACE(std::string(model) + " round " + std::to_string(round));
+    dev_free(0);
+    ASSERT_EQ(dev_define(0, model), 1);
+    dev_select(0);
+    // The chip behind the converter becomes one of the model.
+    ASSERT_EQ(tgt_connect(0), 1);
+    ASSERT_EQ(tgt_reset_debug(0), 1);
+    ASSERT_TRUE(dev_read_all_regs(0));
+    for (int g = 0; g < cur_type->group_count; g++) {
+      const reg_group_desc* d = cur_type->groups[g].desc;
+      if (g == 0 || strcmp(cur_type->groups[g].name, "tesk") == 0) continue;  // the core and the debug port: other tests
+      for (int r = 0; r < d->row_count; r++) {
+        const reg_row& row = d->rows[r];
+        if ((row.format & VF_RW) == VF_READ || (row.format & VF_WORDS_MASK) > 1) continue;
+        uint32_t w[4] = {uint32_t(rng()) & row.mask};
+        // The ports' control registers give their pins to the SCI and
+        // the host.
+        if (!strcmp(row.name, "pcc")) w[0] = row.mask;
+        if (!strcmp(row.name, "pbc")) w[0] = 1;
+        ASSERT_EQ(dev_reg_write(0, g, r, w), 1) << row.name;
+      }
+    }
+    std::vector<uint32_t> regs = all_registers(), words = peripherals();
+    std::string path = file("rt.borv");
+    ASSERT_EQ(state_save(path.c_str()), 0);
+    ASSERT_EQ(tgt_reset_debug(0), 1);
+    ASSERT_TRUE(dev_read_all_regs(0));
+    ASSERT_EQ(state_read(path.c_str()), 0);
+    // What the load says it could not give back (a word queued behind an
+    // external memory access in flight) may differ: its register, by name.
+    std::vector<std::string> noted;
+    std::vector<uint32_t> noted_at;
+    for (const std::string& note : state_read_notes()) {
+      size_t colon = note.find(':');
+      ASSERT_EQ(note.compare(0, 4, "Dv0 "), 0) << note;
+      if (note.find("cannot be restored") == std::string::npos) continue;
+      noted.push_back(note.substr(4, colon - 4));
       for (int g = 0; g < cur_type->group_count; g++) {
-        const reg_group_desc* d = cur_type->groups[g].desc;
-        if (g == 0 || strcmp(cur_type->groups[g].name, "tesk") == 0) continue;  // the core and the debug port: other tests
-        for (int r = 0; r < d->row_count; r++) {
-          const reg_row& row = d->rows[r];
-          if ((row.format & VF_RW) == VF_READ || (row.format & VF_WORDS_MASK) > 1) continue;
-          uint32_t w[4] = {uint32_t(rng()) & row.mask};
-          // The ports' control registers give their pins to the SCI and
-          // the host.
-          if (!strcmp(row.name, "pcc")) w[0] = row.mask;
-          if (!strcmp(row.name, "pbc")) w[0] = 1;
-          ASSERT_EQ(dev_reg_write(0, g, r, w), 1) << row.name;
-        }
+        uint32_t a;
+        for (int r = 0; r < cur_type->groups[g].desc->row_count; r++)
+          if (noted.back() == cur_type->groups[g].desc->rows[r].name && reg_x_address(cur_type->groups[g], r, &a))
+            noted_at.push_back(a);
       }
-      std::vector<uint32_t> regs = all_registers(), words = peripherals();
-      std::string path = file("rt.borv");
-      ASSERT_EQ(state_save(path.c_str()), 0);
-      ASSERT_EQ(tgt_reset_debug(0), 1);
-      ASSERT_TRUE(dev_read_all_regs(0));
-      ASSERT_EQ(state_read(path.c_str()), 0);
-      // What the load says it could not give back (a word queued behind an
-      // external memory access in flight) may differ: its register, by name.
-      std::vector<std::string> noted;
-      std::vector<uint32_t> noted_at;
-      for (const std::string& note : state_read_notes()) {
-        size_t colon = note.find(':');
-        ASSERT_EQ(note.compare(0, 4, "Dv0 "), 0) << note;
-        if (note.find("cannot be restored") == std::string::npos) continue;
-        noted.push_back(note.substr(4, colon - 4));
-        for (int g = 0; g < cur_type->group_count; g++) {
-          uint32_t a;
-          for (int r = 0; r < cur_type->groups[g].desc->row_count; r++)
-            if (noted.back() == cur_type->groups[g].desc->rows[r].name && reg_x_address(cur_type->groups[g], r, &a))
-              noted_at.push_back(a);
-        }
+    }
+    std::vector<uint32_t> now_words = peripherals();
+    std::string differ;
+    char text[96];
+    for (size_t i = 0; i < words.size(); i++)
+      if (now_words[i] != words[i] &&
+          std::find(noted_at.begin(), noted_at.end(), 0xff80 + i) == noted_at.end()) {
+        snprintf(text, sizeof text, " x:$%04x %06x->%06x", unsigned(0xff80 + i), unsigned(words[i]),
+                 unsigned(now_words[i]));
+        differ += text;
       }
-      std::vector<uint32_t> now_words = peripherals();
-      std::string differ;
-      char text[96];
-      for (size_t i = 0; i < words.size(); i++)
-        if (now_words[i] != words[i] &&
-            std::find(noted_at.begin(), noted_at.end(), 0xff80 + i) == noted_at.end()) {
-          snprintf(text, sizeof text, " x:$%04x %06x->%06x", unsigned(0xff80 + i), unsigned(words[i]),
-                   unsigned(now_words[i]));
+    std::vector<uint32_t> now = all_registers();
+    ASSERT_EQ(now.size(), regs.size());
+    size_t at = 0;
+    for (int g = 0; g < cur_type->group_count; g++) {
+      if (strcmp(cur_type->groups[g].name, "tesk") == 0) continue;
+      for (int r = 0; r < cur_type->groups[g].desc->row_count; r++, at += 4)
+        if (now[at] != regs[at] &&
+            std::find(noted.begin(), noted.end(), cur_type->groups[g].desc->rows[r].name) == noted.end()) {
+          snprintf(text, sizeof text, " %s %06x->%06x", cur_type->groups[g].desc->rows[r].name,
+                   unsigned(regs[at]), unsigned(now[at]));
           differ += text;
         }
-      std::vector<uint32_t> now = all_registers();
-      ASSERT_EQ(now.size(), regs.size());
-      size_t at = 0;
-      for (int g = 0; g < cur_type->group_count; g++) {
-        if (strcmp(cur_type->groups[g].name, "tesk") == 0) continue;
-        for (int r = 0; r < cur_type->groups[g].desc->row_count; r++, at += 4)
-          if (now[at] != regs[at] &&
-              std::find(noted.begin(), noted.end(), cur_type->groups[g].desc->rows[r].name) == noted.end()) {
-            snprintf(text, sizeof text, " %s %06x->%06x", cur_type->groups[g].desc->rows[r].name,
-                     unsigned(regs[at]), unsigned(now[at]));
-            differ += text;
-          }
-      }
-      EXPECT_EQ(differ, "");
     }
+    EXPECT_EQ(differ, "");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, StateRoundTrip, testing::ValuesIn(hardware_models()),
+                         [](const testing::TestParamInfo<int>& i) { return std::string(dev_models_hw[i.param]->name); });
 
 TEST_F(StateFile, IncompleteFileIsRefusedAndNothingChanges) {
   std::string path = file("bad.borv");
