@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -26,41 +27,57 @@ constexpr uint64_t FACE_IDLE_MS = 5000;
 constexpr int FACE_LOOK_MS = 20;
 
 // The clients that wait, taken from the listen queue as they come, with the
-// time each came: a client that has sent nothing since it came has been
-// idle all that time, so a row of idle ones costs the next client one idle
-// limit in all, not one each. Beyond this many, clients wait in the listen
-// queue. Only the face's thread touches it.
+// time each came and the time its first byte was seen: a client that has
+// sent nothing since it came has been idle all that time, and a frame's
+// limit runs from its first byte, whether it came while the client waited
+// or not; so a row of idle clients, or of clients with an unfinished frame,
+// costs the next client one limit in all, not one each. Beyond this many,
+// clients wait in the listen queue. Only the face's thread touches it.
+constexpr uint64_t NO_BYTE_YET = UINT64_MAX;
 struct waiting_client {
   int fd;
   uint64_t came;
+  uint64_t first_byte;
 };
 constexpr size_t FACE_WAITING_MAX = 16;
 std::deque<waiting_client> waiting;
 
 void take_waiting(int listen_fd, uint64_t now) {
   int fd = plat::net_accept(listen_fd);
-  if (fd >= 0) waiting.push_back({fd, now});
+  if (fd >= 0) waiting.push_back({fd, now, NO_BYTE_YET});
 }
 
 }  // namespace
 
-// One connection, there since came: frames in, frames out, until the peer
+// One connection, the client c: frames in, frames out, until the peer
 // closes or is dropped. A frame is packet byte 0, 0xFE, the total length
 // (big-endian), packet bytes 1 on.
-static void serve_connection(int fd, uint64_t came, int listen_fd) {
+static void serve_connection(const waiting_client& c, int listen_fd) {
+  int fd = c.fd;
   std::vector<uint8_t> in;
   std::vector<uint8_t> packet(8192), reply(8192), frame(8192 + 3);
   uint8_t buf[4096];
-  uint64_t quiet_since = came;  // the last byte, or the connection's arrival
-  uint64_t frame_since = 0;     // the first byte of the frame not yet whole
+  uint64_t quiet_since = c.came;  // the last byte, or the connection's arrival
+  uint64_t frame_since = 0;       // the first byte of the frame not yet whole
+  uint64_t sent_waiting = c.first_byte;  // the first byte, when it came while waiting
+  // This connection, the listen queue while there is room, and the waiting
+  // clients whose first byte has not been seen yet (a negative fd is not
+  // looked at).
+  pollfd p[2 + FACE_WAITING_MAX];
   for (;;) {
     bool timed = !in.empty() || !waiting.empty();
     bool room = waiting.size() < FACE_WAITING_MAX;
-    pollfd p[2] = {{fd, POLLIN, 0}, {listen_fd, POLLIN, 0}};
-    int ready = poll(p, room ? 2 : 1, timed ? FACE_LOOK_MS : -1);
+    p[0] = {fd, POLLIN, 0};
+    p[1] = {room ? listen_fd : -1, POLLIN, 0};
+    size_t looked = 0;
+    for (const waiting_client& w : waiting)
+      p[2 + looked++] = {w.first_byte == NO_BYTE_YET ? w.fd : -1, POLLIN, 0};
+    int ready = poll(p, nfds_t(2 + looked), timed ? FACE_LOOK_MS : -1);
     if (ready < 0 && errno != EINTR) break;
     uint64_t now = plat::clock_ms();
-    if (ready > 0 && room && (p[1].revents & POLLIN)) take_waiting(listen_fd, now);
+    for (size_t i = 0; ready > 0 && i < looked; i++)
+      if (p[2 + i].revents) waiting[i].first_byte = now;
+    if (ready > 0 && (p[1].revents & POLLIN)) take_waiting(listen_fd, now);
     // A frame is whole within the limit of its first byte, however its
     // bytes trickle in.
     if (!in.empty() && now - frame_since >= FACE_IDLE_MS) break;
@@ -73,7 +90,8 @@ static void serve_connection(int fd, uint64_t came, int listen_fd) {
     long n = plat::net_recv(fd, buf, sizeof buf);
     if (n <= 0) break;
     quiet_since = now;
-    if (in.empty()) frame_since = now;
+    if (in.empty()) frame_since = sent_waiting != NO_BYTE_YET ? sent_waiting : now;
+    sent_waiting = NO_BYTE_YET;
     in.insert(in.end(), buf, buf + n);
     while (in.size() >= 4) {
       size_t total = size_t(in[2]) << 8 | in[3];
@@ -116,7 +134,7 @@ static void serve(int listen_fd) {
     // One client at a time, as the converter serves one debugger.
     waiting_client c = waiting.front();
     waiting.pop_front();
-    serve_connection(c.fd, c.came, listen_fd);
+    serve_connection(c, listen_fd);
   }
 }
 

@@ -174,4 +174,23 @@ TEST_F(TcpFace, IdleClientsWaitingCostTheNextOneIdleLimitInAll) {
   for (conn& c : idle) EXPECT_FALSE(reply(c)) << "an idle client was served";
 }
 
+// Clients that sent one byte of a frame while they waited: the frame's limit
+// runs from that byte, not from the client's turn, so they too hold the next
+// client about one limit in all (one each would be 80 s).
+TEST_F(TcpFace, UnfinishedFramesWaitingCostTheNextOneTheLimitInAll) {
+  ASSERT_GT(port, 0);
+  conn a;
+  send_bytes(a, whole_frame, 6);
+  EXPECT_TRUE(reply(a));
+  conn started[16];
+  for (conn& c : started) send_bytes(c, whole_frame, 1);
+  conn b;
+  send_bytes(b, whole_frame, 6);
+  int s = seconds_until_readable(b);
+  ASSERT_GE(s, 5);
+  EXPECT_LT(s, 10) << "a waiting client's unfinished frame was timed from its turn";
+  EXPECT_TRUE(reply(b));
+  for (conn& c : started) EXPECT_FALSE(reply(c)) << "an unfinished frame was served";
+}
+
 }  // namespace
