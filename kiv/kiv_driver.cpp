@@ -115,6 +115,17 @@ int kiv_set_dump_key(char c) {
   kiv_fatal("%s: line too long", where.c_str());
 }
 
+// The words of an option file stand on the command line: the file is held
+// to what one line may hold, so a file that grows while it is read, or one
+// of millions of words, ends the run at once instead of taking all memory
+// or running for seconds.
+constexpr size_t KIV_OPTION_FILE_MAX = KIV_LINE_MAX;
+
+[[noreturn]] static void kiv_option_file_too_long(const char* file) {
+  errno = 0;
+  kiv_fatal("%s: option file too long", file);
+}
+
 [[noreturn]] static void option_file_error() {
   fflush(stderr);
   exit(-1);
@@ -155,7 +166,7 @@ void kiv_expand_option_file(int* argc, char*** argv) {
   };
   // Lines as long as the assembly lines at most: a device or a file of NULs
   // named here would otherwise grow a word to all memory.
-  size_t column = 0;
+  size_t column = 0, bytes = 0;
   long line = 1;
   while ((c = getc(f)) != EOF) {
     if (c == '\n') {
@@ -164,6 +175,10 @@ void kiv_expand_option_file(int* argc, char*** argv) {
     } else if (++column > KIV_LINE_MAX + 1 || (column > KIV_LINE_MAX && c != '\r')) {
       fclose(f);
       kiv_line_too_long(v[at + 1], line);
+    }
+    if (++bytes > KIV_OPTION_FILE_MAX) {
+      fclose(f);
+      kiv_option_file_too_long(v[at + 1]);
     }
     if (c == ' ' || c == '\t' || c == '\n' || c == '\r') flush_word();
     else w.push_back(static_cast<char>(c));
