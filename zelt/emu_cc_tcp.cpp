@@ -31,20 +31,26 @@ constexpr int FACE_LOOK_MS = 20;
 // sent nothing since it came has been idle all that time, and a frame's
 // limit runs from its first byte, whether it came while the client waited
 // or not; so a row of idle clients, or of clients with an unfinished frame,
-// costs the next client one limit in all, not one each. Beyond this many,
-// clients wait in the listen queue. Only the face's thread touches it.
-constexpr uint64_t NO_BYTE_YET = UINT64_MAX;
+// costs the next client one limit in all, not one each. A byte there at the
+// first look at a client may have come with it: it counts from its arrival.
+// Beyond this many, clients wait in the listen queue: one seen there came
+// when it was first seen, not when there was room for it. Only the face's
+// thread touches them.
+constexpr uint64_t NOT_SEEN = UINT64_MAX;
 struct waiting_client {
   int fd;
   uint64_t came;
   uint64_t first_byte;
+  bool looked;  // polled at least once
 };
 constexpr size_t FACE_WAITING_MAX = 16;
 std::deque<waiting_client> waiting;
+uint64_t queued_since = NOT_SEEN;
 
 void take_waiting(int listen_fd, uint64_t now) {
   int fd = plat::net_accept(listen_fd);
-  if (fd >= 0) waiting.push_back({fd, now, NO_BYTE_YET});
+  if (fd >= 0) waiting.push_back({fd, queued_since != NOT_SEEN ? queued_since : now, NOT_SEEN, false});
+  queued_since = NOT_SEEN;
 }
 
 }  // namespace
@@ -60,24 +66,36 @@ static void serve_connection(const waiting_client& c, int listen_fd) {
   uint64_t quiet_since = c.came;  // the last byte, or the connection's arrival
   uint64_t frame_since = 0;       // the first byte of the frame not yet whole
   uint64_t sent_waiting = c.first_byte;  // the first byte, when it came while waiting
-  // This connection, the listen queue while there is room, and the waiting
-  // clients whose first byte has not been seen yet (a negative fd is not
-  // looked at).
+  bool first_look = !c.looked;
+  // This connection, the listen queue (while there is room, or until a
+  // client is seen there), and the waiting clients whose first byte has not
+  // been seen yet (a negative fd is not looked at).
   pollfd p[2 + FACE_WAITING_MAX];
   for (;;) {
     bool timed = !in.empty() || !waiting.empty();
     bool room = waiting.size() < FACE_WAITING_MAX;
     p[0] = {fd, POLLIN, 0};
-    p[1] = {room ? listen_fd : -1, POLLIN, 0};
+    p[1] = {room || queued_since == NOT_SEEN ? listen_fd : -1, POLLIN, 0};
     size_t looked = 0;
     for (const waiting_client& w : waiting)
-      p[2 + looked++] = {w.first_byte == NO_BYTE_YET ? w.fd : -1, POLLIN, 0};
+      p[2 + looked++] = {w.first_byte == NOT_SEEN ? w.fd : -1, POLLIN, 0};
     int ready = poll(p, nfds_t(2 + looked), timed ? FACE_LOOK_MS : -1);
     if (ready < 0 && errno != EINTR) break;
     uint64_t now = plat::clock_ms();
-    for (size_t i = 0; ready > 0 && i < looked; i++)
-      if (p[2 + i].revents) waiting[i].first_byte = now;
-    if (ready > 0 && (p[1].revents & POLLIN)) take_waiting(listen_fd, now);
+    bool at_first_look = first_look && ready >= 0;
+    if (ready >= 0) first_look = false;
+    for (size_t i = 0; ready >= 0 && i < looked; i++) {
+      waiting_client& w = waiting[i];
+      if (p[2 + i].fd < 0) continue;
+      if (p[2 + i].revents) w.first_byte = w.looked ? now : w.came;
+      w.looked = true;
+    }
+    if (ready > 0 && (p[1].revents & POLLIN)) {
+      if (room)
+        take_waiting(listen_fd, now);
+      else
+        queued_since = now;
+    }
     // A frame is whole within the limit of its first byte, however its
     // bytes trickle in.
     if (!in.empty() && now - frame_since >= FACE_IDLE_MS) break;
@@ -90,8 +108,8 @@ static void serve_connection(const waiting_client& c, int listen_fd) {
     long n = plat::net_recv(fd, buf, sizeof buf);
     if (n <= 0) break;
     quiet_since = now;
-    if (in.empty()) frame_since = sent_waiting != NO_BYTE_YET ? sent_waiting : now;
-    sent_waiting = NO_BYTE_YET;
+    if (in.empty()) frame_since = sent_waiting != NOT_SEEN ? sent_waiting : at_first_look ? c.came : now;
+    sent_waiting = NOT_SEEN;
     in.insert(in.end(), buf, buf + n);
     while (in.size() >= 4) {
       size_t total = size_t(in[2]) << 8 | in[3];

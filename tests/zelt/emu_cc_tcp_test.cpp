@@ -156,41 +156,30 @@ TEST_F(TcpFace, IdleClientIsDroppedOnlyWhileAnotherWaits) {
   EXPECT_FALSE(reply(a)) << "the idle client is still connected";
 }
 
-// Clients that connect and send nothing wait behind an idle one: each has
-// been idle since it came, so together they hold the next client no longer
-// than one idle limit.
-TEST_F(TcpFace, IdleClientsWaitingCostTheNextOneIdleLimitInAll) {
+// Clients that wait behind an idle one, silent or with one byte of a frame
+// sent while they waited: a silent one has been idle since it came, and a
+// frame's limit runs from its first byte, not from the client's turn; so
+// sixteen of them (as many as the face takes from the listen queue while it
+// serves another: the next client waits there) hold the next client about
+// one limit in all, not one each (80 s).
+TEST_F(TcpFace, WaitingClientsCostTheNextOneTheLimitInAll) {
   ASSERT_GT(port, 0);
-  conn a;
-  send_bytes(a, whole_frame, 6);
-  EXPECT_TRUE(reply(a));
-  conn idle[3];
-  conn b;
-  send_bytes(b, whole_frame, 6);
-  int s = seconds_until_readable(b);
-  ASSERT_GE(s, 5);
-  EXPECT_LE(s, 7) << "each idle client held the face for its own limit";
-  EXPECT_TRUE(reply(b));
-  for (conn& c : idle) EXPECT_FALSE(reply(c)) << "an idle client was served";
-}
-
-// Clients that sent one byte of a frame while they waited: the frame's limit
-// runs from that byte, not from the client's turn, so they too hold the next
-// client about one limit in all (one each would be 80 s).
-TEST_F(TcpFace, UnfinishedFramesWaitingCostTheNextOneTheLimitInAll) {
-  ASSERT_GT(port, 0);
-  conn a;
-  send_bytes(a, whole_frame, 6);
-  EXPECT_TRUE(reply(a));
-  conn started[16];
-  for (conn& c : started) send_bytes(c, whole_frame, 1);
-  conn b;
-  send_bytes(b, whole_frame, 6);
-  int s = seconds_until_readable(b);
-  ASSERT_GE(s, 5);
-  EXPECT_LT(s, 10) << "a waiting client's unfinished frame was timed from its turn";
-  EXPECT_TRUE(reply(b));
-  for (conn& c : started) EXPECT_FALSE(reply(c)) << "an unfinished frame was served";
+  for (size_t sent : {0, 1}) {
+    SCOPED_TRACE(sent ? "one byte of a frame" : "silent");
+    conn a;
+    send_bytes(a, whole_frame, 6);
+    EXPECT_TRUE(reply(a));
+    conn waiting[16];
+    for (conn& c : waiting)
+      if (sent) send_bytes(c, whole_frame, sent);
+    conn b;
+    send_bytes(b, whole_frame, 6);
+    int s = seconds_until_readable(b);
+    ASSERT_GE(s, 5);
+    EXPECT_LT(s, 10) << "each waiting client held the face for its own limit";
+    EXPECT_TRUE(reply(b));
+    for (conn& c : waiting) EXPECT_FALSE(reply(c)) << "a waiting client was served";
+  }
 }
 
 }  // namespace
