@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "base/fe.h"
+#include "base/session.h"
 #include "platform/regular.h"
 #include "platform/rewrite.h"
 
@@ -92,24 +93,18 @@ int path_find_unreadable_in(const char* dir, const char* name, const char* ext, 
 }
 
 void path_report_unreadable(const char* path, int err) {
-  char text[LINE_MAX_CHARS + 64];
-  snprintf(text, sizeof text, "Error reading file:%s: %s", path, strerror(err ? err : EIO));
-  fe_report_error(text);
+  ses_report_file_errno("Error reading file:", path, err);
 }
 
 void path_report_unwritable(const char* path, int err) {
-  char text[LINE_MAX_CHARS + 64];
-  snprintf(text, sizeof text, "Error opening file:%s: %s", path, strerror(err ? err : EIO));
-  fe_report_error(text);
+  ses_report_file_errno("Error opening file:", path, err);
 }
 
 // Only a regular file is read: a folder opens like a file and then reads as
 // an error, which the readers would take for an empty or a bad file; a pipe
 // waits for a writer; a device may never end.
 static void report_non_file(const char* path, bool folder) {
-  char text[LINE_MAX_CHARS + 32];
-  snprintf(text, sizeof text, folder ? "Is a folder, not a file:%s" : "Not a regular file:%s", path);
-  fe_report_error(text);
+  ses_report_file_error(folder ? "Is a folder, not a file:" : "Not a regular file:", path, nullptr);
 }
 
 int path_refuse_non_file(const char* path) {

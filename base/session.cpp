@@ -97,12 +97,66 @@ void ses_ring_scroll(ses_ring* rg, int lines, int rows, int* first,
   }
 }
 
-void ses_report_write_error(const char* path, int err) {
-  // Room for the longest path and reason; the error line cuts what it cannot show.
-  char text[LINE_MAX_CHARS + 64];
-  snprintf(text, sizeof text, "Error writing file:%s: %s", path, strerror(err ? err : EIO));
-  fe_report_error(text);
+std::string ses_literal(const char* text) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; p++) {
+    if (*p == '{' || *p == '}') out += '$';
+    out += *p;
+  }
+  return out;
 }
+
+std::string ses_plain_text(const char* text) {
+  std::string out;
+  for (const char* p = text ? text : ""; *p; p++) {
+    if (*p == '$' && (p[1] == '{' || p[1] == '}'))
+      out += *++p;
+    else if (*p != '{' && *p != '}')
+      out += *p;
+  }
+  return out;
+}
+
+namespace {
+
+// The characters of path, from the front (or from the back), whose session
+// text takes at most room characters.
+size_t literal_fit(const char* path, size_t len, size_t room, bool from_back) {
+  size_t used = 0, n = 0;
+  for (; n < len; n++) {
+    char c = path[from_back ? len - 1 - n : n];
+    size_t w = c == '{' || c == '}' ? 2 : 1;
+    if (used + w > room) break;
+    used += w;
+  }
+  return n;
+}
+
+}  // namespace
+
+void ses_report_file_error(const char* what, const char* path, const char* reason) {
+  std::string end = reason && *reason ? std::string(": ") + reason : std::string();
+  std::string name = ses_literal(path);
+  size_t fixed = strlen(what) + end.size();
+  static const char gap[] = "...";
+  if (fixed + name.size() > SES_ERROR_TEXT_MAX && fixed + sizeof gap + 8 <= SES_ERROR_TEXT_MAX) {
+    // A third of the room for the path's beginning, the rest for its end,
+    // where the file's own name is.
+    size_t room = SES_ERROR_TEXT_MAX - fixed - (sizeof gap - 1);
+    size_t len = strlen(path);
+    size_t head = literal_fit(path, len, room / 3, false);
+    std::string front = ses_literal(std::string(path, head).c_str());
+    size_t tail = literal_fit(path, len, room - front.size(), true);
+    name = front + gap + ses_literal(path + len - tail);
+  }
+  fe_report_error((what + name + end).c_str());
+}
+
+void ses_report_file_errno(const char* what, const char* path, int err) {
+  ses_report_file_error(what, path, strerror(err ? err : EIO));
+}
+
+void ses_report_write_error(const char* path, int err) { ses_report_file_errno("Error writing file:", path, err); }
 
 void ses_log_line(FILE** log, char* path, const char* text) {
   FILE* f = *log;

@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <cstdio>
+#include <string>
 
 #include "base/config.h"
 
@@ -66,6 +67,22 @@ extern int ses_last_printing_device;
 extern FILE* ses_cmd_log;
 extern char ses_cmd_log_path[256];
 
+// Session text is markup: "{" and "}" switch the highlight, "$" before a
+// brace makes it a character. User text (a file name) goes into session
+// text through ses_literal, so that it shows as it is; ses_plain_text gives
+// session text as it shows, for places without the markup (a message box).
+std::string ses_literal(const char* text);
+std::string ses_plain_text(const char* text);
+
+// The longest error text that shows whole in its session line ("{" TEXT "}").
+constexpr size_t SES_ERROR_TEXT_MAX = SES_LINE_WIDTH - 3;
+// Reports what went wrong with a file: what (session text, ending in its
+// ':'), the path as it is, then ": " and the reason when there is one. A
+// text too long for the error line loses the middle of its path, never the
+// reason or the path's beginning and end.
+void ses_report_file_error(const char* what, const char* path, const char* reason);
+// The same with the system's reason for err (an input or output error for 0).
+void ses_report_file_errno(const char* what, const char* path, int err);
 // Reports a file of the session (a log, an output stream) that the system
 // refused to write: its name and the system's reason.
 void ses_report_write_error(const char* path, int err);

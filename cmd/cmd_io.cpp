@@ -108,11 +108,8 @@ io_file** list_of(bool out) { return out ? &cur_state->output_streams : &cur_sta
 
 const char* working_dir() { return cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR; }
 
-void report_open_error(const char* path) {
-  char text[LINE_MAX_CHARS + 16];
-  snprintf(text, sizeof text, "Error opening:%s", path);
-  fe_report_error(text);
-}
+// With the system's reason, in errno.
+void report_open_error(const char* path) { ses_report_file_errno("Error opening:", path, errno); }
 
 // Links a filled record into its list in number order, creating the head
 // the first time; without "#fn" it takes the lowest free number.

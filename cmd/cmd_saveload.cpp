@@ -11,6 +11,7 @@
 #include "cmd/cmd_args.h"
 #include "cmd/cmd_recognisers.h"
 #include "base/fe.h"
+#include "base/session.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
 #include "platform/rewrite.h"
@@ -25,11 +26,6 @@ namespace DSP_NS {
 namespace {
 
 constexpr uint32_t MB_PROGRAM = 0x1000;  // block attribute of program memory
-
-void report_path(const char* what, const char* path) {
-  std::string text = std::string(what) + path;
-  fe_report_error(text.c_str());
-}
 
 const char* working_dir() { return cur_inst ? cur_inst->workdir : "./"; }
 
@@ -59,11 +55,11 @@ uint32_t addr_mask(const mem_block& b) {
 void save_state(char*) {
   char path[LINE_MAX_CHARS];
   path_make(working_dir(), cmd_tok_typed(3), cfg_rules.state_extension, path);
-  fe_printf(1, "Output file:%s", path);
+  fe_printf_raw(1, "Output file:%s", path);
   fe_refresh();
   if (path_refuse_rewrite(path)) return;
   if (cmd_ask_file_mode(path, open_mode_at(4)) < 0) return;
-  if (state_save(path)) report_path("Error writing file:", path);
+  if (state_save(path)) ses_report_file_error("Error writing file:", path, errno ? strerror(errno) : nullptr);
 }
 
 // One address block as data records, one per contiguous run; false after a
@@ -106,13 +102,8 @@ void save_text(const char* path, int append, int name_pos) {
   if (dev_core_flags(cur_type) & CF_ADDR16) high &= 0xffff;
   uint32_t entry = high;
   plat::rewrite w;
-  lod_append_point old{};
-  if (!plat::rewrite_open(&w, path) || (append && !lod_copy_for_append(path, w.file, &old))) {
-    int err = errno;
-    plat::rewrite_abandon(&w);
-    path_report_unwritable(path, err);
-    return;
-  }
+  lod_append_point old;
+  if (!lod_rewrite_open(&w, path, append, &old)) return;
   if (old.has_entry) entry = old.entry;
   for (int i = 2; i < name_pos; i++) {
     const dsp_value& v = cmd_ps.val[i];
@@ -126,14 +117,14 @@ void save_text(const char* path, int append, int name_pos) {
     fputs("\n_END \n", w.file);
   else
     fprintf(w.file, "\n_END %x \n", unsigned(entry & high));
-  if (!plat::rewrite_commit(&w)) report_path("Error writing file:", path);
+  lod_rewrite_commit(&w, path);
 }
 
 void save_memory(char*) {
   int name_pos = name_position();
   char path[LINE_MAX_CHARS];
   path_make(working_dir(), cmd_tok_typed(name_pos), ".lod", path);
-  fe_printf(1, "Output file:%s", path);
+  fe_printf_raw(1, "Output file:%s", path);
   fe_refresh();
   if (path_refuse_rewrite(path)) return;
   int how = cmd_ask_file_mode(path, open_mode_at(name_pos + 1));
@@ -200,7 +191,7 @@ void load_memory_file(int symbols) {
   const char* name = cmd_tok_typed(cmd_ps.count);
   char path[LINE_MAX_CHARS];
   int err = find_input(name, ".lod", ".cld", path);
-  fe_printf(1, "Loading file:%s", path);
+  fe_printf_raw(1, "Loading file:%s", path);
   fe_refresh();
   if (!readable_input(path, err)) return;
   int r = lod_load_memory(dev, path);
@@ -221,7 +212,7 @@ void load_debug(char*) {
   cdb_frames_free();
   char path[LINE_MAX_CHARS];
   int err = find_input(cmd_tok_typed(3), ".cld", nullptr, path);
-  fe_printf(1, "Loading Debug info from file:%s", path);
+  fe_printf_raw(1, "Loading Debug info from file:%s", path);
   fe_refresh();
   if (!readable_input(path, err)) return;
   if (coff_load_debug_info(cur_inst->number, path) == -1) fe_report_error("Error reading symbols");
@@ -235,10 +226,10 @@ void load_state(char*) {
   cdb_frames_free();
   char path[LINE_MAX_CHARS];
   int err = find_input(cmd_tok_typed(3), cfg_rules.state_extension, nullptr, path);
-  fe_printf(1, "Loading State file:%s", path);
+  fe_printf_raw(1, "Loading State file:%s", path);
   fe_refresh();
   if (!readable_input(path, err)) return;
-  if (state_read(path)) report_path("Error reading file:", path);
+  if (state_read(path)) ses_report_file_error("Error reading file:", path, nullptr);
 }
 
 void load_bytewide(char*) {
@@ -246,7 +237,7 @@ void load_bytewide(char*) {
   uint32_t offset = cmd_ps.val[3].lo;
   char path[LINE_MAX_CHARS];
   int err = find_input(cmd_tok_typed(4), ".lod", nullptr, path);
-  fe_printf(1, "Loading bytewide with offset %x file:%s", unsigned(offset), path);
+  fe_printf_raw(1, "Loading bytewide with offset %x file:%s", unsigned(offset), path);
   fe_refresh();
   if (!readable_input(path, err)) return;
   if (lod_load_bytewide(cur_inst->number, offset, path) == 0) fe_report_error("Error reading input file");

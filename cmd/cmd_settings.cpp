@@ -60,9 +60,10 @@ void cmd_logs_close_all() {
 static void log_show(char*) {
   show_session();
   int named = cmd_ps.count >= 2 ? int(cmd_ps.val[2].lo) : -1;
-  if (ses_cmd_log && named != LOG_S) fe_printf(1, "Logging commands to:{%s}", ses_cmd_log_path);
+  if (ses_cmd_log && named != LOG_S)
+    fe_printf(1, "Logging commands to:{%s}", ses_literal(ses_cmd_log_path).c_str());
   if (cur_state && cur_state->session_log && named != LOG_C)
-    fe_printf(1, "Logging session to:{%s}", cur_state->session_log_path);
+    fe_printf(1, "Logging session to:{%s}", ses_literal(cur_state->session_log_path).c_str());
   if (prof_hooks.show_log && named != LOG_C && named != LOG_S) prof_hooks.show_log();
 }
 
@@ -97,7 +98,7 @@ static void log_open(char*) {
   int mode = cmd_ps.count >= 4 ? int(cmd_ps.val[4].lo) + 1 : 0;
   char path[LINE_MAX_CHARS];
   path_make(working_dir(), cmd_tok_typed(3), kind == LOG_C ? ".cmd" : ".log", path);
-  fe_printf(1, "Output log file:%s", path);
+  fe_printf_raw(1, "Output log file:%s", path);
   if (kind == LOG_C) {
     close_cmd_log();
   } else {
@@ -303,7 +304,7 @@ static bool is_directory(const char* path) {
 
 static void path_show(char*) {
   show_session();
-  fe_printf(1, "Device Working Directory: {%s}", working_dir());
+  fe_printf(1, "Device Working Directory: {%s}", ses_literal(working_dir()).c_str());
   if (!path_alt_list || !path_alt_list[0]) {
     fe_printf(1, "No Alternate Source Paths:");
     return;
@@ -383,7 +384,7 @@ static void redirect_stop(dbg_state* st, int s) {
 
 static void redirect_show_one(int s) {
   if (cur_state->redirect_flag[s])
-    fe_printf(1, "%s %s %s", stream_names[s], s == 0 ? "from" : "to", cur_state->redirect_path[s]);
+    fe_printf_raw(1, "%s %s %s", stream_names[s], s == 0 ? "from" : "to", cur_state->redirect_path[s]);
   else
     fe_printf(1, "%s off", stream_names[s]);
 }
@@ -425,9 +426,7 @@ static void redirect_file(char*) {
     f = fopen(path, how == 1 ? "ae" : "we");
   }
   if (!f) {
-    char text[LINE_MAX_CHARS + 32];
-    snprintf(text, sizeof text, "Error opening:%s", path);
-    fe_report_error(text);
+    ses_report_file_errno("Error opening:", path, errno);
     return;
   }
   redirect_stop(cur_state, s);

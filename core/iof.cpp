@@ -100,9 +100,9 @@ int bad_token(io_file* rec, long at) {
   std::string token = shown_token(f, at);
   long line = line_at(f, at);
   at_end(rec);
-  char text[sizeof rec->path + SHOWN_MAX * 4 + 96];
-  snprintf(text, sizeof text, "Bad data in %s line %ld: \"%s\"; the input ends there", rec->path, line,
-           token.c_str());
+  char text[sizeof rec->path * 2 + SHOWN_MAX * 4 + 96];
+  snprintf(text, sizeof text, "Bad data in %s line %ld: \"%s\"; the input ends there",
+           ses_literal(rec->path).c_str(), line, token.c_str());
   fe_report_error(text);
   ses_set_error_line(ses_last_error);
   return RD_BAD;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/config.h"
+#include "platform/rewrite.h"
 
 namespace DSP_NS {
 
@@ -35,6 +36,13 @@ struct lod_append_point {
 // Copies what stays of the old file to out; 1, or 0 when it cannot be read
 // (a failed write is left in out's error flag).
 int lod_copy_for_append(const char* path, FILE* out, lod_append_point* p);
+// The rewrite of a text memory file: its temporary file opened and, when
+// appending, what stays of the old file copied into it. 1, or 0 after the
+// failure is reported (an interrupted copy says that nothing changed).
+int lod_rewrite_open(plat::rewrite* w, const char* path, int append, lod_append_point* old);
+// Puts the complete file in place; 1, or 0 after the failure is reported
+// with the system's reason.
+int lod_rewrite_commit(plat::rewrite* w, const char* path);
 // Index of the word in a sorted keyword table, -1 when absent.
 int lod_keyword(const char* word, const char* const* table, int count);
 

@@ -9,6 +9,7 @@
 
 #include "base/paths.h"
 #include "base/fe.h"
+#include "base/session.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
 #include "model/access.h"
@@ -303,11 +304,12 @@ int lod_parse(const char* path, const lod_target& t, lod_parsed* out) {
   }
   if (ferror(f)) ok = false;
   fclose(f);
-  if (r.interrupted) return -1;
+  if (r.interrupted) {
+    ses_report_file_error("Load interrupted:", path, "nothing was changed");
+    return -1;
+  }
   if (out->too_big) {
-    char text[LINE_MAX_CHARS + 80];
-    snprintf(text, sizeof text, "Error reading input file:%s: more words than the device has", path);
-    fe_report_error(text);
+    ses_report_file_error("Error reading input file:", path, "more words than the device has");
     return -1;
   }
   return ok ? 1 : 0;
@@ -317,7 +319,13 @@ const char* block_name(const lod_space& sp) {
   return sp.block >= 0 && cur_type ? cur_type->blocks[sp.block].name : sp.name;
 }
 
-int apply_memory(int n, const lod_parsed& p) {
+// A load stopped by an interrupt after some of its words were written.
+int interrupted_part_way(const char* path) {
+  ses_report_file_error("Load interrupted:", path, "part of it was loaded");
+  return -1;
+}
+
+int apply_memory(int n, const lod_parsed& p, const char* path) {
   for (const lod_rec& rec : p.recs) {
     int wpa = rec.sp.is_long ? 2 : 1;
     if (rec.kind == REC_END) {
@@ -342,13 +350,13 @@ int apply_memory(int n, const lod_parsed& p) {
         return -1;
       }
       done += uint32_t(m);
-      if (fe_check_interrupt()) return -1;
+      if (fe_check_interrupt()) return interrupted_part_way(path);
     }
   }
   return 1;
 }
 
-int apply_bytewide(int n, uint32_t offset, const lod_parsed& p) {
+int apply_bytewide(int n, uint32_t offset, const lod_parsed& p, const char* path) {
   uint32_t buf[LOD_CHUNK * 4];
   for (const lod_rec& rec : p.recs) {
     if (rec.kind == REC_END) {
@@ -372,7 +380,7 @@ int apply_bytewide(int n, uint32_t offset, const lod_parsed& p) {
         return -1;
       }
       done += m;
-      if (fe_check_interrupt()) return -1;
+      if (fe_check_interrupt()) return interrupted_part_way(path);
     }
   }
   return 1;
@@ -450,6 +458,24 @@ int lod_copy_for_append(const char* path, FILE* out, lod_append_point* p) {
   return ok ? 1 : 0;
 }
 
+int lod_rewrite_open(plat::rewrite* w, const char* path, int append, lod_append_point* old) {
+  *old = {};
+  if (plat::rewrite_open(w, path) && (!append || lod_copy_for_append(path, w->file, old))) return 1;
+  int err = errno;
+  plat::rewrite_abandon(w);
+  if (err == EINTR)
+    ses_report_file_error("Save interrupted:", path, "nothing was changed");
+  else
+    path_report_unwritable(path, err);
+  return 0;
+}
+
+int lod_rewrite_commit(plat::rewrite* w, const char* path) {
+  if (plat::rewrite_commit(w)) return 1;
+  ses_report_write_error(path, errno);
+  return 0;
+}
+
 int lod_load_memory(int dev, const char* path) {
   if (!dev_defined(dev)) return 0;
   int r = lod_load_object(dev, path);
@@ -458,7 +484,7 @@ int lod_load_memory(int dev, const char* path) {
   dev_make_current(dev);
   lod_parsed p;
   if (int r = lod_parse(path, {dev, memory_space, 0, 0}, &p); r <= 0) return r;
-  return apply_memory(dev, p);
+  return apply_memory(dev, p, path);
 }
 
 int lod_load_bytewide(int dev, uint32_t offset, const char* path) {
@@ -467,7 +493,7 @@ int lod_load_bytewide(int dev, uint32_t offset, const char* path) {
   dev_make_current(dev);
   lod_parsed p;
   if (int r = lod_parse(path, {dev, bytewide_space, offset, 1}, &p); r <= 0) return r;
-  return apply_bytewide(dev, offset, p);
+  return apply_bytewide(dev, offset, p, path);
 }
 
 int lod_load_converter(int dev, const char* path) {

@@ -1418,11 +1418,7 @@ void sx_stream_list(sf_io* io, io_file** head, int output) {
       fclose(r->file);
       r->file = nullptr;
     }
-    if (!r->file) {
-      char msg[LINE_MAX_CHARS + 32];
-      snprintf(msg, sizeof msg, "Error opening:%s", r->path);
-      fe_report_error(msg);
-    }
+    if (!r->file) ses_report_file_errno("Error opening:", r->path, errno);
   }
   if (io->bad || !io->apply) {
     while (first) {
@@ -1679,6 +1675,7 @@ int state_write(const char* path, int first, int last) {
   for (int n = first; n <= last && cfg_rules.running_registers_stale; n++) {
     if (dev_defined(n) && dbg_state_table[n]->running) {
       fe_report_error("Device is not in debug mode");
+      errno = 0;
       return 1;
     }
   }
@@ -1686,6 +1683,7 @@ int state_write(const char* path, int first, int last) {
   plat::rewrite w;
   if (!plat::rewrite_open(&w, path)) {
     path_report_unwritable(path, errno);
+    errno = 0;
     return 1;
   }
   FILE* f = w.file;
@@ -1696,19 +1694,19 @@ int state_write(const char* path, int first, int last) {
     sf_io io{f, 0, 0, 0, 0};
     r = write_slots(&io, first, last);
   }
-  if (r == 0 && fflush(f) == 0 && !ferror(f)) {
-    if (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3) r = 1;
-  } else {
-    r = 1;
-  }
-  // The caller reports the failure with the file's name.
-  if (r != 0) {
+  // The system's reason when the file could not be written (a failed
+  // device access has none), for the caller's report with the file's name.
+  errno = 0;
+  int err = fflush(f) == 0 && !ferror(f) ? 0 : errno ? errno : EIO;
+  if (r == 0 && !err && (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3))
+    err = errno ? errno : EIO;
+  if (r != 0 || err) {
     plat::rewrite_abandon(&w);
     if (!sf_side_path.empty()) remove(sf_side_path.c_str());
+    errno = err;
     return 1;
   }
-  if (!plat::rewrite_commit(&w)) return 1;
-  return 0;
+  return plat::rewrite_commit(&w) ? 0 : 1;
 }
 
 int state_read(const char* path) {

@@ -108,10 +108,11 @@ void fe_report_error(const char* text) {
   fe_print(line, 1);
   fe_refresh();
   if (!macro_running) {
+    // A message box has no markup: the text as the session shows it.
     if (gathering)
-      gathered.push_back(ses_last_error);
+      gathered.push_back(ses_plain_text(ses_last_error));
     else if (kit::started())
-      error_notice(ses_last_error);
+      error_notice(ses_plain_text(ses_last_error));
   } else if (ses_quit_on_error) {
     ses_exit_status = 1;
     char quit_line[] = "quit ;on error";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/fe.h"
+#include "base/session.h"
 #include "cmd/cmd.h"
 #include "cmd/cmd_args.h"
 #include "gui/gui.h"
@@ -36,10 +37,8 @@ void load(kit::text_view* t, const char* path) {
     ok = false;
   }
   if (ok) return;
-  char text[LINE_MAX_CHARS + 32];
-  snprintf(text, sizeof text, "Error reading file:%s", path);
-  fe_print_raw(text, 1);
-  fe_report_error(text);
+  fe_printf_raw(1, "Error reading file:%s", path);
+  ses_report_file_error("Error reading file:", path, nullptr);
 }
 
 view_window* open_new(int number) {

@@ -48,21 +48,14 @@ void csave_file(char*) {
   int mode = present(4) ? int(cmd_ps.val[4].lo) + 1 : 0;
   char path[LINE_MAX_CHARS];
   path_make(cur_inst->workdir, cmd_tok_typed(3), ".lod", path);
-  char text[LINE_MAX_CHARS + 32];
-  snprintf(text, sizeof text, "Output file:%s", path);
-  fe_print(text, 1);
+  fe_printf_raw(1, "Output file:%s", path);
   fe_refresh();
   if (path_refuse_rewrite(path)) return;
   int how = cmd_ask_file_mode(path, mode);
   if (how < 0) return;
   plat::rewrite w;
-  lod_append_point old{};
-  if (!plat::rewrite_open(&w, path) || (how == 1 && !lod_copy_for_append(path, w.file, &old))) {
-    int err = errno;
-    plat::rewrite_abandon(&w);
-    path_report_unwritable(path, err);
-    return;
-  }
+  lod_append_point old;
+  if (!lod_rewrite_open(&w, path, how == 1, &old)) return;
   if (!write_block(w.file, dev, space, first, last)) {
     plat::rewrite_abandon(&w);
     return;
@@ -71,18 +64,13 @@ void csave_file(char*) {
     fprintf(w.file, "\n_END %lx \n", static_cast<unsigned long>(old.entry & 0xffff));
   else
     fputs("\n_END \n", w.file);
-  if (!plat::rewrite_commit(&w)) {
-    snprintf(text, sizeof text, "Error writing file:%s", path);
-    fe_report_error(text);
-  }
+  lod_rewrite_commit(&w, path);
 }
 
 void cload_file(char*) {
   char path[LINE_MAX_CHARS];
   path_find_file(cmd_tok_typed(2), ".lod", path);
-  char text[LINE_MAX_CHARS + 16];
-  snprintf(text, sizeof text, "Loading file:%s", path);
-  fe_print_raw(text, 1);
+  fe_printf_raw(1, "Loading file:%s", path);
   fe_refresh();
   if (path_refuse_non_file(path)) return;
   if (lod_load_converter(cur_inst->number, path) == 0) fe_report_error("Error reading input file");

@@ -157,19 +157,30 @@ int rewrite_open(rewrite* w, const char* target) {
 }
 
 int rewrite_commit(rewrite* w) {
-  if (!w->file) return 0;
-  bool ok = fflush(w->file) == 0 && !ferror(w->file);
-  ok = fclose(w->file) == 0 && ok;
+  if (!w->file) {
+    errno = EBADF;
+    return 0;
+  }
+  // The reason of the first step that fails, kept through the clean-up.
+  errno = 0;
+  int err = fflush(w->file) == 0 && !ferror(w->file) ? 0 : errno ? errno : EIO;
+  if (fclose(w->file) != 0 && !err) err = errno ? errno : EIO;
   w->file = nullptr;
-  if (ok && rewrite_refusal(w->target.c_str())) ok = false;
-  if (ok && rename(w->temp.c_str(), w->target.c_str()) == 0) {
-    pending_drop(w->temp);
-    w->temp.clear();
-    return 1;
+  if (!err) {
+    if (int why = rewrite_refusal(w->target.c_str())) err = why == REWRITE_FOLDER ? EISDIR : EINVAL;
+  }
+  if (!err) {
+    if (rename(w->temp.c_str(), w->target.c_str()) == 0) {
+      pending_drop(w->temp);
+      w->temp.clear();
+      return 1;
+    }
+    err = errno;
   }
   unlink(w->temp.c_str());
   pending_drop(w->temp);
   w->temp.clear();
+  errno = err;
   return 0;
 }
 

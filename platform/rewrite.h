@@ -27,8 +27,9 @@ int rewrite_refusal(const char* target);
 // where a dangling link points. It gets the permissions of the file it
 // replaces, or those of a plain create.
 int rewrite_open(rewrite* w, const char* target);
-// Flushes, closes and renames: 1 success, 0 failure (the target untouched,
-// also when it has become something else than a regular file meanwhile).
+// Flushes, closes and renames: 1 success, 0 failure with errno (the target
+// untouched, also when it has become something else than a regular file
+// meanwhile).
 int rewrite_commit(rewrite* w);
 // Closes and removes the temporary file.
 void rewrite_abandon(rewrite* w);

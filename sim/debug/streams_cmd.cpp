@@ -9,6 +9,7 @@
 
 #include "base/fe.h"
 #include "base/paths.h"
+#include "base/session.h"
 #include "cmd/file_mode.h"
 #include "base/alloc.h"
 #include "cmd/cmd.h"
@@ -381,9 +382,7 @@ void io_open(char*) {
     }
     s->file = fopen(s->path, "rb");
     if (!s->file) {
-      char text[LINE_MAX_CHARS + 16];
-      snprintf(text, sizeof text, "Error opening:%s", s->path);
-      fe_report_error(text);
+      ses_report_file_errno("Error opening:", s->path, errno);
       dsp_free(s);
       return;
     }

@@ -13,6 +13,7 @@
 
 #include "base/fe.h"
 #include "base/paths.h"
+#include "base/session.h"
 #include "cmd/file_mode.h"
 #include "base/alloc.h"
 #include "model/device.h"
@@ -171,7 +172,8 @@ void prof_message(int severity, const char* format, ...) {
     prof_report_line(text);
     return;
   }
-  fe_print(text, 1);
+  // The texts name files as they are: no markup of their own.
+  fe_print_raw(text, 1);
   if (severity == 0) {
     // A profiler error ends the profiling session, never the simulator.
     if (prof_cur) prof_cur->flags |= PF_NO_MEMORY;
@@ -220,7 +222,7 @@ void cmd_log_profile_on(const char* file, int open_mode) {
   }
   char path[LINE_MAX_CHARS];
   path_make(dir, file, ".log", path);
-  fe_printf(1, "Output profile:%s", path);
+  fe_printf_raw(1, "Output profile:%s", path);
   int how = cmd_ask_file_mode(path, open_mode);
   if (how < 0) return;
   const char* mode = how == 1 ? "r+" : "w";
@@ -262,7 +264,7 @@ void cmd_log_profile_off() {
   // file that was cut is named.
   std::vector<std::string> failed;
   if (prof_report_take_failures(&failed)) {
-    for (const std::string& f : failed) fe_report_error(("Error writing file:" + f).c_str());
+    for (const std::string& f : failed) ses_report_file_error("Error writing file:", f.c_str(), nullptr);
     return;
   }
   fe_print("Done.", 1);
@@ -286,7 +288,7 @@ void prof_release(dbg_state* st) {
 // The LOG display's line while the current device profiles.
 void prof_show_log() {
   if (!prof_select(false) || !prof_st->active) return;
-  fe_printf(1, "Profiling to:{%s}", prof_st->report_name);
+  fe_printf(1, "Profiling to:{%s}", ses_literal(prof_st->report_name).c_str());
 }
 
 // ---------------------------------------------------------------------------
@@ -399,7 +401,7 @@ void prof_save_state(const char* file, int, int continuing) {
   bool ok = f && prof_write_words(w.data(), 4, w.size(), f, 1) == w.size();
   if (f && fclose(f) != 0) ok = false;
   if (!ok) {
-    fe_printf(1, "Warning: Failed to open file %s", side_path.c_str());
+    fe_printf_raw(1, "Warning: Failed to open file %s", side_path.c_str());
     remove(side_path.c_str());
   }
   side_path.clear();
@@ -420,7 +422,7 @@ void prof_restore_state(const char* file, int, int continuing) {
     std::vector<uint8_t> bytes;
     FILE* f = path_open_regular(file, "rb");
     if (!f) {
-      fe_printf(1, "Warning: Failed to open file %s", file);
+      fe_printf_raw(1, "Warning: Failed to open file %s", file);
       return;
     }
     bool ok = true;
@@ -439,7 +441,7 @@ void prof_restore_state(const char* file, int, int continuing) {
     }
     if (ok) side_loaded = prof_side_parse(bytes.data(), bytes.size());
     // A damaged side file is refused whole: no device's profiler changes.
-    if (!side_loaded) fe_printf(1, "Warning: Failed to read from file %s", file);
+    if (!side_loaded) fe_printf_raw(1, "Warning: Failed to read from file %s", file);
   }
   if (!side_loaded || !cur_state) return;
   prof_select(true);

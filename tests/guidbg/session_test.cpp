@@ -137,5 +137,18 @@ TEST_F(GuiSession, ErrorWithTheCommandWindowClosedBecomesANotice) {
   EXPECT_TRUE(has(session(), "Invalid parameter\n"));
 }
 
+// A file's name shows as it is in the session and in the error's notice:
+// braces in it are no markup there.
+TEST_F(GuiSession, FileNamesWithBracesShowAsTheyAre) {
+  start();
+  type("save p:0..1 br{a}/x -o");
+  std::string path = std::string(cur_inst->workdir);
+  if (path.back() != '/') path += '/';
+  path += "br{a}/x.lod";
+  EXPECT_EQ(ring(2), (std::vector<std::string>{"Output file:" + path,
+                                                "Error opening file:" + path + ": No such file or directory"}));
+  EXPECT_EQ(notices(), std::vector<std::string>{"Error opening file:" + path + ": No such file or directory"});
+}
+
 }  // namespace
 }  // namespace gui_test

@@ -98,6 +98,54 @@ TEST_F(ConsoleTest, ErrorIsKeptShownAndReturnsToTheSession) {
   EXPECT_EQ(strlen(ses_last_error), 255u);
 }
 
+// A file's error shows its name as it is, however long: the session line
+// holds the whole text, with the reason and the path's beginning and end;
+// only the path's middle gives way, never half of a brace's escape.
+TEST_F(ConsoleTest, FileErrorsKeepTheNameAsItIsAndTheReason) {
+  const std::string reason = "No such file or directory";
+  const std::string head = "Error opening file:", tail = ": " + reason;
+  const std::string d200(200, 'd'), b150(150, '{');
+  // The longest path that fits, within "./" and "/x.lod".
+  const size_t fits = SES_ERROR_TEXT_MAX - head.size() - tail.size() - 8;
+  struct file_case {
+    std::string path;
+    bool whole;  // the path fits as it is
+  };
+  const file_case cases[] = {
+      {"./br{a}/sub/x.lod", true},
+      {"./" + std::string(fits, 'f') + "/x.lod", true},
+      {"./" + std::string(fits + 1, 'f') + "/x.lod", false},
+      {"./nodir/" + d200 + "/x.lod", false},
+      {"./" + b150 + "}}/" + d200 + "/x{}.lod", false},
+  };
+  for (const file_case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ses_report_file_error("Error opening file:", c.path.c_str(), reason.c_str());
+    std::string line = ring_line();
+    ASSERT_LE(line.size(), size_t(SES_LINE_WIDTH - 1));
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.front(), '\x0f');
+    EXPECT_EQ(line.back(), '\x07');
+    std::string shown = line.substr(1, line.size() - 2);
+    ASSERT_EQ(shown.compare(0, head.size(), head), 0) << shown;
+    ASSERT_GE(shown.size(), head.size() + tail.size());
+    EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail);
+    std::string name = shown.substr(head.size(), shown.size() - head.size() - tail.size());
+    if (c.whole) {
+      EXPECT_EQ(name, c.path);
+      continue;
+    }
+    size_t gap = name.find("...");
+    ASSERT_NE(gap, std::string::npos) << name;
+    EXPECT_GT(gap, 0u);
+    EXPECT_EQ(c.path.compare(0, gap, name, 0, gap), 0) << name;
+    std::string end = name.substr(gap + 3);
+    EXPECT_GT(end.size(), 20u);
+    EXPECT_EQ(c.path.compare(c.path.size() - end.size(), end.size(), end), 0) << name;
+    EXPECT_EQ(ses_plain_text(ses_last_error), shown);
+  }
+}
+
 TEST_F(ConsoleTest, OutputOfAViewedDeviceOnlyReachesTheRing) {
   fe_print("shown", 1);
   state[0].view_mode = 1;

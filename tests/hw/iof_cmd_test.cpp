@@ -79,7 +79,7 @@ TEST_F(IofTest, InputFilesAreFoundOrRefused) {
   auto out = run({"input p:$40 data.txt"});
   EXPECT_TRUE(out.empty());
   out = run({"input p:$40 nofile"});
-  EXPECT_EQ(out, std::vector<std::string>{"{Error opening:" + path("nofile.io") + "}"});
+  EXPECT_EQ(out, std::vector<std::string>{"{Error opening:" + path("nofile.io") + ": No such file or directory}"});
   // Along the alternate paths, and by the last part of a name whose folder
   // does not hold it.
   char alt[128];

@@ -250,7 +250,7 @@ TEST_F(IofTest, OutputOfManyWordsAndOfAFileThatCouldNotBeOpened) {
   EXPECT_EQ(read_file("many.io"), expect);
 
   auto out = run({"output #2 p:$40 nodir/x"});
-  EXPECT_EQ(out, std::vector<std::string>{"{Error opening:" + path("nodir/x.io") + "}"});
+  EXPECT_EQ(out, std::vector<std::string>{"{Error opening:" + path("nodir/x.io") + ": No such file or directory}"});
   out = run({"output"});
   EXPECT_EQ(out[1], "#2. Output file: " + path("nodir/x.io") + " at address p:$40");
   long from = mark();

@@ -97,7 +97,9 @@ TEST_F(Rewrite, APipeIsNeitherRewrittenNorReplaced) {
   EXPECT_EQ(entries(), 2);
   ASSERT_EQ(plat::rewrite_open(&w, f.c_str()), 1);
   ASSERT_EQ(mkfifo(f.c_str(), 0600), 0);
+  errno = 0;
   EXPECT_EQ(plat::rewrite_commit(&w), 0);
+  EXPECT_EQ(errno, EINVAL);
   struct stat st;
   ASSERT_EQ(lstat(f.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

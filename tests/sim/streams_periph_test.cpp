@@ -171,7 +171,7 @@ TEST_F(SimPeriphStreams, TargetErrors) {
   // Only groups marked for data files are peripheral targets.
   EXPECT_EQ(run("input count x"), "refused: Invalid parameter\n");
   EXPECT_EQ(run("input nosuch x"), "refused: Invalid parameter\n");
-  EXPECT_EQ(run("input portb nosuch"), "Error opening:./nosuch.io\n");
+  EXPECT_EQ(run("input portb nosuch"), "Error opening:./nosuch.io: No such file or directory\n");
   EXPECT_EQ(run("output portb nofolder/x"), "Error opening file:./nofolder/x.io: No such file or directory\n");
   // Links and analog values belong to one pin.
   EXPECT_EQ(run("input pc0..pc1 x -rf"), "Invalid parameter\n");
