@@ -238,13 +238,24 @@ template <bool OWED>
   return true;
 }
 
+// The breakpoints' test at a quiet boundary (sim_break_passes). Where the
+// service is asked, it may fold the counter group's marks, which the
+// fused clocks left to be brought up to date as the loop that owes its
+// words has not said yet.
+template <bool OWED>
+[[gnu::always_inline]] inline bool lean_break_passes(sim_device& d) {
+  if (OWED && __builtin_expect(d.brk.ask, 0) && d.count_group) d.count_stale = true;
+  return sim_break_passes(d);
+}
+
 // A lean instruction's cycles run out (core_complete_fused), it completes,
 // and its last clock's boundary and stop evaluation are made: 1 where the
 // evaluation was quiet, 0 where it went the full way and the device runs
 // on, -1 where it stopped or a command ran (epoch moved: then nothing of
 // the device is touched any more). OWED: as lean_begin.
 // PLAIN: the batch is quiet, not a step's, and no C I/O address is set
-// (what stands over a stretch).
+// (what stands over a stretch); its breakpoints, if any, are tested at the
+// boundary from the device's marks (sim_break_passes).
 template <bool OWED, bool PLAIN>
 [[gnu::always_inline]] inline int lean_complete(sim_device& d, int n, const lean_instr& li, uint64_t epoch,
                                                 lean_owed& o) {
@@ -291,9 +302,10 @@ template <bool OWED, bool PLAIN>
   // A quiet step counts the clocks before the last as fused_middle does.
   const bool step = !PLAIN && d.quiet_step;
   if (step) sim_step_count_clocks(d.st, L - 1);
-  if ((PLAIN || (d.check_quiet == SIM_QUIET_ALL && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
+  if ((PLAIN || (d.check_quiet && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
                  (!step || sim_step_passes(d, true)))) &&
-      !inst->abort && !ses_interrupt_request.load(std::memory_order_relaxed)) {
+      !inst->abort && !ses_interrupt_request.load(std::memory_order_relaxed) &&
+      (d.check_quiet == SIM_QUIET_ALL || lean_break_passes<OWED>(d))) {
     dbg_state* st = d.st;
     if (step) sim_step_count(d, true);
     st->jump_taken = 0;
@@ -368,11 +380,8 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
 
 int core_run_lean(sim_device& d, int n, int budget, int* made) {
   // (the run driver makes these again only between two calls)
-  const bool plain =
-      d.check_quiet == SIM_QUIET_ALL && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF && !d.quiet_step;
-  // (where breakpoints are tested at every boundary, the words would be
-  // paid at every one of them: written as they go)
-  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet == SIM_QUIET_ALL)
+  const bool plain = d.check_quiet && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF && !d.quiet_step;
+  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet)
     return plain ? run_lean<true, true>(d, n, budget, made) : run_lean<true, false>(d, n, budget, made);
   return plain ? run_lean<false, true>(d, n, budget, made) : run_lean<false, false>(d, n, budget, made);
 }
