@@ -192,16 +192,7 @@ bool read_reg(sim_device& d, int g, int r, uint32_t* out) {
   return true;
 }
 
-bool relation(int code, int64_t a, int64_t b) {
-  switch (code) {
-    case 0: return a != b;
-    case 1: return a <= b;
-    case 2: return a < b;
-    case 3: return a >= b;
-    case 4: return a > b;
-    default: return a == b;
-  }
-}
+inline bool relation(int code, int64_t a, int64_t b) { return sim_break_relation(code, a, b); }
 
 // 1 hit, 0 none, -1 the program cannot run (a register read failed).
 int run_parsed(sim_device& d, const parsed_expr& pe) {
@@ -420,6 +411,7 @@ struct break_plan {
   bool prepared;
   int tests;
   plan_test test[PLAN_TESTS];
+  bool inline_test[PLAN_TESTS];  // tested from the device's marks, not here
 };
 break_plan plans[DEV_LIMIT];
 uint64_t list_epoch = 1;
@@ -459,6 +451,12 @@ void marks_set(sim_device& d, const sim_break_marks& m) {
   now = m;
   now.hit = hit;
   if (!watch_same) d.map_omr = ~0u;
+}
+
+// What a boundary's test of m leaves to sim_break_passes_more.
+void marks_more(sim_break_marks& m) {
+  m.more = m.pc_count > 1 || m.ask || m.tests || m.rings > 1;
+  m.ring0 = m.rings == 1 && !m.more ? m.ring[0] : nullptr;
 }
 
 // A range of block k in a direction that m watches; where the marks hold
@@ -508,7 +506,7 @@ bool marks_of(const break_plan& p, const sim_device& d, sim_break_marks& m) {
   }
   if (p.regs) m.ask = true;
   for (int i = 0; i < p.blocks; i++) m.ring[m.rings++] = &p.marks[p.block[i].blk];
-  m.more = m.pc_count > 1 || m.ask || m.rings;
+  marks_more(m);
   return true;
 }
 
@@ -686,6 +684,33 @@ void fuse_comparisons(plan_test& t) {
   t.conjunction = conj;
 }
 
+// The tests of a prepared plan that are conjunctions of comparisons of
+// two words go to the device's marks, for the boundary to test by itself;
+// the service is asked for the others and the registers.
+void prepare_marks(sim_device& d, break_plan& p) {
+  sim_break_marks& m = d.brk;
+  m.tests = 0;
+  int cmps = 0;
+  bool left = p.regs > 0;
+  for (int i = 0; i < p.tests; i++) {
+    const plan_test& t = p.test[i];
+    // (the comparisons stand at 0, 1, 3, 5, ...: run_test)
+    const int n = t.count == 1 ? 1 : (t.count + 1) / 2;
+    p.inline_test[i] = t.conjunction && m.tests < SIM_BREAK_TESTS && cmps + n <= SIM_BREAK_CMPS;
+    if (!p.inline_test[i]) {
+      left = true;
+      continue;
+    }
+    for (int k = 0; k < t.count; k = k ? k + 2 : 1) {
+      const test_op& o = t.ops[k];
+      m.cmp[cmps++] = {o.word, o.right, o.rel, o.sign};
+    }
+    m.test_end[m.tests++] = uint8_t(cmps);
+  }
+  m.ask = left;
+  marks_more(m);
+}
+
 inline bool words_hold(const test_op& o) {
   uint32_t a = *o.word, b = *o.right;
   return o.sign ? relation(o.rel, int32_t(a), int32_t(b)) : relation(o.rel, a, b);
@@ -808,6 +833,7 @@ bool sim_break_prepare(sim_device& d) {
     fuse_comparisons(t);
     p.tests++;
   }
+  prepare_marks(d, p);
   p.prepared = true;
   return true;
 }
@@ -827,7 +853,7 @@ bool sim_break_boundary(sim_device& d) {
       if (*p.reg_attr[i] & p.reg_want[i]) return false;
   }
   for (int i = 0; i < p.tests; i++)
-    if (run_test(d, p.test[i])) return false;
+    if (!p.inline_test[i] && run_test(d, p.test[i])) return false;
   // (the rings are the engine's: sim_break_passes)
   plan_registers_reset(p);
   return true;

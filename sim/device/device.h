@@ -212,15 +212,27 @@ enum : uint8_t {
 constexpr int SIM_BREAK_PCS = 8;
 constexpr int SIM_BREAK_BLOCKS = 16;
 constexpr int SIM_BREAK_WATCHES = 16;
+constexpr int SIM_BREAK_TESTS = 8;
+constexpr int SIM_BREAK_CMPS = 24;
 struct sim_break_watch {
   uint32_t lo, hi;  // the addresses as the rings note them
   uint8_t blk, write;
 };
+// A comparison of two words (a register's, a number's) by a relation code
+// of the breakpoints (0 !=, 1 <=, 2 <, 3 >=, 4 >, 5 ==), signed or not.
+struct sim_break_cmp {
+  const uint32_t* left;
+  const uint32_t* right;
+  uint8_t rel;
+  bool sign;
+};
 struct sim_break_marks {
   bool hit = false;
   bool ask = false;
-  // Anything beyond pc[0] and hit to test: more addresses, ask, rings.
+  // Anything beyond pc[0], hit and ring0 to test or do: more addresses,
+  // tests, ask, more rings.
   bool more = false;
+  block_display* ring0 = nullptr;  // the one ring to start anew, where there is no more
   // The addresses (pc[0] ~0 where there is none); more than SIM_BREAK_PCS:
   // their pages alone, of 256 words each.
   int pc_count = 0;
@@ -233,6 +245,12 @@ struct sim_break_marks {
   // boundary start anew at every boundary.
   int rings = 0;
   block_display* ring[SIM_BREAK_BLOCKS] = {};
+  // The tests of expressions and comparisons that a quiet batch prepares
+  // here (the others it leaves to the service: ask), each a conjunction of
+  // comparisons: test t holds cmp[t ? test_end[t - 1] : 0 .. test_end[t]).
+  int tests = 0;
+  uint8_t test_end[SIM_BREAK_TESTS] = {};
+  sim_break_cmp cmp[SIM_BREAK_CMPS] = {};
 };
 
 // The core's instruction records of a device (sim/core/records.cpp).

@@ -825,13 +825,29 @@ inline void sim_prof_sample(sim_device& d) {
 extern int32_t prof_live;
 
 inline int sim_break_check(sim_device& d) { return sim_services.break_check(d); }
+// A breakpoint's relation code (0 !=, 1 <=, 2 <, 3 >=, 4 >, 5 or more ==)
+// between two values.
+inline bool sim_break_relation(int code, int64_t a, int64_t b) {
+  switch (code) {
+    case 0: return a != b;
+    case 1: return a <= b;
+    case 2: return a < b;
+    case 3: return a >= b;
+    case 4: return a > b;
+    default: return a == b;
+  }
+}
+inline bool sim_break_holds(const sim_break_cmp& c) {
+  const uint32_t a = *c.left, b = *c.right;
+  return c.sign ? sim_break_relation(c.rel, int32_t(a), int32_t(b)) : sim_break_relation(c.rel, a, b);
+}
 // At a boundary of a quiet batch with breakpoints (SIM_QUIET_BREAK):
 // whether none of them can hit there, from the device's marks (a program
 // address, an access the memory kinds watch) and, where the marks leave
 // something to it, the service's prepared tests; the access rings of the
 // memory kinds' blocks then start their counts since the boundary anew, as
 // the full evaluation leaves them. false: the full evaluation is due.
-[[gnu::always_inline]] inline bool sim_break_passes_more(sim_device& d) {
+inline bool sim_break_passes_more(sim_device& d) {
   sim_break_marks& m = d.brk;
   if (__builtin_expect(m.pc_count > 1, 0)) {
     const uint32_t pc = d.core[CS_PC];
@@ -841,6 +857,13 @@ inline int sim_break_check(sim_device& d) { return sim_services.break_check(d); 
       for (int i = 1; i < m.pc_count; i++)
         if (m.pc[i] == pc) return false;
     }
+  }
+  for (int t = 0, i = 0; t < m.tests; t++) {
+    // (a test holds where none of its comparisons fails)
+    const int end = m.test_end[t];
+    while (i < end && sim_break_holds(m.cmp[i])) i++;
+    if (i == end) return false;
+    i = end;
   }
   if (__builtin_expect(m.ask, 0) && !sim_services.break_boundary(d)) return false;
   // (the count read once: a count2 written could be it, by its type)
@@ -852,8 +875,14 @@ inline int sim_break_check(sim_device& d) { return sim_services.break_check(d); 
 }
 [[gnu::always_inline]] inline bool sim_break_passes(sim_device& d) {
   const sim_break_marks& m = d.brk;
-  // (the usual lists: one program address, or one watched range)
-  return !m.hit && d.core[CS_PC] != m.pc[0] && (!m.more || sim_break_passes_more(d));
+  // (the usual lists: a program address, memory watched in one block)
+  if (m.hit || d.core[CS_PC] == m.pc[0]) return false;
+  if (__builtin_expect(m.more, 0)) return sim_break_passes_more(d);
+  if (block_display* r = m.ring0) {
+    r->reads.count2 = 0;
+    r->writes.count2 = 0;
+  }
+  return true;
 }
 // An access of block k noted at address a (as the rings note it): where a
 // breakpoint watches it, the device's marks hold a hit until the boundary.

@@ -739,6 +739,24 @@ const scenario scenarios[] = {
       "change x1 0 pc $40", "step $123 cy", "step $4001 cy", "go", "change x1 3 pc $40", "break p:$41", "go",
       "go", "break off", "change x1 $20 pc $40 sr $2000", "step $45 cy", "go"},
      {}},
+    // Single moves of x0-y1 with X and Y memory in every mode of an address
+    // register, both ways; REPs of each multiply with its XY moves, both
+    // registers stepping up or not; address updates beside each multiply;
+    // stops by cycles and steps in the middle of the passes.
+    {"moves and multiplies", "81022",
+     {"asm p:$40 do #$100,$57", "asm p:$42 move x:(r0)-n0,x1", "asm p:$43 move x1,y:(r1)+n1",
+      "asm p:$44 move y:(r2)-,y0", "asm p:$45 move y0,x:(r3)+", "asm p:$46 move x:(r4),y1",
+      "asm p:$47 move y1,y:(r5+n5)", "asm p:$48 move x:-(r6),x0", "asm p:$49 move x0,x:(r7)+n7",
+      "asm p:$4a move y:(r0)+,y1", "asm p:$4b rep #5", "asm p:$4c mpy x0,y0,b x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$4d rep #4", "asm p:$4e mpyr x1,y1,a x:(r1)+,x1 y:(r5)+,y1", "asm p:$4f rep #3",
+      "asm p:$50 macr x0,y1,b x:(r2)+n2,x0 y:(r6)-,y1", "asm p:$51 mac x1,y0,b (r3)+n3",
+      "asm p:$52 mpy x0,y0,a (r4)-", "asm p:$53 mpyr x1,y1,b (r7)+", "asm p:$54 macr x0,y1,a (r1)-n1",
+      "asm p:$55 move a,y:(r5)+", "asm p:$56 move b,x:(r2)+", "asm p:$57 debug",
+      "change m0 $ff m1 $ff m2 $ff m3 $ff m4 $ff m5 $ff m6 $ff m7 $ff",
+      "change r0 $10 r1 $30 r2 $50 r3 $70 r4 $90 r5 $b0 r6 $d0 r7 $f0 n0 2 n1 3 n2 5 n3 7 n5 4 n7 6",
+      "change x:$0..$7f $345678 x:$80..$1ff $c00001 y:$0..$ff $876543 y:$100..$1ff $123456",
+      "change pc $40", "step $7b cy", "step $2a5 cy", "step 9", "step $1c3 cy", "go"},
+     {}},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
       "asm p:$100 inc b", "asm p:$101 jmp $1ff", "asm p:$1ff move #$000123,x0", "asm p:$201 nop",
