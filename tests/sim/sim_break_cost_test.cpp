@@ -77,12 +77,15 @@ class SimBreakCost : public SimService {
 
 TEST_F(SimBreakCost, BreakpointsTheRunNeverReachesAreNeverAskedAbout) {
   // Beyond the program, a word it never writes, one it never reads, one
-  // that would count; and all of them at once.
+  // that would count, comparisons of registers that never hold; and all of
+  // them at once.
   const std::vector<std::vector<const char*>> lists = {
       {"break p:$70"},
       {"break w y:$200"},
       {"break r x:$1f0..$1ff n"},
       {"break p:$70 i1"},
+      {"break x0==$654321"},
+      {"break r0>$20&&r4>=$10 i1"},
       {"break p:$70", "break w y:$200", "break rw y:$a0..$ff i2", "break p:$3f n"},
   };
   for (const auto& breaks : lists) {
