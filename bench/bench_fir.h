@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/asm.h"
 #include "model/access.h"
@@ -12,8 +13,9 @@
 
 namespace bench {
 
-// Loads the kernel at p:$40 of device n and points pc at it.
-inline void fir_load(int n) {
+// Loads the kernel at p:$40 of device n and points pc at it. inner: the
+// count of the repeated multiply-accumulate (7 for the 8 taps).
+inline void fir_load(int n, int inner = 7) {
   using namespace sim;
   static const char* const kernel[] = {
       "move #0,r0", "move #7,m0", "move #0,r4", "move #7,m4", "move #$80,r1", "move #$1f,m1",
@@ -24,7 +26,10 @@ inline void fir_load(int n) {
   };
   dev_make_current(n);
   uint32_t a = 0x40;
-  for (const char* line : kernel) {
+  char rep[16];
+  snprintf(rep, sizeof rep, "rep #%d", inner);
+  for (const char* text : kernel) {
+    const char* line = strcmp(text, "rep #7") == 0 ? rep : text;
     asm_line(line);
     int count = asm_count();
     if (count < 1) {

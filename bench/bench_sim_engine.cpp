@@ -18,7 +18,15 @@
 //   instructions, which no batch ends (against free: what a long step
 //   costs beside go);
 // - prof8000: the loop of hot8000 profiled (the profiler on a program of
-//   thousands of words).
+//   thousands of words);
+// - brk_pc, brk_data, brk_count: the FIR with one breakpoint that the run
+//   never reaches: a halt at p:$70, beyond the program; a halt at a write
+//   of y:$200, a word it never touches; a count (i1) at p:$70 (against
+//   free; cond is the same for an expression);
+// - tally1, tally32: one FIR and 32 of them, each with a breakpoint that
+//   counts (i1) at p:$4a, in its loop, beside a halt at p:$70 that is never
+//   reached; device n repeats its multiply-accumulate 7 - n % 4 times, so
+//   that the devices hit at other times (tally32 against tally1).
 // Run with --benchmark_repetitions=N --benchmark_enable_random_interleaving=true
 // on a loaded machine. Instructions per simulated clock, which a busy
 // machine does not move: bench/sim_ipc CASE runs one case under callgrind
@@ -170,6 +178,23 @@ void fir_devices(int count, const char* type) {
   }
 }
 
+// The FIR on device 0 with the breakpoints of lines.
+void fir_break(std::initializer_list<const char*> lines) {
+  fir_devices(1, "81022");
+  dev_select(0);
+  commands(lines);
+}
+
+// count FIRs, each counting its passes at p:$4a beside a halt never reached.
+void fir_tally(int count) {
+  for (int n = 0; n < count; n++) {
+    dev_define(n, "81022");
+    bench::fir_load(n, 7 - n % 4);
+    dev_select(n);
+    commands({"break p:$4a i1", "break p:$70"});
+  }
+}
+
 const engine_case cases[] = {
     {"fir1", 1, [] { fir_devices(1, "81022"); }},
     {"fir32", 32, [] { fir_devices(32, "81022"); }},
@@ -223,6 +248,11 @@ const engine_case cases[] = {
        dev_select(0);
        commands({"break x1==$123456&&n3==1"});
      }},
+    {"brk_pc", 1, [] { fir_break({"break p:$70"}); }},
+    {"brk_data", 1, [] { fir_break({"break w y:$200"}); }},
+    {"brk_count", 1, [] { fir_break({"break p:$70 i1"}); }},
+    {"tally1", 1, [] { fir_tally(1); }},
+    {"tally32", 32, [] { fir_tally(32); }},
     {"ostream", 1,
      [] {
        fir_devices(1, "81022");

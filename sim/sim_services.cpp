@@ -13,6 +13,7 @@ const sim_service_record sim_services = {
     sim_break_boundary_only,
     sim_break_prepare,
     sim_break_boundary,
+    sim_break_only_counts,
     streams_service_inputs,
     streams_output_pins,
     streams_output_reg,

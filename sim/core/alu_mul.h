@@ -86,28 +86,15 @@ static_assert(std::endian::native == std::endian::little);
 
 // Without double precision the product is the plain signed one: 2·x·y of
 // two 24-bit fractions lies within 2^47, and its 56-bit two's complement is
-// what product() builds from the magnitudes.
-// mk (not null): the marks' masks of the accumulator's parts and of sr
-// applied to what it writes there, as a caller gathering the marks would
-// apply them after it.
-template <bool accumulate, bool rounding, int base>
-[[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc,
-                                                const core_mark_row* mk = nullptr) {
-  uint32_t* w = c.w;
-  const uint32_t sr = w[CS_SR];
-  const uint32_t lo = w[base] & WORD24_MASK, mid = w[base + 1] & WORD24_MASK, ext = w[base + 2] & 0xFF;
-  const uint32_t s1 = w[desc[D_SRC1]] & WORD24_MASK, s2 = w[desc[D_SRC2]] & WORD24_MASK;
-  mul_words(w, desc, sr, s1, s2, lo, mid);
-  if (!c.v1 && (sr & SR_DP)) [[unlikely]] {
-    sim_alu_mul_dp<accumulate, rounding>(c, ext);
-    if (mk) {
-      w[base] &= mk[base].mask;
-      w[base + 1] &= mk[base + 1].mask;
-      w[base + 2] &= mk[base + 2].mask;
-      w[CS_SR] &= mk[CS_SR].mask;
-    }
-    return;
-  }
+// what product() builds from the magnitudes. The product p, the result r
+// and the new sr of the operands.
+struct mul_result {
+  uint64_t p, r;
+  uint32_t sr;
+};
+template <bool accumulate, bool rounding>
+[[gnu::always_inline]] inline mul_result mul_compute(const uint32_t* desc, uint32_t sr, uint32_t s1, uint32_t s2,
+                                                     uint32_t lo, uint32_t mid, uint32_t ext) {
   const int64_t neg = int64_t(desc[D_PSIGN]) - 1;  // 0 or -1
   int64_t prod = int64_t(int32_t(s1 << 8) >> 8) * int64_t(int32_t(s2 << 8) >> 8) * 2;
   const uint64_t p = uint64_t((prod ^ neg) - neg) & M56;
@@ -120,17 +107,77 @@ template <bool accumulate, bool rounding, int base>
     if (accumulate) v |= (~dm & ~p & r) >> 55;
   }
   const uint32_t flags = uint32_t(v) * (SR_V | SR_L) | flags_at(r, u);
-  const uint32_t out = (sr & ~FLAGS_VZNUE) | flags;
-  const uint32_t rlo = uint32_t(r) & WORD24_MASK, rmid = uint32_t(r >> 24) & WORD24_MASK, rext = uint32_t(r >> 48);
+  return {p, r, (sr & ~FLAGS_VZNUE) | flags};
+}
+
+// The computation's work words after the operand fetch's (mul_words).
+template <bool accumulate>
+[[gnu::always_inline]] inline void mul_result_words(uint32_t* w, uint32_t lo, uint32_t mid, uint32_t ext,
+                                                    const mul_result& m) {
   static_assert(CS_ALU_DM_LOW == CS_ALU_D_EXT + 1 && CS_ALU_DM_EXT == CS_ALU_DM_LOW + 2 &&
                 CS_ALU_R_LOW == CS_ALU_DM_LOW + 3 && CS_ALU_A_MID == CS_ALU_R_LOW + 3 &&
                 CS_ALU_A_LOW == CS_ALU_A_MID + 1 && CS_ALU_A_EXT == CS_ALU_A_MID + 2);
+  const uint64_t r = m.r, p = m.p;
   put2(w, CS_ALU_D_EXT, ext, accumulate ? lo : 0);
   put2(w, CS_ALU_DM_MID, accumulate ? mid : 0, accumulate ? ext : 0);
-  put2(w, CS_ALU_R_LOW, rlo, rmid);
-  put2(w, CS_ALU_R_EXT, rext, uint32_t(p >> 24) & WORD24_MASK);
+  put2(w, CS_ALU_R_LOW, uint32_t(r) & WORD24_MASK, uint32_t(r >> 24) & WORD24_MASK);
+  put2(w, CS_ALU_R_EXT, uint32_t(r >> 48), uint32_t(p >> 24) & WORD24_MASK);
   put2(w, CS_ALU_A_LOW, uint32_t(p) & WORD24_MASK, uint32_t(p >> 48));
-  w[CS_ALU_SR] = out;
+  w[CS_ALU_SR] = m.sr;
+}
+
+// The work words of a one-step multiply that the lean loop owes (its
+// operands and the accumulator and sr it found): in a REP's passes before
+// its last, each of which the next pass writes all over again, they are
+// written only when the loop pays what it owes (pay null: nothing owed).
+struct mul_owed {
+  void (*pay)(uint32_t* w, const mul_owed& o) = nullptr;
+  const uint32_t* desc;
+  uint32_t sr, s1, s2, lo, mid, ext;
+};
+template <bool accumulate, bool rounding>
+void mul_pay(uint32_t* w, const mul_owed& o) {
+  mul_words(w, o.desc, o.sr, o.s1, o.s2, o.lo, o.mid);
+  mul_result_words<accumulate>(w, o.lo, o.mid, o.ext,
+                               mul_compute<accumulate, rounding>(o.desc, o.sr, o.s1, o.s2, o.lo, o.mid, o.ext));
+}
+
+// mk (not null): the marks' masks of the accumulator's parts and of sr
+// applied to what it writes there, as a caller gathering the marks would
+// apply them after it. owed (not null): where the lean loop keeps what it
+// owes; with owe, the work words are owed there (but in double precision,
+// which works on them), else they are written over what was owed.
+template <bool accumulate, bool rounding, int base>
+[[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc,
+                                                const core_mark_row* mk = nullptr, mul_owed* owed = nullptr,
+                                                bool owe = false) {
+  uint32_t* w = c.w;
+  const uint32_t sr = w[CS_SR];
+  const uint32_t lo = w[base] & WORD24_MASK, mid = w[base + 1] & WORD24_MASK, ext = w[base + 2] & 0xFF;
+  const uint32_t s1 = w[desc[D_SRC1]] & WORD24_MASK, s2 = w[desc[D_SRC2]] & WORD24_MASK;
+  const bool dp = !c.v1 && (sr & SR_DP);
+  owe = owe && owed && !dp;
+  if (owe) {
+    *owed = {mul_pay<accumulate, rounding>, desc, sr, s1, s2, lo, mid, ext};
+  } else {
+    if (owed) owed->pay = nullptr;
+    mul_words(w, desc, sr, s1, s2, lo, mid);
+  }
+  if (dp) [[unlikely]] {
+    sim_alu_mul_dp<accumulate, rounding>(c, ext);
+    if (mk) {
+      w[base] &= mk[base].mask;
+      w[base + 1] &= mk[base + 1].mask;
+      w[base + 2] &= mk[base + 2].mask;
+      w[CS_SR] &= mk[CS_SR].mask;
+    }
+    return;
+  }
+  const mul_result m = mul_compute<accumulate, rounding>(desc, sr, s1, s2, lo, mid, ext);
+  if (!owe) mul_result_words<accumulate>(w, lo, mid, ext, m);
+  const uint32_t out = m.sr;
+  const uint32_t rlo = uint32_t(m.r) & WORD24_MASK, rmid = uint32_t(m.r >> 24) & WORD24_MASK,
+                 rext = uint32_t(m.r >> 48);
   if (mk) {
     const uint32_t m_sr = mk[CS_SR].mask, m0 = mk[base].mask, m1 = mk[base + 1].mask, m2 = mk[base + 2].mask;
     w[CS_SR] = out & m_sr;

@@ -19,6 +19,9 @@
 #include "sim/core/memory.h"
 
 namespace DSP_NS {
+namespace alu_arith {
+struct mul_owed;
+}
 namespace core_exec {
 
 constexpr uint32_t SR_LF = 0x8000;
@@ -104,7 +107,7 @@ struct xy_form {
   uint64_t read, change, in, out;
   uint64_t mul_read, mul_change, mul_in;
   // The move's and the multiply's together (ex_xy_mul).
-  uint64_t all_in, all_out;
+  uint64_t all_in, all_out, all_read, all_change;
   // The data-ALU operation of the word whose rows are all plain (alu_plain):
   // the input streams its reads take, the rows whose output streams its
   // writes reach (alu_gathers).
@@ -128,6 +131,14 @@ struct exec_ctx {
   uint32_t ext_bus;  // data accesses that went to an external space
   const uint32_t* alu_desc;  // the word's data-ALU descriptor made beforehand (null: decode it)
   const xy_form* xy = nullptr;  // the record's XY move of x0-y1 (ex_xy_plain)
+  // Set by a handler where all it did stayed within the core's registers
+  // and lean pages of the memory map, with its marks gathered: it woke no
+  // model, wrote no pin, held nothing, raised no flag of the clock, left
+  // the internal spaces alone (the lean loop then looks at none of them).
+  bool pure = false;
+  // Where the lean loop that owes the words of the instruction in flight
+  // keeps a multiply's work words it owes too (null elsewhere).
+  alu_arith::mul_owed* owed_mul = nullptr;
 };
 
 inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {

@@ -4,6 +4,7 @@
 // pipeline (sim/core/pipeline.cpp) calls these at its fixed points.
 #pragma once
 #include <cstdint>
+#include <cstring>
 
 #include "sim/engine/engine.h"
 
@@ -42,21 +43,24 @@ int core_irq_arbitrate(sim_device& d);
 // With ipr 0 every level is 0, so the sources would only rewrite zeros:
 // when no request, level word or trace request is set either, nothing can
 // be taken and nothing would change (the arbitration answers 0 at once).
-inline bool core_irq_quiet(const uint32_t* w) {
-  if (w[CS_IPR]) return false;
-  uint32_t any = w[CS_TRACE_REQUEST];
-  for (int q = CS_IRQ_NMI; q <= CS_IRQ_LEVEL_D; q++) any |= w[q];
-  return any == 0;
+// Any request or level word set, or the trace request: asked at every
+// boundary, two words a load.
+inline bool core_irq_words(const uint32_t* w) {
+  static_assert(CS_IRQ_LEVEL_D - CS_IRQ_NMI == 12, "the words of the requests");
+  uint64_t any = w[CS_IRQ_LEVEL_D] | w[CS_TRACE_REQUEST];
+  for (int q = CS_IRQ_NMI; q < CS_IRQ_LEVEL_D; q += 2) {
+    uint64_t two;
+    memcpy(&two, w + q, sizeof two);
+    any |= two;
+  }
+  return any != 0;
 }
+inline bool core_irq_quiet(const uint32_t* w) { return !w[CS_IPR] && !core_irq_words(w); }
 // The same for the core's own sources alone: with the fields of IRQA-IRQD
 // clear in ipr their requests can only be rewritten as zeros, so with no
 // request, level word or trace request set the sources would find nothing
 // and change nothing.
-inline bool core_irq_core_quiet(const uint32_t* w) {
-  uint32_t any = (w[CS_IPR] & 0x3FF) | w[CS_TRACE_REQUEST];
-  for (int q = CS_IRQ_NMI; q <= CS_IRQ_LEVEL_D; q++) any |= w[q];
-  return any == 0;
-}
+inline bool core_irq_core_quiet(const uint32_t* w) { return !(w[CS_IPR] & 0x3FF) && !core_irq_words(w); }
 // Nothing can be taken and the arbitration would change nothing: the core's
 // own sources are quiet and every group it would ask under this ipr (the
 // plan made for it) sleeps with no request left by its last step.

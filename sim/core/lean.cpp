@@ -4,6 +4,7 @@
 // instruction in flight owed until anyone may look (SIM_FAST_LAZY_WORDS).
 // It leaves the same state as the clock-by-clock pipeline (pipeline.cpp)
 // and hands any instruction that is not plain to it.
+#include "sim/core/alu_mul.h"
 #include "sim/core/exec.h"
 
 namespace DSP_NS {
@@ -80,6 +81,7 @@ struct lean_owed {
   uint32_t next, fetch;  // where the last one went on, and the next fetch
   bool jumped;
   uint32_t arbitrated;   // its boundary made the interrupt decision
+  alu_arith::mul_owed mul;  // a multiply's work words (exec_ctx::owed_mul)
 };
 
 // The owed words taken from what the device shows when a stretch starts.
@@ -94,6 +96,10 @@ inline void lean_owed_start(const uint32_t* w, lean_owed& o) {
 
 // The owed words written: what the eager loop leaves after the instruction.
 __attribute__((noinline)) void lean_pay(sim_device& d, lean_owed& o) {
+  if (o.mul.pay) {
+    o.mul.pay(d.core, o.mul);
+    o.mul.pay = nullptr;
+  }
   const core_record* r = o.rec;
   if (!r) return;
   o.rec = nullptr;
@@ -140,13 +146,53 @@ inline void lean_begun_words(uint32_t* w, const core_record& r, const exec_ctx& 
   w[CS_PIPE_NEXT_PC] = x.next;
 }
 
+// What an instruction the lean loop ran (its record r, its clocks L) may
+// have moved: an external access, a hold, the reset line (the general way),
+// pins, a model woken, a nap that ends within it, a flag of the clock (on
+// from the end of its first clock). One test for the usual case, where none
+// of it happened; of a pure instruction (exec_ctx::pure) only the nap,
+// which is not its own, where nothing but pure ones ran since the last full
+// test (steady). false: the instruction goes on the general way (*begun as
+// lean_begin answers it), with what was owed paid.
+template <bool OWED>
+[[gnu::always_inline]] inline bool lean_ran(sim_device& d, const core_record& r, const exec_ctx& x, int L,
+                                            bool repeat, bool& settled, bool& steady, int* begun, lean_owed& o) {
+  uint32_t* w = d.core;
+  device_inst* inst = d.inst;
+  if (__builtin_expect(x.pure && settled && steady ? d.ticks + uint64_t(L) > d.wake_tick
+                                         : (x.ext_bus | w[CS_PIPE_HOLD] | d.sig[SIG_RESET] | d.pins_dirty |
+                                            inst->flags | !settled) ||
+                                               (d.asleep & d.fuse_sleepers) != d.fuse_sleepers ||
+                                               d.ticks + uint64_t(L) > d.wake_tick,
+                       0)) {
+    if (x.ext_bus | w[CS_PIPE_HOLD] | d.sig[SIG_RESET]) {
+      if (OWED) lean_pay(d, o), lean_begun_words(w, r, x, repeat);
+      *begun = begun_fused(d);
+      return false;
+    }
+    // The lines move only where a pin was written.
+    if (!settled || d.pins_dirty) {
+      core_end_cycle_pins(d);
+      settled = pins_settled(d);
+    }
+    if (d.pins_dirty | inst->flags || (d.asleep & d.fuse_sleepers) != d.fuse_sleepers ||
+        d.ticks + uint64_t(L) > d.wake_tick) {
+      if (OWED) lean_pay(d, o), lean_begun_words(w, r, x, repeat);
+      *begun = L;
+      return false;
+    }
+  }
+  steady = true;
+  return true;
+}
+
 // Begins the next instruction (lean_may_begin holds) the lean way: true
 // when it ran, for lean_complete to complete; else it was begun the general
 // way and *begun is core_begin_fused's answer. room: the clocks it may take.
 // OWED: the words are owed in o (all written again before it answers false).
 template <bool OWED>
-[[gnu::always_inline]] inline bool lean_begin(sim_device& d, int room, bool& settled, lean_instr& li,
-                                              int* begun, lean_owed& o, exec_ctx& x) {
+[[gnu::always_inline]] inline bool lean_begin(sim_device& d, int room, bool& settled, bool& steady,
+                                              lean_instr& li, int* begun, lean_owed& o, exec_ctx& x) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   if (prof_live) sim_prof_sample(d);
@@ -184,6 +230,9 @@ template <bool OWED>
   if (!repeat) {
     bool x2 = false;
     if (len > 1) ext = fetch_word(d, pc + 1, &x2);
+    // (an external word's fetch may move pins or hold the core: the test
+    // after it is made in full)
+    if (x2) steady = false;
     if (OWED) o.op = op, o.ext = ext, o.pc = pc, o.pext = 0;
     w[CS_PIPE_INSTR_PC] = pc;
     if (pc != w[CS_PC]) {
@@ -202,32 +251,10 @@ template <bool OWED>
   x.ext_bus = 0;
   x.alu_desc = r.alu;
   x.xy = &r.xy;
+  x.pure = false;
   r.fn(x);
   if (!OWED) lean_begun_words(w, r, x, repeat);
-  // What the instruction may have moved: an external access, a hold, the
-  // reset line (the general way), pins, a model woken, a nap that ends
-  // within it, a flag of the clock (on from the end of its first clock).
-  // One test for the usual case, where none of it happened.
-  if (__builtin_expect((x.ext_bus | w[CS_PIPE_HOLD] | d.sig[SIG_RESET] | d.pins_dirty | inst->flags | !settled) ||
-                           (d.asleep & d.fuse_sleepers) != d.fuse_sleepers || d.ticks + uint64_t(L) > d.wake_tick,
-                       0)) {
-    if (x.ext_bus | w[CS_PIPE_HOLD] | d.sig[SIG_RESET]) {
-      if (OWED) lean_pay(d, o), lean_begun_words(w, r, x, repeat);
-      *begun = begun_fused(d);
-      return false;
-    }
-    // The lines move only where a pin was written.
-    if (!settled || d.pins_dirty) {
-      core_end_cycle_pins(d);
-      settled = pins_settled(d);
-    }
-    if (d.pins_dirty | inst->flags || (d.asleep & d.fuse_sleepers) != d.fuse_sleepers ||
-        d.ticks + uint64_t(L) > d.wake_tick) {
-      if (OWED) lean_pay(d, o), lean_begun_words(w, r, x, repeat);
-      *begun = L;
-      return false;
-    }
-  }
+  if (!lean_ran<OWED>(d, r, x, L, repeat, settled, steady, begun, o)) return false;
   if (OWED) {
     o.rec = &r;
     o.next = x.next;
@@ -238,16 +265,47 @@ template <bool OWED>
   return true;
 }
 
+// A pass of a REP's instruction after one that ran here and was pure, as
+// lean_begin makes it: the record, the latched words and what the context
+// took of them stand (lean_owed), and so do prof_live and what the lean
+// loop looked at before the pass before (a pure instruction moves neither
+// omr nor a service). room holds the pass.
+template <bool OWED>
+[[gnu::always_inline]] inline bool lean_pass(sim_device& d, bool& settled, bool& steady, const lean_instr& li,
+                                             int* begun, lean_owed& o, exec_ctx& x) {
+  const core_record& r = *o.rec;
+  x.next = li.next;
+  x.jumped = false;
+  x.ext_bus = 0;
+  x.pure = false;
+  r.fn(x);
+  if (!lean_ran<OWED>(d, r, x, li.L, true, settled, steady, begun, o)) return false;
+  o.next = x.next;
+  o.jumped = x.jumped;
+  return true;
+}
+
+// The breakpoints' test at a quiet boundary (sim_break_passes). Where the
+// service is asked, it may fold the counter group's marks, which the
+// fused clocks left to be brought up to date as the loop that owes its
+// words has not said yet.
+template <bool OWED>
+[[gnu::always_inline]] inline bool lean_break_passes(sim_device& d) {
+  if (OWED && __builtin_expect(d.brk.ask, 0) && d.count_group) d.count_stale = true;
+  return sim_break_passes(d);
+}
+
 // A lean instruction's cycles run out (core_complete_fused), it completes,
 // and its last clock's boundary and stop evaluation are made: 1 where the
 // evaluation was quiet, 0 where it went the full way and the device runs
 // on, -1 where it stopped or a command ran (epoch moved: then nothing of
 // the device is touched any more). OWED: as lean_begin.
 // PLAIN: the batch is quiet, not a step's, and no C I/O address is set
-// (what stands over a stretch).
+// (what stands over a stretch); its breakpoints, if any, are tested at the
+// boundary from the device's marks (sim_break_passes).
 template <bool OWED, bool PLAIN>
 [[gnu::always_inline]] inline int lean_complete(sim_device& d, int n, const lean_instr& li, uint64_t epoch,
-                                                lean_owed& o) {
+                                                lean_owed& o, bool& steady) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   const int L = li.L;
@@ -274,7 +332,9 @@ template <bool OWED, bool PLAIN>
     // The boundary (core_boundary).
     if (interruptible(w)) {
       trace_boundary(w);
-      if (!core_irq_quiet(w) && !core_irq_asleep_quiet(d) && core_irq_arbitrate(d)) {
+      // (what the arbitration asks may wake a model: the next instruction is
+      // looked at in full)
+      if (!core_irq_quiet(w) && (steady = false, !core_irq_asleep_quiet(d)) && core_irq_arbitrate(d)) {
         if (OWED) lean_pay(d, o);
         start_service(d, next);
         w[CS_PIPE_ARBITRATED] = 1;
@@ -291,9 +351,10 @@ template <bool OWED, bool PLAIN>
   // A quiet step counts the clocks before the last as fused_middle does.
   const bool step = !PLAIN && d.quiet_step;
   if (step) sim_step_count_clocks(d.st, L - 1);
-  if ((PLAIN || (d.check_quiet == SIM_QUIET_ALL && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
+  if ((PLAIN || (d.check_quiet && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
                  (!step || sim_step_passes(d, true)))) &&
-      !inst->abort && !ses_interrupt_request.load(std::memory_order_relaxed)) {
+      !inst->abort && !ses_interrupt_request.load(std::memory_order_relaxed) &&
+      (d.check_quiet == SIM_QUIET_ALL || lean_break_passes<OWED>(d))) {
     dbg_state* st = d.st;
     if (step) sim_step_count(d, true);
     st->jump_taken = 0;
@@ -306,6 +367,7 @@ template <bool OWED, bool PLAIN>
       inst->flags = flag;
       if (prof_live) sim_services.prof_boundary(d, n);
       if (sim_chip_hooks) {
+        steady = false;
         sim_chip_hooks->boundary(d);
         if (inst->flags & SIM_ST_STOP) {
           inst->flags = 0;
@@ -333,28 +395,38 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   // and after a stop evaluation in full; in between only an instruction can
   // move it: a write of omr, an interrupt's service started at a boundary.
   bool again = true;
-  bool settled = pins_settled(d);
+  bool settled = pins_settled(d), steady = false;
   lean_instr li;
   lean_owed o;
   if (OWED) lean_owed_start(w, o);
   exec_ctx x{d, w, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
+  if (OWED) x.owed_mul = &o.mul;
+  // The passes of a REP's pure instruction go the short way (lean_pass).
+  const bool passes = OWED && (sim_fast & SIM_FAST_REP_PASSES) && !prof_live;
+  bool pass = false;
   // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
   while (done < budget) {
-    if (again) {
-      if (!lean_may_begin(d)) break;
-      again = false;
-    } else if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED] || w[CS_SVC_ACTIVE]) {
-      break;
+    if (pass && li.L <= budget - done) {
+      if (!lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
+    } else {
+      if (again) {
+        if (!lean_may_begin(d)) break;
+        again = false;
+      } else if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED] || w[CS_SVC_ACTIVE]) {
+        break;
+      }
+      if (!lean_begin<OWED>(d, budget - done, settled, steady, li, &begun, o, x)) break;
     }
-    if (!lean_begin<OWED>(d, budget - done, settled, li, &begun, o, x)) break;
     done += li.L;
-    int quiet = lean_complete<OWED, PLAIN>(d, n, li, epoch, o);
+    int quiet = lean_complete<OWED, PLAIN>(d, n, li, epoch, o, steady);
     if (quiet < 0) break;
+    pass = passes && quiet && x.pure && w[CS_PIPE_REPEAT];
     if (!quiet) {
       if (d.quiet_step) break;
       // (the full evaluation may have served a request that moved pc)
       again = true;
       settled = pins_settled(d);
+      steady = false;
       if (OWED) lean_owed_start(w, o);
     }
   }
@@ -368,11 +440,8 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
 
 int core_run_lean(sim_device& d, int n, int budget, int* made) {
   // (the run driver makes these again only between two calls)
-  const bool plain =
-      d.check_quiet == SIM_QUIET_ALL && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF && !d.quiet_step;
-  // (where breakpoints are tested at every boundary, the words would be
-  // paid at every one of them: written as they go)
-  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet == SIM_QUIET_ALL)
+  const bool plain = d.check_quiet && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF && !d.quiet_step;
+  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet)
     return plain ? run_lean<true, true>(d, n, budget, made) : run_lean<true, false>(d, n, budget, made);
   return plain ? run_lean<false, true>(d, n, budget, made) : run_lean<false, false>(d, n, budget, made);
 }
@@ -380,11 +449,11 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
 int core_lean_begin(sim_device& d, int room, int* begun) {
   *begun = CORE_LEAN_NONE;
   if (!lean_may_begin(d)) return 0;
-  bool settled = pins_settled(d);
+  bool settled = pins_settled(d), steady = false;
   lean_instr li;
   lean_owed o;
   exec_ctx x{d, d.core, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
-  return lean_begin<false>(d, room, settled, li, begun, o, x) ? li.L : 0;
+  return lean_begin<false>(d, room, settled, steady, li, begun, o, x) ? li.L : 0;
 }
 
 void core_lean_complete(sim_device& d, int n) {
@@ -394,7 +463,8 @@ void core_lean_complete(sim_device& d, int n) {
                 cls == IC_REP_REG || cls == IC_REP_EA || cls == IC_REP_IMM || cls == IC_REP_SHORT,
                 !w[CS_PIPE_SEQUENTIAL], w[CS_PIPE_NEXT_PC]};
   lean_owed o;
-  lean_complete<false, false>(d, n, li, sim_world_epoch, o);
+  bool steady = false;
+  lean_complete<false, false>(d, n, li, sim_world_epoch, o, steady);
 }
 
 }  // namespace DSP_NS

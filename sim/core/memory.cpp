@@ -497,6 +497,7 @@ void sim_note_access(sim_device& d, int space, uint32_t address, int write, uint
     if (a < lo || a > hi) continue;
     access_ring& r = write ? st->block_marks[h->list[i]].writes : st->block_marks[h->list[i]].reads;
     access_ring_note(r, address, value);
+    sim_break_watch_note(d, h->list[i], address, write);
   }
 }
 
@@ -584,6 +585,7 @@ void note_access(sim_device& d, int b, int space, uint32_t a, int write, uint32_
     int k = __builtin_ctzll(m);
     if (am < h->low[k] || am > h->high[k]) continue;
     access_ring_note(write ? st->block_marks[k].writes : st->block_marks[k].reads, a, value);
+    sim_break_watch_note(d, k, a, write);
   }
 }
 
@@ -721,9 +723,20 @@ void map_make(sim_device& d, int g, int page) {
   p.words = c + (a0 - mb.low);
   if (!marks && p.rings) return;
   for (int i = 0; i < p.rings; i++) p.ring_reads[i] = &marks[p.ring[i]].reads;
-  if (!marks || !marks[b].access_map[0]) p.flags |= SIM_PAGE_LEAN_READ;
+  // An address a breakpoint watches takes the mapped way, which tells it.
+  bool watch[2] = {false, false};
+  for (int i = 0; i < p.rings; i++) {
+    const int k = p.ring[i];
+    if (!((d.brk.watched >> k) & 1)) continue;
+    for (int j = 0; j < d.brk.watches; j++) {
+      const sim_break_watch& w = d.brk.watch[j];
+      if (w.blk == k && w.lo <= a1 && w.hi >= a0) watch[w.write] = true;
+    }
+  }
+  if (watch[0] || watch[1]) p.flags |= SIM_PAGE_WATCH;
+  if ((!marks || !marks[b].access_map[0]) && !watch[0]) p.flags |= SIM_PAGE_LEAN_READ;
   // (a page made anew has not been kept in a stretch)
-  if ((!marks || !marks[b].access_map[1]) && !(p.flags & SIM_PAGE_DROP))
+  if ((!marks || !marks[b].access_map[1]) && !(p.flags & SIM_PAGE_DROP) && !watch[1])
     p.flags |= SIM_PAGE_LEAN_WRITE | SIM_PAGE_KEEP;
   if (prof_live || sim_chip_mem_ref) p.flags |= SIM_PAGE_HOOKS;
   if (prof_live && !sim_chip_mem_ref) {
@@ -757,6 +770,8 @@ const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a) {
   uint32_t v = c[a - p->low];
   if (marks)
     for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].reads, a, v);
+  if (__builtin_expect(p->flags & SIM_PAGE_WATCH, 0))
+    for (int i = 0; i < p->rings; i++) sim_break_watch_note(d, p->ring[i], a, 0);
   if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, v, 0);
   *value = v & WORD24_MASK;
   return true;
@@ -774,6 +789,8 @@ const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a) {
     sim_store<SIM_STORE_MAPPED>(d, (p->flags & SIM_PAGE_KEEP) ? p : nullptr, p->block, a, value);
   if (marks)
     for (int i = 0; i < p->rings; i++) access_ring_note(marks[p->ring[i]].writes, a, value);
+  if (__builtin_expect(p->flags & SIM_PAGE_WATCH, 0))
+    for (int i = 0; i < p->rings; i++) sim_break_watch_note(d, p->ring[i], a, 1);
   d.core[CS_PIPE_BIT_PENDING] = 0;
   if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, value, 1);
   return true;

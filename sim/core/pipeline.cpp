@@ -499,7 +499,10 @@ template <isa_class C> void ex_exchange(exec_ctx& x) { parallel<C, exchange<C>>(
 
 template <isa_class C>
 void ex_jump_short(exec_ctx& x) {
-  if (condition<C>(x)) jump(x, field<C, 'a'>(x), C == IC_JSCC_SHORT || C == IC_JSR_SHORT);
+  constexpr bool call = C == IC_JSCC_SHORT || C == IC_JSR_SHORT;
+  if (condition<C>(x)) jump(x, field<C, 'a'>(x), call);
+  // (a jump that pushes nothing: exec_ctx::pure)
+  x.pure = !call;
 }
 
 template <isa_class C>
@@ -560,7 +563,11 @@ void ex_movem(exec_ctx& x) {
     mem_write(x, SP_P, a, reg_read(x.d, code, false));  // S belongs to the X and Y buses
 }
 
-template <isa_class C> void ex_rep(exec_ctx& x) { start_rep(x, loop_count<C>(x)); }
+template <isa_class C> void ex_rep(exec_ctx& x) {
+  start_rep(x, loop_count<C>(x));
+  // (an immediate count: nothing but the core's words; exec_ctx::pure)
+  if constexpr (!isa_has_field<C, 'd'> && !isa_has_field<C, 'M'> && isa_has_field<C, 'i'>) x.pure = true;
+}
 template <isa_class C> void ex_do_loop(exec_ctx& x) { start_do(x, loop_count<C>(x)); }
 
 // move with a program-controller or m register: memory, an immediate or

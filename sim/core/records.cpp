@@ -34,15 +34,17 @@ inline bool mul_gathers(const core_ctx& c, const xy_form& f) {
 }
 
 // A read or write of X or Y memory (space, a within it) where the page is
-// lean and nothing watches it: the word in place and the rings noted,
-// inline; the full path else.
-[[gnu::always_inline]] inline uint32_t mem_read_lean(exec_ctx& x, int space, uint32_t a) {
+// lean: the word in place and the rings noted, inline; the full path else,
+// which clears lean (the instruction is not pure).
+[[gnu::always_inline]] inline uint32_t mem_read_lean(exec_ctx& x, int space, uint32_t a, bool& lean) {
   uint32_t v;
   if (__builtin_expect(core_mem_read_lean(x.d, space, a, &v), 1)) return v;
+  lean = false;
   return mem_read(x, space, a);
 }
-[[gnu::always_inline]] inline void mem_write_lean(exec_ctx& x, int space, uint32_t a, uint32_t v) {
+[[gnu::always_inline]] inline void mem_write_lean(exec_ctx& x, int space, uint32_t a, uint32_t v, bool& lean) {
   if (__builtin_expect(core_mem_write_lean(x.d, space, a, v), 1)) return;
+  lean = false;
   mem_write(x, space, a, v);
 }
 
@@ -59,6 +61,8 @@ __attribute__((noinline)) void xy_gathered(exec_ctx& x) {
   const bool gathered = mul_gathers(c, f);
   bool alu = false;
   const bool one_step = gathered && (sim_fast & SIM_FAST_MUL_ONE);
+  // (the operation's marks gathered too, or none)
+  bool pure = true;
   // (one step: the whole multiply after the moves, which write no register before it)
   if (gathered && !one_step) {
     memcpy(w + CS_ALU_OP, x.alu_desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
@@ -72,13 +76,15 @@ __attribute__((noinline)) void xy_gathered(exec_ctx& x) {
     } else {
       // the whole word: the field alone would read as inc or dec
       alu = alu_fetch(x, x.op);
+      pure = false;
     }
   }
   uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
   uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
   uint32_t xv = 0, yv = 0;
-  if (XR) xv = mem_read_lean(x, SP_X, xa); else mem_write_lean(x, SP_X, xa, w[f.xrow]);
-  if (YR) yv = mem_read_lean(x, SP_Y, ya); else mem_write_lean(x, SP_Y, ya, w[f.yrow]);
+  if (XR) xv = mem_read_lean(x, SP_X, xa, pure); else mem_write_lean(x, SP_X, xa, w[f.xrow], pure);
+  if (YR) yv = mem_read_lean(x, SP_Y, ya, pure); else mem_write_lean(x, SP_Y, ya, w[f.yrow], pure);
+  x.pure = pure;
   if (gathered) {
     if (one_step) sim_alu_mul_gathered(c, x.alu_desc);
     else sim_alu_execute_gathered(c);
@@ -112,37 +118,43 @@ void ex_xy_plain(exec_ctx& x) {
 // An XY move reading x0-y1 from both memories beside a multiply of x0-y1
 // into a or b, both gathered: what xy_gathered<true, true> does in one step,
 // the operation known here.
-template <bool ACCUMULATE, bool ROUNDING, int ACC>
-__attribute__((noinline)) void xy_mul_gathered(exec_ctx& x) {
+// POST_INC: both address registers step up by one, the usual way through
+// a filter's taps and samples.
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
+[[gnu::always_inline]] inline void xy_mul_gathered(exec_ctx& x) {
   core_ctx& c = x.d.cc;
   core_lazy_marks* lazy = c.lazy;
   const xy_form& f = *x.xy;
   const core_mark_row* mk = c.marks;
   uint32_t* w = x.w;
-  const uint32_t xa = ea_xy<false>(x, f.xmm, f.xreg);
-  const uint32_t ya = ea_xy<false>(x, f.ymm, f.yreg);
-  const uint32_t xv = mem_read_lean(x, SP_X, xa);
-  const uint32_t yv = mem_read_lean(x, SP_Y, ya);
-  // (the accumulator's marks masks applied as it writes: its parts are ACC on)
-  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk);
-  lazy->read |= f.mul_read;
-  lazy->change |= f.mul_change;
+  const uint32_t xa = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.xreg) : ea_xy<false>(x, f.xmm, f.xreg);
+  const uint32_t ya = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.yreg) : ea_xy<false>(x, f.ymm, f.yreg);
+  bool pure = true;
+  const uint32_t xv = mem_read_lean(x, SP_X, xa, pure);
+  const uint32_t yv = mem_read_lean(x, SP_Y, ya, pure);
+  x.pure = pure;
+  // (the accumulator's marks masks applied as it writes: its parts are ACC
+  // on) A pass of a REP but its last owes its work words, which the next
+  // pass writes all over again.
+  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul,
+                                                      w[CS_REP_ACTIVE] && w[CS_LC] != 1);
   w[f.xrow] = xv & mk[f.xrow].mask;
   w[f.yrow] = yv & mk[f.yrow].mask;
-  lazy->read |= f.read;
-  lazy->change |= f.change;
+  lazy->read |= f.all_read;
+  lazy->change |= f.all_change;
 }
 
 // The handler of those records: ex_xy_plain where a path it folds in is off
-// or a stream watches a row of the move or the multiply.
-template <bool ACCUMULATE, bool ROUNDING, int ACC>
+// or a stream watches a row of the move or the multiply. (The multiply in
+// it: the lean loop calls it for most passes of a filter's REP.)
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
 void ex_xy_mul(exec_ctx& x) {
   constexpr uint32_t need = SIM_FAST_XY_MUL | SIM_FAST_XY | SIM_FAST_ALU_MARKS | SIM_FAST_MUL_ONE;
   const core_ctx& c = x.d.cc;
   const xy_form& f = *x.xy;
   if ((sim_fast & need) != need || !c.lazy || ((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out)))
     return ex_xy_plain<true, true>(x);
-  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC>(x);
+  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC>(x);
 }
 
 // The address of a single move's operand as its record keeps it, its
@@ -177,15 +189,18 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
   const bool mul = mul_gathers(c, f) && (sim_fast & SIM_FAST_MUL_ONE);
   // the whole word: the field alone would read as inc or dec
   const bool alu = !mul && f.alu_field && alu_fetch(x, x.op);
+  // (an operation or an accumulator that takes its marks one by one: not pure)
+  bool pure = !alu && !(f.acc && (f.x_to_reg || !f.acc_gathered));
   uint32_t v = 0;
   if (f.space == MV_UPDATE_ONLY) {
     mv_address(x, f);
   } else if (f.x_to_reg) {
-    v = f.xmm == MV_IMMEDIATE ? x.ext & WORD24_MASK : mem_read_lean(x, f.space, mv_address(x, f));
+    v = f.xmm == MV_IMMEDIATE ? x.ext & WORD24_MASK : mem_read_lean(x, f.space, mv_address(x, f), pure);
   } else {
     const uint32_t s = !f.acc ? w[f.xrow] : f.acc_gathered ? acc_read_gathered(x.d, f.acc) : acc_read(x.d, f.acc, true);
-    mem_write_lean(x, f.space, mv_address(x, f), s);
+    mem_write_lean(x, f.space, mv_address(x, f), s, pure);
   }
+  x.pure = pure;
   if (mul) {
     sim_alu_mul_gathered(c, x.alu_desc);
     mul_marks(w, mk, f, lazy);
@@ -204,6 +219,45 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
 void ex_mv_plain(exec_ctx& x) {
   if (!move_gathers(x, SIM_FAST_MOVE_REC)) return x.xy->general(x);
   mv_gathered(x);
+}
+
+// The same for an address update beside a multiply of x0-y1 into a or b
+// (the last tap of a filter, rounded): mv_gathered's path for it, the
+// operation known here.
+template <bool ACCUMULATE, bool ROUNDING, int ACC>
+void ex_mv_mul(exec_ctx& x) {
+  core_ctx& c = x.d.cc;
+  const xy_form& f = *x.xy;
+  if (!move_gathers(x, SIM_FAST_MOVE_REC) || !mul_gathers(c, f) || !(sim_fast & SIM_FAST_MUL_ONE))
+    return ex_mv_plain(x);
+  mv_address(x, f);
+  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, c.marks, x.owed_mul, false);
+  core_lazy_marks* lazy = c.lazy;
+  lazy->read |= f.read | f.mul_read;
+  lazy->change |= f.change | f.mul_change;
+  x.pure = true;
+}
+
+// The same for a move of x0-y1 with X or Y memory through an address
+// register in a mode known here, with no data-ALU operation beside it (most
+// moves of a loop): mv_gathered's path for it, its mode's in line.
+template <bool TO_REG, uint32_t MODE>
+void ex_mv_rn(exec_ctx& x) {
+  if (!move_gathers(x, SIM_FAST_MOVE_REC)) return x.xy->general(x);
+  const xy_form& f = *x.xy;
+  uint32_t* w = x.w;
+  bool pure = true;
+  if (TO_REG) {
+    const uint32_t v = mem_read_lean(x, f.space, ea_rn<MODE, false>(x, f.xreg), pure);
+    w[f.xrow] = v & x.d.cc.marks[f.xrow].mask & WORD24_MASK;
+  } else {
+    const uint32_t v = w[f.xrow];
+    mem_write_lean(x, f.space, ea_rn<MODE, false>(x, f.xreg), v, pure);
+  }
+  core_lazy_marks* lazy = x.d.cc.lazy;
+  lazy->read |= f.read;
+  lazy->change |= f.change;
+  x.pure = pure;
 }
 
 }  // namespace
@@ -253,16 +307,25 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
                                                  ex_xy_plain<true, false>, ex_xy_plain<true, true>};
   r.fn = by_direction[f.x_to_reg * 2 + f.y_to_reg];
   if (f.x_to_reg && f.y_to_reg && f.mul_acc != NO_MUL) {
-    // by operation (mpy, mpyr, mac, macr) and accumulator
-    static constexpr ex_handler by_mul[8] = {
-        ex_xy_mul<false, false, CS_A0>, ex_xy_mul<false, false, CS_B0>, ex_xy_mul<false, true, CS_A0>,
-        ex_xy_mul<false, true, CS_B0>,  ex_xy_mul<true, false, CS_A0>,  ex_xy_mul<true, false, CS_B0>,
-        ex_xy_mul<true, true, CS_A0>,   ex_xy_mul<true, true, CS_B0>};
+    // by both registers stepping up, operation (mpy, mpyr, mac, macr) and
+    // accumulator
+    static constexpr ex_handler by_mul[2][8] = {
+        {ex_xy_mul<false, false, CS_A0, false>, ex_xy_mul<false, false, CS_B0, false>,
+         ex_xy_mul<false, true, CS_A0, false>, ex_xy_mul<false, true, CS_B0, false>,
+         ex_xy_mul<true, false, CS_A0, false>, ex_xy_mul<true, false, CS_B0, false>,
+         ex_xy_mul<true, true, CS_A0, false>, ex_xy_mul<true, true, CS_B0, false>},
+        {ex_xy_mul<false, false, CS_A0, true>, ex_xy_mul<false, false, CS_B0, true>,
+         ex_xy_mul<false, true, CS_A0, true>, ex_xy_mul<false, true, CS_B0, true>,
+         ex_xy_mul<true, false, CS_A0, true>, ex_xy_mul<true, false, CS_B0, true>,
+         ex_xy_mul<true, true, CS_A0, true>, ex_xy_mul<true, true, CS_B0, true>}};
     const uint32_t op = r.alu[0];
     const int kind = op == SIM_ALU_MPY ? 0 : op == SIM_ALU_MPYR ? 1 : op == SIM_ALU_MAC ? 2 : 3;
     f.all_in = f.in | f.mul_in;
     f.all_out = f.out | f.mul_change;
-    r.fn = by_mul[kind * 2 + (f.mul_acc == CS_B)];
+    f.all_read = f.read | f.mul_read;
+    f.all_change = f.change | f.mul_change;
+    const bool post_inc = xy_mode[f.xmm & 3] == AGU_POST_INC && xy_mode[f.ymm & 3] == AGU_POST_INC;
+    r.fn = by_mul[post_inc][kind * 2 + (f.mul_acc == CS_B)];
   }
 }
 
@@ -389,6 +452,25 @@ void make_mv(core_record& r, uint32_t op, const core_mark_row* mk) {
   make_mul(f, r.alu, mk);
   f.general = r.fn;
   r.fn = ex_mv_plain;
+  // (by direction and mode)
+  static constexpr ex_handler by_mode[2][8] = {
+      {ex_mv_rn<false, 0>, ex_mv_rn<false, 1>, ex_mv_rn<false, 2>, ex_mv_rn<false, 3>, ex_mv_rn<false, 4>,
+       ex_mv_rn<false, 5>, nullptr, ex_mv_rn<false, 7>},
+      {ex_mv_rn<true, 0>, ex_mv_rn<true, 1>, ex_mv_rn<true, 2>, ex_mv_rn<true, 3>, ex_mv_rn<true, 4>,
+       ex_mv_rn<true, 5>, nullptr, ex_mv_rn<true, 7>}};
+  if (!f.acc && f.space != MV_UPDATE_ONLY && f.xmm < 8 && f.xmm != AGU_ABSOLUTE && !f.alu_field &&
+      f.mul_acc == NO_MUL)
+    r.fn = by_mode[f.x_to_reg ? 1 : 0][f.xmm];
+  // (by operation (mpy, mpyr, mac, macr) and accumulator)
+  static constexpr ex_handler by_mul[8] = {ex_mv_mul<false, false, CS_A0>, ex_mv_mul<false, false, CS_B0>,
+                                           ex_mv_mul<false, true, CS_A0>,  ex_mv_mul<false, true, CS_B0>,
+                                           ex_mv_mul<true, false, CS_A0>,  ex_mv_mul<true, false, CS_B0>,
+                                           ex_mv_mul<true, true, CS_A0>,   ex_mv_mul<true, true, CS_B0>};
+  if (f.space == MV_UPDATE_ONLY && f.mul_acc != NO_MUL) {
+    const uint32_t op = r.alu[0];
+    const int kind = op == SIM_ALU_MPY ? 0 : op == SIM_ALU_MPYR ? 1 : op == SIM_ALU_MAC ? 2 : 3;
+    r.fn = by_mul[kind * 2 + (f.mul_acc == CS_B)];
+  }
 }
 }  // namespace
 

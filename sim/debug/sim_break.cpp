@@ -192,16 +192,7 @@ bool read_reg(sim_device& d, int g, int r, uint32_t* out) {
   return true;
 }
 
-bool relation(int code, int64_t a, int64_t b) {
-  switch (code) {
-    case 0: return a != b;
-    case 1: return a <= b;
-    case 2: return a < b;
-    case 3: return a >= b;
-    case 4: return a > b;
-    default: return a == b;
-  }
-}
+inline bool relation(int code, int64_t a, int64_t b) { return sim_break_relation(code, a, b); }
 
 // 1 hit, 0 none, -1 the program cannot run (a register read failed).
 int run_parsed(sim_device& d, const parsed_expr& pe) {
@@ -406,6 +397,7 @@ struct break_plan {
   block_display* marks;
   uint64_t epoch;
   bool exact;                   // false: too much to summarise, every clock walks
+  bool marked;                  // the device's marks hold the list (sim_break_marks)
   bool walk_at_boundary;        // an enabled kind that every boundary evaluates
   bool every_clock;             // an enabled breakpoint over cyc
   bool on_pc_write;             // an enabled breakpoint over pc
@@ -419,6 +411,7 @@ struct break_plan {
   bool prepared;
   int tests;
   plan_test test[PLAN_TESTS];
+  bool inline_test[PLAN_TESTS];  // tested from the device's marks, not here
 };
 break_plan plans[DEV_LIMIT];
 uint64_t list_epoch = 1;
@@ -445,6 +438,78 @@ void widen(uint32_t* lo, uint32_t* hi, uint32_t from, uint32_t to) {
   if (to > *hi) *hi = to;
 }
 
+// The device's marks become m; where what they watch of memory changed, the
+// map's pages are made again with it (SIM_PAGE_WATCH). A watched access
+// since the boundary still asks for the full evaluation there: a
+// breakpoint that stays may hit by it (one set since took the rings'
+// accesses till then out of its sight).
+void marks_set(sim_device& d, const sim_break_marks& m) {
+  sim_break_marks& now = d.brk;
+  const bool watch_same = now.watches == m.watches &&
+                          memcmp(now.watch, m.watch, sizeof(sim_break_watch) * size_t(m.watches)) == 0;
+  const bool hit = now.hit;
+  now = m;
+  now.hit = hit;
+  if (!watch_same) d.map_omr = ~0u;
+}
+
+// What a boundary's test of m leaves to sim_break_passes_more.
+void marks_more(sim_break_marks& m) {
+  m.more = m.pc_count > 1 || m.ask || m.tests || m.rings > 1;
+  m.ring0 = m.rings == 1 && !m.more ? m.ring[0] : nullptr;
+}
+
+// A range of block k in a direction that m watches; where the marks hold
+// no more, the union with one of the same block and direction (which may
+// ask for a full evaluation in vain, never miss one). False when there is
+// none.
+bool watch_add(sim_break_marks& m, int k, int write, uint32_t lo, uint32_t hi) {
+  if (k < 0 || k >= 64) return false;
+  m.watched |= uint64_t(1) << k;
+  if (m.watches < SIM_BREAK_WATCHES) {
+    m.watch[m.watches++] = {lo, hi, uint8_t(k), uint8_t(write)};
+    return true;
+  }
+  for (int i = 0; i < m.watches; i++) {
+    sim_break_watch& w = m.watch[i];
+    if (w.blk != k || w.write != write) continue;
+    if (lo < w.lo) w.lo = lo;
+    if (hi > w.hi) w.hi = hi;
+    return true;
+  }
+  return false;
+}
+
+// What a quiet boundary tests of the plan by itself: its program addresses,
+// the ranges its memory kinds watch, the rings whose counts start anew.
+// False where they cannot hold it (a watched block beyond the mask).
+bool marks_of(const break_plan& p, const sim_device& d, sim_break_marks& m) {
+  m = sim_break_marks{};
+  const dbg_state* st = d.st;
+  for (const break_rec* b = st->break_head; b; b = b->next) {
+    if (!b->enabled) continue;
+    const uint32_t k = b->type;
+    const dsp_value& o = b->condition_token;
+    if (k == SBK_PC) {
+      const uint32_t pc = o.lo;
+      m.pc_pages[(pc >> 14) & 3] |= uint64_t(1) << ((pc >> 8) & 63);
+      if (m.pc_count < SIM_BREAK_PCS) m.pc[m.pc_count] = pc;
+      m.pc_count++;
+    } else if (!is_memory_kind(k)) {
+      m.ask = true;
+    } else if (k < SBK_DMA_R && st->block_marks && o.blk < d.type->block_count && o.lo <= o.mid) {
+      // (the DMA kinds never match an access: every model notes attribute 0)
+      if ((k != SBK_MEM_W && !watch_add(m, o.blk, 0, o.lo, o.mid)) ||
+          (k != SBK_MEM_R && !watch_add(m, o.blk, 1, o.lo, o.mid)))
+        return false;
+    }
+  }
+  if (p.regs) m.ask = true;
+  for (int i = 0; i < p.blocks; i++) m.ring[m.rings++] = &p.marks[p.block[i].blk];
+  marks_more(m);
+  return true;
+}
+
 // Made again only when the list may have changed.
 __attribute__((noinline)) void plan_build(break_plan& p, sim_device& d) {
   dbg_state* st = d.st;
@@ -466,7 +531,7 @@ __attribute__((noinline)) void plan_build(break_plan& p, sim_device& d) {
       plan_block* pb = plan_block_of(p, g);
       if (!pb) {
         p.exact = false;
-        return;
+        break;
       }
       // DMA kinds never match a ring entry: every model records attribute 0.
       if (!b->enabled || k >= SBK_DMA_R) continue;
@@ -478,7 +543,7 @@ __attribute__((noinline)) void plan_build(break_plan& p, sim_device& d) {
       if (g >= d.group_count || r >= sim_rows(d.groups[g])) continue;
       if (p.regs == PLAN_REGS) {
         p.exact = false;
-        return;
+        break;
       }
       p.reg_attr[p.regs] = &d.groups[g].attr[r];
       p.reg_want[p.regs++] = !b->enabled ? 0
@@ -489,6 +554,10 @@ __attribute__((noinline)) void plan_build(break_plan& p, sim_device& d) {
       p.walk_at_boundary = true;
     }
   }
+  sim_break_marks m;
+  p.marked = p.exact && marks_of(p, d, m);
+  if (!p.marked) m = sim_break_marks{};
+  marks_set(d, m);
 }
 
 // An entry of the ring since the boundary within lo..hi.
@@ -523,10 +592,13 @@ bool plan_needs_walk(const break_plan& p, const sim_device& d, bool boundary) {
   return plan_rings_touched(p);
 }
 
-// boundary_reset by the plan.
-void plan_boundary_reset(const break_plan& p) {
+// boundary_reset by the plan: the register marks, then the rings.
+void plan_registers_reset(const break_plan& p) {
   for (int i = 0; i < p.regs; i++)
     if (*p.reg_attr[i] & (ATTR_READ | ATTR_WRITTEN)) *p.reg_attr[i] &= ~(ATTR_READ | ATTR_WRITTEN);
+}
+void plan_boundary_reset(const break_plan& p) {
+  plan_registers_reset(p);
   for (int i = 0; i < p.blocks; i++) {
     block_display& bd = p.marks[p.block[i].blk];
     bd.reads.count2 = 0;
@@ -612,6 +684,33 @@ void fuse_comparisons(plan_test& t) {
   t.conjunction = conj;
 }
 
+// The tests of a prepared plan that are conjunctions of comparisons of
+// two words go to the device's marks, for the boundary to test by itself;
+// the service is asked for the others and the registers.
+void prepare_marks(sim_device& d, break_plan& p) {
+  sim_break_marks& m = d.brk;
+  m.tests = 0;
+  int cmps = 0;
+  bool left = p.regs > 0;
+  for (int i = 0; i < p.tests; i++) {
+    const plan_test& t = p.test[i];
+    // (the comparisons stand at 0, 1, 3, 5, ...: run_test)
+    const int n = t.count == 1 ? 1 : (t.count + 1) / 2;
+    p.inline_test[i] = t.conjunction && m.tests < SIM_BREAK_TESTS && cmps + n <= SIM_BREAK_CMPS;
+    if (!p.inline_test[i]) {
+      left = true;
+      continue;
+    }
+    for (int k = 0; k < t.count; k = k ? k + 2 : 1) {
+      const test_op& o = t.ops[k];
+      m.cmp[cmps++] = {o.word, o.right, o.rel, o.sign};
+    }
+    m.test_end[m.tests++] = uint8_t(cmps);
+  }
+  m.ask = left;
+  marks_more(m);
+}
+
 inline bool words_hold(const test_op& o) {
   uint32_t a = *o.word, b = *o.right;
   return o.sign ? relation(o.rel, int32_t(a), int32_t(b)) : relation(o.rel, a, b);
@@ -687,11 +786,16 @@ void report(sim_device& d, const break_rec* b) {
 }  // namespace
 
 bool sim_break_fast = true;
+uint64_t sim_break_asks = 0;
 
 void sim_break_list_changed() { list_epoch++; }
 
 bool sim_break_boundary_only(sim_device& d) {
-  if (!d.st->break_head) return true;
+  if (!d.st->break_head) {
+    // (what the last list marked goes: its pages too)
+    if (d.brk.watched | d.brk.rings | d.brk.pc_count | d.brk.ask) marks_set(d, sim_break_marks{});
+    return true;
+  }
   const break_plan* p = plan_of(d);
   return p && !p->every_clock && !p->on_pc_write;
 }
@@ -699,14 +803,15 @@ bool sim_break_boundary_only(sim_device& d) {
 bool sim_break_prepare(sim_device& d) {
   if (!(sim_fast & SIM_FAST_BREAK_PLAN)) return false;
   const break_plan* plan = plan_of(d);
-  if (!plan || plan->every_clock || plan->on_pc_write) return false;
+  if (!plan || !plan->marked || plan->every_clock || plan->on_pc_write) return false;
   break_plan& p = plans[d.number];
   p.prepared = false;
   p.tests = 0;
   for (break_rec* b = d.st->break_head; b; b = b->next) {
     uint32_t k = b->type;
-    // The memory and register kinds are the plan's own.
-    if (!b->enabled || is_memory_kind(k) || is_register_kind(k)) continue;
+    // The memory and register kinds are the plan's own, the program
+    // addresses the marks'.
+    if (!b->enabled || is_memory_kind(k) || is_register_kind(k) || k == SBK_PC) continue;
     if (p.tests == PLAN_TESTS) return false;
     plan_test& t = p.test[p.tests];
     const dsp_value& o = b->condition_token;
@@ -723,22 +828,18 @@ bool sim_break_prepare(sim_device& d) {
         t.ops[1] = test_op{T_CONST, 0, false, false, 0, o.lo, nullptr};
         t.ops[2] = test_op{T_CMP, uint8_t(o.op <= 5 ? o.op : 5), false, false, 0, 0, nullptr};
         break;
-      case SBK_PC:
-        t.count = 3;
-        t.ops[0] = test_op{T_WORD, 0, false, false, 0, 0, &d.core[CS_PC]};
-        t.ops[1] = test_op{T_CONST, 0, false, false, 0, o.lo, nullptr};
-        t.ops[2] = test_op{T_CMP, 5, false, false, 0, 0, nullptr};
-        break;
       default: return false;  // C expressions
     }
     fuse_comparisons(t);
     p.tests++;
   }
+  prepare_marks(d, p);
   p.prepared = true;
   return true;
 }
 
 bool sim_break_boundary(sim_device& d) {
+  sim_break_asks++;
   break_plan& p = plans[d.number];
   const dbg_state* st = d.st;
   if (!p.prepared || p.serial != d.serial || p.head != st->break_head || p.epoch != list_epoch ||
@@ -751,10 +852,58 @@ bool sim_break_boundary(sim_device& d) {
     for (int i = 0; i < p.regs; i++)
       if (*p.reg_attr[i] & p.reg_want[i]) return false;
   }
-  if (plan_rings_touched(p)) return false;
   for (int i = 0; i < p.tests; i++)
-    if (run_test(d, p.test[i])) return false;
-  plan_boundary_reset(p);
+    if (!p.inline_test[i] && run_test(d, p.test[i])) return false;
+  // (the rings are the engine's: sim_break_passes)
+  plan_registers_reset(p);
+  return true;
+}
+
+namespace {
+
+// Whether b may hit at this boundary, by a test that changes nothing the
+// full evaluation would not (true where no such test can tell).
+bool may_hit(sim_device& d, break_rec* b) {
+  const dbg_state* st = d.st;
+  const dsp_value& o = b->condition_token;
+  const uint32_t k = b->type;
+  switch (k) {
+    case SBK_MEM_R: case SBK_MEM_RW: case SBK_MEM_W: {
+      if (!st->block_marks || o.blk >= d.type->block_count) return false;
+      const block_display& bd = st->block_marks[o.blk];
+      return (k != SBK_MEM_W && ring_touches(bd.reads, o.lo, o.mid)) ||
+             (k != SBK_MEM_R && ring_touches(bd.writes, o.lo, o.mid));
+    }
+    case SBK_DMA_R: case SBK_DMA_RW: case SBK_DMA_W: return false;  // every model notes attribute 0
+    case SBK_REG_R: case SBK_REG_RW: case SBK_REG_W: {
+      if (o.blk >= d.group_count || o.row >= sim_rows(d.groups[o.blk])) return false;
+      // (the marks as the full evaluation reads them)
+      sim_device_sync(d);
+      const uint32_t want = k == SBK_REG_R ? ATTR_READ : k == SBK_REG_W ? ATTR_WRITTEN : ATTR_READ | ATTR_WRITTEN;
+      return (d.groups[o.blk].attr[o.row] & want) != 0;
+    }
+    case SBK_REG_CMP: {
+      uint32_t v;
+      return read_reg(d, o.blk, o.row, &v) && relation(o.op, int64_t(v), int64_t(o.lo));
+    }
+    case SBK_PC: return d.core[CS_PC] == o.lo;
+    case SBK_EXPR: {
+      const parsed_expr* pe = parse_expression(d, b);
+      return !pe || !pe->usable || run_parsed(d, *pe) != 0;
+    }
+    default: return true;  // a C expression may call the target
+  }
+}
+
+}  // namespace
+
+bool sim_break_only_counts(sim_device& d) {
+  const dbg_state* st = d.st;
+  for (break_rec* b = st->break_head; b; b = b->next) {
+    if (!b->enabled) continue;
+    if (b->action >= BRK_ACT_I1 && b->action <= BRK_ACT_I4 && b->number != st->run_stop_break) continue;
+    if (may_hit(d, b)) return false;
+  }
   return true;
 }
 
@@ -867,6 +1016,7 @@ int sim_break_clock_check(sim_device& d) {
       (st->run_mode == RUN_GO || st->run_mode > RUN_STEP_CYCLES))
     show_status_line();
   if (st->break_head) {
+    sim_break_asks++;
     const break_plan* plan = plan_of(d);
     if (!plan || plan_needs_walk(*plan, d, boundary)) {
       int n = d.number;
@@ -882,6 +1032,7 @@ int sim_break_clock_check(sim_device& d) {
   if (boundary) {
     st->jump_taken = 0;
     st->input_eof = 0;
+    d.brk.hit = false;
   }
   inst->flags &= ~SIM_ST_PC;
   switch (st->run_mode) {

@@ -32,6 +32,10 @@ void sim_break_list_changed();
 // list shows that none can hit (true); false walks in every clock, as a
 // reference to compare with.
 extern bool sim_break_fast;
+// The clocks in which the breakpoints of a device were asked about (its
+// list tested, walked or summed up), since the program began: what the
+// tests look at.
+extern uint64_t sim_break_asks;
 // No breakpoint of the device evaluates anything in a clock that is not an
 // instruction boundary: none over cyc or pc, and the summary of its list is
 // exact (or there is no list).
@@ -41,10 +45,15 @@ int sim_break_clock_check(sim_device& d);
 // A quiet batch with breakpoints (the engine's break_prepare and
 // break_boundary services): whether every breakpoint of the device's list
 // is one that only boundaries evaluate and that a boundary can test from
-// its prepared form; at a boundary of the batch, that none hits (what the
-// full evaluation then leaves is done: the marks and rings start anew).
+// the device's marks (sim_break_marks, made with the list's summary) or
+// its prepared form; at a boundary of the batch where the marks ask, that
+// none of the prepared ones hits (what the full evaluation then leaves is
+// done: their register marks start anew).
 bool sim_break_prepare(sim_device& d);
 bool sim_break_boundary(sim_device& d);
+// At a boundary whose full evaluation is due (the engine's
+// break_only_counts): whether it can do no more than count hits.
+bool sim_break_only_counts(sim_device& d);
 // Frees every breakpoint of the current device.
 void sim_break_free_all();
 // The listing line of one record, "Break #n ..." or "n. ..." (by_number).

@@ -142,6 +142,9 @@ enum : uint16_t {
   // kept yet: its writes go the mapped way, which keeps it first and clears
   // the mark (sim_keep_page).
   SIM_PAGE_KEEP = 0x100,
+  // A breakpoint watches an address of the page (sim_break_marks): its
+  // accesses in that direction take the mapped way, which tells the watch.
+  SIM_PAGE_WATCH = 0x200,
 };
 struct alignas(64) sim_mem_page {
   // SIM_PAGE_LEAN_*: the page's words in place (a & 0xff) and the reads
@@ -195,6 +198,59 @@ enum : uint8_t {
   // The same, but the breakpoints, each prepared for the batch, are tested
   // at every instruction boundary (sim_service_record::break_boundary).
   SIM_QUIET_BREAK = 2,
+};
+
+// What a boundary of a quiet batch tests of the device's breakpoints by
+// itself, so that one that cannot hit there costs a few tests: made by the
+// breakpoint service from its list whenever the list changed (sim/debug).
+// Program addresses are listed where they are few, else marked by page;
+// the memory a breakpoint watches is its range in a block and direction,
+// whose accesses (on the map's pages marked SIM_PAGE_WATCH, or on the full
+// path) raise `hit` until the next boundary. Whatever else the list holds
+// (expressions, comparisons, registers) is asked of the service at every
+// boundary (ask).
+constexpr int SIM_BREAK_PCS = 8;
+constexpr int SIM_BREAK_BLOCKS = 16;
+constexpr int SIM_BREAK_WATCHES = 16;
+constexpr int SIM_BREAK_TESTS = 8;
+constexpr int SIM_BREAK_CMPS = 24;
+struct sim_break_watch {
+  uint32_t lo, hi;  // the addresses as the rings note them
+  uint8_t blk, write;
+};
+// A comparison of two words (a register's, a number's) by a relation code
+// of the breakpoints (0 !=, 1 <=, 2 <, 3 >=, 4 >, 5 ==), signed or not.
+struct sim_break_cmp {
+  const uint32_t* left;
+  const uint32_t* right;
+  uint8_t rel;
+  bool sign;
+};
+struct sim_break_marks {
+  bool hit = false;
+  bool ask = false;
+  // Anything beyond pc[0], hit and ring0 to test or do: more addresses,
+  // tests, ask, more rings.
+  bool more = false;
+  block_display* ring0 = nullptr;  // the one ring to start anew, where there is no more
+  // The addresses (pc[0] ~0 where there is none); more than SIM_BREAK_PCS:
+  // their pages alone, of 256 words each.
+  int pc_count = 0;
+  uint32_t pc[SIM_BREAK_PCS] = {~0u};
+  uint64_t pc_pages[4] = {};
+  uint64_t watched = 0;           // the blocks (bit k) with a watched range
+  int watches = 0;
+  sim_break_watch watch[SIM_BREAK_WATCHES] = {};
+  // The memory kinds' blocks, whose access rings' counts since the
+  // boundary start anew at every boundary.
+  int rings = 0;
+  block_display* ring[SIM_BREAK_BLOCKS] = {};
+  // The tests of expressions and comparisons that a quiet batch prepares
+  // here (the others it leaves to the service: ask), each a conjunction of
+  // comparisons: test t holds cmp[t ? test_end[t - 1] : 0 .. test_end[t]).
+  int tests = 0;
+  uint8_t test_end[SIM_BREAK_TESTS] = {};
+  sim_break_cmp cmp[SIM_BREAK_CMPS] = {};
 };
 
 // The core's instruction records of a device (sim/core/records.cpp).
@@ -334,6 +390,8 @@ struct alignas(64) sim_device {
   // whole area (set by the profiler, null otherwise).
   sim_prof_refs* prof_refs;
   void* prof_area;
+  // What a quiet boundary tests of the breakpoints (made by their service).
+  sim_break_marks brk;
   // While the device runs its stretch: what it keeps for a take-back (its
   // memory pages are kept on their first write); null otherwise.
   sim_keep* keep = nullptr;

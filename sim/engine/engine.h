@@ -352,11 +352,12 @@ int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int bu
 // The device, in its stretch, comes to a stop evaluation in full: it pauses
 // before it (it stops running), to be taken back.
 void sim_stretch_pause(sim_device& d);
-// Whether that evaluation can only count a breakpoint's hit (every enabled
-// breakpoint of the device only counts, and the clock asks for nothing
-// else): then it is made in the stretch, as it changes nothing but the
-// device's own counters.
-bool sim_stretch_serves(const sim_device& d);
+// Whether that evaluation can only count breakpoints' hits (whatever else
+// the device's list holds, nothing of it hits there: the breakpoint
+// service's break_only_counts; and the clock asks for nothing else): then it
+// is made in the stretch, as it changes nothing but the device's own
+// counters.
+bool sim_stretch_serves(sim_device& d);
 // A take-back put the device back where its stretch began: the models drop
 // the plans they worked out from its state since (the SSI's word plan).
 void sim_periph_drop_plans(const sim_device& d);
@@ -566,9 +567,12 @@ enum : uint32_t {
   // at a loop end", "rep passes".
   SIM_FAST_LEAN = 0x200,
   // A batch with breakpoints that only instruction boundaries evaluate is
-  // quiet: each boundary tests them from their prepared form (registers
-  // resolved to their words) without the full evaluation, which runs only
-  // where one of them hits (SIM_QUIET_BREAK).
+  // quiet: each boundary tests them from the device's marks (program
+  // addresses, accesses of the memory they watch, which the map's pages
+  // and the full path tell) and their prepared form (registers resolved to
+  // their words) without the full evaluation, which runs only where one of
+  // them can hit (SIM_QUIET_BREAK, sim_break_passes); the lean loop runs on
+  // with the words it owes between such boundaries.
   // Serves every runner's stop evaluation; guarded by "break plan", "break plan
   // devices", "break c", "steps beside breakpoints".
   SIM_FAST_BREAK_PLAN = 0x1000,
@@ -759,12 +763,19 @@ struct sim_service_record {
   // instruction boundary.
   bool (*break_boundary_only)(sim_device& d);
   // For a quiet batch: whether every breakpoint of the device's list can be
-  // tested at the boundaries from what is prepared here for the batch
-  // (SIM_QUIET_BREAK); and at a boundary of such a batch, that none of them
-  // hits (their marks and rings then start anew, as the full evaluation
-  // leaves them); false: the full evaluation is due.
+  // tested at the boundaries from the device's marks (sim_break_marks) and
+  // what is prepared here for the batch (SIM_QUIET_BREAK); and at a
+  // boundary of such a batch where the marks ask, that none of the
+  // breakpoints they leave to it hits (their register marks then start
+  // anew, as the full evaluation leaves them); false: the full evaluation is
+  // due.
   bool (*break_prepare)(sim_device& d);
   bool (*break_boundary)(sim_device& d);
+  // At a boundary whose full evaluation is due: whether it can do no more
+  // than count hits of breakpoints (each that may hit there counts, i1 to
+  // i4, and is not the one the run waits for; every other one is found not
+  // to hit by a test that changes nothing).
+  bool (*break_only_counts)(sim_device& d);
   void (*service_inputs)(sim_device& d);
   void (*output_pins)(sim_device& d);
   void (*output_reg)(sim_device& d, int group, int row);
@@ -814,6 +825,75 @@ inline void sim_prof_sample(sim_device& d) {
 extern int32_t prof_live;
 
 inline int sim_break_check(sim_device& d) { return sim_services.break_check(d); }
+// A breakpoint's relation code (0 !=, 1 <=, 2 <, 3 >=, 4 >, 5 or more ==)
+// between two values.
+inline bool sim_break_relation(int code, int64_t a, int64_t b) {
+  switch (code) {
+    case 0: return a != b;
+    case 1: return a <= b;
+    case 2: return a < b;
+    case 3: return a >= b;
+    case 4: return a > b;
+    default: return a == b;
+  }
+}
+inline bool sim_break_holds(const sim_break_cmp& c) {
+  const uint32_t a = *c.left, b = *c.right;
+  return c.sign ? sim_break_relation(c.rel, int32_t(a), int32_t(b)) : sim_break_relation(c.rel, a, b);
+}
+// At a boundary of a quiet batch with breakpoints (SIM_QUIET_BREAK):
+// whether none of them can hit there, from the device's marks (a program
+// address, an access the memory kinds watch) and, where the marks leave
+// something to it, the service's prepared tests; the access rings of the
+// memory kinds' blocks then start their counts since the boundary anew, as
+// the full evaluation leaves them. false: the full evaluation is due.
+inline bool sim_break_passes_more(sim_device& d) {
+  sim_break_marks& m = d.brk;
+  if (__builtin_expect(m.pc_count > 1, 0)) {
+    const uint32_t pc = d.core[CS_PC];
+    if (m.pc_count > SIM_BREAK_PCS) {
+      if ((m.pc_pages[(pc >> 14) & 3] >> ((pc >> 8) & 63)) & 1) return false;
+    } else {
+      for (int i = 1; i < m.pc_count; i++)
+        if (m.pc[i] == pc) return false;
+    }
+  }
+  for (int t = 0, i = 0; t < m.tests; t++) {
+    // (a test holds where none of its comparisons fails)
+    const int end = m.test_end[t];
+    while (i < end && sim_break_holds(m.cmp[i])) i++;
+    if (i == end) return false;
+    i = end;
+  }
+  if (__builtin_expect(m.ask, 0) && !sim_services.break_boundary(d)) return false;
+  // (the count read once: a count2 written could be it, by its type)
+  for (int i = 0, n = m.rings; i < n; i++) {
+    m.ring[i]->reads.count2 = 0;
+    m.ring[i]->writes.count2 = 0;
+  }
+  return true;
+}
+[[gnu::always_inline]] inline bool sim_break_passes(sim_device& d) {
+  const sim_break_marks& m = d.brk;
+  // (the usual lists: a program address, memory watched in one block)
+  if (m.hit || d.core[CS_PC] == m.pc[0]) return false;
+  if (__builtin_expect(m.more, 0)) return sim_break_passes_more(d);
+  if (block_display* r = m.ring0) {
+    r->reads.count2 = 0;
+    r->writes.count2 = 0;
+  }
+  return true;
+}
+// An access of block k noted at address a (as the rings note it): where a
+// breakpoint watches it, the device's marks hold a hit until the boundary.
+inline void sim_break_watch_note(sim_device& d, int k, uint32_t a, int write) {
+  sim_break_marks& m = d.brk;
+  if (unsigned(k) >= 64 || !((m.watched >> k) & 1)) return;
+  for (int i = 0; i < m.watches; i++) {
+    const sim_break_watch& w = m.watch[i];
+    if (w.blk == k && w.write == write && a >= w.lo && a <= w.hi) m.hit = true;
+  }
+}
 // What fused instructions and a quiet batch leave behind brought up to
 // date (which nothing reads but the stop evaluation, the state file and the
 // displays): the counter group's shown words and marks (sim_count_sync), the
@@ -864,8 +944,7 @@ __attribute__((always_inline)) inline bool sim_stop_quiet(sim_device& d) {
     const bool boundary = inst->flags & SIM_ST_BOUNDARY;
     if (__builtin_expect(d.quiet_step, 0) && !sim_step_passes(d, boundary)) return false;
     if (boundary) {
-      if (__builtin_expect(d.check_quiet == SIM_QUIET_BREAK, 0) && !sim_services.break_boundary(d))
-        return false;
+      if (__builtin_expect(d.check_quiet == SIM_QUIET_BREAK, 0) && !sim_break_passes(d)) return false;
       d.st->jump_taken = 0;
       d.st->input_eof = 0;
     }

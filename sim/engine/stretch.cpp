@@ -56,9 +56,6 @@ struct sim_keep {
   size_t used = 0;
   bool paused = false;
   bool short_of_memory = false;  // a keep failed: the stretch is taken back
-  // Every enabled breakpoint of the device only counts its hits, and none
-  // is the one a go waits for: a hit is served in the stretch.
-  bool counts_only = false;
   // sim_keep_check: the records' bytes and the memory where the stretch began.
   std::vector<uint8_t> check_engine;
   device_inst check_inst;
@@ -139,6 +136,7 @@ void keep_walk(sim_device& d, V& v) {
   v.field(d.nap_clock, SIM_KEEP_ENGINE);
   v.field(d.quiet_requests, SIM_KEEP_ENGINE);
   v.field(d.debug_pass_pc, SIM_KEEP_ENGINE);
+  v.field(d.brk.hit, SIM_KEEP_ENGINE);
   v.wide(d.nap_from, SIM_KEEP_ENGINE);
   v.words(d.pin_watchers, std::size(d.pin_watchers), SIM_KEEP_ENGINE);
 }
@@ -275,16 +273,6 @@ void memory_now(sim_device& d, std::vector<std::vector<uint32_t>>& contents, std
   }
 }
 
-bool counts_only(const dbg_state& st) {
-  bool any = false;
-  for (const break_rec* b = st.break_head; b; b = b->next) {
-    if (!b->enabled) continue;
-    if (b->action < BRK_ACT_I1 || b->action > BRK_ACT_I4 || b->number == st.run_stop_break) return false;
-    any = true;
-  }
-  return any;
-}
-
 // The device's stretch begins: what a take-back needs is kept, and the
 // pages of the map that an earlier store cleared are marked to be kept
 // again. False when there was no memory for it.
@@ -332,7 +320,6 @@ bool keep_take(sim_device& d) {
   k.used = 0;
   k.paused = false;
   k.short_of_memory = false;
-  k.counts_only = counts_only(*d.st);
   d.keep = &k;
   return true;
 }
@@ -477,12 +464,13 @@ bool sim_stretch_fits(const sim_device& d) {
   return true;
 }
 
-bool sim_stretch_serves(const sim_device& d) {
+bool sim_stretch_serves(sim_device& d) {
   const device_inst* inst = d.inst;
   const dbg_state* st = d.st;
-  return d.keep->counts_only && d.check_quiet == SIM_QUIET_BREAK && !d.quiet_step &&
-         (inst->flags & SIM_ST_BOUNDARY) && !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) && !inst->abort &&
-         st->run_mode == RUN_GO && st->run_count != 0 && !ses_interrupt_request.load(std::memory_order_relaxed);
+  return d.check_quiet == SIM_QUIET_BREAK && !d.quiet_step && (inst->flags & SIM_ST_BOUNDARY) &&
+         !(inst->flags & (SIM_ST_ILLEGAL | SIM_ST_STOP)) && !inst->abort && st->run_mode == RUN_GO &&
+         st->run_count != 0 && !ses_interrupt_request.load(std::memory_order_relaxed) &&
+         sim_services.break_only_counts(d);
 }
 
 // A stop evaluation in full is due in the device's stretch: it pauses

@@ -224,6 +224,30 @@ class FastDiff : public SimService {
   "asm p:$40 do #400,$44", "asm p:$42 " first, "asm p:$43 " second, "asm p:$44 debug", \
       "change m0 $ff", "change pc $40"
 
+// The 8-tap filter loop of the benchmarks for good ($48-$4f): a sample from
+// x:$80-$9f into the delay line x:0-7, the multiply-accumulate at $4c
+// repeated `inner` times, the output to y:$80-$9f.
+std::vector<std::string> filter(int inner) {
+  return {"asm p:$40 move #0,r0",
+          "asm p:$41 move #7,m0",
+          "asm p:$42 move #0,r4",
+          "asm p:$43 move #7,m4",
+          "asm p:$44 move #$80,r1",
+          "asm p:$45 move #$1f,m1",
+          "asm p:$46 move #$80,r5",
+          "asm p:$47 move #$1f,m5",
+          "asm p:$48 move x:(r1)+,x0",
+          "asm p:$49 move x0,x:(r0)",
+          "asm p:$4a clr a x:(r0)+,x0 y:(r4)+,y0",
+          "asm p:$4b rep #" + std::to_string(inner),
+          "asm p:$4c mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+          "asm p:$4d macr x0,y0,a (r0)-",
+          "asm p:$4e move a,y:(r5)+",
+          "asm p:$4f jmp $48",
+          "change y:0 $100000 y:3 $300000 y:7 $7fffff x:$80 $123457 x:$85 $abcdef x:$9f $400000",
+          "change pc $40"};
+}
+
 // Values enough for an untimed input on a register the loop reads at every
 // pass.
 const std::string counting = [] {
@@ -446,6 +470,22 @@ const scenario scenarios[] = {
       "break p:$42", "go :3", "break off", "change pc $40", "go"},
      {}},
     {"break plan devices", "81022", devices(3, note_each, {"go", "go"}), {}},
+    // Breakpoints a boundary tests from the device's marks: a program
+    // address (the repeated word, at every pass of its REP), words watched
+    // on lean pages that the loop reads and writes, ones it never reaches,
+    // a disabled one (whose rings start anew at every boundary all the
+    // same); then the list changes between goes.
+    {"break marks", "81022",
+     [] {
+       std::vector<std::string> l = filter(7);
+       for (const char* b : {"break p:$4c i2", "break w y:$83 n", "break r x:$1f0 n", "break p:$70",
+                             "break rw y:$90 i3", "break #5 d", "break w y:$9f", "go", "display cnt2 cnt3",
+                             "break #2 d", "break #5 e", "break r x:$85 i1", "go", "break off", "break p:$4e",
+                             "go :3", "display cnt1 cnt2 cnt3"})
+         l.push_back(b);
+       return keep(l);
+     }(),
+     {}},
     // With symbols loaded: a C expression, and an expression for the
     // evaluator (a label may shadow a register), which the boundary tests
     // leave to the full evaluation.
@@ -698,6 +738,24 @@ const scenario scenarios[] = {
       "asm p:$46 debug", "change m0 $ff m1 $ff m4 $ff m5 $ff", "change x:$0..$1ff $345678 y:$0..$1ff $876543",
       "change x1 0 pc $40", "step $123 cy", "step $4001 cy", "go", "change x1 3 pc $40", "break p:$41", "go",
       "go", "break off", "change x1 $20 pc $40 sr $2000", "step $45 cy", "go"},
+     {}},
+    // Single moves of x0-y1 with X and Y memory in every mode of an address
+    // register, both ways; REPs of each multiply with its XY moves, both
+    // registers stepping up or not; address updates beside each multiply;
+    // stops by cycles and steps in the middle of the passes.
+    {"moves and multiplies", "81022",
+     {"asm p:$40 do #$100,$57", "asm p:$42 move x:(r0)-n0,x1", "asm p:$43 move x1,y:(r1)+n1",
+      "asm p:$44 move y:(r2)-,y0", "asm p:$45 move y0,x:(r3)+", "asm p:$46 move x:(r4),y1",
+      "asm p:$47 move y1,y:(r5+n5)", "asm p:$48 move x:-(r6),x0", "asm p:$49 move x0,x:(r7)+n7",
+      "asm p:$4a move y:(r0)+,y1", "asm p:$4b rep #5", "asm p:$4c mpy x0,y0,b x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$4d rep #4", "asm p:$4e mpyr x1,y1,a x:(r1)+,x1 y:(r5)+,y1", "asm p:$4f rep #3",
+      "asm p:$50 macr x0,y1,b x:(r2)+n2,x0 y:(r6)-,y1", "asm p:$51 mac x1,y0,b (r3)+n3",
+      "asm p:$52 mpy x0,y0,a (r4)-", "asm p:$53 mpyr x1,y1,b (r7)+", "asm p:$54 macr x0,y1,a (r1)-n1",
+      "asm p:$55 move a,y:(r5)+", "asm p:$56 move b,x:(r2)+", "asm p:$57 debug",
+      "change m0 $ff m1 $ff m2 $ff m3 $ff m4 $ff m5 $ff m6 $ff m7 $ff",
+      "change r0 $10 r1 $30 r2 $50 r3 $70 r4 $90 r5 $b0 r6 $d0 r7 $f0 n0 2 n1 3 n2 5 n3 7 n5 4 n7 6",
+      "change x:$0..$7f $345678 x:$80..$1ff $c00001 y:$0..$ff $876543 y:$100..$1ff $123456",
+      "change pc $40", "step $7b cy", "step $2a5 cy", "step 9", "step $1c3 cy", "go"},
      {}},
     {"page ends", "81022",
      {"asm p:$fb do #$100,$203", "asm p:$fd add x0,a", "asm p:$fe nop", "asm p:$ff rep #3",
@@ -1107,6 +1165,17 @@ std::vector<std::string> counting_everywhere(int k) {
 const std::vector<const char*> counting_everywhere_lines =
     devices(4, counting_everywhere, {"go", "device dv0", "display cnt1", "device dv1", "display cnt2", "device dv2", "display cnt3"});
 
+// Hits that only count at a word of the loop of each device, beside a halt
+// that is never reached; dv2 halts at a write of its last output, and then
+// dv1 also at a value of x0.
+std::vector<std::string> tally(int k) {
+  std::vector<std::string> l = filter(7 - k % 4);
+  l.push_back("break p:$4a i1");
+  l.push_back("break p:$70");
+  if (k == 2) l.push_back("break w y:$9f");
+  return l;
+}
+
 const scenario stretch_scenarios[] = {
     // Batches cut at the current device's thousandth cycles (the GUI
     // simulator's status bar): dv0's SSI word naps across a take-back.
@@ -1132,6 +1201,11 @@ const scenario stretch_scenarios[] = {
     {"hits that do not stop", "81022", devices(3, counting_hits, {"go :3", "device dv1", "display cnt1"}), {},
      false, 0, false, nullptr, {}, -1, false, 2},
     {"hits that only count", "81022", counting_everywhere_lines, {}, false, 0, false, nullptr, {}, -1, false, 4},
+    {"counting beside a halt", "81022",
+     devices(3, tally,
+             {"go", "device dv1", "break x0==$abcdef", "device dv2", "go", "go", "device dv0", "display cnt1", "device dv1",
+              "display cnt1", "device dv2", "display cnt1"}),
+     {}, false, 0, false, nullptr, {}, -1, false, 2},
     // The user's stop: Ctrl-C (the interrupt request), and the stop reaching
     // a device in the middle of the others.
     {"ctrl-c", "81022", devices(8, writing, {"go", "device"}), {}, false, 3, false, nullptr, {}, -1, true, 1},
