@@ -49,9 +49,6 @@ struct cfg_rule_record {
   // A stopped device's registers are read from the target into the host's
   // copy; else that copy is the device's registers (the engine works on it).
   bool registers_read_from_target;
-  // The stop of a debug word planted in the program (the C I/O stops)
-  // leaves the program counter one word past it.
-  bool planted_stop_passes_word;
   // Where overlaid sections share an address, one whose contents cannot be
   // compared with memory is passed over; else the address has no section.
   bool overlay_skips_uncompared;

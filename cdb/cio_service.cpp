@@ -209,9 +209,9 @@ void cio_find_entries() {
 int cio_service() {
   dbg_state* st = cur_state;
   if (!st || !cur_inst || !cur_type || !st->cio_enabled || cio_bytes_per_word() == 0) return 0;
+  // The run service leaves the pc where the program stands: at a stop of
+  // its planted debug word, that word's address.
   uint32_t pc = cur_inst->pc;
-  // The stop of a planted debug word leaves the program counter past it.
-  if (cfg_rules.planted_stop_passes_word && st->cio_stops_planted) pc -= 1;
   // Taken once: the register reads below make the device current anew.
   int family = int(cur_type->family);
   bool console = family == 713;

@@ -125,35 +125,6 @@ int plant_pop_owner(int dev, const void* owner) {
   return 1;
 }
 
-// Executes the program's own instruction under the debug words planted at
-// the address, then plants the top word again. 0; 1 when that instruction
-// is a debug instruction, whose stop ends the run (run_program_stop, made
-// here), or when in a go the hardware breakpoint fired in it and halted
-// the run (run_step_hw_pass); -1 on failure (a failed removal reported).
-int step_over_planted(int dev, uint32_t address) {
-  int top = plant_top(dev, address);
-  int own = 0, hw_hit = 0;
-  if (top < 0) {
-    own = run_single_step_wait(dev, &hw_hit);
-  } else {
-    uint32_t planted = plants[dev].e[top].word;
-    uint32_t original = plants[dev].e[plant_bottom(dev, address)].before;
-    uint32_t back = 0;
-    if (!tgt_write_word(dev, SP_P, address, &original)) return -1;
-    own = run_single_step_wait(dev, &hw_hit);
-    if (own < 0) return -1;
-    if (!tgt_write_word(dev, SP_P, address, &planted) ||
-        !tgt_read_word(dev, SP_P, address, &back) || back != planted)
-      return -1;
-  }
-  if (own > 0 && run_program_stop(dev) != 0) {
-    fe_report_error("Error removing breakpoints");
-    return -1;
-  }
-  if (own == 0 && hw_hit && dbg_state_table[dev]->run_mode == RUN_GO) return run_step_hw_pass(dev);
-  return own;
-}
-
 int read_three(int dev, uint32_t address) {
   uint32_t w[3];
   return tgt_read(dev, SP_P, address, 3, w);
@@ -221,6 +192,25 @@ int brk_planted_at(int dev, uint32_t address) {
 }
 
 int brk_planted_count(int dev) { return state_of(dev) ? plants[dev].count : 0; }
+
+int brk_step_over(int dev, uint32_t address, brk_step* what, int show, int no_display) {
+  *what = {};
+  if (!state_of(dev)) return -1;
+  int top = plant_top(dev, address);
+  if (top < 0) return -1;
+  uint32_t planted = plants[dev].e[top].word;
+  uint32_t original = plants[dev].e[plant_bottom(dev, address)].before;
+  uint32_t back = 0;
+  if (!tgt_write_word(dev, SP_P, address, &original)) return -1;
+  if (show) run_show_stop(dev, no_display);
+  int own = run_single_step_wait(dev, &what->hw_hit);
+  if (own < 0) return -1;
+  what->own = own;
+  if (!tgt_write_word(dev, SP_P, address, &planted) || !tgt_read_word(dev, SP_P, address, &back) ||
+      back != planted)
+    return -1;
+  return 0;
+}
 
 // ---- planting ----
 
@@ -299,10 +289,6 @@ int brk_install_temporary(int dev, uint32_t address) {
   t->scope_function = t->scope_block = -1;
   uint32_t pc = 0;
   if (!run_reg_read(dev, "pc", &pc)) return -1;
-  if (pc == address) {
-    int r = step_over_planted(dev, address);
-    if (r != 0) return r;
-  }
   if (!brk_plant_software(dev, t)) {
     fe_report_error("Unable to install temporary breakpoint");
     return -1;
@@ -313,7 +299,8 @@ int brk_install_temporary(int dev, uint32_t address) {
     brk_remove_all(dev);
     return -1;
   }
-  return 0;
+  // The run goes on from the pc: a word planted there is stepped over first.
+  return run_go_on_from(dev, pc, 0, 0);
 }
 
 int brk_install_all(int dev) {
@@ -338,8 +325,7 @@ int brk_install_all(int dev) {
     return -1;
   }
   // A go from a planted address runs the program's instruction there first.
-  if (plant_top(dev, pc) >= 0) return step_over_planted(dev, pc);
-  return 0;
+  return run_go_on_from(dev, pc, 0, 0);
 }
 
 int brk_remove_temporary(int dev) {

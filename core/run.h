@@ -28,8 +28,9 @@ int run_drive_device(int dev);
 int run_drive_running();
 // A stop that force b found at a debug word of the run service's, which no
 // poll served: the device stands at that address (the program's word there
-// has not run), and in a go the pass counts for the software breakpoints
-// there (one that fires does its action). 0 / -1.
+// has not run), the C library request there is served and in a go the pass
+// counts for the software breakpoints there (one that fires does its
+// action). 0 / -1.
 int run_forced_pass(int dev, uint32_t address);
 // Plant every enabled breakpoint for go; -1 on failure (reported). A go
 // from a planted address first executes the program's word there: 1 when
@@ -37,7 +38,7 @@ int run_forced_pass(int dev, uint32_t address);
 // when a hardware breakpoint that fired in it halted the run (shown).
 int brk_install_all(int dev);
 // Plant the step engine's temporary stop; -1 on failure (reported); 1 as
-// for brk_install_all when the address is the pc.
+// for brk_install_all when a word is planted at the pc.
 int brk_install_temporary(int dev, uint32_t address);
 // Take every planted breakpoint out of the target; -1 on a target error.
 int brk_remove_all(int dev);
@@ -46,18 +47,29 @@ int brk_remove_temporary(int dev);
 // debug instruction at the pc, which stopped the device before it ran (the
 // program's own stop); -1 on failure. *hw_hit, when asked for, becomes 1
 // when the hardware breakpoint fired in the step (a data access of the
-// instruction), whose status the step does not keep.
+// instruction, or the fetch of the next, compared with the step's stop),
+// whose status the step does not keep.
 int run_single_step_wait(int dev, int* hw_hit = nullptr);
-// The hardware breakpoint fired in a go's step over a planted word: its
-// pass is made as at a stop of the run. 1 when it halted the run (shown) or
-// an action's command removed the device, 0 when the run goes on, -1 on a
-// failure.
-int run_step_hw_pass(int dev);
+// The run goes on from the address the chip stands at. Where one of the run
+// service's words is planted there, the program's word runs first, once (the
+// step over it, brk_step_over; with show the stop is shown meanwhile), and
+// what it did is served as at any stop of the run: the program's own debug
+// instruction ends the run (run_program_stop), a hit of the hardware
+// breakpoint in a go (a data access, the fetch behind it) is its pass. A C
+// library request or a software breakpoint's pass where it lands is served
+// when the chip, going on, stops there, or at once when the run ends there.
+// 1 when the run ended in it (reported or shown), 0 when it goes on, -1 on
+// a failure (a failed transfer not reported).
+int run_go_on_from(int dev, uint32_t at, int show, int no_display);
 // The program's own debug instruction stopped the device: the run is over
 // ("Stopped at debug instruction in user program"), the planted words of a
-// go (or of a run with h) and the step engine's are taken out. -1 when
-// the planted words could not be taken out (nothing else done).
-int run_program_stop(int dev);
+// go (or of a run with h) and the step engine's are taken out. With
+// before_debug the chip stands before that instruction: it runs now, so that
+// what it ends (a loop's pass, an interrupt's vector) is made before the
+// stop shows the state, and the C library request and the passes of the
+// software breakpoints where the chip then stands are served. -1 on a
+// failure (reported; nothing else done).
+int run_program_stop(int dev, int before_debug);
 void run_show_stop(int dev, int no_display);
 // Continues a run that is not over: 1 success, 0 failure.
 int run_restart(int dev);
@@ -89,6 +101,16 @@ int brk_planted_words(int dev, uint32_t address, uint32_t* planted, uint32_t* or
 int brk_planted_at(int dev, uint32_t address);
 // Count of debug words planted on device dev (tests).
 int brk_planted_count(int dev);
+// What the step over the program's word under a planted address did.
+struct brk_step {
+  int own;     // it is a debug instruction: its stop halted the chip before it ran
+  int hw_hit;  // the hardware breakpoint fired in it (its data access, the fetch behind it)
+};
+// Executes the program's word at the address once: the words planted there
+// give way to it for the step and are planted again after it (a stop shown
+// meanwhile, with show, sees the program's word). 0; -1 when nothing is
+// planted there or a transfer failed.
+int brk_step_over(int dev, uint32_t address, brk_step* what, int show, int no_display);
 
 // Debug-port status bits of "oscr".
 constexpr uint32_t RUN_OSCR_DEBUG = 0x100;

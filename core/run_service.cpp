@@ -48,32 +48,23 @@ void print_trace_count(int dev, dbg_state* st) {
   fe_print_raw(text, 1);
 }
 
-// C library stops: 1 served, 0 not one, -1 failure; 2 served, and the run
-// ended in the step over the stop: the program's own word there is a debug
-// instruction, or in a go the hardware breakpoint fired in it and halted
-// the run.
-int service_cio(int dev, dbg_state* st) {
+// Where a stop left the chip. A planted debug word stops it before that
+// word: it stands at the word's address, where the program's word under it
+// is still to run. The program's own debug word stops it before that word
+// too, but the pc it shows is where the run goes on behind it. Any other
+// stop leaves it before the word at the pc it shows.
+enum { STOP_OTHER, STOP_PLANTED, STOP_OWN };
+
+struct stop_view {
+  int kind;
+  uint32_t at;  // the address it stands at (the debug word's, for STOP_OWN)
+};
+
+// The C library request where the chip stands (the pc): 1 served, 0 none,
+// -1 failure (reported by the caller).
+int service_cio() {
   int r = cio_service();
-  if (r == 0) return 0;
-  if (r != 1) return -1;
-  if (!st->cio_stops_planted) return 1;
-  uint32_t at = 0, back = 0;
-  if (!run_reg_read(dev, "opabf0", &at) || !run_reg_write(dev, "pc", at)) return -1;
-  uint32_t saved = at == st->cio_send_address ? st->cio_saved_send : st->cio_saved_receive;
-  uint32_t planted = st->cio_planted_opcode;
-  if (!tgt_write_word(dev, SP_P, at, &saved)) return -1;
-  int hw_hit = 0;
-  int own = run_single_step_wait(dev, &hw_hit);
-  if (own < 0) return -1;
-  if (!tgt_write_word(dev, SP_P, at, &planted) || !tgt_read_word(dev, SP_P, at, &back) ||
-      back != planted)
-    return -1;
-  if (own) return run_program_stop(dev) != 0 ? -1 : 2;
-  if (hw_hit && st->run_mode == RUN_GO) {
-    int r = run_step_hw_pass(dev);
-    if (r != 0) return r < 0 ? -1 : 2;
-  }
-  return 1;
+  return r == 0 || r == 1 ? r : -1;
 }
 
 // Data-file requests at a debug-instruction stop: 0 / -1.
@@ -85,13 +76,13 @@ int service_io(int dev, dbg_state* st, int* serviced) {
   return 0;
 }
 
-int service_passes(int dev, dbg_state* st, int* serviced);
+int service_passes(int dev, dbg_state* st, const stop_view& v, int* serviced);
 
 // Go: the end-of-file, software and hardware passes, with the screen held
 // so that a breakpoint's line and the display of its stop come together.
-int service_breaks(int dev, dbg_state* st, int* serviced) {
+int service_breaks(int dev, dbg_state* st, const stop_view& v, int* serviced) {
   fe_screen_hold();
-  int r = service_passes(dev, st, serviced);
+  int r = service_passes(dev, st, v, serviced);
   fe_screen_release();
   return r;
 }
@@ -99,8 +90,9 @@ int service_breaks(int dev, dbg_state* st, int* serviced) {
 enum { P_EOF, P_SW, P_HW };
 
 // The breakpoints of one pass that qualify for the stop are tried in number
-// order; the first whose conditions hold is applied. 1 when any qualified,
-// 0 when none, -1 on a failure.
+// order; the first whose conditions hold is applied. A software breakpoint
+// qualifies where the chip stands (at, the pc). 1 when any qualified, 0 when
+// none, -1 on a failure.
 int apply_pass(int dev, dbg_state* st, int pass, uint32_t at, int* halt, int* show, int* no_display) {
   bool any = false;
   uint32_t sr = 0;
@@ -109,9 +101,7 @@ int apply_pass(int dev, dbg_state* st, int pass, uint32_t at, int* halt, int* sh
     bool kind = pass == P_EOF ? brk_is_eof(b) : pass == P_SW ? brk_is_sw(b) && b->start == at
                                                               : brk_is_hw(b);
     if (!kind) continue;
-    // The stop address is the pc the conditions and actions see.
-    if (!any && pass == P_SW && (!run_reg_write(dev, "pc", at) || !run_reg_read(dev, "sr", &sr)))
-      return -1;
+    if (!any && pass == P_SW && !run_reg_read(dev, "sr", &sr)) return -1;
     any = true;
     // A condition keyword that does not hold passes the breakpoint as a
     // false condition does: the program's instruction under it still runs.
@@ -124,63 +114,58 @@ int apply_pass(int dev, dbg_state* st, int pass, uint32_t at, int* halt, int* sh
   return any ? 1 : 0;
 }
 
-int service_passes(int dev, dbg_state* st, int* serviced) {
-  uint32_t oscr = oscr_of(dev);
-  // The hardware breakpoint's hits to serve: the stop's own, and one in the
-  // step over a software breakpoint.
-  int hw_hits = (oscr & RUN_OSCR_HW) ? 1 : 0;
-  for (int pass = P_EOF; pass <= P_HW; pass++) {
-    uint32_t at = 0;
-    if (pass == P_EOF && !((oscr & RUN_OSCR_DEBUG) && st->input_eof)) continue;
-    if (pass == P_SW) {
-      if (!(oscr & RUN_OSCR_DEBUG)) continue;
-      if (!run_reg_read(dev, "opabf0", &at)) return -1;
-    }
-    if (pass == P_HW && !hw_hits) continue;
-    int halt = 0, show = 0, no_display = 0;
-    int any = apply_pass(dev, st, pass, at, &halt, &show, &no_display);
-    if (any < 0) return -1;
-    // (a second hit counts when the first did not halt the run)
-    if (pass == P_HW && any && hw_hits > 1 && !halt && dev_defined(dev) &&
-        dbg_state_table[dev] == st && apply_pass(dev, st, pass, at, &halt, &show, &no_display) < 0)
-      return -1;
-    if (!any) continue;
-    *serviced = 1;
-    if (pass == P_SW) {
-      if (!halt) {
-        // Go on past the breakpoint: the program's own word runs once. It is
-        // back in place before the stop is shown, so the display shows the
-        // program's instruction, not the planted one.
-        // The planted word stopped the chip here: the plantings know both
-        // words without a read.
-        uint32_t original = 0, planted = 0, back = 0;
-        if (!brk_planted_words(dev, at, &planted, &original) &&
-            (!tgt_read_word(dev, SP_P, at, &planted) || !brk_original_word(dev, at, &original)))
-          return -1;
-        if (!tgt_write_word(dev, SP_P, at, &original)) return -1;
-        if (show) run_show_stop(dev, no_display);
-        int hw_hit = 0;
-        int own = run_single_step_wait(dev, &hw_hit);
-        if (own < 0) return -1;
-        hw_hits += hw_hit;
-        if (!tgt_write_word(dev, SP_P, at, &planted) || !tgt_read_word(dev, SP_P, at, &back) ||
-            back != planted)
-          return -1;
-        // The program's word there is a debug instruction: its stop ends the run.
-        if (own) return run_program_stop(dev);
-        continue;
-      }
-    }
-    if (halt) {
-      st->running = 0;
-      if (brk_remove_all(dev) != 0) return -1;
-    }
-    if (show) run_show_stop(dev, no_display);
+bool still_ours(int dev, dbg_state* st) { return dev_defined(dev) && dbg_state_table[dev] == st; }
+
+// A run that ends with the chip standing at the address: the C library
+// request there is served and, in a go, the passes of the software
+// breakpoints there count, as when the run goes on over them. 0 / -1
+// (reported).
+int serve_standing(int dev, dbg_state* st, uint32_t at, int* halt, int* show, int* no_display) {
+  if (service_cio() < 0) {
+    fe_report_error("Error servicing host io");
+    return -1;
+  }
+  if (st->run_mode != RUN_GO) return 0;
+  if (apply_pass(dev, st, P_SW, at, halt, show, no_display) < 0) {
+    if (still_ours(dev, st)) fe_report_error("Error servicing breakpoints");
+    return -1;
   }
   return 0;
 }
 
-int service_trace(int dev, dbg_state* st, int* serviced) {
+int service_passes(int dev, dbg_state* st, const stop_view& v, int* serviced) {
+  uint32_t oscr = oscr_of(dev);
+  int halt = 0, show = 0, no_display = 0;
+  int any = 0;
+  for (int pass = P_EOF; pass <= P_HW; pass++) {
+    if (pass == P_EOF && !((oscr & RUN_OSCR_DEBUG) && st->input_eof)) continue;
+    // The program's own debug word is no breakpoint's: what stands behind
+    // it counts when its stop ends the run.
+    if (pass == P_SW && v.kind == STOP_OWN) continue;
+    if (pass == P_HW && !(oscr & RUN_OSCR_HW)) continue;
+    int r = apply_pass(dev, st, pass, v.at, &halt, &show, &no_display);
+    if (r < 0 || !still_ours(dev, st)) return -1;
+    any |= r;
+  }
+  if (any) *serviced = 1;
+  // (a stop that nothing served is the program's own: it ends the run)
+  if (!*serviced) return 0;
+  if (halt) {
+    st->running = 0;
+    if (brk_remove_all(dev) != 0) return -1;
+    if (show) run_show_stop(dev, no_display);
+    return 0;
+  }
+  // The run goes on: where it stops at its own debug word, the chip passes
+  // that word itself when resumed.
+  if (v.kind == STOP_OWN) {
+    if (show) run_show_stop(dev, no_display);
+    return 0;
+  }
+  return run_go_on_from(dev, v.at, show, no_display) < 0 ? -1 : 0;
+}
+
+int service_trace(int dev, dbg_state* st, const stop_view&, int* serviced) {
   if (!(oscr_of(dev) & RUN_OSCR_TRACE)) return 0;
   *serviced = 1;
   if (--st->run_count <= 0) st->running = 0;
@@ -191,7 +176,7 @@ int service_trace(int dev, dbg_state* st, int* serviced) {
   return 0;
 }
 
-int service_step(int dev, dbg_state* st, int* serviced) {
+int service_step(int dev, dbg_state* st, const stop_view&, int* serviced) {
   if (!(oscr_of(dev) & RUN_OSCR_TRACE)) return 0;
   *serviced = 1;
   st->running = 0;
@@ -199,17 +184,16 @@ int service_step(int dev, dbg_state* st, int* serviced) {
   return 0;
 }
 
-int service_source(int dev, dbg_state* st, int* serviced) {
+int service_source(int dev, dbg_state* st, const stop_view& v, int* serviced) {
   uint32_t oscr = oscr_of(dev);
   bool step_stop = false;
   break_rec* temp = st->temp_stop;
   if (oscr & RUN_OSCR_TRACE) {
     step_stop = true;
   } else if (oscr & RUN_OSCR_DEBUG) {
-    uint32_t at = 0;
-    if (!run_reg_read(dev, "opabf0", &at)) return -1;
-    if (temp && temp->enabled && at == st->temp_stop_address) {
-      if (!run_reg_write(dev, "pc", at) || brk_remove_temporary(dev) != 0) return -1;
+    // (the pc is the temporary stop's address already: the chip stands there)
+    if (temp && temp->enabled && v.kind == STOP_PLANTED && v.at == st->temp_stop_address) {
+      if (brk_remove_temporary(dev) != 0) return -1;
       step_stop = true;
     } else if (temp && temp->enabled) {
       if (brk_remove_temporary(dev) != 0) return -1;
@@ -237,7 +221,7 @@ int service_source(int dev, dbg_state* st, int* serviced) {
 }
 
 struct mode_service {
-  int (*fn)(int, dbg_state*, int*);
+  int (*fn)(int, dbg_state*, const stop_view&, int*);
   const char* error;
 };
 
@@ -275,27 +259,73 @@ int run_single_step_wait(int dev, int* hw_hit) {
   return own ? 1 : 0;
 }
 
-int run_step_hw_pass(int dev) {
+int run_go_on_from(int dev, uint32_t at, int show, int no_display) {
   dbg_state* st = dbg_state_table[dev];
-  int halt = 0, show = 0, no_display = 0;
+  if (!brk_planted_at(dev, at)) {
+    if (show) run_show_stop(dev, no_display);
+    return 0;
+  }
+  brk_step what;
+  if (brk_step_over(dev, at, &what, show, no_display) != 0) return -1;
+  if (what.own) return run_program_stop(dev, 1) != 0 ? -1 : 1;
+  if (!what.hw_hit || st->run_mode != RUN_GO) return 0;
+  // The hardware breakpoint fired in the step: its pass, as at a stop of
+  // the run behind that word, where the chip stands now.
+  int halt = 0, no_display_hw = 0;
+  show = 0;
   fe_screen_hold();
-  int r = apply_pass(dev, st, P_HW, 0, &halt, &show, &no_display);
-  if (r > 0 && dev_defined(dev) && dbg_state_table[dev] == st) {
-    if (halt) {
+  int r = apply_pass(dev, st, P_HW, 0, &halt, &show, &no_display_hw);
+  if (r > 0 && halt && still_ours(dev, st)) {
+    uint32_t pc = 0;
+    if (!run_reg_read(dev, "pc", &pc) ||
+        serve_standing(dev, st, pc, &halt, &show, &no_display_hw) != 0)
+      r = -1;
+    if (still_ours(dev, st)) {
       st->running = 0;
       if (brk_remove_all(dev) != 0) r = -1;
     }
-    if (r > 0 && show) run_show_stop(dev, no_display);
   }
+  if (r > 0 && show && still_ours(dev, st)) run_show_stop(dev, no_display_hw);
   fe_screen_release();
   // An action's command that removed the device ended the run.
-  if (!dev_defined(dev) || dbg_state_table[dev] != st) return 1;
+  if (!still_ours(dev, st)) return 1;
   return r < 0 ? -1 : halt ? 1 : 0;
 }
 
-int run_program_stop(int dev) {
+int run_program_stop(int dev, int before_debug) {
   dbg_state* st = dbg_state_table[dev];
-  if ((st->run_mode == RUN_GO || st->h_option) && brk_remove_all(dev) != 0) return -1;
+  if (before_debug) {
+    // The chip runs the debug word now, as a run that goes on would: what it
+    // ends (the loop's pass at a loop's last word, a fast interrupt's
+    // vector) is made before the stop shows the state. Where the chip then
+    // stands, the run's breakpoints see the fetch with this stop: the
+    // hardware one's comparator, the C library's and the software ones here;
+    // a go from there leaves that pc first.
+    int hw_hit = 0, halt = 0, show = 0, no_display = 0;
+    uint32_t pc = 0;
+    if (run_single_step_wait(dev, &hw_hit) < 0 || !run_reg_read(dev, "pc", &pc)) {
+      stop_after_failure(dev, st);
+      fe_report_error("Error stepping");
+      return -1;
+    }
+    fe_screen_hold();
+    int r = hw_hit && st->run_mode == RUN_GO
+                ? apply_pass(dev, st, P_HW, 0, &halt, &show, &no_display)
+                : 0;
+    if (r < 0 && still_ours(dev, st)) fe_report_error("Error servicing breakpoints");
+    if (r >= 0 && still_ours(dev, st)) r = serve_standing(dev, st, pc, &halt, &show, &no_display);
+    if (r >= 0 && show && still_ours(dev, st)) run_show_stop(dev, no_display);
+    fe_screen_release();
+    if (!still_ours(dev, st)) return -1;  // an action's command removed it
+    if (r < 0) {
+      stop_after_failure(dev, st);
+      return -1;
+    }
+  }
+  if ((st->run_mode == RUN_GO || st->h_option) && brk_remove_all(dev) != 0) {
+    fe_report_error("Error removing breakpoints");
+    return -1;
+  }
   st->running = 0;
   // The step engine's planted words never outlive the run.
   if (st->temp_stop && st->temp_stop->enabled) brk_remove_temporary(dev);
@@ -331,7 +361,9 @@ int run_restart(int dev) {
     case RUN_STEP_LINE_BODY: case RUN_TRACE_LINE_BODY: {
       uint32_t pc = 0;
       if (!run_reg_read(dev, "pc", &pc)) break;
-      if (st->temp_stop_address == pc + 1) {
+      // (a word planted at the pc is stepped over where the temporary stop
+      // is planted)
+      if (st->temp_stop_address == pc + 1 && !brk_planted_at(dev, pc)) {
         ok = tgt_step(dev, 1);
         break;
       }
@@ -366,22 +398,38 @@ int service_device(int dev) {
   if (dev_read_tesk_regs(dev, 1) < 0) return fail(dev, st, "Error reading tesk registers", false);
   if (dev_read_core_regs(dev, 1) < 0) return fail(dev, st, "Error reading core registers", false);
 
+  stop_view v{STOP_OTHER, 0};
+  if (oscr_of(dev) & RUN_OSCR_DEBUG) {
+    if (!run_reg_read(dev, "opabf0", &v.at))
+      return fail(dev, st, "Error reading tesk registers", false);
+    v.kind = brk_planted_at(dev, v.at) ? STOP_PLANTED : STOP_OWN;
+    // The chip stands at the planted word, where the program's word under
+    // it is still to run: the C library, the conditions and the actions see
+    // that pc.
+    if (v.kind == STOP_PLANTED && !run_reg_write(dev, "pc", v.at))
+      return fail(dev, st, "Error writing register", false);
+  } else if (!run_reg_read(dev, "pc", &v.at)) {
+    return fail(dev, st, "Error reading core registers", false);
+  }
+
   int serviced = 0;
-  int c = service_cio(dev, st);
-  if (c < 0) return fail(dev, st, "Error servicing host io", true);
-  if (c == 2) return 1;
-  if (c == 1) serviced = 1;
+  // A C library request where the chip stands is served at any stop; behind
+  // the program's own debug word, when its stop ends the run.
+  if (v.kind != STOP_OWN) {
+    int c = service_cio();
+    if (c < 0) return fail(dev, st, "Error servicing host io", true);
+    if (c == 1) serviced = 1;
+  }
   if (service_io(dev, st, &serviced) != 0) return fail(dev, st, "Error servicing io", true);
 
   const mode_service& ms = service_for(st->run_mode);
-  if (ms.fn(dev, st, &serviced) != 0) {
-    if (!dev_defined(dev) || dbg_state_table[dev] != st) return -1;  // an action removed it
+  if (ms.fn(dev, st, v, &serviced) != 0) {
+    if (!still_ours(dev, st)) return -1;  // an action removed it
     return fail(dev, st, ms.error, false);
   }
-  if (!dev_defined(dev) || dbg_state_table[dev] != st) return -1;
+  if (!still_ours(dev, st)) return -1;
 
-  if (!serviced && run_program_stop(dev) != 0)
-    return fail(dev, st, "Error removing breakpoints", false);
+  if (!serviced && run_program_stop(dev, v.kind == STOP_OWN) != 0) return -1;
   if (st->running) {
     if (st->run_mode == RUN_GO || !fe_check_interrupt()) {
       if (!run_restart(dev)) return fail(dev, st, "Error restarting execution", false);
@@ -397,13 +445,12 @@ int service_device(int dev) {
 int run_forced_pass(int dev, uint32_t at) {
   dbg_state* st = dbg_state_table[dev];
   if (!run_reg_write(dev, "pc", at)) return -1;
-  if (st->run_mode != RUN_GO) return 0;
   int halt = 0, show = 0, no_display = 0;
   fe_screen_hold();
-  int r = apply_pass(dev, st, P_SW, at, &halt, &show, &no_display);
-  if (r > 0 && show && dev_defined(dev) && dbg_state_table[dev] == st) run_show_stop(dev, no_display);
+  int r = serve_standing(dev, st, at, &halt, &show, &no_display);
+  if (r == 0 && show && still_ours(dev, st)) run_show_stop(dev, no_display);
   fe_screen_release();
-  return r < 0 ? -1 : 0;
+  return r;
 }
 
 int run_drive_running() {

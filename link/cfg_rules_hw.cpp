@@ -11,7 +11,6 @@ const cfg_rule_record cfg_rules = {
     /*help_banner=*/"{     ----------------- DSP ZELT COMMANDS -----------------}",
     /*running_registers_stale=*/true,
     /*registers_read_from_target=*/true,
-    /*planted_stop_passes_word=*/true,
     /*overlay_skips_uncompared=*/false,
     /*bulk_transfers=*/true,
     /*load_progress=*/true,

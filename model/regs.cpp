@@ -265,11 +265,9 @@ bool row_ok(int group, int row) {
          cur_inst->reg_cache[group];
 }
 
-// The debug port's registers and sr, which every stop and every display
-// reads.
+// The debug port's registers every stop reads.
 dev_reg_name reg_opilr{"opilr", nullptr, 0, 0, 0}, reg_opdbr{"opdbr", nullptr, 0, 0, 0},
-    reg_opabdr{"opabdr", nullptr, 0, 0, 0}, reg_opabfr{"opabfr", nullptr, 0, 0, 0},
-    reg_opabf0{"opabf0", nullptr, 0, 0, 0}, reg_sr{"sr", nullptr, 0, 0, 0};
+    reg_opabdr{"opabdr", nullptr, 0, 0, 0};
 
 uint32_t tesk_value(dev_reg_name* reg) {
   int g, r;
@@ -402,41 +400,6 @@ int dev_read_tesk_regs(int n, int mark_changes) {
   return 0;
 }
 
-int dev_condition_true(const char* cc, int n) {
-  int g, r;
-  uint32_t sr = 0;
-  if (!dev_reg_find_known(n, &reg_sr, &g, &r) || !dev_reg_read(n, g, r, &sr)) return 0;
-  bool C = sr & 1, V = sr & 2, Z = sr & 4, N = sr & 8, U = sr & 16, E = sr & 32, L = sr & 64;
-  static const struct {
-    const char* name;
-    int code;
-  } conds[] = {{"cc", 0}, {"cs", 1}, {"ec", 2}, {"eq", 3}, {"es", 4}, {"lc", 5}, {"ls", 6},
-               {"mi", 7}, {"ne", 8}, {"neq", 8}, {"pl", 9}, {"nr", 10}, {"nn", 11}, {"ge", 12},
-               {"gt", 13}, {"lt", 14}, {"le", 15}};
-  for (const auto& c : conds) {
-    if (strcmp(c.name, cc) != 0) continue;
-    switch (c.code) {
-      case 0: return !C;
-      case 1: return C;
-      case 2: return !E;
-      case 3: return Z;
-      case 4: return E;
-      case 5: return !L;
-      case 6: return L;
-      case 7: return N;
-      case 8: return !Z;
-      case 9: return !N;
-      case 10: return Z || (!U && !E);
-      case 11: return !Z && (U || E);
-      case 12: return N == V;
-      case 13: return !Z && N == V;
-      case 14: return N != V;
-      default: return Z || N != V;
-    }
-  }
-  return 0;
-}
-
 int dev_recover_pc(int n, uint32_t* pc) {
   if (!dev_defined(n)) return 0;
   dev_make_current(n);
@@ -444,30 +407,11 @@ int dev_recover_pc(int n, uint32_t* pc) {
     *pc = cur_inst->go_start[1];
     return 1;
   }
-  uint32_t opabdr = tesk_value(&reg_opabdr), opabfr = tesk_value(&reg_opabfr),
-           opabf0 = tesk_value(&reg_opabf0);
-  uint32_t words[3] = {0, 0, 0};
-  if (!tgt_read(n, SP_P, opabf0, 3, words)) return 0;
-  char text[DIS_TEXT_SIZE] = {};
-  dis_snapshot snap{};
-  dis_line_v1(words, text, 0, 0, &snap);
-  char mn[DIS_TEXT_SIZE];
-  size_t k = strcspn(text, " \t");
-  memcpy(mn, text, k);
-  mn[k] = 0;
-  // A change of flow goes on where the debug port latched: opabdr is the
-  // address the chip runs next, whichever way a conditional jump went. The
-  // condition read now is not the one the jump tested (a peripheral's bit
-  // may have changed since), and a jump not taken at a DO loop's last word
-  // goes on at the loop's start, not behind it.
-  static const char* const flow[] = {"j", "b", "fb", "fj", "ftrap", "trap"};
-  bool jumps = strcmp(mn, "rep") == 0;
-  for (const char* f : flow) jumps = jumps || strncmp(mn, f, strlen(f)) == 0;
-  if (jumps) {
-    *pc = opabdr;
-    return 1;
-  }
-  *pc = opabdr == opabfr ? opabf0 : opabdr;
+  // At a stop the debug port latches in opabdr the address the chip goes on
+  // at (and in opilr and opdbr the words there), whatever stopped it: behind
+  // a jump the way it went, behind a DO loop's last word the loop's start,
+  // behind a debug word the word after it, where the program goes on.
+  *pc = tesk_value(&reg_opabdr);
   return 1;
 }
 

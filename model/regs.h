@@ -71,10 +71,9 @@ class dev_stack_marks {
 int dev_read_core_regs(int n, int mark);
 int dev_read_tesk_regs(int n, int mark);
 
-// pc after a stop, from the go start pair or the debug port; 1 / 0.
+// pc after a stop: the go start pair's after a pc write, else where the
+// debug port latched that the chip goes on; 1 / 0.
 int dev_recover_pc(int n, uint32_t* pc);
-// The condition codes against sr: 1 holds, 0 not.
-int dev_condition_true(const char* cc, int n);
 // Debug clock of the current device: 0, or -1 when it already had that value.
 int tgt_set_debug_clock(int on);
 

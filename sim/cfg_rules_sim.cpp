@@ -11,7 +11,6 @@ const cfg_rule_record cfg_rules = {
     /*help_banner=*/"{     -------------- DSP SIMULATOR COMMANDS --------------}",
     /*running_registers_stale=*/false,
     /*registers_read_from_target=*/false,
-    /*planted_stop_passes_word=*/false,
     /*overlay_skips_uncompared=*/true,
     /*bulk_transfers=*/false,
     /*load_progress=*/false,

@@ -460,16 +460,5 @@ TEST_F(CioTest, APipeNeverHoldsTheService) {
                               : "failed in the child");
 }
 
-TEST_F(CioTest, PlantedStopsLeaveTheProgramCounterPastTheEntry) {
-  cur_state->cio_stops_planted = 1;
-  put(REQUEST, {CIO_CLOSE, 25});
-  call(REQUEST, 2);
-  // In the simulator the stop is at the entry itself.
-  uint32_t at = cur_state->cio_send_address + (DSP_SIM ? 0 : 1);
-  EXPECT_EQ(stop_at(at), 1);
-  cur_state->cio_stops_planted = 0;
-  EXPECT_EQ(receive(), u({M1, 8}));
-}
-
 }  // namespace
 }  // namespace DSP_NS

@@ -20,7 +20,7 @@ using emu_region = plat::port_block;
 // What a boundary's report did (chip_port::boundary).
 enum : int {
   CHIP_GO_ON = 0,
-  CHIP_STOP_DONE = 1,   // done stopped the chip: the next fetch is still to be told
+  CHIP_STOP_DONE = 1,   // done stopped the chip (the next fetch told with it)
   CHIP_STOP_FETCH = 2,  // the next fetch stopped it
 };
 
@@ -28,10 +28,12 @@ enum : int {
 class chip_port {
  public:
   // Before the instruction at pc: 1 stops the chip before it. Told once for
-  // every instruction the chip begins, the first of a run too when the chip
-  // stopped after the instruction before it; but not for the first after a
-  // restart (a reset, or a pc written elsewhere than where the chip stood),
-  // which the simulator's breakpoints do not see either.
+  // every instruction the chip begins, at the boundary before it: where the
+  // chip stops after the instruction before it, with that stop (as the
+  // simulator's breakpoints see that boundary with the stop), and not again
+  // when the run goes on; not for the first after a restart (a reset, or a
+  // pc written elsewhere than where the chip stood), which the simulator's
+  // breakpoints do not see either.
   virtual int fetch(uint32_t pc) = 0;
   // A data access of the instruction in flight; reported only while the
   // port watches them.
@@ -40,17 +42,19 @@ class chip_port {
   // The instruction at pc is done; debug_stop is 1 when it was a debug
   // instruction that asks to stop. 1 stops the chip after it.
   virtual int done(uint32_t pc, int debug_stop) = 0;
-  // done, then (when it does not stop the chip) fetch of the next
-  // instruction at next_pc: what a chip tells at each instruction boundary,
-  // in one call. CHIP_GO_ON, or which of the two stopped the chip.
+  // done, then fetch of the next instruction at next_pc: what a chip tells
+  // at each instruction boundary, in one call. CHIP_GO_ON, or which of the
+  // two stopped the chip (done, when both did).
   virtual int boundary(uint32_t pc, int debug_stop, uint32_t next_pc) {
-    if (done(pc, debug_stop)) return CHIP_STOP_DONE;
-    return fetch(next_pc) ? CHIP_STOP_FETCH : CHIP_GO_ON;
+    int stopped = done(pc, debug_stop);
+    int hit = fetch(next_pc);
+    return stopped ? CHIP_STOP_DONE : hit ? CHIP_STOP_FETCH : CHIP_GO_ON;
   }
   // The debug instruction at pc asks to stop, and the chip stops before it
   // ran: as it was at the boundary before it, with its sequences in flight.
   // Resumed without a new pc, the chip runs it as an instruction that does
-  // not stop again; from a pc written there, it begins there afresh. after
+  // not stop again, told done as any other (a step of one runs just it);
+  // from a pc written there, it begins there afresh. after
   // is where the run goes on behind it (the loop's start at a DO loop's
   // last word, the interrupted program behind a fast vector's second word).
   virtual void debug(uint32_t pc, uint32_t after) = 0;

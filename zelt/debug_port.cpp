@@ -66,14 +66,7 @@ bool watches_fetches(const emu_chip* c) {
 // at: the address the chip goes on at. Before a debug instruction its
 // pipeline went on past it, so the host sees where the run goes on behind
 // it, as after any instruction.
-void stop_chip(emu_chip* c, uint32_t bits, uint32_t at, bool ahead = false) {
-  // A chip that stopped after an instruction fetched the next one before it
-  // stopped: the comparator as it was then decides on that fetch, which the
-  // run that goes on tells first. One programmed afterwards (a go after a
-  // step or a data breakpoint) did not see it, as the simulator's
-  // breakpoints do not see the first instruction of a run; one that
-  // watched it (the step over a software breakpoint inside a go) did.
-  c->exec_fetch_unwatched = !ahead && !watches_fetches(c);
+void stop_chip(emu_chip* c, uint32_t bits, uint32_t at) {
   c->tesk[EMU_TESK_OSCR] |= bits;
   latch(c, at);
   emu_chip_raise_service(c);
@@ -98,15 +91,14 @@ class run_port final : public chip_port {
  public:
   explicit run_port(emu_chip* c) : c_(c) {}
 
-  // Every fetch the chip tells is compared, the first of a run too, but
-  // for one made while no comparator watched (stop_chip).
+  // Every fetch the chip tells is compared: one at a boundary where the
+  // chip stops after an instruction (a step's end, a data hit) with that
+  // stop, as the comparator is then; a go that goes on from there leaves
+  // that pc before a comparator it programmed since sees it, as a go of the
+  // simulator leaves the pc it starts at.
   int fetch(uint32_t pc) override {
-    if (c_->exec_fetch_unwatched) {
-      c_->exec_fetch_unwatched = 0;
-      return 0;
-    }
     if (watches_fetches(c_) && in_range(c_, pc) && comparator_fires(c_)) {
-      bits_ = EMU_OSCR_HW_BREAK;
+      bits_ |= EMU_OSCR_HW_BREAK;
       return 1;
     }
     return 0;
@@ -129,7 +121,6 @@ class run_port final : public chip_port {
   }
 
   int done(uint32_t pc, int debug_stop) override {
-    c_->exec_fetch_unwatched = 0;
     c_->tesk[EMU_TESK_OPABF0] = pc;
     uint32_t stop = pending_ | (debug_stop ? EMU_OSCR_DEBUG_STOP : 0);
     pending_ = 0;
@@ -139,13 +130,13 @@ class run_port final : public chip_port {
   }
 
   int boundary(uint32_t pc, int debug_stop, uint32_t next_pc) override {
-    if (run_port::done(pc, debug_stop)) return CHIP_STOP_DONE;
-    return run_port::fetch(next_pc) ? CHIP_STOP_FETCH : CHIP_GO_ON;
+    int stopped = run_port::done(pc, debug_stop);
+    int hit = run_port::fetch(next_pc);
+    return stopped ? CHIP_STOP_DONE : hit ? CHIP_STOP_FETCH : CHIP_GO_ON;
   }
 
   // Not counted on the trace counter: the instruction has not run.
   void debug(uint32_t pc, uint32_t after) override {
-    c_->exec_fetch_unwatched = 0;
     c_->tesk[EMU_TESK_OPABF0] = pc;
     bits_ = pending_ | EMU_OSCR_DEBUG_STOP;
     pending_ = 0;
@@ -166,7 +157,6 @@ class run_port final : public chip_port {
   }
 
   void passed(uint32_t pc, uint32_t count) override {
-    c_->exec_fetch_unwatched = 0;
     c_->tesk[EMU_TESK_OPABF0] = pc;
     if (c_->tesk[EMU_TESK_OSCR] & 0x10) c_->exec_trace_left -= count;
   }
@@ -281,8 +271,7 @@ int emu_exec_run(emu_chip* c, int budget) {
   int halted = 0;
   int done = c->impl->run(budget, port, &halted);
   if (halted)
-    stop_chip(c, port.bits(), port.before_debug() ? port.after() : c->impl->reg_read(EMU_REG_PC),
-              port.before_debug());
+    stop_chip(c, port.bits(), port.before_debug() ? port.after() : c->impl->reg_read(EMU_REG_PC));
   return done;
 }
 

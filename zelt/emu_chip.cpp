@@ -42,7 +42,6 @@ void emu_chip_reset(emu_chip* c, int debug_mode) {
   c->impl->reset();
   memset(c->tesk, 0, sizeof c->tesk);
   c->exec_latched = 0;
-  c->exec_fetch_unwatched = 0;
   c->debug_mode = debug_mode ? 1 : 0;
   c->service_request = 0;
 }

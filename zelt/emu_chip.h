@@ -61,7 +61,6 @@ struct emu_chip {
   int exec_latched;              // the pair below was latched at the last stop
   uint32_t exec_latch[2];        // opilr and opdbr as latched then
   uint32_t exec_trace_left;      // instructions of a trace still to run
-  int exec_fetch_unwatched;      // the next fetch was made while no comparator watched it
 };
 
 // A port with a chip of the installed maker behind it (chip.h); 0 when

@@ -165,13 +165,6 @@ class engine_chip final : public zelt::chip {
       restarted_ = false;
       q_.last_pc = d.inst->pc;
     }
-    if (owe_fetch_) {
-      owe_fetch_ = false;
-      if (port.fetch(q_.last_pc)) {
-        *halted = 1;
-        budget = 0;
-      }
-    }
     plan();
     d.chip_quiet = &q_;
     while (!*halted && budget > 0) {
@@ -217,9 +210,9 @@ class engine_chip final : public zelt::chip {
 
   // The core halted before a debug instruction at pc; if the host resumes
   // it without a new pc, the engine runs it (only as the first instruction
-  // it begins), and to the port it was done at the stop: it is not counted
-  // again, and the fetch behind it is the run's first. 1 when the boundary
-  // was one of these.
+  // it begins), and to the port it is an instruction done there like any
+  // other: counted on the trace counter (a step of one runs it alone), the
+  // fetch behind it told. 1 when the boundary was one of these.
   __attribute__((noinline)) bool debug_boundary(sim_device& d, uint32_t f) {
     // Else the engine began something else first (an interrupt's vector):
     // the debug instruction halts the chip again when it comes.
@@ -235,23 +228,15 @@ class engine_chip final : public zelt::chip {
       return true;
     }
     if (!passed) return false;
-    next(d, f & ~SIM_ST_STOP, zelt::CHIP_GO_ON);
+    settle(d, f & ~SIM_ST_STOP, port_->boundary(q_.last_pc, 0, d.inst->pc));
     return true;
   }
 
-  // The fetch of the next instruction, unless the chip stops already.
-  void next(sim_device& d, uint32_t f, int stop) {
-    if (!stop) stop = port_->fetch(d.inst->pc) ? zelt::CHIP_STOP_FETCH : zelt::CHIP_GO_ON;
-    settle(d, f, stop);
-  }
-
-  // The boundary told (zelt::CHIP_*): the instruction at pc is the one in
-  // flight now. Its fetch is still to be told when done stopped the chip:
-  // the run that goes on tells it first.
+  // The boundary told (zelt::CHIP_*), its fetch with it: the instruction at
+  // pc is the one in flight now.
   void settle(sim_device& d, uint32_t f, int told) {
     q_.last_pc = d.inst->pc;
     if (told != zelt::CHIP_GO_ON) f |= SIM_ST_STOP;
-    owe_fetch_ = told == zelt::CHIP_STOP_DONE;
     d.inst->flags = f;
     q_.seen = true;
     q_.cyc = d.inst->cyc;
@@ -321,14 +306,12 @@ class engine_chip final : public zelt::chip {
   // write either.
   void restart() {
     restarted_ = true;
-    owe_fetch_ = false;
   }
 
   int n_;
   const char* model_ = CHIP_DEFAULT_MODEL;
   zelt::chip_port* port_ = nullptr;
   bool restarted_ = true;      // it begins afresh: q_.last_pc is to be taken
-  bool owe_fetch_ = false;     // its fetch is still to be told
   bool passing_ = false;       // halted at a debug instruction the engine may pass
   // The instruction in flight (last_pc), the last boundary's cyc and
   // whether a boundary was seen, and the port's quiet span in this run

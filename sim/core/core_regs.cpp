@@ -248,9 +248,14 @@ int core_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
       break;
     case CS_PC:
       v &= 0xffff;
+      d.st->dis_continue = 0;
+      // The pc the core shows, written back, changes nothing: the pipeline
+      // keeps what it has in flight (an interrupt's vector, a rep, the wait
+      // states of an access, an instruction half done). Another pc restarts
+      // it there.
+      if (v == w[CS_PC]) break;
       d.inst->pc = v;
       w[CS_PIPE_FETCH] = v;
-      d.st->dis_continue = 0;
       w[row] = v;
       core_restart_pipeline(d);
       d.sig[SIG_PHASE] = PHASE_FIRST;

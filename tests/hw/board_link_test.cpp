@@ -63,9 +63,9 @@ TEST_F(BoardLink, StartUpOnBothPaths) {
     start_device_0();
     // bootstrap, monitor, family selection, debug-mode query, debug port,
     // core registers behind the stack guard (sp read, raised, block read,
-    // put back), the instruction at the stop for pc
+    // put back); the pc is the one the debug port latched
     EXPECT_EQ(commands(), (std::vector<int>{zelt::EMU_EV_BOOTSTRAP, zelt::EMU_EV_MONITOR, 37, 38,
-                                            34, 29, 24, 25, 24, 25, 18}));
+                                            34, 29, 24, 25, 24, 25}));
     EXPECT_EQ(board_test::chip_reg(zelt::emu_board_chip(0), zelt::EMU_REG_SP), 0u);
     int g, r;
     ASSERT_EQ(dev_reg_find(0, "r0", &g, &r), 1);

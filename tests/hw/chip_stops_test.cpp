@@ -445,23 +445,33 @@ class pass_port final : public zelt::chip_port {
   pass_port(uint32_t end, uint32_t at, bool y_reads) : end_(end), at_(at), y_reads_(y_reads) {}
   int fetch(uint32_t pc) override {
     ended_ = pc == end_;
-    return ended_ || (!y_reads_ && pc == at_);
+    if (!y_reads_ && pc == at_) passed_ = true;
+    return ended_ || passed_;
   }
   void data(int space, uint32_t, int write) override { read_ |= space == EMU_SP_Y && !write; }
   int watches_data() override { return y_reads_; }
   int done(uint32_t, int) override {
     bool stop = read_;
     read_ = false;
+    passed_ = passed_ || stop;
     return stop;
   }
   void debug(uint32_t, uint32_t) override {}
   bool ended() const { return ended_; }
+  // A pass stopped the run since the last call (the read behind which the
+  // end's fetch comes, at the same boundary, too).
+  bool take_pass() {
+    bool p = passed_;
+    passed_ = false;
+    return p;
+  }
 
  private:
   uint32_t end_, at_;
   bool y_reads_;
   bool read_ = false;
   bool ended_ = false;
+  bool passed_ = false;
 };
 
 // The reference run stopped after its kth instruction, or after the first
@@ -639,8 +649,8 @@ class ChipStops : public ::testing::Test {
     for (int i = 0; i < 100000; i++) {
       int halted = 0;
       clocks += uint32_t(ref->run(10000, port, &halted));
+      if (halted && port.take_pass()) at_clock.push_back(clocks);
       if (port.ended()) break;
-      if (halted) at_clock.push_back(clocks);
     }
     delete ref;
     return at_clock;

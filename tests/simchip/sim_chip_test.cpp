@@ -277,9 +277,10 @@ TEST_F(SimChip, TheProgramComparatorStopsBeforeTheInstructionAfterItsCount) {
   }
 }
 
-// A chip stopped after an instruction (its trace ran out) has not compared
-// the fetch of the next: the run that goes on compares it first.
-TEST_F(SimChip, AStopAfterAnInstructionLeavesTheNextFetchToCompare) {
+// A chip stopped after an instruction (its trace ran out) compared the
+// fetch of the next with that stop, as the simulator's breakpoints see that
+// boundary with the step's end: the run that goes on leaves that pc.
+TEST_F(SimChip, AStopAfterAnInstructionComparesTheNextFetchWithIt) {
   sim::sim_device& d = engine();
   emu_cc_chip_go(&chip, JMP_ABS, 0x10);  // nops from $10
   emu_cc_chip_stop(&chip);
@@ -287,16 +288,10 @@ TEST_F(SimChip, AStopAfterAnInstructionLeavesTheNextFetchToCompare) {
   chip.tesk[EMU_TESK_OMLLR] = 0x12;
   chip.tesk[EMU_TESK_OMULR] = 0x12;
   emu_cc_chip_step(&chip, 2);
-  ASSERT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_TRACE_DONE);
+  ASSERT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_TRACE_DONE | EMU_OSCR_HW_BREAK);
   ASSERT_EQ(d.inst->pc, 0x12u);
   uint32_t ictr = d.inst->ictr;
   chip.tesk[EMU_TESK_OSCR] &= ~EMU_TRACE_BIT;
-  emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
-  emu_exec_run(&chip, 1000);
-  EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_HW_BREAK);
-  EXPECT_EQ(d.inst->pc, 0x12u);
-  EXPECT_EQ(d.inst->ictr, ictr);
-  // Stopped at that fetch, the chip goes on past it.
   emu_cc_chip_go(&chip, chip.tesk[EMU_TESK_OPILR], chip.tesk[EMU_TESK_OPDBR]);
   emu_exec_run(&chip, 1000);
   EXPECT_EQ(chip.debug_mode, 0);
@@ -305,8 +300,8 @@ TEST_F(SimChip, AStopAfterAnInstructionLeavesTheNextFetchToCompare) {
 
 // A debug instruction halts the chip before it ran, taking no clock; the
 // host sees it done, the pc behind it. Resumed as it stopped, the chip runs
-// it without stopping again (and without counting it); from the pc written
-// there, it halts there again.
+// it as an instruction that does not stop again (a step of one runs it
+// alone); from the pc written there, it halts there again.
 TEST_F(SimChip, ADebugInstructionHaltsTheChipBeforeItself) {
   sim::sim_device& d = engine();
   emu_chip_mem_write(&chip, EMU_SP_P, 0x20, DEBUG);
@@ -330,10 +325,10 @@ TEST_F(SimChip, ADebugInstructionHaltsTheChipBeforeItself) {
 
   emu_cc_chip_step(&chip, 1);
   EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, EMU_OSCR_TRACE_DONE);
-  EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 0x21u);
-  EXPECT_EQ(d.inst->ictr, 4u);
-  EXPECT_EQ(d.inst->pc, 0x22u);
-  EXPECT_EQ(d.inst->cyc, cyc + 4);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 0x20u);
+  EXPECT_EQ(d.inst->ictr, 3u);
+  EXPECT_EQ(d.inst->pc, 0x21u);
+  EXPECT_EQ(d.inst->cyc, cyc + 2);
 }
 
 // Stopped before a jump of the start pair's form, the chip resumed with the

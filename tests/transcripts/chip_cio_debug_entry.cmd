@@ -1,7 +1,9 @@
-; a C library request whose stop is stepped over where the program's own
-; word at the library's entry is a debug instruction: the request is served
-; and that debug word then stops the program, behind it (pc $61); the file
-; is opened and written as without it
+; the program's own debug word at the C library's send entry: the request
+; is served there, and that debug word then stops the program behind it, at
+; the receive entry, whose request is served at that stop (the answer of
+; the open goes where the name was); the file is opened and written as
+; without it
+; The simulator shows the same: sim_stops_cio_debug_entry
 load fxrun
 display off
 asm p:$60 debug
@@ -19,6 +21,7 @@ change x:$1ff $110 x:$1fe 7
 change pc send_call
 go
 wait b
+display pc x:$110..$111
 ; the answer: descriptor 3, and the error code -1 of no error
 change x:$1ff $180
 change pc receive_call

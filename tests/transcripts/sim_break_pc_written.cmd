@@ -14,6 +14,8 @@ go
 asm p:$42 jmp $40
 change pc $40
 go
+; the pc the stop shows written back changes nothing: the run leaves $40
+; first, and cyc goes on from the stop
 break off
 break p:$40
 change pc $40

@@ -1,8 +1,8 @@
 ; the program's own debug word in a fast interrupt vector's second word and
-; at a DO loop's last word: the pc shown is where the run goes on (the
-; interrupted program, the loop's start), and written back it keeps the
-; interrupt's return and the loop (lc is not shown: the chip stops before
-; the debug word's pass, the simulator after it).
+; at a DO loop's last word: the stop shows the state behind it, the pc where
+; the run goes on (the interrupted program, the loop's start) with what the
+; word ends made (the loop's pass counted, the loop left on its last pass),
+; and written back the pc keeps the interrupt's return and the loop.
 ; The emulated chip shows the same: chip_stops_debug_resume
 device dv0 81022
 display off
@@ -33,11 +33,58 @@ asm p:$45 debug
 change r1 0 r2 0
 change pc $40
 go
-display pc r1
+display pc r1 la lc sp
 change pc pc
 go
-display pc r1
+display pc r1 la lc sp
 go
-display pc r1
+display pc r1 la lc sp
+go
+display pc r1 r2 la lc sp
+; the loop's count written at a stop: one pass less
+change r1 0 r2 0
+change pc $40
+go
+change lc 1
+go
+display pc r1 r2 la lc sp
+go
+display pc r1 r2 la lc sp
+; a go from behind the loop at its last stop: the loop is off the stack
+change r1 0 r2 0
+change pc $40
+go
+go
+go
+change pc $45
+go
+display pc r1 r2 la lc sp
+; debugeq at the loop's last word, taken on the second pass only
+asm p:$40 move #>2,x0
+asm p:$42 do #3,$48
+asm p:$44 move (r1)+
+asm p:$45 move r1,a
+asm p:$46 cmp x0,a
+asm p:$47 debugeq
+asm p:$48 move (r2)+
+asm p:$49 debug
+change r1 0 r2 0
+change pc $40
+go
+display pc r1 r2 la lc sp
+go
+display pc r1 r2 la lc sp
+; a hardware breakpoint behind the program's own debug word: the run stops
+; there once, and the go from that stop leaves it first
+asm p:$50 move (r1)+
+asm p:$51 debug
+asm p:$52 move (r2)+
+asm p:$53 debug
+asm p:$54 debug
+break p:$52
+change r1 0 r2 0
+change pc $50
+go
+display pc r1 r2
 go
 display pc r1 r2

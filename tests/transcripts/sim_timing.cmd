@@ -18,14 +18,16 @@ change bcr $3000
 change pc $41
 step
 evaluate cyc
-; X and Y both external: one more cycle than only Y external
+; X and Y both external: one more cycle than only Y external (the pc the
+; stop shows, written back, restarts nothing: cyc goes on, 4 clocks, then 2)
 change bcr 0
 change pc $43
 step
 evaluate cyc
 step
 evaluate cyc
-; rep #5 of a nop: every iteration counts in ictr (rep, 5 nops, debug)
+; rep #5 of a nop: every iteration counts in ictr (rep, 5 nops, debug: 7
+; more than the 3 since the last write of another pc)
 change pc $45
 go
 evaluate ictr
