@@ -44,13 +44,14 @@ bool guarded_record(view_window* w) {
 // callback when it got that far, else directly.
 void take_down(kit::dialog* d) {
   view_window* w = win_record(d);
+  kit::dialog_ref ref = d;
   if (w && w->close) {
     try {
       w->close(d);
     } catch (const kit::error&) {
     }
   }
-  if (!kit::dialog_exists(d)) return;
+  if (!ref) return;
   try {
     gui_release_window(d);
   } catch (const kit::error&) {
@@ -93,8 +94,13 @@ bool gui_guarded(const std::function<void()>& fn) {
   } catch (const kit::error& e) {
     ok = false;
     text = e.what();
-    for (kit::dialog* d : kit::windows())
-      if (kit::dialog_serial(d) >= first) take_down(d);
+    auto wins = kit::windows();
+    std::vector<kit::dialog_ref> made;
+    for (kit::dialog* d : wins)
+      if (kit::dialog_serial(d) >= first) made.emplace_back(d);
+    // One window's close may take down another.
+    for (const kit::dialog_ref& r : made)
+      if (kit::dialog* d = r.get()) take_down(d);
     while (guard_records.size() > mark) {
       delete guard_records.back();
       guard_records.pop_back();
@@ -173,35 +179,31 @@ void win_snapshot_free(win_snap* s) {
   }
 }
 
-// A window of the snapshot that is still there with the same record.
-static bool snap_alive(const win_snap* s) {
-  return kit::dialog_exists(s->dialog) && win_record(s->dialog) == s->rec;
-}
-
 void fe_close_windows(int device) {
   win_snap* snap = win_snapshot();
-  kit::dialog* main = nullptr;
+  kit::dialog_ref main;
   for (win_snap* s = snap; s; s = s->next) {
-    if (!snap_alive(s)) continue;
+    kit::dialog* d = s->live();
+    if (!d) continue;
     view_window* w = s->rec;
     if (w->device != device && device != FE_EVERY_DEVICE) continue;
     if (w->kind == WIN_MAIN) {
-      if (device == FE_EVERY_DEVICE) main = s->dialog;
+      if (device == FE_EVERY_DEVICE) main = d;
       continue;
     }
     if (w->kind == WIN_PLACEHOLDER) continue;  // the root window stays
     if (w->close)
-      w->close(s->dialog);
+      w->close(d);
     else
-      s->dialog->destroy();
+      d->destroy();
   }
   win_snapshot_free(snap);
-  if (main && kit::dialog_exists(main)) {
-    view_window* w = win_record(main);
+  if (kit::dialog* m = main.get()) {
+    view_window* w = win_record(m);
     if (w && w->close)
-      w->close(main);
+      w->close(m);
     else
-      main->destroy();
+      m->destroy();
   }
 }
 
@@ -214,18 +216,22 @@ void fe_data_changed(int device, int value) {
   gui_refresh_pending = 0;
   win_snap* snap = win_snapshot();
   for (win_snap* s = snap; s && !gui_error_seen; s = s->next) {
-    if (!snap_alive(s)) continue;
+    kit::dialog* d = s->live();
+    if (!d) continue;
     view_window* w = s->rec;
     if (!w->update) continue;
-    if (device == w->device || device == FE_EVERY_DEVICE || w->device == -1) w->update(s->dialog, value);
+    if (device == w->device || device == FE_EVERY_DEVICE || w->device == -1) w->update(d, value);
   }
   win_snapshot_free(snap);
 }
 
 void win_set_busy(int busy, int device) {
   // A busy callback may open or close windows: walk a copy of the list.
-  for (kit::dialog* d : kit::windows()) {
-    if (!kit::dialog_exists(d)) continue;
+  auto wins = kit::windows();
+  std::vector<kit::dialog_ref> refs(wins.begin(), wins.end());
+  for (const kit::dialog_ref& r : refs) {
+    kit::dialog* d = r.get();
+    if (!d) continue;
     view_window* w = win_record(d);
     if (!w || !w->dialog || !w->busy) continue;
     if (w->device == device || device == FE_EVERY_DEVICE) w->busy(d, busy);

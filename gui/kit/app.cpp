@@ -398,7 +398,6 @@ void kit_internal::unregister_window(dialog* d) {
 
 std::vector<dialog*> windows() { return app().windows; }
 dialog* root_window() { return app().root; }
-bool dialog_exists(const dialog* d) { return app().live.count(d) != 0; }
 uint64_t dialog_serial(const dialog* d) {
   auto it = app().live.find(d);
   return it == app().live.end() ? 0 : it->second;

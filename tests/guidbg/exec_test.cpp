@@ -122,10 +122,10 @@ TEST_F(GuiExec, CommandFileRunsOnWhileTheTargetRuns) {
   // The line after go runs while the target runs; the wait holds the file.
   ASSERT_TRUE(until([] { return gui_wait_flag != 0; }));
   EXPECT_TRUE(dbg_state_table[0]->running);
-  kit::dialog* box = nullptr;
+  kit::dialog_ref box;
   for (kit::dialog* d : kit::windows())
     if (kit::notice_text(d) == "Wait command: Press Cancel to continue") box = d;
-  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box);
   // While it runs only stopping, resetting and quitting are offered.
   EXPECT_TRUE(menu_enabled("ExecuteMenu"));
   EXPECT_TRUE(menu_enabled("M_Exec_Stop"));
@@ -141,7 +141,7 @@ TEST_F(GuiExec, CommandFileRunsOnWhileTheTargetRuns) {
   EXPECT_FALSE(window(WIN_SESSION)->sensitive());
   // Two seconds later the box goes and the file goes on, line by line.
   ASSERT_TRUE(until([] { return !macro_running; }));
-  EXPECT_FALSE(kit::dialog_exists(box));
+  EXPECT_FALSE(box);
   std::string s = session();
   EXPECT_TRUE(has(s, "go\nwait 2\n; after the wait\ndisplay pc\n")) << s;
   EXPECT_TRUE(dbg_state_table[0]->running);
@@ -221,14 +221,14 @@ TEST_F(GuiExec, TimerOfAnEarlierWaitLeavesTheNextOneAlone) {
   box()->press(box()->get<kit::button>("Cancel"));
   EXPECT_EQ(gui_wait_flag, 0);
   type("wait");
-  kit::dialog* second = box();
-  ASSERT_NE(second, nullptr);
+  kit::dialog_ref second = box();
+  ASSERT_TRUE(second);
   settle(5);
   EXPECT_EQ(gui_wait_flag, 1);
-  EXPECT_TRUE(kit::dialog_exists(second));
+  ASSERT_TRUE(second);
   second->press(second->get<kit::button>("Cancel"));
   EXPECT_EQ(gui_wait_flag, 0);
-  EXPECT_FALSE(kit::dialog_exists(second));
+  EXPECT_FALSE(second);
 }
 
 TEST_F(GuiExec, ModalRunParksTheRunPollAndResumesIt) {
