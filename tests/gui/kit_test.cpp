@@ -889,6 +889,24 @@ TEST_F(env, Resource_files_that_are_no_plain_files_cannot_be_read) {
   std::filesystem::remove(folder);
 }
 
+// A file larger than the loader reads is refused by name, unread past the
+// bound (a file that keeps growing meanwhile stops there too); one of the
+// bound's size is read.
+TEST_F(env, Resource_files_larger_than_the_bound_are_refused_by_name) {
+  const size_t bound = 4194304;
+  std::string big = kit_test::test_path(".big.vr");
+  auto write_of_size = [&](size_t size) {
+    const std::string head = "<resources><!--", tail = "--></resources>";
+    std::ofstream(big) << head << std::string(size - head.size() - tail.size(), 'x') << tail;
+  };
+  write_of_size(bound);
+  EXPECT_EQ(what_of([&] { kit::resources::load(big); }), "(no error)");
+  write_of_size(bound + 1);
+  const std::string refusal = big + ":0: larger than 4194304 bytes";
+  EXPECT_TRUE(has(what_of([&] { kit::resources::load(big); }), refusal));
+  EXPECT_TRUE(has(load_error("<include file='" + big + "'/>"), refusal));
+}
+
 // A file that would run the stack or the memory out, or whose sizes do not
 // fit, is refused with the loader's error before anything is built.
 TEST_F(env, Files_beyond_the_loaders_bounds_are_refused) {

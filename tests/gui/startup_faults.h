@@ -402,6 +402,18 @@ class cases : public Fixture {
     EXPECT_EQ(this->window(WIN_MEMORY), nullptr);
   }
 
+  // A resource file larger than the kit reads whole is refused by name, and
+  // the start-up ends with status 1.
+  void oversized_resource_file_ends_the_start_up() {
+    ASSERT_NO_FATAL_FAILURE(damage_resources(
+        {{"zelt-common.vr", "</resources>", "<!--" + std::string(4 << 20, 'x') + "--></resources>"}}));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(this->boot());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(this->status_, 1);
+    EXPECT_EQ(out, "resource file " + this->dir + "/res/zelt-common.vr:0: larger than 4194304 bytes\n");
+  }
+
   // The main window itself: nothing goes on without it, so the notice is
   // followed by the end of the program with status 1, which leaves the
   // saved layout as it was. The items it is checked for as it is built
