@@ -965,6 +965,9 @@ class pref_array {
  private:
   std::string prefix_;
   std::map<int, std::unique_ptr<pref_record>> recs_;
+  // The length set last: the store holds no record past it (-1: none set
+  // yet, the store may hold any).
+  int known_end_ = -1;
 };
 pref_record* prefs_root();
 void prefs_flush();  // writes the store to its file
