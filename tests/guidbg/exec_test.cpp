@@ -2,7 +2,10 @@
 // command files line by line while a target runs, waits, interrupts, modal
 // runs that park the run poll, and a program run to a breakpoint.
 #include "gui_env.h"
+#include "cmd/editor.h"
 #include "cmd/macro.h"
+
+#include <QPlainTextEdit>  // after the core's headers: Qt defines "signals"
 
 namespace gui_test {
 namespace {
@@ -112,6 +115,31 @@ TEST_F(GuiExec, BlankOnAnEmptyLineShowsTheNextHint) {
   f->type(" ");
   EXPECT_EQ(f->text(), "");
   EXPECT_NE(std::string(gui_help_line_text()), first);
+}
+
+// Every replayed or command-file line shows the prompt again: the help and
+// error lines are drawn only when their text changes (a layout of many
+// windows drew the same hint once a window).
+TEST_F(GuiExec, APromptShownAgainDrawsTheHelpAndErrorLinesOnlyWhenTheyChange) {
+  start();
+  int drawn = 0;
+  QObject counting;  // the counts end with the test
+  for (const char* name : {"Help_Line", "Error_Line"}) {
+    auto* edit = qobject_cast<QPlainTextEdit*>(window(WIN_COMMAND)->get<kit::text_view>(name)->widget());
+    ASSERT_NE(edit, nullptr);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, &counting, [&drawn] { drawn++; });
+  }
+  ses_show_prompt();
+  drawn = 0;
+  for (int i = 0; i < 40; i++) ses_show_prompt();
+  EXPECT_EQ(drawn, 0);
+  auto* help = window(WIN_COMMAND)->get<kit::text_view>("Help_Line");
+  std::string first = help->text();
+  ses_help_hint(1);
+  EXPECT_GT(drawn, 0);
+  EXPECT_NE(help->text(), first);
+  ses_show_prompt();
+  EXPECT_EQ(help->text(), first);
 }
 
 TEST_F(GuiExec, CommandFileRunsOnWhileTheTargetRuns) {
