@@ -625,7 +625,8 @@ void gui_release_window(kit::dialog* d) {
   kit::dialog* main = gui_main_dialog();
   if (!main || d->owner() != main || !d->area()) return;
   auto* area = main->get<kit::doc_area>("Main_View");
-  area->release(d);
+  // Every caller destroys the window next.
+  area->take_out(d);
   area->layout();
 }
 

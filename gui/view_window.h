@@ -128,6 +128,8 @@ bool gui_adopt_window(kit::dialog* d);
 // Source windows, then of the others. True when it went beside another of
 // its kind.
 bool gui_place_new_window(kit::dialog* d);
+// Takes a closing window out of the main window's area; the caller destroys
+// it next (it leaves with its frame).
 void gui_release_window(kit::dialog* d);
 void win_tile();
 void win_cascade();

@@ -742,6 +742,11 @@ class doc_area : public item {
  public:
   void adopt(dialog* d);
   void release(dialog* d);  // it becomes a top-level window again
+  // Takes out a window that is destroyed next: hidden at once, it goes with
+  // its frame. (Moved out to the top level, a window makes the toolkit walk
+  // every widget of the main window: closing many grew with the square of
+  // their number.)
+  void take_out(dialog* d);
   // Tile: the open windows side by side in a grid inside the visible
   // part, no window smaller than its items allow (windows overlap where
   // the part cannot hold them all so).
