@@ -2,21 +2,25 @@
 // - from the end of the splash chain to an idle prompt with a restored
 //   layout of 10 windows: under 300 ms; a layout of 100, 300 and 1,000
 //   windows restores in a time that grows with their count;
+// - 1,000 windows opened by the command lines of a start-up file, and
+//   saved at quit, each in about 2 s, growing with their count;
 // - the Session window takes 100,000 session lines in under 2 s;
 // - while a target runs, a posted user event is handled within 50 ms.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "bench_event_latency.h"
 #include "cmd/cmd.h"
+#include "cmd/macro.h"
 #include "gui/gui.h"
 #include "gui/session.h"
 #include "gui/view_window.h"
@@ -25,8 +29,6 @@
 #include "zelt/debug_port.h"
 
 namespace {
-
-using clk = std::chrono::steady_clock;
 
 std::string work;
 std::string prefs;
@@ -90,16 +92,22 @@ void write_layout() {
   hw::gui_reset();
 }
 
+// The program's own CPU time: the machine the benchmarks run on is shared.
+double cpu_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // Each iteration boots and times the splash chain's last step, which
 // restores the saved layout; the view windows it brought back, counted.
 void time_restores(benchmark::State& st, int expected) {
   int windows = 0;
   for (auto _ : st) {
     boot();
-    auto t0 = clk::now();
+    double t0 = cpu_seconds();
     main_window_now();
-    auto t1 = clk::now();
-    st.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    st.SetIterationTime(cpu_seconds() - t0);
     windows = 0;
     for (kit::dialog* d : kit::windows())
       if (hw::view_window* w = hw::win_record(d))
@@ -117,20 +125,25 @@ void BM_restore_ten_windows(benchmark::State& st) {
 }
 BENCHMARK(BM_restore_ten_windows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-// A saved layout of N Watch windows of device 0, restored. The restore's
-// own work grows with N; the toolkit's document area takes a little longer
-// for each window the more it holds.
-void BM_restore_records(benchmark::State& st) {
-  setup_once();
-  const int n = int(st.range(0));
+// A saved layout as the program writes it: the Session and Command
+// windows, then N Watch windows of device 0.
+void write_watch_layout(int n) {
   std::filesystem::remove(prefs);
   boot();
   kit::pref_record* root = kit::prefs_root();
   root->set_int("SavePos", 1);
   kit::pref_array* a = root->array("WinPos", true);
-  a->set_length(n);
-  for (int i = 0; i < n; i++) {
+  a->set_length(n + 2);
+  const int kinds[] = {hw::WIN_SESSION, hw::WIN_COMMAND};
+  for (int i = 0; i < 2; i++) {
     kit::pref_record* r = a->at(i);
+    r->set_int("WinType", kinds[i]);
+    r->set_int("WinNum", 0);
+    r->set_int("DevNum", -1);
+    r->set_placement(kit::placement{0, 300 * i, 600, 300 - 150 * i, false});
+  }
+  for (int i = 0; i < n; i++) {
+    kit::pref_record* r = a->at(i + 2);
     r->set_int("WinType", hw::WIN_WATCH);
     r->set_int("WinNum", i + 1);
     r->set_int("DevNum", 0);
@@ -138,9 +151,76 @@ void BM_restore_records(benchmark::State& st) {
   }
   kit::prefs_flush();
   hw::gui_reset();
-  time_restores(st, n);
+}
+
+// That layout restored. The restore's own work grows with N; the toolkit's
+// document area takes a little longer for each window the more it holds.
+void BM_restore_records(benchmark::State& st) {
+  setup_once();
+  const int n = int(st.range(0));
+  write_watch_layout(n);
+  time_restores(st, n + 2);
 }
 BENCHMARK(BM_restore_records)->Arg(100)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int watch_windows() {
+  int n = 0;
+  for (kit::dialog* d : kit::windows())
+    if (hw::view_window* w = hw::win_record(d))
+      if (w->kind == hw::WIN_WATCH) n++;
+  return n;
+}
+
+// N Watch windows of device 0 opened one by one by a command file of
+// "wwatch winK" lines, as a start-up file opens them: each window is
+// placed among those open before it.
+void BM_open_by_command(benchmark::State& st) {
+  setup_once();
+  const int n = int(st.range(0));
+  {
+    std::ofstream f(work + "/many.cmd");
+    for (int i = 1; i <= n; i++) f << "wwatch win" << i << "\n";
+  }
+  std::filesystem::remove(prefs);
+  int windows = 0;
+  for (auto _ : st) {
+    boot();
+    main_window_now();
+    double t0 = cpu_seconds();
+    run("many");
+    kit::run_until([] { return !hw::macro_running; }, 24 * 3600 * 1000);
+    st.SetIterationTime(cpu_seconds() - t0);
+    windows = watch_windows();
+    hw::gui_reset();
+  }
+  if (windows != n) st.SkipWithError("not every window opened");
+  st.counters["windows"] = windows;
+}
+BENCHMARK(BM_open_by_command)->Arg(100)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A quit with SavePos set and that layout restored: the layout written to
+// the preference file and the windows closed.
+void BM_save_at_quit(benchmark::State& st) {
+  setup_once();
+  const int n = int(st.range(0));
+  write_watch_layout(n);
+  int windows = 0, saved = 0;
+  for (auto _ : st) {
+    boot();
+    main_window_now();
+    windows = watch_windows();
+    double t0 = cpu_seconds();
+    run("quit");
+    st.SetIterationTime(cpu_seconds() - t0);
+    kit::pref_array* saved_list = kit::prefs_root()->array("WinPos", false);
+    saved = saved_list ? saved_list->length() : 0;
+    hw::gui_reset();
+  }
+  if (windows != n) st.SkipWithError("the layout did not come back whole");
+  if (saved != n + 2) st.SkipWithError("the layout was not saved whole");
+  st.counters["windows"] = windows;
+}
+BENCHMARK(BM_save_at_quit)->Arg(100)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_session_100k_lines(benchmark::State& st) {
   setup_once();

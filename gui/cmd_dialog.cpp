@@ -25,7 +25,7 @@ namespace {
 // handler still on the stack keeps using the dialog.
 bool dlg_close(cmd_dialog* cd, kit::dialog* d) {
   if (cd->applying) return true;
-  if (!cd->open || cd->dialog != d) return false;
+  if (!cd->open || cd->dialog.get() != d) return false;
   cd->open = 0;
   cd->dialog = nullptr;
   // Destroyed once the current event is handled: kit code of this very
@@ -69,7 +69,7 @@ void dlg_show(cmd_dialog* cd) {
 kit::dialog* dlg_shown(const cmd_dialog* cd) {
   // A dialog the kit destroyed behind the pattern's back (the kit shut
   // down and started again) counts as closed.
-  return cd->open && cd->dialog && kit::dialog_exists(cd->dialog) ? cd->dialog : nullptr;
+  return cd->open ? cd->dialog.get() : nullptr;
 }
 
 // ---- composing ----
@@ -109,6 +109,13 @@ int dlg_check_run(const char* line) {
   if (gui_run_line(line)) return 1;
   fe_report_error(cmd_error_text);
   return 0;
+}
+
+int dlg_check_run_renumber(kit::dialog* d, const char* line, const std::function<int()>& next) {
+  kit::dialog_ref keep = d;
+  int ok = dlg_check_run(line);
+  if (ok && keep) d->get<kit::field>("Number")->set_int(next());
+  return ok;
 }
 
 int dlg_apply_rows(cmd_dialog* cd, kit::list* rows, const char* tmpl, bool refill) {

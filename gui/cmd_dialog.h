@@ -15,6 +15,7 @@
 //   runs, and the dialog is destroyed from a posted event.
 #pragma once
 #include <cstdarg>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -31,7 +32,9 @@ struct cmd_dialog {
   // State, one per dialog.
   int open;              // from show until the close handler ran
   int applying;          // inside the apply handler
-  kit::dialog* dialog;   // the shown dialog, null when closed
+  // The shown dialog, null when closed; a reference, since the kit may be
+  // shut down and started again behind the pattern's back (tests).
+  kit::dialog_ref dialog;
 };
 
 // A window-opening dialog brings itself to the front again after a
@@ -68,6 +71,10 @@ const char* dlg_word(int index, const char* const* words, int count);
 // that runs refuses commands that need it stopped); refused, reports the
 // check's error text with fe_report_error. 1 accepted, 0 refused.
 int dlg_check_run(const char* line);
+// The check-and-run step; when the line ran, the dialog's "Number" field
+// then shows next (), the number its next apply defines, unless the line
+// closed the dialog.
+int dlg_check_run_renumber(kit::dialog* d, const char* line, const std::function<int()>& next);
 // Multiple-selection apply: the template's "%s" gets the text of each
 // selected row of the list in row order, and the check-and-run step runs
 // each line; the first refused line ends the walk (0). With refill set,

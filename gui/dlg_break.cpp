@@ -65,9 +65,7 @@ tail_words tail_of(kit::dialog* d) {
 // After a run the number moves on, so that the next apply defines a new
 // breakpoint.
 int run_and_renumber(kit::dialog* d, const char* line) {
-  int ok = dlg_check_run(line);
-  if (ok && kit::dialog_exists(d)) d->get<kit::field>("Number")->set_int(gui_next_break_number());
-  return ok;
+  return dlg_check_run_renumber(d, line, gui_next_break_number);
 }
 
 // ---- Set_HW_Break ----

@@ -82,9 +82,7 @@ int open_apply(kit::dialog* d, const open_form& f) {
   if (!dlg_compose(line, f.tmpl, number, address.c_str(), file.c_str(),
                    dlg_word(dlg_index(d, "Radix"), f.radix_words, f.radix_count)))
     return 0;
-  int ok = dlg_check_run(line);
-  if (ok && kit::dialog_exists(d)) d->get<kit::field>("Number")->set_int(next_free(f.output));
-  return ok;
+  return dlg_check_run_renumber(d, line, [&f] { return next_free(f.output); });
 }
 
 int output_open_chosen(kit::file_chooser*, const char* path);

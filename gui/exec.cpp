@@ -350,14 +350,16 @@ kit::button* gui_run_modal_keep(kit::dialog* d) {
 }
 
 std::string gui_run_modal(kit::dialog* d) {
+  kit::dialog_ref keep = d;
   kit::button* b = gui_run_modal_keep(d);
   std::string answer = b ? b->name() : "";
-  if (d && kit::dialog_exists(d)) d->destroy();
+  if (keep) d->destroy();
   return answer;
 }
 
 void gui_run_chooser(kit::file_chooser* c) {
   if (!c) return;
+  kit::dialog_ref keep = c;
   dev_make_current(cur_device);
   {
     gui_park park(true);
@@ -369,7 +371,7 @@ void gui_run_chooser(kit::file_chooser* c) {
     }
     gui_modal_flag = was;
   }
-  if (kit::dialog_exists(c)) c->destroy();
+  if (keep) c->destroy();
   if (gui_refresh_pending && !gui_modal_flag) fe_data_changed(cur_device, 0);
 }
 

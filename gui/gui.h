@@ -13,8 +13,9 @@
 //   and the command file, so that no posted event re-enters the core while
 //   the nested loop runs.
 // - Windows and dialogs are destroyed only through dialog::destroy()
-//   (deferred); a callback that may outlive its window checks
-//   kit::dialog_exists first.
+//   (deferred); a window kept for later (a global, a callback that may
+//   outlive it, across a nested loop) is kept as a kit::dialog_ref, which
+//   says whether it still stands.
 #pragma once
 #include <string>
 

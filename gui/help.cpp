@@ -22,7 +22,7 @@ namespace DSP_NS {
 
 namespace {
 
-kit::dialog* help_dlg = nullptr;
+kit::dialog_ref help_dlg;
 
 // Bright text of the help, as the session draws it.
 const kit::style bright{kit::red, false};
@@ -70,7 +70,7 @@ std::string gui_help_path() {
 }
 
 kit::dialog* gui_help_window() {
-  return help_dlg && kit::dialog_exists(help_dlg) ? help_dlg : nullptr;
+  return help_dlg.get();
 }
 
 int gui_help_show() {
@@ -89,8 +89,7 @@ int gui_help_show() {
   d->set_title(gui_product_title() + " Help");
   fill(d->get<kit::text_view>("Help_Text"), text);
   d->on_close = [](kit::dialog* dd) {
-    if (dd == help_dlg) help_dlg = nullptr;
-    dd->destroy();
+    dd->destroy();  // help_dlg reads null from here on
     return false;
   };
   help_dlg = d;

@@ -165,13 +165,13 @@ namespace {
 // Each wait has its own number: a timer or a Cancel acts only on the wait
 // it belongs to, never on one that began after it.
 int wait_id = 0;
-kit::dialog* wait_box = nullptr;
+kit::dialog_ref wait_box;
 
 void wait_finish(int id) {
   if (id != wait_id) return;
-  kit::dialog* box = wait_box;
+  kit::dialog* box = wait_box.get();
   wait_box = nullptr;
-  if (box && kit::dialog_exists(box)) box->destroy();
+  if (box) box->destroy();
   if (!gui_wait_flag) return;
   gui_wait_flag = 0;
   fe_data_changed(FE_EVERY_DEVICE, 0);
@@ -185,9 +185,9 @@ int wait_timer_event(kit::event* e) {
 }  // namespace
 
 void gui_wait_end_box() {
-  kit::dialog* box = wait_box;
+  kit::dialog* box = wait_box.get();
   wait_box = nullptr;
-  if (box && kit::dialog_exists(box)) box->destroy();
+  if (box) box->destroy();
 }
 
 void fe_wait_box() {

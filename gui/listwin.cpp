@@ -52,11 +52,12 @@ void listwin_close(kit::dialog* d) {
 void listwin_close_all(int kind, int number) {
   win_snap* snap = win_snapshot();
   for (win_snap* s = snap; s; s = s->next) {
-    if (!kit::dialog_exists(s->dialog) || win_record(s->dialog) != s->rec) continue;
+    kit::dialog* d = s->live();
+    if (!d) continue;
     view_window* w = s->rec;
     if (w->kind != kind || w->device != cur_device) continue;
     if (number >= 0 && w->number != number) continue;
-    w->close(s->dialog);
+    w->close(d);
   }
   win_snapshot_free(snap);
 }

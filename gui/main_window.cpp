@@ -10,7 +10,7 @@ namespace DSP_NS {
 
 namespace {
 
-kit::dialog* main_dlg = nullptr;
+kit::dialog_ref main_dlg;
 
 void win_main_busy(kit::dialog* d, int busy) {
   gui_update_menus(d, busy);
@@ -20,8 +20,7 @@ void win_main_busy(kit::dialog* d, int busy) {
 void win_main_close(kit::dialog* d) {
   win_record_free(win_record(d));
   d->set_data(nullptr);
-  d->destroy();
-  if (d == main_dlg) main_dlg = nullptr;
+  d->destroy();  // main_dlg reads null from here on
 }
 
 // Removes an entry when the menu has it (the resource may lack an entry
@@ -86,7 +85,7 @@ void check_selectors(kit::dialog* d) {
 }  // namespace
 
 kit::dialog* gui_main_dialog() {
-  return main_dlg && kit::dialog_exists(main_dlg) ? main_dlg : nullptr;
+  return main_dlg.get();
 }
 
 kit::status_bar* gui_status_bar() {

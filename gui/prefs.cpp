@@ -26,7 +26,7 @@ namespace DSP_NS {
 
 namespace {
 
-kit::dialog* prefs_dlg = nullptr;
+kit::dialog_ref prefs_dlg;
 
 // The rows of the AppPrefs list and the window kind each stands for.
 struct font_row {
@@ -348,11 +348,12 @@ void win_apply_font(int kind, kit::dialog* owner) {
     win_snap* snap = win_snapshot();
     for (win_snap* s = snap; s; s = s->next) {
       view_window* w = s->rec;
-      if (!kit::dialog_exists(s->dialog) || win_record(s->dialog) != w || !w->item) continue;
+      kit::dialog* d = s->live();
+      if (!d || !w->item) continue;
       if (kind != WIN_ALL && w->kind != kind) continue;
       w->font = kind == WIN_ALL ? f : kit::font();
       w->item->set_font(f);
-      if (w->update) w->update(s->dialog, 1);
+      if (w->update) w->update(d, 1);
     }
     win_snapshot_free(snap);
   };
@@ -364,7 +365,7 @@ void win_apply_font(int kind, kit::dialog* owner) {
 }
 
 void pref_dialog_show() {
-  if (prefs_dlg && kit::dialog_exists(prefs_dlg)) return;
+  if (prefs_dlg) return;
   kit::dialog* d = kit::dialog_load("AppPrefs");
   prefs_dlg = d;
   d->on_apply = [](kit::dialog* dd) {
@@ -378,8 +379,7 @@ void pref_dialog_show() {
     return true;
   };
   d->on_close = [](kit::dialog* dd) {
-    if (dd == prefs_dlg) prefs_dlg = nullptr;
-    dd->destroy();
+    dd->destroy();  // prefs_dlg reads null from here on
     return false;
   };
   int save = 0;

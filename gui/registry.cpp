@@ -44,13 +44,14 @@ bool guarded_record(view_window* w) {
 // callback when it got that far, else directly.
 void take_down(kit::dialog* d) {
   view_window* w = win_record(d);
+  kit::dialog_ref ref = d;
   if (w && w->close) {
     try {
       w->close(d);
     } catch (const kit::error&) {
     }
   }
-  if (!kit::dialog_exists(d)) return;
+  if (!ref) return;
   try {
     gui_release_window(d);
   } catch (const kit::error&) {
@@ -93,8 +94,13 @@ bool gui_guarded(const std::function<void()>& fn) {
   } catch (const kit::error& e) {
     ok = false;
     text = e.what();
-    for (kit::dialog* d : kit::windows())
-      if (kit::dialog_serial(d) >= first) take_down(d);
+    auto wins = kit::windows();
+    std::vector<kit::dialog_ref> made;
+    for (kit::dialog* d : wins)
+      if (kit::dialog_serial(d) >= first) made.emplace_back(d);
+    // One window's close may take down another.
+    for (const kit::dialog_ref& r : made)
+      if (kit::dialog* d = r.get()) take_down(d);
     while (guard_records.size() > mark) {
       delete guard_records.back();
       guard_records.pop_back();
@@ -173,35 +179,31 @@ void win_snapshot_free(win_snap* s) {
   }
 }
 
-// A window of the snapshot that is still there with the same record.
-static bool snap_alive(const win_snap* s) {
-  return kit::dialog_exists(s->dialog) && win_record(s->dialog) == s->rec;
-}
-
 void fe_close_windows(int device) {
   win_snap* snap = win_snapshot();
-  kit::dialog* main = nullptr;
+  kit::dialog_ref main;
   for (win_snap* s = snap; s; s = s->next) {
-    if (!snap_alive(s)) continue;
+    kit::dialog* d = s->live();
+    if (!d) continue;
     view_window* w = s->rec;
     if (w->device != device && device != FE_EVERY_DEVICE) continue;
     if (w->kind == WIN_MAIN) {
-      if (device == FE_EVERY_DEVICE) main = s->dialog;
+      if (device == FE_EVERY_DEVICE) main = d;
       continue;
     }
     if (w->kind == WIN_PLACEHOLDER) continue;  // the root window stays
     if (w->close)
-      w->close(s->dialog);
+      w->close(d);
     else
-      s->dialog->destroy();
+      d->destroy();
   }
   win_snapshot_free(snap);
-  if (main && kit::dialog_exists(main)) {
-    view_window* w = win_record(main);
+  if (kit::dialog* m = main.get()) {
+    view_window* w = win_record(m);
     if (w && w->close)
-      w->close(main);
+      w->close(m);
     else
-      main->destroy();
+      m->destroy();
   }
 }
 
@@ -214,18 +216,22 @@ void fe_data_changed(int device, int value) {
   gui_refresh_pending = 0;
   win_snap* snap = win_snapshot();
   for (win_snap* s = snap; s && !gui_error_seen; s = s->next) {
-    if (!snap_alive(s)) continue;
+    kit::dialog* d = s->live();
+    if (!d) continue;
     view_window* w = s->rec;
     if (!w->update) continue;
-    if (device == w->device || device == FE_EVERY_DEVICE || w->device == -1) w->update(s->dialog, value);
+    if (device == w->device || device == FE_EVERY_DEVICE || w->device == -1) w->update(d, value);
   }
   win_snapshot_free(snap);
 }
 
 void win_set_busy(int busy, int device) {
   // A busy callback may open or close windows: walk a copy of the list.
-  for (kit::dialog* d : kit::windows()) {
-    if (!kit::dialog_exists(d)) continue;
+  auto wins = kit::windows();
+  std::vector<kit::dialog_ref> refs(wins.begin(), wins.end());
+  for (const kit::dialog_ref& r : refs) {
+    kit::dialog* d = r.get();
+    if (!d) continue;
     view_window* w = win_record(d);
     if (!w || !w->dialog || !w->busy) continue;
     if (w->device == device || device == FE_EVERY_DEVICE) w->busy(d, busy);
@@ -296,9 +302,104 @@ cover cover_of(const rect& c, const std::vector<placed_window>& wins,
   return v;
 }
 
+// The area the windows cover inside a rectangle, read in constant time from
+// sums over a grid cut at the windows' edges and at every coordinate the
+// placement asks about: it weighs every spot beside every window, and
+// summing the overlaps window by window for each made opening windows one
+// by one grow with the cube of their number (and the fourth power for the
+// free parts). The windows count as cut to the area, which is all a spot
+// inside it can meet.
+class coverage {
+ public:
+  coverage(int vw, int vh) : vw_(vw), vh_(vh) {}
+  // A coordinate to be asked about; those outside the area are left out.
+  void cut_x(int x) {
+    if (x >= 0 && x <= vw_) xs_.push_back(x);
+  }
+  void cut_y(int y) {
+    if (y >= 0 && y <= vh_) ys_.push_back(y);
+  }
+  void build(const std::vector<placed_window>& wins) {
+    for (const placed_window& o : wins) {
+      cut_x(std::clamp(o.at.x, 0, vw_));
+      cut_x(std::clamp(o.at.x + o.at.w, 0, vw_));
+      cut_y(std::clamp(o.at.y, 0, vh_));
+      cut_y(std::clamp(o.at.y + o.at.h, 0, vh_));
+    }
+    for (auto* v : {&xs_, &ys_}) {
+      std::sort(v->begin(), v->end());
+      v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    const size_t kx = xs_.size(), ky = ys_.size();
+    // How many windows cover each cell (from the changes at their
+    // corners), then the sums of the covered area below and left of each
+    // grid point.
+    std::vector<long> count(kx * ky, 0);
+    for (const placed_window& o : wins) {
+      int x0 = std::clamp(o.at.x, 0, vw_), x1 = std::clamp(o.at.x + o.at.w, 0, vw_);
+      int y0 = std::clamp(o.at.y, 0, vh_), y1 = std::clamp(o.at.y + o.at.h, 0, vh_);
+      if (x0 >= x1 || y0 >= y1) continue;
+      size_t i0 = ix(x0), i1 = ix(x1), j0 = iy(y0), j1 = iy(y1);
+      count[i0 * ky + j0]++;
+      count[i1 * ky + j0]--;
+      count[i0 * ky + j1]--;
+      count[i1 * ky + j1]++;
+    }
+    for (size_t i = 0; i < kx; i++)
+      for (size_t j = 0; j < ky; j++) {
+        long& c = count[i * ky + j];
+        if (i) c += count[(i - 1) * ky + j];
+        if (j) c += count[i * ky + j - 1];
+        if (i && j) c -= count[(i - 1) * ky + j - 1];
+      }
+    sums_.assign(kx * ky, 0);
+    for (size_t i = 1; i < kx; i++)
+      for (size_t j = 1; j < ky; j++)
+        sums_[i * ky + j] = sums_[(i - 1) * ky + j] + sums_[i * ky + j - 1] -
+                            sums_[(i - 1) * ky + j - 1] +
+                            count[(i - 1) * ky + j - 1] * long(xs_[i] - xs_[i - 1]) *
+                                (ys_[j] - ys_[j - 1]);
+  }
+  // The covered area of [x0, x1) x [y0, y1), each of them cut.
+  long area(int x0, int y0, int x1, int y1) const {
+    const size_t ky = ys_.size();
+    size_t i0 = ix(x0), i1 = ix(x1), j0 = iy(y0), j1 = iy(y1);
+    return sums_[i1 * ky + j1] - sums_[i0 * ky + j1] - sums_[i1 * ky + j0] + sums_[i0 * ky + j0];
+  }
+  bool free(int x0, int y0, int x1, int y1) const { return area(x0, y0, x1, y1) == 0; }
+  // The cut y values from..to (both inclusive), ascending.
+  std::pair<const int*, const int*> ys_between(int from, int to) const {
+    const int* b = ys_.data();
+    return {b + (std::lower_bound(ys_.begin(), ys_.end(), from) - ys_.begin()),
+            b + (std::upper_bound(ys_.begin(), ys_.end(), to) - ys_.begin())};
+  }
+
+ private:
+  size_t ix(int x) const { return size_t(std::lower_bound(xs_.begin(), xs_.end(), x) - xs_.begin()); }
+  size_t iy(int y) const { return size_t(std::lower_bound(ys_.begin(), ys_.end(), y) - ys_.begin()); }
+  int vw_, vh_;
+  std::vector<int> xs_, ys_;
+  std::vector<long> sums_;
+};
+
+// Each value once, in the order first given.
+std::vector<int> distinct(const std::vector<int>& v) {
+  std::vector<int> sorted = v, out;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<bool> taken(sorted.size(), false);
+  for (int x : v) {
+    size_t i = size_t(std::lower_bound(sorted.begin(), sorted.end(), x) - sorted.begin());
+    if (!taken[i]) out.push_back(x);
+    taken[i] = true;
+  }
+  return out;
+}
+
 // The spot of a w x h window inside the vw x vh area that covers least
 // (as cover orders it), the highest, then the leftmost; candidates are the
-// area's edges and the other windows' edges.
+// area's edges and the other windows' edges. The Command window and the
+// windows that come forward are few: their overlaps are summed one by one,
+// the rest's are what all cover less theirs.
 rect least_covering(int w, int h, int vw, int vh, const std::vector<placed_window>& wins,
                     cover* covered) {
   std::vector<int> xs{0, vw - w}, ys{0, vh - h};
@@ -308,22 +409,43 @@ rect least_covering(int w, int h, int vw, int vh, const std::vector<placed_windo
     ys.push_back(o.at.y + o.at.h);
     ys.push_back(o.at.y - h);
   }
+  auto keep = [](std::vector<int>& v, int high) {
+    v.erase(std::remove_if(v.begin(), v.end(), [high](int c) { return c < 0 || c > high; }), v.end());
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  };
+  keep(xs, vw - w);
+  keep(ys, vh - h);
+  coverage all(vw, vh);
+  for (int x : xs) {
+    all.cut_x(x);
+    all.cut_x(x + w);
+  }
+  for (int y : ys) {
+    all.cut_y(y);
+    all.cut_y(y + h);
+  }
+  all.build(wins);
+  std::vector<placed_window> few;
+  for (const placed_window& o : wins)
+    if (o.tier < 2) few.push_back(o);
   bool found = false;
   rect best{0, 0, w, h};
   cover best_cover = cover_of(best, wins);
+  // Highest first, then leftmost: a spot replaces the best only when it
+  // covers less.
   for (int y : ys) {
-    if (y < 0 || y + h > vh) continue;
     for (int x : xs) {
-      if (x < 0 || x + w > vw) continue;
       rect c{x, y, w, h};
-      cover v = cover_of(c, wins);
-      if (!found || v < best_cover ||
-          (!(best_cover < v) && (y < best.y || (y == best.y && x < best.x)))) {
+      cover v = cover_of(c, few);
+      v.rest = all.area(x, y, x + w, y + h) - v.command - v.forward;
+      if (!found || v < best_cover) {
         found = true;
         best_cover = v;
         best = c;
       }
     }
+    if (found && best_cover.none()) break;
   }
   *covered = best_cover;
   return best;
@@ -342,21 +464,43 @@ bool free_spot(int w, int h, int min_w, int min_h, int vw, int vh,
     tops.push_back(o.at.y + o.at.h);
     rights.push_back(o.at.x);
   }
+  // Of equal spots the first found stays: the rights keep their order.
+  lefts = distinct(lefts);
+  tops = distinct(tops);
+  rights = distinct(rights);
+  coverage all(vw, vh);
+  for (int left : lefts) {
+    all.cut_x(left);
+    all.cut_x(left + w);
+    all.cut_x(left + min_w);
+  }
+  for (int right : rights) all.cut_x(right);
+  for (int top : tops) {
+    all.cut_y(top);
+    all.cut_y(top + h);
+    all.cut_y(top + min_h);
+  }
+  all.cut_y(vh);
+  all.build(wins);
   bool found = false;
   for (int top : tops) {
     if (top < 0 || top + min_h > vh) continue;
     for (int left : lefts) {
-      if (left < 0) continue;
+      // Every spot from here holds the smallest one at its corner.
+      if (left < 0 || left + min_w > vw || !all.free(left, top, left + min_w, top + min_h)) continue;
       for (int right : rights) {
         if (right > vw || right - left < min_w) continue;
         int width = std::min(w, right - left);
-        // Down from top as far as no window across the width stops it.
+        // Down from top as far as no window across the width stops it:
+        // to the nearest top edge of one below.
         int bottom = std::min(vh, top + h);
-        for (const placed_window& o : wins) {
-          if (o.at.x >= left + width || o.at.x + o.at.w <= left || o.at.y + o.at.h <= top) continue;
-          bottom = std::min(bottom, std::max(o.at.y, top));
+        if (!all.free(left, top, left + width, bottom)) {
+          auto [from, to] = all.ys_between(top + min_h, bottom);
+          const int* stop = std::partition_point(
+              from, to, [&](int b) { return all.free(left, top, left + width, b); });
+          if (stop == from) continue;
+          bottom = stop[-1];
         }
-        if (bottom - top < min_h) continue;
         rect c{left, top, width, bottom - top};
         long a = long(c.w) * c.h, best_a = long(spot->w) * spot->h;
         if (!found || a > best_a ||
@@ -481,7 +625,8 @@ void gui_release_window(kit::dialog* d) {
   kit::dialog* main = gui_main_dialog();
   if (!main || d->owner() != main || !d->area()) return;
   auto* area = main->get<kit::doc_area>("Main_View");
-  area->release(d);
+  // Every caller destroys the window next.
+  area->take_out(d);
   area->layout();
 }
 

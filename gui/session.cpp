@@ -39,7 +39,7 @@ struct ses_screen {
 };
 ses_screen scr;
 
-kit::dialog* more_box = nullptr;
+kit::dialog_ref more_box;
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -67,15 +67,16 @@ void log_line(FILE* f, const char* text) {
 void page_pause() {
   ses_paging_count = 0;
   fe_refresh();
-  if (!more_box || !kit::dialog_exists(more_box)) {
+  kit::dialog* box = more_box.get();
+  if (!box) {
     kit::notice_spec spec;
     spec.title = gui_product_title();
     spec.cancel = true;
-    more_box = kit::notice_new("More: Press OK to continue", spec);
+    more_box = box = kit::notice_new("More: Press OK to continue", spec);
   }
   // Over the main window, where the session it pages is read.
-  more_box->place(kit::place_at::centre, kit::place_at::centre, gui_main_dialog());
-  kit::button* b = gui_run_modal_keep(more_box);
+  box->place(kit::place_at::centre, kit::place_at::centre, gui_main_dialog());
+  kit::button* b = gui_run_modal_keep(box);
   if (!b || b->role() != kit::role::ok) ses_interrupt_request = 1;
   fe_screen_hold();
 }
@@ -301,7 +302,7 @@ std::string gui_screen_row_text(int row) {
 }
 
 void gui_more_box_forget() {
-  if (more_box && kit::dialog_exists(more_box)) more_box->destroy();
+  if (more_box) more_box->destroy();
   more_box = nullptr;
 }
 

@@ -24,6 +24,8 @@ class about_dialog : public kit::dialog {};
 std::string startup_file;
 bool have_startup_file = false;
 view_window* placeholder = nullptr;
+// The splash while it is shown: the user may close it before its time.
+kit::dialog_ref splash_box;
 
 void make_class() {
   if (!kit::dialog_class_registered("AboutMainDialog"))
@@ -42,12 +44,11 @@ std::string version_text() {
 }
 
 int splash_timer(kit::event* e) {
-  auto* d = static_cast<kit::dialog*>(e->data);
-  if (d && kit::dialog_exists(d)) {
+  if (kit::dialog* d = splash_box.get()) {
     d->close();
     d->destroy();
   }
-  e->data = nullptr;
+  splash_box = nullptr;
   e->handler = gui_after_splash;
   kit::event_post(e, 1, 0);
   return 1;
@@ -133,7 +134,8 @@ void gui_splash(const char* file) {
     if (n != kit::dialog_note::shown_first) return;
     dd->raise();
     dd->on_note = nullptr;
-    kit::event_post(kit::event_new(splash_timer, dd), 5, 0);
+    splash_box = dd;
+    kit::event_post(kit::event_new(splash_timer, nullptr), 5, 0);
   };
   d->place(kit::place_at::centre, kit::place_at::centre);
   d->open();

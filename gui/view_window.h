@@ -101,8 +101,13 @@ void win_set_busy(int busy, int device);
 // while callbacks open and close windows.
 struct win_snap {
   view_window* rec;
-  kit::dialog* dialog;
+  kit::dialog_ref dialog;
   win_snap* next;
+  // The window while it still stands with its record, else null.
+  kit::dialog* live() const {
+    kit::dialog* d = dialog.get();
+    return d && win_record(d) == rec ? d : nullptr;
+  }
 };
 win_snap* win_snapshot();
 void win_snapshot_free(win_snap* s);
@@ -123,6 +128,8 @@ bool gui_adopt_window(kit::dialog* d);
 // Source windows, then of the others. True when it went beside another of
 // its kind.
 bool gui_place_new_window(kit::dialog* d);
+// Takes a closing window out of the main window's area; the caller destroys
+// it next (it leaves with its frame).
 void gui_release_window(kit::dialog* d);
 void win_tile();
 void win_cascade();

@@ -178,10 +178,10 @@ void asm_commit_edit(incell* e) {
   char line[160];
   snprintf(line, sizeof line, "asm p:$%.29s %.99s", a->list->cell(row, COL_ADDRESS).c_str(), text.c_str());
   int device = a->device;
-  kit::dialog* d = a->dialog;
+  kit::dialog_ref d = a->dialog;
   if (!win_run_line(device, line, WIN_REFUSAL_NOTICE)) return;  // the row and field stay
   incell_set_editing(e, false);
-  if (!kit::dialog_exists(d) || data_of(d) != a) return;
+  if (!d || data_of(d.get()) != a) return;
   int last_row = a->list->visible_rows() - 1;
   if (row >= last_row) {
     row = last_row < 0 ? 0 : last_row;
@@ -320,8 +320,8 @@ void win_asm_close(kit::dialog* d) {
 }
 
 int relayout_event(kit::event* e) {
-  auto* d = static_cast<kit::dialog*>(e->data);
-  asm_list_data* a = kit::dialog_exists(d) ? data_of(d) : nullptr;
+  // The event dies with its window.
+  asm_list_data* a = data_of(static_cast<kit::dialog*>(e->data));
   if (!a || !dev_defined(a->device)) return 1;
   win_device_scope scope(a->device);
   if (win_target_readable(a->device)) disassemble(a, cur_state->view_address, int(cur_state->view_space));

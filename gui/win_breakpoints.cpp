@@ -101,8 +101,6 @@ std::string win_break_row_sim(const break_rec* b) {
 
 namespace {
 
-view_window* rec_of(kit::dialog* d) { return kit::dialog_exists(d) ? win_record(d) : nullptr; }
-
 dbg_state* state_of(const view_window* w) {
   return w && w->device >= 0 && w->device < DEV_LIMIT ? dbg_state_table[w->device] : nullptr;
 }
@@ -122,7 +120,7 @@ void win_break_busy(kit::dialog* d, int busy) {
 }
 
 void win_break_update(kit::dialog* d, int) {
-  view_window* w = rec_of(d);
+  view_window* w = win_record(d);
   dbg_state* st = state_of(w);
   if (!st) return;
   auto* l = d->get<kit::list_view>("Breakpoint_List");
@@ -153,7 +151,7 @@ void win_break_close(kit::dialog* d) {
 // comes from its record: the row's text may hold the word disabled in a
 // condition or command text of an enabled one.
 void win_break_double_click(kit::list_view* l, int row, int) {
-  view_window* w = rec_of(l->owner_dialog());
+  view_window* w = win_record(l->owner_dialog());
   dbg_state* st = state_of(w);
   std::string text = l->cell(row, 0).substr(0, 255);
   int number = 0;

@@ -37,6 +37,10 @@ struct command_win {
   kit::text_view* help = nullptr;
   kit::text_view* error = nullptr;
   kit::label* prompt = nullptr;
+  // The markup the help and error lines show. A line is drawn only when
+  // its text changes: every replayed or command-file line shows the
+  // prompt, and a layout of many windows drew the same hint again for each.
+  std::string help_shown, error_shown;
   // Completion: the first word was completed to a command's name.
   bool completing = false;
   std::string topic;
@@ -50,7 +54,9 @@ char error_text[ERROR_MAX + 1];
 const kit::style plain_style{kit::black, false};
 const kit::style bright_style{kit::red, false};
 
-void show_markup(kit::text_view* t, const char* text) {
+void show_markup(kit::text_view* t, std::string& shown, const char* text) {
+  if (shown == text) return;
+  shown = text;
   t->clear();
   gui_insert_markup(text, t, bright_style);
 }
@@ -377,14 +383,14 @@ void fe_wait_key() {}
 
 int fe_set_help_line(const char* text) {
   snprintf(help_text, sizeof help_text, "%s", text ? text : "");
-  if (cw.open) show_markup(cw.help, help_text);
+  if (cw.open) show_markup(cw.help, cw.help_shown, help_text);
   return 1;
 }
 
 int fe_set_error_line(const char* text) {
   snprintf(error_text, sizeof error_text, "%s", text ? text : "");
   if (cw.open)
-    show_markup(cw.error, error_text);
+    show_markup(cw.error, cw.error_shown, error_text);
   else if (error_text[0])
     fe_report_error(error_text);
   return 1;

@@ -230,6 +230,7 @@ void memory_apply(incell* e) {
   if (!incell_editing(e)) return;
   kit::list_view* lv = e->list;
   kit::dialog* d = lv->owner_dialog();
+  kit::dialog_ref keep = d;  // the line may close the window
   view_window* w = win_record(d);
   mem_view* v = static_cast<mem_view*>(e->owner);
   int row = e->row, col = e->col;
@@ -246,7 +247,7 @@ void memory_apply(incell* e) {
   if (!listwin_fits(text, VALUE_MAX, where)) return;
   // A refused value leaves the editor on the cell with the text typed.
   if (!win_run_line(w->device, (std::string("change ") + where + " " + text).c_str(), WIN_REFUSAL_NOTICE)) return;
-  if (!kit::dialog_exists(d) || win_record(d) != w) return;
+  if (!keep || win_record(d) != w) return;
   incell_set_editing(e, false);
   // On to the next word: the next column, else the next row's first,
   // scrolling one row at the last visible row.

@@ -263,6 +263,7 @@ void register_apply(incell* e) {
   if (!incell_editing(e)) return;
   kit::list_view* lv = e->list;
   kit::dialog* d = lv->owner_dialog();
+  kit::dialog_ref keep = d;  // the line may close the window
   view_window* w = win_record(d);
   int row = e->row, col = e->col;
   std::string name = lv->cell(row, col - 1);
@@ -271,7 +272,7 @@ void register_apply(incell* e) {
   if (!listwin_fits(name, REG_NAME_MAX, name) || !listwin_fits(text, VALUE_MAX, name)) return;
   // A refused value leaves the editor on the cell with the text typed.
   if (!win_run_line(w->device, ("change " + name + " " + text).c_str(), WIN_REFUSAL_NOTICE)) return;
-  if (!kit::dialog_exists(d) || win_record(d) != w) return;
+  if (!keep || win_record(d) != w) return;
   incell_set_editing(e, false);
   int next = row + 1 < lv->rows() ? row + 1 : row;
   e->row = next;

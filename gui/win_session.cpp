@@ -19,7 +19,7 @@ namespace DSP_NS {
 namespace {
 
 struct session_win {
-  kit::dialog* dialog = nullptr;
+  kit::dialog_ref dialog;
   kit::canvas* text = nullptr;
   kit::scroll_bar* scroll = nullptr;
   bool relayout_pending = false;
@@ -75,7 +75,7 @@ void draw(kit::canvas* c, kit::painter& p) {
 int shown_device() { return cur_inst ? cur_inst->number : cur_device; }
 
 int relayout_event(kit::event*) {
-  if (!sw.dialog || !kit::dialog_exists(sw.dialog)) return 1;
+  if (!sw.dialog) return 1;
   int old_rows = gui_screen_rows();
   layout();
   fe_select_session(shown_device());
@@ -88,7 +88,7 @@ int relayout_event(kit::event*) {
 void post_relayout() {
   if (sw.relayout_pending || !sw.dialog) return;
   sw.relayout_pending = true;
-  kit::event_post(kit::event_new(relayout_event, nullptr, 0, sw.dialog));
+  kit::event_post(kit::event_new(relayout_event, nullptr, 0, sw.dialog.get()));
 }
 
 void scroll_moved(kit::scroll_bar*, int v) {
@@ -125,12 +125,12 @@ void win_session_update(kit::dialog* d, int value) {
 }
 
 void win_session_close(kit::dialog* d) {
+  if (d == sw.dialog.get()) sw = session_win{};
   gui_release_window(d);
   win_record_free(win_record(d));
   d->set_data(nullptr);
   d->destroy();
   gui_more_box_forget();
-  if (d == sw.dialog) sw = session_win{};
 }
 
 void cmd_wsession_open(char*) {

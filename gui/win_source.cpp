@@ -329,8 +329,8 @@ void win_source_close(kit::dialog* d) {
 }
 
 int relayout_event(kit::event* e) {
-  auto* d = static_cast<kit::dialog*>(e->data);
-  src_window_view* v = kit::dialog_exists(d) ? view_of(d) : nullptr;
+  // The event dies with its window.
+  src_window_view* v = view_of(static_cast<kit::dialog*>(e->data));
   if (!v) return 1;
   layout(v);
   if (dev_defined(v->device)) {

@@ -210,6 +210,7 @@ void watch_apply(incell* e) {
   if (!incell_editing(e)) return;
   kit::list_view* lv = e->list;
   kit::dialog* d = lv->owner_dialog();
+  kit::dialog_ref keep = d;  // the line may close the window
   view_window* w = win_record(d);
   watch_view* v = static_cast<watch_view*>(e->owner);
   int row = e->row, col = e->col;
@@ -241,7 +242,7 @@ void watch_apply(incell* e) {
   // A refused line leaves the editor on the cell with the text typed.
   if (!win_run_line(w->device, line.c_str(), WIN_REFUSAL_NOTICE)) return;
   // The line may have closed the window.
-  if (!kit::dialog_exists(d) || win_record(d) != w) return;
+  if (!keep || win_record(d) != w) return;
   incell_set_editing(e, false);
   move_down(e, row, col);
 }

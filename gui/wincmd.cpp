@@ -189,14 +189,15 @@ void win_close_matching(int kind, int device, int number) {
   win_snap* snap = win_snapshot();
   for (win_snap* s = snap; s; s = s->next) {
     view_window* w = s->rec;
-    if (!kit::dialog_exists(s->dialog) || win_record(s->dialog) != w) continue;
+    kit::dialog* d = s->live();
+    if (!d) continue;
     if (w->kind != kind || (device != FE_EVERY_DEVICE && w->device != device)) continue;
     if (number >= 0 && w->number != number) continue;
     found = true;
     if (w->close)
-      w->close(s->dialog);
+      w->close(d);
     else
-      s->dialog->destroy();
+      d->destroy();
   }
   win_snapshot_free(snap);
   if (!found) fe_report_error("Window not found");

@@ -111,10 +111,8 @@ int dlg_set_break_apply(kit::dialog* d) {
   if (!dlg_compose(line, "break #`%d %s %s %s %s", number, access, location.c_str(),
                    dlg_word(action, action_words, 8), command.c_str()))
     return 0;
-  int ok = dlg_check_run(line);
   // The next apply defines a new breakpoint.
-  if (ok && kit::dialog_exists(d)) d->get<kit::field>("Number")->set_int(gui_next_break_number());
-  return ok;
+  return dlg_check_run_renumber(d, line, gui_next_break_number);
 }
 
 cmd_dialog set_break = {"Set_Break", dlg_set_break_fill, dlg_set_break_apply, 0, 0, 0, nullptr};

@@ -145,9 +145,7 @@ int open_apply(kit::dialog* d, const open_form& f) {
   char line[LINE_MAX_CHARS];
   if (!dlg_compose(line, f.tmpl, number, timed, place_text(d, place).c_str(), file.c_str(), radix))
     return 0;
-  int ok = dlg_check_run(line);
-  if (ok && kit::dialog_exists(d)) d->get<kit::field>("Number")->set_int(next_number(f.output));
-  return ok;
+  return dlg_check_run_renumber(d, line, [&f] { return next_number(f.output); });
 }
 
 int output_open_chosen(kit::file_chooser*, const char* path);
@@ -220,9 +218,7 @@ int dlg_input_addr_apply(kit::dialog* d) {
     fe_report_error("Address must be specified");
     return 0;
   }
-  int ok = dlg_check_run(line);
-  if (ok && kit::dialog_exists(d)) d->get<kit::field>("Number")->set_int(stream_next_input_number());
-  return ok;
+  return dlg_check_run_renumber(d, line, stream_next_input_number);
 }
 
 cmd_dialog input_addr = {"Input_Addr", dlg_input_addr_fill, dlg_input_addr_apply, 0, 0, 0, nullptr};
@@ -246,9 +242,7 @@ int dlg_input_pin_apply(kit::dialog* d) {
   if (!dlg_compose(line, "input #`%d %s %s:%s", dlg_int(d, "Number"), dlg_selected(d, "To/To_Pin", 19).c_str(),
                    dlg_selected(d, "From/From_Dev", 19).c_str(), dlg_selected(d, "From/From_Pin", 19).c_str()))
     return 0;
-  int ok = dlg_check_run(line);
-  if (ok && kit::dialog_exists(d)) d->get<kit::field>("Number")->set_int(stream_next_input_number());
-  return ok;
+  return dlg_check_run_renumber(d, line, stream_next_input_number);
 }
 
 cmd_dialog input_pin = {"Input_Pin", dlg_input_pin_fill, dlg_input_pin_apply, 0, 0, 0, nullptr};

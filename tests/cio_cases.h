@@ -18,6 +18,7 @@
 #include "base/alloc.h"
 #include "core/run.h"
 #include "core/dev_life.h"
+#include "signal_child.h"
 
 namespace DSP_NS {
 namespace {
@@ -454,7 +455,7 @@ TEST_F(CioTest, APipeNeverHoldsTheService) {
     _exit(::testing::Test::HasFailure() ? 1 : 0);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(signal_child::wait_child(pid, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
       << (WIFSIGNALED(status) ? "held until ended by signal " + std::to_string(WTERMSIG(status))
                               : "failed in the child");

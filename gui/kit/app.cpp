@@ -49,11 +49,6 @@ std::string config_home() {
   return std::string(h && *h ? h : ".") + "/.config";
 }
 
-// A preference file larger than this is not read: the store reads all of
-// it at once, and a layout of the most windows a restore takes is a few
-// hundred kilobytes.
-constexpr long long prefs_size_max = 4 << 20;
-
 // Why the preference file at path cannot serve: "" when it can (also when
 // there is none yet).
 std::string prefs_refusal(const std::string& path) {
@@ -64,8 +59,7 @@ std::string prefs_refusal(const std::string& path) {
     case plat::REWRITE_NOT_FILE: return "Not a regular file";
   }
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && st.st_size > prefs_size_max)
-    return "larger than " + std::to_string(prefs_size_max) + " bytes";
+  if (stat(path.c_str(), &st) == 0 && st.st_size > file_size_max) return file_too_large();
   return "";
 }
 
@@ -398,7 +392,6 @@ void kit_internal::unregister_window(dialog* d) {
 
 std::vector<dialog*> windows() { return app().windows; }
 dialog* root_window() { return app().root; }
-bool dialog_exists(const dialog* d) { return app().live.count(d) != 0; }
 uint64_t dialog_serial(const dialog* d) {
   auto it = app().live.find(d);
   return it == app().live.end() ? 0 : it->second;

@@ -1125,6 +1125,10 @@ void doc_area::release(dialog* d) {
   s->deleteLater();
   kit_internal::set_frame_filter(d, d->widget_);
 }
+void doc_area::take_out(dialog* d) {
+  if (!d || d->area_ != this || !d->sub_) return;
+  d->sub_->hide();
+}
 // The main window or the program gaining or losing the keyboard.
 static bool activation_change(const QEvent* e) {
   switch (e->type()) {

@@ -366,11 +366,33 @@ bool dialog_class_registered(const std::string& name);
 // window: it only carries client data.
 std::vector<dialog*> windows();
 dialog* root_window();
-bool dialog_exists(const dialog* d);  // not destroyed (a pointer may be stale)
-// Windows are numbered from 1 as they are made: the number of a window not
-// destroyed (0 for none), and the number the next one gets.
+// Windows are numbered from 1 as they are made, never again the same
+// number while the process lives (a restart of the kit goes on counting):
+// the number of a window not destroyed (0 for none), and the number the
+// next one gets.
 uint64_t dialog_serial(const dialog* d);
 uint64_t dialog_serial_next();
+
+// A window kept past the moment it was found (in a global, a record, an
+// event, across a nested loop or a restart of the kit). Whether it still
+// stands is asked here, never of a bare pointer: once destroyed, a window's
+// address may be taken at once by a later window, which a pointer cannot
+// tell from it. The reference holds the window's number with it and reads
+// as null from the window's destruction on.
+class dialog_ref {
+ public:
+  constexpr dialog_ref() = default;
+  constexpr dialog_ref(std::nullptr_t) {}
+  // The window d is now (a destroyed one: null).
+  dialog_ref(dialog* d) : d_(d), serial_(d ? dialog_serial(d) : 0) {}
+  dialog* get() const { return serial_ && dialog_serial(d_) == serial_ ? d_ : nullptr; }
+  dialog* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+
+ private:
+  dialog* d_ = nullptr;
+  uint64_t serial_ = 0;
+};
 
 // ------------------------------------------------------------------ items
 
@@ -720,6 +742,11 @@ class doc_area : public item {
  public:
   void adopt(dialog* d);
   void release(dialog* d);  // it becomes a top-level window again
+  // Takes out a window that is destroyed next: hidden at once, it goes with
+  // its frame. (Moved out to the top level, a window makes the toolkit walk
+  // every widget of the main window: closing many grew with the square of
+  // their number.)
+  void take_out(dialog* d);
   // Tile: the open windows side by side in a grid inside the visible
   // part, no window smaller than its items allow (windows overlap where
   // the part cannot hold them all so).
@@ -943,6 +970,9 @@ class pref_array {
  private:
   std::string prefix_;
   std::map<int, std::unique_ptr<pref_record>> recs_;
+  // The length set last: the store holds no record past it (-1: none set
+  // yet, the store may hold any).
+  int known_end_ = -1;
 };
 pref_record* prefs_root();
 void prefs_flush();  // writes the store to its file

@@ -19,6 +19,15 @@ class QElapsedTimer;
 
 namespace kit {
 
+// The kit reads its files (the resources, the preferences) whole, into
+// memory: one larger than this is refused by name, unread. The program's
+// resource files are some ten kilobytes, a layout of the most windows a
+// restore takes a few hundred.
+constexpr long long file_size_max = 4 << 20;
+inline std::string file_too_large() {
+  return "larger than " + std::to_string(file_size_max) + " bytes";
+}
+
 inline QString qs(const std::string& s) { return QString::fromUtf8(s.data(), (int)s.size()); }
 inline std::string ss(const QString& s) { return s.toUtf8().toStdString(); }
 QColor qc(color c);

@@ -150,14 +150,20 @@ void pref_array::set_length(int n) {
   if (n < 0) n = 0;
   QSettings& s = store();
   // Records past the new end go, so an old longer array never shows through.
-  s.beginGroup(qs(prefix_));
-  const QStringList groups = s.childGroups();
-  s.endGroup();
-  for (const QString& g : groups) {
-    bool ok = false;
-    int i = g.toInt(&ok);
-    if (ok && i > n) s.remove(qs(prefix_) + "/" + g);
+  // Once they are known to end at the length set last, a longer array has
+  // none to lose: an array written a record longer at a time walked every
+  // key of the store for each record.
+  if (known_end_ < 0 || n < known_end_) {
+    s.beginGroup(qs(prefix_));
+    const QStringList groups = s.childGroups();
+    s.endGroup();
+    for (const QString& g : groups) {
+      bool ok = false;
+      int i = g.toInt(&ok);
+      if (ok && i > n) s.remove(qs(prefix_) + "/" + g);
+    }
   }
+  known_end_ = n;
   s.setValue(qs(prefix_ + "/size"), n);
   recs_.erase(recs_.lower_bound(n), recs_.end());
 }

@@ -206,7 +206,12 @@ struct res_loader {
       if (fd >= 0) ::close(fd);
       fail(path, 0, "cannot be read");
     }
-    QXmlStreamReader xr(&f);
+    // No more than the bound is read: a file that keeps growing while it
+    // is read ends there too.
+    QByteArray text = f.read(file_size_max + 1);
+    if (text.size() > file_size_max) fail(path, 0, file_too_large());
+    if (f.error() != QFileDevice::NoError) fail(path, 0, "cannot be read");
+    QXmlStreamReader xr(text);
     std::vector<resources::node*> open;
     std::unique_ptr<resources::node> top;
     while (!xr.atEnd()) {

@@ -256,14 +256,57 @@ TEST_F(env, Events_die_with_their_owner) {
                   1, 0);
   kit::post([&] { fired += 100; }, 0, 2, twins->item_at("To/Space"));
   kit::post([&] { fired += 1000; }, 0, 2, twins);
+  kit::dialog_ref grid_ref = grid;
   grid->destroy();
   twins->destroy();
-  EXPECT_FALSE(kit::dialog_exists(grid));
+  EXPECT_FALSE(grid_ref);
   auto wins = kit::windows();
   EXPECT_EQ(std::count(wins.begin(), wins.end(), twins), 0);
   kit::post([&] { done = true; }, 2, 0);
   ASSERT_TRUE(kit::run_until([&] { return done; }));
   EXPECT_EQ(fired, 0);
+}
+
+// Windows of this class all take the same storage, as freed memory taken
+// again at once gives a new window the address of one just destroyed.
+struct same_place_dialog : kit::dialog {
+  static void* operator new(size_t size);
+  static void operator delete(void*) { same_place_free = true; }
+  static inline bool same_place_free = true;
+};
+alignas(same_place_dialog) unsigned char same_place[sizeof(same_place_dialog)];
+void* same_place_dialog::operator new(size_t) {
+  EXPECT_TRUE(same_place_free) << "two windows of the class at once";
+  same_place_free = false;
+  return same_place;
+}
+
+// A reference to a window reads as null from its destruction on, also once
+// a later window stands at its address, and across a restart of the kit.
+TEST_F(env, A_window_reference_is_not_taken_by_a_later_window_at_its_address) {
+  kit::register_dialog_class<same_place_dialog>("SamePlace");
+  kit::dialog* first = kit::dialog_load("Grid", "SamePlace");
+  kit::dialog_ref ref = first;
+  EXPECT_EQ(ref.get(), first);
+  first->destroy();
+  EXPECT_FALSE(ref);
+  ASSERT_TRUE(kit::run_until([] { return same_place_dialog::same_place_free; }));
+  kit::dialog* later = kit::dialog_load("Grid", "SamePlace");
+  ASSERT_EQ(static_cast<void*>(later), static_cast<void*>(first));
+  EXPECT_FALSE(ref);
+  kit::dialog_ref later_ref = later;
+  EXPECT_EQ(later_ref.get(), later);
+  kit::shutdown();
+  EXPECT_FALSE(later_ref);
+  kit_test::start_kit(prefs);
+  kit::register_dialog_class<same_place_dialog>("SamePlace");
+  ASSERT_TRUE(same_place_dialog::same_place_free);
+  kit::dialog* after_restart = kit::dialog_load("Grid", "SamePlace");
+  ASSERT_EQ(static_cast<void*>(after_restart), static_cast<void*>(first));
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(later_ref);
+  EXPECT_EQ(kit::dialog_ref(after_restart).get(), after_restart);
+  EXPECT_FALSE(kit::dialog_ref(nullptr));
 }
 
 // --------------------------------------------------- notices and choosers
@@ -844,6 +887,24 @@ TEST_F(env, Resource_files_that_are_no_plain_files_cannot_be_read) {
   }
   EXPECT_EQ(pipe.readers.load(), 0);
   std::filesystem::remove(folder);
+}
+
+// A file larger than the loader reads is refused by name, unread past the
+// bound (a file that keeps growing meanwhile stops there too); one of the
+// bound's size is read.
+TEST_F(env, Resource_files_larger_than_the_bound_are_refused_by_name) {
+  const size_t bound = 4194304;
+  std::string big = kit_test::test_path(".big.vr");
+  auto write_of_size = [&](size_t size) {
+    const std::string head = "<resources><!--", tail = "--></resources>";
+    std::ofstream(big) << head << std::string(size - head.size() - tail.size(), 'x') << tail;
+  };
+  write_of_size(bound);
+  EXPECT_EQ(what_of([&] { kit::resources::load(big); }), "(no error)");
+  write_of_size(bound + 1);
+  const std::string refusal = big + ":0: larger than 4194304 bytes";
+  EXPECT_TRUE(has(what_of([&] { kit::resources::load(big); }), refusal));
+  EXPECT_TRUE(has(load_error("<include file='" + big + "'/>"), refusal));
 }
 
 // A file that would run the stack or the memory out, or whose sizes do not

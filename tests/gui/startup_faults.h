@@ -19,6 +19,7 @@
 
 #include "../fifo_guard.h"
 #include "../signal_child.h"
+#include "platform/rewrite.h"
 #include "gui_env_common.h"
 
 namespace gui_faults {
@@ -33,21 +34,6 @@ struct enable_counter : QObject {
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::EnabledChange) changes++;
     return false;
-  }
-};
-
-// TERM, HUP and INT with their default action while it lives.
-struct default_dispositions {
-  struct sigaction was[3];
-  static constexpr int sigs[3] = {SIGTERM, SIGHUP, SIGINT};
-  default_dispositions() {
-    struct sigaction dfl;
-    memset(&dfl, 0, sizeof dfl);
-    dfl.sa_handler = SIG_DFL;
-    for (int i = 0; i < 3; i++) sigaction(sigs[i], &dfl, &was[i]);
-  }
-  ~default_dispositions() {
-    for (int i = 0; i < 3; i++) sigaction(sigs[i], &was[i], nullptr);
   }
 };
 
@@ -110,10 +96,6 @@ class cases : public Fixture {
   // the old file stays whole and no temporary file is left beside it. The
   // save is held where its file outgrows a size limit.
   void signal_during_save() {
-    // As started from a terminal: a shell starts a background job with INT
-    // ignored, and the program rightly leaves an ignored signal ignored, so
-    // its child would wait for ever on an INT that never comes.
-    default_dispositions dispositions;
     this->start();
     this->type("save s held.sta");
     std::string good = read_file(this->dir + "/held.sta");
@@ -121,6 +103,10 @@ class cases : public Fixture {
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
       SCOPED_TRACE(strsignal(sig));
       int status = signal_child::end_with_own_handlers(sig, [&] {
+        // The handlers the program installs at its start, as when started
+        // with sig's default action (the test program may have been started
+        // ignoring it, which the program leaves so).
+        plat::rewrite_clean_up_on_signals();
         struct rlimit limit {4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         signal(SIGXFSZ, [](int) { signal_child::hold_here(); });
@@ -414,6 +400,18 @@ class cases : public Fixture {
     this->type("wmemory x");
     EXPECT_EQ(this->notices().size(), 3u);
     EXPECT_EQ(this->window(WIN_MEMORY), nullptr);
+  }
+
+  // A resource file larger than the kit reads whole is refused by name, and
+  // the start-up ends with status 1.
+  void oversized_resource_file_ends_the_start_up() {
+    ASSERT_NO_FATAL_FAILURE(damage_resources(
+        {{"zelt-common.vr", "</resources>", "<!--" + std::string(4 << 20, 'x') + "--></resources>"}}));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(this->boot());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(this->status_, 1);
+    EXPECT_EQ(out, "resource file " + this->dir + "/res/zelt-common.vr:0: larger than 4194304 bytes\n");
   }
 
   // The main window itself: nothing goes on without it, so the notice is

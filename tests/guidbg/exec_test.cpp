@@ -2,7 +2,10 @@
 // command files line by line while a target runs, waits, interrupts, modal
 // runs that park the run poll, and a program run to a breakpoint.
 #include "gui_env.h"
+#include "cmd/editor.h"
 #include "cmd/macro.h"
+
+#include <QPlainTextEdit>  // after the core's headers: Qt defines "signals"
 
 namespace gui_test {
 namespace {
@@ -114,6 +117,31 @@ TEST_F(GuiExec, BlankOnAnEmptyLineShowsTheNextHint) {
   EXPECT_NE(std::string(gui_help_line_text()), first);
 }
 
+// Every replayed or command-file line shows the prompt again: the help and
+// error lines are drawn only when their text changes (a layout of many
+// windows drew the same hint once a window).
+TEST_F(GuiExec, APromptShownAgainDrawsTheHelpAndErrorLinesOnlyWhenTheyChange) {
+  start();
+  int drawn = 0;
+  QObject counting;  // the counts end with the test
+  for (const char* name : {"Help_Line", "Error_Line"}) {
+    auto* edit = qobject_cast<QPlainTextEdit*>(window(WIN_COMMAND)->get<kit::text_view>(name)->widget());
+    ASSERT_NE(edit, nullptr);
+    QObject::connect(edit, &QPlainTextEdit::textChanged, &counting, [&drawn] { drawn++; });
+  }
+  ses_show_prompt();
+  drawn = 0;
+  for (int i = 0; i < 40; i++) ses_show_prompt();
+  EXPECT_EQ(drawn, 0);
+  auto* help = window(WIN_COMMAND)->get<kit::text_view>("Help_Line");
+  std::string first = help->text();
+  ses_help_hint(1);
+  EXPECT_GT(drawn, 0);
+  EXPECT_NE(help->text(), first);
+  ses_show_prompt();
+  EXPECT_EQ(help->text(), first);
+}
+
 TEST_F(GuiExec, CommandFileRunsOnWhileTheTargetRuns) {
   copy_loop_program(dir);
   write_file("run.cmd", "load loop\nchange pc $40\ngo\nwait 2\n; after the wait\ndisplay pc\n");
@@ -122,10 +150,10 @@ TEST_F(GuiExec, CommandFileRunsOnWhileTheTargetRuns) {
   // The line after go runs while the target runs; the wait holds the file.
   ASSERT_TRUE(until([] { return gui_wait_flag != 0; }));
   EXPECT_TRUE(dbg_state_table[0]->running);
-  kit::dialog* box = nullptr;
+  kit::dialog_ref box;
   for (kit::dialog* d : kit::windows())
     if (kit::notice_text(d) == "Wait command: Press Cancel to continue") box = d;
-  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(box);
   // While it runs only stopping, resetting and quitting are offered.
   EXPECT_TRUE(menu_enabled("ExecuteMenu"));
   EXPECT_TRUE(menu_enabled("M_Exec_Stop"));
@@ -141,7 +169,7 @@ TEST_F(GuiExec, CommandFileRunsOnWhileTheTargetRuns) {
   EXPECT_FALSE(window(WIN_SESSION)->sensitive());
   // Two seconds later the box goes and the file goes on, line by line.
   ASSERT_TRUE(until([] { return !macro_running; }));
-  EXPECT_FALSE(kit::dialog_exists(box));
+  EXPECT_FALSE(box);
   std::string s = session();
   EXPECT_TRUE(has(s, "go\nwait 2\n; after the wait\ndisplay pc\n")) << s;
   EXPECT_TRUE(dbg_state_table[0]->running);
@@ -221,14 +249,14 @@ TEST_F(GuiExec, TimerOfAnEarlierWaitLeavesTheNextOneAlone) {
   box()->press(box()->get<kit::button>("Cancel"));
   EXPECT_EQ(gui_wait_flag, 0);
   type("wait");
-  kit::dialog* second = box();
-  ASSERT_NE(second, nullptr);
+  kit::dialog_ref second = box();
+  ASSERT_TRUE(second);
   settle(5);
   EXPECT_EQ(gui_wait_flag, 1);
-  EXPECT_TRUE(kit::dialog_exists(second));
+  ASSERT_TRUE(second);
   second->press(second->get<kit::button>("Cancel"));
   EXPECT_EQ(gui_wait_flag, 0);
-  EXPECT_FALSE(kit::dialog_exists(second));
+  EXPECT_FALSE(second);
 }
 
 TEST_F(GuiExec, ModalRunParksTheRunPollAndResumesIt) {

@@ -27,9 +27,10 @@ void set_save_pos(bool on) {
   ASSERT_EQ(kit::command_issue("M_File_Pref"), 1);
   kit::dialog* p = dialog_named("AppPrefs");
   ASSERT_NE(p, nullptr);
+  kit::dialog_ref ref = p;
   p->get<kit::toggle>("Save_Pos")->set_on(on);
   p->press(p->get<kit::button>("Ok"));
-  EXPECT_FALSE(kit::dialog_exists(p));
+  EXPECT_FALSE(ref);
 }
 
 // Quits through the File menu's question, answered OK.

@@ -16,12 +16,13 @@ TEST_F(GuiStart, StartsWithSplashThenMainWindowSessionAndCommand) {
   for (kit::dialog* d : kit::windows())
     if (d->name() == "About") splash = d;
   ASSERT_NE(splash, nullptr);
+  kit::dialog_ref splash_ref = splash;
   EXPECT_EQ(splash->title(), "ZELT81000");
   EXPECT_EQ(splash->get<kit::label>("About_Version")->text(),
             "TAVRIK DSP81000 ZELT\n\n VERSION 6.3.0  07-21-1999");
   EXPECT_EQ(gui_main_dialog(), nullptr);
   ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
-  EXPECT_FALSE(kit::dialog_exists(splash));
+  EXPECT_FALSE(splash_ref);
   kit::dialog* m = gui_main_dialog();
   EXPECT_EQ(m->title(), "ZELT81000");
   // The Session window comes before the Command window.
@@ -144,9 +145,10 @@ TEST_F(GuiStart, AboutBoxesFromTheFileMenu) {
     if (d->name() == "About") abouts.push_back(d);
   ASSERT_EQ(abouts.size(), 2u);
   EXPECT_EQ(abouts[0]->title(), "About ZELT81000");
+  kit::dialog_ref first = abouts[0], second = abouts[1];
   abouts[0]->press(abouts[0]->get<kit::button>("Close"));
-  EXPECT_FALSE(kit::dialog_exists(abouts[0]));
-  EXPECT_TRUE(kit::dialog_exists(abouts[1]));
+  EXPECT_FALSE(first);
+  EXPECT_TRUE(second);
 }
 
 // The reset between sessions puts the emulated hardware back as well: the

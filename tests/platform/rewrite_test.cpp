@@ -170,7 +170,7 @@ TEST_F(Rewrite, AReadOnlyFileIsRefused) {
     _exit(r == 0 && errno == EACCES && w.file == nullptr ? 0 : 1);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(signal_child::wait_child(pid, &status));
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot run as a user without the right to write the file";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "a read-only file was not refused with EACCES";
@@ -243,8 +243,36 @@ TEST_F(Rewrite, GuiProgramsEndingSignalsRemoveTheTemporaryFile) {
     _exit(5);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  ASSERT_TRUE(signal_child::wait_child(pid, &status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
+}
+
+// A test program started in the background or under nohup ignores INT or
+// HUP: the children that test them end by them all the same, and a child
+// that never ends fails the wait instead of holding the test.
+TEST_F(Rewrite, ChildrenEndBySignalsTheTestProgramWasStartedIgnoring) {
+  const int sigs[] = {SIGHUP, SIGINT};
+  struct sigaction ignore, was[2];
+  memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  for (int i = 0; i < 2; i++) sigaction(sigs[i], &ignore, &was[i]);
+  for (int sig : sigs) {
+    SCOPED_TRACE(strsignal(sig));
+    int status = signal_child::end_with_own_handlers(sig, [] {
+      plat::rewrite_clean_up_on_signals();
+      signal_child::hold_here();
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+  }
+  for (int i = 0; i < 2; i++) sigaction(sigs[i], &was[i], nullptr);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0)
+    for (;;) pause();
+  int status = 0;
+  EXPECT_FALSE(signal_child::wait_child(pid, &status, 50));
+  EXPECT_EQ(waitpid(pid, &status, WNOHANG), -1);  // killed and reaped
+  EXPECT_EQ(errno, ECHILD);
 }
 
 }  // namespace

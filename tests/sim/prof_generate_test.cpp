@@ -16,6 +16,7 @@
 #include <string>
 
 #include "tests/fifo_guard.h"
+#include "tests/signal_child.h"
 #include "tests/sim/prof_program.h"
 
 namespace DSP_NS {
@@ -322,7 +323,7 @@ TEST_F(ProfGenerate, ReportOverAFileSizeLimitIsAFailure) {
     _exit(failed && s.find("Done.") == std::string::npos ? 0 : 1);
   }
   int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(signal_child::wait_child(child, &status));
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   for (const char* name : {"prof.ps", "prof.log"}) {

@@ -37,6 +37,7 @@ TEST_F(SimStartFaults, MissingPaletteButtonEndsTheProgramAtStartUp) {
 TEST_F(SimStartFaults, MissingAboutVersionEndsTheProgramAtStartUp) {
   missing_main_window_item_ends_the_program("zelt-common.vr", "About_Version");
 }
+TEST_F(SimStartFaults, OversizedResourceFileEndsTheStartUp) { oversized_resource_file_ends_the_start_up(); }
 TEST_F(SimStartFaults, RenamedMenuEntryIsNamedAtStartUp) { renamed_menu_entry_is_named_at_start_up(); }
 TEST_F(SimStartFaults, MissingFilterTypesNameTheFileThatHoldsThem) {
   missing_filter_types_name_the_file_that_holds_them();
