@@ -1601,6 +1601,40 @@ void dialog_builder::build_children(const resources::node& n, item* parent, QBox
   (void)scope;
 }
 
+namespace {
+
+// A menu opened by its key takes the keyboard from the widget that has it
+// and gives it back once the menus close. After one Escape the bar keeps
+// the keyboard itself, its titles chosen by the keys; a menu opened by its
+// key from there would take the bar for that widget, and the bar would
+// keep the keyboard once the menus closed, typed text choosing menus and
+// their entries. So the bar first gives the keyboard back to the widget of
+// its window that had it before the bar, and the menu takes it from there.
+class menu_bar_widget : public QMenuBar {
+ public:
+  menu_bar_widget() {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+      if (now == this && old && old != this && old->window() == window()) from_ = old;
+    });
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Shortcut && hasFocus()) {
+      if (from_ && from_->isEnabled() && from_->isVisible())
+        from_->setFocus(Qt::MenuBarFocusReason);
+      else
+        clearFocus();
+    }
+    return QMenuBar::event(e);
+  }
+
+ private:
+  QPointer<QWidget> from_;
+};
+
+}  // namespace
+
 item* dialog_builder::build_item(const resources::node& c, kind k, item* parent, QWidget*) {
   item* it = nullptr;
   QWidget* w = nullptr;
@@ -1774,7 +1808,7 @@ item* dialog_builder::build_item(const resources::node& c, kind k, item* parent,
     }
     case kind::menu_bar: {
       auto* mb = new menu_bar;
-      auto* q = new QMenuBar;
+      auto* q = new menu_bar_widget;
       it = mb;
       w = q;
       finish_item(it, c, k, parent, w);

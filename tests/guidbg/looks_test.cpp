@@ -463,6 +463,18 @@ TEST_F(GuiLooks, TheKeyboardComesBackAfterACommandFile) {
   EXPECT_EQ(stacking().back(), window(WIN_STACK)->title());
 }
 
+// The menus chosen by their keys give the keyboard back to the command
+// line (tests/gui/xvfb_menu_keys.test: the same on a display server with
+// a window manager).
+TEST_F(GuiLooks, MenusChosenByKeysGiveTheKeyboardBack) {
+  start();
+  load("loop");
+  expect_menus_give_the_keyboard_back([&] {
+    type("change pc $40");
+    type("go");
+  });
+}
+
 // Return presses a dialog's default button wherever the keyboard starts:
 // on a toggle, a choice's toggle or a list as in a field.
 TEST_F(GuiLooks, ReturnPressesTheDefaultButton) {
