@@ -52,7 +52,10 @@ struct start_options {
 
 // Starts the kit: the toolkit, the resource file (loaded and checked
 // whole) and the preference store. argc may shrink (toolkit options are
-// taken out). Text/number conversions stay in the C locale.
+// taken out). Text/number conversions stay in the C locale. No display
+// to open (none named, or an X display that does not answer): kit::error
+// "No display could be opened: ...", before the toolkit would end the
+// process.
 void start(int& argc, char** argv, const char* program, const start_options& opt = {});
 bool started();
 // Runs the event loop until quit(); returns the status given to quit().
