@@ -184,10 +184,12 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
       }
       e->running = true;
       s.fired++;
-      if (e->fn)
-        e->fn();
-      else if (e->handler)
-        e->handler(e);
+      run_hook([e] {
+        if (e->fn)
+          e->fn();
+        else if (e->handler)
+          e->handler(e);
+      });
       e->running = false;
       if (e->cancelled || !e->queued) {
         if (e->queued) s.queue.erase(e->key);
@@ -248,6 +250,7 @@ void shutdown() {
   a.commands.clear();
   a.log.clear();
   a.notice_rule = nullptr;
+  a.on_error = nullptr;
   a.virtual_clock = false;
   a.clock_held = false;
   a.virtual_now = 0;
@@ -478,7 +481,25 @@ int command_issue(const std::string& name) {
   return fn(c);
 }
 
+void set_error_handler(error_handler h) { app().on_error = std::move(h); }
+
+void hook_failed_later(const error& e) {
+  if (!app().on_error) throw e;
+  post([e] {
+    if (auto handler = app().on_error) handler(e);
+  });
+}
+
 // ------------------------------------------------------------ test support
+
+bool rename_resource_item(const std::string& dialog, const std::string& path, const std::string& to) {
+  const resources::node* d = app_resources().find(dialog);
+  auto* n = const_cast<resources::node*>(d ? res_find_item(*d, path) : nullptr);
+  if (!n) return false;
+  for (auto& [key, value] : n->attrs)
+    if (key == "name") value = to;
+  return true;
+}
 
 void set_responder(responder r) { app().resp = std::move(r); }
 const std::vector<modal_record>& modal_log() { return app().log; }

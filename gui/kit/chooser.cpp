@@ -217,7 +217,8 @@ bool file_chooser::choose(const std::string& path) {
   bool ok = true;
   if (on_choose) {
     auto fn = on_choose;
-    ok = fn(this, path);
+    // A choice its hook failed on ends the chooser.
+    ok = run_hook(true, [&] { return fn(this, path); });
   }
   if (ok && alive()) close();
   return ok;
@@ -239,7 +240,7 @@ void font_chooser::set_font(const font& f) {
 void font_chooser::choose(const font& f) {
   if (on_choose) {
     auto fn = on_choose;
-    fn(this, f);
+    run_hook([&] { fn(this, f); });
   }
   if (alive()) close();
 }

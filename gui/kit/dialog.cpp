@@ -170,7 +170,7 @@ void kit_internal::end_modal(dialog* d, button* b) {
 bool kit_internal::close_protocol(dialog* d, button* b) {
   if (d->on_close) {
     auto fn = d->on_close;
-    if (fn(d)) return false;  // refused
+    if (run_hook(false, [&] { return fn(d); })) return false;  // refused
   }
   if (d->frame()) d->frame()->hide();
   end_modal(d, b);
@@ -228,8 +228,9 @@ item* dialog::item_at(const std::string& path) const {
   std::string where = slash == std::string::npos
                           ? std::string("")
                           : " in group \"" + path.substr(0, slash) + "\"";
-  throw KIT_ERROR("resource " + resource_ + ": dialog \"" + name_ + "\" has no item \"" +
-                  path.substr(slash == std::string::npos ? 0 : slash + 1) + "\"" + where);
+  throw error("resource " + resource_ + ": dialog \"" + name_ + "\" has no item \"" +
+                  path.substr(slash == std::string::npos ? 0 : slash + 1) + "\"" + where,
+              __FILE__, __LINE__, dialog_serial(this));
 }
 
 void dialog::set_title(const std::string& t) {
@@ -517,7 +518,7 @@ void dialog::press(button* b) {
       bool ok = true;
       if (on_apply) {
         auto fn = on_apply;
-        ok = fn(this);
+        ok = run_hook(false, [&] { return fn(this); });
       }
       if (ok && alive()) kit_internal::close_protocol(this, b);
       break;
@@ -525,7 +526,7 @@ void dialog::press(button* b) {
     case role::apply:
       if (on_apply) {
         auto fn = on_apply;
-        fn(this);
+        run_hook(false, [&] { return fn(this); });
       }
       break;
     case role::cancel:
@@ -1036,7 +1037,12 @@ void canvas_widget::paintEvent(QPaintEvent* e) {
   if (!c_->alive() || !c_->on_draw) return;
   p.setFont(font());
   canvas_painter cp(p, font_of(font()), e->region(), this);
-  c_->on_draw(c_, cp);
+  try {
+    c_->on_draw(c_, cp);
+  } catch (const error& err) {
+    c_->on_draw = nullptr;
+    hook_failed_later(err);
+  }
 }
 const QStaticText& canvas_widget::laid_out(const char* s, size_t n) {
   key_.assign(s, n);  // no allocation once it holds a row

@@ -521,6 +521,49 @@ TEST_F(env, Canvas_draws_cells_and_reports_clicks) {
   EXPECT_EQ(moves, std::vector<int>{60});
 }
 
+// A kit error of a program's hook never goes on into the toolkit's event
+// dispatch: the program's handler gets it, naming the dialog that lacks the
+// item; a draw hook that fails is dropped and its error comes from a posted
+// event, so that no nested loop runs inside painting. Without a handler
+// the error goes on to the caller.
+TEST_F(env, Hook_errors_go_to_the_programs_handler) {
+  kit::dialog* d = kit::dialog_load("Twins");
+  d->on_apply = [](kit::dialog* dd) { return dd->get<kit::field>("Lacking")->text().empty(); };
+  EXPECT_THROW(d->press(d->get<kit::button>("Apply")), kit::error);
+  std::vector<std::string> got;
+  std::vector<uint64_t> dialogs;
+  kit::set_error_handler([&](const kit::error& e) {
+    got.push_back(e.what());
+    dialogs.push_back(e.dialog());
+  });
+  d->press(d->get<kit::button>("Ok"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(got[0].find("dialog \"Twins\" has no item \"Lacking\""), std::string::npos) << got[0];
+  EXPECT_EQ(dialogs[0], kit::dialog_serial(d));
+  EXPECT_TRUE(kit::dialog_exists(d));  // what becomes of it is the program's choice
+  kit::post([] { throw KIT_ERROR("from an event"); });
+  kit::run_until([&] { return got.size() == 2; });
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1], "from an event");
+  EXPECT_EQ(dialogs[1], 0u);
+  kit::dialog* b = kit::dialog_load("Board");
+  auto* c = b->get<kit::canvas>("Board_Text");
+  int draws = 0;
+  c->on_draw = [&](kit::canvas*, kit::painter&) {
+    draws++;
+    throw KIT_ERROR("from a draw");
+  };
+  b->open();
+  kit::run_until([&] { return got.size() == 3; });
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2], "from a draw");
+  EXPECT_EQ(draws, 1);
+  EXPECT_FALSE(c->on_draw);
+  c->repaint();
+  kit::process_events();
+  EXPECT_EQ(got.size(), 3u);
+}
+
 TEST_F(env, Fonts_from_descriptions) {
   kit::font fixed = kit::font::from("family:fixedsys-size:6");
   ASSERT_TRUE(fixed);
