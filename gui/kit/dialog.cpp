@@ -1166,6 +1166,12 @@ void doc_area_widget::resizeEvent(QResizeEvent* e) {
   for (QMdiSubWindow* s : subWindowList()) {
     QRect g = s->geometry();
     if (!s->isVisible() || s->isMinimized() || s->isMaximized() || !before.contains(g)) continue;
+    // Smaller (down to its smallest size) before it moves, so that it
+    // stays clear of the windows above and left of it: the Command window
+    // below the Session window keeps off the session's newest lines.
+    const QSize least = s->minimumSize().expandedTo(s->minimumSizeHint());
+    g.setWidth(std::min(g.width(), std::max(now.width() - g.left(), least.width())));
+    g.setHeight(std::min(g.height(), std::max(now.height() - g.top(), least.height())));
     g.setWidth(std::max(std::min(g.width(), now.width()), s->minimumWidth()));
     g.setHeight(std::max(std::min(g.height(), now.height()), s->minimumHeight()));
     g.moveLeft(std::max(0, std::min(g.left(), now.width() - g.width())));
