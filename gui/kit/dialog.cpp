@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTimer>
@@ -1209,15 +1210,30 @@ bool doc_area_widget::eventFilter(QObject* o, QEvent* e) {
   return keeping_stacking(this, [&] { return QMdiArea::eventFilter(o, e); });
 }
 
+// Starts along one direction, each already inside the area, made to rise
+// by at least a strip (less where the room before the last start is too
+// small for one each): going back from the last, each at most the next
+// one's less the strip, so that windows moved back inside the area do not
+// pile up on one place, and starts already apart stay.
+static void keep_apart(std::vector<int>& at, int strip) {
+  const int n = int(at.size());
+  if (n < 2) return;
+  const int share = std::max(1, std::min(strip, at[n - 1] / (n - 1)));
+  for (int i = n - 2; i >= 0; i--) at[i] = std::max(0, std::min(at[i], at[i + 1] - share));
+}
+
 // Qt's own tiling cuts the area into equal cells whatever the windows'
 // smallest sizes, so that windows larger than their cell run past the
 // area's edge. Here the grid is the one whose cells best hold the largest
 // smallest window, and a window that its cell cannot hold keeps its
-// smallest size, moved back inside the area.
+// smallest size, moved back inside the area. The grid takes the windows
+// from the back of the stacking to the front and no window starts before
+// the one left of it or the row above it: what overlaps a window's
+// top-left corner lies behind it, so that every window shows a part.
 void doc_area::tile() {
   QMdiArea* a = mdi(this);
   QList<QMdiSubWindow*> subs;
-  for (QMdiSubWindow* s : a->subWindowList(a->activationOrder()))
+  for (QMdiSubWindow* s : stacking_list(a))
     if (s->isVisible() && !s->isMinimized()) subs.append(s);
   const int n = int(subs.size());
   if (n == 0) return;
@@ -1297,19 +1313,28 @@ void doc_area::tile() {
   }
   std::vector<int> top(rows, 0);
   for (int r = 1; r < rows; r++) top[r] = top[r - 1] + rh[r - 1];
-  for (int i = 0; i < n; i++) {
-    int row = i / cols, col = i % cols;
+  for (int r = 0; r < rows; r++)
+    top[r] = std::max(0, std::min(top[r], view.height() - std::max(rh[r], need[r])));
+  // A strip as high as a title bar, to see and to take each window by.
+  const int strip = subs[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs[0]);
+  keep_apart(top, strip);
+  for (int row = 0; row < rows; row++) {
     // The last row's windows share its width.
-    int in_row = row == rows - 1 ? n - row * cols : cols;
-    int cw = view.width() / in_row;
-    QRect cell(col * cw, top[row], col == in_row - 1 ? view.width() - col * cw : cw, rh[row]);
-    QMdiSubWindow* s = subs[i];
-    QSize m = s->minimumSize().expandedTo(s->minimumSizeHint());
-    int w = std::max(cell.width(), std::min(m.width(), view.width()));
-    int h = std::max(cell.height(), std::min(m.height(), view.height()));
-    int x = std::max(0, std::min(cell.x(), view.width() - w));
-    int y = std::max(0, std::min(cell.y(), view.height() - h));
-    s->setGeometry(x, y, w, h);
+    const int first = row * cols, in_row = row == rows - 1 ? n - first : cols;
+    const int cw = view.width() / in_row;
+    std::vector<QSize> size(in_row);
+    std::vector<int> left(in_row);
+    for (int col = 0; col < in_row; col++) {
+      QSize m = subs[first + col]->minimumSize().expandedTo(subs[first + col]->minimumSizeHint());
+      int w = std::max(col == in_row - 1 ? view.width() - col * cw : cw, std::min(m.width(), view.width()));
+      size[col] = QSize(w, std::max(rh[row], std::min(m.height(), view.height())));
+      left[col] = std::max(0, std::min(col * cw, view.width() - w));
+    }
+    keep_apart(left, strip);
+    for (int col = 0; col < in_row; col++) {
+      const int y = std::max(0, std::min(top[row], view.height() - size[col].height()));
+      subs[first + col]->setGeometry(left[col], y, size[col].width(), size[col].height());
+    }
   }
 }
 void doc_area::cascade() { mdi(this)->cascadeSubWindows(); }
