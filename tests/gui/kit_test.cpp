@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
@@ -797,6 +798,37 @@ TEST_F(env, Placing_keeps_a_given_size_and_notices_follow_the_width_rule) {
   wide->place(kit::place_at::centre, kit::place_at::centre);
   EXPECT_GE(wide->width(), natural + 300);
   EXPECT_EQ(kit::platform_name(), "offscreen");
+}
+
+TEST_F(env, A_notice_wider_than_the_screen_wraps_its_text) {
+  // A text wider than the screen's free area, as a resource notice naming
+  // a long path is on a small screen: the notice fits the screen, its text
+  // wrapped and whole, its buttons inside it.
+  kit::placement screen = kit::screen_area(0, 0);
+  std::string text = "dialog \"Save_Mem\" in file ";
+  while (int(text.size()) * 4 < screen.w * 2) text += "/folder";
+  text += "/dlg-2.vr lacks item \"File_Name\"";
+  kit::set_notice_width_rule([](int text_w, int row_w) { return std::max(text_w + 40, row_w); });
+  kit::notice_spec spec;
+  spec.cancel = true;
+  kit::dialog* n = kit::notice_new(text, spec);
+  n->place(kit::place_at::centre, kit::place_at::centre);
+  n->open();
+  kit::process_events();
+  EXPECT_LE(n->width(), screen.w);
+  EXPECT_EQ(kit::notice_text(n), text);
+  auto* label = static_cast<QLabel*>(n->find("Text")->widget());
+  EXPECT_LE(label->x() + label->width(), n->width());
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  // The text is more than twice the screen's width: three lines at least.
+  EXPECT_GE(label->heightForWidth(label->width()), 3 * label->fontMetrics().lineSpacing()) << "not wrapped";
+  for (const char* b : {"Ok", "Cancel"}) {
+    QWidget* w = n->find(b)->widget();
+    QPoint right = w->mapTo(n->widget()->window(), QPoint(w->width(), w->height()));
+    EXPECT_LE(right.x(), n->width()) << b;
+    EXPECT_LE(right.y(), n->height()) << b;
+  }
+  n->destroy();
 }
 
 TEST_F(env, A_window_with_no_place_yet_fits_the_screen_only_where_it_must) {
