@@ -5,6 +5,8 @@
 // at Ok; the dialog is refused (it is not shown afterwards) and the
 // program goes on. Both programs' tests walk their own dialogs.
 #pragma once
+#include <algorithm>
+
 #include "gui_env_common.h"
 
 namespace lacking {
@@ -44,11 +46,11 @@ inline kit::dialog* shown(const std::string& name) {
 }
 
 // Rows the table has of items the program does not ask for by name: a
-// choice's toggles (read by their place in it) and a dialog's Ok button
-// (pressed by its role; the dialogs' tests press it by name).
+// choice's toggles (read by their place in it) and a dialog's Ok or Close
+// button (pressed by its role; the dialogs' tests press it by name).
 inline bool asked_by_name(const want& w) {
   std::string path = w.path, kind = w.kind;
-  if (kind == "button" && path == "Ok") return false;
+  if (kind == "button" && (path == "Ok" || path == "Close")) return false;
   size_t slash = path.rfind('/');
   if (kind != "toggle" || slash == std::string::npos) return true;
   for (const want& g : rows)
@@ -104,6 +106,20 @@ inline std::vector<std::string> faults(int program, const use& u, const std::fun
   }
   if (!any) found.push_back(std::string(u.dialog) + ": no rows in the table");
   return found;
+}
+
+// The dialogs of the table's rows that mine() takes that no use tries,
+// so that a dialog added to the resources is not left out of the walk.
+inline std::vector<std::string> untried(const std::function<bool(int programs)>& mine,
+                                        const std::vector<use>& uses) {
+  std::vector<std::string> left;
+  for (const want& w : rows) {
+    if (!mine(w.programs)) continue;
+    bool tried = false;
+    for (const use& u : uses) tried = tried || std::string(u.dialog) == w.dialog;
+    if (!tried && std::find(left.begin(), left.end(), w.dialog) == left.end()) left.push_back(w.dialog);
+  }
+  return left;
 }
 
 }  // namespace lacking

@@ -1,7 +1,8 @@
 // Command dialogs whose resource lacks an item they read
 // (tests/gui/lacking_items.h): every dialog of the menus, each item left
 // out in turn, filled as the selector walk fills it (menu_walk.h) and in
-// the branches the walk does not take.
+// the branches the walk does not take, and the Breakpoints and Help windows;
+// no dialog of the table is left untried.
 #include "../gui/lacking_items.h"
 #include "gui/menu.h"
 #include "menu_walk.h"
@@ -61,6 +62,12 @@ TEST_F(GuiDialogItems, ALackingItemIsNamedAndRefusesTheDialog) {
                     choose(d, "Option", 0);
                     choose(d, "Action", 3);
                   }}});
+  // The windows of the table: the Breakpoints window lists the
+  // breakpoints set above as it opens.
+  uses.push_back({"Breakpoints", lacking::selector("M_Win_Breakpoints"), {}});
+  uses.push_back({"Help", lacking::selector("M_Help_Help"), {}});
+  for (const std::string& d : lacking::untried([](int p) { return (p & lacking::dbg) != 0; }, uses))
+    ADD_FAILURE() << d << ": not tried";
   std::vector<std::string> found;
   for (const lacking::use& u : uses) {
     auto f = lacking::faults(lacking::dbg, u, [this] { stop_running(); });

@@ -54,6 +54,8 @@ TEST_F(SimDialogItems, ALackingItemIsNamedAndRefusesTheDialog) {
       {"Input_Addr", selector("M_File_Input_Addr"), {}},
       {"Output_Open", selector("M_File_Output_Open"), {nullptr, stream_at_memory("From")}},
   };
+  for (const std::string& d : lacking::untried([](int p) { return p == lacking::sim; }, uses))
+    ADD_FAILURE() << d << ": not tried";
   for (const lacking::use& u : uses)
     for (const std::string& f : lacking::faults(lacking::sim, u, [this] {
            if (any_running()) select("M_Exec_Stop");
