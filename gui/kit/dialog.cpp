@@ -1212,14 +1212,18 @@ bool doc_area_widget::eventFilter(QObject* o, QEvent* e) {
 
 // Starts along one direction, each already inside the area, made to rise
 // by at least a strip (less where the room before the last start is too
-// small for one each): going back from the last, each at most the next
-// one's less the strip, so that windows moved back inside the area do not
-// pile up on one place, and starts already apart stay.
-static void keep_apart(std::vector<int>& at, int strip) {
+// small for one each), and the one after start `whole` by `whole_gap`, so
+// that that window shows whole: going back from the last, each at most the
+// next one's less its gap, so that windows moved back inside the area do
+// not pile up on one place, and starts already apart stay.
+static void keep_apart(std::vector<int>& at, int strip, int whole = -1, int whole_gap = 0) {
   const int n = int(at.size());
   if (n < 2) return;
-  const int share = std::max(1, std::min(strip, at[n - 1] / (n - 1)));
-  for (int i = n - 2; i >= 0; i--) at[i] = std::max(0, std::min(at[i], at[i + 1] - share));
+  if (whole < 0 || whole >= n - 1) whole = -1, whole_gap = 0;
+  const int others = n - 1 - (whole < 0 ? 0 : 1);
+  const int share = std::max(1, std::min(strip, others ? (at[n - 1] - whole_gap) / others : strip));
+  for (int i = n - 2; i >= 0; i--)
+    at[i] = std::max(0, std::min(at[i], at[i + 1] - (i == whole ? whole_gap : share)));
 }
 
 // Qt's own tiling cuts the area into equal cells whatever the windows'
@@ -1270,6 +1274,7 @@ void doc_area::tile() {
   }
   int total = 0;
   for (int h : need) total += h;
+  int tall = -1;  // the row that keeps its height where the area is too small
   if (total <= view.height()) {
     std::vector<bool> fixed(rows, false);
     for (bool again = true; again;) {
@@ -1300,11 +1305,12 @@ void doc_area::tile() {
     // window, with its help and error lines at its foot) gets its height,
     // the others share the rest alike, each window at least its smallest
     // size, moved back inside the area.
-    int tall = int(std::max_element(need.begin(), need.end()) - need.begin());
-    bool keep = rows > 1 && need[tall] > view.height() / rows;
+    tall = int(std::max_element(need.begin(), need.end()) - need.begin());
+    const bool keep = rows > 1 && need[tall] > view.height() / rows;
+    if (!keep) tall = -1;
     int others = keep ? rows - 1 : rows, left = view.height() - (keep ? need[tall] : 0);
     for (int r = 0, k = 0; r < rows; r++) {
-      if (keep && r == tall) {
+      if (r == tall) {
         rh[r] = need[r];
         continue;
       }
@@ -1317,7 +1323,7 @@ void doc_area::tile() {
     top[r] = std::max(0, std::min(top[r], view.height() - std::max(rh[r], need[r])));
   // A strip as high as a title bar, to see and to take each window by.
   const int strip = subs[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs[0]);
-  keep_apart(top, strip);
+  keep_apart(top, strip, tall, tall < 0 ? 0 : rh[tall]);
   for (int row = 0; row < rows; row++) {
     // The last row's windows share its width.
     const int first = row * cols, in_row = row == rows - 1 ? n - first : cols;

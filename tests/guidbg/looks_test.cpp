@@ -633,6 +633,15 @@ TEST_F(GuiLooks, TileLeavesEveryWindowInSight) {
     EXPECT_FALSE(seen.empty()) << back_to_front[i]->title() << " at " << str(box_of(back_to_front[i]))
                                << " hidden";
   }
+  // The Command window's row still gets its height, in the rows near the
+  // foot of the area now that it was brought to the front last.
+  box c = box_of(window(WIN_COMMAND));
+  for (kit::dialog* d : back_to_front) {
+    box b = box_of(d);
+    if (d != window(WIN_COMMAND) && b.y > c.y) {
+      EXPECT_GE(b.y, c.y + c.h) << d->title() << " at " << str(b) << " over the Command window at " << str(c);
+    }
+  }
 }
 
 }  // namespace
