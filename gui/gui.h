@@ -163,6 +163,12 @@ void pref_save_windows(kit::pref_record* root);
 void gui_gather_errors(bool on);
 void pref_restore_devices(kit::pref_record* root);
 void pref_restore_windows(kit::pref_record* root);
+// The main window's saved place (SavePos set), kept on the screen: the
+// window opens there. Moved once shown, a window manager may take the
+// place asked for as the frame's instead of the inside's, depending on
+// whether it has framed the window yet, so that the place crept by the
+// frame from one session to the next.
+bool pref_saved_main_placement(kit::placement* p);
 
 // ---- menus (gui/menu.cpp) ----
 

@@ -112,10 +112,15 @@ void gui_main_window() {
     if (n == kit::dialog_note::close_request) gui_confirm_quit();
   };
   d->set_title(gui_product_title());
-  // The first start on a small screen: the title bar and the command line
-  // on it (a saved place replaces this one, kept on the screen as well).
-  d->fit_screen();
-  d->place(kit::place_at::centre, kit::place_at::centre);
+  kit::placement saved;
+  if (pref_saved_main_placement(&saved)) {
+    d->set_placement(saved);
+  } else {
+    // The first start on a small screen: the title bar and the command
+    // line on it.
+    d->fit_screen();
+    d->place(kit::place_at::centre, kit::place_at::centre);
+  }
   d->open();
 }
 

@@ -279,8 +279,6 @@ void pref_restore_windows(kit::pref_record* root) {
   gui_modal_flag = 1;
   kit::placement p;
   kit::dialog* main = gui_main_dialog();
-  if (kit::pref_record* m = root->record("MainWin", false))
-    if (main && m->get_placement(&p)) main->set_placement(on_screen(p));
   kit::pref_array* a = root->array("WinPos", false);
   {
     activation_hold hold(main ? main->get<kit::doc_area>("Main_View") : nullptr);
@@ -329,6 +327,19 @@ void pref_restore_windows(kit::pref_record* root) {
   }
   gui_modal_flag = was;
   fe_data_changed(FE_EVERY_DEVICE, 1);
+}
+
+bool pref_saved_main_placement(kit::placement* p) {
+  try {
+    kit::pref_record* root = kit::prefs_root();
+    int save = 0;
+    kit::pref_record* m = root ? root->record("MainWin", false) : nullptr;
+    if (!m || !root->get_int("SavePos", &save) || !save || !m->get_placement(p)) return false;
+    *p = on_screen(*p);
+    return true;
+  } catch (const kit::error&) {
+    return false;
+  }
 }
 
 // ---- the AppPrefs dialog and fonts ----

@@ -111,6 +111,17 @@ bool gui_guarded(const std::function<void()>& fn) {
   return ok;
 }
 
+void gui_kit_error(const kit::error& e) {
+  // The window or dialog whose resource lacks what was asked of it goes,
+  // as one made inside gui_guarded does; the main window stays (what the
+  // program reaches of it is checked as it is built).
+  for (kit::dialog* d : kit::windows())
+    if (e.dialog() && kit::dialog_serial(d) == e.dialog() && d != gui_main_dialog() &&
+        d != kit::root_window())
+      take_down(d);
+  fe_report_error(e.what());
+}
+
 view_window* win_record(const kit::dialog* d) {
   return d ? static_cast<view_window*>(d->data()) : nullptr;
 }

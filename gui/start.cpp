@@ -37,6 +37,7 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
     fflush(stdout);
     return 1;
   }
+  kit::set_error_handler(gui_kit_error);
   // The program's clocks are virtual in tests and demonstrations: its timed
   // steps (the splash, the waits) take no real time and keep their order.
   const char* clk = getenv("ZELT_CLOCK");

@@ -72,6 +72,11 @@ struct view_window {
 // item, and the windows and dialogs fn made are taken down with their
 // records. False after such a failure.
 bool gui_guarded(const std::function<void()>& fn);
+// The same for a kit error a hook of a window or dialog raised later on (a
+// dialog's apply that reads an item only at Ok, a button's handler): the
+// kit's error handler, installed at start-up. The window or dialog that
+// lacks the item is taken down, and the error reported.
+void gui_kit_error(const kit::error& e);
 
 // A new record (zeroed, shown_index -1); null after an allocation failure
 // (reported).

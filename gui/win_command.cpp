@@ -289,7 +289,11 @@ int widest_help_line() {
 // one), at least as wide as it and as the help line's longest text, tall
 // enough for DEFAULT_HISTORY_ROWS lines of history; the main window grows
 // for it where its screen has room, and it stays whole inside the main
-// window's visible area.
+// window's visible area. Where the area cannot hold both windows so, the
+// Session window's foot, where the session writes its newest lines, stays
+// in view above it: the Command window gives up history rows (down to its
+// smallest height) so that the Session window keeps a third of the area,
+// and the Session window ends where the Command window starts.
 void place_default(kit::dialog* d) {
   kit::doc_area* area = d->area();
   if (!area) {
@@ -302,8 +306,10 @@ void place_default(kit::dialog* d) {
   int h = p.h + (DEFAULT_HISTORY_ROWS - cw.history->visible_rows()) * cw.history->row_height();
   int y = vh;
   view_window* s = win_find(WIN_SESSION);
-  if (s && s->dialog->area() == area) {
-    kit::placement sp = s->dialog->get_placement();
+  kit::dialog* session = s && s->dialog->area() == area ? s->dialog : nullptr;
+  kit::placement sp;
+  if (session) {
+    sp = session->get_placement();
     w = std::max(w, sp.w);
     y = sp.y + sp.h;
   }
@@ -312,8 +318,15 @@ void place_default(kit::dialog* d) {
   if (y + h > vh && y < vh && area->adopted().size() == 2)
     if (kit::dialog* main = gui_main_dialog()) vh += main->grow_height(y + h - vh);
   w = std::min(w, area->view_width());
+  if (session && y + h > vh) {
+    int keep = std::max(session->min_height(), vh / 3);
+    h = std::max(std::min(h, vh - sp.y - keep), d->min_height());
+  }
   h = std::min(h, vh);
-  d->set_placement({0, std::max(0, std::min(y, vh - h)), w, h, false});
+  y = std::max(0, std::min(y, vh - h));
+  if (session && y < sp.y + sp.h && y - sp.y >= session->min_height())
+    session->set_placement({sp.x, sp.y, sp.w, y - sp.y, false});
+  d->set_placement({0, y, w, h, false});
 }
 
 void cmd_wcommand_open(char*) {

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <xcb/xcb.h>
+
 #include "gui/kit/kit_p.h"
 #include "platform/rewrite.h"
 
@@ -93,15 +95,43 @@ bool display_named(int argc, char** argv) {
   return false;
 }
 
+// The X display the toolkit is going to open: "" when it opens another
+// kind of platform, or none is named.
+std::string x_display(int argc, char** argv) {
+  const char* p = std::getenv("QT_QPA_PLATFORM");
+  const char* d = std::getenv("DISPLAY");
+  std::string platform = p ? p : "", display = d ? d : "";
+  for (int i = 1; i + 1 < argc; i++) {
+    if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+      platform = argv[i + 1];
+    if (std::strcmp(argv[i], "-display") == 0 || std::strcmp(argv[i], "--display") == 0)
+      display = argv[i + 1];
+  }
+  platform = platform.substr(0, platform.find_first_of(":;"));
+  return platform.empty() || platform == "xcb" ? display : "";
+}
+
+// An X display that does not answer (no server there, a stale name) ends
+// the process in the toolkit with its own message: it is tried first.
+bool x_display_answers(const std::string& display) {
+  xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+  bool ok = xcb_connection_has_error(c) == 0;
+  xcb_disconnect(c);
+  return ok;
+}
+
 }  // namespace
 
 void start(int& argc, char** argv, const char* program, const start_options& opt) {
   app_state& a = app();
   if (a.res) throw KIT_ERROR("the kit is already started");
   if (!qApp) {
+    const char* without = " To run without a display, set QT_QPA_PLATFORM=offscreen.";
     if (!display_named(argc, argv))
-      throw KIT_ERROR("No display could be opened: DISPLAY is not set. To run without a display, "
-                      "set QT_QPA_PLATFORM=offscreen.");
+      throw KIT_ERROR(std::string("No display could be opened: DISPLAY is not set.") + without);
+    std::string x = x_display(argc, argv);
+    if (!x.empty() && !x_display_answers(x))
+      throw KIT_ERROR("No display could be opened: the X display \"" + x + "\" does not answer." + without);
     a.argc = &argc;
     a.qapp = new QApplication(argc, argv);
     // A plain mark instead of the toolkit's logo on every window.
@@ -148,10 +178,12 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
       }
       e->running = true;
       s.fired++;
-      if (e->fn)
-        e->fn();
-      else if (e->handler)
-        e->handler(e);
+      run_hook([e] {
+        if (e->fn)
+          e->fn();
+        else if (e->handler)
+          e->handler(e);
+      });
       e->running = false;
       if (e->cancelled || !e->queued) {
         if (e->queued) s.queue.erase(e->key);
@@ -212,6 +244,7 @@ void shutdown() {
   a.commands.clear();
   a.log.clear();
   a.notice_rule = nullptr;
+  a.on_error = nullptr;
   a.virtual_clock = false;
   a.clock_held = false;
   a.virtual_now = 0;
@@ -441,7 +474,25 @@ int command_issue(const std::string& name) {
   return fn(c);
 }
 
+void set_error_handler(error_handler h) { app().on_error = std::move(h); }
+
+void hook_failed_later(const error& e) {
+  if (!app().on_error) throw e;
+  post([e] {
+    if (auto handler = app().on_error) handler(e);
+  });
+}
+
 // ------------------------------------------------------------ test support
+
+bool rename_resource_item(const std::string& dialog, const std::string& path, const std::string& to) {
+  const resources::node* d = app_resources().find(dialog);
+  auto* n = const_cast<resources::node*>(d ? res_find_item(*d, path) : nullptr);
+  if (!n) return false;
+  for (auto& [key, value] : n->attrs)
+    if (key == "name") value = to;
+  return true;
+}
 
 void set_responder(responder r) { app().resp = std::move(r); }
 const std::vector<modal_record>& modal_log() { return app().log; }

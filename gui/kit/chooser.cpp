@@ -4,7 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 
 #include "gui/kit/kit_p.h"
 #include "gui/kit/widgets_p.h"
@@ -90,13 +92,29 @@ dialog* notice_new(const std::string& text, const notice_spec& spec) {
   l->setMinimumWidth(30 * char_unit_width());
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   l->setContentsMargins(8, 8, 8, 8);
+  int w = 0;
   if (app().notice_rule) {
     int row_w = 0;
     for (item* it : d->items())
       if (it->kind() == kind::button) row_w += it->widget()->sizeHint().width() + 6;
-    int w = app().notice_rule(l->sizeHint().width(), row_w);
-    if (w > 0) d->widget()->setMinimumWidth(w);
+    w = app().notice_rule(l->sizeHint().width(), row_w);
   }
+  // Wider than the screen's free area: the text wraps in the width the
+  // screen has, less two characters for the window manager's frame, so
+  // that the notice and its buttons stay on the screen.
+  QScreen* s = QGuiApplication::primaryScreen();
+  const int room = s ? s->availableGeometry().width() - 2 * char_unit_width() : 0;
+  if (room > 0 && std::max(w, d->widget()->sizeHint().width()) > room) {
+    // The label as wide as the room leaves beside it, as high as its lines
+    // are there: the toolkit would size a window by the text's wrapped
+    // width of its own choosing.
+    const int beside = d->widget()->sizeHint().width() - l->sizeHint().width();
+    l->setWordWrap(true);
+    const int lw = std::max(l->minimumWidth(), room - beside);
+    l->setMinimumSize(lw, l->heightForWidth(lw));
+    w = room;
+  }
+  if (w > 0) d->widget()->setMinimumWidth(w);
   return d;
 }
 
@@ -217,7 +235,8 @@ bool file_chooser::choose(const std::string& path) {
   bool ok = true;
   if (on_choose) {
     auto fn = on_choose;
-    ok = fn(this, path);
+    // A choice its hook failed on ends the chooser.
+    ok = run_hook(true, [&] { return fn(this, path); });
   }
   if (ok && alive()) close();
   return ok;
@@ -239,7 +258,7 @@ void font_chooser::set_font(const font& f) {
 void font_chooser::choose(const font& f) {
   if (on_choose) {
     auto fn = on_choose;
-    fn(this, f);
+    run_hook([&] { fn(this, f); });
   }
   if (alive()) close();
 }

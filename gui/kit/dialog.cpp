@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTimer>
@@ -170,7 +171,7 @@ void kit_internal::end_modal(dialog* d, button* b) {
 bool kit_internal::close_protocol(dialog* d, button* b) {
   if (d->on_close) {
     auto fn = d->on_close;
-    if (fn(d)) return false;  // refused
+    if (run_hook(false, [&] { return fn(d); })) return false;  // refused
   }
   if (d->frame()) d->frame()->hide();
   end_modal(d, b);
@@ -228,8 +229,9 @@ item* dialog::item_at(const std::string& path) const {
   std::string where = slash == std::string::npos
                           ? std::string("")
                           : " in group \"" + path.substr(0, slash) + "\"";
-  throw KIT_ERROR("resource " + resource_ + ": dialog \"" + name_ + "\" has no item \"" +
-                  path.substr(slash == std::string::npos ? 0 : slash + 1) + "\"" + where);
+  throw error("resource " + resource_ + ": dialog \"" + name_ + "\" has no item \"" +
+                  path.substr(slash == std::string::npos ? 0 : slash + 1) + "\"" + where,
+              __FILE__, __LINE__, dialog_serial(this));
 }
 
 void dialog::set_title(const std::string& t) {
@@ -517,7 +519,7 @@ void dialog::press(button* b) {
       bool ok = true;
       if (on_apply) {
         auto fn = on_apply;
-        ok = fn(this);
+        ok = run_hook(false, [&] { return fn(this); });
       }
       if (ok && alive()) kit_internal::close_protocol(this, b);
       break;
@@ -525,7 +527,7 @@ void dialog::press(button* b) {
     case role::apply:
       if (on_apply) {
         auto fn = on_apply;
-        fn(this);
+        run_hook(false, [&] { return fn(this); });
       }
       break;
     case role::cancel:
@@ -1036,7 +1038,12 @@ void canvas_widget::paintEvent(QPaintEvent* e) {
   if (!c_->alive() || !c_->on_draw) return;
   p.setFont(font());
   canvas_painter cp(p, font_of(font()), e->region(), this);
-  c_->on_draw(c_, cp);
+  try {
+    c_->on_draw(c_, cp);
+  } catch (const error& err) {
+    c_->on_draw = nullptr;
+    hook_failed_later(err);
+  }
 }
 const QStaticText& canvas_widget::laid_out(const char* s, size_t n) {
   key_.assign(s, n);  // no allocation once it holds a row
@@ -1164,6 +1171,12 @@ void doc_area_widget::resizeEvent(QResizeEvent* e) {
   for (QMdiSubWindow* s : subWindowList()) {
     QRect g = s->geometry();
     if (!s->isVisible() || s->isMinimized() || s->isMaximized() || !before.contains(g)) continue;
+    // Smaller (down to its smallest size) before it moves, so that it
+    // stays clear of the windows above and left of it: the Command window
+    // below the Session window keeps off the session's newest lines.
+    const QSize least = s->minimumSize().expandedTo(s->minimumSizeHint());
+    g.setWidth(std::min(g.width(), std::max(now.width() - g.left(), least.width())));
+    g.setHeight(std::min(g.height(), std::max(now.height() - g.top(), least.height())));
     g.setWidth(std::max(std::min(g.width(), now.width()), s->minimumWidth()));
     g.setHeight(std::max(std::min(g.height(), now.height()), s->minimumHeight()));
     g.moveLeft(std::max(0, std::min(g.left(), now.width() - g.width())));
@@ -1201,15 +1214,34 @@ bool doc_area_widget::eventFilter(QObject* o, QEvent* e) {
   return keeping_stacking(this, [&] { return QMdiArea::eventFilter(o, e); });
 }
 
+// Starts along one direction, each already inside the area, made to rise
+// by at least a strip (less where the room before the last start is too
+// small for one each), and the one after start `whole` by `whole_gap`, so
+// that that window shows whole: going back from the last, each at most the
+// next one's less its gap, so that windows moved back inside the area do
+// not pile up on one place, and starts already apart stay.
+static void keep_apart(std::vector<int>& at, int strip, int whole = -1, int whole_gap = 0) {
+  const int n = int(at.size());
+  if (n < 2) return;
+  if (whole < 0 || whole >= n - 1) whole = -1, whole_gap = 0;
+  const int others = n - 1 - (whole < 0 ? 0 : 1);
+  const int share = std::max(1, std::min(strip, others ? (at[n - 1] - whole_gap) / others : strip));
+  for (int i = n - 2; i >= 0; i--)
+    at[i] = std::max(0, std::min(at[i], at[i + 1] - (i == whole ? whole_gap : share)));
+}
+
 // Qt's own tiling cuts the area into equal cells whatever the windows'
 // smallest sizes, so that windows larger than their cell run past the
 // area's edge. Here the grid is the one whose cells best hold the largest
 // smallest window, and a window that its cell cannot hold keeps its
-// smallest size, moved back inside the area.
+// smallest size, moved back inside the area. The grid takes the windows
+// from the back of the stacking to the front and no window starts before
+// the one left of it or the row above it: what overlaps a window's
+// top-left corner lies behind it, so that every window shows a part.
 void doc_area::tile() {
   QMdiArea* a = mdi(this);
   QList<QMdiSubWindow*> subs;
-  for (QMdiSubWindow* s : a->subWindowList(a->activationOrder()))
+  for (QMdiSubWindow* s : stacking_list(a))
     if (s->isVisible() && !s->isMinimized()) subs.append(s);
   const int n = int(subs.size());
   if (n == 0) return;
@@ -1246,6 +1278,7 @@ void doc_area::tile() {
   }
   int total = 0;
   for (int h : need) total += h;
+  int tall = -1;  // the row that keeps its height where the area is too small
   if (total <= view.height()) {
     std::vector<bool> fixed(rows, false);
     for (bool again = true; again;) {
@@ -1276,11 +1309,12 @@ void doc_area::tile() {
     // window, with its help and error lines at its foot) gets its height,
     // the others share the rest alike, each window at least its smallest
     // size, moved back inside the area.
-    int tall = int(std::max_element(need.begin(), need.end()) - need.begin());
-    bool keep = rows > 1 && need[tall] > view.height() / rows;
+    tall = int(std::max_element(need.begin(), need.end()) - need.begin());
+    const bool keep = rows > 1 && need[tall] > view.height() / rows;
+    if (!keep) tall = -1;
     int others = keep ? rows - 1 : rows, left = view.height() - (keep ? need[tall] : 0);
     for (int r = 0, k = 0; r < rows; r++) {
-      if (keep && r == tall) {
+      if (r == tall) {
         rh[r] = need[r];
         continue;
       }
@@ -1289,19 +1323,28 @@ void doc_area::tile() {
   }
   std::vector<int> top(rows, 0);
   for (int r = 1; r < rows; r++) top[r] = top[r - 1] + rh[r - 1];
-  for (int i = 0; i < n; i++) {
-    int row = i / cols, col = i % cols;
+  for (int r = 0; r < rows; r++)
+    top[r] = std::max(0, std::min(top[r], view.height() - std::max(rh[r], need[r])));
+  // A strip as high as a title bar, to see and to take each window by.
+  const int strip = subs[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs[0]);
+  keep_apart(top, strip, tall, tall < 0 ? 0 : rh[tall]);
+  for (int row = 0; row < rows; row++) {
     // The last row's windows share its width.
-    int in_row = row == rows - 1 ? n - row * cols : cols;
-    int cw = view.width() / in_row;
-    QRect cell(col * cw, top[row], col == in_row - 1 ? view.width() - col * cw : cw, rh[row]);
-    QMdiSubWindow* s = subs[i];
-    QSize m = s->minimumSize().expandedTo(s->minimumSizeHint());
-    int w = std::max(cell.width(), std::min(m.width(), view.width()));
-    int h = std::max(cell.height(), std::min(m.height(), view.height()));
-    int x = std::max(0, std::min(cell.x(), view.width() - w));
-    int y = std::max(0, std::min(cell.y(), view.height() - h));
-    s->setGeometry(x, y, w, h);
+    const int first = row * cols, in_row = row == rows - 1 ? n - first : cols;
+    const int cw = view.width() / in_row;
+    std::vector<QSize> size(in_row);
+    std::vector<int> left(in_row);
+    for (int col = 0; col < in_row; col++) {
+      QSize m = subs[first + col]->minimumSize().expandedTo(subs[first + col]->minimumSizeHint());
+      int w = std::max(col == in_row - 1 ? view.width() - col * cw : cw, std::min(m.width(), view.width()));
+      size[col] = QSize(w, std::max(rh[row], std::min(m.height(), view.height())));
+      left[col] = std::max(0, std::min(col * cw, view.width() - w));
+    }
+    keep_apart(left, strip);
+    for (int col = 0; col < in_row; col++) {
+      const int y = std::max(0, std::min(top[row], view.height() - size[col].height()));
+      subs[first + col]->setGeometry(left[col], y, size[col].width(), size[col].height());
+    }
   }
 }
 void doc_area::cascade() { mdi(this)->cascadeSubWindows(); }
@@ -1605,6 +1648,40 @@ void dialog_builder::build_children(const resources::node& n, item* parent, QBox
   (void)scope;
 }
 
+namespace {
+
+// A menu opened by its key takes the keyboard from the widget that has it
+// and gives it back once the menus close. After one Escape the bar keeps
+// the keyboard itself, its titles chosen by the keys; a menu opened by its
+// key from there would take the bar for that widget, and the bar would
+// keep the keyboard once the menus closed, typed text choosing menus and
+// their entries. So the bar first gives the keyboard back to the widget of
+// its window that had it before the bar, and the menu takes it from there.
+class menu_bar_widget : public QMenuBar {
+ public:
+  menu_bar_widget() {
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+      if (now == this && old && old != this && old->window() == window()) from_ = old;
+    });
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::Shortcut && hasFocus()) {
+      if (from_ && from_->isEnabled() && from_->isVisible())
+        from_->setFocus(Qt::MenuBarFocusReason);
+      else
+        clearFocus();
+    }
+    return QMenuBar::event(e);
+  }
+
+ private:
+  QPointer<QWidget> from_;
+};
+
+}  // namespace
+
 item* dialog_builder::build_item(const resources::node& c, kind k, item* parent, QWidget*) {
   item* it = nullptr;
   QWidget* w = nullptr;
@@ -1778,7 +1855,7 @@ item* dialog_builder::build_item(const resources::node& c, kind k, item* parent,
     }
     case kind::menu_bar: {
       auto* mb = new menu_bar;
-      auto* q = new QMenuBar;
+      auto* q = new menu_bar_widget;
       it = mb;
       w = q;
       finish_item(it, c, k, parent, w);

@@ -32,16 +32,30 @@ namespace kit {
 
 class error : public std::runtime_error {
  public:
-  error(const std::string& what, const char* file, int line)
-      : std::runtime_error(what), file_(file), line_(line) {}
+  error(const std::string& what, const char* file, int line, uint64_t dialog = 0)
+      : std::runtime_error(what), file_(file), line_(line), dialog_(dialog) {}
   const char* file() const { return file_; }  // source file that raised it
   int line() const { return line_; }
+  // The serial (dialog_serial) of the dialog whose resource lacks what was
+  // asked of it (an item, an item of the kind asked for); 0 for none.
+  uint64_t dialog() const { return dialog_; }
 
  private:
   const char* file_;
   int line_;
+  uint64_t dialog_;
 };
 #define KIT_ERROR(text) ::kit::error((text), __FILE__, __LINE__)
+
+class dialog;
+// The toolkit cannot unwind through its own event dispatch: a kit::error
+// raised by a hook of the program's (a button's or toggle's handler, a
+// dialog's apply or close, a list's, a chooser's choice, a posted event)
+// ends the event there and goes to this handler, which may run a nested
+// loop (a notice). A failing draw hook or cell colour hook is dropped, and
+// its error comes from a posted event. None set: the error goes on.
+using error_handler = std::function<void(const error&)>;
+void set_error_handler(error_handler h);
 
 // ------------------------------------------------------------ application
 
@@ -52,7 +66,10 @@ struct start_options {
 
 // Starts the kit: the toolkit, the resource file (loaded and checked
 // whole) and the preference store. argc may shrink (toolkit options are
-// taken out). Text/number conversions stay in the C locale.
+// taken out). Text/number conversions stay in the C locale. No display
+// to open (none named, or an X display that does not answer): kit::error
+// "No display could be opened: ...", before the toolkit would end the
+// process.
 void start(int& argc, char** argv, const char* program, const start_options& opt = {});
 bool started();
 // Runs the event loop until quit(); returns the status given to quit().
@@ -998,6 +1015,12 @@ void set_responder(responder r);  // empty: real modal runs
 const std::vector<modal_record>& modal_log();
 void modal_log_clear();
 
+// Renames an item of a dialog in the loaded resources, as a damaged
+// resource file would name it: the dialogs made from then on lack it under
+// its own name. False when the dialog has no such item.
+bool rename_resource_item(const std::string& dialog, const std::string& path,
+                          const std::string& to);
+
 // Writes a picture of the window (with its frame contents, as shown) to a
 // PNG file. Throws kit::error when it cannot be written.
 void screenshot(const dialog* d, const std::string& png_path);
@@ -1010,8 +1033,9 @@ void screenshot_screen(const dialog* d, const std::string& png_path);
 template <class T> T* dialog::get(const std::string& path) const {
   item* it = item_at(path);
   if (T* t = dynamic_cast<T*>(it)) return t;
-  throw KIT_ERROR("resource " + resource_ + ": item \"" + path + "\" of dialog \"" + name_ +
-                  "\" is a " + kind_name(it->kind()) + ", not the kind asked for");
+  throw error("resource " + resource_ + ": item \"" + path + "\" of dialog \"" + name_ + "\" is a " +
+                  kind_name(it->kind()) + ", not the kind asked for",
+              __FILE__, __LINE__, dialog_serial(this));
 }
 
 }  // namespace kit

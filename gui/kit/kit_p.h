@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 class QAction;
@@ -106,6 +107,7 @@ struct app_state {
   // until that widget is sensitive again.
   QPointer<QWidget> parked_focus;
   notice_width_rule notice_rule;
+  error_handler on_error;
 };
 app_state& app();
 void schedule_events();
@@ -155,11 +157,38 @@ struct dialog_builder {
 // Command dispatch from menu actions.
 QAction* menu_item_action(menu_item* mi);
 
+// Runs a hook of the program's, which returns what f returns: a kit::error
+// it raises goes to the program's handler (set_error_handler), after the
+// hook is left, and the result is then fallback. Without a handler the
+// error goes on.
+template <class R, class F> R run_hook(R fallback, F&& f) {
+  std::optional<error> failed;
+  try {
+    return f();
+  } catch (const error& e) {
+    if (!app().on_error) throw;
+    failed = e;
+  }
+  auto handler = app().on_error;
+  handler(*failed);
+  return fallback;
+}
+template <class F> void run_hook(F&& f) {
+  run_hook(0, [&] {
+    f();
+    return 0;
+  });
+}
+// A hook that runs where no nested loop may (painting, a list's data): its
+// kit::error drops it (set to null), and the handler gets the error from a
+// posted event.
+void hook_failed_later(const error& e);
+
 // Helper: call a hook by copy, so that it may replace itself.
 template <class F, class... A> void call_hook(const F& f, A&&... a) {
   if (!f) return;
   F copy = f;
-  copy(std::forward<A>(a)...);
+  run_hook([&] { copy(std::forward<A>(a)...); });
 }
 
 int char_unit_width();   // average character width of the default font

@@ -18,7 +18,13 @@ QVariant list_view::model::data(const QModelIndex& i, int role) const {
   if (r < 0 || r >= nrows || c < 0 || c >= ncols) return {};
   if (role == Qt::DisplayRole) return qs(cells[(size_t)r * ncols + c]);
   if (role == Qt::ForegroundRole && lv->on_cell_color) {
-    cell_color cc = lv->on_cell_color(lv, r, c);
+    cell_color cc;
+    try {
+      cc = lv->on_cell_color(lv, r, c);
+    } catch (const error& e) {
+      lv->on_cell_color = nullptr;
+      hook_failed_later(e);
+    }
     if (cc.valid) return qc(cc.c);
   }
   return {};
@@ -61,7 +67,7 @@ bool table_view::mouse(QMouseEvent* e, mouse_kind t) {
   m.row = i.isValid() ? i.row() : -1;
   m.col = i.isValid() ? i.column() : -1;
   auto fn = lv_->on_mouse;
-  return fn(lv_, m);
+  return run_hook(false, [&] { return fn(lv_, m); });
 }
 
 void table_view::mousePressEvent(QMouseEvent* e) {
@@ -448,7 +454,8 @@ item* dialog_builder::build_list_view(const resources::node& c, item* parent) {
                      QModelIndexList refuse;
                      auto fn = lv->on_select;
                      for (const QModelIndex& i : selected.indexes())
-                       if (!fn(lv, i.row(), i.column())) refuse.push_back(i);
+                       if (!run_hook(true, [&] { return fn(lv, i.row(), i.column()); }))
+                         refuse.push_back(i);
                      *guard = true;
                      for (const QModelIndex& i : refuse)
                        t->selectionModel()->select(i, QItemSelectionModel::Deselect);

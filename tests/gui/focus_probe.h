@@ -3,6 +3,9 @@
 // keywords would take their field names): each test program compiles
 // focus_probe_impl.h in a file of its own.
 #pragma once
+#include <string>
+#include <vector>
+
 #include "gui/kit/kit.h"
 
 namespace focus_probe {
@@ -15,5 +18,12 @@ bool keyboard_on(const kit::item* it);
 // gives it back to the main window, as it does when a notice closes or
 // the user turns to another program and back.
 void away_and_back(const kit::dialog* main);
+
+// Keys the user presses while the main window is the active one, each
+// taking the window system's way into the program (shortcuts first, an
+// open menu before the widget with the keyboard): a combination such as
+// "Alt+F", "Esc" or "Return", or "text:" and the characters typed one by
+// one.
+void keys(const kit::dialog* main, const std::vector<std::string>& presses);
 
 }  // namespace focus_probe

@@ -2,7 +2,10 @@
 // program.
 #pragma once
 #include <QApplication>
+#include <QKeySequence>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include "focus_probe.h"
 
@@ -26,6 +29,21 @@ void away_and_back(const kit::dialog* main) {
   top->activateWindow();
   kit::run_until([&] { return QApplication::activeWindow() == top; });
   kit::process_events();
+}
+
+void keys(const kit::dialog* main, const std::vector<std::string>& presses) {
+  // The top-level window gets them, as from the display server; the
+  // toolkit hands them on to an open menu or the widget with the keyboard.
+  QWindow* w = main->frame()->window()->windowHandle();
+  for (const std::string& p : presses) {
+    if (p.rfind("text:", 0) == 0) {
+      for (char c : p.substr(5)) QTest::keyClick(w, c);
+    } else {
+      QKeyCombination k = QKeySequence::fromString(QString::fromStdString(p))[0];
+      QTest::keyClick(w, k.key(), k.keyboardModifiers());
+    }
+    kit::process_events();
+  }
 }
 
 }  // namespace focus_probe

@@ -347,6 +347,54 @@ class gui_env_test : public ::testing::Test {
     }
   }
 
+  // Keys pressed in the main window's menus leave the keyboard on the
+  // command line: whatever menus opened and closed with how many Escapes,
+  // and after an entry ran, also one that stopped a run (start_run starts
+  // an endless one), the line typed next runs as typed, none of its
+  // letters choosing a menu or an entry of one.
+  void expect_menus_give_the_keyboard_back(const std::function<void()>& start_run) {
+    kit::dialog* main = gui_main_dialog();
+    ASSERT_NE(main, nullptr);
+    const struct {
+      const char* what;
+      std::vector<std::string> keys;
+      const char* ran;  // the line the entry runs, if any
+      bool run;         // chosen while the target runs
+    } cases[] = {
+        {"Windows > Session", {"Alt+W", "Return"}, "wsession", false},
+        {"Windows > Session after a menu closed with one Escape",
+         {"Alt+F", "Esc", "Alt+W", "Return"}, "wsession", false},
+        {"Windows > Session after a menu closed with two", {"Alt+F", "Esc", "Esc", "Alt+W", "Return"},
+         "wsession", false},
+        {"two menus closed, the first with one Escape", {"Alt+F", "Esc", "Alt+W", "Esc", "Esc"}, nullptr,
+         false},
+        {"Execute > Stop after a menu closed with one Escape", {"Alt+F", "Esc", "Alt+E", "P"}, nullptr,
+         true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      type("radix h");
+      if (c.run) {
+        start_run();
+        ASSERT_TRUE(cur_state && cur_state->running);
+      }
+      kit::modal_log_clear();
+      focus_probe::keys(main, c.keys);
+      if (c.ran) {
+        EXPECT_STREQ(gui_history_entry(0), c.ran);
+      }
+      if (c.run) {
+        EXPECT_TRUE(kit::run_until([] { return !cur_state->running; }, 20000));
+      }
+      std::string before = gui_history_entry(0);
+      focus_probe::keys(main, {"text:display pc", "Return"});
+      EXPECT_STREQ(gui_history_entry(0), "display pc");
+      EXPECT_EQ(gui_history_entry(1), before);
+      EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
+      EXPECT_TRUE(notices().empty()) << ::testing::PrintToString(notices());
+    }
+  }
+
   int status_ = -1;
   int argc_ = 0;
   std::vector<std::string> argv_store;

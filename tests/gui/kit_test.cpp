@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
@@ -564,6 +565,49 @@ TEST_F(env, Canvas_draws_cells_and_reports_clicks) {
   EXPECT_EQ(moves, std::vector<int>{60});
 }
 
+// A kit error of a program's hook never goes on into the toolkit's event
+// dispatch: the program's handler gets it, naming the dialog that lacks the
+// item; a draw hook that fails is dropped and its error comes from a posted
+// event, so that no nested loop runs inside painting. Without a handler
+// the error goes on to the caller.
+TEST_F(env, Hook_errors_go_to_the_programs_handler) {
+  kit::dialog* d = kit::dialog_load("Twins");
+  d->on_apply = [](kit::dialog* dd) { return dd->get<kit::field>("Lacking")->text().empty(); };
+  EXPECT_THROW(d->press(d->get<kit::button>("Apply")), kit::error);
+  std::vector<std::string> got;
+  std::vector<uint64_t> dialogs;
+  kit::set_error_handler([&](const kit::error& e) {
+    got.push_back(e.what());
+    dialogs.push_back(e.dialog());
+  });
+  d->press(d->get<kit::button>("Ok"));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(got[0].find("dialog \"Twins\" has no item \"Lacking\""), std::string::npos) << got[0];
+  EXPECT_EQ(dialogs[0], kit::dialog_serial(d));
+  EXPECT_TRUE(kit::dialog_exists(d));  // what becomes of it is the program's choice
+  kit::post([] { throw KIT_ERROR("from an event"); });
+  kit::run_until([&] { return got.size() == 2; });
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1], "from an event");
+  EXPECT_EQ(dialogs[1], 0u);
+  kit::dialog* b = kit::dialog_load("Board");
+  auto* c = b->get<kit::canvas>("Board_Text");
+  int draws = 0;
+  c->on_draw = [&](kit::canvas*, kit::painter&) {
+    draws++;
+    throw KIT_ERROR("from a draw");
+  };
+  b->open();
+  kit::run_until([&] { return got.size() == 3; });
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[2], "from a draw");
+  EXPECT_EQ(draws, 1);
+  EXPECT_FALSE(c->on_draw);
+  c->repaint();
+  kit::process_events();
+  EXPECT_EQ(got.size(), 3u);
+}
+
 TEST_F(env, Fonts_from_descriptions) {
   kit::font fixed = kit::font::from("family:fixedsys-size:6");
   ASSERT_TRUE(fixed);
@@ -797,6 +841,37 @@ TEST_F(env, Placing_keeps_a_given_size_and_notices_follow_the_width_rule) {
   wide->place(kit::place_at::centre, kit::place_at::centre);
   EXPECT_GE(wide->width(), natural + 300);
   EXPECT_EQ(kit::platform_name(), "offscreen");
+}
+
+TEST_F(env, A_notice_wider_than_the_screen_wraps_its_text) {
+  // A text wider than the screen's free area, as a resource notice naming
+  // a long path is on a small screen: the notice fits the screen, its text
+  // wrapped and whole, its buttons inside it.
+  kit::placement screen = kit::screen_area(0, 0);
+  std::string text = "dialog \"Save_Mem\" in file ";
+  while (int(text.size()) * 4 < screen.w * 2) text += "/folder";
+  text += "/dlg-2.vr lacks item \"File_Name\"";
+  kit::set_notice_width_rule([](int text_w, int row_w) { return std::max(text_w + 40, row_w); });
+  kit::notice_spec spec;
+  spec.cancel = true;
+  kit::dialog* n = kit::notice_new(text, spec);
+  n->place(kit::place_at::centre, kit::place_at::centre);
+  n->open();
+  kit::process_events();
+  EXPECT_LE(n->width(), screen.w);
+  EXPECT_EQ(kit::notice_text(n), text);
+  auto* label = static_cast<QLabel*>(n->find("Text")->widget());
+  EXPECT_LE(label->x() + label->width(), n->width());
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+  // The text is more than twice the screen's width: three lines at least.
+  EXPECT_GE(label->heightForWidth(label->width()), 3 * label->fontMetrics().lineSpacing()) << "not wrapped";
+  for (const char* b : {"Ok", "Cancel"}) {
+    QWidget* w = n->find(b)->widget();
+    QPoint right = w->mapTo(n->widget()->window(), QPoint(w->width(), w->height()));
+    EXPECT_LE(right.x(), n->width()) << b;
+    EXPECT_LE(right.y(), n->height()) << b;
+  }
+  n->destroy();
 }
 
 TEST_F(env, A_window_with_no_place_yet_fits_the_screen_only_where_it_must) {

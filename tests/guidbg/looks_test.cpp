@@ -463,6 +463,18 @@ TEST_F(GuiLooks, TheKeyboardComesBackAfterACommandFile) {
   EXPECT_EQ(stacking().back(), window(WIN_STACK)->title());
 }
 
+// The menus chosen by their keys give the keyboard back to the command
+// line (tests/gui/xvfb_menu_keys.test: the same on a display server with
+// a window manager).
+TEST_F(GuiLooks, MenusChosenByKeysGiveTheKeyboardBack) {
+  start();
+  load("loop");
+  expect_menus_give_the_keyboard_back([&] {
+    type("change pc $40");
+    type("go");
+  });
+}
+
 // Return presses a dialog's default button wherever the keyboard starts:
 // on a toggle, a choice's toggle or a list as in a field.
 TEST_F(GuiLooks, ReturnPressesTheDefaultButton) {
@@ -573,6 +585,60 @@ TEST_F(GuiLooks, TileGivesTheCommandWindowItsHeight) {
     EXPECT_GE(d->height(), d->min_height()) << d->title();
     box b = box_of(d);
     if (d != cmd && b.y > c.y) {
+      EXPECT_GE(b.y, c.y + c.h) << d->title() << " at " << str(b) << " over the Command window at " << str(c);
+    }
+  }
+}
+
+// Windows > Tile with 66 windows, whose smallest sizes the area cannot
+// hold side by side: each window keeps a part in sight that no window in
+// front of it covers, however the windows overlap, also where the windows
+// opened first were brought to the front since.
+TEST_F(GuiLooks, TileLeavesEveryWindowInSight) {
+  start();
+  for (int i = 1; i <= 64; i++) type("wwatch win" + std::to_string(i) + " r0");
+  ASSERT_EQ(area()->adopted().size(), 66u);
+  std::vector<kit::dialog*> order = area()->stacking();
+  std::rotate(order.begin(), order.begin() + 10, order.end());
+  area()->restack(order);
+  ASSERT_EQ(area()->stacking(), order);
+  ASSERT_EQ(kit::command_issue("M_Win_Tile"), 1);
+  kit::process_events();
+  // What of each window the view shows, after those in front of it.
+  const std::vector<kit::dialog*> back_to_front = area()->stacking();
+  for (size_t i = 0; i < back_to_front.size(); i++) {
+    std::vector<box> seen = {box_of(back_to_front[i])};
+    const box view = {0, 0, area()->view_width(), area()->view_height()};
+    auto cut = [&seen](const box& c) {
+      std::vector<box> rest;
+      for (const box& b : seen) {
+        if (!overlap(b, c)) {
+          rest.push_back(b);
+          continue;
+        }
+        // The parts of b above, below, left and right of c.
+        int top = std::max(b.y, c.y), bottom = std::min(b.y + b.h, c.y + c.h);
+        if (c.y > b.y) rest.push_back({b.x, b.y, b.w, c.y - b.y});
+        if (c.y + c.h < b.y + b.h) rest.push_back({b.x, c.y + c.h, b.w, b.y + b.h - c.y - c.h});
+        if (c.x > b.x) rest.push_back({b.x, top, c.x - b.x, bottom - top});
+        if (c.x + c.w < b.x + b.w) rest.push_back({c.x + c.w, top, b.x + b.w - c.x - c.w, bottom - top});
+      }
+      seen = rest;
+    };
+    // Outside the view: the four sides beyond it.
+    for (const box& beyond : {box{-100000, -100000, 200000, 100000}, box{-100000, view.h, 200000, 100000},
+                              box{-100000, -100000, 100000, 200000}, box{view.w, -100000, 100000, 200000}})
+      cut(beyond);
+    for (size_t j = i + 1; j < back_to_front.size(); j++) cut(box_of(back_to_front[j]));
+    EXPECT_FALSE(seen.empty()) << back_to_front[i]->title() << " at " << str(box_of(back_to_front[i]))
+                               << " hidden";
+  }
+  // The Command window's row still gets its height, in the rows near the
+  // foot of the area now that it was brought to the front last.
+  box c = box_of(window(WIN_COMMAND));
+  for (kit::dialog* d : back_to_front) {
+    box b = box_of(d);
+    if (d != window(WIN_COMMAND) && b.y > c.y) {
       EXPECT_GE(b.y, c.y + c.h) << d->title() << " at " << str(b) << " over the Command window at " << str(c);
     }
   }

@@ -11,6 +11,11 @@ namespace gui_test {
 void probe_activations_start();
 std::vector<std::string> probe_activations();
 
+// The places a top-level window of that title has from the moment it is
+// shown: where it was shown, then each one it moved to.
+void probe_places_start(const std::string& title);
+std::vector<kit::placement> probe_places();
+
 namespace {
 
 class GuiPrefs : public GuiTest {};
@@ -293,6 +298,38 @@ TEST_F(GuiPrefs, ARestoredLayoutActivatesOnlyItsLastWindow) {
   ASSERT_GE(order.size(), size_t(n));
   for (int i = 0; i < n; i++)
     EXPECT_EQ(order[order.size() - n + i], window(WIN_WATCH, 0, i + 1)->title());
+}
+
+// The main window opens at its saved place and is not moved from there
+// once shown: a window manager may take a place asked for while it frames
+// the window for the frame's (tests/gui/wm_place.test), so that the place
+// crept by the frame from one session to the next.
+TEST_F(GuiPrefs, TheMainWindowOpensAtItsSavedPlace) {
+  ASSERT_TRUE(boot());
+  probe_places_start("ZELT81000");
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  const kit::placement saved{30, 40, 700, 520, false};
+  root->record("MainWin", true)->set_placement(saved);
+  kit::pref_array* w = root->array("WinPos", true);
+  w->set_length(2);
+  const int kinds[] = {WIN_SESSION, WIN_COMMAND};
+  for (int i = 0; i < 2; i++) {
+    kit::pref_record* r = w->at(i);
+    r->set_int("WinType", kinds[i]);
+    r->set_int("WinNum", 0);
+    r->set_int("DevNum", -1);
+    r->set_placement(kit::placement{0, 200 * i, 500, 200, false});
+  }
+  ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
+  settle(3);
+  std::vector<kit::placement> seen = probe_places();
+  ASSERT_EQ(seen.size(), 1u) << seen.size() << " places, the last at " << seen.back().x << ","
+                             << seen.back().y;
+  EXPECT_EQ(seen[0].x, saved.x);
+  EXPECT_EQ(seen[0].y, saved.y);
+  EXPECT_EQ(seen[0].w, saved.w);
+  EXPECT_EQ(seen[0].h, saved.h);
 }
 
 }  // namespace

@@ -61,6 +61,39 @@ std::vector<std::string> probe_activations() {
   return listener ? listener->seen : std::vector<std::string>{};
 }
 
+namespace {
+
+// The places (inside, on the screen) a top-level window titled so has from
+// the moment it is shown: where it was shown, then each one it moved to.
+struct place_listener : QObject {
+  std::string title;
+  std::vector<kit::placement> seen;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!w || !w->isWindow() || w->windowTitle().toStdString() != title) return false;
+    bool shown = e->type() == QEvent::Show && seen.empty();
+    if (shown || (e->type() == QEvent::Move && !seen.empty())) {
+      QRect g = w->geometry();
+      seen.push_back({g.x(), g.y(), g.width(), g.height(), false});
+    }
+    return false;
+  }
+};
+place_listener* places = nullptr;
+
+}  // namespace
+
+void probe_places_start(const std::string& title) {
+  delete places;
+  places = new place_listener;
+  places->title = title;
+  qApp->installEventFilter(places);
+}
+
+std::vector<kit::placement> probe_places() {
+  return places ? places->seen : std::vector<kit::placement>{};
+}
+
 }  // namespace gui_test
 
 // The keyboard and the window manager (tests/gui/focus_probe.h).

@@ -124,5 +124,17 @@ TEST_F(SimLooks, BusyCommandsKeepTheStackingAndGiveTheKeyboardBack) {
                 }}});
 }
 
+// The menus chosen by their keys give the keyboard back to the command
+// line (tests/gui/xvfb_menu_keys.test: the same on a display server with
+// a window manager).
+TEST_F(SimLooks, MenusChosenByKeysGiveTheKeyboardBack) {
+  start();
+  expect_menus_give_the_keyboard_back([&] {
+    type("asm p:$40 jmp $40");
+    type("change pc $40");
+    type("go");
+  });
+}
+
 }  // namespace
 }  // namespace simgui_test
