@@ -67,6 +67,15 @@ class dev_stack_marks {
   uint32_t kept_[3] = {};
 };
 
+// The hardware's memory-mapped registers that the core can only write (a
+// transmit register): reading their address reads another register, so
+// their cache keeps the word the debugger wrote last (by the register or at
+// its address), and their flag word has RF_WRITTEN from then until the chip
+// runs (dev_clear_change_marks) or is reset. Called with the words of every
+// X write of the current device through its memory operations: count
+// addresses from address, the word of address + i at words[i * step].
+void dev_note_register_writes(uint32_t address, uint32_t count, const uint32_t* words, int step);
+
 // Bulk reads after a stop: 0 / -1.
 int dev_read_core_regs(int n, int mark);
 int dev_read_tesk_regs(int n, int mark);
