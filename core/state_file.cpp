@@ -1564,6 +1564,9 @@ void sx_slot_body(sf_io* io, int n, const device_type* t, dbg_state* st, device_
     sx_dec(io, &pos, 0, 255, "\n");
     if (io->reading && io->apply && !io->bad) tgt_set_chain_position(n, conv, chain, pos);
   }
+  // The device is brought up as the device command brings up one it
+  // defines: the chip behind it becomes one of the saved model.
+  if (io->reading && io->apply && !io->bad && cfg_rules.brings_up_devices) dev_bring_up(n);
   if (lay.stack_section && !(dev_core_flags(t) & CF_HW_STACK)) sx_stack(io, n);
   if (failed(io)) return;
   saved_marks marks;
