@@ -1640,12 +1640,20 @@ int read_slots(sf_io* io) {
   int defined[DEV_LIMIT];
   for (int n = 0; n < DEV_LIMIT; n++) defined[n] = dev_defined(n);
   std::vector<int> listed;
+  bool named[DEV_LIMIT] = {};
   for (int k = 0; k < count && !failed(io); k++) {
     sx_head(io, "devindex devtype");
     int32_t n = 0, type = 0;
     sx_dec(io, &n, 0, DEV_LIMIT - 1, " ");
     sx_dec(io, &type, -1, DEV_TYPE_SLOTS - 1);
     if (io->bad) break;
+    // A file names each slot once: one named twice is damaged (its second
+    // entry would undo the first), and the slot it lost stays as it was.
+    if (named[n]) {
+      io->bad = 1;
+      break;
+    }
+    named[n] = true;
     if (type >= 0 && !device_type_table[type]) {
       io->bad = 1;
       break;

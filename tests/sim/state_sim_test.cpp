@@ -257,5 +257,28 @@ TEST_F(SimState, BadPagesAreRefusedWhole) {
   }
 }
 
+// A file that names a slot twice is damaged (its slot 0 entry made slot 31's
+// here): refused whole, as any damaged file, before anything changes; the
+// load would otherwise undo its first entry with its second and say nothing.
+TEST_F(SimState, ASlotNamedTwiceIsRefused) {
+  ASSERT_EQ(set(0, "x0", 0x123), 1);
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string bad = text.str();
+  size_t at = bad.find("[devindex devtype]\n0 ");
+  ASSERT_NE(at, std::string::npos);
+  bad.replace(at, strlen("[devindex devtype]\n0 "), "[devindex devtype]\n31 ");
+  ASSERT_NE(bad.find("[devindex devtype]\n31 -1"), std::string::npos);
+  std::ofstream(path, std::ios::trunc) << bad;
+  ASSERT_EQ(set(0, "x0", 0x5), 1);
+  device_inst* before = device_inst_table[0];
+  EXPECT_EQ(state_read(path.c_str()), 1);
+  EXPECT_EQ(device_inst_table[0], before);
+  EXPECT_EQ(reg(0, "x0"), 0x5u);
+  EXPECT_FALSE(dev_defined(31));
+}
+
 }  // namespace
 }  // namespace DSP_NS
