@@ -1588,6 +1588,7 @@ void sx_slot_body(sf_io* io, int n, const device_type* t, dbg_state* st, device_
   sx_streams(io, st);
   if (lay.paged_images && !io->bad) sx_pages(io, n, t);
   sx_object_line(io, st, n);
+  if (io->reading && io->apply && !io->bad) tgt_state_words(n, 1);
 }
 
 // ---- writing ----
@@ -1608,6 +1609,7 @@ int write_slots(sf_io* io, int first, int last) {
     sx_dec(io, &type);
     if (type < 0) continue;
     dev_make_current(n);
+    tgt_state_words(n, 0);
     sx_slot_body(io, n, cur_type, cur_state, cur_inst);
   }
   sx_head(io, "viewdev");
