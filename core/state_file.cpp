@@ -48,7 +48,7 @@ namespace {
 constexpr int MARK_INCOMPLETE = 708;
 constexpr int MARK_COMPLETE = 711;
 constexpr uint32_t CF_HW_STACK = 0x1000000u;  // cores whose stack is not in the file
-constexpr int STACK_LEVELS = 16;
+constexpr int STACK_LEVELS = DEV_STACK_LEVELS;
 constexpr int CHUNK = 256;                    // addresses per memory transfer
 constexpr int TEXT_MODES = 20;
 
@@ -487,54 +487,23 @@ bool sx_tree(sf_io* io, cdb_node** tree) {
   return true;
 }
 
+// The stack's levels, 15 down to 0, through the model's walk of sp.
 void sx_stack(sf_io* io, int n) {
   sx_head(io, "stack");
-  int gsp, rsp, gsh, rsh, gsl, rsl;
-  bool have = dev_defined(n) && dev_reg_find(n, "sp", &gsp, &rsp) &&
-              dev_reg_find(n, "ssh", &gsh, &rsh) && dev_reg_find(n, "ssl", &gsl, &rsl);
-  bool device = !io->reading || io->apply;
-  if (device && !have) {
-    device_failed(io);
+  dev_stack_levels levels;
+  if (!io->reading && dev_stack_walk(n, &levels) != 1) {
+    io->bad = 1;
     return;
   }
-  // Walking the levels must not leave change marks behind.
-  uint32_t* flags = nullptr;
-  int rows = 0;
-  uint32_t keep[64];
-  if (device && cur_state->group_marks_) {
-    flags = cur_state->group_marks_[gsp].row_flags;
-    rows = cur_type->groups[gsp].desc->row_count;
-    if (rows > 64) rows = 64;
-    memcpy(keep, flags, sizeof(uint32_t) * rows);
+  for (int level = STACK_LEVELS - 1; level >= 0 && !io->bad; level--) {
+    sx_hex(io, &levels.ssh[level], " ");
+    sx_hex(io, &levels.ssl[level], "\n");
   }
-  uint32_t sp[4] = {};
-  if (device && !dev_reg_read(n, gsp, rsp, sp)) {
-    device_failed(io);
-    return;
-  }
-  for (int level = STACK_LEVELS - 1; level >= 0 && !failed(io); level--) {
-    uint32_t hi[4] = {}, lo[4] = {};
-    uint32_t lv[4] = {uint32_t(level)};
-    if (!io->reading && level > 0) {
-      if (!dev_reg_write(n, gsp, rsp, lv) || !dev_reg_read(n, gsh, rsh, hi) ||
-          !dev_reg_read(n, gsl, rsl, lo)) {
-        io->bad = 1;
-        break;
-      }
-    }
-    sx_hex(io, &hi[0], " ");
-    sx_hex(io, &lo[0], "\n");
-    if (io->reading && io->apply && !io->bad) {
-      if (!dev_reg_write(n, gsp, rsp, lv) || !dev_reg_write(n, gsh, rsh, hi) ||
-          !dev_reg_write(n, gsl, rsl, lo))
-        io->halt = 1;
-    }
-  }
-  if (device && !io->bad && !dev_reg_write(n, gsp, rsp, sp)) device_failed(io);
-  if (flags) memcpy(flags, keep, sizeof(uint32_t) * rows);
+  if (!io->reading || !io->apply || io->bad) return;
+  int put = dev_stack_put(n, levels);
+  if (put < 0) device_failed(io);
+  else if (put == 0) io->halt = 1;
 }
-
-bool stack_row(const reg_row& r) { return strcmp(r.name, "ssh") == 0 || strcmp(r.name, "ssl") == 0; }
 
 // Flag words as read, put back once memory is restored (writes to the
 // peripheral area mark registers).
@@ -705,7 +674,7 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, loa
     if (!io->reading) {
       // Reading refreshes the cache from the device; the marks it sets are
       // not the user's, so the flag words are put back afterwards.
-      if (strcmp(t->groups[g].name, "tesk") == 0 && dev_read_tesk_regs(n, 0) != 0) {
+      if (dev_debug_port_group(t->groups[g]) && dev_read_tesk_regs(n, 0) != 0) {
         io->bad = 1;
         return;
       }
@@ -748,7 +717,7 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, loa
       lg = &plan->groups.back();
     }
     // The debug port's registers belong to the connection, not the session.
-    if (strcmp(t->groups[g].name, "tesk") != 0) {
+    if (!dev_debug_port_group(t->groups[g])) {
       for (int s = 0; s < d->value_slots; s++) {
         if (s >= d->row_count) {
           cache[s] = vals[s];
@@ -759,7 +728,7 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, loa
         // Without a "[stack]" section the stack's slots are words of the
         // core behind its rows, restored as they are: ssh and ssl only name
         // the slot at the pointer.
-        if (!lay.stack_section && g == 0 && stack_row(row)) continue;
+        if (!lay.stack_section && g == 0 && dev_stack_row(row)) continue;
         // A register the core only writes is written again with a word the
         // debugger wrote, never with one it made up; a rule's register waits
         // for the end.

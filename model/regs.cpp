@@ -319,6 +319,7 @@ REG_KIND_OPS(tesk)
 REG_KIND_OPS(count)
 
 int reg_row_ok(int group, int row) { return row_ok(group, row) ? 1 : 0; }
+bool dev_debug_port_group(const reg_group& g) { return g.desc && g.desc->get_reg == reg_tesk_get; }
 int reg_core_parts(int index, int* first) { return core_parts(index, first); }
 
 int reg_x_address(const reg_group& g, int row, uint32_t* address) {

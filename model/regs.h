@@ -9,6 +9,9 @@
 
 namespace DSP_NS {
 
+struct reg_row;
+struct reg_group;
+
 // Finds a register by name (case-blind): first in the groups without a name
 // suffix, then by the suffix character in the groups that have one.
 int dev_reg_find(int n, const char* name, int* group, int* row);
@@ -51,6 +54,15 @@ struct dev_stack_levels {
   int lowest = DEV_STACK_LEVELS;
 };
 int dev_stack_walk(int n, dev_stack_levels* s);
+// Writes ssh and ssl of every level from 15 down to 0, each selected by
+// writing sp, then sp as it was; the marks as dev_stack_walk keeps them.
+// 1 every level written; 0 a transfer failed; -1 the device lacks sp, ssh or
+// ssl, or sp cannot be read.
+int dev_stack_put(int n, const dev_stack_levels& s);
+// A row that names the stack's slot at the pointer (ssh, ssl).
+bool dev_stack_row(const reg_row& r);
+// The debug port's group, whose registers belong to the connection.
+bool dev_debug_port_group(const reg_group& g);
 // Keeps the change marks of sp, ssh and ssl (of the current debugger state)
 // over a scope that moves sp to read the stack: writing sp marks it, and the
 // ssh and ssl it selects, changed, which a look at the stack must not leave
