@@ -442,13 +442,17 @@ TEST_F(StateFile, AFreshChipRoundTripsEveryRegister) {
 // the register, with its saved and its loaded value. No note is false: the
 // register it names differs as it says, a lost word waited, and a word
 // written again is the one the test wrote.
-// (a suite of its own, a test per model: each its own entry in the test
-// list, tests/CMakeLists.txt)
+// (a suite of its own, two tests per model, each of half its rounds: each
+// its own entry in the test list, tests/CMakeLists.txt)
 class StateRoundTrip : public StateFile, public testing::WithParamInterface<int> {};
 
-std::vector<int> hardware_models() {
+constexpr int ROUNDS = 6, HALVES = 2;
+
+// Model t's halves are the parameters t * HALVES + h.
+std::vector<int> hardware_model_halves() {
   std::vector<int> v;
-  for (int t = 0; t < DEV_TYPE_SLOTS_HW && dev_models_hw[t]; t++) v.push_back(t);
+  for (int t = 0; t < DEV_TYPE_SLOTS_HW && dev_models_hw[t]; t++)
+    for (int h = 0; h < HALVES; h++) v.push_back(t * HALVES + h);
   return v;
 }
 
@@ -479,22 +483,28 @@ const reg_load_rule* rule_naming(int g, int r, uint8_t kind) {
 }
 
 TEST_P(StateRoundTrip, EveryWritableRegister) {
-  std::mt19937 rng(78 + unsigned(GetParam()));
+  const int type = GetParam() / HALVES, half = GetParam() % HALVES;
+  std::mt19937 rng(78 + unsigned(type));
   auto peripherals = [] {
     std::vector<uint32_t> w;
     for (uint32_t a = 0xff80; a <= 0xffff; a++) w.push_back(mem(0, zelt::EMU_SP_X, a));
     return w;
   };
-  const char* model = dev_models_hw[GetParam()]->name;
-  for (int round = 0; round < 3; round++) {
+  const char* model = dev_models_hw[type]->name;
+  for (int round = 0; round < ROUNDS; round++) {
     SCOPED_TRACE(std::string(model) + " round " + std::to_string(round));
+    // The other half's rounds draw their numbers only: each round is the
+    // same in either test.
+    const bool mine = round * HALVES / ROUNDS == half;
     dev_free(0);
     ASSERT_EQ(dev_define(0, model), 1);
     dev_select(0);
     // The chip behind the converter becomes one of the model.
-    ASSERT_EQ(tgt_connect(0), 1);
-    ASSERT_EQ(tgt_reset_debug(0), 1);
-    ASSERT_TRUE(dev_read_all_regs(0));
+    if (mine) {
+      ASSERT_EQ(tgt_connect(0), 1);
+      ASSERT_EQ(tgt_reset_debug(0), 1);
+      ASSERT_TRUE(dev_read_all_regs(0));
+    }
     std::vector<std::vector<uint32_t>> written(size_t(cur_type->group_count));
     for (int g = 0; g < cur_type->group_count; g++) {
       const reg_group_desc* d = cur_type->groups[g].desc;
@@ -509,13 +519,17 @@ TEST_P(StateRoundTrip, EveryWritableRegister) {
         if (!strcmp(row.name, "pcc")) w[0] = row.mask;
         if (!strcmp(row.name, "pbc")) w[0] = 1;
         written[size_t(g)][size_t(r)] = w[0];
-        ASSERT_EQ(dev_reg_write(0, g, r, w), 1) << row.name;
+        if (mine) {
+          ASSERT_EQ(dev_reg_write(0, g, r, w), 1) << row.name;
+        }
       }
     }
     // The model without a debug port (74711) cannot be run by the debugger.
     int tg, tr;
     bool ran = round > 0 && dev_reg_find(0, "oscr", &tg, &tr);
-    if (ran) run_chip(1 + long(rng() % 200));
+    const long steps = ran ? 1 + long(rng() % 200) : 0;
+    if (!mine) continue;
+    if (ran) run_chip(steps);
     std::vector<uint32_t> regs = all_registers(), words = peripherals();
     std::string path = file("rt.borv");
     ASSERT_EQ(state_save(path.c_str()), 0);
@@ -589,8 +603,11 @@ TEST_P(StateRoundTrip, EveryWritableRegister) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, StateRoundTrip, testing::ValuesIn(hardware_models()),
-                         [](const testing::TestParamInfo<int>& i) { return std::string(dev_models_hw[i.param]->name); });
+INSTANTIATE_TEST_SUITE_P(Models, StateRoundTrip, testing::ValuesIn(hardware_model_halves()),
+                         [](const testing::TestParamInfo<int>& i) {
+                           return std::string(dev_models_hw[i.param / HALVES]->name) + "_" +
+                                  std::to_string(i.param % HALVES);
+                         });
 
 // The load rules of the models name rows by their place: rows that moved,
 // or a rule left on a row of another kind, show here. A transmit register
