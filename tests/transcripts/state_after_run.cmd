@@ -47,6 +47,19 @@ save s st -o
 force r
 load s st
 display ssr
+; the SSI's underrun and frame-sync flags come from its own frames
+device dv0 81022
+change pcc $1ff
+change cra $6100
+change crb $1230
+change pc 0
+step 300
+wait b
+display ssisr
+save s st -o
+force r
+load s st
+display ssisr
 ; the external memory interface's busy and read-full bits come from its accesses
 device dv0 81044
 change ecsr $fd4cb8
