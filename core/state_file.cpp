@@ -48,7 +48,7 @@ namespace {
 constexpr int MARK_INCOMPLETE = 708;
 constexpr int MARK_COMPLETE = 711;
 constexpr uint32_t CF_HW_STACK = 0x1000000u;  // cores whose stack is not in the file
-constexpr int STACK_LEVELS = 16;
+constexpr int STACK_LEVELS = DEV_STACK_LEVELS;
 constexpr int CHUNK = 256;                    // addresses per memory transfer
 constexpr int TEXT_MODES = 20;
 
@@ -487,131 +487,29 @@ bool sx_tree(sf_io* io, cdb_node** tree) {
   return true;
 }
 
+// The stack's levels, 15 down to 0, through the model's walk of sp.
 void sx_stack(sf_io* io, int n) {
   sx_head(io, "stack");
-  int gsp, rsp, gsh, rsh, gsl, rsl;
-  bool have = dev_defined(n) && dev_reg_find(n, "sp", &gsp, &rsp) &&
-              dev_reg_find(n, "ssh", &gsh, &rsh) && dev_reg_find(n, "ssl", &gsl, &rsl);
-  bool device = !io->reading || io->apply;
-  if (device && !have) {
-    device_failed(io);
+  dev_stack_levels levels;
+  if (!io->reading && dev_stack_walk(n, &levels) != 1) {
+    io->bad = 1;
     return;
   }
-  // Walking the levels must not leave change marks behind.
-  uint32_t* flags = nullptr;
-  int rows = 0;
-  uint32_t keep[64];
-  if (device && cur_state->group_marks_) {
-    flags = cur_state->group_marks_[gsp].row_flags;
-    rows = cur_type->groups[gsp].desc->row_count;
-    if (rows > 64) rows = 64;
-    memcpy(keep, flags, sizeof(uint32_t) * rows);
+  for (int level = STACK_LEVELS - 1; level >= 0 && !io->bad; level--) {
+    sx_hex(io, &levels.ssh[level], " ");
+    sx_hex(io, &levels.ssl[level], "\n");
   }
-  uint32_t sp[4] = {};
-  if (device && !dev_reg_read(n, gsp, rsp, sp)) {
-    device_failed(io);
-    return;
-  }
-  for (int level = STACK_LEVELS - 1; level >= 0 && !failed(io); level--) {
-    uint32_t hi[4] = {}, lo[4] = {};
-    uint32_t lv[4] = {uint32_t(level)};
-    if (!io->reading && level > 0) {
-      if (!dev_reg_write(n, gsp, rsp, lv) || !dev_reg_read(n, gsh, rsh, hi) ||
-          !dev_reg_read(n, gsl, rsl, lo)) {
-        io->bad = 1;
-        break;
-      }
-    }
-    sx_hex(io, &hi[0], " ");
-    sx_hex(io, &lo[0], "\n");
-    if (io->reading && io->apply && !io->bad) {
-      if (!dev_reg_write(n, gsp, rsp, lv) || !dev_reg_write(n, gsh, rsh, hi) ||
-          !dev_reg_write(n, gsl, rsl, lo))
-        io->halt = 1;
-    }
-  }
-  if (device && !io->bad && !dev_reg_write(n, gsp, rsp, sp)) device_failed(io);
-  if (flags) memcpy(flags, keep, sizeof(uint32_t) * rows);
+  if (!io->reading || !io->apply || io->bad) return;
+  int put = dev_stack_put(n, levels);
+  if (put < 0) device_failed(io);
+  else if (put == 0) io->halt = 1;
 }
-
-bool stack_row(const reg_row& r) { return strcmp(r.name, "ssh") == 0 || strcmp(r.name, "ssl") == 0; }
 
 // Flag words as read, put back once memory is restored (writes to the
 // peripheral area mark registers).
 struct saved_marks {
   std::string words;
 };
-
-// A transmit register whose write empties a bit of its status register,
-// which no write of the debugger sets again: written before the status is
-// looked at, such a register would leave a chip that waits for nothing
-// (a saved "empty" lost) or one that sends nothing (a saved waiting word
-// lost). Its word is written once everything else is back, and only when
-// the saved status says a word waits.
-// A word the external memory interface queued behind an access in flight
-// cannot be queued again without starting an access: it is only named.
-struct pending_rule {
-  const char* group;
-  const char* tx[2];
-  const char* status;
-  uint32_t empty;
-  bool rewrite;
-};
-const pending_rule pending_rules[] = {
-    {"host", {"htx", "hotx"}, "hsr", 0x2, true},        // HTDE
-    {"sci", {"stx", "stxa"}, "ssr", 0x2, true},         // TDRE
-    {"ssi", {"tx", nullptr}, "ssisr", 0x40, true},      // TDE
-    {"shi", {"htx", nullptr}, "hcsr", 0x8000, true},    // HTDE
-    {"emi", {"edwr0", "edwr1"}, "ecsr", 0x1000, false}, // EDWE
-};
-
-int row_named(const reg_group_desc* d, const char* name) {
-  for (int r = 0; name && r < d->row_count; r++)
-    if (strcmp(d->rows[r].name, name) == 0) return r;
-  return -1;
-}
-
-// The rule of a group's transmit row, or null.
-const pending_rule* pending_rule_of(const reg_group& g, int row) {
-  for (const pending_rule& p : pending_rules)
-    if (strcmp(g.name, p.group) == 0 &&
-        (strcmp(g.desc->rows[row].name, p.tx[0]) == 0 || (p.tx[1] && strcmp(g.desc->rows[row].name, p.tx[1]) == 0)))
-      return &p;
-  return nullptr;
-}
-
-// A transmit register held back while loading, with its saved value and
-// the saved word of its status register.
-struct held_word {
-  int group, row, status_row;
-  uint32_t value, status, empty;
-  bool rewrite;
-};
-
-}  // namespace
-
-// What the load could not give back as it was saved, said once it is done.
-static std::vector<std::string> sf_notes, sf_last_notes;
-
-const std::vector<std::string>& state_read_notes() { return sf_last_notes; }
-
-namespace {
-
-// A timer enabled in its mode 6 loads the complement of its count register
-// into both the counter and the register: a count restored before the
-// control word that enables the timer is written complemented, so that the
-// enable gives back the saved one.
-uint32_t count_to_write(int n, int g, int row, const uint32_t* vals) {
-  const reg_group& grp = cur_type->groups[g];
-  uint32_t v = vals[row];
-  if (strncmp(grp.name, "timer", 5) != 0 || strcmp(grp.desc->rows[row].name, "tcr") != 0) return v;
-  int cs = row_named(grp.desc, "tcsr");
-  if (cs <= row) return v;
-  uint32_t csr = vals[cs], now[4] = {};
-  if (!(csr & 0x1) || ((csr & 0x38) >> 3) != 6) return v;  // TE, TC = 6
-  if (!dev_reg_read(n, g, cs, now) || (now[0] & 0x1)) return v;  // no enable to come
-  return v ^ WORD24_MASK;
-}
 
 // Composite registers are restored through their parts; read-only ones
 // cannot be written.
@@ -630,7 +528,132 @@ int restore_row(int n, int g, int r, uint32_t v) {
   return dev_reg_write(n, g, r, w);
 }
 
-void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, std::vector<held_word>* held) {
+// A load through the registers (the hardware) writes the saved values of a
+// memory-mapped group in row order, by its model's load rules (devtype.h):
+// what those hold back is written once everything else is back, and then
+// every register the chip can read is compared with its saved value.
+// What the chip cannot be brought back to is named, not passed over: a
+// status bit that only the peripheral's own work sets (a run's), a word
+// waiting in a transmit register that the debugger did not write itself.
+struct loaded_group {
+  int group;
+  std::vector<uint32_t> saved;  // the value slots as saved
+  std::vector<uint32_t> flags;  // the row flag words as saved
+  std::vector<uint32_t> known;  // per row: bits a note already names
+};
+struct load_plan {
+  std::vector<loaded_group> groups;
+};
+
+const reg_load_rule* load_rule_of(const reg_group_desc* d, int row) {
+  for (const reg_load_rule* r = d->load_rules; r && r->kind; r++)
+    if (r->row == row || (r->alias >= 0 && r->alias == row)) return r;
+  return nullptr;
+}
+
+// What the rules hold back until the end.
+bool held_back(const reg_load_rule* rule) { return rule && rule->kind != REG_LOAD_COMPLEMENT; }
+
+// A count whose control row, written after it, will enable its
+// complementing mode is written complemented, so that the enable gives back
+// the saved one (unless the chip's control word has the enable already and
+// the write enables nothing).
+uint32_t count_to_write(int n, int g, int row, const uint32_t* vals) {
+  const reg_load_rule* rule = load_rule_of(cur_type->groups[g].desc, row);
+  uint32_t v = vals[row];
+  if (!rule || rule->kind != REG_LOAD_COMPLEMENT || rule->row != row || rule->other <= row) return v;
+  uint32_t control = vals[rule->other], now[4] = {};
+  if (!(control & rule->bit) || (control & rule->mask) != rule->value) return v;
+  if (!dev_reg_read(n, g, rule->other, now) || (now[0] & rule->bit)) return v;
+  return v ^ cur_type->groups[g].desc->rows[row].mask;
+}
+
+}  // namespace
+
+// What the load could not give back as it was saved, said once it is done.
+static std::vector<std::string> sf_notes, sf_last_notes;
+
+const std::vector<std::string>& state_read_notes() { return sf_last_notes; }
+
+namespace {
+
+// A register as the user names it (tcsr1 for tcsr of timer1).
+std::string row_label(const reg_group& g, int row) { return std::string(g.desc->rows[row].name) + g.suffix; }
+
+void note(int n, const reg_group& g, int row, const char* what, uint32_t a = 0, uint32_t b = 0) {
+  char text[160];
+  int len = snprintf(text, sizeof text, "Dv%d %s: ", n, row_label(g, row).c_str());
+  if (len > 0 && size_t(len) < sizeof text)
+    snprintf(text + len, sizeof text - size_t(len), what, (unsigned long)a, (unsigned long)b);
+  if (std::find(sf_notes.begin(), sf_notes.end(), text) == sf_notes.end()) sf_notes.push_back(text);
+}
+
+// The waiting word of a transmit rule: written again where the debugger
+// wrote it itself (its flag word says so), else named as lost. 0 when a
+// transfer failed.
+int load_transmit(int n, loaded_group& lg, const reg_load_rule& rule) {
+  const reg_group& g = cur_type->groups[lg.group];
+  uint32_t saved_status = lg.saved[size_t(rule.other)];
+  if (saved_status & rule.bit) return 1;  // nothing waited
+  int row = rule.row;
+  if (!(lg.flags[size_t(row)] & RF_WRITTEN) && rule.alias >= 0 && (lg.flags[size_t(rule.alias)] & RF_WRITTEN))
+    row = rule.alias;
+  uint32_t now[4] = {};
+  if (!dev_reg_read(n, lg.group, rule.other, now)) return 0;
+  if (!(now[0] & rule.bit)) return 1;  // a word waits already
+  if (rule.kind == REG_LOAD_TRANSMIT && (lg.flags[size_t(row)] & RF_WRITTEN)) {
+    uint32_t w[4] = {lg.saved[size_t(row)]};
+    if (!dev_reg_write(n, lg.group, row, w) || !dev_reg_read(n, lg.group, rule.other, now)) return 0;
+    if (!(now[0] & rule.bit)) {
+      note(n, g, row, "its waiting word cannot be read back: written again as $%06lx",
+           w[0] & g.desc->rows[row].mask);
+      return 1;
+    }
+  }
+  // A queued word's register has two rows (its addresses): the word is
+  // named by its status register.
+  if (rule.kind == REG_LOAD_QUEUED) note(n, g, rule.other, "its queued word was lost");
+  else note(n, g, row, "its waiting word was lost");
+  lg.known[size_t(rule.other)] |= rule.bit;
+  return 1;
+}
+
+// The rules' held-back writes, then the comparison of every register the
+// chip can read with its saved value.
+void finish_registers(sf_io* io, int n, load_plan* plan) {
+  for (loaded_group& lg : plan->groups) {
+    const reg_group_desc* d = cur_type->groups[lg.group].desc;
+    for (const reg_load_rule* r = d->load_rules; r && r->kind; r++)
+      if (r->kind == REG_LOAD_STATUS && !restore_row(n, lg.group, r->row, lg.saved[size_t(r->row)])) {
+        io->halt = 1;
+        return;
+      }
+  }
+  for (loaded_group& lg : plan->groups) {
+    const reg_group_desc* d = cur_type->groups[lg.group].desc;
+    for (const reg_load_rule* r = d->load_rules; r && r->kind; r++)
+      if ((r->kind == REG_LOAD_TRANSMIT || r->kind == REG_LOAD_QUEUED) && !load_transmit(n, lg, *r)) {
+        io->halt = 1;
+        return;
+      }
+  }
+  for (loaded_group& lg : plan->groups) {
+    const reg_group& g = cur_type->groups[lg.group];
+    for (int r = 0; r < g.desc->row_count && r < g.desc->value_slots; r++) {
+      const reg_row& row = g.desc->rows[r];
+      if (!(row.format & VF_READ) || (row.format & VF_WORDS_MASK) > 1) continue;
+      uint32_t now[4] = {};
+      if (!dev_reg_read(n, lg.group, r, now)) {
+        io->halt = 1;
+        return;
+      }
+      uint32_t want = lg.saved[size_t(r)] & row.mask, have = now[0] & row.mask;
+      if ((want ^ have) & ~lg.known[size_t(r)]) note(n, g, r, "$%06lx cannot be given back: loaded as $%06lx", want, have);
+    }
+  }
+}
+
+void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, load_plan* plan) {
   bool device = !io->reading || io->apply;
   // A group's register write may reach other groups (a port register is
   // offered to the peripherals sharing its pins): the saved words go back
@@ -651,7 +674,7 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, std
     if (!io->reading) {
       // Reading refreshes the cache from the device; the marks it sets are
       // not the user's, so the flag words are put back afterwards.
-      if (strcmp(t->groups[g].name, "tesk") == 0 && dev_read_tesk_regs(n, 0) != 0) {
+      if (dev_debug_port_group(t->groups[g]) && dev_read_tesk_regs(n, 0) != 0) {
         io->bad = 1;
         return;
       }
@@ -683,8 +706,18 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, std
       const auto* from = reinterpret_cast<const uint32_t*>(listed.data());
       for (int s = 0; s < d->value_slots; s++) vals[order[s]] = from[s];
     }
+    // The memory-mapped groups of a load through the registers: what their
+    // rules hold back, and their saved words for the check at the end.
+    uint32_t at;
+    loaded_group* lg = nullptr;
+    if (!lay.own_state && d->row_count > 0 && reg_x_address(t->groups[g], 0, &at)) {
+      plan->groups.push_back({g, std::vector<uint32_t>(vals, vals + d->value_slots),
+                              std::vector<uint32_t>(flags, flags + d->row_count),
+                              std::vector<uint32_t>(size_t(d->row_count), 0u)});
+      lg = &plan->groups.back();
+    }
     // The debug port's registers belong to the connection, not the session.
-    if (strcmp(t->groups[g].name, "tesk") != 0) {
+    if (!dev_debug_port_group(t->groups[g])) {
       for (int s = 0; s < d->value_slots; s++) {
         if (s >= d->row_count) {
           cache[s] = vals[s];
@@ -695,16 +728,16 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, std
         // Without a "[stack]" section the stack's slots are words of the
         // core behind its rows, restored as they are: ssh and ssl only name
         // the slot at the pointer.
-        if (!lay.stack_section && g == 0 && stack_row(row)) continue;
-        if (const pending_rule* p = lay.own_state ? nullptr : pending_rule_of(t->groups[g], s)) {
-          int sr = row_named(d, p->status);
-          if (sr >= 0) {
-            held->push_back({g, s, sr, vals[s], vals[sr], p->empty, p->rewrite});
-            cache[s] = vals[s];
-            continue;
-          }
+        if (!lay.stack_section && g == 0 && dev_stack_row(row)) continue;
+        // A register the core only writes is written again with a word the
+        // debugger wrote, never with one it made up; a rule's register waits
+        // for the end.
+        if (lg && (held_back(load_rule_of(d, s)) ||
+                   ((row.format & VF_RW) == VF_WRITE && !(flags[s] & RF_WRITTEN)))) {
+          cache[s] = vals[s];
+          continue;
         }
-        if (!restore_row(n, g, s, lay.own_state ? vals[s] : count_to_write(n, g, s, vals))) {
+        if (!restore_row(n, g, s, lg ? count_to_write(n, g, s, vals) : vals[s])) {
           io->halt = 1;
           return;
         }
@@ -716,40 +749,6 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, std
     keep->words += flag_buf;
   }
   for (auto& [cache, words] : own_words) memcpy(cache, words.data(), words.size());
-}
-
-// The transmit registers held back: a word that waited is written again
-// (its status bit empties as it did), with a note, since the chip cannot
-// read a transmit register back and the word is the one the debugger last
-// knew. A status bit that still differs is named.
-void restore_held(sf_io* io, int n, const device_type* t, const std::vector<held_word>& held) {
-  for (const held_word& h : held) {
-    const reg_group_desc* d = t->groups[h.group].desc;
-    uint32_t now[4] = {};
-    if (!dev_reg_read(n, h.group, h.status_row, now)) {
-      io->halt = 1;
-      return;
-    }
-    char text[160];
-    if (h.rewrite && !(h.status & h.empty) && (now[0] & h.empty)) {
-      uint32_t w[4] = {h.value};
-      if (!dev_reg_write(n, h.group, h.row, w) || !dev_reg_read(n, h.group, h.status_row, now)) {
-        io->halt = 1;
-        return;
-      }
-      if (!(now[0] & h.empty)) {
-        snprintf(text, sizeof text, "Dv%d %s: its waiting word cannot be read back: written again as $%06lx", n,
-                 d->rows[h.row].name, (unsigned long)(h.value & d->rows[h.row].mask));
-        sf_notes.push_back(text);
-        continue;
-      }
-    }
-    if ((now[0] ^ h.status) & h.empty) {
-      snprintf(text, sizeof text, "Dv%d %s: the waiting word of %s cannot be restored", n, d->rows[h.status_row].name,
-               d->rows[h.row].name);
-      if (std::find(sf_notes.begin(), sf_notes.end(), text) == sf_notes.end()) sf_notes.push_back(text);
-    }
-  }
 }
 
 void restore_marks(const device_type* t, const saved_marks* keep) {
@@ -1530,15 +1529,18 @@ void sx_slot_body(sf_io* io, int n, const device_type* t, dbg_state* st, device_
     sx_dec(io, &pos, 0, 255, "\n");
     if (io->reading && io->apply && !io->bad) tgt_set_chain_position(n, conv, chain, pos);
   }
+  // The device is brought up as the device command brings up one it
+  // defines: the chip behind it becomes one of the saved model.
+  if (io->reading && io->apply && !io->bad && cfg_rules.brings_up_devices) dev_bring_up(n);
   if (lay.stack_section && !(dev_core_flags(t) & CF_HW_STACK)) sx_stack(io, n);
   if (failed(io)) return;
   saved_marks marks;
-  std::vector<held_word> held;
-  sx_registers(io, n, t, &marks, &held);
+  load_plan plan;
+  sx_registers(io, n, t, &marks, &plan);
   if (failed(io)) return;
   sx_memory(io, n, t);
   if (failed(io)) return;
-  if (io->reading && io->apply) restore_held(io, n, t, held);
+  if (io->reading && io->apply) finish_registers(io, n, &plan);
   if (failed(io)) return;
   if (io->reading && io->apply) restore_marks(t, &marks);
   if (lay.pins_and_history) sx_pins(io, t);
@@ -1551,6 +1553,7 @@ void sx_slot_body(sf_io* io, int n, const device_type* t, dbg_state* st, device_
   sx_streams(io, st);
   if (lay.paged_images && !io->bad) sx_pages(io, n, t);
   sx_object_line(io, st, n);
+  if (io->reading && io->apply && !io->bad) tgt_state_words(n, 1);
 }
 
 // ---- writing ----
@@ -1571,6 +1574,7 @@ int write_slots(sf_io* io, int first, int last) {
     sx_dec(io, &type);
     if (type < 0) continue;
     dev_make_current(n);
+    tgt_state_words(n, 0);
     sx_slot_body(io, n, cur_type, cur_state, cur_inst);
   }
   sx_head(io, "viewdev");
@@ -1603,12 +1607,20 @@ int read_slots(sf_io* io) {
   int defined[DEV_LIMIT];
   for (int n = 0; n < DEV_LIMIT; n++) defined[n] = dev_defined(n);
   std::vector<int> listed;
+  bool named[DEV_LIMIT] = {};
   for (int k = 0; k < count && !failed(io); k++) {
     sx_head(io, "devindex devtype");
     int32_t n = 0, type = 0;
     sx_dec(io, &n, 0, DEV_LIMIT - 1, " ");
     sx_dec(io, &type, -1, DEV_TYPE_SLOTS - 1);
     if (io->bad) break;
+    // A file names each slot once: one named twice is damaged (its second
+    // entry would undo the first), and the slot it lost stays as it was.
+    if (named[n]) {
+      io->bad = 1;
+      break;
+    }
+    named[n] = true;
     if (type >= 0 && !device_type_table[type]) {
       io->bad = 1;
       break;

@@ -22,6 +22,11 @@ namespace DSP_NS {
 #define DESC_KIND(kind, flags, rows) \
   DESC(reg_##kind##_get, reg_##kind##_set, flags, int32_t(std::size(rows)), rows)
 #define DESC_HW(flags, rows) DESC_KIND(periph, flags, rows)
+// A memory-mapped group whose registers a state file's load gives back by
+// the rules of its model (model/models.cpp).
+#define DESC_HW_RULES(flags, rows, rules)                                                    \
+  {reg_periph_get, reg_periph_set, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, flags, \
+   int32_t(std::size(rows)), int32_t(std::size(rows)), rows, 0, nullptr, nullptr, 0, nullptr, rules}
 
 static const reg_group_desc hd_core_22 = DESC_KIND(core, 0, core_rows_22);
 static const reg_group_desc hd_core_44 = DESC_KIND(core, 0, core_rows_44);
@@ -31,25 +36,25 @@ static const reg_group_desc hd_core_111 = DESC_KIND(core, 0, core_rows_111);
 static const reg_group_desc hd_core_55 = DESC_KIND(core, 0, core_rows_55);
 static const reg_group_desc hd_core_747 = DESC_KIND(core, 0, core_rows_747);
 static const reg_group_desc hd_core_300 = DESC_KIND(core, 0, core_rows_300);
-static const reg_group_desc hd_host = DESC_HW(GRPF_PERIPH, host_rows);
-static const reg_group_desc hd_host_111 = DESC_HW(GRPF_PERIPH, host_rows_111);
-static const reg_group_desc hd_ssi = DESC_HW(GRPF_SSI, ssi_rows);
-static const reg_group_desc hd_sci = DESC_HW(GRPF_PERIPH_TIMED, sci_rows);
+static const reg_group_desc hd_host = DESC_HW_RULES(GRPF_PERIPH, host_rows, host_load_rules);
+static const reg_group_desc hd_host_111 = DESC_HW_RULES(GRPF_PERIPH, host_rows_111, host_load_rules);
+static const reg_group_desc hd_ssi = DESC_HW_RULES(GRPF_SSI, ssi_rows, ssi_load_rules);
+static const reg_group_desc hd_sci = DESC_HW_RULES(GRPF_PERIPH_TIMED, sci_rows, sci_load_rules);
 static const reg_group_desc hd_portb = DESC_HW(GRPF_PORT, portb_rows);
 static const reg_group_desc hd_portc = DESC_HW(GRPF_PORT, portc_rows);
 static const reg_group_desc hd_portb_111 = DESC_HW(GRPF_PORT, portb_rows_111);
-static const reg_group_desc hd_timer = DESC_HW(GRPF_PERIPH_TIMED, timer_rows);
+static const reg_group_desc hd_timer = DESC_HW_RULES(GRPF_PERIPH_TIMED, timer_rows, timer_load_rules);
 static const reg_group_desc hd_wdg = DESC_HW(GRPF_PERIPH_TIMED, wdg_rows);
 static const reg_group_desc hd_pwm = DESC_HW(GRPF_PERIPH_TIMED, pwm_rows);
 static const reg_group_desc hd_sai_44 = DESC_HW(GRPF_PERIPH, sai_rows_44);
 static const reg_group_desc hd_sai_77 =
     DESC(reg_periph_get, reg_periph_set, GRPF_PERIPH, 112, sai_rows_77);
-static const reg_group_desc hd_shi = DESC_HW(GRPF_PERIPH, shi_rows);
-static const reg_group_desc hd_emi_44 = DESC_HW(GRPF_PERIPH, emi_rows_44);
-static const reg_group_desc hd_emi_77 = DESC_HW(GRPF_PERIPH, emi_rows_77);
+static const reg_group_desc hd_shi = DESC_HW_RULES(GRPF_PERIPH, shi_rows, shi_load_rules);
+static const reg_group_desc hd_emi_44 = DESC_HW_RULES(GRPF_PERIPH, emi_rows_44, emi_load_rules);
+static const reg_group_desc hd_emi_77 = DESC_HW_RULES(GRPF_PERIPH, emi_rows_77, emi_load_rules);
 static const reg_group_desc hd_gpio_44 = DESC_HW(GRPF_PERIPH, gpio_rows_44);
 static const reg_group_desc hd_gpio_111 = DESC_HW(GRPF_PERIPH, gpio_rows_111);
-static const reg_group_desc hd_dax = DESC_HW(GRPF_PERIPH, dax_rows);
+static const reg_group_desc hd_dax = DESC_HW_RULES(GRPF_PERIPH, dax_rows, dax_load_rules);
 static const reg_group_desc hd_tesk = DESC_KIND(tesk, GRPF_SSI, tesk_rows);
 static const reg_group_desc hd_count = DESC_KIND(count, 0, count_rows);
 

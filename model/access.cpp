@@ -143,6 +143,12 @@ int mem_access(int op, int space, uint32_t address, int count, uint32_t* words) 
     ok = tgt_mem_fill(dev, TGT_Y, address, n, words[0]) && tgt_mem_fill(dev, TGT_X, address, n, words[1]);
   }
   bool back = omr_leave(&sw);
+  // A word written at a register the core can only write is that
+  // register's: a saved state writes it again.
+  if (ok && op != 0 && (k == XK_X || k == XK_LONG)) {
+    const uint32_t* x = k == XK_X ? words : op == 1 ? tmp.data() + n : words + 1;
+    dev_note_register_writes(address, n, x, op == 1 ? 1 : 0);
+  }
   return ok && back ? 1 : 0;
 }
 

@@ -140,6 +140,40 @@ struct reg_row {
   int32_t index;           // number of the register as the target hardware knows it
 };
 
+// What a load of a saved state must know of a group's registers beyond
+// their rows, where it gives them back through the registers' own writes
+// (the hardware): the device model keeps these beside the rows they name,
+// by row position. A list ends with a rule of kind 0.
+enum : uint8_t {
+  // A transmit register: its write empties the status bit `bit` of row
+  // `other`, which no write sets again. It is written once everything else
+  // is back, and only when the saved status says a word waits; `alias` is a
+  // second row that writes the same register (-1: none).
+  REG_LOAD_TRANSMIT = 1,
+  // The same for a word that the interface queues behind an access in
+  // flight: it cannot be queued again without starting an access, so it is
+  // never written.
+  REG_LOAD_QUEUED = 2,
+  // A count that the enabling write of its control row `other` replaces by
+  // its complement when that word has the enable `bit` and `value` under
+  // `mask`: a count restored before such a control word is written
+  // complemented, unless the chip's control word has the enable already.
+  REG_LOAD_COMPLEMENT = 3,
+  // A status register the core can write (its status bits are stored as
+  // written): written once everything else is back, since the other rows'
+  // writes change it.
+  REG_LOAD_STATUS = 4,
+};
+struct reg_load_rule {
+  uint8_t kind;
+  int8_t row;
+  int8_t alias;
+  int8_t other;
+  uint32_t bit;
+  uint32_t mask;
+  uint32_t value;
+};
+
 struct reg_group_desc {
   reg_get_fn get_reg;
   reg_set_fn set_reg;
@@ -164,6 +198,8 @@ struct reg_group_desc {
   // words (value_slots of them; the rows' words keep their places); null:
   // the list is the cache in order.
   const uint16_t* saved_order = nullptr;
+  // The group's load rules (above), or null.
+  const reg_load_rule* load_rules = nullptr;
 };
 
 struct reg_group {

@@ -1,5 +1,7 @@
 // The walk over the hardware stack that the stack listings show: ssh and ssl
 // are read at each level by moving sp there, and sp goes back afterwards.
+#include <cstring>
+
 #include "model/device.h"
 #include "model/regs.h"
 
@@ -56,6 +58,27 @@ int dev_stack_walk(int n, dev_stack_levels* s) {
   uint32_t back = s->sp;
   if (!dev_reg_write(n, g[SP], r[SP], &back)) failed = true;
   return failed ? 0 : 1;
+}
+
+int dev_stack_put(int n, const dev_stack_levels& s) {
+  int g[3], r[3];
+  for (int i = 0; i < 3; i++)
+    if (!dev_reg_find(n, stack_names[i], &g[i], &r[i])) return -1;
+  uint32_t sp[4] = {};
+  if (!dev_reg_read(n, g[SP], r[SP], sp)) return -1;
+  dev_stack_marks marks(n);
+  bool failed = false;
+  for (int level = DEV_STACK_LEVELS - 1; level >= 0 && !failed; level--) {
+    uint32_t at = uint32_t(level), hi = s.ssh[level], lo = s.ssl[level];
+    failed = !dev_reg_write(n, g[SP], r[SP], &at) || !dev_reg_write(n, g[SSH], r[SSH], &hi) ||
+             !dev_reg_write(n, g[SSL], r[SSL], &lo);
+  }
+  if (!dev_reg_write(n, g[SP], r[SP], sp)) failed = true;
+  return failed ? 0 : 1;
+}
+
+bool dev_stack_row(const reg_row& r) {
+  return strcmp(r.name, stack_names[SSH]) == 0 || strcmp(r.name, stack_names[SSL]) == 0;
 }
 
 }  // namespace DSP_NS

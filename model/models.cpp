@@ -100,12 +100,18 @@ const reg_row host_rows[4] = {PR("hcr", 0, 0x1f, W8 | VF_RW, 0), PW("hrx", 3, W2
 const reg_row host_rows_111[4] = {
     PR("hcr", 0, 0x1f, W8 | VF_RW, 0), PW("horx", 3, W24 | RD, 1),
     PR("hsr", 1, 0x9f, W8 | RD, 2), PW("hotx", 3, W24 | WR, 3)};
+// Each host's htx (hotx) empties HTDE of hsr.
+const reg_load_rule host_load_rules[] = {{REG_LOAD_TRANSMIT, 3, -1, 2, 0x2, 0, 0}, {}};
 const reg_row ssi_rows[6] = {PR("cra", 0, 0xffff, W16 | VF_RW, 0), PR("crb", 1, 0xffff, W16 | VF_RW, 1),
                              PW("rx", 3, W32 | RD, 2), PR("ssisr", 2, 0xff, W8 | RD, 3),
                              PR("tsr", 2, 0, W8 | WR, 4), PW("tx", 3, W32 | WR, 5)};
+// tx empties TDE of ssisr.
+const reg_load_rule ssi_load_rules[] = {{REG_LOAD_TRANSMIT, 5, -1, 3, 0x40, 0, 0}, {}};
 const reg_row sci_rows[6] = {PR("sccr", 2, 0xffff, W16 | VF_RW, 0), PR("scr", 0, 0xffff, W16 | VF_RW, 1),
                              PR("srx", 4, 0xff, W8 | RD, 2), PR("ssr", 1, 0xff, W8 | RD, 3),
                              PR("stx", 4, 0xff, W8 | WR, 4), PW("stxa", 3, W8 | WR, 5)};
+// stx and its address-mode alias stxa empty TDRE of ssr.
+const reg_load_rule sci_load_rules[] = {{REG_LOAD_TRANSMIT, 4, 5, 3, 0x2, 0, 0}, {}};
 // 81000 and 81011 (simulator only): no timer-rate bit in scr.
 const reg_row sci_rows_sim0[6] = {
     PR("sccr", 2, 0xffff, W16 | VF_RW, 0), PR("scr", 0, 0xbfff, W16 | VF_RW, 1),
@@ -122,6 +128,9 @@ const reg_row portb_rows_111[3] = {PW("pbc", 0, W16 | VF_RW, 0),
                                    PW("pbd", 2, W16 | VF_RW, 2)};
 const reg_row timer_rows[2] = {PW("tcr", 1, W24 | VF_RW, 0),
                                PR("tcsr", 0, 0x7ff, W24 | VF_RW, 1)};
+// Enabling the timer in mode 6 (TE, TC = 6 in tcsr) loads the complement of
+// tcr into the counter and into tcr.
+const reg_load_rule timer_load_rules[] = {{REG_LOAD_COMPLEMENT, 0, -1, 1, 0x1, 0x38, 0x30}, {}};
 const reg_row wdg_rows[2] = {PR("wcsr", 0, 0xff, W16 | VF_RW, 0), PR("wcr", 1, 0xffff, W16 | VF_RW, 1)};
 const reg_row pwm_rows[9] = {
     PR("pwacr0", 6, 0xffff00, W24 | VF_RW, 0), PR("pwacr1", 7, 0xffff00, W24 | VF_RW, 1),
@@ -139,6 +148,8 @@ const reg_row sai_rows_77[8] = {SAI_ROWS(0xdffb, 0xdfff)};
 const reg_row shi_rows[5] = {PR("hckr", 0, 0x1ff, W24 | VF_RW, 0), PR("hcsr", 1, 0xfaffef, W24 | VF_RW, 1),
                              PR("hsar", 2, 0xf80000, W24 | VF_RW, 2), PW("hrx", 3, W24 | RD, 3),
                              PW("htx", 3, W24 | WR, 4)};
+// htx empties HTDE of hcsr.
+const reg_load_rule shi_load_rules[] = {{REG_LOAD_TRANSMIT, 4, -1, 1, 0x8000, 0, 0}, {}};
 #define EMI_ROWS(ECSR)                                                      \
   PW("ebar0", 0, W24 | VF_RW, 0), PW("eor0", 1, W24 | VF_RW, 1),            \
       PW("edrr0", 2, W24 | RD, 2), PR("ecsr", 3, ECSR, W24 | VF_RW, 3),     \
@@ -148,10 +159,15 @@ const reg_row shi_rows[5] = {PR("hckr", 0, 0x1ff, W24 | VF_RW, 0), PR("hcsr", 1,
       PW("ewor", 14, W24 | VF_RW, 10)
 const reg_row emi_rows_44[11] = {EMI_ROWS(0xfef7bf)};
 const reg_row emi_rows_77[11] = {EMI_ROWS(WORD24_MASK)};
+// edwr0 and edwr1 queue their word behind an access in flight, clearing EDWE
+// of ecsr.
+const reg_load_rule emi_load_rules[] = {{REG_LOAD_QUEUED, 8, 9, 3, 0x1000, 0, 0}, {}};
 const reg_row gpio_rows_44[1] = {PR("gpior", 0, 0xf0f0f, W24 | VF_RW, 0)};
 const reg_row gpio_rows_111[1] = {PW("gpior", 0, W24 | VF_RW, 0)};
 const reg_row dax_rows[4] = {PW("xadra", 0, W24 | VF_RW, 0), PW("xadrb", 0, W24 | VF_RW, 1),
                              PR("xctr", 2, 0xfc1f, W16 | VF_RW, 2), PR("xstr", 3, 0x1d, W8 | RD, 3)};
+// The core writes xstr as it stands; a write of xadrb clears its XADE and XBLK.
+const reg_load_rule dax_load_rules[] = {{REG_LOAD_STATUS, 3, -1, -1, 0, 0, 0}, {}};
 // Debug-port registers: not memory-mapped; the index is the position in the
 // port's register block.
 const reg_row tesk_rows[15] = {

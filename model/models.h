@@ -15,6 +15,10 @@ extern const reg_row host_rows[4], host_rows_111[4], ssi_rows[6], sci_rows[6], s
     portc_rows[3], portb_rows_111[3], timer_rows[2], wdg_rows[2], pwm_rows[9], sai_rows_44[8],
     sai_rows_77[8], shi_rows[5], emi_rows_44[11], emi_rows_77[11], gpio_rows_44[1],
     gpio_rows_111[1], dax_rows[4], tesk_rows[15], count_rows[4];
+// The load rules of the groups whose registers need them, by row position
+// in the rows above (devtype.h).
+extern const reg_load_rule host_load_rules[], ssi_load_rules[], sci_load_rules[], timer_load_rules[],
+    shi_load_rules[], emi_load_rules[], dax_load_rules[];
 
 // Pins, ports and initial pin states.
 extern const pin_row pins_22[88], pins_44[51], pins_55[103], pins_111[43], pins_747[81],

@@ -205,6 +205,8 @@ int core_set(int group, int row, uint32_t* value) {
 
 // ---- memory-mapped peripheral groups ----
 
+bool write_only(const reg_row& rr) { return (rr.format & VF_RW) == VF_WRITE; }
+
 int periph_get(int group, int row, uint32_t* value) {
   const reg_group& g = cur_type->groups[group];
   const reg_row& rr = g.desc->rows[row];
@@ -213,7 +215,9 @@ int periph_get(int group, int row, uint32_t* value) {
   v &= rr.mask;
   uint32_t* c = cache_of(group);
   mark(group, row, c[row] != v);
-  c[row] = v;
+  // (a register the core only writes keeps the word written: its address
+  // reads another one)
+  if (!write_only(rr)) c[row] = v;
   *value = v;
   return r;
 }
@@ -225,6 +229,26 @@ int periph_set(int group, int row, uint32_t* value) {
   mark(group, row, true);
   return tgt_write_word(dev_number(), SP_X, g.reg_base + rr.address, value);
 }
+
+}  // namespace
+
+void dev_note_register_writes(uint32_t address, uint32_t count, const uint32_t* words, int step) {
+  if (!cur_type || !cur_inst || !cur_inst->reg_cache) return;
+  const uint64_t end = uint64_t(address) + count;
+  for (int g = 0; g < cur_type->group_count; g++) {
+    const reg_group& grp = cur_type->groups[g];
+    if (grp.desc->get_reg != reg_periph_get || !cur_inst->reg_cache[g]) continue;
+    for (int r = 0; r < grp.desc->row_count && r < grp.desc->value_slots; r++) {
+      const reg_row& rr = grp.desc->rows[r];
+      uint32_t a = (grp.reg_base + rr.address) & 0xffff;
+      if (!write_only(rr) || a < address || a >= end) continue;
+      cur_inst->reg_cache[g][r] = words[size_t(a - address) * size_t(step)] & rr.mask;
+      if (uint32_t* f = flags_of(g)) f[r] |= RF_CHANGED | RF_WRITTEN;
+    }
+  }
+}
+
+namespace {
 
 // ---- debug port ----
 
@@ -293,6 +317,7 @@ REG_KIND_OPS(tesk)
 REG_KIND_OPS(count)
 
 int reg_row_ok(int group, int row) { return row_ok(group, row) ? 1 : 0; }
+bool dev_debug_port_group(const reg_group& g) { return g.desc && g.desc->get_reg == reg_tesk_get; }
 int reg_core_parts(int index, int* first) { return core_parts(index, first); }
 
 int reg_x_address(const reg_group& g, int row, uint32_t* address) {

@@ -9,6 +9,9 @@
 
 namespace DSP_NS {
 
+struct reg_row;
+struct reg_group;
+
 // Finds a register by name (case-blind): first in the groups without a name
 // suffix, then by the suffix character in the groups that have one.
 int dev_reg_find(int n, const char* name, int* group, int* row);
@@ -51,6 +54,15 @@ struct dev_stack_levels {
   int lowest = DEV_STACK_LEVELS;
 };
 int dev_stack_walk(int n, dev_stack_levels* s);
+// Writes ssh and ssl of every level from 15 down to 0, each selected by
+// writing sp, then sp as it was; the marks as dev_stack_walk keeps them.
+// 1 every level written; 0 a transfer failed; -1 the device lacks sp, ssh or
+// ssl, or sp cannot be read.
+int dev_stack_put(int n, const dev_stack_levels& s);
+// A row that names the stack's slot at the pointer (ssh, ssl).
+bool dev_stack_row(const reg_row& r);
+// The debug port's group, whose registers belong to the connection.
+bool dev_debug_port_group(const reg_group& g);
 // Keeps the change marks of sp, ssh and ssl (of the current debugger state)
 // over a scope that moves sp to read the stack: writing sp marks it, and the
 // ssh and ssl it selects, changed, which a look at the stack must not leave
@@ -66,6 +78,15 @@ class dev_stack_marks {
   uint32_t* flag_[3] = {};
   uint32_t kept_[3] = {};
 };
+
+// The hardware's memory-mapped registers that the core can only write (a
+// transmit register): reading their address reads another register, so
+// their cache keeps the word the debugger wrote last (by the register or at
+// its address), and their flag word has RF_WRITTEN from then until the chip
+// runs (dev_clear_change_marks) or is reset. Called with the words of every
+// X write of the current device through its memory operations: count
+// addresses from address, the word of address + i at words[i * step].
+void dev_note_register_writes(uint32_t address, uint32_t count, const uint32_t* words, int step);
 
 // Bulk reads after a stop: 0 / -1.
 int dev_read_core_regs(int n, int mark);

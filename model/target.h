@@ -25,6 +25,10 @@ int tgt_connect(int n);
 // starts it with a hardware reset.
 int tgt_device_attach(int n);
 void tgt_device_detach(int n);
+// A state file is about to write device n's register words (loaded 0), or
+// has put them back (1): the target puts what it keeps elsewhere into them,
+// or brings it in line with them (the simulator's models).
+void tgt_state_words(int n, int loaded);
 
 // Run control and state.
 // What the configuration's run driver leaves to the run commands, and the

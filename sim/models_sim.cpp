@@ -35,7 +35,7 @@ static constexpr sim_group_ops core_ops = {core_get_reg, core_set_reg, core_bus_
                                            nullptr};
 static constexpr sim_group_ops count_ops = {count_get_reg, count_set_reg, per_nop_bus_read,
                                             sim_attr_zero, count_step, per_nop_reset, nullptr,
-                                            nullptr};
+                                            nullptr, nullptr, count_state_words};
 
 // The counter group's rows: its counters and flags.
 constexpr int COUNT_WORDS = 9;  // one word per row

@@ -90,6 +90,10 @@ struct sim_group_ops {
   int (*pending_vector)(sim_device& d, sim_group& g);
   void (*ack_vector)(sim_device& d, sim_group& g, int vector);
   void (*catch_up)(sim_device& d, sim_group& g, sim_nap_taken slept) = nullptr;
+  // A state file is about to write the group's words (loaded 0), or has put
+  // them back (1): what the model keeps outside them goes into them, or
+  // takes their values (tgt_state_words).
+  void (*state_words)(sim_device& d, sim_group& g, int loaded) = nullptr;
 };
 
 // One register group of one device: half a cache line, so that the

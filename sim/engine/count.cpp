@@ -40,6 +40,12 @@ int count_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   return 1;
 }
 
+void count_state_words(sim_device& d, sim_group& g, int loaded) {
+  if (sim_rows(g) <= ROW_JUMP) return;
+  if (loaded) d.st->jump_taken = g.regs[ROW_JUMP] != 0;
+  else g.regs[ROW_JUMP] = uint32_t(d.st->jump_taken);
+}
+
 int count_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= ROWS || row >= sim_rows(g) || !value) return 0;
   uint32_t v = value[0] | value[1] << 24;

@@ -14,6 +14,11 @@ int count_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 
 enum : int { COUNT_ROW_CNT1 = 0, COUNT_ROW_CYC = 4, COUNT_ROW_ICTR = 6 };
 
+// The jump flag into its shown word before a state file writes the group's
+// words, and back from it once a load put them back: the flag has no other
+// place in the file (eof's and stop's sources have theirs).
+void count_state_words(sim_device& d, sim_group& g, int loaded);
+
 // The shown words and marks when a mark or a value moved.
 void count_update_slow(sim_device& d, sim_group& g);
 

@@ -153,6 +153,13 @@ int tgt_device_attach(int n) {
   return 1;
 }
 
+void tgt_state_words(int n, int loaded) {
+  sim_device* d = sim_dev(n);
+  if (!d) return;
+  for (int g = 0; g < d->group_count; g++)
+    if (d->groups[g].ops->state_words) d->groups[g].ops->state_words(*d, d->groups[g], loaded);
+}
+
 void tgt_device_detach(int n) {
   device_inst* inst = n >= 0 && n < DEV_LIMIT ? device_inst_table[n] : nullptr;
   if (!inst || !inst->engine) return;

@@ -433,41 +433,82 @@ TEST_F(StateFile, AFreshChipRoundTripsEveryRegister) {
   EXPECT_EQ(all_registers(), regs);
 }
 
-// Every writable register of every model, at random values with the SCI's
-// and the host's pins switched on, comes back from a state file after a
-// reset, status registers too: ssr's TDRE and TRNE, the host's HTDE and
-// what else a write of another register sets or clears. A word that waits
-// in a transmit register is written again after the rest, with a notice:
-// the chip cannot read it back.
-// (a suite of its own: its own entry in the test list, the longest of these;
-// a test per model, so that the shards of the whole run share them out)
+// Every writable register of every model at random values, with the SCI's
+// and the host's pins switched on, and then (but in the first round) the
+// chip run for a while with its peripherals at work, comes back from a state
+// file after a reset; what the chip cannot be brought back to (a status bit
+// that only a peripheral's own work sets, a word in a shifter, an access in
+// flight, a waiting word the debugger did not write itself) the load names:
+// the register, with its saved and its loaded value. No note is false: the
+// register it names differs as it says, a lost word waited, and a word
+// written again is the one the test wrote.
+// (a suite of its own, two tests per model, each of half its rounds: each
+// its own entry in the test list, tests/CMakeLists.txt)
 class StateRoundTrip : public StateFile, public testing::WithParamInterface<int> {};
 
-std::vector<int> hardware_models() {
+constexpr int ROUNDS = 6, HALVES = 2;
+
+// Model t's halves are the parameters t * HALVES + h.
+std::vector<int> hardware_model_halves() {
   std::vector<int> v;
-  for (int t = 0; t < DEV_TYPE_SLOTS_HW && dev_models_hw[t]; t++) v.push_back(t);
+  for (int t = 0; t < DEV_TYPE_SLOTS_HW && dev_models_hw[t]; t++)
+    for (int h = 0; h < HALVES; h++) v.push_back(t * HALVES + h);
   return v;
 }
 
+// The chip runs count instructions as a step command runs it: the change
+// marks cleared first (a word the debugger wrote into a transmit register is
+// not known to wait from then on: the program may have written another),
+// then a step on the chip, to its stop.
+void run_chip(long count) {
+  int g, r;
+  ASSERT_EQ(dev_reg_find(0, "pc", &g, &r), 1);
+  uint32_t pc[4] = {0};  // words of zeros: nops
+  ASSERT_EQ(dev_reg_write(0, g, r, pc), 1);
+  dev_make_current(0);
+  dev_clear_change_marks();
+  ASSERT_EQ(tgt_step(0, count), 1);
+  int stopped = 0;
+  for (int polls = 0; polls < 100000 && (stopped = tgt_poll_stopped(0)) == 0; polls++) {}
+  ASSERT_EQ(stopped, 1);
+  ASSERT_TRUE(dev_read_all_regs(0));
+}
+
+// The rule of kind that names the group's row as its register (or, for
+// the queued words, as their status register).
+const reg_load_rule* rule_naming(int g, int r, uint8_t kind) {
+  for (const reg_load_rule* k = cur_type->groups[g].desc->load_rules; k && k->kind; k++)
+    if (k->kind == kind && (kind == REG_LOAD_QUEUED ? k->other == r : k->row == r || k->alias == r)) return k;
+  return nullptr;
+}
+
 TEST_P(StateRoundTrip, EveryWritableRegister) {
-  std::mt19937 rng(78 + unsigned(GetParam()));
+  const int type = GetParam() / HALVES, half = GetParam() % HALVES;
+  std::mt19937 rng(78 + unsigned(type));
   auto peripherals = [] {
     std::vector<uint32_t> w;
     for (uint32_t a = 0xff80; a <= 0xffff; a++) w.push_back(mem(0, zelt::EMU_SP_X, a));
     return w;
   };
-  const char* model = dev_models_hw[GetParam()]->name;
-  for (int round = 0; round < 2; round++) {
+  const char* model = dev_models_hw[type]->name;
+  for (int round = 0; round < ROUNDS; round++) {
     SCOPED_TRACE(std::string(model) + " round " + std::to_string(round));
+    // The other half's rounds draw their numbers only: each round is the
+    // same in either test.
+    const bool mine = round * HALVES / ROUNDS == half;
     dev_free(0);
     ASSERT_EQ(dev_define(0, model), 1);
     dev_select(0);
     // The chip behind the converter becomes one of the model.
-    ASSERT_EQ(tgt_connect(0), 1);
-    ASSERT_EQ(tgt_reset_debug(0), 1);
-    ASSERT_TRUE(dev_read_all_regs(0));
+    if (mine) {
+      ASSERT_EQ(tgt_connect(0), 1);
+      ASSERT_EQ(tgt_reset_debug(0), 1);
+      ASSERT_TRUE(dev_read_all_regs(0));
+    }
+    std::vector<std::vector<uint32_t>> written(size_t(cur_type->group_count));
     for (int g = 0; g < cur_type->group_count; g++) {
       const reg_group_desc* d = cur_type->groups[g].desc;
+      written[size_t(g)].assign(size_t(d->row_count), 0);
       if (g == 0 || strcmp(cur_type->groups[g].name, "tesk") == 0) continue;  // the core and the debug port: other tests
       for (int r = 0; r < d->row_count; r++) {
         const reg_row& row = d->rows[r];
@@ -477,60 +518,144 @@ TEST_P(StateRoundTrip, EveryWritableRegister) {
         // the host.
         if (!strcmp(row.name, "pcc")) w[0] = row.mask;
         if (!strcmp(row.name, "pbc")) w[0] = 1;
-        ASSERT_EQ(dev_reg_write(0, g, r, w), 1) << row.name;
+        written[size_t(g)][size_t(r)] = w[0];
+        if (mine) {
+          ASSERT_EQ(dev_reg_write(0, g, r, w), 1) << row.name;
+        }
       }
     }
+    // The model without a debug port (74711) cannot be run by the debugger.
+    int tg, tr;
+    bool ran = round > 0 && dev_reg_find(0, "oscr", &tg, &tr);
+    const long steps = ran ? 1 + long(rng() % 200) : 0;
+    if (!mine) continue;
+    if (ran) run_chip(steps);
     std::vector<uint32_t> regs = all_registers(), words = peripherals();
     std::string path = file("rt.borv");
     ASSERT_EQ(state_save(path.c_str()), 0);
     ASSERT_EQ(tgt_reset_debug(0), 1);
     ASSERT_TRUE(dev_read_all_regs(0));
     ASSERT_EQ(state_read(path.c_str()), 0);
-    // What the load says it could not give back (a word queued behind an
-    // external memory access in flight) may differ: its register, by name.
-    std::vector<std::string> noted;
-    std::vector<uint32_t> noted_at;
+    std::vector<uint32_t> now = all_registers(), now_words = peripherals();
+
+    // Where each register's words lie in the lists above.
+    auto at_of = [](int g, int r) {
+      size_t at = 0;
+      for (int k = 0; k < g; k++)
+        if (strcmp(cur_type->groups[k].name, "tesk") != 0) at += 4 * size_t(cur_type->groups[k].desc->row_count);
+      return at + 4 * size_t(r);
+    };
+    std::vector<std::pair<int, int>> named;  // the registers the notes account for
     for (const std::string& note : state_read_notes()) {
-      size_t colon = note.find(':');
-      ASSERT_EQ(note.compare(0, 4, "Dv0 "), 0) << note;
-      if (note.find("cannot be restored") == std::string::npos) continue;
-      noted.push_back(note.substr(4, colon - 4));
-      for (int g = 0; g < cur_type->group_count; g++) {
-        uint32_t a;
-        for (int r = 0; r < cur_type->groups[g].desc->row_count; r++)
-          if (noted.back() == cur_type->groups[g].desc->rows[r].name && reg_x_address(cur_type->groups[g], r, &a))
-            noted_at.push_back(a);
+      SCOPED_TRACE(note);
+      size_t colon = note.find(": ");
+      ASSERT_EQ(note.compare(0, 4, "Dv0 "), 0);
+      ASSERT_NE(colon, std::string::npos);
+      std::string name = note.substr(4, colon - 4), what = note.substr(colon + 2);
+      int g, r;
+      ASSERT_EQ(dev_reg_find(0, name.c_str(), &g, &r), 1);
+      unsigned long saved = 0, loaded = 0;
+      char tail[2];
+      if (sscanf(what.c_str(), "$%lx cannot be given back: loaded as $%lx%1s", &saved, &loaded, tail) == 2) {
+        EXPECT_EQ(saved, regs[at_of(g, r)]);
+        EXPECT_EQ(loaded, now[at_of(g, r)]);
+        EXPECT_NE(saved, loaded);
+        named.push_back({g, r});
+      } else if (what == "its waiting word was lost" || what == "its queued word was lost") {
+        const reg_load_rule* k = rule_naming(g, r, what[4] == 'w' ? REG_LOAD_TRANSMIT : REG_LOAD_QUEUED);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(regs[at_of(g, k->other)] & k->bit, 0u) << "no word waited";
+        named.push_back({g, k->other});
+      } else if (sscanf(what.c_str(), "its waiting word cannot be read back: written again as $%lx%1s", &saved,
+                        tail) == 1) {
+        EXPECT_FALSE(ran) << "a run makes the word unknown";
+        ASSERT_NE(rule_naming(g, r, REG_LOAD_TRANSMIT), nullptr);
+        EXPECT_EQ(saved, written[size_t(g)][size_t(r)]);
+      } else {
+        ADD_FAILURE() << "an unknown note";
       }
     }
-    std::vector<uint32_t> now_words = peripherals();
     std::string differ;
     char text[96];
-    for (size_t i = 0; i < words.size(); i++)
-      if (now_words[i] != words[i] &&
-          std::find(noted_at.begin(), noted_at.end(), 0xff80 + i) == noted_at.end()) {
-        snprintf(text, sizeof text, " x:$%04x %06x->%06x", unsigned(0xff80 + i), unsigned(words[i]),
-                 unsigned(now_words[i]));
-        differ += text;
-      }
-    std::vector<uint32_t> now = all_registers();
-    ASSERT_EQ(now.size(), regs.size());
-    size_t at = 0;
     for (int g = 0; g < cur_type->group_count; g++) {
       if (strcmp(cur_type->groups[g].name, "tesk") == 0) continue;
-      for (int r = 0; r < cur_type->groups[g].desc->row_count; r++, at += 4)
-        if (now[at] != regs[at] &&
-            std::find(noted.begin(), noted.end(), cur_type->groups[g].desc->rows[r].name) == noted.end()) {
+      for (int r = 0; r < cur_type->groups[g].desc->row_count; r++) {
+        size_t at = at_of(g, r);
+        uint32_t a;
+        if (std::find(named.begin(), named.end(), std::make_pair(g, r)) != named.end()) {
+          if (reg_x_address(cur_type->groups[g], r, &a)) words[a - 0xff80] = now_words[a - 0xff80];
+          continue;
+        }
+        if (now[at] != regs[at]) {
           snprintf(text, sizeof text, " %s %06x->%06x", cur_type->groups[g].desc->rows[r].name,
                    unsigned(regs[at]), unsigned(now[at]));
           differ += text;
         }
+      }
     }
-    EXPECT_EQ(differ, "");
+    for (size_t i = 0; i < words.size(); i++)
+      if (now_words[i] != words[i]) {
+        snprintf(text, sizeof text, " x:$%04x %06x->%06x", unsigned(0xff80 + i), unsigned(words[i]),
+                 unsigned(now_words[i]));
+        differ += text;
+      }
+    EXPECT_EQ(differ, "") << "given back wrong, and not named";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, StateRoundTrip, testing::ValuesIn(hardware_models()),
-                         [](const testing::TestParamInfo<int>& i) { return std::string(dev_models_hw[i.param]->name); });
+INSTANTIATE_TEST_SUITE_P(Models, StateRoundTrip, testing::ValuesIn(hardware_model_halves()),
+                         [](const testing::TestParamInfo<int>& i) {
+                           return std::string(dev_models_hw[i.param / HALVES]->name) + "_" +
+                                  std::to_string(i.param % HALVES);
+                         });
+
+// The load rules of the models name rows by their place: rows that moved,
+// or a rule left on a row of another kind, show here. A transmit register
+// is one the core only writes, at an address, and its status bit lies in a
+// status row it can read; a complemented count and its control are
+// read-write, the control written after the count; a status register that
+// the core writes is one that the debugger reads only.
+TEST_F(StateFile, LoadRulesNameRowsOfTheirKind) {
+  int rules = 0;
+  for (int t = 0; t < DEV_TYPE_SLOTS_HW && dev_models_hw[t]; t++)
+    for (int g = 0; g < dev_models_hw[t]->group_count; g++) {
+      const reg_group& grp = dev_models_hw[t]->groups[g];
+      const reg_group_desc* d = grp.desc;
+      auto access = [&](int r) { return r >= 0 && r < d->row_count ? d->rows[r].format & VF_RW : 0u; };
+      for (const reg_load_rule* k = d->load_rules; k && k->kind; k++, rules++) {
+        SCOPED_TRACE(std::string(dev_models_hw[t]->name) + " " + grp.name + " rule " + std::to_string(k - d->load_rules));
+        uint32_t a;
+        ASSERT_TRUE(k->row >= 0 && k->row < d->row_count);
+        EXPECT_TRUE(reg_x_address(grp, k->row, &a));
+        switch (k->kind) {
+          case REG_LOAD_TRANSMIT:
+          case REG_LOAD_QUEUED:
+            EXPECT_EQ(access(k->row), uint32_t(VF_WRITE)) << d->rows[k->row].name;
+            if (k->alias >= 0) {
+              EXPECT_EQ(access(k->alias), uint32_t(VF_WRITE));
+            }
+            ASSERT_TRUE(k->other >= 0 && k->other < d->row_count);
+            EXPECT_TRUE(access(k->other) & VF_READ) << d->rows[k->other].name;
+            EXPECT_NE(k->bit, 0u);
+            EXPECT_EQ(k->bit & d->rows[k->other].mask, k->bit);
+            break;
+          case REG_LOAD_COMPLEMENT:
+            EXPECT_EQ(access(k->row), uint32_t(VF_RW));
+            EXPECT_EQ(access(k->other), uint32_t(VF_RW));
+            EXPECT_GT(k->other, k->row);
+            EXPECT_EQ((k->bit | k->mask) & d->rows[k->other].mask, k->bit | k->mask);
+            EXPECT_EQ(k->value & ~k->mask, 0u);
+            break;
+          case REG_LOAD_STATUS:
+            EXPECT_EQ(access(k->row), uint32_t(VF_READ)) << d->rows[k->row].name;
+            break;
+          default:
+            ADD_FAILURE() << "kind " << int(k->kind);
+        }
+      }
+    }
+  EXPECT_GT(rules, 0);
+}
 
 TEST_F(StateFile, IncompleteFileIsRefusedAndNothingChanges) {
   std::string path = file("bad.borv");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "model/regs.h"
 #include "sim/engine/engine.h"
 #include "sim/engine_fixture.h"
+#include "sim/svc_fixture.h"
 #include "core/dev_life.h"
 
 namespace DSP_NS {
@@ -158,6 +160,11 @@ TEST_F(SimState, TwoDevicesComeBackWordForWord) {
     for (int g = 0; g < t->group_count; g++)
       for (int w = 0; w < t->groups[g].desc->value_slots; w++) inst->reg_cache[g][w] = ++k * 0x9e37u;
     inst->reg_cache[0][CS_SP] = 5;
+    // The counter group's jump word is the jump flag's place in the file.
+    int g = -1, r = -1;
+    ASSERT_EQ(dev_reg_find(n, "jump", &g, &r), 1);
+    dbg_state_table[n]->jump_taken = 1;
+    inst->reg_cache[g][r] = 1;
     for (int b = 0; b < t->block_count; b++)
       for (uint32_t i = 0; i < t->blocks[b].contents_size && inst->blocks[b].contents; i++)
         inst->blocks[b].contents[i] = (++k * 0x7f4au) & 0xffffff;
@@ -255,6 +262,114 @@ TEST_F(SimState, BadPagesAreRefusedWhole) {
     EXPECT_EQ(state_read(path.c_str()), 1) << b;
     EXPECT_EQ(device_inst_table[0], before) << b;
   }
+}
+
+// A file that names a slot twice is damaged (its slot 0 entry made slot 31's
+// here): refused whole, as any damaged file, before anything changes; the
+// load would otherwise undo its first entry with its second and say nothing.
+TEST_F(SimState, ASlotNamedTwiceIsRefused) {
+  ASSERT_EQ(set(0, "x0", 0x123), 1);
+  ASSERT_EQ(state_save(path.c_str()), 0);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string bad = text.str();
+  size_t at = bad.find("[devindex devtype]\n0 ");
+  ASSERT_NE(at, std::string::npos);
+  bad.replace(at, strlen("[devindex devtype]\n0 "), "[devindex devtype]\n31 ");
+  ASSERT_NE(bad.find("[devindex devtype]\n31 -1"), std::string::npos);
+  std::ofstream(path, std::ios::trunc) << bad;
+  ASSERT_EQ(set(0, "x0", 0x5), 1);
+  device_inst* before = device_inst_table[0];
+  EXPECT_EQ(state_read(path.c_str()), 1);
+  EXPECT_EQ(device_inst_table[0], before);
+  EXPECT_EQ(reg(0, "x0"), 0x5u);
+  EXPECT_FALSE(dev_defined(31));
+}
+
+// Sessions of several devices of random models, each running a program of
+// calls, returns, conditional jumps and a DO loop from a step request of its
+// own: the first to finish stops them all, the others often in the middle
+// of an instruction after a taken jump. Saved then and loaded into a fresh
+// session, every device comes back as it stood: every register of every
+// group as the displays read it (the counter group's jump flag among them),
+// and everything the engine keeps of it.
+class SimStateSessions : public sim::SimService {};
+
+TEST_F(SimStateSessions, RandomSessionsOfSeveralModelsComeBack) {
+  const char* const models[] = {"81000", "81011", "81022", "81044", "81044rom", "81055",
+                                "81077", "81099", "81111", "81122", "74711",    "81300"};
+  const std::string path = std::string(folder) + "/m.sim";
+  // Every register as the displays read it, one line each.
+  auto registers = [](int n) {
+    std::vector<std::string> v;
+    const device_type* t = device_type_table[device_inst_table[n]->type_index];
+    char text[96];
+    for (int g = 0; g < t->group_count; g++)
+      for (int r = 0; r < t->groups[g].desc->row_count; r++) {
+        uint32_t w[4] = {};
+        EXPECT_EQ(dev_reg_read(n, g, r, w), 1);
+        snprintf(text, sizeof text, "%s %x %x %x %x", t->groups[g].desc->rows[r].name, w[0], w[1], w[2], w[3]);
+        v.push_back(text);
+      }
+    return v;
+  };
+  int jumps = 0;
+  for (int seed = 0; seed < 12; seed++) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(static_cast<unsigned>(seed));
+    const int count = 2 + int(rng() % 4);
+    char line[64];
+    for (int n = 0; n < count; n++) {
+      snprintf(line, sizeof line, "device dv%d %s", n, models[rng() % std::size(models)]);
+      run(line);
+      // The program starts after 0 to 3 nops: the devices' instructions
+      // end in different clocks.
+      int at = int(rng() % 4);
+      for (int k = 0; k < at; k++) {
+        snprintf(line, sizeof line, "asm p:$%x nop", k);
+        run(line);
+      }
+      for (const char* text : {"jsr $10", "jcc $20"}) {
+        snprintf(line, sizeof line, "asm p:$%x %s", at, text);
+        run(line);
+        at += 2;
+      }
+      for (const char* text : {"asm p:$10 rts", "asm p:$20 do #2,$23", "asm p:$22 nop", "asm p:$23 jmp $0",
+                               "change pc 0"})
+        run(text);
+    }
+    snprintf(line, sizeof line, "step %d", 1 + int(rng() % 40));
+    for (int n = 0; n < count; n++) {
+      char select[32];
+      snprintf(select, sizeof select, "device dv%d", n);
+      run(select);
+      if (n < count - 1) run(line);
+      else run_to_stop(line);
+    }
+    std::vector<std::vector<std::string>> before;
+    std::vector<std::vector<uint32_t>> words;
+    for (int n = 0; n < count; n++) {
+      before.push_back(registers(n));
+      jumps += dbg_state_table[n]->jump_taken;
+    }
+    ASSERT_EQ(state_save(path.c_str()), 0);
+    // (the words after the save: it puts the jump flag into its word)
+    for (int n = 0; n < count; n++) words.push_back(device_words(n));
+    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+    ASSERT_EQ(dev_define(0, "81011"), 1);
+    ASSERT_EQ(state_read(path.c_str()), 0);
+    for (int n = 0; n < count; n++) {
+      ASSERT_TRUE(dev_defined(n));
+      EXPECT_EQ(device_words(n), words[size_t(n)]) << "dv" << n;
+      EXPECT_EQ(registers(n), before[size_t(n)]) << "dv" << n;
+    }
+    for (int n = 0; n < DEV_LIMIT; n++) dev_free(n);
+    ASSERT_EQ(dev_define(0, "81022"), 1);
+    dev_select(0);
+  }
+  // Some device did stop with the flag set.
+  EXPECT_GT(jumps, 0);
 }
 
 }  // namespace
