@@ -99,11 +99,6 @@ int mem_image_read(int dev, int space, uint32_t address, uint32_t* out) {
   return im ? mem_image_get(im, address, out) : 0;
 }
 
-void mem_image_write(int dev, int space, uint32_t address, uint32_t value) {
-  mem_image* im = image_for(dev, space, address);
-  if (im) mem_image_put(im, address, value);
-}
-
 static int each_paged_block(int dev, FILE* f, int (*fn)(mem_image*, FILE*)) {
   if (!dev_defined(dev)) return 0;
   device_inst* inst = device_inst_table[dev];

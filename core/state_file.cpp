@@ -922,7 +922,8 @@ void sx_memory(sf_io* io, int n, const device_type* t) {
     if (io->reading && io->apply && !io->bad) cur_inst->blocks[b].switched_out = off;
     sx_head(io, "memval");
     if (lay.own_state) {
-      sx_storage(io, device ? cur_inst->blocks[b].contents : nullptr, mb.contents_size);
+      // (a load writes the words in place: no run goes on)
+      sx_storage(io, device ? dev_block_storage(cur_inst, b) : nullptr, mb.contents_size);
     } else {
       sx_block_words(io, n, mb, buf);
     }
