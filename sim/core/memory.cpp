@@ -635,7 +635,8 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
       v = 5;
     } else {
       if (d.pin_groups > PINS_DATA) v = sim_pins(d, PINS_DATA)[PIN_LEVELS];
-      if (b >= 0 && image(d, b)) mem_image_get(image(d, b), a, &v);
+      // (a page on disk that cannot come back for want of memory stops the run)
+      if (b >= 0 && image(d, b) && !mem_image_get(image(d, b), a, &v)) sim_short_of_memory(d);
       if (!windowed && stream_read_port(d, &v) && b >= 0 && image(d, b))
         sim_store_image<SIM_STORE_PORT_READ>(d, image(d, b), a, v);
     }

@@ -372,6 +372,11 @@ void sim_periph_drop_plans(const sim_device& d);
 bool sim_keep_cell_now(sim_device& d, int b, uint32_t a, uint32_t site);
 bool sim_keep_page(sim_device& d, const sim_mem_page* p, uint32_t site);
 bool sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a, uint32_t site);
+// A store, a read or a cache of a run found no memory (dsp_alloc reported
+// it, but for a stretch's, which are quiet): a device that runs stops at
+// its next boundary, as the user's stop stops it; a stretch is taken back
+// instead (see sim_run_stretch), whose passes meet the shortage again.
+void sim_short_of_memory(sim_device& d);
 // The places that store into simulated memory, one each.
 enum sim_store_site : uint32_t {
   SIM_STORE_DEBUG_CELL,   // the debugger's and the models' write of a block's word (sim_mem_write_word)
@@ -431,14 +436,16 @@ template <uint32_t SITE>
   }
   *w = value;
 }
-// The gate of a store into a paged image: 1 stored, 0 when the word could
-// not be kept (no memory for its page). A store left out for want of memory
-// to keep it counts as made: its stretch is taken back.
+// The gate of a store into a paged image: 1 stored, 0 when there was no
+// memory for its page (the device is stopped). A store left out for want
+// of memory to keep it counts as made: its stretch is taken back.
 template <uint32_t SITE>
 inline int sim_store_image(sim_device& d, mem_image* image, uint32_t a, uint32_t value) {
   static_assert(SITE < SIM_STORE_SITES && sim_store_keeps(SITE));
   if (__builtin_expect(d.keep != nullptr, 0) && !sim_keep_image_now(d, image, a, SITE)) return 1;
-  return mem_image_put(image, a, value);
+  if (__builtin_expect(mem_image_put(image, a, value), 1)) return 1;
+  sim_short_of_memory(d);
+  return 0;
 }
 // For the differential test: the parts of a device that a take-back puts
 // back (SIM_KEEP_*); a part whose bit is clear here is left as the stretch
@@ -777,6 +784,10 @@ void core_boundary(sim_device& d);
 // The run stopped: commands may change what the boundary's decision rested
 // on, so it is made again when the device goes on.
 void core_run_stopped(sim_device& d);
+// Every instruction record of the device to be made again, as at its first
+// execution; the memory they take is kept for them (a take-back, which
+// comes again and again under memory pressure, asks for none).
+void core_records_forget(sim_device& d);
 // What the engine reaches of the debugger's services (breakpoints, streams,
 // history) and of the profiler, as it reaches a chip (sim_chip_hooks): one
 // constant record, made where the simulator's configuration puts them

@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/alloc.h"
 #include "core/brk.h"
 #include "sim/engine/engine.h"
 
@@ -404,7 +405,7 @@ void keep_restore(sim_device& d) {
   keep_walk(d, put);
   // What was worked out of the state is worked out again.
   d.map_omr = ~0u;
-  d.records.reset();
+  core_records_forget(d);
   d.arb_type = nullptr;
   sim_periph_drop_plans(d);
   if (sim_keep_check && !keep_matches(d, k)) sim_keep_mismatches++;
@@ -477,6 +478,11 @@ bool sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a, uint32_t si
   return true;
 }
 
+void sim_short_of_memory(sim_device& d) {
+  if (d.keep) keep_failed(d);
+  else if (d.st->running) d.inst->abort = 1;
+}
+
 bool sim_stretch_fits(const sim_device& d) {
   if (d.cio_at[0] <= 0xffff || d.cio_at[1] <= 0xffff || sim_chip_hooks) return false;
   for (const break_rec* b = d.st->break_head; b; b = b->next)
@@ -518,9 +524,14 @@ int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int bu
       paused = true;
       break;
     }
+    // (quiet: a request the heap refuses here is met again in clock order)
+    const uint64_t refusals = dsp_alloc_refusals;
+    dsp_alloc_quiet = true;
     int made = sim_run_fused(d, dev[k], end, false);
+    dsp_alloc_quiet = false;
     d.keep = nullptr;
-    paused = d.keep_store->paused || made != end || !d.st->running;
+    if (dsp_alloc_refusals != refusals) d.keep_store->short_of_memory = true;
+    paused = d.keep_store->paused || d.keep_store->short_of_memory || made != end || !d.st->running;
     if (d.keep_store->short_of_memory) sim_keep_short++;
   }
   if (!paused) return end;
