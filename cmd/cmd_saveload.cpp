@@ -26,9 +26,11 @@ namespace {
 
 constexpr uint32_t MB_PROGRAM = 0x1000;  // block attribute of program memory
 
-void report_path(const char* what, const char* path) {
-  std::string text = std::string(what) + path;
-  fe_report_error(text.c_str());
+// what, the path and the reason where there is one (err).
+void report_path(const char* what, const char* path, int err = 0) {
+  char text[LINE_MAX_CHARS + 64];
+  snprintf(text, sizeof text, err ? "%s%s: %s" : "%s%s", what, path, err ? strerror(err) : "");
+  fe_report_error(text);
 }
 
 const char* working_dir() { return cur_inst ? cur_inst->workdir : "./"; }
@@ -63,7 +65,7 @@ void save_state(char*) {
   fe_refresh();
   if (path_refuse_rewrite(path)) return;
   if (cmd_ask_file_mode(path, open_mode_at(4)) < 0) return;
-  if (state_save(path)) report_path("Error writing file:", path);
+  if (state_save(path)) report_path("Error writing file:", path, errno);
 }
 
 // One address block as data records, one per contiguous run; false after a

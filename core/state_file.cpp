@@ -1670,7 +1670,11 @@ void fresh_device_zero() {
 
 int state_save(const char* path) { return state_write(path, 0, DEV_LIMIT - 1); }
 
-int state_write(const char* path, int first, int last) {
+namespace {
+
+// state_write; *short_of_memory where what the writer sets aside found no
+// memory.
+int write_file(const char* path, int first, int last, bool* short_of_memory) {
   if (first < 0) first = 0;
   if (last >= DEV_LIMIT) last = DEV_LIMIT - 1;
   if (first > last) return 1;
@@ -1683,20 +1687,35 @@ int state_write(const char* path, int first, int last) {
       return 1;
     }
   }
-  // The old file stays until the new one is complete.
+  // The old file stays until the new one is complete. Its buffer is the
+  // writer's own, from dsp_alloc: where the heap is full of the images'
+  // pages, stdio's own would fail, and a file written a character a time
+  // takes minutes.
+  constexpr size_t BUFFER = 8192;
   plat::rewrite w;
-  if (!plat::rewrite_open(&w, path)) {
-    path_report_unwritable(path, errno);
-    return 1;
+  int r = 1;
+  char* buffer = nullptr;
+  try {
+    while (!plat::rewrite_open(&w, path)) {
+      // (the heap full of the images' pages: one goes out to make room)
+      const int err = errno;
+      if (err == ENOMEM && mem_page_out()) continue;
+      path_report_unwritable(path, err);
+      return 1;
+    }
+    buffer = static_cast<char*>(dsp_alloc(BUFFER, 0));
+    if (buffer) setvbuf(w.file, buffer, _IOFBF, BUFFER);
+    set_folder(path);
+    dev_scope keep;
+    sf_io io{w.file, 0, 0, 0, 0};
+    r = write_slots(&io, first, last);
+  } catch (const std::bad_alloc&) {
+    // (what the writer sets aside found no memory: the save fails as a
+    // failed write does)
+    r = 1;
+    *short_of_memory = true;
   }
   FILE* f = w.file;
-  set_folder(path);
-  int r;
-  {
-    dev_scope keep;
-    sf_io io{f, 0, 0, 0, 0};
-    r = write_slots(&io, first, last);
-  }
   if (r == 0 && fflush(f) == 0 && !ferror(f)) {
     if (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3) r = 1;
   } else {
@@ -1706,10 +1725,20 @@ int state_write(const char* path, int first, int last) {
   if (r != 0) {
     plat::rewrite_abandon(&w);
     if (!sf_side_path.empty()) remove(sf_side_path.c_str());
-    return 1;
+  } else if (!plat::rewrite_commit(&w)) {
+    r = 1;
   }
-  if (!plat::rewrite_commit(&w)) return 1;
-  return 0;
+  dsp_free(buffer);
+  return r;
+}
+
+}  // namespace
+
+int state_write(const char* path, int first, int last) {
+  bool short_of_memory = false;
+  const int r = write_file(path, first, last, &short_of_memory);
+  if (r) errno = short_of_memory ? ENOMEM : 0;
+  return r;
 }
 
 int state_read(const char* path) {

@@ -10,7 +10,8 @@ namespace DSP_NS {
 
 // Writes every device slot. 0 success, 1 failure.
 int state_save(const char* path);
-// Slots first..last. 0 success, 1 failure (the file keeps its incomplete mark).
+// Slots first..last. 0 success, 1 failure: the file it replaces is kept,
+// and errno is ENOMEM where memory ran out, else 0 (the caller reports).
 int state_write(const char* path, int first, int last);
 // 0 success, 1 failure; the caller reports "Error reading file:%s".
 // What a successful load could not give back as saved (a word waiting in a
