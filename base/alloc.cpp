@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/fe.h"
 #include "base/mem_page.h"
@@ -12,6 +13,13 @@ int (*dsp_alloc_fail_hook)(size_t size) = nullptr;
 
 static void print_out_of_memory(const char* text) { fe_print(text, 1); }
 void (*mem_out_of_memory)(const char* text) = print_out_of_memory;
+uint64_t dsp_alloc_refusals = 0;
+bool dsp_alloc_quiet = false;
+
+static void refused(const char* text) {
+  dsp_alloc_refusals++;
+  if (!dsp_alloc_quiet) mem_out_of_memory(text);
+}
 
 // One heap request; the test hook may refuse it as an exhausted heap would.
 static void* heap_request(void* block, size_t size, int zero) {
@@ -19,6 +27,13 @@ static void* heap_request(void* block, size_t size, int zero) {
   if (block) return realloc(block, size);
   return zero ? calloc(1, size) : malloc(size);
 }
+
+// The standard library's requests (containers, strings) page out as
+// dsp_alloc does before they give up with std::bad_alloc.
+static void page_out_or_throw() {
+  if (!mem_page_out()) throw std::bad_alloc();
+}
+[[maybe_unused]] static const bool new_handler_installed = (std::set_new_handler(page_out_or_throw), true);
 
 void* dsp_alloc(size_t size, int zero) {
   if (fe_mode || fe_owns_alloc) return fe_alloc(size, zero);
@@ -28,7 +43,7 @@ void* dsp_alloc(size_t size, int zero) {
     if (p) return p;
     if (!mem_page_out()) break;
   }
-  mem_out_of_memory("Insufficient memory: dsp_alloc");
+  refused("Insufficient memory: dsp_alloc");
   return nullptr;
 }
 
@@ -40,7 +55,7 @@ void* dsp_realloc(void* block, size_t size) {
     if (p) return p;
     if (!mem_page_out()) break;
   }
-  mem_out_of_memory("Insufficient memory: dsp_realloc");
+  refused("Insufficient memory: dsp_realloc");
   return nullptr;
 }
 

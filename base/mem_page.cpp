@@ -37,9 +37,9 @@ static void swap_unchain(mem_swap* sw) {
 
 void mem_swap_close(mem_swap* sw) {
   if (!sw) return;
-  if (sw->file) {
-    fclose(sw->file);
-    sw->file = nullptr;
+  if (sw->fd >= 0) {
+    close(sw->fd);
+    sw->fd = -1;
     swap_unchain(sw);
   }
   if (sw->path[0]) {
@@ -53,8 +53,11 @@ void mem_swap_close(mem_swap* sw) {
   }
 }
 
+static bool pdisk_reported = false;
+
 void mem_swap_remove_all() {
   while (swap_open_head) mem_swap_close(swap_open_head);
+  pdisk_reported = false;
 }
 
 static void swap_remove_at_exit() { mem_swap_remove_all(); }
@@ -79,17 +82,9 @@ static bool swap_create(mem_swap* sw) {
   if (n < 0 || n >= (int)sizeof tmpl) return false;
   int fd = mkstemps(tmpl, 4);
   if (fd < 0) return false;
-  FILE* f = fdopen(fd, "w+b");
-  if (!f) {
-    close(fd);
-    unlink(tmpl);
-    return false;
-  }
-  // (whole pages are written and flushed one at a time: a write that fails
-  // leaves nothing behind in a buffer to land later)
-  setvbuf(f, nullptr, _IONBF, 0);
   memcpy(sw->path, tmpl, sizeof tmpl);
-  sw->file = f;
+  sw->fd = fd;
+  sw->end = 0;
   sw->next_open = swap_open_head;
   swap_open_head = sw;
   if (!swap_atexit_done) {
@@ -103,11 +98,11 @@ int m_gdisk(mem_page* page, mem_swap* sw) {
   auto* buf = static_cast<uint32_t*>(dsp_alloc(MEM_PAGE_BYTES, 0));
   if (!buf) return 0;
   long offset = page->data.offset;
-  if (!sw->file || fseek(sw->file, offset, SEEK_SET) != 0) {
+  if (sw->fd < 0) {
     mem_swap_close(sw);
     swap_fatal("Error seeking in m_gdisk");
   }
-  if (fread(buf, 1, MEM_PAGE_BYTES, sw->file) != (size_t)MEM_PAGE_BYTES) {
+  if (pread(sw->fd, buf, MEM_PAGE_BYTES, offset) != MEM_PAGE_BYTES) {
     mem_swap_close(sw);
     swap_fatal("Error reading in m_gdisk.");
   }
@@ -126,8 +121,15 @@ int m_gdisk(mem_page* page, mem_swap* sw) {
 
 // A page-out that failed leaves its page in memory as it was, so nothing is
 // lost: the report goes to the error stream, and whatever runs is stopped
-// (the request Ctrl-C makes), since its allocation fails.
+// (the request Ctrl-C makes), since its allocation fails. Once a run: every
+// allocation of the run tries a page-out again.
+void mem_swap_report_again() { pdisk_reported = false; }
+
 static int pdisk_failed(const char* text) {
+  // (quiet: a stretch of the simulator, taken back for the shortage and
+  // made again in clock order, where the page-out fails again)
+  if (pdisk_reported || dsp_alloc_quiet) return 0;
+  pdisk_reported = true;
   fprintf(stderr, "%s\n", text);
   fflush(stderr);
   ses_interrupt_request = 1;
@@ -136,21 +138,13 @@ static int pdisk_failed(const char* text) {
 
 int m_pdisk(mem_page* page, mem_swap* sw) {
   swap_slot* slot = sw->free;
-  if (!sw->file && !swap_create(sw)) return pdisk_failed("Error opening in m_pdisk");
-  long offset;
-  if (slot) {
-    offset = slot->offset;
-    if (fseek(sw->file, offset, SEEK_SET) != 0) return pdisk_failed("Error seeking in m_pdisk");
-  } else {
-    if (fseek(sw->file, 0, SEEK_END) != 0) return pdisk_failed("Error seeking in m_pdisk");
-    offset = ftell(sw->file);
-    if (offset < 0) return pdisk_failed("Error seeking in m_pdisk");
-  }
-  if (fwrite(page->data.buffer, 1, MEM_PAGE_BYTES, sw->file) != (size_t)MEM_PAGE_BYTES ||
-      fflush(sw->file) != 0) {
-    clearerr(sw->file);
+  if (sw->fd < 0 && !swap_create(sw)) return pdisk_failed("Error opening in m_pdisk");
+  const long offset = slot ? slot->offset : sw->end;
+  // (a write cut short, the disk full, leaves the page in memory: its slot
+  // is written whole again by the next page-out)
+  if (pwrite(sw->fd, page->data.buffer, MEM_PAGE_BYTES, offset) != MEM_PAGE_BYTES)
     return pdisk_failed("Error writing block in m_pdisk.");
-  }
+  if (!slot) sw->end += MEM_PAGE_BYTES;
   dsp_free(page->data.buffer);
   page->state = MP_DISK;
   page->data.offset = offset;
@@ -182,10 +176,12 @@ static void page_insert_after(mem_page* at, mem_page* p) {
 }
 
 // Gives up a page's contents; a disk page's slot becomes free for reuse.
-static void page_release(mem_page* p, mem_swap* sw) {
+// im: the image whose list holds the page, null for a list of no image.
+static void page_release(mem_image* im, mem_page* p, mem_swap* sw) {
   if (p->state == MP_BUFFER) {
     dsp_free(p->data.buffer);
-  } else if (p->state == MP_DISK && sw && sw->file) {
+    if (im) im->buffers--;
+  } else if (p->state == MP_DISK && sw && sw->fd >= 0) {
     auto* slot = static_cast<swap_slot*>(dsp_alloc(sizeof(swap_slot), 0));
     if (slot) {
       slot->offset = p->data.offset;
@@ -203,16 +199,24 @@ static void list_free(mem_page* any, mem_swap* sw) {
   mem_page* p = any->next;
   while (p != any) {
     mem_page* n = p->next;
-    page_release(p, sw);
+    page_release(nullptr, p, sw);
     dsp_free(p);
     p = n;
   }
-  page_release(any, sw);
+  page_release(nullptr, any, sw);
   dsp_free(any);
+}
+
+// A page of the image back from the swap file.
+static int page_in(mem_image* im, mem_page* p) {
+  if (!m_gdisk(p, im->swap)) return 0;
+  im->buffers++;
+  return 1;
 }
 
 int mem_image_create(mem_image* im, mem_swap* swap) {
   im->swap = swap;
+  im->buffers = 0;
   im->last = im->prev = page_new(0, 0);
   return im->last ? 1 : 0;
 }
@@ -220,6 +224,7 @@ int mem_image_create(mem_image* im, mem_swap* swap) {
 void mem_image_destroy(mem_image* im) {
   list_free(im->last, im->swap);
   im->last = im->prev = nullptr;
+  im->buffers = 0;
 }
 
 void mem_image_reset(mem_image* im) {
@@ -231,11 +236,11 @@ void mem_image_reset(mem_image* im) {
   mem_page* p = keep->next;
   while (p != keep) {
     mem_page* n = p->next;
-    page_release(p, im->swap);
+    page_release(im, p, im->swap);
     dsp_free(p);
     p = n;
   }
-  page_release(keep, im->swap);
+  page_release(im, keep, im->swap);
   keep->next = keep->prev = keep;
   keep->start = 0;
   im->prev = keep;
@@ -261,7 +266,7 @@ int mem_image_get(mem_image* im, uint32_t address, uint32_t* out) {
     *out = p->data.value;
     return 1;
   }
-  if (p->state == MP_DISK && !m_gdisk(p, im->swap)) return 0;
+  if (p->state == MP_DISK && !page_in(im, p)) return 0;
   *out = p->data.buffer[address & 0xff];
   page_used(im, p);
   return 1;
@@ -296,7 +301,8 @@ int mem_image_put(mem_image* im, uint32_t address, uint32_t value) {
     }
     p->state = MP_BUFFER;
     p->data.buffer = buf;
-  } else if (p->state == MP_DISK && !m_gdisk(p, im->swap)) {
+    im->buffers++;
+  } else if (p->state == MP_DISK && !page_in(im, p)) {
     return 0;
   }
   p->data.buffer[address & 0xff] = value;
@@ -317,7 +323,7 @@ int mem_image_keep(mem_image* im, uint32_t address, mem_page_undo* out) {
     out->run_after = p->next->start != after;
     return 1;
   }
-  if (p->state == MP_DISK && !m_gdisk(p, im->swap)) return 0;
+  if (p->state == MP_DISK && !page_in(im, p)) return 0;
   memcpy(out->words, p->data.buffer, MEM_PAGE_BYTES);
   out->kind = MEM_UNDO_WORDS;
   return 1;
@@ -328,7 +334,7 @@ static void page_unlink(mem_image* im, mem_page* p) {
   p->prev->next = p->next;
   p->next->prev = p->prev;
   if (im->last == p || im->prev == p) im->last = im->prev = p->prev;
-  page_release(p, im->swap);
+  page_release(im, p, im->swap);
   dsp_free(p);
 }
 
@@ -336,7 +342,7 @@ void mem_image_undo(mem_image* im, const mem_page_undo& u) {
   if (u.kind == MEM_UNDO_NONE || !im->last) return;
   mem_page* p = page_find(im, u.base);
   if (u.kind == MEM_UNDO_WORDS) {
-    if (p->state == MP_DISK && !m_gdisk(p, im->swap)) return;
+    if (p->state == MP_DISK && !page_in(im, p)) return;
     if (p->state == MP_BUFFER) memcpy(p->data.buffer, u.words, MEM_PAGE_BYTES);
     return;
   }
@@ -344,7 +350,7 @@ void mem_image_undo(mem_image* im, const mem_page_undo& u) {
   if (p->state == MP_UNIFORM) return;
   // The write made the page a buffer at base, with the rest of the run
   // before and after it as pages of their own: the run is made whole again.
-  page_release(p, im->swap);
+  page_release(im, p, im->swap);
   p->data.value = u.value;
   mem_page* after = p->next;
   if (u.run_after && after != p && after->start == u.base + MEM_PAGE_WORDS && after->state == MP_UNIFORM)
@@ -370,7 +376,7 @@ int mem_image_save(mem_image* im, FILE* f) {
   fprintf(f, "\n%ld", count);
   p = first;
   do {
-    if (p->state == MP_DISK && !m_gdisk(p, im->swap)) return 0;
+    if (p->state == MP_DISK && !page_in(im, p)) return 0;
     fprintf(f, "\n%lx", (unsigned long)p->start);
     fprintf(f, "\n%d\n", p->state);
     if (p->state == MP_BUFFER) {
@@ -401,6 +407,7 @@ int mem_image_load(mem_image* im, FILE* f) {
   if (fscanf(f, "%ld ", &count) != 1 || count < 1) return 0;
   mem_page* head = nullptr;
   mem_page* tail = nullptr;
+  int buffers = 0;
   bool ok = true;
   for (long k = 0; k < count && ok; k++) {
     uint32_t start;
@@ -439,6 +446,7 @@ int mem_image_load(mem_image* im, FILE* f) {
       }
       p->state = MP_BUFFER;
       p->data.buffer = buf;
+      buffers++;
       for (int i = 0; i < MEM_PAGE_WORDS && ok; i++) ok = read_word(f, &buf[i]);
     } else {
       ok = read_word(f, &p->data.value);
@@ -450,6 +458,7 @@ int mem_image_load(mem_image* im, FILE* f) {
   }
   list_free(im->last, im->swap);
   im->last = im->prev = head;
+  im->buffers = buffers;
   return 1;
 }
 
@@ -460,6 +469,9 @@ int mem_image_load(mem_image* im, FILE* f) {
 // the first buffer page that is neither of the two recently used pages.
 static mem_page* page_out_old(mem_image* im) {
   if (!im->last) return nullptr;
+  // (no buffer page but the two recent ones: nothing to find)
+  const int recent = (im->last->state == MP_BUFFER) + (im->prev != im->last && im->prev->state == MP_BUFFER);
+  if (im->buffers <= recent) return nullptr;
   for (mem_page* q = im->last->prev; q != im->last; q = q->prev)
     if (q->state == MP_BUFFER && q != im->prev) return q;
   return nullptr;
@@ -482,7 +494,11 @@ int mem_page_out() {
     for (int i = 0;; i++) {
       mem_image* im = source(i);
       if (!im) break;
-      if (mem_page* q = pass == 0 ? page_out_old(im) : page_out_recent(im)) return m_pdisk(q, im->swap);
+      if (mem_page* q = pass == 0 ? page_out_old(im) : page_out_recent(im)) {
+        if (!m_pdisk(q, im->swap)) return 0;
+        im->buffers--;
+        return 1;
+      }
     }
   }
   return 0;

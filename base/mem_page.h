@@ -35,9 +35,12 @@ struct swap_slot {
 
 // Where a device's pages go when they are written out. The file is created
 // on the first page-out, in dir, with a unique name built from name, the
-// device number and ".MEM"; it is removed when closed and at exit.
+// device number and ".MEM"; it is removed when closed and at exit. Pages go
+// in and out by plain descriptor calls, which ask the heap for nothing: a
+// page-out runs when the heap has nothing left.
 struct mem_swap {
-  FILE* file;
+  int fd = -1;             // the open file, -1 while none
+  long end;                // its size: where a page without a free slot goes
   swap_slot* free;
   int dev;                 // device number, part of the file name
   const char* dir;         // the device's working directory
@@ -52,6 +55,7 @@ struct mem_image {
   mem_page* last;
   mem_page* prev;
   mem_swap* swap;
+  int buffers;  // its pages in memory (MP_BUFFER): page-out walks no image without one to give
 };
 
 // One block's image.
@@ -85,10 +89,12 @@ int mem_image_load(mem_image* image, FILE* f);
 
 // Page-in and page-out of one page through its image's swap file. A failed
 // page-in ends the program with status 1 (the page's words are gone); a
-// failed page-out reports on the error stream, stops what runs and leaves
-// the page in memory: 0.
+// failed page-out leaves the page in memory: 0. The first that fails after
+// mem_swap_report_again reports on the error stream and stops what runs.
 int m_gdisk(mem_page* page, mem_swap* swap);
 int m_pdisk(mem_page* page, mem_swap* swap);
+// A run is over: its page-outs that fail from now on are reported again.
+void mem_swap_report_again();
 
 // Writes one buffer page of some device out; 1 when a page was written.
 int mem_page_out();

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/alloc.h"
 #include "base/fe.h"
 #include "base/session.h"
 #include "cmd/cmd_args.h"
@@ -182,7 +183,25 @@ static const cmd_action* overflow_refusal() {
   return nullptr;
 }
 
+namespace {
+const cmd_action* parse_line(char* line, int check_devices);
+}  // namespace
+
+// A line whose check found no memory is refused for that: whatever its
+// recogniser made of the value it could not make would be a wrong reason.
 const cmd_action* cmd_parse_line(char* line, int check_devices) {
+  const uint64_t refusals = dsp_alloc_refusals;
+  const cmd_action* act = parse_line(line, check_devices);
+  if (!act && dsp_alloc_refusals != refusals) {
+    cmd_set_error(ERR_NO_MEMORY);
+    cmd_ps.err_col = 0;
+  }
+  return act;
+}
+
+namespace {
+
+const cmd_action* parse_line(char* line, int check_devices) {
   cmd_ps.line = line;
   cmd_tokenize(line);
   if (!cmd_lookup(1)) {
@@ -270,6 +289,8 @@ const cmd_action* cmd_parse_line(char* line, int check_devices) {
   memcpy(cmd_ps.dev_list, line_list, sizeof line_list);
   return act;
 }
+
+}  // namespace
 
 void cmd_execute(int dev, char* line) {
   dev_make_current(dev);

@@ -14,6 +14,7 @@ namespace DSP_NS {
 const char* const ERR_NEED_MORE = "Need more parameters";
 const char* const ERR_TOO_MANY = "Too many parameters";
 const char* const ERR_INVALID = "Invalid parameter";
+const char* const ERR_NO_MEMORY = "Insufficient memory: line not run";
 
 #define KW(name, kind, ...)                                           \
   static const char* const name##_words[] = {__VA_ARGS__};           \

@@ -12,6 +12,7 @@ namespace DSP_NS {
 // Standard parse error texts.
 extern const char* const ERR_NEED_MORE;      // "Need more parameters"
 extern const char* const ERR_TOO_MANY;       // "Too many parameters"
+extern const char* const ERR_NO_MEMORY;      // a line whose check found no memory
 extern const char* const ERR_INVALID;        // "Invalid parameter"
 
 // A keyword table: exact match with the lower-cased token.

@@ -20,17 +20,34 @@ static bool block_paged(const device_type* t, int b) {
   return (t->blocks[b].attributes & MB_PAGED) != 0;
 }
 
-// The paged images of all devices in device and block order (page-out's walk).
+// The paged images of all devices in device and block order (page-out's
+// walk). A walk asks for them one after the other from index 0: each goes
+// on from where the one before it stopped, so that a walk is not of the
+// square of their number (page-out walks them at every allocation the heap
+// refuses).
 static mem_image* mem_device_image_at(int index) {
-  for (int d = 0; d < DEV_LIMIT; d++) {
+  static int last_index = -1, last_dev = 0, last_block = -1;
+  int d = 0, b = 0;
+  if (index > 0 && index == last_index + 1) {
+    d = last_dev;
+    b = last_block + 1;
+  } else {
+    last_index = -1;
+  }
+  for (; d < DEV_LIMIT; d++, b = 0) {
     device_inst* inst = device_inst_table[d];
     if (!inst || !inst->blocks) continue;
     const device_type* t = type_of(inst);
-    for (int b = 0; b < t->block_count; b++) {
+    for (; b < t->block_count; b++) {
       if (!block_paged(t, b)) continue;
-      if (index-- == 0) return &inst->blocks[b].image;
+      if (index == ++last_index) {
+        last_dev = d;
+        last_block = b;
+        return &inst->blocks[b].image;
+      }
     }
   }
+  last_index = -1;
   return nullptr;
 }
 
@@ -97,11 +114,6 @@ static mem_image* image_for(int dev, int space, uint32_t address) {
 int mem_image_read(int dev, int space, uint32_t address, uint32_t* out) {
   mem_image* im = image_for(dev, space, address);
   return im ? mem_image_get(im, address, out) : 0;
-}
-
-void mem_image_write(int dev, int space, uint32_t address, uint32_t value) {
-  mem_image* im = image_for(dev, space, address);
-  if (im) mem_image_put(im, address, value);
 }
 
 static int each_paged_block(int dev, FILE* f, int (*fn)(mem_image*, FILE*)) {

@@ -12,7 +12,6 @@ int mem_image_init();  // the current device; 1, or 0 when out of memory
 void mem_image_free(int dev);
 void mem_image_close(int dev);
 int mem_image_read(int dev, int space, uint32_t address, uint32_t* out);
-void mem_image_write(int dev, int space, uint32_t address, uint32_t value);
 int mem_image_save_device(int dev, FILE* f);
 int mem_image_load_device(int dev, FILE* f);
 

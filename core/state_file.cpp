@@ -921,7 +921,8 @@ void sx_memory(sf_io* io, int n, const device_type* t) {
     if (io->reading && io->apply && !io->bad) cur_inst->blocks[b].switched_out = off;
     sx_head(io, "memval");
     if (lay.own_state) {
-      sx_storage(io, device ? cur_inst->blocks[b].contents : nullptr, mb.contents_size);
+      // (a load writes the words in place: no run goes on)
+      sx_storage(io, device ? dev_block_storage(cur_inst, b) : nullptr, mb.contents_size);
     } else {
       sx_block_words(io, n, mb, buf);
     }
@@ -1677,7 +1678,11 @@ void fresh_device_zero() {
 
 int state_save(const char* path) { return state_write(path, 0, DEV_LIMIT - 1); }
 
-int state_write(const char* path, int first, int last) {
+namespace {
+
+// state_write; on a failure *err is the system's reason (ENOMEM where what
+// the writer sets aside found no memory), or 0 where it has none.
+int write_file(const char* path, int first, int last, int* err) {
   if (first < 0) first = 0;
   if (last >= DEV_LIMIT) last = DEV_LIMIT - 1;
   if (first > last) return 1;
@@ -1687,38 +1692,69 @@ int state_write(const char* path, int first, int last) {
   for (int n = first; n <= last && cfg_rules.running_registers_stale; n++) {
     if (dev_defined(n) && dbg_state_table[n]->running) {
       fe_report_error("Device is not in debug mode");
-      errno = 0;
       return 1;
     }
   }
-  // The old file stays until the new one is complete.
+  // The old file stays until the new one is complete. Its buffer is the
+  // writer's own, from dsp_alloc: where the heap is full of the images'
+  // pages, stdio's own would fail, and a file written a character a time
+  // takes minutes.
+  constexpr size_t BUFFER = 8192;
   plat::rewrite w;
-  if (!plat::rewrite_open(&w, path)) {
-    path_report_unwritable(path, errno);
-    errno = 0;
-    return 1;
+  int r = 1;
+  char* buffer = nullptr;
+  try {
+    while (!plat::rewrite_open(&w, path)) {
+      // (the heap full of the images' pages: one goes out to make room)
+      const int e = errno;
+      if (e == ENOMEM && mem_page_out()) continue;
+      path_report_unwritable(path, e);
+      return 1;
+    }
+    buffer = static_cast<char*>(dsp_alloc(BUFFER, 0));
+    if (buffer) setvbuf(w.file, buffer, _IOFBF, BUFFER);
+    set_folder(path);
+    dev_scope keep;
+    sf_io io{w.file, 0, 0, 0, 0};
+    r = write_slots(&io, first, last);
+  } catch (const std::bad_alloc&) {
+    // (what the writer sets aside found no memory: the save fails as a
+    // failed write does)
+    r = 1;
+    *err = ENOMEM;
   }
   FILE* f = w.file;
-  set_folder(path);
-  int r;
-  {
-    dev_scope keep;
-    sf_io io{f, 0, 0, 0, 0};
-    r = write_slots(&io, first, last);
+  if (!f) {
+    dsp_free(buffer);
+    return 1;
   }
   // The system's reason when the file could not be written (a failed
   // device access has none), for the caller's report with the file's name.
   errno = 0;
-  int err = fflush(f) == 0 && !ferror(f) ? 0 : errno ? errno : EIO;
-  if (r == 0 && !err && (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3))
-    err = errno ? errno : EIO;
-  if (r != 0 || err) {
+  if (fflush(f) != 0 || ferror(f)) {
+    if (!*err) *err = errno ? errno : EIO;
+  } else if (r == 0 && (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3)) {
+    *err = errno ? errno : EIO;
+  }
+  if (r != 0 || *err) {
     plat::rewrite_abandon(&w);
     if (!sf_side_path.empty()) remove(sf_side_path.c_str());
-    errno = err;
-    return 1;
+    r = 1;
+  } else if (!plat::rewrite_commit(&w)) {
+    *err = errno;
+    r = 1;
   }
-  return plat::rewrite_commit(&w) ? 0 : 1;
+  dsp_free(buffer);
+  return r;
+}
+
+}  // namespace
+
+int state_write(const char* path, int first, int last) {
+  int err = 0;
+  const int r = write_file(path, first, last, &err);
+  if (r) errno = err;
+  return r;
 }
 
 int state_read(const char* path) {

@@ -11,8 +11,8 @@ namespace DSP_NS {
 // Writes every device slot. 0 success, 1 failure: the caller reports it
 // with the file's name and, where errno is not 0, the system's reason.
 int state_save(const char* path);
-// Slots first..last. 0 success, 1 failure as state_save (the file keeps its
-// incomplete mark).
+// Slots first..last. 0 success, 1 failure as state_save: the file it
+// replaces is kept, and errno is ENOMEM where memory ran out.
 int state_write(const char* path, int first, int last);
 // 0 success, 1 failure; the caller reports "Error reading file:%s".
 // What a successful load could not give back as saved (a word waiting in a

@@ -113,11 +113,11 @@ void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* t) {
     // An operating-mode hook may have lent this block another's buffer.
     if (inst->owned_contents) br->contents = inst->owned_contents[b];
     const mem_block& mb = t->blocks[b];
-    if (br->contents) {
+    if (uint32_t* words = dev_block_storage(inst, b)) {
       if (mb.init)
-        memcpy(br->contents, mb.init, sizeof(uint32_t) * mb.contents_size);
+        memcpy(words, mb.init, sizeof(uint32_t) * mb.contents_size);
       else
-        memset(br->contents, 0, sizeof(uint32_t) * mb.contents_size);
+        memset(words, 0, sizeof(uint32_t) * mb.contents_size);
     }
   }
   dev_mem_note_changed();

@@ -28,7 +28,9 @@ struct device_inst {
   uint32_t** reg_cache;      // one array per register group
   struct block_rec {
     mem_image image;         // paged memory image of the block
-    uint32_t* contents;      // contents buffer, or null
+    // Contents buffer, or null; read-only: its writers are the memory
+    // layer's own and the simulator's store gate (dev_block_storage).
+    const uint32_t* contents;
     int32_t switched_out;    // 1 while the operating mode maps the block out
   }* blocks;
   swap_slot* swap_free;      // free slots of the swap file
@@ -51,6 +53,13 @@ constexpr uint32_t DEV_SWITCHED_OFF = 0x20;
 constexpr int32_t DEV_DEFAULT_CLOCK_KHZ = 10000;
 // Working directory after a reset.
 constexpr const char* DEV_DEFAULT_WORKDIR = "./";
+
+// A block's contents to write, for the writers that may (a device's reset,
+// a state file's load, the simulator's store gate, where a run's stores are
+// kept for a take-back); every other reader has them const.
+inline uint32_t* dev_block_storage(device_inst* inst, int b) {
+  return const_cast<uint32_t*>(inst->blocks[b].contents);
+}
 
 extern device_inst* device_inst_table[DEV_LIMIT];
 extern dbg_state* dbg_state_table[DEV_LIMIT];

@@ -55,7 +55,11 @@ void console_output_closed() { end_session(1); }
   }
   fe_screen_init();
   fe_mode = 0;
-  ses_start_device0(dev_startup_model, "Unable to communicate with default target device");
+  // (no memory for device 0: dsp_alloc said so, and no command has a device)
+  if (!ses_start_device0(dev_startup_model, "Unable to communicate with default target device")) {
+    fe_screen_restore();
+    exit(1);
+  }
 
   static char line[LINE_MAX_CHARS];
   if (command_file) {

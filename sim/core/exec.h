@@ -7,6 +7,7 @@
 // makes the way the clock makes them. Inside sim/core only.
 #pragma once
 #include <cstring>
+#include <type_traits>
 
 #include "base/dsp_value.h"
 #include "isa/isa_classes.h"
@@ -281,17 +282,22 @@ struct core_record {
 
 }  // namespace core_exec
 
+// Made with dsp_alloc, zeroed (a record of key 0 is not made), and freed
+// with dsp_free (core_records_free).
 struct core_records {
   uint32_t core_bits;  // the key's bits of the device's core (sim_dec_key)
-  core_exec::core_record* page[core_exec::REC_PAGES] = {};
-  ~core_records() {
-    for (core_exec::core_record* p : page) delete[] p;
-  }
+  core_exec::core_record* page[core_exec::REC_PAGES];
 };
+static_assert(std::is_trivially_default_constructible_v<core_records> &&
+              std::is_trivially_default_constructible_v<core_exec::core_record>);
 
 namespace core_exec {
 
-// The record of the word op at pc made (or made again).
+// The record of the word op at pc made (or made again). Where there is no
+// memory for the records, the word runs from a record of the device's own
+// that is made anew each time, and the device is stopped: outside a
+// stretch with "Insufficient memory" (dsp_alloc's), inside one by its
+// take-back (sim_short_of_memory).
 const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op);
 
 // The record of the word op at pc (both 16 and 24 bits wide).

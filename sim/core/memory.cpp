@@ -100,7 +100,7 @@ int layout_put(sim_device& d, const layout_access& la, uint32_t a, uint32_t valu
   a &= la.l.mask;
   int kept = 1;
   for (int j = 0; j < la.l.parts; j++)
-    kept &= sim_store_image(d, la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu,
+    kept &= sim_store_image<SIM_STORE_LAYOUT>(d, la.em, sim_mem_part_address(la.code, a, j) & 0x7fffffu,
                             (v >> (j * la.l.width)) & pmask);
   return kept;
 }
@@ -200,14 +200,14 @@ int write_one(sim_device& d, int space, uint32_t a, uint32_t value) {
   if (external_space(space) && d.no_ext_bus) return 1;  // dropped: nothing holds it
   if (b < 0) return 0;
   const mem_block& mb = d.type->blocks[b];
-  if (mem_image* im = image(d, b)) return sim_store_image(d, im, a, value);
+  if (mem_image* im = image(d, b)) return sim_store_image<SIM_STORE_DEBUG_IMAGE>(d, im, a, value);
   if (space == SP_XI && (mb.attributes & 0x10000)) {
     sim_bus_write(d, a, value, 0);
     return 1;
   }
   if (mb.attributes & 0x800000) return 1;  // write-protected ROM: dropped
   if (!cell(d, b, a)) return 0;
-  sim_store<SIM_STORE_DEBUGGER>(d, nullptr, b, a, value);
+  sim_store<SIM_STORE_DEBUG_CELL>(d, nullptr, b, a, value);
   return 1;
 }
 
@@ -605,7 +605,7 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
   int b = holding(d, space, a);
   if (external_space(space)) {
     if (d.no_ext_bus) return;  // nothing holds it
-    if (b >= 0 && image(d, b)) sim_store_image(d, image(d, b), a, value);
+    if (b >= 0 && image(d, b)) sim_store_image<SIM_STORE_CORE_EXT>(d, image(d, b), a, value);
     if (!windowed && d.pin_groups > PINS_DATA) {
       sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = value;
       stream_output_port(d, value);
@@ -614,11 +614,11 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
     if (b >= 0 && (d.type->blocks[b].attributes & 0x10000)) {
       sim_bus_write(d, a, value, 1);
     } else if (b >= 0 && !(d.type->blocks[b].attributes & 0x8)) {
-      if (cell(d, b, a)) sim_store<SIM_STORE_CORE>(d, nullptr, b, a, value);
+      if (cell(d, b, a)) sim_store<SIM_STORE_CORE_XI>(d, nullptr, b, a, value);
     }
   } else if (space == SP_PI || space == SP_YI) {
     if (b >= 0 && !(d.type->blocks[b].attributes & 0x8))
-      if (cell(d, b, a)) sim_store<SIM_STORE_CORE>(d, nullptr, b, a, value);
+      if (cell(d, b, a)) sim_store<SIM_STORE_CORE_PY>(d, nullptr, b, a, value);
   }
   note_access(d, b, space, a, 1, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
@@ -637,9 +637,10 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
       v = 5;
     } else {
       if (d.pin_groups > PINS_DATA) v = sim_pins(d, PINS_DATA)[PIN_LEVELS];
-      if (b >= 0 && image(d, b)) mem_image_get(image(d, b), a, &v);
+      // (a page on disk that cannot come back for want of memory stops the run)
+      if (b >= 0 && image(d, b) && !mem_image_get(image(d, b), a, &v)) sim_short_of_memory(d);
       if (!windowed && stream_read_port(d, &v) && b >= 0 && image(d, b))
-        sim_store_image(d, image(d, b), a, v);
+        sim_store_image<SIM_STORE_PORT_READ>(d, image(d, b), a, v);
     }
     if (windowed) {
       // the window answers with the value of the access before
@@ -717,7 +718,7 @@ void map_make(sim_device& d, int g, int page) {
   p.flags = (mb.attributes & 0x8) ? SIM_PAGE_DROP : 0;
   // What the lean accesses need, looked up once: they go on until the map is
   // dropped, which whatever changes any of this does.
-  uint32_t* c = d.inst->blocks[b].contents;
+  const uint32_t* c = d.inst->blocks[b].contents;
   block_display* marks = d.st->block_marks;
   if (!(sim_fast & SIM_FAST_MEM_PAGE) || !c) return;
   p.words = c + (a0 - mb.low);
@@ -737,7 +738,7 @@ void map_make(sim_device& d, int g, int page) {
   if ((!marks || !marks[b].access_map[0]) && !watch[0]) p.flags |= SIM_PAGE_LEAN_READ;
   // (a page made anew has not been kept in a stretch)
   if ((!marks || !marks[b].access_map[1]) && !(p.flags & SIM_PAGE_DROP) && !watch[1])
-    p.flags |= SIM_PAGE_LEAN_WRITE | SIM_PAGE_KEEP;
+    p.flags |= SIM_PAGE_LEAN_WRITE | sim_keep_marks();
   if (prof_live || sim_chip_mem_ref) p.flags |= SIM_PAGE_HOOKS;
   if (prof_live && !sim_chip_mem_ref) {
     int32_t c, r;

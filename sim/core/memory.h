@@ -111,13 +111,13 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
 
 // A word written in place on a page that takes writes in place, with its
 // access rings noted and a bit operation's pending write given up: the
-// word as stored. PATH: SIM_STORE_LEAN where the caller found the page's
-// keep mark clear, SIM_STORE_HOOKED where the gate looks at it.
-template <uint32_t PATH>
+// word as stored. SITE: the caller (sim_store_site); a lean one found the
+// page's keep mark clear, the hooked one has the gate look at it.
+template <uint32_t SITE>
 [[gnu::always_inline]] inline uint32_t page_write_in_place(sim_device& d, const sim_mem_page* p, uint32_t a,
                                                            uint32_t value) {
   value &= WORD24_MASK;
-  sim_store<PATH>(d, p, p->block, a, value);
+  sim_store<SITE>(d, p, p->block, a, value);
   for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
   return value;
@@ -171,7 +171,7 @@ bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value
 [[gnu::always_inline]] inline bool core_mem_write_lean(sim_device& d, int g, uint32_t a, uint32_t value) {
   const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
   if (__builtin_expect(d.map_omr != d.core[CS_PIPE_OMR_APPLIED] ||
-                           (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS | SIM_PAGE_KEEP)) !=
+                           (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_HOOKS | SIM_PAGE_KEEP_LEAN)) !=
                                SIM_PAGE_LEAN_WRITE,
                        0))
     return d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
@@ -197,9 +197,9 @@ inline bool core_mem_write_mapped(sim_device& d, int g, uint32_t a, uint32_t val
   if (unsigned(g) > SP_Y || a > 0xffff) return false;
   const sim_mem_page* p = &d.map[g][a >> SIM_MAP_PAGE_BITS];
   if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
-                           (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_KEEP)) == SIM_PAGE_LEAN_WRITE,
+                           (p->flags & (SIM_PAGE_LEAN_WRITE | SIM_PAGE_KEEP_MAPPED)) == SIM_PAGE_LEAN_WRITE,
                        1)) {
-    value = page_write_in_place<SIM_STORE_LEAN>(d, p, a, value);
+    value = page_write_in_place<SIM_STORE_LEAN_MAPPED>(d, p, a, value);
     if (__builtin_expect(p->flags & SIM_PAGE_HOOKS, 0)) sim_page_note_hooks(d, p, a, value, 1);
     return true;
   }

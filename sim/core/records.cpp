@@ -5,6 +5,7 @@
 // gathers the marks. Each does what the class's own handler in
 // pipeline.cpp does, in fewer steps, and only where nothing could tell the
 // difference (the fast-path flags of sim/engine/engine.h).
+#include "base/alloc.h"
 #include "sim/core/alu_mul.h"
 #include "sim/core/exec.h"
 
@@ -266,7 +267,17 @@ void ex_mv_rn(exec_ctx& x) {
 
 using namespace core_exec;
 
-void core_records_free::operator()(core_records* r) const { delete r; }
+void core_records_forget(sim_device& d) {
+  if (core_records* rs = d.records.get())
+    for (core_record* page : rs->page)
+      if (page)
+        for (uint32_t i = 0; i < REC_PAGE_WORDS; i++) page[i].e.key = 0;
+}
+
+void core_records_free::operator()(core_records* r) const {
+  for (core_record* p : r->page) dsp_free(p);
+  dsp_free(r);
+}
 
 namespace core_exec {
 
@@ -474,14 +485,20 @@ void make_mv(core_record& r, uint32_t op, const core_mark_row* mk) {
 }
 }  // namespace
 
+namespace {
+// Each device's record of a word when there was no memory for its records.
+core_record spare[DEV_LIMIT];
+}  // namespace
+
 const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op) {
   if (!d.records) {
-    d.records.reset(new core_records);
-    d.records->core_bits = sim_dec_key(0, d.model);
+    d.records.reset(static_cast<core_records*>(dsp_alloc(sizeof(core_records), 1)));
+    if (d.records) d.records->core_bits = sim_dec_key(0, d.model);
   }
-  core_record*& page = d.records->page[pc >> REC_PAGE_BITS];
-  if (!page) page = new core_record[REC_PAGE_WORDS]();
-  core_record& r = page[pc & (REC_PAGE_WORDS - 1)];
+  core_record** page = d.records ? &d.records->page[pc >> REC_PAGE_BITS] : nullptr;
+  if (page && !*page) *page = static_cast<core_record*>(dsp_alloc(sizeof(core_record) * REC_PAGE_WORDS, 1));
+  if (!page || !*page) sim_short_of_memory(d);
+  core_record& r = page && *page ? (*page)[pc & (REC_PAGE_WORDS - 1)] : spare[d.number];
   r.e = sim_dec_lookup(dec_memo, op, d.model);
   r.fn = r.e.cls < IC_COUNT ? ex_handlers[r.e.cls] : nullptr;
   sim_alu_decode_parallel(op, r.alu, d.cc.v1);

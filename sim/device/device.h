@@ -144,17 +144,21 @@ enum : uint16_t {
   SIM_PAGE_HOOKS = 0x80,    // the profiler or the chip watches (lean pages)
   // A lean write page whose storage a stretch (sim_run_stretch) has not
   // kept yet: its writes go the mapped way, which keeps it first and clears
-  // the mark (sim_keep_page).
-  SIM_PAGE_KEEP = 0x100,
+  // the marks (sim_keep_page). One mark per place that writes in place, the
+  // one its caller looks at: a record's move (core_mem_write_lean) and the
+  // general path (core_mem_write_mapped).
+  SIM_PAGE_KEEP_LEAN = 0x100,
+  SIM_PAGE_KEEP_MAPPED = 0x200,
+  SIM_PAGE_KEEP = SIM_PAGE_KEEP_LEAN | SIM_PAGE_KEEP_MAPPED,
   // A breakpoint watches an address of the page (sim_break_marks): its
   // accesses in that direction take the mapped way, which tells the watch.
-  SIM_PAGE_WATCH = 0x200,
+  SIM_PAGE_WATCH = 0x400,
 };
 struct alignas(64) sim_mem_page {
   // SIM_PAGE_LEAN_*: the page's words in place (a & 0xff) and the reads
   // ring of each block whose history an access enters (its writes ring
   // follows), good until the map is dropped.
-  uint32_t* words;
+  const uint32_t* words;
   access_ring* ring_reads[SIM_MAP_RINGS];
   uint32_t low;             // first address of the block
   int16_t block;

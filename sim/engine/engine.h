@@ -365,50 +365,88 @@ void sim_periph_drop_plans(const sim_device& d);
 // runs one, the memory a store is about to change is kept first, a page of
 // words a time, so that a take-back puts it back. The keeping lives in the
 // one gate every store into simulated memory goes through (sim_store,
-// sim_store_image); readers get the storage only as const. `path` names the
-// store path for sim_keep_skip. Each is true when the store may go on;
-// false when there was no memory to keep it: the store is left out and the
-// stretch taken back.
-bool sim_keep_cell_now(sim_device& d, int b, uint32_t a, uint32_t path);
-bool sim_keep_page(sim_device& d, const sim_mem_page* p, uint32_t path);
-bool sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a, uint32_t path);
-// The store paths into simulated memory.
-enum : uint32_t {
-  SIM_STORE_DEBUGGER = 0x1,  // the debugger's and the models' writes (sim_mem_write_word)
-  SIM_STORE_CORE = 0x2,      // the core's bus cycle (core_mem_write)
-  SIM_STORE_MAPPED = 0x4,    // the core's write by the map, out of line
-  // The core's write in place on a lean page: its caller found the page
-  // kept (its SIM_PAGE_KEEP mark clear; the clock path tests it once).
-  SIM_STORE_LEAN = 0x8,
-  SIM_STORE_IMAGE = 0x10,    // a word of a paged image (sim_store_image), any caller
-  SIM_STORE_HOOKED = 0x20,   // the same on a lean page the hooks watch
+// sim_store_image); everywhere else the storage is const. Each place that
+// stores names itself to the gate (sim_store_site), so that a test can
+// leave out the keep of each place in turn (sim_keep_skip). Each is true
+// when the store may go on; false when there was no memory to keep it: the
+// store is left out and the stretch taken back.
+bool sim_keep_cell_now(sim_device& d, int b, uint32_t a, uint32_t site);
+bool sim_keep_page(sim_device& d, const sim_mem_page* p, uint32_t site);
+bool sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a, uint32_t site);
+// A store, a read or a cache of a run found no memory (dsp_alloc reported
+// it, but for a stretch's, which are quiet): a device that runs stops at
+// its next boundary, as the user's stop stops it; a stretch is taken back
+// instead (see sim_run_stretch), whose passes meet the shortage again.
+void sim_short_of_memory(sim_device& d);
+// The places that store into simulated memory, one each.
+enum sim_store_site : uint32_t {
+  SIM_STORE_DEBUG_CELL,   // the debugger's and the models' write of a block's word (sim_mem_write_word)
+  SIM_STORE_DEBUG_IMAGE,  // the same into a paged image
+  SIM_STORE_LAYOUT,       // a part of a word of an interface layout space, the same
+  SIM_STORE_CORE_EXT,     // the core's bus cycle into external memory (core_mem_write)
+  SIM_STORE_CORE_XI,      // the same into internal X
+  SIM_STORE_CORE_PY,      // the same into internal P or Y
+  SIM_STORE_PORT_READ,    // the core's external read that a port stream feeds (core_mem_read)
+  SIM_STORE_MAPPED,       // the core's write by the map, out of line
+  // The core's writes in place on a lean page, of a record's move
+  // (core_mem_write_lean) and of the general path (core_mem_write_mapped):
+  // their callers send a page that is not kept yet the mapped way, each by
+  // its own mark (SIM_PAGE_KEEP_LEAN, SIM_PAGE_KEEP_MAPPED), which is their
+  // keep; the gate keeps nothing for them.
+  SIM_STORE_LEAN,
+  SIM_STORE_LEAN_MAPPED,
+  SIM_STORE_HOOKED,       // the same on a lean page the hooks watch (core_mem_write_hooked)
+  SIM_STORE_EMI_INPUT,    // the external memory interface's input word into its memory
+  SIM_STORE_EMI_WRITE,    // its write from the data pins into its memory
+  SIM_STORE_SITES
 };
-// For the tests only: the store paths whose keep the gate leaves out, so
-// that a test shows that a path without its keep is found (0 in use).
+// What each keeps in the gate (the lean ones: nothing).
+constexpr bool sim_store_keeps(uint32_t site) { return site != SIM_STORE_LEAN && site != SIM_STORE_LEAN_MAPPED; }
+// Their names, for the tests' messages.
+extern const char* const sim_store_site_names[SIM_STORE_SITES];
+// For the tests only: the places (bit 1 << site) whose keep is left out, so
+// that a test shows that a place without its keep is found (0 in use); the
+// places that stored inside a stretch since the tests cleared it.
 extern uint32_t sim_keep_skip;
+extern uint32_t sim_keep_seen;
+// The marks of a lean page that a stretch keeps on its first store: every
+// in-place writer's but those whose keep a test leaves out.
+inline uint16_t sim_keep_marks() {
+  uint16_t m = SIM_PAGE_KEEP;
+  if (sim_keep_skip & (1u << SIM_STORE_LEAN)) m &= uint16_t(~SIM_PAGE_KEEP_LEAN);
+  if (sim_keep_skip & (1u << SIM_STORE_LEAN_MAPPED)) m &= uint16_t(~SIM_PAGE_KEEP_MAPPED);
+  return m;
+}
 // The gate of a store into a block's storage. p: a lean page of the map
-// that holds the word (its SIM_PAGE_KEEP mark tells whether the stretch
-// kept it yet); null: the contents of block b, which holds address a.
-template <uint32_t PATH>
+// that holds the word (its SIM_PAGE_KEEP marks tell whether the stretch
+// kept it yet; always one for the lean places); null: the contents of
+// block b, which holds address a.
+template <uint32_t SITE>
 [[gnu::always_inline]] inline void sim_store(sim_device& d, const sim_mem_page* p, int b, uint32_t a,
                                              uint32_t value) {
+  static_assert(SITE < SIM_STORE_SITES);
   uint32_t* w;
-  if (p) {
-    if constexpr (PATH != SIM_STORE_LEAN)
-      if (__builtin_expect(p->flags & SIM_PAGE_KEEP, 0) && !sim_keep_page(d, p, PATH)) return;
-    w = p->words + (a & ((1u << SIM_MAP_PAGE_BITS) - 1));
+  if (!sim_store_keeps(SITE) || p) {
+    if constexpr (sim_store_keeps(SITE))
+      if (__builtin_expect(p->flags & SIM_PAGE_KEEP, 0) && !sim_keep_page(d, p, SITE)) return;
+    // (the gate is the page's one writer)
+    w = const_cast<uint32_t*>(p->words) + (a & ((1u << SIM_MAP_PAGE_BITS) - 1));
   } else {
-    if (__builtin_expect(d.keep != nullptr, 0) && !sim_keep_cell_now(d, b, a, PATH)) return;
-    w = d.inst->blocks[b].contents + (a - d.type->blocks[b].low);
+    if (__builtin_expect(d.keep != nullptr, 0) && !sim_keep_cell_now(d, b, a, SITE)) return;
+    w = dev_block_storage(d.inst, b) + (a - d.type->blocks[b].low);
   }
   *w = value;
 }
-// The gate of a store into a paged image: 1 stored, 0 when the word could
-// not be kept (no memory for its page). A store left out for want of memory
-// to keep it counts as made: its stretch is taken back.
+// The gate of a store into a paged image: 1 stored, 0 when there was no
+// memory for its page (the device is stopped). A store left out for want
+// of memory to keep it counts as made: its stretch is taken back.
+template <uint32_t SITE>
 inline int sim_store_image(sim_device& d, mem_image* image, uint32_t a, uint32_t value) {
-  if (__builtin_expect(d.keep != nullptr, 0) && !sim_keep_image_now(d, image, a, SIM_STORE_IMAGE)) return 1;
-  return mem_image_put(image, a, value);
+  static_assert(SITE < SIM_STORE_SITES && sim_store_keeps(SITE));
+  if (__builtin_expect(d.keep != nullptr, 0) && !sim_keep_image_now(d, image, a, SITE)) return 1;
+  if (__builtin_expect(mem_image_put(image, a, value), 1)) return 1;
+  sim_short_of_memory(d);
+  return 0;
 }
 // For the differential test: the parts of a device that a take-back puts
 // back (SIM_KEEP_*); a part whose bit is clear here is left as the stretch
@@ -750,6 +788,10 @@ void core_boundary(sim_device& d);
 // The run stopped: commands may change what the boundary's decision rested
 // on, so it is made again when the device goes on.
 void core_run_stopped(sim_device& d);
+// Every instruction record of the device to be made again, as at its first
+// execution; the memory they take is kept for them (a take-back, which
+// comes again and again under memory pressure, asks for none).
+void core_records_forget(sim_device& d);
 // What the engine reaches of the debugger's services (breakpoints, streams,
 // history) and of the profiler, as it reaches a chip (sim_chip_hooks): one
 // constant record, made where the simulator's configuration puts them

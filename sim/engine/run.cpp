@@ -113,6 +113,7 @@ int index_of(const clock_list& l, int n) {
 void end_run() {
   sim_services.flush_outputs();
   stretch_rest = 0;
+  mem_swap_report_again();
   int current = cur_device;
   for (int n = 0; n < DEV_LIMIT; n++)
     if (device_inst_table[n] && device_inst_table[n]->engine)

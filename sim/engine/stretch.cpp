@@ -25,6 +25,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/alloc.h"
 #include "core/brk.h"
 #include "sim/engine/engine.h"
 
@@ -49,7 +50,7 @@ struct sim_keep {
   // contents kept in it, and the storage the stamps are of.
   uint32_t epoch = 0;
   std::vector<std::vector<uint32_t>> stamps;
-  std::vector<uint32_t*> stamped;
+  std::vector<const uint32_t*> stamped;
   // The pages kept, in order (the first `used`); each allocated once and
   // kept for the next stretches.
   std::vector<keep_page*> pages;
@@ -71,6 +72,10 @@ void sim_keep_free::operator()(sim_keep* k) const { delete k; }
 
 uint32_t sim_keep_parts = SIM_KEEP_ALL;
 uint32_t sim_keep_skip = 0;
+uint32_t sim_keep_seen = 0;
+const char* const sim_store_site_names[SIM_STORE_SITES] = {
+    "debugger cell", "debugger image", "layout", "core external", "core X", "core P or Y", "port read",
+    "mapped",        "lean",           "lean mapped", "hooked", "EMI input", "EMI write"};
 bool sim_keep_check = false;
 uint64_t sim_keep_mismatches = 0;
 uint64_t sim_keep_takebacks = 0;
@@ -307,10 +312,11 @@ bool keep_take(sim_device& d) {
     return false;
   }
   sim_keep& k = *d.keep_store;
+  const uint16_t marks = sim_keep_marks();
   for (int w = 0; w < int(std::size(d.keep_cleared)); w++)
     for (uint64_t m = d.keep_cleared[w]; m; m &= m - 1) {
       const int i = w * 64 + __builtin_ctzll(m);
-      d.map[i / SIM_MAP_PAGES][i % SIM_MAP_PAGES].flags |= SIM_PAGE_KEEP;
+      d.map[i / SIM_MAP_PAGES][i % SIM_MAP_PAGES].flags |= marks;
     }
   memset(d.keep_cleared, 0, sizeof d.keep_cleared);
   if (++k.epoch == 0) {
@@ -386,7 +392,7 @@ void keep_restore(sim_device& d) {
   keep_walk(d, put);
   // What was worked out of the state is worked out again.
   d.map_omr = ~0u;
-  d.records.reset();
+  core_records_forget(d);
   d.arb_type = nullptr;
   sim_periph_drop_plans(d);
   if (sim_keep_check && !keep_matches(d, k)) sim_keep_mismatches++;
@@ -394,11 +400,12 @@ void keep_restore(sim_device& d) {
 
 }  // namespace
 
-bool sim_keep_cell_now(sim_device& d, int b, uint32_t a, uint32_t path) {
+bool sim_keep_cell_now(sim_device& d, int b, uint32_t a, uint32_t site) {
   sim_keep& k = *d.keep;
   const device_inst::block_rec& br = d.inst->blocks[b];
   const mem_block& mb = d.type->blocks[b];
-  if (!br.contents || a < mb.low || a > mb.high || (sim_keep_skip & path)) return true;
+  sim_keep_seen |= 1u << site;
+  if (!br.contents || a < mb.low || a > mb.high || (sim_keep_skip & (1u << site))) return true;
   std::vector<uint32_t>& stamps = k.stamps[size_t(b)];
   // (made at the block's first store; storage that a reset gave the block
   // in the stretch has pages of its own)
@@ -417,7 +424,7 @@ bool sim_keep_cell_now(sim_device& d, int b, uint32_t a, uint32_t path) {
   keep_page* p = next_page(k);
   if (!p) return keep_failed(d);
   stamps[page] = k.epoch;
-  p->at = br.contents + (page << 8);
+  p->at = dev_block_storage(d.inst, b) + (page << 8);
   p->image = nullptr;
   const uint32_t left = mb.high - mb.low - (page << 8) + 1;
   p->count = left < 256 ? left : 256;
@@ -425,15 +432,15 @@ bool sim_keep_cell_now(sim_device& d, int b, uint32_t a, uint32_t path) {
   return true;
 }
 
-bool sim_keep_page(sim_device& d, const sim_mem_page* page, uint32_t path) {
+bool sim_keep_page(sim_device& d, const sim_mem_page* page, uint32_t site) {
   const int i = int(page - &d.map[0][0]);
   sim_mem_page& p = d.map[i / SIM_MAP_PAGES][i % SIM_MAP_PAGES];
   if (d.keep) {
     // (the page of the map may straddle two of the block's)
     const uint32_t a0 = uint32_t(i % SIM_MAP_PAGES) << SIM_MAP_PAGE_BITS;
     // (kept only in part: the mark stays)
-    if (!sim_keep_cell_now(d, p.block, a0, path) ||
-        !sim_keep_cell_now(d, p.block, a0 + (1u << SIM_MAP_PAGE_BITS) - 1, path))
+    if (!sim_keep_cell_now(d, p.block, a0, site) ||
+        !sim_keep_cell_now(d, p.block, a0 + (1u << SIM_MAP_PAGE_BITS) - 1, site))
       return false;
   }
   p.flags &= uint16_t(~SIM_PAGE_KEEP);
@@ -441,9 +448,10 @@ bool sim_keep_page(sim_device& d, const sim_mem_page* page, uint32_t path) {
   return true;
 }
 
-bool sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a, uint32_t path) {
+bool sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a, uint32_t site) {
   sim_keep& k = *d.keep;
-  if (sim_keep_skip & path) return true;
+  sim_keep_seen |= 1u << site;
+  if (sim_keep_skip & (1u << site)) return true;
   const uint32_t base = a & ~0xffu;
   // (a few pages of images at most are written in a stretch)
   for (size_t i = 0; i < k.used; i++)
@@ -455,6 +463,11 @@ bool sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a, uint32_t pa
   p->count = 0;
   mem_image_keep(image, a, &p->undo);
   return true;
+}
+
+void sim_short_of_memory(sim_device& d) {
+  if (d.keep) keep_failed(d);
+  else if (d.st->running) d.inst->abort = 1;
 }
 
 bool sim_stretch_fits(const sim_device& d) {
@@ -499,9 +512,14 @@ int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int bu
       paused = true;
       break;
     }
+    // (quiet: a request the heap refuses here is met again in clock order)
+    const uint64_t refusals = dsp_alloc_refusals;
+    dsp_alloc_quiet = true;
     int made = sim_run_fused(d, dev[k], end, false);
+    dsp_alloc_quiet = false;
     d.keep = nullptr;
-    paused = d.keep_store->paused || made != end || !d.st->running;
+    if (dsp_alloc_refusals != refusals) d.keep_store->short_of_memory = true;
+    paused = d.keep_store->paused || d.keep_store->short_of_memory || made != end || !d.st->running;
     if (d.keep_store->short_of_memory) sim_keep_short++;
   }
   if (!paused) return end;

@@ -299,8 +299,8 @@ struct emi {
     uint32_t v = 0;
     mem_image* im = em();
     uint32_t at = w(EMI_MEMORY_INDEX) & 0x7fffffu;
-    if (im) mem_image_get(im, at, &v);
-    if (periph_input_word(d, g, &v) && im) sim_store_image(d, im, at, v & w(EMI_LANE_MASK));
+    if (im && !mem_image_get(im, at, &v)) sim_short_of_memory(d);
+    if (periph_input_word(d, g, &v) && im) sim_store_image<SIM_STORE_EMI_INPUT>(d, im, at, v & w(EMI_LANE_MASK));
     sim_note_access(d, SP_EM, at, 0, v);
     p.w[0] = (p.w[0] & ~DATA) | (v & w(EMI_LANE_MASK) & DATA);
     d.pins_dirty |= p.dirty;
@@ -316,7 +316,7 @@ struct emi {
   void pins_to_mem(periph_pins& p) {
     uint32_t v = p.w[2] & w(EMI_LANE_MASK);
     uint32_t at = w(EMI_MEMORY_INDEX) & 0x7fffffu;
-    if (mem_image* im = em()) sim_store_image(d, im, at, v);
+    if (mem_image* im = em()) sim_store_image<SIM_STORE_EMI_WRITE>(d, im, at, v);
     periph_output_word(d, g, v, 0);
     sim_note_access(d, SP_EM, at, 1, v);
   }

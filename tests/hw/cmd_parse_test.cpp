@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/alloc.h"
 #include "cmd/cmd.h"
 #include "cmd/cmd_args.h"
 #include "platform/clock.h"
@@ -119,6 +120,21 @@ TEST_F(CmdParse, LinesThatNameNoCommand) {
   EXPECT_EQ(cmd_ps.err_col, 5);
   EXPECT_EQ(parse(""), nullptr);
   EXPECT_STREQ(cmd_error_text, "Need more parameters");
+}
+
+// A check that finds no memory refuses its line for that, not for the
+// reason the value it could not make would give; a line refused on its own
+// account keeps its reason.
+TEST_F(CmdParse, ALineWhoseCheckFindsNoMemoryIsRefusedForThat) {
+  dsp_alloc_fail_hook = [](size_t) { return 1; };
+  dsp_alloc_quiet = true;
+  EXPECT_EQ(parse("evaluate 1+2"), nullptr);
+  EXPECT_STREQ(cmd_error_text, "Insufficient memory: line not run");
+  EXPECT_EQ(parse("evaluate"), nullptr);
+  EXPECT_STREQ(cmd_error_text, "Need more parameters");
+  dsp_alloc_fail_hook = nullptr;
+  dsp_alloc_quiet = false;
+  EXPECT_NE(parse("evaluate 1+2"), nullptr);
 }
 
 TEST_F(CmdParse, DevicePrefixIsTakenOffTheLine) {

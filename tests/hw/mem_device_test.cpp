@@ -54,6 +54,16 @@ struct MemDevice : ::testing::Test {
     EXPECT_TRUE(swap_files(dir).empty()) << "swap file left behind";
     rmdir(dir);
   }
+  // A word into the device's paged image of the address, as the memory
+  // layer stores it (the hardware configuration has no other writer).
+  static void put(int dev, int space, uint32_t a, uint32_t v) {
+    dev_make_current(dev);
+    int b = dev_block_for(space, a);
+    ASSERT_GE(b, 0);
+    ASSERT_TRUE(cur_type->blocks[b].attributes & MB_PAGED);
+    ASSERT_EQ(mem_image_put(&device_inst_table[dev]->blocks[b].image, a, v), 1);
+    dev_make_current(cur_device);
+  }
   static uint32_t rd(int dev, int space, uint32_t a) {
     uint32_t v = 0xdeadbeef;
     EXPECT_EQ(mem_image_read(dev, space, a, &v), 1);
@@ -62,25 +72,24 @@ struct MemDevice : ::testing::Test {
 };
 
 TEST_F(MemDevice, ExternalBlocksArePagedAndOthersAreNot) {
-  mem_image_write(0, SP_XE, 0x1234, 0x123456);
-  mem_image_write(0, SP_YE, 0x1234, 0x654321);
+  put(0, SP_XE, 0x1234, 0x123456);
+  put(0, SP_YE, 0x1234, 0x654321);
   EXPECT_EQ(rd(0, SP_XE, 0x1234), 0x123456u);
   EXPECT_EQ(rd(0, SP_YE, 0x1234), 0x654321u);
   EXPECT_EQ(rd(0, SP_XE, 0x1235), 0u);
   EXPECT_EQ(rd(2, SP_XE, 0x1234), 0u);  // each device has its own image
   uint32_t v;
   EXPECT_EQ(mem_image_read(0, SP_XI, 0x10, &v), 0);  // on-chip: not paged
-  mem_image_write(0, SP_XI, 0x10, 5);                 // ignored
   EXPECT_EQ(mem_image_read(0, 999, 0, &v), 0);        // no such space
 }
 
 TEST_F(MemDevice, PageOutWalksDevicesAndSwapFilesGoWithTheirDevice) {
   // Device 0 holds only its two recent pages; device 2 has an older one.
-  mem_image_write(0, SP_XE, 0x100, 1);
-  mem_image_write(0, SP_XE, 0x200, 2);
-  mem_image_write(2, SP_XE, 0x100, 3);
-  mem_image_write(2, SP_XE, 0x200, 4);
-  mem_image_write(2, SP_XE, 0x300, 5);
+  put(0, SP_XE, 0x100, 1);
+  put(0, SP_XE, 0x200, 2);
+  put(2, SP_XE, 0x100, 3);
+  put(2, SP_XE, 0x200, 4);
+  put(2, SP_XE, 0x300, 5);
   dsp_alloc_fail_hook = fail_hook;
   fail_next = 1;
   dsp_free(dsp_alloc(32, 0));
@@ -105,9 +114,9 @@ TEST_F(MemDevice, PageOutWalksDevicesAndSwapFilesGoWithTheirDevice) {
 }
 
 TEST_F(MemDevice, DeviceSaveAndLoadRoundTrip) {
-  mem_image_write(0, SP_XE, 0x10, 7);
-  mem_image_write(0, SP_YE, 0xff00, 9);
-  mem_image_write(0, SP_PE, 0x8000, 11);
+  put(0, SP_XE, 0x10, 7);
+  put(0, SP_YE, 0xff00, 9);
+  put(0, SP_PE, 0x8000, 11);
   FILE* f = tmpfile();
   ASSERT_EQ(mem_image_save_device(0, f), 1);
   rewind(f);

@@ -30,11 +30,15 @@ std::vector<page_desc> pages_of(const mem_image& im) {
   mem_page* first = im.last;
   while (first->start != 0) first = first->prev;
   mem_page* p = first;
+  int buffers = 0;
   do {
     out.push_back({p->start, p->state});
     EXPECT_EQ(p->next->prev, p);
+    buffers += p->state == MP_BUFFER;
     p = p->next;
   } while (p != first && out.size() < 100000);
+  // (the count page-out looks at before it walks the list)
+  EXPECT_EQ(im.buffers, buffers);
   return out;
 }
 
@@ -220,7 +224,7 @@ TEST_F(MemImage, PageOutWritesTheOlderPageFirst) {
   dsp_free(p);
   EXPECT_EQ(older->state, MP_DISK);
   EXPECT_EQ(newer->state, MP_BUFFER);
-  ASSERT_NE(sw.file, nullptr);
+  ASSERT_GE(sw.fd, 0);
   EXPECT_EQ(file_size(sw.path), MEM_PAGE_BYTES);
   // A unique file in the working directory, named by image name and device.
   auto files = files_in(dir);
@@ -320,7 +324,7 @@ TEST_F(MemImage, SwapFileIsRemovedOnClose) {
   mem_image_reset(&im);
   mem_swap_close(&sw);
   EXPECT_TRUE(files_in(dir).empty());
-  EXPECT_EQ(sw.file, nullptr);
+  EXPECT_EQ(sw.fd, -1);
 }
 
 // A page-out that fails leaves its page in memory: the report goes to the

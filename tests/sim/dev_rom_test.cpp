@@ -89,7 +89,7 @@ TEST_F(DevRom, ResetRestoresContents) {
   ASSERT_EQ(dev_define(0, "81022"), 1);
   dev_make_current(0);
   int b = dev_block_for(SP_YR, 0x140);
-  cur_inst->blocks[b].contents[0x40] = 5;
+  dev_block_storage(cur_inst, b)[0x40] = 5;
   ASSERT_EQ(dev_define(0, "81022"), 1);
   EXPECT_EQ(word(SP_YR, 0x140), 0x7fffffu);
 }

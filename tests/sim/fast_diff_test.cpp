@@ -267,19 +267,25 @@ std::vector<const char*> keep(const std::vector<std::string>& lines) {
   return out;
 }
 
-// Devices dv0 to dv(count-1) of 81022, each given its program by lines(k);
-// every device left behind by the next selection runs on, and the last
-// lines are those of dv0, the current device of the run.
-std::vector<const char*> devices(int count, std::vector<std::string> (*lines)(int),
-                                 std::vector<std::string> last) {
+// Devices of the models given (dv0 the scenario's), each given its program
+// by lines(k); every device left behind by the next selection runs on, and
+// the last lines are those of dv0, the current device of the run.
+std::vector<const char*> devices_of(const std::vector<const char*>& models, std::vector<std::string> (*lines)(int),
+                                    std::vector<std::string> last) {
   std::vector<std::string> all;
-  for (int k = count - 1; k >= 0; k--) {
-    if (k) all.push_back("device dv" + std::to_string(k) + " 81022");
+  for (int k = int(models.size()) - 1; k >= 0; k--) {
+    if (k) all.push_back("device dv" + std::to_string(k) + " " + models[size_t(k)]);
     all.push_back("device dv" + std::to_string(k));
     for (std::string& l : lines(k)) all.push_back(l);
   }
   for (std::string& l : last) all.push_back(l);
   return keep(all);
+}
+
+// Devices dv0 to dv(count-1), dv1 on of 81022.
+std::vector<const char*> devices(int count, std::vector<std::string> (*lines)(int),
+                                 std::vector<std::string> last) {
+  return devices_of(std::vector<const char*>(size_t(count), "81022"), lines, std::move(last));
 }
 
 std::string hex(int v) {
@@ -1331,46 +1337,6 @@ TEST_F(FastDiff, StretchesOnPagesOfTwoKindsOfMemory) {
   }
 }
 
-// Each store path with its keep left out in the gate: the take-back's check
-// finds the memory unlike where the stretch began, and the comparison with
-// the clock-by-clock engine finds the words. The core's bus cycle on
-// 81077's split page, the first store to a lean page of the map, the
-// external Y memory's paged image. The other paths have no row: the lean
-// store keeps nothing of its own (its caller found the page kept), and no
-// stretch stores through the debugger's writes or onto a page the hooks
-// watch, as whatever makes those in a run keeps its batch out of stretches
-// (a memory input stream, timed or not: sim_device_apart; the profiler:
-// begin_batch; the chip: sim_stretch_fits).
-TEST_F(FastDiff, StorePathWithoutItsKeepIsFound) {
-  split = {"81077", 'y', 0x800, 0xff};
-  const scenario split_81077 = split_scenario();
-  const scenario& writing = *std::find_if(std::begin(stretch_scenarios), std::end(stretch_scenarios), [](const scenario& c) {
-    return std::string(c.name) == "break while others write";
-  });
-  const struct {
-    const char* name;
-    uint32_t path;
-    const scenario* sc;
-  } paths[] = {{"core", SIM_STORE_CORE, &split_81077},
-               {"mapped", SIM_STORE_MAPPED, &writing},
-               {"image", SIM_STORE_IMAGE, &writing}};
-  int n = 0;
-  for (const auto& p : paths) {
-    SCOPED_TRACE(p.name);
-    const std::string sub = "-" + std::to_string(n++);
-    record off = run_scenario(*p.sc, 0, ("off" + sub).c_str());
-    record whole = run_scenario(*p.sc, SIM_FAST_ALL, ("whole" + sub).c_str());
-    EXPECT_EQ(differences(off, whole), "");
-    EXPECT_EQ(whole.mismatches, 0u);
-    keep_skip = p.path;
-    record on = run_scenario(*p.sc, SIM_FAST_ALL, ("on" + sub).c_str());
-    keep_skip = 0;
-    EXPECT_GT(on.taken_back, 0u);
-    EXPECT_GT(on.mismatches, 0u);
-    EXPECT_NE(differences(off, on), "");
-  }
-}
-
 // ---- memory pressure ----
 
 // No memory for the take-back's pages: each stretch that cannot keep a
@@ -1640,6 +1606,179 @@ TEST_P(FastDiffProf, SameReportsWithTheFastPathsOffAndOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffProf, testing::Range(0, int(std::size(prof_scenarios))));
+
+// ---- the store gate: each place's keep ----
+
+// dv1 of those below, each go: stops at its debug instruction after a REP.
+std::vector<std::string> stopping(int) {
+  return {"asm p:$40 rep #$2a7", "asm p:$41 nop", "asm p:$42 debug", "asm p:$43 jmp $40", "change pc $40"};
+}
+
+// dv0 (an 81099) switches its X memory at $d00 out and in through omr in
+// every pass, storing into external X there while it is out and into the
+// internal X block while it is in, beside dv1, which stops: the stores of
+// the core's bus cycle into internal X in stretches.
+std::vector<std::string> omr_storing(int k) {
+  if (k) return stopping(k);
+  return {"asm p:$40 ori #$8,omr", "asm p:$41 move a,x:(r0)+", "asm p:$42 andi #$f7,omr",
+          "asm p:$43 move b,x:(r4)+", "asm p:$44 add x0,a", "asm p:$45 add x1,b", "asm p:$46 jmp $40",
+          "change r0 $d00 m0 $ff r4 $d00 m4 $ff x0 $10101 x1 $20202 a $123456 b $654321 pc $40"};
+}
+
+// dv0 (an 81044) and dv1 (an 81077) write words through their external
+// memory interfaces in a loop (one SRAM chip, three byte lanes, the next
+// address each word), beside dv2, an 81022 that stops.
+std::vector<std::string> emi_writing(int k) {
+  if (k == 2) return stopping(k);
+  return {"asm p:$40 movep y1,x:$ffeb", "asm p:$41 movep r1,x:$ffe8", "asm p:$42 movep x1,x:$ffea",
+          "asm p:$43 jset #$f,x:$ffeb,$43", "asm p:$45 move (r1)+", "asm p:$46 add x0,a", "asm p:$47 move a1,x1",
+          "asm p:$48 jmp $41", "change y1 $80000d r1 " + hex(0x100 + 0x40 * k) + " x0 $10101 x1 $123456 pc $40"};
+}
+
+const scenario omr_storing_sc = {"omr storing beside a stop", "81099",
+                                 devices(2, omr_storing, {"go", "go", "go", "go", "device dv0", "display x:$d00..$dff"}),
+                                 {}, false, 0, false, nullptr, {}, -1, false, 2};
+const scenario emi_writing_sc = {
+    "emi writing beside a stop", "81044",
+    devices_of({"81044", "81077", "81022"}, emi_writing,
+               {"go", "go", "go", "go", "device dv0", "display e13:$100..$1ff", "device dv1", "display e13:$140..$23f"}),
+    {}, false, 0, false, nullptr, {}, -1, false, 3};
+
+// Places that store only where no stretch runs, each reached by a run of
+// its own, dv0's, beside dv1 (an 81022 that stops): the stores show in
+// what the session displays of dv0 afterwards.
+std::vector<const char*> beside_a_stop(std::vector<std::string> lines) {
+  std::vector<std::string> all = {"device dv1 81022", "device dv1"};
+  for (std::string& l : stopping(1)) all.push_back(l);
+  all.push_back("device dv0");
+  for (std::string& l : lines) all.push_back(l);
+  return keep(all);
+}
+const std::string lane_values = "11\n22\n33\n44\n55\n66\n77\n88\n99\naa\nbb\ncc\n";
+const scenario debugger_cells_sc = {
+    "memory stream of internal X", "81022",
+    beside_a_stop({"change x:$20 $123456", "asm p:$40 move x:(r1)+,a", "asm p:$41 move a,y:(r4)+",
+                   "asm p:$42 jmp $40", "change r1 $10 m1 1 r4 $30 m4 $f pc $40", "input x:$10..$11 xin", "go",
+                   "device dv0", "display x:$10..$11 x:$20"}),
+    {{"xin.io", "abcdef\nfedcba\n"}}, false, 0, false, nullptr, {"x:$0010=        $fedcba        $fedcba", "$123456"}};
+const scenario debugger_image_sc = {
+    "memory stream of external X", "81022",
+    beside_a_stop({"change x:$4020 $123456", "asm p:$40 move x:(r1)+,a", "asm p:$41 move a,y:(r4)+",
+                   "asm p:$42 jmp $40", "change r1 $4010 m1 1 r4 $30 m4 $f pc $40", "input x:$4010..$4011 xin",
+                   "go", "device dv0", "display x:$4010..$4011 x:$4020"}),
+    {{"xin.io", "abcdef\nfedcba\n"}}, false, 0, false, nullptr, {"x:$4010=        $fedcba        $fedcba", "$123456"}};
+const scenario layout_sc = {
+    "a layout word written between runs", "81044",
+    beside_a_stop({"change e13:$200 $abcdef", "go", "device dv0", "display em:$800..$803"}),
+    {}, false, 0, false, nullptr, {"em:$0800=          $0000          $00cd          $00ef          $00ab"}};
+const scenario port_read_sc = {
+    "port-fed external reads", "81022",
+    beside_a_stop({"asm p:$40 move y:(r4)+,a", "asm p:$41 jmp $40", "change r4 $4000 m4 3 pc $40", "input portd pd",
+                   "go", "device dv0", "display y:$4000..$4003"}),
+    {{"pd.io", "111111\n222222\n333333\n444444\n"}}, false, 0, false, nullptr, {"$444444"}};
+const scenario emi_input_sc = {
+    "emi input words", "81044",
+    beside_a_stop({"asm p:$40 movep y1,x:$ffeb", "asm p:$41 movep r1,x:$ffe8", "asm p:$42 movep y0,x:$ffe9",
+                   "asm p:$43 jclr #$d,x:$ffeb,$43", "asm p:$45 movep x:$ffea,x1", "asm p:$46 move (r1)+",
+                   "asm p:$47 jmp $41", "change y1 $80000d r1 $100 y0 0 pc $40", "input emi ein", "go",
+                   "device dv0", "evaluate h e13:$100"}),
+    {{"ein.io", lane_values.c_str()}}, false, 0, false, nullptr, {"Hex:332211"}};
+
+// Which scenario reaches each place that stores into simulated memory,
+// and how: a stretch stores there, and its keep left out is found; or no
+// stretch ever stores there, and why. The lean places keep by their page's
+// mark: theirs left out, the page takes their stores unkept.
+struct store_site_row {
+  uint32_t site;
+  const scenario* sc;
+  const char* no_stretch;        // null: found with its keep left out
+  uint32_t fast = SIM_FAST_ALL;  // the fast paths on in its runs
+};
+const scenario& stretch_scenario(const char* name) {
+  return *std::find_if(std::begin(stretch_scenarios), std::end(stretch_scenarios),
+                       [&](const scenario& c) { return std::string(c.name) == name; });
+}
+const scenario& prof_scenario(const char* name) {
+  return *std::find_if(std::begin(prof_scenarios), std::end(prof_scenarios),
+                       [&](const scenario& c) { return std::string(c.name) == name; });
+}
+const scenario split_81077_sc = [] {
+  split = {"81077", 'y', 0x800, 0xff};
+  return split_scenario();
+}();
+// (a stream of any kind keeps its device's batches out of stretches:
+// sim_device_apart)
+const store_site_row store_site_rows[] = {
+    {SIM_STORE_DEBUG_CELL, &debugger_cells_sc,
+     "the debugger writes between runs; in a run a memory stream, a breakpoint's command (sim_stretch_fits) or "
+     "the chip (sim_stretch_fits) writes"},
+    {SIM_STORE_DEBUG_IMAGE, &debugger_image_sc, "as the debugger's writes of a block's word"},
+    {SIM_STORE_LAYOUT, &layout_sc, "as the debugger's writes of a block's word"},
+    {SIM_STORE_CORE_EXT, &stretch_scenario("break while others write"), nullptr},
+    {SIM_STORE_CORE_XI, &omr_storing_sc, nullptr},
+    {SIM_STORE_CORE_PY, &split_81077_sc, nullptr},
+    {SIM_STORE_PORT_READ, &port_read_sc, "only a port's input stream feeds the read"},
+    {SIM_STORE_MAPPED, &stretch_scenario("break while others write"), nullptr},
+    {SIM_STORE_LEAN, &stretch_scenario("break while others write"), nullptr},
+    // (the records' moves off: the general path makes the lean stores)
+    {SIM_STORE_LEAN_MAPPED, &stretch_scenario("break while others write"), nullptr,
+     SIM_FAST_ALL & ~(SIM_FAST_XY | SIM_FAST_MOVE_REC)},
+    {SIM_STORE_HOOKED, &prof_scenario("prof map changed inside a rep"),
+     "only the profiler (begin_batch) or the chip (sim_stretch_fits) watches a page"},
+    {SIM_STORE_EMI_INPUT, &emi_input_sc, "only the interface's input stream gives the word"},
+    {SIM_STORE_EMI_WRITE, &emi_writing_sc, nullptr},
+};
+
+class FastDiffStorePath : public FastDiff, public testing::WithParamInterface<int> {};
+
+// Every place has its row: a new one with neither a scenario nor a reason
+// fails here.
+TEST_F(FastDiff, EveryStorePlaceHasItsRow) {
+  for (uint32_t site = 0; site < SIM_STORE_SITES; site++) {
+    ASSERT_NE(sim_store_site_names[site], nullptr) << site;
+    EXPECT_EQ(std::count_if(std::begin(store_site_rows), std::end(store_site_rows),
+                            [&](const store_site_row& r) { return r.site == site; }),
+              1)
+        << sim_store_site_names[site];
+  }
+}
+
+// A place whose stores a stretch makes: with its keep left out, the
+// take-back's check finds the memory unlike where the stretch began, and
+// the comparison with the clock-by-clock engine finds the words. A place
+// no stretch stores at: its stores show, and no stretch's keep saw it.
+TEST_P(FastDiffStorePath, WithoutItsKeepIsFound) {
+  const store_site_row& row = store_site_rows[GetParam()];
+  const char* name = sim_store_site_names[row.site];
+  SCOPED_TRACE(name);
+  if (row.site == SIM_STORE_HOOKED) prof_report_fix_time(true, 1700000000, 7);
+  record off = run_scenario(*row.sc, 0, "off");
+  sim_keep_seen = 0;
+  record whole = run_scenario(*row.sc, row.fast, "whole");
+  const uint32_t seen = sim_keep_seen;
+  EXPECT_EQ(differences(off, whole), "");
+  EXPECT_EQ(whole.mismatches, 0u);
+  if (row.no_stretch) {
+    EXPECT_FALSE(seen & (1u << row.site)) << "a stretch stored there";
+    std::string shown = whole.session;
+    for (const std::string& f : whole.files) shown += f;
+    EXPECT_FALSE(row.sc->reaches.empty());
+    for (const char* text : row.sc->reaches) EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+  } else {
+    if (sim_store_keeps(row.site)) {
+      EXPECT_TRUE(seen & (1u << row.site)) << "no stretch stored there";
+    }
+    keep_skip = 1u << row.site;
+    record on = run_scenario(*row.sc, row.fast, "on");
+    keep_skip = 0;
+    EXPECT_GT(on.taken_back, 0u);
+    EXPECT_GT(on.mismatches, 0u);
+    EXPECT_NE(differences(off, on), "");
+  }
+  prof_report_fix_time(false, 0, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, FastDiffStorePath, testing::Range(0, int(std::size(store_site_rows))));
 
 }  // namespace
 }  // namespace sim

@@ -167,7 +167,7 @@ TEST_F(SimState, TwoDevicesComeBackWordForWord) {
     inst->reg_cache[g][r] = 1;
     for (int b = 0; b < t->block_count; b++)
       for (uint32_t i = 0; i < t->blocks[b].contents_size && inst->blocks[b].contents; i++)
-        inst->blocks[b].contents[i] = (++k * 0x7f4au) & 0xffffff;
+        dev_block_storage(inst, b)[i] = (++k * 0x7f4au) & 0xffffff;
     for (int w = 0; w < DEV_GLOBAL_SIGNALS; w++) inst->signals[w] = ++k;
     // The file keeps the five state words of every pin-state group and the
     // analog values of the first.

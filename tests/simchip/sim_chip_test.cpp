@@ -49,7 +49,7 @@ struct SimChip : ::testing::Test {
     EXPECT_GE(b, 0);
     const sim::mem_block& blk = d.type->blocks[b];
     EXPECT_TRUE(a >= blk.low && a <= blk.high) << space << ":" << a;
-    return &d.inst->blocks[b].contents[a - blk.low];
+    return &sim::dev_block_storage(d.inst, b)[a - blk.low];
   }
   const char* model() { return sim::device_type_table[engine().inst->type_index]->name; }
 };
