@@ -300,8 +300,9 @@ void dialog::raise() {
   f->raise();
   if (sub_) {
     if (area_) {
-      static_cast<QMdiArea*>(area_->widget())->setActiveSubWindow(
-          static_cast<QMdiSubWindow*>(sub_));
+      auto* a = static_cast<doc_area_widget*>(area_->widget());
+      a->setActiveSubWindow(static_cast<QMdiSubWindow*>(sub_));
+      a->held_last_ = nullptr;  // the end of a hold leaves the keyboard here
       to_front_alone(this, before);
     }
   } else {
@@ -1340,8 +1341,9 @@ void doc_area::restack(const std::vector<dialog*>& bottom_to_top) {
 }
 void doc_area::hold_activation(bool on) {
   auto* a = static_cast<doc_area_widget*>(mdi(this));
-  a->held_ = on;
-  if (on) return;
+  a->held_ += on ? 1 : -1;
+  if (a->held_ > 0) return;
+  a->held_ = 0;
   QMdiSubWindow* last = a->held_last_;
   a->held_last_ = nullptr;
   if (last && last->isVisible() && a->activeSubWindow() != last)
