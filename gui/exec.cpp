@@ -222,6 +222,16 @@ int gui_run_poll(kit::event* e) {
   return 1;
 }
 
+// The lines of a command file run one after another in one turn of the
+// loop, for this long at most: the toolkit paints every window between two
+// turns, and the windows a line opens take the keyboard only at the end of
+// the turn (each window activated goes over all the others). A turn per
+// line did both for every line, so that a file opening N windows took a
+// time that grew with N squared. Progress still shows, and Stop and Ctrl-C
+// are still taken, between two turns. (On the kit's clock: in tests its
+// virtual one, on which a turn runs to a line that waits or runs.)
+constexpr int64_t macro_turn_us = 100000;
+
 int gui_macro_continue(kit::event* e) {
   if (e == cont_ev) cont_ev = nullptr;
   if (gui_quitting || !macro_running) return 1;
@@ -229,18 +239,31 @@ int gui_macro_continue(kit::event* e) {
     gui_post_macro_continue(e);
     return 1;
   }
-  static char line[LINE_MAX_CHARS];
-  int have = cmd_macro_run(cur_device, line);
-  if (macro_running && have) {
-    gui_run_checked(line);
-    if (gui_quitting) return 1;
-    if (!cur_state) dev_make_current(cur_device);
-    // A line refused for a running device ran nothing that would schedule
-    // the next one: the file goes on. (The simulator's run event goes on
-    // with the file when the run the line started stops.)
-    bool run_continues = gui_cfg.sim_run_driver && cur_state && cur_state->running;
-    if (macro_running && !run_continues) gui_post_macro_continue();
+  {
+    const int64_t turn_end = kit::clock_us() + macro_turn_us;
+    gui_activation_hold hold;
+    for (;;) {
+      static char line[LINE_MAX_CHARS];
+      int have = cmd_macro_run(cur_device, line);
+      if (!macro_running || !have) break;
+      gui_run_checked(line);
+      if (gui_quitting) return 1;
+      if (!cur_state) dev_make_current(cur_device);
+      // A line refused for a running device ran nothing that would schedule
+      // the next one: the file goes on. (The simulator's run event goes on
+      // with the file when the run the line started stops.)
+      bool run_continues = gui_cfg.sim_run_driver && cur_state && cur_state->running;
+      if (macro_running && !run_continues) gui_post_macro_continue();
+      // The next line at once only where it would come next anyway: an
+      // event a line posted, a run's poll or a wait goes first.
+      if (!cont_ev || gui_wait_flag || !kit::event_next_due(cont_ev) ||
+          kit::clock_us() >= turn_end)
+        break;
+      kit::event_cancel(cont_ev);
+      cont_ev = nullptr;
+    }
   }
+  if (gui_quitting) return 1;
   if (!macro_running) macro_ended();
   if (cur_state && !cur_state->running) fe_data_changed(cur_device, 0);
   return 1;

@@ -113,6 +113,18 @@ struct gui_park {
 // The main window's status bar, or null before it exists.
 kit::status_bar* gui_status_bar();
 kit::dialog* gui_main_dialog();
+// While it stands, the windows opened in the main window come to the front
+// without taking the keyboard one by one; the last one takes it at the
+// end (a layout restored, a turn of command-file lines).
+struct gui_activation_hold {
+  gui_activation_hold();
+  ~gui_activation_hold();
+  gui_activation_hold(const gui_activation_hold&) = delete;
+  gui_activation_hold& operator=(const gui_activation_hold&) = delete;
+
+ private:
+  kit::doc_area* area_;
+};
 
 // Ends the pending wait's box (a command file abandoned during its wait).
 void gui_wait_end_box();

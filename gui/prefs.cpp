@@ -257,23 +257,6 @@ void pref_restore_devices(kit::pref_record* root) {
   put_back_sessions(kept);
 }
 
-namespace {
-
-// The windows of a layout come back without taking the keyboard one by
-// one; the last one takes it at the end, also when a command fails on the
-// way.
-struct activation_hold {
-  kit::doc_area* area;
-  explicit activation_hold(kit::doc_area* d) : area(d) {
-    if (area) area->hold_activation(true);
-  }
-  ~activation_hold() {
-    if (area) area->hold_activation(false);
-  }
-};
-
-}  // namespace
-
 void pref_restore_windows(kit::pref_record* root) {
   int was = gui_modal_flag;
   gui_modal_flag = 1;
@@ -281,7 +264,10 @@ void pref_restore_windows(kit::pref_record* root) {
   kit::dialog* main = gui_main_dialog();
   kit::pref_array* a = root->array("WinPos", false);
   {
-    activation_hold hold(main ? main->get<kit::doc_area>("Main_View") : nullptr);
+    // The windows of a layout come back without taking the keyboard one by
+    // one; the last one takes it at the end, also when a command fails on
+    // the way.
+    gui_activation_hold hold;
     for (int i : a ? a->present(window_records_max) : std::vector<int>()) {
       kit::pref_record* r = a->at(i);
       int kind, dev, number;

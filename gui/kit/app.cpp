@@ -375,6 +375,13 @@ void post(std::function<void()> fn, int seconds, int ticks, object* owner) {
 }
 
 int events_pending() { return (int)app().queue.size(); }
+
+bool event_next_due(const event* ev) {
+  app_state& a = app();
+  auto* e = static_cast<const event_rec*>(ev);
+  return e && e->queued && !a.queue.empty() && a.queue.begin()->second == e &&
+         e->key.first <= clock_us();
+}
 uint64_t events_fired() { return app().fired; }
 
 void set_virtual_clock(bool on) {

@@ -271,20 +271,24 @@ void dialog::open() {
     return;
   }
   bool was_open = f->isVisible();
-  std::vector<dialog*> before = area_ ? area_->stacking() : std::vector<dialog*>{};
   // The area activates a window it shows only when the window is
   // sensitive. The frame alone is marked insensitive for the moment: its
   // items keep their state and hear of nothing.
   auto* held = area_ ? static_cast<doc_area_widget*>(area_->widget()) : nullptr;
   bool quiet = !was_open && held && held->held_ && f->isEnabled();
+  // Shown without an activation, it moves no other window: the stacking
+  // need not be read (over all the windows) before and after.
+  std::vector<dialog*> before = area_ && !quiet ? area_->stacking() : std::vector<dialog*>{};
   if (quiet) f->setAttribute(Qt::WA_Disabled, true);
   widget_->show();
   f->show();
   if (quiet) {
     f->setAttribute(Qt::WA_Disabled, false);
     held->held_last_ = static_cast<QMdiSubWindow*>(sub_);
+    f->raise();
+  } else if (!was_open) {
+    to_front_alone(this, before);
   }
-  if (!was_open) to_front_alone(this, before);
 }
 
 void dialog::close() {
@@ -302,8 +306,9 @@ void dialog::raise() {
   f->raise();
   if (sub_) {
     if (area_) {
-      static_cast<QMdiArea*>(area_->widget())->setActiveSubWindow(
-          static_cast<QMdiSubWindow*>(sub_));
+      auto* a = static_cast<doc_area_widget*>(area_->widget());
+      a->setActiveSubWindow(static_cast<QMdiSubWindow*>(sub_));
+      a->held_last_ = nullptr;  // the end of a hold leaves the keyboard here
       to_front_alone(this, before);
     }
   } else {
@@ -1383,8 +1388,9 @@ void doc_area::restack(const std::vector<dialog*>& bottom_to_top) {
 }
 void doc_area::hold_activation(bool on) {
   auto* a = static_cast<doc_area_widget*>(mdi(this));
-  a->held_ = on;
-  if (on) return;
+  a->held_ += on ? 1 : -1;
+  if (a->held_ > 0) return;
+  a->held_ = 0;
   QMdiSubWindow* last = a->held_last_;
   a->held_last_ = nullptr;
   if (last && last->isVisible() && a->activeSubWindow() != last)

@@ -142,6 +142,9 @@ void event_cancel(event* e);  // unposts and frees it
 // The same with a closure; the event belongs to owner (none: the program).
 void post(std::function<void()> fn, int seconds = 0, int ticks = 1, object* owner = nullptr);
 int events_pending();  // posted and not yet fired
+// Whether e is posted, due by now and the first of the queue: its handler
+// may run at once instead of on the loop's next turn, in the same order.
+bool event_next_due(const event* e);
 uint64_t events_fired();  // posted events whose handlers ran so far (tests)
 
 // Tests and demonstrations: the delays run on a virtual clock instead of
@@ -785,7 +788,8 @@ class doc_area : public item {
   // While held, a window opened here comes to the front without taking
   // the keyboard: each window the area activates makes it go over all the
   // others, so that opening many one by one grows with the square of
-  // their number. Letting go gives the keyboard to the last one opened.
+  // their number. Letting go gives the keyboard to the last one opened,
+  // unless one was raised after it. Holds nest.
   void hold_activation(bool on);
 };
 

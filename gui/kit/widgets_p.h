@@ -55,8 +55,9 @@ class doc_area_widget : public QMdiArea {
   stacking_snapshot restoring_;
 
  public:
-  // doc_area::hold_activation: held, and the window opened last meanwhile.
-  bool held_ = false;
+  // doc_area::hold_activation: the holds standing, and the window opened
+  // last meanwhile (none once one was raised on purpose after it).
+  int held_ = 0;
   QPointer<QMdiSubWindow> held_last_;
   // The kit is about to make the window holding the area smaller, as the
   // window manager's frame takes room from the place the program gave it:

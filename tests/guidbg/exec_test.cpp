@@ -2,12 +2,19 @@
 // command files line by line while a target runs, waits, interrupts, modal
 // runs that park the run poll, and a program run to a breakpoint.
 #include "gui_env.h"
+#include "../gui/focus_probe.h"
 #include "cmd/editor.h"
 #include "cmd/macro.h"
 
 #include <QPlainTextEdit>  // after the core's headers: Qt defines "signals"
 
 namespace gui_test {
+
+// tests/guidbg/qt_probe.cpp: the document windows activated since the start,
+// by title, in order.
+void probe_activations_start();
+std::vector<std::string> probe_activations();
+
 namespace {
 
 class GuiExec : public GuiTest {};
@@ -180,6 +187,53 @@ TEST_F(GuiExec, CommandFileRunsOnWhileTheTargetRuns) {
   ASSERT_TRUE(until([] { return palette_enabled("Palette_Go"); }));
   EXPECT_TRUE(menu_enabled("M_File_About"));
   EXPECT_TRUE(window(WIN_SESSION)->sensitive());
+}
+
+// A command file's lines run one after another without the loop painting
+// between them, and the windows they open come to the front without taking
+// the keyboard one by one: each window activated made the area go over all
+// the others, so that a file opening N windows grew with N squared. What
+// shows at the end is as before: every window open, in the order opened,
+// the last on top, and the keyboard back on the command line.
+TEST_F(GuiExec, WindowsOpenedByACommandFileAreActivatedOnlyAtItsTurnsEnd) {
+  const int n = 12;
+  std::string lines;
+  for (int i = 1; i <= n; i++) lines += "wwatch win" + std::to_string(i) + "\n";
+  write_file("many.cmd", lines + "display pc\n");
+  start();
+  probe_activations_start();
+  const uint64_t fired = kit::events_fired();
+  type("many");
+  ASSERT_TRUE(until([] { return !macro_running; }));
+  // One turn of the loop for the file, not one per line.
+  EXPECT_LT(kit::events_fired() - fired, uint64_t(n / 2));
+  ASSERT_NE(window(WIN_WATCH, 0, n), nullptr);
+  kit::process_events();
+  std::vector<std::string> seen = probe_activations();
+  for (int i = 1; i < n; i++)
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), window(WIN_WATCH, 0, i)->title()), 0) << i;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), window(WIN_WATCH, 0, n)->title()), 1);
+  std::vector<std::string> order = stacking();
+  ASSERT_GE(order.size(), size_t(n));
+  for (int i = 0; i < n; i++) {
+    EXPECT_TRUE(window(WIN_WATCH, 0, i + 1)->is_open());
+    EXPECT_EQ(order[order.size() - n + i], window(WIN_WATCH, 0, i + 1)->title());
+  }
+  EXPECT_TRUE(has(session(), "wwatch win12\ndisplay pc\n"));
+  EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
+}
+
+// A window a line brings to the front after another line opened one stays
+// in front at the turn's end: the last one opened does not take its place.
+TEST_F(GuiExec, AWindowACommandFileRaisesAfterOneItOpenedStaysInFront) {
+  write_file("front.cmd", "wasm\nwwatch win1\nwasm\n");
+  start();
+  type("front");
+  ASSERT_TRUE(until([] { return !macro_running; }));
+  ASSERT_NE(window(WIN_WATCH, 0, 1), nullptr);
+  ASSERT_NE(window(WIN_ASM, 0), nullptr);
+  kit::process_events();
+  EXPECT_EQ(stacking().back(), window(WIN_ASM, 0)->title());
 }
 
 // A Stop during a command file's wait (the box's, or the b form's on a
