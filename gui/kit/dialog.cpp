@@ -433,6 +433,14 @@ void dialog::set_placement(const placement& p) {
   if (p.maximised) f->showMaximized();
 }
 
+// The views of the window f as they are now, its size about to be decided
+// by the window manager: the windows whole in them stay whole in a smaller
+// view that comes of its answer.
+static void keep_views_whole(QWidget* f) {
+  for (doc_area_widget* a : f->findChildren<doc_area_widget*>())
+    a->keep_whole_from(a->viewport()->size());
+}
+
 // Placed by its inside, a window may have its title bar above the screen
 // once framed: the frame goes onto the screen's free area, its top-left
 // corner first. Done once the frame is known (Qt learns it only after the
@@ -461,9 +469,7 @@ void kit_internal::frame_onto_screen(dialog* d, bool now) {
   if (outer.top() + dy < a.top()) dy = a.top() - outer.top();
   if (!dx && !dy && to.size() == inner.size()) return;
   to.translate(dx, dy);
-  if (to.width() < inner.width() || to.height() < inner.height())
-    for (doc_area_widget* a : f->findChildren<doc_area_widget*>())
-      a->keep_whole_from(a->viewport()->size());
+  if (to.width() < inner.width() || to.height() < inner.height()) keep_views_whole(f);
   if (now) {
     f->setGeometry(to);
     return;
@@ -502,6 +508,10 @@ int dialog::grow_height(int dh) {
   int y = std::min(fr.y(), room.y() + room.height() - fr.height() - gain);
   f->resize(f->width(), f->height() + gain);
   f->move(f->x(), std::max(y, room.y()));
+  // The windows placed in the larger view now may get less from the window
+  // manager: one that has not framed the window yet may answer with the size
+  // it had.
+  keep_views_whole(f);
   return gain;
 }
 int dialog::width() const { return frame() ? frame()->width() : 0; }

@@ -60,8 +60,9 @@ class doc_area_widget : public QMdiArea {
   int held_ = 0;
   QPointer<QMdiSubWindow> held_last_;
   // The kit is about to make the window holding the area smaller, as the
-  // window manager's frame takes room from the place the program gave it:
-  // the windows whole in the view of this size stay whole in the smaller one.
+  // window manager's frame takes room from the place the program gave it,
+  // or made it larger, which the window manager may not grant: the windows
+  // whole in the view of this size stay whole in a smaller one.
   void keep_whole_from(QSize view) { keep_whole_from_ = view; }
 
  protected:

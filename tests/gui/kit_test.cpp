@@ -908,6 +908,40 @@ TEST_F(env, A_window_with_no_place_yet_fits_the_screen_only_where_it_must) {
   }
 }
 
+// A main window made taller for the windows of its view, which the window
+// manager answers with less (one that had not framed it yet may answer with
+// the size it had): the window at the view's foot gets smaller, its top
+// where it was, so that it stays whole and clear of what lies above it.
+TEST_F(env, Windows_placed_in_a_grown_view_stay_whole_when_the_growth_is_not_granted) {
+  const int answers[] = {0, 40, 99};  // of the 100 pixels asked for
+  for (int granted : answers) {
+    SCOPED_TRACE(testing::Message() << granted << " pixels granted");
+    kit::dialog* m = kit::dialog_load("Desk");
+    auto* area = m->get<kit::doc_area>("Desk_View");
+    m->open();
+    kit::process_events();
+    const int w = m->width(), h = m->height(), view = area->view_height();
+    ASSERT_EQ(m->grow_height(100), 100);
+    kit::process_events();
+    ASSERT_EQ(area->view_height(), view + 100);
+    kit::dialog* foot = kit::dialog_load("Grid");
+    area->adopt(foot);
+    foot->open();
+    const int top = 200;
+    foot->set_placement({0, top, 500, view + 100 - top, false});
+    kit::process_events();
+    ASSERT_GE(view - top, foot->min_height());
+
+    m->resize(w, h + granted);
+    kit::process_events();
+    ASSERT_EQ(area->view_height(), view + granted);
+    kit::placement p = foot->get_placement();
+    EXPECT_EQ(p.y, top);
+    EXPECT_EQ(p.y + p.h, view + granted);
+    m->destroy();
+  }
+}
+
 // --------------------------------------------------------------- schema
 
 // The loader's error for a file of these elements (on its third line), or
