@@ -65,10 +65,13 @@ void boot() {
   kit::set_responder([](const kit::modal_record&, kit::dialog*) { return std::string("Ok"); });
 }
 
-// The splash chain's last step by hand, with the default windows.
+// The splash chain's last step by hand, with the default windows or the
+// saved layout, which comes back in turns of the loop; the start-up file's
+// step it posts at the end is dropped.
 void main_window_now() {
   kit::event* e = kit::event_new(hw::gui_after_splash, nullptr);
   hw::gui_after_splash(e);
+  kit::run_until([] { return !hw::pref_restore_windows_pending(); }, 24 * 3600 * 1000);
   kit::event_cancel(e);
   kit::process_events();
 }

@@ -115,7 +115,8 @@ kit::status_bar* gui_status_bar();
 kit::dialog* gui_main_dialog();
 // While it stands, the windows opened in the main window come to the front
 // without taking the keyboard one by one; the last one takes it at the
-// end (a layout restored, a turn of command-file lines).
+// end (a layout restored, a turn of command-file lines). It may outlive
+// the main window (a quit during a restore).
 struct gui_activation_hold {
   gui_activation_hold();
   ~gui_activation_hold();
@@ -123,7 +124,7 @@ struct gui_activation_hold {
   gui_activation_hold& operator=(const gui_activation_hold&) = delete;
 
  private:
-  kit::doc_area* area_;
+  kit::dialog_ref main_;
 };
 
 // Ends the pending wait's box (a command file abandoned during its wait).
@@ -170,11 +171,21 @@ void gui_update_palette(kit::dialog* d, int busy);
 void pref_dialog_show();
 void pref_save_devices(kit::pref_record* root);
 void pref_save_windows(kit::pref_record* root);
-// While on, errors (still printed in the session) are gathered instead of
-// each opening a notice; off shows them in one notice (the first 20 lines).
-void gui_gather_errors(bool on);
+// The errors of a restored layout, still printed in the session: from
+// start on they are gathered instead of each opening a notice, and show
+// puts them in one notice (the first 20 lines); drop forgets them (a
+// quit). Between the restore's turns (pause, resume) the user's own lines
+// report theirs as usual.
+enum class gather { start, pause, resume, show, drop };
+void gui_gather_errors(gather g);
 void pref_restore_devices(kit::pref_record* root);
-void pref_restore_windows(kit::pref_record* root);
+// The saved windows come back in turns of the loop: begin reads their
+// records, each turn brings back some (true while some remain; the last
+// one refreshes every window), drop forgets the rest.
+void pref_restore_windows_begin(kit::pref_record* root);
+bool pref_restore_windows_turn();
+bool pref_restore_windows_pending();
+void pref_restore_windows_drop();
 // The main window's saved place (SavePos set), kept on the screen: the
 // window opens there. Moved once shown, a window manager may take the
 // place asked for as the frame's instead of the inside's, depending on

@@ -78,11 +78,24 @@ void error_notice(const std::string& text) {
 
 }  // namespace
 
-void gui_gather_errors(bool on) {
-  if (on) {
-    gathering = true;
-    gathered.clear();
-    return;
+void gui_gather_errors(gather g) {
+  switch (g) {
+    case gather::start:
+      gathering = true;
+      gathered.clear();
+      return;
+    case gather::pause:
+      gathering = false;
+      return;
+    case gather::resume:
+      gathering = true;
+      return;
+    case gather::drop:
+      gathering = false;
+      gathered.clear();
+      return;
+    case gather::show:
+      break;
   }
   gathering = false;
   if (gathered.empty() || !kit::started()) {

@@ -88,14 +88,12 @@ kit::dialog* gui_main_dialog() {
   return main_dlg.get();
 }
 
-gui_activation_hold::gui_activation_hold() {
-  kit::dialog* d = gui_main_dialog();
-  area_ = d ? d->get<kit::doc_area>("Main_View") : nullptr;
-  if (area_) area_->hold_activation(true);
+gui_activation_hold::gui_activation_hold() : main_(gui_main_dialog()) {
+  if (kit::dialog* d = main_.get()) d->get<kit::doc_area>("Main_View")->hold_activation(true);
 }
 
 gui_activation_hold::~gui_activation_hold() {
-  if (area_) area_->hold_activation(false);
+  if (kit::dialog* d = main_.get()) d->get<kit::doc_area>("Main_View")->hold_activation(false);
 }
 
 kit::status_bar* gui_status_bar() {

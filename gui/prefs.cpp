@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,39 @@ void put_back_sessions(const std::vector<kept_session>& kept) {
   if (changed && dev_defined(cur_device)) fe_select_session(cur_device);
 }
 
+// A saved window as its record gives it, read when the restore begins: the
+// windows come back over several turns of the loop, and the records may
+// change meanwhile (AppPrefs writes the file); a quit meanwhile saves the
+// ones not back yet from here.
+struct saved_window {
+  int kind, device, number, block, group;
+  kit::placement place;
+  bool has_font;
+  int def_font;
+  std::string font;
+  bool has_ruler[2];
+  int ruler[2];
+};
+
+struct window_restore {
+  std::vector<saved_window> windows;
+  size_t next = 0;
+  // The windows come back without taking the keyboard one by one, over all
+  // the turns; the last one takes it at the end.
+  std::unique_ptr<gui_activation_hold> hold;
+  // Nor are they painted turn by turn (each paint walks every window open):
+  // the layout is painted once it is back.
+  kit::dialog_ref main;
+  window_restore() : main(gui_main_dialog()) {
+    if (kit::dialog* m = main.get()) m->get<kit::doc_area>("Main_View")->hold_painting(true);
+  }
+  ~window_restore() {
+    hold.reset();
+    if (kit::dialog* m = main.get()) m->get<kit::doc_area>("Main_View")->hold_painting(false);
+  }
+};
+window_restore* restore = nullptr;
+
 }  // namespace
 
 // ---- saving ----
@@ -228,6 +262,25 @@ void pref_save_windows(kit::pref_record* root) {
     }
     n++;
   }
+  // A quit while a layout comes back keeps the windows not back yet.
+  if (restore)
+    for (size_t i = restore->next; i < restore->windows.size(); i++) {
+      const saved_window& s = restore->windows[i];
+      a->set_length(n + 1);
+      kit::pref_record* r = a->at(n++);
+      r->set_int("WinType", s.kind);
+      r->set_int("WinNum", s.number);
+      r->set_int("DevNum", s.device);
+      r->set_placement(s.place);
+      if (s.has_font) {
+        r->set_int("defWinFont", s.def_font);
+        r->set_text("WinFont", s.font);
+      }
+      if (s.kind == WIN_MEMORY) r->set_int("MemNum", s.block);
+      if (s.kind == WIN_REGISTER) r->set_int("PeriphNum", s.group);
+      if (s.has_ruler[0]) r->set_int("rulerSize1", s.ruler[0]);
+      if (s.has_ruler[1]) r->set_int("rulerSize2", s.ruler[1]);
+    }
   a->set_length(n);
 }
 
@@ -257,62 +310,104 @@ void pref_restore_devices(kit::pref_record* root) {
   put_back_sessions(kept);
 }
 
-void pref_restore_windows(kit::pref_record* root) {
-  int was = gui_modal_flag;
-  gui_modal_flag = 1;
-  kit::placement p;
-  kit::dialog* main = gui_main_dialog();
-  kit::pref_array* a = root->array("WinPos", false);
-  {
-    // The windows of a layout come back without taking the keyboard one by
-    // one; the last one takes it at the end, also when a command fails on
-    // the way.
-    gui_activation_hold hold;
-    for (int i : a ? a->present(window_records_max) : std::vector<int>()) {
-      kit::pref_record* r = a->at(i);
-      int kind, dev, number;
-      if (!r->get_int("WinType", &kind) || !r->get_int("DevNum", &dev) ||
-          !r->get_int("WinNum", &number) || !r->get_placement(&p))
-        continue;
-      // A record that names no window this program has is skipped whole.
-      if (!restorable_kind(kind) || number < 0 || number > 0xffff) continue;
-      if (any_device_kind(kind) ? dev != -1 : (dev < 0 || dev >= DEV_LIMIT)) continue;
-      int block = 0, group = 0;
-      r->get_int("MemNum", &block);
-      r->get_int("PeriphNum", &group);
-      if (kind == WIN_MEMORY || kind == WIN_REGISTER) {
-        const device_type* t = dev_defined(dev) ? device_type_table[device_inst_table[dev]->type_index]
-                                                : device_type_table[0];
-        if (kind == WIN_MEMORY && (block < 0 || block >= t->block_count)) continue;
-        if (kind == WIN_REGISTER && (group < 0 || group >= t->group_count)) continue;
-      }
-      gui_set_restore_placement(&p);
-      win_recreate(kind, dev, number, block, group);
-      gui_set_restore_placement(nullptr);
+namespace {
 
-      int def = 0;
-      std::string desc;
-      view_window* w = win_find(kind, dev, number);
-      if (r->get_int("defWinFont", &def) && r->get_text("WinFont", &desc) && !desc.empty()) {
-        if (desc.size() > 127) desc.resize(127);
-        kit::font f = kit::font::from(desc);
-        if (def == 1) win_kind_font(kind) = f;
-        if (w) {
-          w->font = def == 0 ? f : kit::font();
-          if (w->item) w->item->set_font(f);
-        }
-      }
-      if (w && kind == WIN_REGISTER) {
-        if (kit::ruler* ru = ruler_of(w->dialog)) {
-          int s;
-          if (r->get_int("rulerSize1", &s)) ru->set_column_width(0, s);
-          if (r->get_int("rulerSize2", &s)) ru->set_column_width(1, s);
-        }
-      }
+// A turn of the restore ends after so many windows, or once the kit's
+// clock passes its end: Qt handles what each new window posts (layouts,
+// timers) only between two turns, and each event or timer added walks all
+// those pending, so that one turn for a layout of a thousand windows took
+// a time that grew faster than their number.
+constexpr int restore_turn_windows = 50;
+constexpr int64_t restore_turn_us = 100000;
+
+void restore_window(const saved_window& s) {
+  kit::placement p = s.place;
+  gui_set_restore_placement(&p);
+  win_recreate(s.kind, s.device, s.number, s.block, s.group);
+  gui_set_restore_placement(nullptr);
+
+  view_window* w = win_find(s.kind, s.device, s.number);
+  if (s.has_font) {
+    kit::font f = kit::font::from(s.font);
+    if (s.def_font == 1) win_kind_font(s.kind) = f;
+    if (w) {
+      w->font = s.def_font == 0 ? f : kit::font();
+      if (w->item) w->item->set_font(f);
     }
   }
-  gui_modal_flag = was;
+  if (w && s.kind == WIN_REGISTER) {
+    if (kit::ruler* ru = ruler_of(w->dialog))
+      for (int c = 0; c < 2; c++)
+        if (s.has_ruler[c]) ru->set_column_width(c, s.ruler[c]);
+  }
+}
+
+}  // namespace
+
+void pref_restore_windows_begin(kit::pref_record* root) {
+  pref_restore_windows_drop();
+  auto job = std::make_unique<window_restore>();
+  kit::pref_array* a = root->array("WinPos", false);
+  for (int i : a ? a->present(window_records_max) : std::vector<int>()) {
+    kit::pref_record* r = a->at(i);
+    saved_window s{};
+    if (!r->get_int("WinType", &s.kind) || !r->get_int("DevNum", &s.device) ||
+        !r->get_int("WinNum", &s.number) || !r->get_placement(&s.place))
+      continue;
+    // A record that names no window this program has is skipped whole.
+    if (!restorable_kind(s.kind) || s.number < 0 || s.number > 0xffff) continue;
+    if (any_device_kind(s.kind) ? s.device != -1 : (s.device < 0 || s.device >= DEV_LIMIT))
+      continue;
+    r->get_int("MemNum", &s.block);
+    r->get_int("PeriphNum", &s.group);
+    if (s.kind == WIN_MEMORY || s.kind == WIN_REGISTER) {
+      // Against the device as the restored devices define it.
+      const device_type* t = dev_defined(s.device)
+                                 ? device_type_table[device_inst_table[s.device]->type_index]
+                                 : device_type_table[0];
+      if (s.kind == WIN_MEMORY && (s.block < 0 || s.block >= t->block_count)) continue;
+      if (s.kind == WIN_REGISTER && (s.group < 0 || s.group >= t->group_count)) continue;
+    }
+    s.has_font = r->get_int("defWinFont", &s.def_font) && r->get_text("WinFont", &s.font) &&
+                 !s.font.empty();
+    if (s.font.size() > 127) s.font.resize(127);
+    s.has_ruler[0] = r->get_int("rulerSize1", &s.ruler[0]);
+    s.has_ruler[1] = r->get_int("rulerSize2", &s.ruler[1]);
+    job->windows.push_back(std::move(s));
+  }
+  job->hold = std::make_unique<gui_activation_hold>();
+  restore = job.release();
+}
+
+bool pref_restore_windows_turn() {
+  if (!restore) return false;
+  {
+    int was = gui_modal_flag;
+    gui_modal_flag = 1;
+    const int64_t end = kit::clock_us() + restore_turn_us;
+    for (int n = 0; restore->next < restore->windows.size() && !gui_quitting; n++) {
+      if (n == restore_turn_windows || (n > 0 && kit::clock_us() >= end)) break;
+      // Taken before it runs: a window that fails to come back is not tried again.
+      saved_window s = restore->windows[restore->next++];
+      restore_window(s);
+    }
+    gui_modal_flag = was;
+  }
+  if (gui_quitting) {
+    pref_restore_windows_drop();
+    return false;
+  }
+  if (restore->next < restore->windows.size()) return true;
+  pref_restore_windows_drop();  // the last window restored takes the keyboard
   fe_data_changed(FE_EVERY_DEVICE, 1);
+  return false;
+}
+
+bool pref_restore_windows_pending() { return restore != nullptr; }
+
+void pref_restore_windows_drop() {
+  delete restore;
+  restore = nullptr;
 }
 
 bool pref_saved_main_placement(kit::placement* p) {
@@ -395,6 +490,7 @@ void pref_dialog_show() {
 }
 
 void gui_prefs_reset() {
+  pref_restore_windows_drop();
   prefs_dlg = nullptr;
   for (int k = 0; k < WIN_KINDS; k++) win_kind_font(k) = kit::font();
 }

@@ -141,6 +141,68 @@ void gui_splash(const char* file) {
   d->open();
 }
 
+namespace {
+
+int restore_turn(kit::event* e);
+
+// The rest of the start once the layout is back (or failed to come back):
+// the default windows where none came back, the keyboard on the command
+// line, the start-up file a little later.
+int start_after_layout(kit::event* e, bool failed) {
+  try {
+    if (failed) {
+      // The default windows are not opened; the start-up file still runs.
+    } else if (!any_view_window()) {
+      // A layout that brought no window back leaves the default pair.
+      gui_run_line("wsession");
+      gui_run_line("wcommand");
+    } else {
+      // The last restored window took the keyboard; typing goes on in the
+      // command line, as after a start-up file.
+      gui_command_take_keyboard();
+    }
+  } catch (const kit::error&) {
+  }
+  e->handler = gui_run_startup_file;
+  kit::event_post(e, 2, 0);
+  return 1;
+}
+
+// One turn of the saved windows coming back; the failures of the replayed
+// lines come in one notice at the end.
+int restore_turn(kit::event* e) {
+  if (gui_quitting) {
+    pref_restore_windows_drop();
+    gui_gather_errors(gather::drop);
+    return 1;
+  }
+  bool more = false, failed = false;
+  gui_restoring = 1;
+  gui_gather_errors(gather::resume);
+  try {
+    more = pref_restore_windows_turn();
+  } catch (const kit::error&) {
+    pref_restore_windows_drop();
+    failed = true;
+  }
+  gui_restoring = 0;
+  if (gui_quitting) {
+    gui_gather_errors(gather::drop);
+    return 1;
+  }
+  if (more) {
+    gui_gather_errors(gather::pause);
+    e->handler = restore_turn;
+    kit::event_post(e);
+    return 1;
+  }
+  gui_gather_errors(gather::show);
+  if (gui_quitting) return 1;
+  return start_after_layout(e, failed);
+}
+
+}  // namespace
+
 int gui_after_splash(kit::event* e) {
   if (gui_quitting) return 1;
   if (!placeholder) {
@@ -157,35 +219,26 @@ int gui_after_splash(kit::event* e) {
     kit::pref_record* root = kit::prefs_root();
     int save = 0;
     if (root && root->get_int("SavePos", &save) && save) {
-      // The failures of the replayed lines come in one notice at the end.
       gui_restoring = 1;
-      gui_gather_errors(true);
+      gui_gather_errors(gather::start);
       try {
         pref_restore_devices(root);
-        pref_restore_windows(root);
+        pref_restore_windows_begin(root);
       } catch (const kit::error&) {
         gui_restoring = 0;
-        gui_gather_errors(false);
+        gui_gather_errors(gather::show);
         throw;
       }
       gui_restoring = 0;
-      gui_gather_errors(false);
-    }
-    // A layout that brought no window back leaves the default pair.
-    if (!any_view_window()) {
-      gui_run_line("wsession");
-      gui_run_line("wcommand");
-    } else {
-      // The last restored window took the keyboard; typing goes on in the
-      // command line, as after a start-up file.
-      gui_command_take_keyboard();
+      // The first turn at once: a layout of a few windows is back before
+      // the loop paints.
+      return restore_turn(e);
     }
   } catch (const kit::error&) {
-    // The default windows are not opened; the start-up file still runs.
+    pref_restore_windows_drop();
+    return gui_quitting ? 1 : start_after_layout(e, true);
   }
-  e->handler = gui_run_startup_file;
-  kit::event_post(e, 2, 0);
-  return 1;
+  return start_after_layout(e, false);
 }
 
 int gui_run_startup_file(kit::event*) {

@@ -1122,8 +1122,25 @@ void doc_area::adopt(dialog* d) {
   // a place, weighing every free spot against each of them: a layout
   // restore of many windows took minutes. The caller places what it adopts
   // anyway, so no window counts as placed for the area.
-  for (QMdiSubWindow* o : mdi(this)->subWindowList()) o->setAttribute(Qt::WA_Moved, false);
-  QMdiSubWindow* s = mdi(this)->addSubWindow(d->widget_);
+  bool on_top = false;
+  for (QMdiSubWindow* o : mdi(this)->subWindowList()) {
+    o->setAttribute(Qt::WA_Moved, false);
+    on_top = on_top || (o->windowFlags() & Qt::WindowStaysOnTopHint);
+  }
+  // The area raises a window it takes under those that stay on top by
+  // walking every window it holds against its list of them, so that a
+  // layout of many took a time that grew with the cube of their number;
+  // it skips the walk for a window that stays on top itself. While none
+  // does, the new one comes to the top either way: it stays on top only
+  // while it is taken (its frame's menu entry for it left unchecked).
+  QMdiSubWindow* s = mdi(this)->addSubWindow(
+      d->widget_, on_top ? Qt::WindowFlags() : Qt::SubWindow | Qt::WindowStaysOnTopHint);
+  if (!on_top) {
+    s->overrideWindowFlags(s->windowFlags() & ~Qt::WindowStaysOnTopHint);
+    if (QMenu* m = s->systemMenu())
+      for (QAction* a : m->actions())
+        if (a->isCheckable()) a->setChecked(false);
+  }
   static_cast<doc_area_widget*>(w_)->watch(s);
   s->setAttribute(Qt::WA_DeleteOnClose, false);
   if (res_size.isValid()) {
@@ -1405,6 +1422,12 @@ void doc_area::hold_activation(bool on) {
   a->held_last_ = nullptr;
   if (last && last->isVisible() && a->activeSubWindow() != last)
     if (dialog* d = adopted_of(this, last)) d->raise();
+}
+
+void doc_area::hold_painting(bool on) {
+  auto* a = static_cast<doc_area_widget*>(mdi(this));
+  a->paint_held_ = std::max(0, a->paint_held_ + (on ? 1 : -1));
+  a->viewport()->setUpdatesEnabled(a->paint_held_ == 0);
 }
 
 // ------------------------------------------------------------------ menus

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTableView>
 #include <QTest>
 #include <QWindow>
@@ -698,6 +699,61 @@ TEST_F(env, Windows_live_in_the_document_area) {
   ASSERT_EQ(w.size(), 4u);
   EXPECT_EQ(w[0], kit::root_window());
   EXPECT_EQ(w[1], m);
+}
+
+// A window the area takes comes to the top and does not stay there: the
+// next one goes over it, raising it puts it back over that one, and its
+// frame's menu does not show it kept on top. Taken while another is kept
+// on top by that menu, it is not kept on top either.
+TEST_F(env, Windows_taken_come_to_the_top_and_stay_on_top_only_when_asked) {
+  kit::dialog* m = kit::dialog_load("Desk");
+  auto* area = m->get<kit::doc_area>("Desk_View");
+  m->open();
+  auto stacking = [&] {
+    std::vector<std::string> v;
+    for (kit::dialog* d : area->stacking()) v.push_back(d->title());
+    return v;
+  };
+  auto take = [&](const char* title) {
+    kit::dialog* d = kit::dialog_load("Grid");
+    d->set_title(title);
+    area->adopt(d);
+    d->open();
+    kit::process_events();
+    return d;
+  };
+  auto* qa = qobject_cast<QMdiArea*>(area->widget());
+  ASSERT_NE(qa, nullptr);
+  auto frame = [&](const char* title) -> QMdiSubWindow* {
+    for (QMdiSubWindow* s : qa->subWindowList())
+      if (s->windowTitle() == title) return s;
+    return nullptr;
+  };
+  auto kept_on_top_entry = [](QMdiSubWindow* s) -> QAction* {
+    for (QAction* a : s->systemMenu()->actions())
+      if (a->isCheckable()) return a;
+    return nullptr;
+  };
+  kit::dialog* a = take("a");
+  take("b");
+  EXPECT_EQ(stacking(), (std::vector<std::string>{"a", "b"}));
+  for (const char* t : {"a", "b"}) {
+    ASSERT_NE(frame(t), nullptr);
+    EXPECT_FALSE(frame(t)->windowFlags() & Qt::WindowStaysOnTopHint) << t;
+    ASSERT_NE(kept_on_top_entry(frame(t)), nullptr);
+    EXPECT_FALSE(kept_on_top_entry(frame(t))->isChecked()) << t;
+  }
+  a->raise();
+  kit::process_events();
+  EXPECT_EQ(stacking(), (std::vector<std::string>{"b", "a"}));
+  // "b" kept on top by its frame's menu.
+  kept_on_top_entry(frame("b"))->trigger();
+  kit::process_events();
+  ASSERT_TRUE(frame("b")->windowFlags() & Qt::WindowStaysOnTopHint);
+  take("c");
+  ASSERT_NE(frame("c"), nullptr);
+  EXPECT_FALSE(frame("c")->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(kept_on_top_entry(frame("c"))->isChecked());
 }
 
 // A window of the area that goes insensitive with the keyboard: Qt would

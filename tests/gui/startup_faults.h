@@ -139,8 +139,13 @@ class cases : public Fixture {
   void failing_records_in_one_notice() {
     ASSERT_NO_FATAL_FAILURE(
         damage_resources({{"win-data.vr", "name=\"Mem_Scroll\"", "name=\"Mem_Scroll_Renamed\""}}));
-    write_prefs("[General]\nSavePos=1\n\n" +
-                window_records({{WIN_MEMORY, 1}, {WIN_WATCH, 1}, {WIN_MEMORY, 2}, {WIN_MEMORY, 3}}, 0));
+    // More windows than one turn of the loop restores: the failures of
+    // every turn come in the one notice.
+    const int watches = 120;
+    std::vector<std::pair<int, int>> recs{{WIN_MEMORY, 1}};
+    for (int i = 1; i <= watches; i++) recs.push_back({WIN_WATCH, i});
+    recs.insert(recs.end(), {{WIN_MEMORY, 2}, {WIN_MEMORY, 3}});
+    write_prefs("[General]\nSavePos=1\n\n" + window_records(recs, 0));
     this->start();
     std::vector<std::string> got = this->notices();
     ASSERT_EQ(got.size(), 1u) << ::testing::PrintToString(got);
@@ -152,7 +157,7 @@ class cases : public Fixture {
       EXPECT_TRUE(has(l, "\"Mem_Scroll\"")) << l;
       EXPECT_TRUE(has(this->session(), l)) << l;
     }
-    EXPECT_EQ(window_kinds(), (std::vector<int>{WIN_WATCH}));
+    EXPECT_EQ(window_kinds(), std::vector<int>(watches, WIN_WATCH));
   }
 
   // Restoring a layout does not take every window busy and idle again for

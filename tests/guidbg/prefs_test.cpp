@@ -300,6 +300,99 @@ TEST_F(GuiPrefs, ARestoredLayoutActivatesOnlyItsLastWindow) {
     EXPECT_EQ(order[order.size() - n + i], window(WIN_WATCH, 0, i + 1)->title());
 }
 
+// A layout larger than one turn of the loop comes back over several, the
+// loop running between them (Qt's pending events and timers stay few,
+// which made a thousand windows restored in one turn take a time that grew
+// faster than their number): all of it back, in its order, the last window
+// the only one of it activated, the keyboard on the command line at the end.
+TEST_F(GuiPrefs, ALargeLayoutComesBackInTurnsOfTheLoop) {
+  ASSERT_TRUE(boot());
+  probe_activations_start();
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* w = root->array("WinPos", true);
+  const int n = 130;  // Watch windows, after the Command window
+  w->set_length(n + 1);
+  w->at(0)->set_int("WinType", WIN_COMMAND);
+  w->at(0)->set_int("WinNum", 0);
+  w->at(0)->set_int("DevNum", -1);
+  w->at(0)->set_placement(kit::placement{0, 300, 500, 150, false});
+  for (int i = 0; i < n; i++) {
+    kit::pref_record* r = w->at(i + 1);
+    r->set_int("WinType", WIN_WATCH);
+    r->set_int("WinNum", i + 1);
+    r->set_int("DevNum", 0);
+    r->set_placement(kit::placement{i % 40, i % 30, 320, 220, false});
+  }
+  auto watches = [] {
+    int k = 0;
+    for (kit::dialog* d : kit::windows())
+      if (view_window* v = win_record(d)) k += v->kind == WIN_WATCH;
+    return k;
+  };
+  ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
+  // The loop is back between two turns.
+  EXPECT_TRUE(pref_restore_windows_pending());
+  EXPECT_GT(watches(), 0);
+  EXPECT_LT(watches(), n);
+  settle(3);
+  EXPECT_FALSE(pref_restore_windows_pending());
+  ASSERT_EQ(watches(), n);
+  kit::process_events();
+  // The Command window takes the keyboard as it opens, the last Watch
+  // window as the layout is back, and the Command window again after.
+  EXPECT_EQ(probe_activations(),
+            (std::vector<std::string>{"Command", window(WIN_WATCH, 0, n)->title(), "Command"}));
+  std::vector<std::string> order = stacking(), want;
+  for (int i = 0; i < n; i++) want.push_back(window(WIN_WATCH, 0, i + 1)->title());
+  ASSERT_GE(order.size(), size_t(n));
+  EXPECT_EQ(std::vector<std::string>(order.end() - n, order.end()), want);
+  EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
+  EXPECT_TRUE(notices().empty()) << ::testing::PrintToString(notices());
+}
+
+// A quit between two turns of a restore ends it there: no window more, no
+// notice, nothing left pending; the saved layout keeps the windows not back
+// yet, after those that are, in their order.
+TEST_F(GuiPrefs, AQuitDuringARestoreEndsIt) {
+  ASSERT_TRUE(boot());
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* w = root->array("WinPos", true);
+  const int n = 200;
+  w->set_length(n);
+  for (int i = 0; i < n; i++) {
+    kit::pref_record* r = w->at(i);
+    bool fails = i == n - 1;
+    r->set_int("WinType", fails ? WIN_STACK : WIN_WATCH);
+    r->set_int("WinNum", i + 1);
+    r->set_int("DevNum", fails ? DEV_LIMIT - 1 : 0);
+    r->set_placement(kit::placement{i % 40, i % 30, 320, 220, false});
+  }
+  ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
+  ASSERT_TRUE(pref_restore_windows_pending());
+  kit::post([] { gui_run_line("quit"); }, 0, 0);
+  ASSERT_TRUE(until([] { return gui_quitting != 0; }));
+  settle(3);
+  EXPECT_FALSE(pref_restore_windows_pending());
+  EXPECT_TRUE(notices().empty()) << ::testing::PrintToString(notices());
+  kit::pref_array* saved = kit::prefs_root()->array("WinPos", false);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->length(), n);
+  for (int i = 0; i < n; i++) {
+    int kind = -1, number = -1, device = -99;
+    kit::placement p;
+    kit::pref_record* r = saved->at(i);
+    ASSERT_TRUE(r->get_int("WinType", &kind) && r->get_int("WinNum", &number) &&
+                r->get_int("DevNum", &device) && r->get_placement(&p))
+        << i;
+    EXPECT_EQ(kind, i == n - 1 ? WIN_STACK : WIN_WATCH) << i;
+    EXPECT_EQ(number, i + 1) << i;
+    EXPECT_EQ(device, i == n - 1 ? DEV_LIMIT - 1 : 0) << i;
+    EXPECT_EQ(p.x, i % 40) << i;
+  }
+}
+
 // The main window opens at its saved place and is not moved from there
 // once shown: a window manager may take a place asked for while it frames
 // the window for the frame's (tests/gui/wm_place.test), so that the place
