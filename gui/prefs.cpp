@@ -193,16 +193,6 @@ struct window_restore {
   // The windows come back without taking the keyboard one by one, over all
   // the turns; the last one takes it at the end.
   std::unique_ptr<gui_activation_hold> hold;
-  // Nor are they painted turn by turn (each paint walks every window open):
-  // the layout is painted once it is back.
-  kit::dialog_ref main;
-  window_restore() : main(gui_main_dialog()) {
-    if (kit::dialog* m = main.get()) m->get<kit::doc_area>("Main_View")->hold_painting(true);
-  }
-  ~window_restore() {
-    hold.reset();
-    if (kit::dialog* m = main.get()) m->get<kit::doc_area>("Main_View")->hold_painting(false);
-  }
 };
 window_restore* restore = nullptr;
 

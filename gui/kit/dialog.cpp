@@ -1424,12 +1424,6 @@ void doc_area::hold_activation(bool on) {
     if (dialog* d = adopted_of(this, last)) d->raise();
 }
 
-void doc_area::hold_painting(bool on) {
-  auto* a = static_cast<doc_area_widget*>(mdi(this));
-  a->paint_held_ = std::max(0, a->paint_held_ + (on ? 1 : -1));
-  a->viewport()->setUpdatesEnabled(a->paint_held_ == 0);
-}
-
 // ------------------------------------------------------------------ menus
 
 QAction* menu_item_action(menu_item* mi) { return kit_internal::action(mi); }

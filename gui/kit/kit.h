@@ -791,9 +791,6 @@ class doc_area : public item {
   // their number. Letting go gives the keyboard to the last one opened,
   // unless one was raised after it. Holds nest.
   void hold_activation(bool on);
-  // While held, the area and its windows are not painted: letting go
-  // paints them once. Holds nest.
-  void hold_painting(bool on);
 };
 
 // Menus and palette. Activating a menu item or a palette button issues

@@ -59,7 +59,6 @@ class doc_area_widget : public QMdiArea {
   // last meanwhile (none once one was raised on purpose after it).
   int held_ = 0;
   QPointer<QMdiSubWindow> held_last_;
-  int paint_held_ = 0;  // doc_area::hold_painting
   // The kit is about to make the window holding the area smaller, as the
   // window manager's frame takes room from the place the program gave it,
   // or made it larger, which the window manager may not grant: the windows
