@@ -156,8 +156,7 @@ void write_watch_layout(int n) {
   hw::gui_reset();
 }
 
-// That layout restored. The restore's own work grows with N; the toolkit's
-// document area takes a little longer for each window the more it holds.
+// That layout restored, in turns of the loop: a time that grows with N.
 void BM_restore_records(benchmark::State& st) {
   setup_once();
   const int n = int(st.range(0));
