@@ -21,6 +21,25 @@ namespace {
 class GuiPrefs : public GuiTest {};
 
 
+// The store's list of saved windows, SavePos set, with room for n records
+// (before the splash ends, the program reads it).
+kit::pref_array* saved_windows(int n) {
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* w = root->array("WinPos", true);
+  w->set_length(n);
+  return w;
+}
+
+// A window's saved record, as the program writes it at quit.
+void put_window(kit::pref_array* a, int i, int kind, int number, int device, kit::placement p) {
+  kit::pref_record* r = a->at(i);
+  r->set_int("WinType", kind);
+  r->set_int("WinNum", number);
+  r->set_int("DevNum", device);
+  r->set_placement(p);
+}
+
 kit::dialog* dialog_named(const char* name) {
   for (kit::dialog* d : kit::windows())
     if (d->name() == name) return d;
@@ -140,11 +159,8 @@ TEST_F(GuiPrefs, RestoreSkipsRecordsThatNameNothingHere) {
   };
   w->set_length(int(std::size(recs)) + 1);
   for (size_t i = 0; i < std::size(recs); i++) {
+    put_window(w, int(i), recs[i].type, recs[i].num, recs[i].dev, {5, 5, 300, 200, false});
     kit::pref_record* r = w->at(int(i));
-    r->set_int("WinType", recs[i].type);
-    r->set_int("WinNum", recs[i].num);
-    r->set_int("DevNum", recs[i].dev);
-    r->set_placement(kit::placement{5, 5, 300, 200, false});
     if (recs[i].mem >= 0) r->set_int("MemNum", recs[i].mem);
     if (recs[i].periph >= 0) r->set_int("PeriphNum", recs[i].periph);
   }
@@ -248,18 +264,11 @@ TEST_F(GuiPrefs, FontForAKindAndForAllWindows) {
 // command line, as after a start-up file, the last one still in front.
 TEST_F(GuiPrefs, TheKeyboardComesBackAfterARestoredLayout) {
   ASSERT_TRUE(boot());
-  kit::pref_record* root = kit::prefs_root();
-  root->set_int("SavePos", 1);
-  kit::pref_array* w = root->array("WinPos", true);
   const int kinds[] = {WIN_SESSION, WIN_COMMAND, WIN_STACK, WIN_WATCH};
-  w->set_length(int(std::size(kinds)));
-  for (size_t i = 0; i < std::size(kinds); i++) {
-    kit::pref_record* r = w->at(int(i));
-    r->set_int("WinType", kinds[i]);
-    r->set_int("WinNum", 1);
-    r->set_int("DevNum", kinds[i] == WIN_STACK || kinds[i] == WIN_WATCH ? 0 : -1);
-    r->set_placement(kit::placement{20 + 30 * int(i), 20 + 30 * int(i), 320, 220, false});
-  }
+  kit::pref_array* w = saved_windows(int(std::size(kinds)));
+  for (int i = 0; i < int(std::size(kinds)); i++)
+    put_window(w, i, kinds[i], 1, kinds[i] == WIN_STACK || kinds[i] == WIN_WATCH ? 0 : -1,
+               {20 + 30 * i, 20 + 30 * i, 320, 220, false});
   ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
   settle(3);
   ASSERT_NE(window(WIN_WATCH), nullptr);
@@ -276,18 +285,9 @@ TEST_F(GuiPrefs, TheKeyboardComesBackAfterARestoredLayout) {
 TEST_F(GuiPrefs, ARestoredLayoutActivatesOnlyItsLastWindow) {
   ASSERT_TRUE(boot());
   probe_activations_start();
-  kit::pref_record* root = kit::prefs_root();
-  root->set_int("SavePos", 1);
-  kit::pref_array* w = root->array("WinPos", true);
   const int n = 12;
-  w->set_length(n);
-  for (int i = 0; i < n; i++) {
-    kit::pref_record* r = w->at(i);
-    r->set_int("WinType", WIN_WATCH);
-    r->set_int("WinNum", i + 1);
-    r->set_int("DevNum", 0);
-    r->set_placement(kit::placement{10 * i, 10 * i, 320, 220, false});
-  }
+  kit::pref_array* w = saved_windows(n);
+  for (int i = 0; i < n; i++) put_window(w, i, WIN_WATCH, i + 1, 0, {10 * i, 10 * i, 320, 220, false});
   ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
   settle(3);
   ASSERT_NE(window(WIN_WATCH, 0, n), nullptr);
@@ -308,22 +308,10 @@ TEST_F(GuiPrefs, ARestoredLayoutActivatesOnlyItsLastWindow) {
 TEST_F(GuiPrefs, ALargeLayoutComesBackInTurnsOfTheLoop) {
   ASSERT_TRUE(boot());
   probe_activations_start();
-  kit::pref_record* root = kit::prefs_root();
-  root->set_int("SavePos", 1);
-  kit::pref_array* w = root->array("WinPos", true);
   const int n = 130;  // Watch windows, after the Command window
-  w->set_length(n + 1);
-  w->at(0)->set_int("WinType", WIN_COMMAND);
-  w->at(0)->set_int("WinNum", 0);
-  w->at(0)->set_int("DevNum", -1);
-  w->at(0)->set_placement(kit::placement{0, 300, 500, 150, false});
-  for (int i = 0; i < n; i++) {
-    kit::pref_record* r = w->at(i + 1);
-    r->set_int("WinType", WIN_WATCH);
-    r->set_int("WinNum", i + 1);
-    r->set_int("DevNum", 0);
-    r->set_placement(kit::placement{i % 40, i % 30, 320, 220, false});
-  }
+  kit::pref_array* w = saved_windows(n + 1);
+  put_window(w, 0, WIN_COMMAND, 0, -1, {0, 300, 500, 150, false});
+  for (int i = 0; i < n; i++) put_window(w, i + 1, WIN_WATCH, i + 1, 0, {i % 40, i % 30, 320, 220, false});
   auto watches = [] {
     int k = 0;
     for (kit::dialog* d : kit::windows())
@@ -353,22 +341,15 @@ TEST_F(GuiPrefs, ALargeLayoutComesBackInTurnsOfTheLoop) {
 
 // A quit between two turns of a restore ends it there: no window more, no
 // notice, nothing left pending; the saved layout keeps the windows not back
-// yet, after those that are, in their order.
+// yet, after those that are, in their order (the last one of another kind
+// and device).
 TEST_F(GuiPrefs, AQuitDuringARestoreEndsIt) {
   ASSERT_TRUE(boot());
-  kit::pref_record* root = kit::prefs_root();
-  root->set_int("SavePos", 1);
-  kit::pref_array* w = root->array("WinPos", true);
   const int n = 200;
-  w->set_length(n);
-  for (int i = 0; i < n; i++) {
-    kit::pref_record* r = w->at(i);
-    bool fails = i == n - 1;
-    r->set_int("WinType", fails ? WIN_STACK : WIN_WATCH);
-    r->set_int("WinNum", i + 1);
-    r->set_int("DevNum", fails ? DEV_LIMIT - 1 : 0);
-    r->set_placement(kit::placement{i % 40, i % 30, 320, 220, false});
-  }
+  kit::pref_array* w = saved_windows(n);
+  for (int i = 0; i < n; i++)
+    put_window(w, i, i == n - 1 ? WIN_STACK : WIN_WATCH, i + 1, i == n - 1 ? DEV_LIMIT - 1 : 0,
+               {i % 40, i % 30, 320, 220, false});
   ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
   ASSERT_TRUE(pref_restore_windows_pending());
   kit::post([] { gui_run_line("quit"); }, 0, 0);
@@ -407,13 +388,7 @@ TEST_F(GuiPrefs, TheMainWindowOpensAtItsSavedPlace) {
   kit::pref_array* w = root->array("WinPos", true);
   w->set_length(2);
   const int kinds[] = {WIN_SESSION, WIN_COMMAND};
-  for (int i = 0; i < 2; i++) {
-    kit::pref_record* r = w->at(i);
-    r->set_int("WinType", kinds[i]);
-    r->set_int("WinNum", 0);
-    r->set_int("DevNum", -1);
-    r->set_placement(kit::placement{0, 200 * i, 500, 200, false});
-  }
+  for (int i = 0; i < 2; i++) put_window(w, i, kinds[i], 0, -1, {0, 200 * i, 500, 200, false});
   ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
   settle(3);
   std::vector<kit::placement> seen = probe_places();
