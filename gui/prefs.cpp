@@ -223,6 +223,22 @@ void pref_save_devices(kit::pref_record* root) {
   a->set_length(n);
 }
 
+namespace {
+
+// The next record of the saved list, with what every window's record has.
+kit::pref_record* add_window_record(kit::pref_array* a, int* n, int kind, int number, int device,
+                                    const kit::placement& place) {
+  a->set_length(*n + 1);
+  kit::pref_record* r = a->at((*n)++);
+  r->set_int("WinType", kind);
+  r->set_int("WinNum", number);
+  r->set_int("DevNum", device);
+  r->set_placement(place);
+  return r;
+}
+
+}  // namespace
+
 void pref_save_windows(kit::pref_record* root) {
   kit::pref_array* a = root->array("WinPos", true);
   int n = 0;
@@ -233,12 +249,7 @@ void pref_save_windows(kit::pref_record* root) {
       root->record("MainWin", true)->set_placement(d->get_placement());
       continue;
     }
-    a->set_length(n + 1);
-    kit::pref_record* r = a->at(n);
-    r->set_int("WinType", w->kind);
-    r->set_int("WinNum", w->number);
-    r->set_int("DevNum", w->device);
-    r->set_placement(d->get_placement());
+    kit::pref_record* r = add_window_record(a, &n, w->kind, w->number, w->device, d->get_placement());
     r->set_int("defWinFont", w->font ? 0 : 1);
     kit::font f = w->font ? w->font : win_kind_font(w->kind);
     r->set_text("WinFont", f ? f.description() : "");
@@ -250,18 +261,12 @@ void pref_save_windows(kit::pref_record* root) {
         r->set_int("rulerSize2", ru->column_width(1));
       }
     }
-    n++;
   }
   // A quit while a layout comes back keeps the windows not back yet.
   if (restore)
     for (size_t i = restore->next; i < restore->windows.size(); i++) {
       const saved_window& s = restore->windows[i];
-      a->set_length(n + 1);
-      kit::pref_record* r = a->at(n++);
-      r->set_int("WinType", s.kind);
-      r->set_int("WinNum", s.number);
-      r->set_int("DevNum", s.device);
-      r->set_placement(s.place);
+      kit::pref_record* r = add_window_record(a, &n, s.kind, s.number, s.device, s.place);
       if (s.has_font) {
         r->set_int("defWinFont", s.def_font);
         r->set_text("WinFont", s.font);
@@ -375,11 +380,17 @@ bool pref_restore_windows_turn() {
     int was = gui_modal_flag;
     gui_modal_flag = 1;
     const int64_t end = kit::clock_us() + restore_turn_us;
-    for (int n = 0; restore->next < restore->windows.size() && !gui_quitting; n++) {
-      if (n == restore_turn_windows || (n > 0 && kit::clock_us() >= end)) break;
-      // Taken before it runs: a window that fails to come back is not tried again.
-      saved_window s = restore->windows[restore->next++];
-      restore_window(s);
+    try {
+      for (int n = 0; restore->next < restore->windows.size() && !gui_quitting; n++) {
+        if (n == restore_turn_windows || (n > 0 && kit::clock_us() >= end)) break;
+        // Taken before it runs: a window that fails to come back is not tried again.
+        saved_window s = restore->windows[restore->next++];
+        restore_window(s);
+      }
+    } catch (...) {
+      gui_set_restore_placement(nullptr);
+      gui_modal_flag = was;
+      throw;
     }
     gui_modal_flag = was;
   }
