@@ -76,8 +76,11 @@ void run_start_stepping(int dev, const char* error) {
     if (r < 0) run_start_failed(dev, nullptr);
     if (r != 0) return;
     ok = tgt_go(dev);
+  } else if (m == RUN_STEP) {
+    run_step_start(dev);
+    return;
   } else {
-    ok = tgt_step(dev, m == RUN_STEP ? cur_state->run_count : 1);
+    ok = tgt_step(dev, 1);
   }
   if (!ok) run_start_failed(dev, error);
 }

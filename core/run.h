@@ -71,6 +71,16 @@ int run_go_on_from(int dev, uint32_t at, int show, int no_display);
 // failure (reported; nothing else done).
 int run_program_stop(int dev, int before_debug);
 void run_show_stop(int dev, int no_display);
+// A step of run_count instructions starts: the C library stops are
+// planted, so that a request on the way is served and the count goes on.
+// 0 started, 1 over already (shown: it ended in the step over a planted
+// word at the pc, or the program's own stop there, reported), -1 on a
+// failure (reported, the device stopped).
+int run_step_start(int dev);
+// The same step goes on from where the chip stands: a planted word at the pc
+// is stepped over first, as one of the count. As run_step_start, but a
+// failure is not reported.
+int run_step_on(int dev);
 // Continues a run that is not over: 1 success, 0 failure.
 int run_restart(int dev);
 

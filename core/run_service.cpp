@@ -176,12 +176,29 @@ int service_trace(int dev, dbg_state* st, const stop_view&, int* serviced) {
   return 0;
 }
 
-int service_step(int dev, dbg_state* st, const stop_view&, int* serviced) {
-  if (!(oscr_of(dev) & RUN_OSCR_TRACE)) return 0;
-  *serviced = 1;
+// The C library stops planted for a step of several instructions come out
+// with its end.
+int end_step(int dev, dbg_state* st) {
   st->running = 0;
+  int r = st->cio_stops_planted ? brk_remove_temporary(dev) : 0;
   run_show_stop(dev, 0);
-  return 0;
+  return r;
+}
+
+int service_step(int dev, dbg_state* st, const stop_view& v, int* serviced) {
+  if (!(oscr_of(dev) & RUN_OSCR_TRACE)) {
+    // A C library entry the step ran into before its count ran out, served
+    // already: the step counts on from the count the trace counter has left
+    // (it stopped before the entry's word, which is still to run).
+    if (v.kind == STOP_PLANTED && *serviced) {
+      uint32_t left = 0;
+      if (!run_reg_read(dev, "otc", &left) && !run_reg_read(dev, "ocntr", &left)) return -1;
+      st->run_count = int32_t(left) + 1;
+    }
+    return 0;
+  }
+  *serviced = 1;
+  return end_step(dev, st);
 }
 
 int service_source(int dev, dbg_state* st, const stop_view& v, int* serviced) {
@@ -259,6 +276,45 @@ int run_single_step_wait(int dev, int* hw_hit) {
   return own ? 1 : 0;
 }
 
+int run_step_on(int dev) {
+  dbg_state* st = dbg_state_table[dev];
+  uint32_t pc = 0;
+  if (!run_reg_read(dev, "pc", &pc)) return -1;
+  if (brk_planted_at(dev, pc)) {
+    // The program's word under the C library stop runs first, one of the
+    // count; its request was served when the chip came to it.
+    int r = run_go_on_from(dev, pc, 0, 0);
+    if (r != 0) return r;
+    if (--st->run_count <= 0) {
+      // The count ends behind it: a request where the chip stands now is
+      // served, as at the end of any step.
+      int halt = 0, show = 0, no_display = 0;
+      if (!run_reg_read(dev, "pc", &pc) || serve_standing(dev, st, pc, &halt, &show, &no_display) != 0)
+        return -1;
+      return end_step(dev, st) != 0 ? -1 : 1;
+    }
+  }
+  return tgt_step(dev, st->run_count) ? 0 : -1;
+}
+
+int run_step_start(int dev) {
+  dbg_state* st = dbg_state_table[dev];
+  // The step stops at the C library's entries as go does, so that a request
+  // it runs through is served.
+  if (st->cio_enabled && (st->cio_send_address || st->cio_receive_address) &&
+      !st->cio_stops_planted && !brk_plant_cio_stops(dev)) {
+    fe_report_error("Unable to initialize Host IO");
+    stop_after_failure(dev, st);
+    return -1;
+  }
+  int r = run_step_on(dev);
+  if (r < 0 && still_ours(dev, st)) {
+    fe_report_error("Error stepping");
+    stop_after_failure(dev, st);
+  }
+  return r;
+}
+
 int run_go_on_from(int dev, uint32_t at, int show, int no_display) {
   dbg_state* st = dbg_state_table[dev];
   if (!brk_planted_at(dev, at)) {
@@ -328,7 +384,7 @@ int run_program_stop(int dev, int before_debug) {
   }
   st->running = 0;
   // The step engine's planted words never outlive the run.
-  if (st->temp_stop && st->temp_stop->enabled) brk_remove_temporary(dev);
+  if ((st->temp_stop && st->temp_stop->enabled) || st->cio_stops_planted) brk_remove_temporary(dev);
   fe_report_error("Stopped at debug instruction in user program");
   if (fe_mode) fe_data_changed(dev, 0);
   return 0;
@@ -371,6 +427,12 @@ int run_restart(int dev) {
       // The program stopped on its own in the step over the pc: reported.
       if (r > 0) return 1;
       ok = r == 0 && tgt_go(dev);
+      break;
+    }
+    case RUN_STEP: {
+      int r = run_step_on(dev);
+      if (r > 0) return 1;  // it ended in the step over the pc (shown)
+      ok = r == 0;
       break;
     }
     default:
