@@ -96,8 +96,15 @@ int brk_eval_c_condition(break_rec* rec);
 // keeping the parse state of the line that started the run; the command
 // language sets it (null: the action runs nothing).
 extern void (*brk_command_runner)(int dev, const char* command);
-// Applies a fired breakpoint; 0, or -1 when its command removed the device.
+// Applies a fired breakpoint; 0, -1 when its command removed the device, 1
+// when its command's step goes on from the stop (the stop being served is
+// over, and the step's stops are served as any run's).
 int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display);
+// While an x action's command runs: its device (else -1), and whether a run
+// command of it set its request (the run commands set it). A run command
+// there starts nothing: the action goes on with the request.
+extern int brk_action_dev;
+extern int brk_action_run;
 
 // The temporary stop of device dev (a record of its own, never in the list).
 break_rec* brk_temp_stop(int dev);

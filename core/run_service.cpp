@@ -78,6 +78,11 @@ int service_io(int dev, dbg_state* st, int* serviced) {
 
 int service_passes(int dev, dbg_state* st, const stop_view& v, int* serviced);
 
+// A breakpoint's action ran a command that started a run of its own (a
+// step, a next): the stop being served is over, and the new run's stops
+// are served as they come.
+bool taken_over[DEV_LIMIT];
+
 // Go: the end-of-file, software and hardware passes, with the screen held
 // so that a breakpoint's line and the display of its stop come together.
 int service_breaks(int dev, dbg_state* st, const stop_view& v, int* serviced) {
@@ -108,7 +113,9 @@ int apply_pass(int dev, dbg_state* st, int pass, uint32_t at, int* halt, int* sh
     if (pass == P_SW && !brk_condition_holds(b, sr)) continue;
     if (!brk_eval_c_condition(b) || !brk_eval_condition(b)) continue;
     // The action may change the list: the walk ends here.
-    if (brk_hit(dev, b, halt, show, no_display) != 0) return -1;
+    int hit = brk_hit(dev, b, halt, show, no_display);
+    if (hit < 0) return -1;
+    if (hit > 0) taken_over[dev] = true;
     break;
   }
   return any ? 1 : 0;
@@ -146,6 +153,10 @@ int service_passes(int dev, dbg_state* st, const stop_view& v, int* serviced) {
     int r = apply_pass(dev, st, pass, v.at, &halt, &show, &no_display);
     if (r < 0 || !still_ours(dev, st)) return -1;
     any |= r;
+    if (taken_over[dev]) {
+      *serviced = 1;
+      return 0;
+    }
   }
   if (any) *serviced = 1;
   // (a stop that nothing served is the program's own: it ends the run)
@@ -317,6 +328,7 @@ int run_step_start(int dev) {
 
 int run_go_on_from(int dev, uint32_t at, int show, int no_display) {
   dbg_state* st = dbg_state_table[dev];
+  taken_over[dev] = false;
   if (!brk_planted_at(dev, at)) {
     if (show) run_show_stop(dev, no_display);
     return 0;
@@ -331,6 +343,10 @@ int run_go_on_from(int dev, uint32_t at, int show, int no_display) {
   show = 0;
   fe_screen_hold();
   int r = apply_pass(dev, st, P_HW, 0, &halt, &show, &no_display_hw);
+  if (taken_over[dev]) {
+    fe_screen_release();
+    return 1;
+  }
   if (r > 0 && halt && still_ours(dev, st)) {
     uint32_t pc = 0;
     if (!run_reg_read(dev, "pc", &pc) ||
@@ -350,6 +366,7 @@ int run_go_on_from(int dev, uint32_t at, int show, int no_display) {
 
 int run_program_stop(int dev, int before_debug) {
   dbg_state* st = dbg_state_table[dev];
+  taken_over[dev] = false;
   if (before_debug) {
     // The chip runs the debug word now, as a run that goes on would: what it
     // ends (the loop's pass at a loop's last word, a fast interrupt's
@@ -369,10 +386,12 @@ int run_program_stop(int dev, int before_debug) {
                 ? apply_pass(dev, st, P_HW, 0, &halt, &show, &no_display)
                 : 0;
     if (r < 0 && still_ours(dev, st)) fe_report_error("Error servicing breakpoints");
-    if (r >= 0 && still_ours(dev, st)) r = serve_standing(dev, st, pc, &halt, &show, &no_display);
-    if (r >= 0 && show && still_ours(dev, st)) run_show_stop(dev, no_display);
+    if (r >= 0 && still_ours(dev, st) && !taken_over[dev])
+      r = serve_standing(dev, st, pc, &halt, &show, &no_display);
+    if (r >= 0 && show && still_ours(dev, st) && !taken_over[dev]) run_show_stop(dev, no_display);
     fe_screen_release();
     if (!still_ours(dev, st)) return -1;  // an action's command removed it
+    if (taken_over[dev]) return 0;
     if (r < 0) {
       stop_after_failure(dev, st);
       return -1;
@@ -456,6 +475,7 @@ int service_device(int dev) {
     return -1;
   }
   if (polled == 0) return 0;
+  taken_over[dev] = false;
   cdb_frames_free();
   if (dev_read_tesk_regs(dev, 1) < 0) return fail(dev, st, "Error reading tesk registers", false);
   if (dev_read_core_regs(dev, 1) < 0) return fail(dev, st, "Error reading core registers", false);
@@ -492,7 +512,8 @@ int service_device(int dev) {
   if (!still_ours(dev, st)) return -1;
 
   if (!serviced && run_program_stop(dev, v.kind == STOP_OWN) != 0) return -1;
-  if (st->running) {
+  // (an action's run command started the device again itself)
+  if (st->running && !taken_over[dev]) {
     if (st->run_mode == RUN_GO || !fe_check_interrupt()) {
       if (!run_restart(dev)) return fail(dev, st, "Error restarting execution", false);
     } else {
