@@ -48,6 +48,7 @@ void run_prepare(int dev) {
   if (cdb_call_pending(dev)) cdb_call_abandon(dev, 0);
   // Frames are rebuilt on demand from where each device stops.
   cdb_frames_free_all();
+  if (brk_action_dev == dev) brk_action_run = 1;
   if (!run_options.command_starts) {
     cur_state->running = 1;
     return;
@@ -67,7 +68,8 @@ void run_start_failed(int dev, const char* text) {
 // Starts the device in its run mode: to the temporary stop for the modes
 // that run over a call, else one instruction (count instructions in mode 3).
 void run_start_stepping(int dev, const char* error) {
-  if (!run_options.command_starts) return;
+  // (in a breakpoint's action the run is the action's to go on with)
+  if (!run_options.command_starts || brk_action_dev == dev) return;
   int m = cur_state->run_mode;
   int ok;
   if (m == RUN_NEXT_OVER || m == RUN_NEXT_LINE_OVER || m == RUN_FINISH_OVER || m == RUN_CALL_OVER ||
@@ -76,8 +78,11 @@ void run_start_stepping(int dev, const char* error) {
     if (r < 0) run_start_failed(dev, nullptr);
     if (r != 0) return;
     ok = tgt_go(dev);
+  } else if (m == RUN_STEP) {
+    run_step_start(dev);
+    return;
   } else {
-    ok = tgt_step(dev, m == RUN_STEP ? cur_state->run_count : 1);
+    ok = tgt_step(dev, 1);
   }
   if (!ok) run_start_failed(dev, error);
 }
@@ -107,6 +112,12 @@ void cmd_go_run(char*) {
   if (!run_options.command_starts) {
     // The driver's target reset is then a hardware reset of every group.
     if (reset) tgt_reset_user(dev);
+    return;
+  }
+  // In a breakpoint's action the go only sets its request (a reset leaves
+  // the device stopped, reset).
+  if (brk_action_dev == dev) {
+    if (reset && !tgt_reset_debug(dev)) run_start_failed(dev, "Unable to reset device");
     return;
   }
   if (reset) {
@@ -179,7 +190,7 @@ void cmd_finish_run(char*) {
   if (m < 0) return;
   cur_state->run_mode = m;
   run_prepare(dev);
-  if (!run_options.command_starts) return;
+  if (!run_options.command_starts || brk_action_dev == dev) return;
   if (!tgt_step(dev, 1)) run_start_failed(dev, "Error finishing");
 }
 

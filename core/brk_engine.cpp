@@ -383,6 +383,9 @@ int brk_eval_c_condition(break_rec* rec) {
 
 void (*brk_command_runner)(int dev, const char* command) = nullptr;
 
+int brk_action_dev = -1;
+int brk_action_run = 0;
+
 int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
   dbg_state* st = state_of(dev);
   if (!st) return -1;
@@ -418,17 +421,33 @@ int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
       // printed afterwards.
       break_rec copy = *rec;
       st->running = 0;
-      // An x action always halts the run, so the planted words come out now:
+      // An x action ends the run of go here, so the planted words come out now:
       // what its command displays, saves or copies is the program's own code.
       brk_remove_all(dev);
+      int outer_dev = brk_action_dev, outer_run = brk_action_run;
+      brk_action_dev = dev;
+      brk_action_run = 0;
       if (brk_command_runner) brk_command_runner(dev, rec->command);
+      bool ran = brk_action_run != 0;
+      brk_action_dev = outer_dev;
+      brk_action_run = outer_run;
       if (!same_device(dev, st)) return -1;
       dev_make_current(dev);
-      st->running = 1;
-      *halt = *show = 1;
       print_hit(dev, &copy);
       for (break_rec* b = st->break_head; b; b = b->next)
         if (b == rec) b->reload = b->count;
+      // A run command of the action only set its request, from this stop,
+      // which is the first stop of it: a step of several instructions goes
+      // on for the rest of its count, and its stop is the one the next go
+      // starts from; any other run halts here, at the pc the command left.
+      if (ran && st->run_mode == RUN_STEP && st->run_count > 1) {
+        st->run_count--;
+        st->running = 1;
+        run_step_start(dev);
+        return 1;
+      }
+      st->running = 1;
+      *halt = *show = 1;
       return 0;
     }
     default:

@@ -71,6 +71,16 @@ int run_go_on_from(int dev, uint32_t at, int show, int no_display);
 // failure (reported; nothing else done).
 int run_program_stop(int dev, int before_debug);
 void run_show_stop(int dev, int no_display);
+// A step of run_count instructions starts: the C library stops are
+// planted, so that a request on the way is served and the count goes on.
+// 0 started, 1 over already (shown: it ended in the step over a planted
+// word at the pc, or the program's own stop there, reported), -1 on a
+// failure (reported, the device stopped).
+int run_step_start(int dev);
+// The same step goes on from where the chip stands: a planted word at the pc
+// is stepped over first, as one of the count. As run_step_start, but a
+// failure is not reported.
+int run_step_on(int dev);
 // Continues a run that is not over: 1 success, 0 failure.
 int run_restart(int dev);
 
@@ -86,8 +96,15 @@ int brk_eval_c_condition(break_rec* rec);
 // keeping the parse state of the line that started the run; the command
 // language sets it (null: the action runs nothing).
 extern void (*brk_command_runner)(int dev, const char* command);
-// Applies a fired breakpoint; 0, or -1 when its command removed the device.
+// Applies a fired breakpoint; 0, -1 when its command removed the device, 1
+// when its command's step goes on from the stop (the stop being served is
+// over, and the step's stops are served as any run's).
 int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display);
+// While an x action's command runs: its device (else -1), and whether a run
+// command of it set its request (the run commands set it). A run command
+// there starts nothing: the action goes on with the request.
+extern int brk_action_dev;
+extern int brk_action_run;
 
 // The temporary stop of device dev (a record of its own, never in the list).
 break_rec* brk_temp_stop(int dev);

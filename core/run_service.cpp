@@ -78,6 +78,11 @@ int service_io(int dev, dbg_state* st, int* serviced) {
 
 int service_passes(int dev, dbg_state* st, const stop_view& v, int* serviced);
 
+// A breakpoint's action ran a command that started a run of its own (a
+// step, a next): the stop being served is over, and the new run's stops
+// are served as they come.
+bool taken_over[DEV_LIMIT];
+
 // Go: the end-of-file, software and hardware passes, with the screen held
 // so that a breakpoint's line and the display of its stop come together.
 int service_breaks(int dev, dbg_state* st, const stop_view& v, int* serviced) {
@@ -108,7 +113,9 @@ int apply_pass(int dev, dbg_state* st, int pass, uint32_t at, int* halt, int* sh
     if (pass == P_SW && !brk_condition_holds(b, sr)) continue;
     if (!brk_eval_c_condition(b) || !brk_eval_condition(b)) continue;
     // The action may change the list: the walk ends here.
-    if (brk_hit(dev, b, halt, show, no_display) != 0) return -1;
+    int hit = brk_hit(dev, b, halt, show, no_display);
+    if (hit < 0) return -1;
+    if (hit > 0) taken_over[dev] = true;
     break;
   }
   return any ? 1 : 0;
@@ -146,6 +153,10 @@ int service_passes(int dev, dbg_state* st, const stop_view& v, int* serviced) {
     int r = apply_pass(dev, st, pass, v.at, &halt, &show, &no_display);
     if (r < 0 || !still_ours(dev, st)) return -1;
     any |= r;
+    if (taken_over[dev]) {
+      *serviced = 1;
+      return 0;
+    }
   }
   if (any) *serviced = 1;
   // (a stop that nothing served is the program's own: it ends the run)
@@ -176,12 +187,29 @@ int service_trace(int dev, dbg_state* st, const stop_view&, int* serviced) {
   return 0;
 }
 
-int service_step(int dev, dbg_state* st, const stop_view&, int* serviced) {
-  if (!(oscr_of(dev) & RUN_OSCR_TRACE)) return 0;
-  *serviced = 1;
+// The C library stops planted for a step of several instructions come out
+// with its end.
+int end_step(int dev, dbg_state* st) {
   st->running = 0;
+  int r = st->cio_stops_planted ? brk_remove_temporary(dev) : 0;
   run_show_stop(dev, 0);
-  return 0;
+  return r;
+}
+
+int service_step(int dev, dbg_state* st, const stop_view& v, int* serviced) {
+  if (!(oscr_of(dev) & RUN_OSCR_TRACE)) {
+    // A C library entry the step ran into before its count ran out, served
+    // already: the step counts on from the count the trace counter has left
+    // (it stopped before the entry's word, which is still to run).
+    if (v.kind == STOP_PLANTED && *serviced) {
+      uint32_t left = 0;
+      if (!run_reg_read(dev, "otc", &left) && !run_reg_read(dev, "ocntr", &left)) return -1;
+      st->run_count = int32_t(left) + 1;
+    }
+    return 0;
+  }
+  *serviced = 1;
+  return end_step(dev, st);
 }
 
 int service_source(int dev, dbg_state* st, const stop_view& v, int* serviced) {
@@ -259,8 +287,48 @@ int run_single_step_wait(int dev, int* hw_hit) {
   return own ? 1 : 0;
 }
 
+int run_step_on(int dev) {
+  dbg_state* st = dbg_state_table[dev];
+  uint32_t pc = 0;
+  if (!run_reg_read(dev, "pc", &pc)) return -1;
+  if (brk_planted_at(dev, pc)) {
+    // The program's word under the C library stop runs first, one of the
+    // count; its request was served when the chip came to it.
+    int r = run_go_on_from(dev, pc, 0, 0);
+    if (r != 0) return r;
+    if (--st->run_count <= 0) {
+      // The count ends behind it: a request where the chip stands now is
+      // served, as at the end of any step.
+      int halt = 0, show = 0, no_display = 0;
+      if (!run_reg_read(dev, "pc", &pc) || serve_standing(dev, st, pc, &halt, &show, &no_display) != 0)
+        return -1;
+      return end_step(dev, st) != 0 ? -1 : 1;
+    }
+  }
+  return tgt_step(dev, st->run_count) ? 0 : -1;
+}
+
+int run_step_start(int dev) {
+  dbg_state* st = dbg_state_table[dev];
+  // The step stops at the C library's entries as go does, so that a request
+  // it runs through is served.
+  if (st->cio_enabled && (st->cio_send_address || st->cio_receive_address) &&
+      !st->cio_stops_planted && !brk_plant_cio_stops(dev)) {
+    fe_report_error("Unable to initialize Host IO");
+    stop_after_failure(dev, st);
+    return -1;
+  }
+  int r = run_step_on(dev);
+  if (r < 0 && still_ours(dev, st)) {
+    fe_report_error("Error stepping");
+    stop_after_failure(dev, st);
+  }
+  return r;
+}
+
 int run_go_on_from(int dev, uint32_t at, int show, int no_display) {
   dbg_state* st = dbg_state_table[dev];
+  taken_over[dev] = false;
   if (!brk_planted_at(dev, at)) {
     if (show) run_show_stop(dev, no_display);
     return 0;
@@ -275,6 +343,10 @@ int run_go_on_from(int dev, uint32_t at, int show, int no_display) {
   show = 0;
   fe_screen_hold();
   int r = apply_pass(dev, st, P_HW, 0, &halt, &show, &no_display_hw);
+  if (taken_over[dev]) {
+    fe_screen_release();
+    return 1;
+  }
   if (r > 0 && halt && still_ours(dev, st)) {
     uint32_t pc = 0;
     if (!run_reg_read(dev, "pc", &pc) ||
@@ -294,6 +366,7 @@ int run_go_on_from(int dev, uint32_t at, int show, int no_display) {
 
 int run_program_stop(int dev, int before_debug) {
   dbg_state* st = dbg_state_table[dev];
+  taken_over[dev] = false;
   if (before_debug) {
     // The chip runs the debug word now, as a run that goes on would: what it
     // ends (the loop's pass at a loop's last word, a fast interrupt's
@@ -313,10 +386,12 @@ int run_program_stop(int dev, int before_debug) {
                 ? apply_pass(dev, st, P_HW, 0, &halt, &show, &no_display)
                 : 0;
     if (r < 0 && still_ours(dev, st)) fe_report_error("Error servicing breakpoints");
-    if (r >= 0 && still_ours(dev, st)) r = serve_standing(dev, st, pc, &halt, &show, &no_display);
-    if (r >= 0 && show && still_ours(dev, st)) run_show_stop(dev, no_display);
+    if (r >= 0 && still_ours(dev, st) && !taken_over[dev])
+      r = serve_standing(dev, st, pc, &halt, &show, &no_display);
+    if (r >= 0 && show && still_ours(dev, st) && !taken_over[dev]) run_show_stop(dev, no_display);
     fe_screen_release();
     if (!still_ours(dev, st)) return -1;  // an action's command removed it
+    if (taken_over[dev]) return 0;
     if (r < 0) {
       stop_after_failure(dev, st);
       return -1;
@@ -328,7 +403,7 @@ int run_program_stop(int dev, int before_debug) {
   }
   st->running = 0;
   // The step engine's planted words never outlive the run.
-  if (st->temp_stop && st->temp_stop->enabled) brk_remove_temporary(dev);
+  if ((st->temp_stop && st->temp_stop->enabled) || st->cio_stops_planted) brk_remove_temporary(dev);
   fe_report_error("Stopped at debug instruction in user program");
   if (fe_mode) fe_data_changed(dev, 0);
   return 0;
@@ -373,6 +448,12 @@ int run_restart(int dev) {
       ok = r == 0 && tgt_go(dev);
       break;
     }
+    case RUN_STEP: {
+      int r = run_step_on(dev);
+      if (r > 0) return 1;  // it ended in the step over the pc (shown)
+      ok = r == 0;
+      break;
+    }
     default:
       ok = tgt_step(dev, 1);
       break;
@@ -394,6 +475,7 @@ int service_device(int dev) {
     return -1;
   }
   if (polled == 0) return 0;
+  taken_over[dev] = false;
   cdb_frames_free();
   if (dev_read_tesk_regs(dev, 1) < 0) return fail(dev, st, "Error reading tesk registers", false);
   if (dev_read_core_regs(dev, 1) < 0) return fail(dev, st, "Error reading core registers", false);
@@ -430,7 +512,8 @@ int service_device(int dev) {
   if (!still_ours(dev, st)) return -1;
 
   if (!serviced && run_program_stop(dev, v.kind == STOP_OWN) != 0) return -1;
-  if (st->running) {
+  // (an action's run command started the device again itself)
+  if (st->running && !taken_over[dev]) {
     if (st->run_mode == RUN_GO || !fe_check_interrupt()) {
       if (!run_restart(dev)) return fail(dev, st, "Error restarting execution", false);
     } else {

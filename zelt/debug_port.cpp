@@ -68,6 +68,9 @@ bool watches_fetches(const emu_chip* c) {
 // it, as after any instruction.
 void stop_chip(emu_chip* c, uint32_t bits, uint32_t at) {
   c->tesk[EMU_TESK_OSCR] |= bits;
+  // The host reads what is left of a trace where it stopped before its
+  // count ran out (a debug instruction inside a step of several).
+  c->tesk[EMU_TESK_OTC] = c->exec_trace_left;
   latch(c, at);
   emu_chip_raise_service(c);
 }
@@ -241,8 +244,8 @@ int emu_exec_idle(emu_chip* c, unsigned ms) {
 void emu_exec_start(emu_chip* c) {
   // The budget counts from a start: the time before it is owed to no chip.
   if (real_time) poll_end_ns = real_ns();
-  // The trace counter keeps the count it was loaded with; the chip counts
-  // down a copy of it.
+  // The chip counts down a copy of the trace counter, which shows the
+  // count left when the chip stops.
   c->exec_trace_left = c->tesk[EMU_TESK_OTC];
   // The start pair after a pc write: jmp to the address in opdbr. The pair
   // latched at the stop, still in memory there, is the instruction the chip

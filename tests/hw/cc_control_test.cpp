@@ -63,8 +63,12 @@ struct CcControl : board_fixture {
     ASSERT_EQ(tgt_in_debug_mode(0, &flag), 1);
     EXPECT_NE(flag, 0);
 
+    // (five words of nop where it stopped: five instructions traced, the
+    // counter run down)
+    uint32_t from = chip->impl->reg_read(zelt::EMU_REG_PC);
     ASSERT_EQ(tgt_step(0, 5), 1);
-    EXPECT_EQ(chip->tesk[zelt::EMU_TESK_OTC], 4u);
+    EXPECT_EQ(chip->impl->reg_read(zelt::EMU_REG_PC), from + 5);
+    EXPECT_EQ(chip->tesk[zelt::EMU_TESK_OTC], 0u);
     EXPECT_TRUE(chip->tesk[zelt::EMU_TESK_OSCR] & 0x400);
     EXPECT_EQ(chip->debug_mode, 1);
     EXPECT_EQ(tgt_poll_stopped(0), 1);
@@ -97,7 +101,6 @@ struct CcControl : board_fixture {
     uint32_t pc = 0x200;
     ASSERT_EQ(dev_reg_write(0, group, row, &pc), 1);
     ASSERT_EQ(tgt_step(0, 1), 1);
-    EXPECT_EQ(chip->tesk[zelt::EMU_TESK_OTC], 1u);
     EXPECT_EQ(tgt_poll_stopped(0), 1);
     EXPECT_EQ(chip->impl->reg_read(zelt::EMU_REG_PC), 0x201u);
     EXPECT_EQ(cur_inst->explicit_start, 0);
@@ -118,9 +121,10 @@ TEST_F(CcControl, BoardLink) {
   run_control();
   // After a pc write the first instruction is the start pair's jump: the
   // counter takes the count itself.
+  // (the pair's jump goes to $300, the pc written last)
   cur_inst->explicit_start = 1;
   ASSERT_EQ(tgt_step(0, 1), 1);
-  EXPECT_EQ(chip->tesk[zelt::EMU_TESK_OTC], 1u);
+  EXPECT_EQ(chip->impl->reg_read(zelt::EMU_REG_PC), 0x301u);
   EXPECT_EQ(cur_inst->explicit_start, 0);
   EXPECT_EQ(tgt_get_io_address(), 0x100u);
   tgt_set_timeout(3);

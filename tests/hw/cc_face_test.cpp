@@ -46,10 +46,14 @@ void run_control_reaches_chip(zelt::emu_chip* chip) {
   EXPECT_EQ(cc_poll_stopped(0, &stopped), CC_OK);
   EXPECT_EQ(stopped, 0);  // reported once
 
+  // (five words of nop where it stopped: five instructions traced, the
+  // counter run down)
+  uint32_t from = chip->impl->reg_read(zelt::EMU_REG_PC);
   ASSERT_EQ(cc_step(0, 5), CC_OK);
   EXPECT_EQ(chip->debug_mode, 1);
   EXPECT_TRUE(chip->tesk[zelt::EMU_TESK_OSCR] & 0x400);  // trace finished
-  EXPECT_EQ(chip->tesk[zelt::EMU_TESK_OTC], 4u);
+  EXPECT_EQ(chip->impl->reg_read(zelt::EMU_REG_PC), from + 5);
+  EXPECT_EQ(chip->tesk[zelt::EMU_TESK_OTC], 0u);
   EXPECT_EQ(cc_poll_stopped(0, &stopped), CC_OK);
   EXPECT_EQ(stopped, 1);
 

@@ -57,7 +57,7 @@ TEST_F(ExecTest, TraceCounterStopsAfterItsCountAndLatchesThePipeline) {
   EXPECT_EQ(chip.service_request, 1);
   EXPECT_EQ(pc(), 3u);
   EXPECT_EQ(oscr() & EMU_OSCR_STOP_BITS, EMU_OSCR_TRACE_DONE);
-  EXPECT_EQ(chip.tesk[EMU_TESK_OTC], 2u);  // keeps what it was loaded with
+  EXPECT_EQ(chip.tesk[EMU_TESK_OTC], 0u);  // counted down to the end
   EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 2u);
   EXPECT_EQ(chip.tesk[EMU_TESK_OPABDR], 3u);
   EXPECT_NE(chip.tesk[EMU_TESK_OPABFR], chip.tesk[EMU_TESK_OPABDR]);
@@ -67,6 +67,17 @@ TEST_F(ExecTest, TraceCounterStopsAfterItsCountAndLatchesThePipeline) {
   emu_cc_chip_go(&chip, JMP_ABS, 0x20);
   EXPECT_EQ(pc(), 0x21u);
   EXPECT_EQ(oscr() & EMU_OSCR_TRACE_DONE, EMU_OSCR_TRACE_DONE);
+}
+
+// A debug instruction inside a trace stops it before its count ran out:
+// the counter shows what is left, the debug word not counted.
+TEST_F(ExecTest, TraceCounterShowsTheCountLeftAtADebugStop) {
+  program(0, {NOP, NOP, DEBUG, NOP});
+  emu_cc_chip_step(&chip, 5);
+  EXPECT_EQ(oscr() & EMU_OSCR_STOP_BITS, EMU_OSCR_DEBUG_STOP);
+  EXPECT_EQ(chip.tesk[EMU_TESK_OPABF0], 2u);
+  // loaded with 4, two instructions run: three of the five are still to run
+  EXPECT_EQ(chip.tesk[EMU_TESK_OTC], 2u);
 }
 
 TEST_F(ExecTest, SubroutinesAndReturnsUseTheHardwareStack) {
