@@ -125,6 +125,23 @@ int plant_pop_owner(int dev, const void* owner) {
   return 1;
 }
 
+// The program wrote word where debug words are planted: it is the word under
+// them now, and the one each owner there keeps as its saved word.
+void take_program_word(int dev, uint32_t address, uint32_t word) {
+  dbg_state* st = dbg_state_table[dev];
+  plant_table& t = plants[dev];
+  t.e[plant_bottom(dev, address)].before = word;
+  for (int i = 0; i < t.count; i++) {
+    if (t.e[i].address != address) continue;
+    const void* owner = t.e[i].owner;
+    if (owner == &cio_send_owner) st->cio_saved_send = word;
+    else if (owner == &cio_receive_owner) st->cio_saved_receive = word;
+    else if (owner == &temp_stops[dev]) temp_stops[dev].saved_word = word;
+    for (break_rec* b = st->break_head; b; b = b->next)
+      if (b == owner) b->saved_word = word;
+  }
+}
+
 int read_three(int dev, uint32_t address) {
   uint32_t w[3];
   return tgt_read(dev, SP_P, address, 3, w);
@@ -200,12 +217,18 @@ int brk_step_over(int dev, uint32_t address, brk_step* what, int show, int no_di
   if (top < 0) return -1;
   uint32_t planted = plants[dev].e[top].word;
   uint32_t original = plants[dev].e[plant_bottom(dev, address)].before;
-  uint32_t back = 0;
+  uint32_t now = 0, back = 0;
   if (!tgt_write_word(dev, SP_P, address, &original)) return -1;
   if (show) run_show_stop(dev, no_display);
   int own = run_single_step_wait(dev, &what->hw_hit);
   if (own < 0) return -1;
   what->own = own;
+  // The word may have written its own address: what it wrote is the
+  // program's word from now on, under the debug word planted again. A debug
+  // word written there is the one planted, read back by the program (a read
+  // of a planted address sees it, as on the chip): the word under it stays.
+  if (!tgt_read_word(dev, SP_P, address, &now)) return -1;
+  if (now != original && now != planted) take_program_word(dev, address, now);
   if (!tgt_write_word(dev, SP_P, address, &planted) || !tgt_read_word(dev, SP_P, address, &back) ||
       back != planted)
     return -1;

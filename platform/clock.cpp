@@ -28,5 +28,6 @@ void clock_sleep_ms(unsigned ms) {
 }
 
 void clock_inject(clock_source* source) { injected.store(source); }
+bool clock_injected() { return injected.load() != nullptr; }
 
 }  // namespace plat

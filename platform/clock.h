@@ -19,5 +19,7 @@ struct clock_source {
   uint64_t now_ms;
 };
 void clock_inject(clock_source* source);  // null restores the real clock
+// Whether a source is installed: the clock moves only when told to.
+bool clock_injected();
 
 }  // namespace plat

@@ -59,19 +59,34 @@ int net_tcp_connect(const char* host, int port, net_error* err) {
   return fd;
 }
 
+// An injected clock moves a millisecond a pass. The passes of its first
+// NET_REAL_LOOK_MS each wait that long in poll too, so that a peer answering
+// on another thread of a busy machine gets the processor, and its reply is
+// taken as it comes; a wait that spun took the peer's time, and its
+// time-out could run out in a few hundredths of a second of real time.
+// Beyond them the clock runs on at once: a silent peer costs a second.
+constexpr uint64_t NET_REAL_LOOK_MS = 1000;
+// A real clock: the longest single wait in poll, between looks at the clock.
+constexpr uint64_t NET_POLL_MAX_MS = 50;
+
 int net_wait(int fd, bool write_wait, uint64_t timeout_ms) {
   if (fd < 0) return -1;
   uint64_t start = clock_ms();
   for (;;) {
+    bool injected = clock_injected();
+    uint64_t waited = clock_ms() - start;
+    uint64_t left = waited < timeout_ms ? timeout_ms - waited : 0;
+    int look = injected ? (waited < NET_REAL_LOOK_MS && left ? 1 : 0)
+                        : int(left < NET_POLL_MAX_MS ? left : NET_POLL_MAX_MS);
     pollfd p{fd, short(write_wait ? POLLOUT : POLLIN), 0};
-    int n = poll(&p, 1, 0);
+    int n = poll(&p, 1, look);
     if (n < 0 && errno != EINTR) return -1;
     if (n > 0) {
       if (p.revents & (write_wait ? POLLOUT : POLLIN)) return 1;
       if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
     }
     if (clock_ms() - start >= timeout_ms) return 0;
-    clock_sleep_ms(1);
+    if (injected) clock_sleep_ms(1);
   }
 }
 

@@ -12,13 +12,20 @@ namespace zelt {
 static plat::port_path path = plat::PORT_PATH_DIRECT;
 static plat::clock_source virtual_clock{0};
 
+// The program's waits run on the emulated hardware's own clock whichever link
+// reaches it: a link that opens no port (the converter's network face) waits
+// on it too.
+static void clock_from_env() {
+  const char* clk = getenv("ZELT_CLOCK");
+  if (clk && strcmp(clk, "virtual") == 0) plat::clock_inject(&virtual_clock);
+}
+
 plat::port_path port_setup_from_env() {
   const char* emu = getenv("ZELT_EMU");
   if (emu && strcmp(emu, "off") == 0) path = plat::PORT_PATH_NONE;
   else if (emu && strcmp(emu, "kdrv") == 0) path = plat::PORT_PATH_DRIVER;
   else path = plat::PORT_PATH_DIRECT;
-  const char* clk = getenv("ZELT_CLOCK");
-  if (clk && strcmp(clk, "virtual") == 0) plat::clock_inject(&virtual_clock);
+  clock_from_env();
   return path;
 }
 
@@ -63,6 +70,7 @@ static bool installed = false;
 
 void port_install_emulated() {
   installed = true;
+  clock_from_env();
   // A program that runs many sessions puts this hardware back between them.
   plat::port_set_reset(emu_reset);
 }
