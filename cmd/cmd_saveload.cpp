@@ -140,7 +140,7 @@ void save_memory(char*) {
       const dsp_value& v = cmd_ps.val[i];
       ranges[count++] = {v.blk, v.lo, k == 'p' ? v.lo : v.mid};
     }
-    if (!lod_save_object(path, how == 1, ranges, count)) fe_report_error("Error saving file.");
+    if (lod_save_object(path, how == 1, ranges, count) == 0) fe_report_error("Error saving file.");
     return;
   }
   save_text(path, how == 1, name_pos);

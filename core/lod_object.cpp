@@ -3,12 +3,14 @@
 // sections into a device; the writer saves address blocks as a new file or
 // merges them into an existing one. Every offset and size read from a file
 // is checked against the file before anything is written.
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "base/paths.h"
 #include "base/fe.h"
+#include "base/session.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
 #include "platform/rewrite.h"
@@ -400,12 +402,22 @@ int lod_save_object(const char* path, int append, const lod_range* ranges, int c
   obj_old old;
   if (append && !read_old(path, &old)) return 0;
   plat::rewrite w;
-  if (!plat::rewrite_open(&w, path)) return 0;
-  if (!write_object(w.file, dev, append ? &old : nullptr, blocks)) {
-    plat::rewrite_abandon(&w);
-    return 0;
+  if (!plat::rewrite_open(&w, path)) {
+    path_report_unwritable(path, errno);
+    return -1;
   }
-  return plat::rewrite_commit(&w);
+  if (!write_object(w.file, dev, append ? &old : nullptr, blocks)) {
+    // A write that failed says why; a failed read of the target was
+    // reported where it happened.
+    int err = plat::rewrite_write_error(&w);
+    plat::rewrite_abandon(&w);
+    if (!err) return 0;
+    ses_report_write_error(path, err);
+    return -1;
+  }
+  if (plat::rewrite_commit(&w)) return 1;
+  ses_report_write_error(path, errno);
+  return -1;
 }
 
 }  // namespace DSP_NS

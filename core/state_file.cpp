@@ -1732,6 +1732,7 @@ int write_file(const char* path, int first, int last, int* err) {
   // device access has none), for the caller's report with the file's name.
   errno = 0;
   if (fflush(f) != 0 || ferror(f)) {
+    if (!*err) *err = plat::rewrite_write_error(&w);
     if (!*err) *err = errno ? errno : EIO;
   } else if (r == 0 && (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3)) {
     *err = errno ? errno : EIO;
