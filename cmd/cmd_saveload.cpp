@@ -59,7 +59,7 @@ void save_state(char*) {
   fe_refresh();
   if (path_refuse_rewrite(path)) return;
   if (cmd_ask_file_mode(path, open_mode_at(4)) < 0) return;
-  if (state_save(path)) ses_report_file_error("Error writing file:", path, errno ? strerror(errno) : nullptr);
+  if (state_save(path) == 1) ses_report_file_error("Error writing file:", path, errno ? strerror(errno) : nullptr);
 }
 
 // One address block as data records, one per contiguous run; false after a
