@@ -59,7 +59,7 @@ void save_state(char*) {
   fe_refresh();
   if (path_refuse_rewrite(path)) return;
   if (cmd_ask_file_mode(path, open_mode_at(4)) < 0) return;
-  if (state_save(path)) ses_report_file_error("Error writing file:", path, errno ? strerror(errno) : nullptr);
+  if (state_save(path) == 1) ses_report_file_error("Error writing file:", path, errno ? strerror(errno) : nullptr);
 }
 
 // One address block as data records, one per contiguous run; false after a
@@ -140,7 +140,7 @@ void save_memory(char*) {
       const dsp_value& v = cmd_ps.val[i];
       ranges[count++] = {v.blk, v.lo, k == 'p' ? v.lo : v.mid};
     }
-    if (!lod_save_object(path, how == 1, ranges, count)) fe_report_error("Error saving file.");
+    if (lod_save_object(path, how == 1, ranges, count) == 0) fe_report_error("Error saving file.");
     return;
   }
   save_text(path, how == 1, name_pos);

@@ -106,12 +106,7 @@ cmd_line_cut::cmd_line_cut(char* buf, size_t buf_size) : line(buf), size(buf_siz
   if (size) line[0] = 0;
 }
 
-void cmd_line_cut::put(int c) {
-  if (!started) {
-    if (isspace(c)) return;
-    started = true;
-  }
-  if (!isprint(c) && c != '\t') return;
+void cmd_line_cut::keep(int c) {
   if (n + 1 < size) {
     line[n++] = char(c);
     line[n] = 0;
@@ -120,7 +115,38 @@ void cmd_line_cut::put(int c) {
   }
 }
 
+void cmd_line_cut::control() {
+  if (comment) return;
+  if (control_col < 0) control_col = int(n);
+  keep('?');
+}
+
+void cmd_line_cut::put(int c) {
+  if (!started) {
+    if (isspace(c)) return;
+    started = true;
+    comment = c == ';';
+  }
+  if (cr) {
+    cr = false;
+    control();  // the CR stood inside the line
+  }
+  if (c == '\r') {
+    cr = true;
+  } else if ((c < 32 && c != '\t') || c == 127) {
+    control();
+  } else {
+    keep(c);
+  }
+}
+
+const char* cmd_line_cut::refusal() const {
+  if (too_long) return cmd_line_too_long_text;
+  return control_col >= 0 ? cmd_line_control_text : nullptr;
+}
+
 const char* const cmd_line_too_long_text = "Line too long: a command line has at most 255 characters";
+const char* const cmd_line_control_text = "Line not run: it holds a control character (shown as ?)";
 
 int cmd_macro_run(int dev, char* line) {
   dev_make_current(dev);
@@ -131,9 +157,9 @@ int cmd_macro_run(int dev, char* line) {
     return true;
   };
   if (interrupted()) return 0;
-  // A file of blank lines or of characters that are dropped (a sparse file
-  // reads as NULs) runs no command for a long time: Ctrl-C is looked at
-  // while it is read, too.
+  // A file of blank lines, or a line that never ends (a sparse file reads
+  // as NULs), runs no command for a long time: Ctrl-C is looked at while it
+  // is read, too.
   uint32_t read = 0;
   while (macro_file) {
     cmd_line_cut cut(line, LINE_MAX_CHARS);
@@ -150,10 +176,10 @@ int cmd_macro_run(int dev, char* line) {
       cmd_macro_pop();
       continue;
     }
-    if (cut.too_long) {
+    if (const char* refusal = cut.refusal()) {
       char echo[LINE_MAX_CHARS];
       snprintf(echo, sizeof echo, "%s", line);
-      fe_report_error(cmd_line_too_long_text);
+      fe_report_error(refusal);
       fe_print_raw(echo, 1);
       cmd_macro_abort_all();
       return 0;

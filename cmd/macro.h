@@ -11,8 +11,12 @@ namespace DSP_NS {
 extern int macro_running;
 // How an input line becomes a command line, for command files and for
 // standard input in plain mode alike: leading white space is skipped, then
-// printable characters and tabs are kept, at most size - 1 of them; a line
-// with more is marked too long (a command line is never run cut short). Fed
+// the characters are kept, at most size - 1 of them; a line with more is
+// marked too long (a command line is never run cut short). A CR before the
+// newline ends the line. Characters beyond ASCII are kept as they are (a
+// file name may hold them); a control character other than a tab stands as
+// '?' and marks the line refused, since without it the line would be
+// another command. In a comment line control characters are dropped. Fed
 // the characters of one line, without its newline.
 struct cmd_line_cut {
   char* line;
@@ -20,11 +24,22 @@ struct cmd_line_cut {
   size_t n = 0;
   bool started = false;
   bool too_long = false;
+  bool comment = false;
+  bool cr = false;       // a CR read: the line's end, unless more follows
+  int control_col = -1;  // column of the first control character
   cmd_line_cut(char* buf, size_t buf_size);
   void put(int c);
+  // The refusal text of the line, or null when it may be run.
+  const char* refusal() const;
+
+ private:
+  void keep(int c);
+  void control();
 };
 // The refusal of a line longer than a command line may be.
 extern const char* const cmd_line_too_long_text;
+// The refusal of a line that held a control character.
+extern const char* const cmd_line_control_text;
 void cmd_macro_start(char* line);
 int cmd_macro_run(int dev, char* line);
 int cmd_macro_push(const char* path);

@@ -23,7 +23,8 @@ struct lod_range {
   uint32_t first, last;
 };
 // The ranges on the current device, one section per contiguous run; 1
-// written, 0 failed (an existing file is left as it was).
+// written, 0 failed, -1 failed and reported with the file's name and the
+// reason (an existing file is left as it was).
 int lod_save_object(const char* path, int append, const lod_range* ranges, int count);
 // Where records appended to an existing text memory file go: before its
 // last record when that is an end record, else after the whole file. The

@@ -3,12 +3,14 @@
 // sections into a device; the writer saves address blocks as a new file or
 // merges them into an existing one. Every offset and size read from a file
 // is checked against the file before anything is written.
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <vector>
 
 #include "base/paths.h"
 #include "base/fe.h"
+#include "base/session.h"
 #include "core/lod.h"
 #include "core/lod_internal.h"
 #include "platform/rewrite.h"
@@ -53,19 +55,24 @@ void put_be32(uint8_t* p, uint32_t v) {
   p[3] = uint8_t(v);
 }
 
-bool read_all(FILE* f, std::vector<uint8_t>* out) {
+bool header_ok(const uint8_t* h, uint32_t family) {
+  return be32(h + 4 * H_MAGIC) == family && !(be32(h + 4 * H_SYMBOLS) & 0x80000000u) &&
+         be32(h + 4 * H_OPT_SIZE) == OBJ_OPT;
+}
+
+// The whole file, once its header shows an object file of the family: every
+// load tries a text memory file as an object file first, and reading it
+// whole for that would cost its size in memory.
+bool read_object(FILE* f, uint32_t family, std::vector<uint8_t>* out) {
+  uint8_t head[OBJ_FIRST_SECTION];
+  if (fread(head, 1, sizeof head, f) != sizeof head || !header_ok(head, family)) return false;
   if (fseek(f, 0, SEEK_END) != 0) return false;
   long n = ftell(f);
   if (n < 0 || n > OBJ_MAX_BYTES || fseek(f, 0, SEEK_SET) != 0) return false;
   out->resize(size_t(n));
-  return n == 0 || fread(out->data(), 1, size_t(n), f) == size_t(n);
-}
-
-bool header_ok(const std::vector<uint8_t>& img, uint32_t family) {
-  if (img.size() < OBJ_FIRST_SECTION) return false;
-  const uint8_t* h = img.data();
-  return be32(h + 4 * H_MAGIC) == family && !(be32(h + 4 * H_SYMBOLS) & 0x80000000u) &&
-         be32(h + 4 * H_OPT_SIZE) == OBJ_OPT;
+  // (checked again: the file may have changed since)
+  return fread(out->data(), 1, size_t(n), f) == size_t(n) && n >= long(OBJ_FIRST_SECTION) &&
+         header_ok(out->data(), family);
 }
 
 bool within(const std::vector<uint8_t>& img, uint64_t offset, uint64_t bytes) {
@@ -164,7 +171,7 @@ int load_sections(int dev, const std::vector<uint8_t>& img, const std::vector<ob
 // -1 a write failed (reported). The device is current.
 int load_image(int dev, FILE* f) {
   std::vector<uint8_t> img;
-  if (!read_all(f, &img) || !header_ok(img, cur_type->family)) return 0;
+  if (!read_object(f, cur_type->family, &img)) return 0;
   std::vector<obj_section> secs;
   if (!plan_sections(img, &secs)) return 0;
   return load_sections(dev, img, secs);
@@ -285,9 +292,9 @@ bool read_old(const char* path, obj_old* o) {
   // A pipe or a device would never end, or hold the command.
   FILE* f = path_open_regular(path, "rb");
   if (!f) return false;
-  bool ok = read_all(f, &o->img);
+  bool ok = read_object(f, cur_type->family, &o->img);
   fclose(f);
-  if (!ok || !header_ok(o->img, cur_type->family)) return false;
+  if (!ok) return false;
   o->sections = be32(o->img.data() + 4 * H_SECTIONS);
   if (!within(o->img, OBJ_FIRST_SECTION, uint64_t(o->sections) * OBJ_SECTION)) return false;
   o->raw_bytes = o->line_bytes = 0;
@@ -395,12 +402,22 @@ int lod_save_object(const char* path, int append, const lod_range* ranges, int c
   obj_old old;
   if (append && !read_old(path, &old)) return 0;
   plat::rewrite w;
-  if (!plat::rewrite_open(&w, path)) return 0;
-  if (!write_object(w.file, dev, append ? &old : nullptr, blocks)) {
-    plat::rewrite_abandon(&w);
-    return 0;
+  if (!plat::rewrite_open(&w, path)) {
+    path_report_unwritable(path, errno);
+    return -1;
   }
-  return plat::rewrite_commit(&w);
+  if (!write_object(w.file, dev, append ? &old : nullptr, blocks)) {
+    // A write that failed says why; a failed read of the target was
+    // reported where it happened.
+    int err = plat::rewrite_write_error(&w);
+    plat::rewrite_abandon(&w);
+    if (!err) return 0;
+    ses_report_write_error(path, err);
+    return -1;
+  }
+  if (plat::rewrite_commit(&w)) return 1;
+  ses_report_write_error(path, errno);
+  return -1;
 }
 
 }  // namespace DSP_NS

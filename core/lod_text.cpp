@@ -118,13 +118,19 @@ struct lod_parsed {
   // What the file describes: every word it holds, and every record that
   // holds none counts as one. A file cannot describe more than the device
   // has (limit): one that is still being appended to would be read until
-  // memory runs out.
+  // memory runs out. Each word is counted as it is read, so such a file is
+  // refused after at most limit words, whatever record holds them.
   size_t limit = LOD_MAX_WORDS;
-  size_t bare = 0;  // records without words of their own
+  size_t other = 0;  // records without data words, end addresses, words after a fill's value
   bool too_big = false;
   bool over() {
-    if (words.size() + bare > limit) too_big = true;
+    if (words.size() + other > limit) too_big = true;
     return too_big;
+  }
+  // A word that is not kept as data: false once there are too many.
+  bool count_other() {
+    other++;
+    return !over();
   }
 };
 
@@ -187,12 +193,19 @@ bool read_value(lod_reader* r, int is_long, lod_parsed* out) {
   return true;
 }
 
-void skip_to_record(lod_reader* r) {
-  while (next_word(r))
+// Skips the words up to the next record. Words left after a record's own
+// are counted (false when they are too many); the free text of a comment,
+// start or symbol record is not (count null): it is read to its end, or
+// until Ctrl-C.
+bool skip_to_record(lod_reader* r, lod_parsed* count) {
+  while (next_word(r)) {
     if (is_record(r)) {
       r->pending = 1;
-      return;
+      break;
     }
+    if (count && !count->count_other()) return false;
+  }
+  return true;
 }
 
 bool read_space_address(lod_reader* r, const lod_target& t, lod_space* sp, uint32_t* address) {
@@ -238,19 +251,27 @@ bool parse_fill(lod_reader* r, const lod_target& t, lod_parsed* out) {
   if (!read_value(r, rec.sp.is_long, out)) return false;
   if (!fits(t, rec.sp, rec.address, rec.count)) return false;
   out->recs.push_back(rec);
-  skip_to_record(r);
-  return true;
+  return skip_to_record(r, out);
 }
 
+// Each address of an end record sets the program counter in turn, so only
+// the last one is kept; the others count toward the file's words.
 bool parse_end(lod_reader* r, lod_parsed* out) {
+  bool first = true;
   while (next_word(r)) {
     if (is_record(r)) {
       r->pending = 1;
       break;
     }
-    lod_rec rec{REC_END, {}, 0, 0, 0};
-    if (!hex_word(r, &rec.address)) return false;
-    out->recs.push_back(rec);
+    uint32_t address;
+    if (!hex_word(r, &address)) return false;
+    if (first) {
+      out->recs.push_back({REC_END, {}, address, 0, 0});
+      first = false;
+    } else {
+      out->recs.back().address = address;
+      if (!out->count_other()) return false;
+    }
   }
   return true;
 }
@@ -280,7 +301,7 @@ int lod_parse(const char* path, const lod_target& t, lod_parsed* out) {
   bool ok = next_word(&r) && is_record(&r);
   r.pending = 1;
   while (ok && next_word(&r)) {
-    size_t recs = out->recs.size(), words = out->words.size();
+    size_t words = out->words.size();
     switch (lod_keyword(r.word + 1, lod_keywords, KW_COUNT)) {
       case KW_DATA:
         ok = parse_data(&r, t, out);
@@ -294,12 +315,14 @@ int lod_parse(const char* path, const lod_target& t, lod_parsed* out) {
       case KW_COMMENT:
       case KW_START:
       case KW_SYMBOL:
-        skip_to_record(&r);
+        skip_to_record(&r, nullptr);
         break;
       default:
         ok = false;
     }
-    if (out->words.size() == words) out->bare += out->recs.size() - recs;
+    // (a record of no data words is one all the same: a file of bare
+    // keywords must end too)
+    if (out->words.size() == words) out->other++;
     if (ok && out->over()) ok = false;
   }
   if (ferror(f)) ok = false;

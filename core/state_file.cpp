@@ -1680,8 +1680,8 @@ int state_save(const char* path) { return state_write(path, 0, DEV_LIMIT - 1); }
 
 namespace {
 
-// state_write; on a failure *err is the system's reason (ENOMEM where what
-// the writer sets aside found no memory), or 0 where it has none.
+// state_write; on a failure (1) *err is the system's reason (ENOMEM where
+// what the writer sets aside found no memory), or 0 where it has none.
 int write_file(const char* path, int first, int last, int* err) {
   if (first < 0) first = 0;
   if (last >= DEV_LIMIT) last = DEV_LIMIT - 1;
@@ -1709,7 +1709,7 @@ int write_file(const char* path, int first, int last, int* err) {
       const int e = errno;
       if (e == ENOMEM && mem_page_out()) continue;
       path_report_unwritable(path, e);
-      return 1;
+      return 2;
     }
     buffer = static_cast<char*>(dsp_alloc(BUFFER, 0));
     if (buffer) setvbuf(w.file, buffer, _IOFBF, BUFFER);
@@ -1732,6 +1732,7 @@ int write_file(const char* path, int first, int last, int* err) {
   // device access has none), for the caller's report with the file's name.
   errno = 0;
   if (fflush(f) != 0 || ferror(f)) {
+    if (!*err) *err = plat::rewrite_write_error(&w);
     if (!*err) *err = errno ? errno : EIO;
   } else if (r == 0 && (fseek(f, 0, SEEK_SET) != 0 || fprintf(f, "%d", MARK_COMPLETE) != 3)) {
     *err = errno ? errno : EIO;
@@ -1753,7 +1754,7 @@ int write_file(const char* path, int first, int last, int* err) {
 int state_write(const char* path, int first, int last) {
   int err = 0;
   const int r = write_file(path, first, last, &err);
-  if (r) errno = err;
+  if (r == 1) errno = err;
   return r;
 }
 

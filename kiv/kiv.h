@@ -207,6 +207,9 @@ kiv_expr* kiv_expr_new(int type);
 void kiv_set_cleanup(void (*fn)());
 [[noreturn]] void kiv_die(int status);
 [[noreturn]] void kiv_fatal(const char* fmt, const char* arg);
+// What an error line quotes of a text: a long one (a word of an option file
+// may run to 64 KB) by its first and last characters, 80 in all.
+void kiv_put_quoted(const char* s, FILE* f);
 [[noreturn]] void kiv_internal_error(const char* what);
 
 // ---------------------------------------------------------------- scanner

@@ -57,7 +57,10 @@ int kiv_getopt(int argc, char** argv, const char* opts) {
   char c = word[kiv_optpos];
   if (kiv_optpos == 1 && c == '-') {
     // A long option ("--help") is unknown as a whole.
-    fprintf(stderr, "%s: unknown option %s\n", argv[0], word);
+    kiv_put_quoted(argv[0], stderr);
+    fputs(": unknown option ", stderr);
+    kiv_put_quoted(word, stderr);
+    fputc('\n', stderr);
     ++kiv_optind;
     kiv_optpos = 0;
     return '?';
@@ -70,7 +73,8 @@ int kiv_getopt(int argc, char** argv, const char* opts) {
     }
   };
   if (!p) {
-    fprintf(stderr, "%s: unknown option -%c\n", argv[0], c);
+    kiv_put_quoted(argv[0], stderr);
+    fprintf(stderr, ": unknown option -%c\n", c);
     advance();
     return '?';
   }
@@ -87,7 +91,8 @@ int kiv_getopt(int argc, char** argv, const char* opts) {
   ++kiv_optind;
   kiv_optpos = 0;
   if (kiv_optind >= argc) {
-    fprintf(stderr, "%s: -%c argument missing\n", argv[0], c);
+    kiv_put_quoted(argv[0], stderr);
+    fprintf(stderr, ": -%c argument missing\n", c);
     return '?';
   }
   kiv_optarg = argv[kiv_optind++];
@@ -126,11 +131,6 @@ constexpr size_t KIV_OPTION_FILE_MAX = KIV_LINE_MAX;
   kiv_fatal("%s: option file too long", file);
 }
 
-[[noreturn]] static void option_file_error() {
-  fflush(stderr);
-  exit(-1);
-}
-
 static bool is_option_file_flag(const char* a) { return a && a[0] == '-' && a[1] == 'F'; }
 
 void kiv_expand_option_file(int* argc, char*** argv) {
@@ -143,20 +143,13 @@ void kiv_expand_option_file(int* argc, char*** argv) {
       break;
     }
   if (at < 0) return;
-  if (at + 1 >= n) {
-    fputs("-F option requires file argument\n", stderr);
-    option_file_error();
-  }
+  if (at + 1 >= n) kiv_command_line_error("-F option requires file argument", nullptr);
   for (int i = at + 2; i < n; ++i)
-    if (is_option_file_flag(v[i])) {
-      fputs("Only one \"-F\" option allowed\n", stderr);
-      option_file_error();
-    }
+    if (is_option_file_flag(v[i]))
+      kiv_command_line_error("Only one \"-F\" option allowed: %s", i + 1 < n ? v[i + 1] : v[i]);
+  // A file that cannot be read is named, with the system's reason.
   FILE* f = fopen(v[at + 1], "r");
-  if (!f) {
-    perror("Fflag file open");
-    option_file_error();
-  }
+  if (!f) kiv_fatal("Fflag file open: %s", v[at + 1]);
   std::vector<char*> words;
   std::string w;
   int c;
@@ -184,12 +177,13 @@ void kiv_expand_option_file(int* argc, char*** argv) {
     else w.push_back(static_cast<char>(c));
   }
   flush_word();
-  bool bad = ferror(f);
-  fclose(f);
-  if (bad) {
-    perror("Fflag file open");
-    option_file_error();
+  if (ferror(f)) {
+    int err = errno;  // (a folder opens, and fails at its first read)
+    fclose(f);
+    errno = err ? err : EIO;
+    kiv_fatal("Fflag file open: %s", v[at + 1]);
   }
+  fclose(f);
   int count = n + static_cast<int>(words.size()) - 1;
   char** nv = static_cast<char**>(kiv_malloc(sizeof(char*) * (count + 1)));
   int k = 0;
@@ -349,13 +343,15 @@ const char usage_text[] =
 
 void print_usage() { fputs(usage_text, stderr); }
 
-// A command line kiv cannot follow: the fatal line, then the usage; nothing
-// is read or written.
-[[noreturn]] void command_line_error(const char* fmt, const char* arg) {
+}  // namespace
+
+void kiv_command_line_error(const char* fmt, const char* arg) {
   kiv_set_cleanup(print_usage);
   errno = 0;  // no system error behind it
   kiv_fatal(fmt, arg);
 }
+
+namespace {
 
 bool same_file(const char* one, const char* other) {
   struct stat a, b;
@@ -409,13 +405,13 @@ bool same_file(const char* one, const char* other) {
         fprintf(stderr, "kiv version %s -- %s\n", kiv_version, kiv_date);
         break;
       default:
-        command_line_error("unknown option.", nullptr);
+        kiv_command_line_error("unknown option.", nullptr);
     }
   }
   // Words after "--" are ignored. Any other word left is refused: a file
   // named alone would otherwise be passed over for standard input.
   if (kiv_optind < argc && !kiv_optend_dashes)
-    command_line_error("unexpected argument: %s (the input file is named with -i)", argv[kiv_optind]);
+    kiv_command_line_error("unexpected argument: %s (the input file is named with -i)", argv[kiv_optind]);
   if (D.in_named && (!D.out_named || same_file(D.in_path.c_str(), D.out_path.c_str()))) {
     D.in_place = true;
     refuse_non_file(D.in_path);

@@ -12,6 +12,9 @@ void kiv_getopt_reset();
 int kiv_getopt(int argc, char** argv, const char* opts);
 int kiv_set_dump_key(char c);
 void kiv_expand_option_file(int* argc, char*** argv);
+// A command line kiv cannot follow: the fatal line, then the usage, status
+// 1; nothing is read or written.
+[[noreturn]] void kiv_command_line_error(const char* fmt, const char* arg);
 std::string kiv_temp_name(const char* path);
 
 }  // namespace kiv

@@ -43,6 +43,18 @@ void kiv_die(int status) {
   exit(status);
 }
 
+void kiv_put_quoted(const char* s, FILE* f) {
+  constexpr size_t most = 80, head = 40, tail = most - head - 3;
+  size_t n = strlen(s);
+  if (n <= most) {
+    fputs(s, f);
+    return;
+  }
+  fwrite(s, 1, head, f);
+  fputs("...", f);
+  fwrite(s + n - tail, 1, tail, f);
+}
+
 void kiv_fatal(const char* fmt, const char* arg) {
   int saved = errno;
   fputs("kiv: ", stderr);
@@ -50,7 +62,7 @@ void kiv_fatal(const char* fmt, const char* arg) {
   // by hand and never hand user text to a format routine.
   for (const char* p = fmt; *p; ++p) {
     if (p[0] == '%' && p[1] == 's') {
-      fputs(arg ? arg : "", stderr);
+      kiv_put_quoted(arg ? arg : "", stderr);
       ++p;
     } else {
       fputc(*p, stderr);

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace plat {
 
@@ -115,8 +116,73 @@ bool link_target(const char* path, std::string* out) {
 
 }  // namespace
 
+// The temporary file's stream writes through here, so that the reason of
+// the first write that fails is kept: stdio keeps only an error flag, and
+// by the time the writer looks, errno has long been overwritten (a full
+// disk read as "Input/output error").
+struct rewrite_io {
+  int fd;
+  int error;
+};
+
+namespace {
+
+ssize_t io_read(void* cookie, char* buf, size_t n) {
+  ssize_t r;
+  do r = read(static_cast<rewrite_io*>(cookie)->fd, buf, n);
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+ssize_t io_write(void* cookie, const char* buf, size_t n) {
+  rewrite_io* io = static_cast<rewrite_io*>(cookie);
+  for (size_t done = 0; done < n;) {
+    ssize_t r = write(io->fd, buf + done, n - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = EIO;
+      if (!io->error) io->error = errno;
+      return 0;  // stdio's error flag
+    }
+    done += size_t(r);
+  }
+  return ssize_t(n);
+}
+
+int io_seek(void* cookie, off64_t* at, int whence) {
+  off_t r = lseek(static_cast<rewrite_io*>(cookie)->fd, off_t(*at), whence);
+  if (r < 0) return -1;
+  *at = r;
+  return 0;
+}
+
+int io_close(void* cookie) {
+  rewrite_io* io = static_cast<rewrite_io*>(cookie);
+  int r = close(io->fd);
+  if (r != 0 && !io->error) io->error = errno;
+  return r;
+}
+
+// A stream over fd that keeps its first write failure in io; null (fd
+// still open) when none could be made.
+FILE* open_stream(int fd, rewrite_io** io) {
+  *io = new (std::nothrow) rewrite_io{fd, 0};
+  if (!*io) return nullptr;
+  FILE* f = fopencookie(*io, "w+", cookie_io_functions_t{io_read, io_write, io_seek, io_close});
+  if (!f) {
+    delete *io;
+    *io = nullptr;
+  }
+  return f;
+}
+
+}  // namespace
+
+int rewrite_write_error(const rewrite* w) { return w->io ? w->io->error : 0; }
+
 int rewrite_open(rewrite* w, const char* target) {
   w->file = nullptr;
+  w->io = nullptr;
   w->temp.clear();
   w->target = target;
   if (int why = rewrite_refusal(target)) {
@@ -145,7 +211,7 @@ int rewrite_open(rewrite* w, const char* target) {
     mode = 0666 & ~mask;
   }
   (void)fchmod(fd, mode);
-  w->file = fdopen(fd, "w+b");
+  w->file = open_stream(fd, &w->io);
   if (!w->file) {
     close(fd);
     unlink(w->temp.c_str());
@@ -155,6 +221,16 @@ int rewrite_open(rewrite* w, const char* target) {
   pending_add(w->temp);
   return 1;
 }
+
+namespace {
+
+// After the stream is closed (the close callback used it last).
+void release_io(rewrite* w) {
+  delete w->io;
+  w->io = nullptr;
+}
+
+}  // namespace
 
 int rewrite_commit(rewrite* w) {
   if (!w->file) {
@@ -166,6 +242,8 @@ int rewrite_commit(rewrite* w) {
   int err = fflush(w->file) == 0 && !ferror(w->file) ? 0 : errno ? errno : EIO;
   if (fclose(w->file) != 0 && !err) err = errno ? errno : EIO;
   w->file = nullptr;
+  if (err && w->io->error) err = w->io->error;
+  release_io(w);
   if (!err) {
     if (int why = rewrite_refusal(w->target.c_str())) err = why == REWRITE_FOLDER ? EISDIR : EINVAL;
   }
@@ -187,6 +265,7 @@ int rewrite_commit(rewrite* w) {
 void rewrite_abandon(rewrite* w) {
   if (w->file) fclose(w->file);
   w->file = nullptr;
+  release_io(w);
   if (!w->temp.empty()) {
     unlink(w->temp.c_str());
     pending_drop(w->temp);

@@ -7,10 +7,13 @@
 
 namespace plat {
 
+struct rewrite_io;
+
 struct rewrite {
-  FILE* file;          // the temporary file, open for update
+  FILE* file = nullptr;  // the temporary file, open for update
   std::string temp;
-  std::string target;  // the file replaced (a symbolic link's own target)
+  std::string target;    // the file replaced (a symbolic link's own target)
+  rewrite_io* io = nullptr;  // what the file's writes met
 };
 
 // Only a regular file is rewritten: a rename would put a new file in place
@@ -29,8 +32,12 @@ int rewrite_refusal(const char* target);
 int rewrite_open(rewrite* w, const char* target);
 // Flushes, closes and renames: 1 success, 0 failure with errno (the target
 // untouched, also when it has become something else than a regular file
-// meanwhile).
+// meanwhile). errno is the reason the first failed write met (ENOSPC on a
+// full disk), however many calls came after it.
 int rewrite_commit(rewrite* w);
+// The reason the first failed write to the open file met, 0 while none has
+// failed.
+int rewrite_write_error(const rewrite* w);
 // Closes and removes the temporary file.
 void rewrite_abandon(rewrite* w);
 

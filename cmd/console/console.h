@@ -57,10 +57,11 @@ int con_plain_answer(const char* answers);
 
 // Plain mode: reads one whole line as con_read_key does (running devices are
 // serviced meanwhile) and returns its key, with the line's text, cut as a
-// command file's line is, in text (too_long, when given, tells whether it
-// was cut); 0 (and no text) when every running device stopped before the
-// line was whole. The line read so far is kept for the next call.
-int con_read_line(char* text, size_t size, bool* too_long = nullptr);
+// command file's line is, in text (refusal, when given, is the text that
+// refuses the line, too long or holding a control character, or null); 0
+// (and no text) when every running device stopped before the line was
+// whole. The line read so far is kept for the next call.
+int con_read_line(char* text, size_t size, const char** refusal = nullptr);
 
 // Redraws the newest screenful of the current device's session (or its
 // view) without changing the current device.

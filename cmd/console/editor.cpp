@@ -177,23 +177,23 @@ void plain_command_line(char* line) {
   con_plain_text(ses_prompt());
   for (;;) {
     char text[LINE_MAX_CHARS];
-    bool too_long = false;
-    if (con_read_line(text, sizeof text, &too_long) == 0) {
+    const char* refusal = nullptr;
+    if (con_read_line(text, sizeof text, &refusal) == 0) {
       // every running device stopped while the line was awaited
       clear_interrupt();
       continue;
     }
     if (!text[0]) continue;
     snprintf(line, LINE_MAX_CHARS, "%s", text);
-    if (!too_long && cmd_parse_line(line, 1)) {
+    if (!refusal && cmd_parse_line(line, 1)) {
       cmd_history_push();
       clear_interrupt();
       return;
     }
     con_plain_text(text);
     con_plain_text("\n");
-    if (too_long)
-      ses_set_error_line(cmd_line_too_long_text);
+    if (refusal)
+      ses_set_error_line(refusal);
     else
       cmd_show_parse_error(text);
     ses_show_prompt();

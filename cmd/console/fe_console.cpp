@@ -301,7 +301,7 @@ int plain_read_line(int timeout_ms) {
 int plain_line_answer() {
   size_t n = plain_in.cut.n;
   while (n > 0 && (plain_in.text[n - 1] == ' ' || plain_in.text[n - 1] == '\t')) n--;
-  if (plain_in.cut.too_long || n > 1) return -1;
+  if (plain_in.cut.refusal() || n > 1) return -1;
   return n == 0 ? plat::TERM_KEY_ENTER : static_cast<unsigned char>(plain_in.text[0]);
 }
 
@@ -540,10 +540,10 @@ void fe_wait_key() {
   if (con_plain) plain_go_on(k, taken);
 }
 
-int con_read_line(char* text, size_t size, bool* too_long) {
+int con_read_line(char* text, size_t size, const char** refusal) {
   int k = con_read_key();
   if (text && size) snprintf(text, size, "%s", k > 0 ? plain_in.text : "");
-  if (too_long) *too_long = k > 0 && plain_in.cut.too_long;
+  if (refusal) *refusal = k > 0 ? plain_in.cut.refusal() : nullptr;
   return k;
 }
 

@@ -1,5 +1,9 @@
 // Text memory files read into a device, byte-wide, and into the command
 // converter: the records, their limits, and refused files changing nothing.
+#include <sys/resource.h>
+
+#include <fstream>
+
 #include "core/lod_internal.h"
 #include "hw/lod_fixture.h"
 #include "link/tgt_control.h"
@@ -144,6 +148,71 @@ TEST_F(LodTest, ConverterMemoryTakesSpacesYXP) {
   for (const char* text : {"_DATA P 0 1\n", "_DATA l 0 1 2\n", "_DATA y 10000 1\n", "_FOO\n"}) {
     put_file("c.lod", text);
     EXPECT_EQ(lod_load_converter(0, path("c.lod").c_str()), 0) << text;
+  }
+}
+
+// Bytes this process has read so far, and its peak memory in KB: what a
+// reader costs, counted the same on any machine.
+long long bytes_read() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long v = -1;
+  while (io >> key >> v)
+    if (key == "rchar:") return v;
+  return -1;
+}
+long peak_kb() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+// A file with far more words than the device holds (as one another program
+// keeps appending to) is refused once the words pass what the device holds,
+// in whatever record they stand, by every reader: it is neither read to its
+// end nor held in memory. The device has some hundred thousand words, so
+// the refusal comes within a few megabytes; the tails are 10 and 16 MB (one
+// record kept per address of an end record took near 1 GB for this one).
+TEST_F(LodTest, EndlessWordsAreRefusedAfterTheDevicesWords) {
+  ASSERT_GE(bytes_read(), 0) << "no /proc/self/io";
+  std::string tail;
+  for (int k = 0; k < (8 << 20); k++) tail += " 0";
+  std::string bare;
+  for (int k = 0; k < (2 << 20); k++) bare += "_END\n";
+  struct {
+    const char* what;
+    std::string text;
+    int reader;  // 0 memory, 1 byte-wide, 2 command converter
+  } cases[] = {
+      {"after an end record", "\n_DATA p 0\n 123456 0\n_END 0 \n" + tail, 0},
+      {"after an end record, byte-wide", "_DATA P 0 1\n_END 0" + tail, 1},
+      {"after an end record, converter", "_DATA p 0 1\n_END 0" + tail, 2},
+      {"after a fill's value", "_BLOCKDATA P 0 2 5" + tail, 0},
+      {"after a fill's value, byte-wide", "_BLOCKDATA P 0 2 5" + tail, 1},
+      {"after a fill's value, converter", "_BLOCKDATA y 0 2 5" + tail, 2},
+      {"in a data record", "_DATA X 0" + tail, 0},
+      {"records without words", bare, 0},
+      {"records without words, converter", bare, 2},
+  };
+  set_mem(EMU_SP_P, 0, 5);
+  set_pc(0x33);
+  std::vector<uint32_t> before = snapshot();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put_file("e.lod", c.text);
+    std::string p = path("e.lod");
+    ses_last_error[0] = 0;
+    long long read0 = bytes_read();
+    long peak0 = peak_kb();
+    int r = c.reader == 0 ? lod_load_memory(0, p.c_str())
+            : c.reader == 1 ? lod_load_bytewide(0, 0x100, p.c_str())
+                            : lod_load_converter(0, p.c_str());
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(std::string(ses_last_error), "Error reading input file:" + p + ": more words than the device has");
+    EXPECT_LT(bytes_read() - read0, 4LL << 20);
+    EXPECT_LT(peak_kb() - peak0, 64L << 10);
+    EXPECT_TRUE(snapshot() == before);
+    EXPECT_EQ(pc(), 0x33u);
   }
 }
 

@@ -860,7 +860,7 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
   umask(mask);
 
   // No such folder.
-  EXPECT_EQ(state_save((dir + "/none/x.borv").c_str()), 1);
+  EXPECT_EQ(state_save((dir + "/none/x.borv").c_str()), 2);
   EXPECT_EQ(std::string(ses_last_error), "Error opening file:" + dir + "/none/x.borv: No such file or directory");
 }
 
