@@ -36,6 +36,41 @@ void command(const char* text) {
   if (cmd_parse_line(line, 1)) cmd_execute(0, line);
 }
 
+// What the commands print goes nowhere while one stands; the benchmark's
+// own lines stay.
+struct quiet_stdout {
+  int saved;
+  FILE* quiet;
+  quiet_stdout() {
+    fflush(stdout);
+    saved = dup(1);
+    quiet = fopen("/dev/null", "w");
+    if (quiet) dup2(fileno(quiet), 1);
+  }
+  ~quiet_stdout() {
+    fflush(stdout);
+    if (saved >= 0) {
+      dup2(saved, 1);
+      close(saved);
+    }
+    if (quiet) fclose(quiet);
+  }
+  quiet_stdout(const quiet_stdout&) = delete;
+  quiet_stdout& operator=(const quiet_stdout&) = delete;
+};
+
+// The program from p:$40 to its debug instruction: its clocks.
+double run_to_debug(sim_device& d) {
+  command("change pc $40");
+  uint32_t before = d.inst->cyc;
+  dbg_state_table[0]->run_mode = RUN_GO;
+  dbg_state_table[0]->run_count = 1;
+  dbg_state_table[0]->running = 1;
+  while (sim_run_slice()) {
+  }
+  return double(d.inst->cyc - before);
+}
+
 void setup(int breakpoints_kind) {
   if (keys[0] < 0 && pipe(keys) == 0) con_test_plain(keys[0]);
   dev_init_types();
@@ -43,11 +78,7 @@ void setup(int breakpoints_kind) {
   dev_select(0);
   sim_device& d = *device_inst_table[0]->engine;
   d.steps[d.step_count++] = {program_step, d.core_group, 0};  // no asleep bit: always stepped
-  // What the commands print goes nowhere; the benchmark's own lines stay.
-  fflush(stdout);
-  int saved = dup(1);
-  FILE* quiet = fopen("/dev/null", "w");
-  if (quiet) dup2(fileno(quiet), 1);
+  quiet_stdout quiet;
   char text[64];
   for (int k = 0; k < 10 && breakpoints_kind == 1; k++) {
     snprintf(text, sizeof text, "break r x:$%x", 0x20 + k);
@@ -60,12 +91,6 @@ void setup(int breakpoints_kind) {
   }
   if (breakpoints_kind == 3) command("break cyc>=`2000000000&&x0==1");
   if (breakpoints_kind == 4) command("break cyc>=`2000000000");
-  fflush(stdout);
-  if (saved >= 0) {
-    dup2(saved, 1);
-    close(saved);
-  }
-  if (quiet) fclose(quiet);
   dbg_state* st = dbg_state_table[0];
   st->run_mode = RUN_GO;
   st->run_count = 1;
@@ -95,28 +120,12 @@ void BM_SimBreakFir(benchmark::State& state) {
   setup(int(state.range(0)));
   sim_device& d = *device_inst_table[0]->engine;
   d.step_count--;  // no extra accesses: the program makes its own
-  fflush(stdout);
-  int saved = dup(1);
-  FILE* quiet = fopen("/dev/null", "w");
-  if (quiet) dup2(fileno(quiet), 1);
-  command("load " DSP_SOURCE_DIR "/tests/transcripts/sim_fir.dir/fir");
   double clocks = 0;
-  for (auto _ : state) {
-    command("change pc $40");
-    uint32_t before = d.inst->cyc;
-    dbg_state_table[0]->run_mode = RUN_GO;
-    dbg_state_table[0]->run_count = 1;
-    dbg_state_table[0]->running = 1;
-    while (sim_run_slice()) {
-    }
-    clocks += double(d.inst->cyc - before);
+  {
+    quiet_stdout quiet;
+    command("load " DSP_SOURCE_DIR "/tests/transcripts/sim_fir.dir/fir");
+    for (auto _ : state) clocks += run_to_debug(d);
   }
-  fflush(stdout);
-  if (saved >= 0) {
-    dup2(saved, 1);
-    close(saved);
-  }
-  if (quiet) fclose(quiet);
   state.counters["clocks/s"] = benchmark::Counter(clocks, benchmark::Counter::kIsRate);
   teardown();
   sim_break_fast = true;
@@ -142,38 +151,22 @@ void BM_SimBreakKernel(benchmark::State& state) {
   setup(0);
   sim_device& d = *device_inst_table[0]->engine;
   d.step_count--;  // no extra accesses: the program makes its own
-  fflush(stdout);
-  int saved = dup(1);
-  FILE* quiet = fopen("/dev/null", "w");
-  if (quiet) dup2(fileno(quiet), 1);
-  for (const char* line : kernel_lines) command(line);
-  char text[64];
-  for (uint32_t i = 0; i < 8; i++) {
-    snprintf(text, sizeof text, "change y:$%x $%x", i, 0x100000 * (i + 1));
-    command(text);
-  }
-  for (uint32_t i = 0; i < 32; i++) {
-    snprintf(text, sizeof text, "change x:$%x $%x", 0x80 + i, (i * 0x123457) & 0xFFFFFF);
-    command(text);
-  }
-  if (const char* b = kernel_breaks[state.range(0)]) command(b);
   double clocks = 0;
-  for (auto _ : state) {
-    command("change pc $40");
-    uint32_t before = d.inst->cyc;
-    dbg_state_table[0]->run_mode = RUN_GO;
-    dbg_state_table[0]->run_count = 1;
-    dbg_state_table[0]->running = 1;
-    while (sim_run_slice()) {
+  {
+    quiet_stdout quiet;
+    for (const char* line : kernel_lines) command(line);
+    char text[64];
+    for (uint32_t i = 0; i < 8; i++) {
+      snprintf(text, sizeof text, "change y:$%x $%x", i, 0x100000 * (i + 1));
+      command(text);
     }
-    clocks += double(d.inst->cyc - before);
+    for (uint32_t i = 0; i < 32; i++) {
+      snprintf(text, sizeof text, "change x:$%x $%x", 0x80 + i, (i * 0x123457) & 0xFFFFFF);
+      command(text);
+    }
+    if (const char* b = kernel_breaks[state.range(0)]) command(b);
+    for (auto _ : state) clocks += run_to_debug(d);
   }
-  fflush(stdout);
-  if (saved >= 0) {
-    dup2(saved, 1);
-    close(saved);
-  }
-  if (quiet) fclose(quiet);
   state.counters["clocks/s"] = benchmark::Counter(clocks, benchmark::Counter::kIsRate);
   teardown();
 }
