@@ -150,6 +150,9 @@ TEST_F(SimBreakDiff, RegisterKindsAloneHitAlikeWithAndWithoutTheSummary) {
   EXPECT_EQ(count_of(fast.text, "Break #2"), 0) << fast.text;
   EXPECT_EQ(fast.cnt[1], 0u);
   EXPECT_GT(fast.cnt[0], 32u);
+  // (a quiet batch's boundary asks the service nothing for them)
+  ASSERT_TRUE(sim_break_prepare(dev()));
+  EXPECT_FALSE(dev().brk.ask);
 }
 
 // An expression breakpoint as a quiet boundary tests it (compiled once,
