@@ -413,10 +413,9 @@ int parse_register(dsp_value** out) {
     v->mid = x >> g.w;
     v->flags = VF_CLASS32 | DV_W2 | DV_INT;
   }
-  uint32_t fw = expr_env->reg_flag_word(group, row);
-  if (fw & REGF_PLAIN) {
+  if (expr_env->reg_flag_word(group, row) & REGF_PLAIN) {
     v->flags |= DV_PLAIN;
-  } else if (fw & REGF_FRACTION) {
+  } else if (expr_reg_reads_fraction(group, row)) {
     expr_to_double(expr_mode, v);
     v->flags |= DV_FLOAT;
   }
@@ -752,6 +751,11 @@ int env_pin_find(const char* name) {
 }
 
 }  // namespace
+
+bool expr_reg_reads_fraction(int group, int row) {
+  const uint32_t fw = expr_env->reg_flag_word(group, row);
+  return !(fw & REGF_PLAIN) && (fw & REGF_FRACTION);
+}
 
 int expr_device() { return cur_inst ? cur_inst->number : cur_device; }
 

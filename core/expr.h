@@ -77,6 +77,10 @@ struct expr_env_ops {
 };
 extern const expr_env_ops expr_env_default;
 
+// Whether the evaluator reads the register row as a floating fraction (its
+// flag word on the current device), not as the integer of its word.
+bool expr_reg_reads_fraction(int group, int row);
+
 // Number of the device whose instance is current: the device a command line
 // is parsed or run for (dev_make_current leaves cur_device alone).
 int expr_device();

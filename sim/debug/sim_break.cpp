@@ -14,6 +14,7 @@
 #include "base/session.h"
 #include "cdb/cdb.h"
 #include "cmd/cmd.h"
+#include "core/arith.h"
 #include "core/expr.h"
 #include "core/prof_hooks.h"
 #include "core/run.h"
@@ -31,11 +32,13 @@ constexpr uint32_t ATTR_DMA = 0x80000;  // an access ring entry made by DMA
 
 // ------------------------------------------------- parsed expression forms
 
-// An expression of registers and numbers joined by comparisons, && and ||
-// (with parentheses) is kept as a little program, so that one evaluated in
-// every clock reads its registers without the evaluator. Anything else goes
-// through the evaluator from its text.
-enum op_code : uint8_t { OP_CONST, OP_REG, OP_CMP, OP_AND, OP_OR };
+// An expression of registers and numbers joined by + and -, comparisons,
+// && and || (with parentheses) is kept as a little program, so that one
+// evaluated in every clock reads its registers without the evaluator.
+// Anything else goes through the evaluator from its text. Its values are
+// what the evaluator makes of them: a register's word and a number of at
+// most 32 bits are never negative, and sums of a few of them are exact.
+enum op_code : uint8_t { OP_CONST, OP_REG, OP_CMP, OP_AND, OP_OR, OP_ADD, OP_SUB };
 struct op {
   op_code code;
   uint8_t rel;    // OP_CMP: relation code
@@ -101,6 +104,7 @@ struct expr_parser {
     int base = radix == 3 ? 16 : radix == 0 ? 2 : 10;
     if (isdigit(static_cast<unsigned char>(*p))) return number(base);
     if (!isalpha(static_cast<unsigned char>(*p)) && *p != '_') return false;
+    const char* start = p;
     char name[32];
     int n = 0;
     bool all_digits = true;
@@ -110,16 +114,36 @@ struct expr_parser {
       name[n++] = *p++;
     }
     name[n] = 0;
-    // A name that also reads as a number of the radix: the evaluator decides.
-    if (all_digits) return false;
+    // (the evaluator's names go on over dots)
+    if (*p == '.') return false;
+    // As the evaluator reads a name: a register first, so that a1 is the
+    // register in the hex radix too; else, with no symbols loaded, a number
+    // of the radix where its letters are digits of it.
     int g, r;
-    if (!dev_reg_find(d->number, name, &g, &r) || g >= d->group_count) return false;
-    if ((d->type->groups[g].desc->rows[r].format & VF_WORDS_MASK) != 1) return false;
-    emit({OP_REG, 0, uint16_t(g), uint32_t(r)});
-    return true;
+    if (dev_reg_find(d->number, name, &g, &r)) {
+      if (g >= d->group_count || (d->type->groups[g].desc->rows[r].format & VF_WORDS_MASK) != 1 ||
+          expr_reg_reads_fraction(g, r))
+        return false;
+      emit({OP_REG, 0, uint16_t(g), uint32_t(r)});
+      return true;
+    }
+    if (!all_digits) return false;
+    p = start;
+    return number(base);
+  }
+  bool sum() {
+    if (!operand()) return false;
+    for (;;) {
+      blanks();
+      if ((p[0] != '+' && p[0] != '-') || p[1] == p[0]) return true;
+      op_code code = p[0] == '+' ? OP_ADD : OP_SUB;
+      p++;
+      if (!operand()) return false;
+      emit({code, 0, 0, 0});
+    }
   }
   bool comparison() {
-    if (!operand()) return false;
+    if (!sum()) return false;
     blanks();
     int code = -1, len = 0;
     if (p[0] == '!' && p[1] == '=') code = 0, len = 2;
@@ -130,7 +154,7 @@ struct expr_parser {
     else if (p[0] == '=' && p[1] == '=') code = 5, len = 2;
     if (code < 0) return true;
     p += len;
-    if (!operand()) return false;
+    if (!sum()) return false;
     emit({OP_CMP, uint8_t(code), 0, 0});
     return true;
   }
@@ -156,6 +180,29 @@ struct expr_parser {
   }
 };
 
+// The device made current for a while: the evaluator reads its registers'
+// flags from the current device, and a batch prepares every device's list.
+struct current_for {
+  device_inst* inst = cur_inst;
+  const device_type* type = cur_type;
+  const device_type_ext* ext = cur_ext;
+  dbg_state* st = cur_state;
+  explicit current_for(const sim_device& d) {
+    cur_inst = d.inst;
+    cur_type = d.type;
+    cur_ext = d.ext;
+    cur_state = d.st;
+  }
+  ~current_for() {
+    cur_inst = inst;
+    cur_type = type;
+    cur_ext = ext;
+    cur_state = st;
+  }
+  current_for(const current_for&) = delete;
+  current_for& operator=(const current_for&) = delete;
+};
+
 parsed_expr* parse_expression(sim_device& d, break_rec* b) {
   auto* pe = static_cast<parsed_expr*>(b->parsed);
   int32_t symbols = expr_env->symbol_count();
@@ -175,8 +222,9 @@ parsed_expr* parse_expression(sim_device& d, break_rec* b) {
   for (; b->condition[n] && n + 1 < sizeof low; n++)
     low[n] = char(tolower(static_cast<unsigned char>(b->condition[n])));
   low[n] = 0;
+  current_for current(d);
   expr_parser ps{low, &d, pe->radix, pe};
-  bool ok = symbols == 0 && ps.disjunction();
+  bool ok = symbols == 0 && !(d.core_flags & (MODE_FLOAT_CORE | MODE_NO_REGS)) && ps.disjunction();
   ps.blanks();
   pe->usable = ok && ps.ok && *ps.p == 0;
   return pe;
@@ -195,22 +243,25 @@ bool read_reg(sim_device& d, int g, int r, uint32_t* out) {
 inline bool relation(int code, int64_t a, int64_t b) { return sim_break_relation(code, a, b); }
 
 // 1 hit, 0 none, -1 the program cannot run (a register read failed).
+// (the walk runs with d current: its flags are the evaluator's)
 int run_parsed(sim_device& d, const parsed_expr& pe) {
   int64_t stack[PROG_MAX];
   int sp = 0;
   for (int i = 0; i < pe.count; i++) {
     const op& o = pe.ops[i];
     switch (o.code) {
-      case OP_CONST: stack[sp++] = int32_t(o.value); break;
+      case OP_CONST: stack[sp++] = o.value; break;
       case OP_REG: {
         uint32_t v;
-        if (!read_reg(d, o.group, int(o.value), &v)) return -1;
-        stack[sp++] = int32_t(v);
+        if (!read_reg(d, o.group, int(o.value), &v) || expr_reg_reads_fraction(o.group, int(o.value))) return -1;
+        stack[sp++] = v;
         break;
       }
       case OP_CMP: sp--; stack[sp - 1] = relation(o.rel, stack[sp - 1], stack[sp]); break;
       case OP_AND: sp--; stack[sp - 1] = stack[sp - 1] && stack[sp]; break;
       case OP_OR: sp--; stack[sp - 1] = stack[sp - 1] || stack[sp]; break;
+      case OP_ADD: sp--; stack[sp - 1] += stack[sp]; break;
+      case OP_SUB: sp--; stack[sp - 1] -= stack[sp]; break;
     }
   }
   return sp == 1 && stack[0] != 0;
@@ -364,12 +415,13 @@ constexpr int PLAN_BLOCKS = 16, PLAN_REGS = 32, PLAN_TESTS = 8;
 // A breakpoint that every boundary evaluates (an expression of registers
 // and numbers, a register comparison, a program address) as a quiet batch
 // tests it: a little program whose core registers are resolved to their
-// words. Operands are sign-extended from 32 bits in expressions, not in
-// comparisons, as the walk reads them.
+// words. Operands are the words as they are (sign false), as the
+// evaluator reads them.
 // A comparison of two words or numbers (its operands and the relation
-// in one op, T_WORDS) is the usual form; a conjunction of them only
-// (conjunction) ends at the first that fails.
-enum test_code : uint8_t { T_CONST, T_WORD, T_STACK, T_REG, T_CMP, T_AND, T_OR, T_WORDS };
+// in one op, T_WORDS) is the usual form; a disjunction of conjunctions of
+// them only (terms) is tested term by term, each ending at the first
+// comparison that fails.
+enum test_code : uint8_t { T_CONST, T_WORD, T_STACK, T_REG, T_CMP, T_AND, T_OR, T_WORDS, T_ADD, T_SUB };
 struct test_op {
   test_code code;
   uint8_t rel;      // T_CMP, T_WORDS: relation code
@@ -382,7 +434,12 @@ struct test_op {
 };
 struct plan_test {
   int count;
-  bool conjunction;
+  // A disjunction of conjunctions of T_WORDS (0: not such a program):
+  // term k holds ops [k ? term_end[k - 1] : 0, term_end[k]), its
+  // comparisons at the first op and then every other one (each further
+  // followed by its &&, each term after the first by its ||).
+  int terms;
+  uint8_t term_end[PROG_MAX];
   test_op ops[PROG_MAX];
   uint32_t numbers[PROG_MAX];  // the numbers that T_WORDS operands point at
 };
@@ -404,6 +461,7 @@ struct break_plan {
   int blocks;                   // blocks of every memory kind, enabled or not
   plan_block block[PLAN_BLOCKS];
   int regs;                     // registers of every register kind
+  bool regs_marked;             // every one an enabled core row the marks test
   uint32_t* reg_attr[PLAN_REGS];
   uint32_t reg_want[PLAN_REGS]; // marks that are a hit (0: only cleared)
   // The tests of a quiet batch (sim_break_prepare): made for its radix and
@@ -455,7 +513,7 @@ void marks_set(sim_device& d, const sim_break_marks& m) {
 
 // What a boundary's test of m leaves to sim_break_passes_more.
 void marks_more(sim_break_marks& m) {
-  m.more = m.pc_count > 1 || m.ask || m.tests || m.rings > 1;
+  m.more = m.pc_count > 1 || m.ask || m.tests || m.rings > 1 || m.regs;
   m.ring0 = m.rings == 1 && !m.more ? m.ring[0] : nullptr;
 }
 
@@ -495,6 +553,10 @@ bool marks_of(const break_plan& p, const sim_device& d, sim_break_marks& m) {
       m.pc_pages[(pc >> 14) & 3] |= uint64_t(1) << ((pc >> 8) & 63);
       if (m.pc_count < SIM_BREAK_PCS) m.pc[m.pc_count] = pc;
       m.pc_count++;
+    } else if (is_register_kind(k) && p.regs_marked) {
+      const uint64_t bit = uint64_t(1) << o.row;
+      if (k != SBK_REG_W) m.reg_reads |= bit;
+      if (k != SBK_REG_R) m.reg_writes |= bit;
     } else if (!is_memory_kind(k)) {
       m.ask = true;
     } else if (k < SBK_DMA_R && st->block_marks && o.blk < d.type->block_count && o.lo <= o.mid) {
@@ -504,7 +566,15 @@ bool marks_of(const break_plan& p, const sim_device& d, sim_break_marks& m) {
         return false;
     }
   }
-  if (p.regs) m.ask = true;
+  if (p.regs_marked) {
+    m.regs = p.regs;
+    for (int i = 0; i < p.regs; i++) {
+      m.reg_attr[i] = p.reg_attr[i];
+      m.reg_want[i] = p.reg_want[i];
+    }
+  } else if (p.regs) {
+    m.ask = true;
+  }
   for (int i = 0; i < p.blocks; i++) m.ring[m.rings++] = &p.marks[p.block[i].blk];
   marks_more(m);
   return true;
@@ -519,6 +589,7 @@ __attribute__((noinline)) void plan_build(break_plan& p, sim_device& d) {
   p.marks = st->block_marks;
   p.epoch = list_epoch;
   p.exact = true;
+  p.regs_marked = true;
   for (const break_rec* b = st->break_head; b; b = b->next) {
     uint32_t k = b->type;
     if (b->enabled) {
@@ -540,11 +611,18 @@ __attribute__((noinline)) void plan_build(break_plan& p, sim_device& d) {
       if (k != SBK_MEM_W) widen(&pb->read_lo, &pb->read_hi, o.lo, o.mid);
       if (k != SBK_MEM_R) widen(&pb->write_lo, &pb->write_hi, o.lo, o.mid);
     } else if (is_register_kind(k)) {
-      if (g >= d.group_count || r >= sim_rows(d.groups[g])) continue;
+      if (g >= d.group_count || r >= sim_rows(d.groups[g])) {
+        p.regs_marked = false;
+        continue;
+      }
       if (p.regs == PLAN_REGS) {
         p.exact = false;
         break;
       }
+      // The marks test an enabled row of the core that the batch's gathered
+      // marks hold (a disabled one's marks are cleared at every boundary).
+      if (!b->enabled || &d.groups[g] != d.core_group || r >= 64 || p.regs == SIM_BREAK_REGS)
+        p.regs_marked = false;
       p.reg_attr[p.regs] = &d.groups[g].attr[r];
       p.reg_want[p.regs++] = !b->enabled ? 0
                              : k == SBK_REG_R ? ATTR_READ
@@ -636,16 +714,19 @@ bool compile_expression(sim_device& d, const parsed_expr& pe, plan_test& t) {
   for (int i = 0; i < pe.count; i++) {
     const op& o = pe.ops[i];
     test_op& x = t.ops[t.count++];
-    x = test_op{T_CONST, o.rel, true, false, o.group, o.value, nullptr};
+    x = test_op{T_CONST, o.rel, false, false, o.group, o.value, nullptr};
     switch (o.code) {
       case OP_CONST: break;
       case OP_REG:
-        if (o.group >= d.group_count) return false;
+        // (a display format given since the parse may make it a fraction)
+        if (o.group >= d.group_count || expr_reg_reads_fraction(o.group, int(o.value))) return false;
         resolve_register(d, x);
         break;
       case OP_CMP: x.code = T_CMP; break;
       case OP_AND: x.code = T_AND; break;
       case OP_OR: x.code = T_OR; break;
+      case OP_ADD: x.code = T_ADD; break;
+      case OP_SUB: x.code = T_SUB; break;
     }
   }
   return true;
@@ -658,7 +739,7 @@ void compile_operand(sim_device& d, int g, int r, test_op& x) {
 }
 
 // Two plain operands and their comparison become one op; a program that
-// is such comparisons and && only, a conjunction.
+// is such comparisons, && and || outside every &&, a disjunction of terms.
 void fuse_comparisons(plan_test& t) {
   int n = 0;
   for (int i = 0; i < t.count; i++) {
@@ -678,10 +759,24 @@ void fuse_comparisons(plan_test& t) {
     t.ops[n++] = o;
   }
   t.count = n;
-  bool conj = n > 0 && t.ops[0].code == T_WORDS;
-  for (int i = 1; conj && i < n; i += 2)
-    conj = i + 1 < n && t.ops[i].code == T_WORDS && t.ops[i + 1].code == T_AND;
-  t.conjunction = conj;
+  // The terms: W (W &&)* for the first, W (W &&)* || for each further one.
+  t.terms = 0;
+  for (int i = 0; i < n;) {
+    if (t.ops[i].code != T_WORDS) {
+      t.terms = 0;
+      return;
+    }
+    i++;
+    while (i + 1 < n && t.ops[i].code == T_WORDS && t.ops[i + 1].code == T_AND) i += 2;
+    if (t.terms > 0) {
+      if (i == n || t.ops[i].code != T_OR) {
+        t.terms = 0;
+        return;
+      }
+      i++;
+    }
+    t.term_end[t.terms++] = uint8_t(i);
+  }
 }
 
 // The tests of a prepared plan that are conjunctions of comparisons of
@@ -691,21 +786,21 @@ void prepare_marks(sim_device& d, break_plan& p) {
   sim_break_marks& m = d.brk;
   m.tests = 0;
   int cmps = 0;
-  bool left = p.regs > 0;
+  bool left = p.regs > 0 && !p.regs_marked;
   for (int i = 0; i < p.tests; i++) {
     const plan_test& t = p.test[i];
-    // (the comparisons stand at 0, 1, 3, 5, ...: run_test)
-    const int n = t.count == 1 ? 1 : (t.count + 1) / 2;
-    p.inline_test[i] = t.conjunction && m.tests < SIM_BREAK_TESTS && cmps + n <= SIM_BREAK_CMPS;
+    // (the comparisons: one more than the && and || between them)
+    const int n = (t.count + 1) / 2;
+    p.inline_test[i] = t.terms && m.tests + t.terms <= SIM_BREAK_TESTS && cmps + n <= SIM_BREAK_CMPS;
     if (!p.inline_test[i]) {
       left = true;
       continue;
     }
-    for (int k = 0; k < t.count; k = k ? k + 2 : 1) {
-      const test_op& o = t.ops[k];
-      m.cmp[cmps++] = {o.word, o.right, o.rel, o.sign};
+    for (int k = 0, from = 0; k < t.terms; from = t.term_end[k++]) {
+      for (int j = from; j < t.term_end[k]; j++)
+        if (t.ops[j].code == T_WORDS) m.cmp[cmps++] = {t.ops[j].word, t.ops[j].right, t.ops[j].rel, t.ops[j].sign};
+      m.test_end[m.tests++] = uint8_t(cmps);
     }
-    m.test_end[m.tests++] = uint8_t(cmps);
   }
   m.ask = left;
   marks_more(m);
@@ -718,13 +813,13 @@ inline bool words_hold(const test_op& o) {
 
 // 1 hit, 0 none, -1 the walk decides (a register read failed).
 int run_test(sim_device& d, const plan_test& t) {
-  if (t.conjunction) {
-    // The comparisons stand at 0, 1, 3, 5, ..., each after the first
-    // followed by its &&.
-    if (!words_hold(t.ops[0])) return 0;
-    for (int i = 1; i < t.count; i += 2)
-      if (!words_hold(t.ops[i])) return 0;
-    return 1;
+  if (t.terms) {
+    for (int k = 0, from = 0; k < t.terms; from = t.term_end[k++]) {
+      int j = from;
+      while (j < t.term_end[k] && (t.ops[j].code != T_WORDS || words_hold(t.ops[j]))) j++;
+      if (j == t.term_end[k]) return 1;
+    }
+    return 0;
   }
   int64_t stack[PROG_MAX];
   int sp = 0;
@@ -743,6 +838,8 @@ int run_test(sim_device& d, const plan_test& t) {
       case T_CMP: sp--; stack[sp - 1] = relation(o.rel, stack[sp - 1], stack[sp]); continue;
       case T_AND: sp--; stack[sp - 1] = stack[sp - 1] && stack[sp]; continue;
       case T_OR: sp--; stack[sp - 1] = stack[sp - 1] || stack[sp]; continue;
+      case T_ADD: sp--; stack[sp - 1] += stack[sp]; continue;
+      case T_SUB: sp--; stack[sp - 1] -= stack[sp]; continue;
     }
     stack[sp++] = o.sign ? int64_t(int32_t(v)) : int64_t(v);
   }
@@ -807,6 +904,7 @@ bool sim_break_prepare(sim_device& d) {
   break_plan& p = plans[d.number];
   p.prepared = false;
   p.tests = 0;
+  current_for current(d);
   for (break_rec* b = d.st->break_head; b; b = b->next) {
     uint32_t k = b->type;
     // The memory and register kinds are the plan's own, the program
@@ -845,7 +943,7 @@ bool sim_break_boundary(sim_device& d) {
   if (!p.prepared || p.serial != d.serial || p.head != st->break_head || p.epoch != list_epoch ||
       p.marks != st->block_marks)
     return false;
-  if (p.regs) {
+  if (p.regs && !p.regs_marked) {
     // The marks the walk would read: the core's gathered ones, the
     // counter group's of the fused instructions.
     sim_device_sync(d);

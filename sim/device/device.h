@@ -222,6 +222,7 @@ constexpr int SIM_BREAK_BLOCKS = 16;
 constexpr int SIM_BREAK_WATCHES = 16;
 constexpr int SIM_BREAK_TESTS = 8;
 constexpr int SIM_BREAK_CMPS = 24;
+constexpr int SIM_BREAK_REGS = 8;
 struct sim_break_watch {
   uint32_t lo, hi;  // the addresses as the rings note them
   uint8_t blk, write;
@@ -259,6 +260,14 @@ struct sim_break_marks {
   int tests = 0;
   uint8_t test_end[SIM_BREAK_TESTS] = {};
   sim_break_cmp cmp[SIM_BREAK_CMPS] = {};
+  // The core rows the register kinds watch, where every one of the list is
+  // such a row: by the batch's gathered marks (bit r of reads, writes) and
+  // by their attribute words (what was marked before the batch, the rows
+  // with streams), so that a boundary asks nobody while none is touched.
+  uint64_t reg_reads = 0, reg_writes = 0;
+  int regs = 0;
+  const uint32_t* reg_attr[SIM_BREAK_REGS] = {};
+  uint32_t reg_want[SIM_BREAK_REGS] = {};
 };
 
 // The core's instruction records of a device (sim/core/records.cpp).

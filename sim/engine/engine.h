@@ -900,6 +900,9 @@ inline bool sim_break_passes_more(sim_device& d) {
         if (m.pc[i] == pc) return false;
     }
   }
+  if ((d.lazy_marks.read & m.reg_reads) | (d.lazy_marks.change & m.reg_writes)) return false;
+  for (int i = 0; i < m.regs; i++)
+    if (*m.reg_attr[i] & m.reg_want[i]) return false;
   for (int t = 0, i = 0; t < m.tests; t++) {
     // (a test holds where none of its comparisons fails)
     const int end = m.test_end[t];

@@ -2,9 +2,11 @@
 // says that none can hit: a real program run with many breakpoints must give
 // the same hits, counts, reports and stops with the summary as with the plain
 // walk in every clock.
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/expr.h"
 #include "sim/debug/sim_break.h"
 #include "sim/svc_fixture.h"
 
@@ -135,6 +137,88 @@ TEST_F(SimBreakDiff, ExpressionsAndProgramAddressesBesideWatchedOnes) {
   fast = run_fir(true, breaks, {"go"});
   expect_same(fast, plain, "after off");
   EXPECT_EQ(count_of(fast.text, "Break #49"), 0) << fast.text;
+}
+
+TEST_F(SimBreakDiff, RegisterKindsAloneHitAlikeWithAndWithoutTheSummary) {
+  // Only registers of the core, each enabled: a boundary tests them from
+  // the batch's gathered marks alone.
+  const std::vector<const char*> regs = {"break w r5 n", "break r n3 n", "break rw r4 i1", "break w n3 i2"};
+  outcome plain = run_fir(false, regs, {"go"});
+  outcome fast = run_fir(true, regs, {"go"});
+  expect_same(fast, plain, "registers");
+  EXPECT_EQ(count_of(fast.text, "Break #1 w r5 n ;dev:0"), 32 + 1) << fast.text;
+  EXPECT_EQ(count_of(fast.text, "Break #2"), 0) << fast.text;
+  EXPECT_EQ(fast.cnt[1], 0u);
+  EXPECT_GT(fast.cnt[0], 32u);
+  // (a quiet batch's boundary asks the service nothing for them)
+  ASSERT_TRUE(sim_break_prepare(dev()));
+  EXPECT_FALSE(dev().brk.ask);
+}
+
+// An expression breakpoint as a quiet boundary tests it (compiled once,
+// from the device's marks or the prepared program) against the evaluator's
+// reading of its text, on random register states. `marks`: the boundary
+// needs nobody else (no ask of the service).
+struct compiled_case {
+  const char* radix;
+  const char* text;
+  bool marks;
+};
+const compiled_case compiled_cases[] = {
+    // a0-a2 and b0-b2 are registers in the hex radix too; abc is a number
+    {"h", "x0==$654321&&a1==$abcdef", true},
+    {"h", "a1==abcdef", true},
+    {"h", "b0!=0&&a2<=$7f", true},
+    {"h", "abc<r2", true},
+    {"h", "r1==1e||y1==ff", true},
+    {"h", "r1==$ffff||r5==$ffff", true},
+    {"h", "x0==$123456||a0==5&&b1>=$800000", true},
+    {"h", "x1<$80000000&&x0==$654321", true},
+    {"h", "r1+r5==$1000", false},
+    {"h", "r1-r5<0", false},
+    {"h", "x0+x1-y0>$ffffff||a1==5", false},
+    {"h", "(r1==$800||r2==5)&&n3!=$ffff", false},
+    {"d", "x0>=8388608&&r1<2048", true},
+    {"d", "r1+r5==4096", false},
+    {"b", "r1==100000000000", true},
+};
+
+TEST_F(SimBreakDiff, CompiledExpressionsAgreeWithTheEvaluator) {
+  static const char* const names[] = {"x0", "x1", "y0", "y1", "a0", "a1", "a2", "b0", "b1",
+                                      "b2", "r1", "r2", "r5", "n3"};
+  static const uint32_t pool[] = {0, 5, 0x1e, 0x7f, 0xff, 0x800, 0x1000, 0xabc,
+                                  0xffff, 0x123456, 0x654321, 0x800000, 0xabcdef, 0xffffff};
+  std::mt19937 random(95);
+  sim_device& d = dev();
+  for (const compiled_case& c : compiled_cases) {
+    SCOPED_TRACE(c.text);
+    sim_break_free_all();
+    run((std::string("radix ") + c.radix).c_str());
+    std::string set = run((std::string("break ") + c.text).c_str());
+    ASSERT_EQ(set.find("refused"), std::string::npos) << set;
+    int hits = 0, misses = 0;
+    for (int round = 0; round < 1000; round++) {
+      for (const char* name : names) {
+        int g, r;
+        ASSERT_TRUE(dev_reg_find(0, name, &g, &r)) << name;
+        uint32_t v[4] = {round % 3 ? pool[random() % std::size(pool)] : uint32_t(random()) & 0xffffff, 0, 0, 0};
+        dev_reg_write(0, g, r, v);
+      }
+      expr_cursor = c.text;
+      dsp_value* v = expr_parse(d.core_flags);
+      ASSERT_NE(v, nullptr);
+      const bool hit = v->lo != 0;
+      expr_free(v);
+      (hit ? hits : misses)++;
+      // A boundary of a quiet batch: the compiled form or the full walk.
+      ASSERT_TRUE(sim_break_prepare(d));
+      EXPECT_EQ(d.brk.ask, !c.marks);
+      ASSERT_EQ(sim_break_passes(d), !hit) << "round " << round;
+    }
+    EXPECT_GT(hits, 0);
+    EXPECT_GT(misses, 0);
+  }
+  run("radix h");
 }
 
 }  // namespace
