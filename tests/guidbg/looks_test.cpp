@@ -475,6 +475,18 @@ TEST_F(GuiLooks, MenusChosenByKeysGiveTheKeyboardBack) {
   });
 }
 
+// One Escape or a bare Alt leaves the menu bar no keyboard: every menu,
+// idle and while a target runs (tests/gui/wm_menu_keys.test: the same on a
+// display server with a window manager).
+TEST_F(GuiLooks, MenusChosenByKeysLeaveTheBarNoKeyboard) {
+  start();
+  load("loop");
+  expect_no_keyboard_left_on_the_menu_bar([&] {
+    type("change pc $40");
+    type("go");
+  });
+}
+
 // Return presses a dialog's default button wherever the keyboard starts:
 // on a toggle, a choice's toggle or a list as in a field.
 TEST_F(GuiLooks, ReturnPressesTheDefaultButton) {

@@ -136,5 +136,17 @@ TEST_F(SimLooks, MenusChosenByKeysGiveTheKeyboardBack) {
   });
 }
 
+// One Escape or a bare Alt leaves the menu bar no keyboard: every menu,
+// idle and while a target runs (tests/gui/wm_menu_keys.test: the same on a
+// display server with a window manager).
+TEST_F(SimLooks, MenusChosenByKeysLeaveTheBarNoKeyboard) {
+  start();
+  type("asm p:$40 jmp $40");
+  expect_no_keyboard_left_on_the_menu_bar([&] {
+    type("change pc $40");
+    type("go");
+  });
+}
+
 }  // namespace
 }  // namespace simgui_test
