@@ -464,7 +464,7 @@ TEST_F(GuiLooks, TheKeyboardComesBackAfterACommandFile) {
 }
 
 // The menus chosen by their keys give the keyboard back to the command
-// line (tests/gui/xvfb_menu_keys.test: the same on a display server with
+// line (tests/gui/wm_menu_keys.test: the same on a display server with
 // a window manager).
 TEST_F(GuiLooks, MenusChosenByKeysGiveTheKeyboardBack) {
   start();

@@ -125,7 +125,7 @@ TEST_F(SimLooks, BusyCommandsKeepTheStackingAndGiveTheKeyboardBack) {
 }
 
 // The menus chosen by their keys give the keyboard back to the command
-// line (tests/gui/xvfb_menu_keys.test: the same on a display server with
+// line (tests/gui/wm_menu_keys.test: the same on a display server with
 // a window manager).
 TEST_F(SimLooks, MenusChosenByKeysGiveTheKeyboardBack) {
   start();
