@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -1683,35 +1684,35 @@ void dialog_builder::build_children(const resources::node& n, item* parent, QBox
 
 namespace {
 
-// A menu opened by its key takes the keyboard from the widget that has it
-// and gives it back once the menus close. After one Escape the bar keeps
-// the keyboard itself, its titles chosen by the keys; a menu opened by its
-// key from there would take the bar for that widget, and the bar would
-// keep the keyboard once the menus closed, typed text choosing menus and
-// their entries. So the bar first gives the keyboard back to the widget of
-// its window that had it before the bar, and the menu takes it from there.
-class menu_bar_widget : public QMenuBar {
+// The menu bar holds the keyboard only while one of its menus is open, and
+// then the open menu has it. The style's keyboard navigation of the bar
+// itself would have the bar take the keyboard from the widget that has it
+// on a bare Alt, and keep it once one Escape closed a menu: typed letters
+// then opened menus and chose their entries, where a typed command line
+// must never reach a menu. Without it the keyboard stays on that widget
+// whatever opens and closes the menus; Alt with a letter still opens its
+// menu, and the keys inside an open menu (the arrows to the menus beside
+// it, Return, the entries' letters) work as before.
+class menu_bar_style : public QProxyStyle {
  public:
-  menu_bar_widget() {
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
-      if (now == this && old && old != this && old->window() == window()) from_ = old;
-    });
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* ret) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
   }
-
- protected:
-  bool event(QEvent* e) override {
-    if (e->type() == QEvent::Shortcut && hasFocus()) {
-      if (from_ && from_->isEnabled() && from_->isVisible())
-        from_->setFocus(Qt::MenuBarFocusReason);
-      else
-        clearFocus();
-    }
-    return QMenuBar::event(e);
-  }
-
- private:
-  QPointer<QWidget> from_;
 };
+
+// One for every bar, as long as the application lives; drawn as the
+// application's own style draws.
+QStyle* menu_bar_style_for_app() {
+  static QPointer<QStyle> style;
+  if (!style) {
+    style = new menu_bar_style(QApplication::style()->name());
+    style->setParent(qApp);
+  }
+  return style;
+}
 
 }  // namespace
 
@@ -1888,7 +1889,8 @@ item* dialog_builder::build_item(const resources::node& c, kind k, item* parent,
     }
     case kind::menu_bar: {
       auto* mb = new menu_bar;
-      auto* q = new menu_bar_widget;
+      auto* q = new QMenuBar;
+      q->setStyle(menu_bar_style_for_app());
       it = mb;
       w = q;
       finish_item(it, c, k, parent, w);

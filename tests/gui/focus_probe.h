@@ -22,8 +22,14 @@ void away_and_back(const kit::dialog* main);
 // Keys the user presses while the main window is the active one, each
 // taking the window system's way into the program (shortcuts first, an
 // open menu before the widget with the keyboard): a combination such as
-// "Alt+F", "Esc" or "Return", or "text:" and the characters typed one by
-// one.
+// "Alt+F", "Esc" or "Return", "Alt" pressed and released alone, or "text:"
+// and the characters typed one by one.
 void keys(const kit::dialog* main, const std::vector<std::string>& presses);
+
+// Whether a menu (or another popup) is open.
+bool menu_open();
+
+// Closes the popups still open, as a click elsewhere does.
+void close_menus();
 
 }  // namespace focus_probe

@@ -38,10 +38,24 @@ void keys(const kit::dialog* main, const std::vector<std::string>& presses) {
   for (const std::string& p : presses) {
     if (p.rfind("text:", 0) == 0) {
       for (char c : p.substr(5)) QTest::keyClick(w, c);
+    } else if (p == "Alt") {
+      // As an X server reports it: the press carries its own modifier,
+      // the release none.
+      QTest::simulateEvent(w, true, Qt::Key_Alt, Qt::AltModifier, QString(), false);
+      QTest::simulateEvent(w, false, Qt::Key_Alt, Qt::NoModifier, QString(), false);
     } else {
       QKeyCombination k = QKeySequence::fromString(QString::fromStdString(p))[0];
       QTest::keyClick(w, k.key(), k.keyboardModifiers());
     }
+    kit::process_events();
+  }
+}
+
+bool menu_open() { return QApplication::activePopupWidget() != nullptr; }
+
+void close_menus() {
+  while (QWidget* p = QApplication::activePopupWidget()) {
+    p->close();
     kit::process_events();
   }
 }

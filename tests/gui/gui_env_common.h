@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -392,6 +393,66 @@ class gui_env_test : public ::testing::Test {
       EXPECT_EQ(gui_history_entry(1), before);
       EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
       EXPECT_TRUE(notices().empty()) << ::testing::PrintToString(notices());
+    }
+  }
+
+  // Stop, as the Execute menu chooses it, and the run's end.
+  void stop_run() {
+    if (!cur_state || !cur_state->running) return;
+    kit::command_issue("M_Exec_Stop");
+    ASSERT_TRUE(kit::run_until([] { return !cur_state->running; }, 20000));
+  }
+
+  // Every menu of the bar opened by its key and closed with one Escape, and
+  // Alt pressed and released alone: the bar keeps no keyboard of its own.
+  // Idle, the line typed next runs as typed, none of its letters choosing a
+  // menu or an entry. While a target runs (start_run starts an endless
+  // run; the menus but File and Execute are disabled then), the letters
+  // typed reach no menu ("fx", File > Exit, would ask whether to quit) and
+  // once Stop ended the run the line typed runs as typed.
+  void expect_no_keyboard_left_on_the_menu_bar(const std::function<void()>& start_run) {
+    kit::dialog* main = gui_main_dialog();
+    ASSERT_NE(main, nullptr);
+    std::vector<std::vector<std::string>> presses;
+    for (kit::menu* m : main->get<kit::menu_bar>("Main_Menu_Bar")->menus())
+      presses.push_back({std::string("Alt+") + char(std::toupper(m->key())), "Esc"});
+    presses.push_back({"Alt"});
+    ASSERT_GE(presses.size(), 7u);
+    // A question that opens all the same is refused, the program kept.
+    respond = [](const kit::modal_record&, kit::dialog*) { return std::string("Cancel"); };
+    for (bool running : {false, true}) {
+      for (const auto& p : presses) {
+        SCOPED_TRACE((running ? "running: " : "idle: ") + p[0] + (p.size() > 1 ? ", Esc" : ""));
+        type("radix h");
+        if (running) {
+          start_run();
+          ASSERT_TRUE(cur_state && cur_state->running);
+        }
+        kit::modal_log_clear();
+        focus_probe::keys(main, p);
+        EXPECT_FALSE(focus_probe::menu_open());
+        if (running) {
+          focus_probe::keys(main, {"text:fx"});
+          EXPECT_FALSE(focus_probe::menu_open());
+          EXPECT_TRUE(kit::modal_log().empty()) << kit::modal_log().front().text;
+          EXPECT_TRUE(cur_state->running);
+          focus_probe::close_menus();
+          stop_run();
+        }
+        focus_probe::keys(main, {"text:display pc", "Return"});
+        EXPECT_FALSE(focus_probe::menu_open());
+        EXPECT_STREQ(gui_history_entry(0), "display pc");
+        if (!running) {
+          EXPECT_STREQ(gui_history_entry(1), "radix h");
+        }
+        EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
+        EXPECT_TRUE(kit::modal_log().empty()) << kit::modal_log().front().text;
+        // What a failure left behind does not carry over to the next case.
+        focus_probe::close_menus();
+        gui_command_line()->set_text("");
+        gui_command_line()->focus();
+        stop_run();
+      }
     }
   }
 

@@ -125,12 +125,24 @@ TEST_F(SimLooks, BusyCommandsKeepTheStackingAndGiveTheKeyboardBack) {
 }
 
 // The menus chosen by their keys give the keyboard back to the command
-// line (tests/gui/xvfb_menu_keys.test: the same on a display server with
+// line (tests/gui/wm_menu_keys.test: the same on a display server with
 // a window manager).
 TEST_F(SimLooks, MenusChosenByKeysGiveTheKeyboardBack) {
   start();
   expect_menus_give_the_keyboard_back([&] {
     type("asm p:$40 jmp $40");
+    type("change pc $40");
+    type("go");
+  });
+}
+
+// One Escape or a bare Alt leaves the menu bar no keyboard: every menu,
+// idle and while a target runs (tests/gui/wm_menu_keys.test: the same on a
+// display server with a window manager).
+TEST_F(SimLooks, MenusChosenByKeysLeaveTheBarNoKeyboard) {
+  start();
+  type("asm p:$40 jmp $40");
+  expect_no_keyboard_left_on_the_menu_bar([&] {
     type("change pc $40");
     type("go");
   });
