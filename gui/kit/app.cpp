@@ -239,6 +239,7 @@ void shutdown() {
     a.settings = nullptr;
   }
   a.prefs_refused.clear();
+  a.prefs_changed = false;
   a.root_pref.reset();
   a.res.reset();
   a.commands.clear();

@@ -81,6 +81,8 @@ struct app_state {
   // Why the preference file is neither read nor written (not a regular
   // file, too large); empty when it is used.
   std::string prefs_refused;
+  // Changes the store holds that its file does not have yet.
+  bool prefs_changed = false;
   unsigned platform = platform_mdi;
   int quit_status = 0;
   uint64_t fired = 0;  // posted events whose handlers ran
