@@ -193,6 +193,10 @@ template <class F, class... A> void call_hook(const F& f, A&&... a) {
   run_hook([&] { copy(std::forward<A>(a)...); });
 }
 
+// A break chance of no width that a label's text may hold where a word
+// too wide for it may wrap; the label's text is read without it.
+constexpr char16_t wrap_chance = 0x200B;
+
 int char_unit_width();   // average character width of the default font
 int char_unit_height();  // line height of the default font
 

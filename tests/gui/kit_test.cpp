@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -922,6 +923,13 @@ TEST_F(env, A_notice_wider_than_the_screen_wraps_its_text) {
   EXPECT_GE(label->height(), label->heightForWidth(label->width()));
   // The text is more than twice the screen's width: three lines at least.
   EXPECT_GE(label->heightForWidth(label->width()), 3 * label->fontMetrics().lineSpacing()) << "not wrapped";
+  // No line of it runs past the label's edge, the path's end hidden: the
+  // path, one word wider than the screen, wraps inside itself.
+  const QRect inside = label->contentsRect();
+  QRect laid = label->fontMetrics().boundingRect(QRect(0, 0, inside.width(), INT_MAX), Qt::TextWordWrap,
+                                                 label->text());
+  EXPECT_LE(laid.width(), inside.width());
+  EXPECT_LE(laid.height(), inside.height());
   for (const char* b : {"Ok", "Cancel"}) {
     QWidget* w = n->find(b)->widget();
     QPoint right = w->mapTo(n->widget()->window(), QPoint(w->width(), w->height()));
