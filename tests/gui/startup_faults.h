@@ -391,7 +391,7 @@ class cases : public Fixture {
       ASSERT_EQ(kit::command_issue("M_File_Quit"), 1);
       ASSERT_TRUE(kit::run_until([] { return gui_quitting != 0; }));
       std::string err = ::testing::internal::GetCapturedStderr();
-      EXPECT_TRUE(this->notices().empty()) << ::testing::PrintToString(this->notices());
+      EXPECT_EQ(this->notices(), std::vector<std::string>{"Are you sure you want to quit?"});
       EXPECT_FALSE(has(err, "Error saving")) << err;
       gui_reset();
       std::string text = read_file(this->prefs);
