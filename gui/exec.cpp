@@ -27,6 +27,7 @@ int gui_refresh_pending = 0;
 int gui_error_seen = 0;
 int gui_quitting = 0;
 int gui_park_depth = 0;
+int gui_file_refresh = 0;
 
 namespace {
 
@@ -34,6 +35,13 @@ namespace {
 // so that a line of a command file never runs while another waits.
 kit::event* run_ev = nullptr;
 kit::event* cont_ev = nullptr;
+
+// While a command file's turn runs its lines, the devices whose windows a
+// line left to refresh: they refresh once, at the turn's end. A refresh per
+// line went over every open window for each line, so that a file opening
+// N windows updated windows N*N/2 times.
+bool turn_running = false;
+bool turn_refresh_due[DEV_LIMIT];
 
 bool running(int n) {
   dbg_state* st = n >= 0 && n < DEV_LIMIT ? dbg_state_table[n] : nullptr;
@@ -140,7 +148,9 @@ void gui_execute(char* line) {
     ses_show_prompt();
   }
   bool refresh = had_line || gui_cfg.sim_run_driver;
-  if (st && st == cur_state && !gui_wait_flag && !st->running && refresh) {
+  bool stopped = st && st == cur_state && !gui_wait_flag && !st->running;
+  if (stopped && refresh && turn_running) turn_refresh_due[cur_device] = true;
+  if (stopped && refresh && !turn_running) {
     gui_screen_set_hold(1);  // the Session window's update releases it: one refresh
     fe_data_changed(cur_device, 0);
   } else if (gui_cfg.sim_run_driver) {
@@ -242,6 +252,11 @@ int gui_macro_continue(kit::event* e) {
   {
     const int64_t turn_end = kit::clock_us() + macro_turn_us;
     gui_activation_hold hold;
+    struct turn_scope {
+      bool was = turn_running;
+      turn_scope() { turn_running = true; }
+      ~turn_scope() { turn_running = was; }
+    } turn;
     for (;;) {
       static char line[LINE_MAX_CHARS];
       int have = cmd_macro_run(cur_device, line);
@@ -264,6 +279,20 @@ int gui_macro_continue(kit::event* e) {
     }
   }
   if (gui_quitting) return 1;
+  if (!turn_running) {
+    // The refresh the turn's lines left, as the file's own: an error of a
+    // window's update ends a file that quits on error, as it did when each
+    // line refreshed, also after the file's last line.
+    gui_file_refresh = 1;
+    for (int n = 0; n < DEV_LIMIT; n++) {
+      if (!turn_refresh_due[n]) continue;
+      turn_refresh_due[n] = false;
+      if (dbg_state_table[n] && !dbg_state_table[n]->running) fe_data_changed(n, 0);
+      if (gui_quitting) break;
+    }
+    gui_file_refresh = 0;
+    if (gui_quitting) return 1;
+  }
   if (!macro_running) macro_ended();
   if (cur_state && !cur_state->running) fe_data_changed(cur_device, 0);
   return 1;

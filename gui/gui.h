@@ -33,6 +33,7 @@ extern int gui_refresh_pending;  // fe_data_changed came while the modal flag wa
 extern int gui_park_depth;       // nested loops holding a gui_park: the run events wait
 extern int gui_error_seen;       // set by fe_report_error, cleared by fe_data_changed
 extern int gui_quitting;         // set by fe_quit: every run event ends
+extern int gui_file_refresh;     // the windows refresh for a command file's lines
 
 // ---- start-up ----
 

@@ -120,7 +120,7 @@ void fe_report_error(const char* text) {
   snprintf(line, sizeof line, "{%s}", ses_last_error);
   fe_print(line, 1);
   fe_refresh();
-  if (!macro_running) {
+  if (!macro_running && !gui_file_refresh) {
     // A message box has no markup: the text as the session shows it.
     if (gathering)
       gathered.push_back(ses_plain_text(ses_last_error));

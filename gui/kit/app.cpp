@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include <xcb/xcb.h>
 
@@ -64,6 +66,23 @@ std::string prefs_refusal(const std::string& path) {
   if (stat(path.c_str(), &st) == 0 && st.st_size > file_size_max) return file_too_large();
   return "";
 }
+
+// The style's own icons come from image files read and decoded each time
+// they are asked for, and a document window's frame menu asks for its
+// entries' icons as the window is made: every window opened read them
+// again. Asked for once here.
+class icons_kept_style : public QProxyStyle {
+ public:
+  QIcon standardIcon(StandardPixmap sp, const QStyleOption* opt, const QWidget* w) const override {
+    if (opt) return QProxyStyle::standardIcon(sp, opt, w);
+    auto it = icons_.find(sp);
+    if (it == icons_.end()) it = icons_.emplace(sp, QProxyStyle::standardIcon(sp, nullptr, w)).first;
+    return it->second;
+  }
+
+ private:
+  mutable std::unordered_map<int, QIcon> icons_;
+};
 
 void prefs_open(const std::string& path) {
   app_state& a = app();
@@ -139,6 +158,7 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
     mark.fill(QColor(40, 70, 120));
     QApplication::setWindowIcon(QIcon(mark));
   }
+  if (!dynamic_cast<icons_kept_style*>(QApplication::style())) QApplication::setStyle(new icons_kept_style);
   // Numbers are read and written in the C locale whatever Qt set.
   std::setlocale(LC_NUMERIC, "C");
   std::string res = opt.resource_path ? opt.resource_path
@@ -239,6 +259,7 @@ void shutdown() {
     a.settings = nullptr;
   }
   a.prefs_refused.clear();
+  a.prefs_changed = false;
   a.root_pref.reset();
   a.res.reset();
   a.commands.clear();

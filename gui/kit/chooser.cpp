@@ -55,6 +55,29 @@ class font_dialog : public QFontDialog {
   font_chooser* fc_;
 };
 
+// The text with a break chance between the characters of each word wider
+// than width (a long path): a label wraps at word bounds only, and such a
+// word would run past the notice's edge.
+QString breakable(const QString& text, const QFontMetrics& fm, int width) {
+  QString out;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i <= text.size(); i++) {
+    if (i < text.size() && !text[i].isSpace()) continue;
+    const QString word = text.mid(start, i - start);
+    if (fm.horizontalAdvance(word) <= width) {
+      out += word;
+    } else {
+      for (qsizetype k = 0; k < word.size(); k++) {
+        out += word[k];
+        if (k + 1 < word.size() && !word[k].isHighSurrogate()) out += QChar(wrap_chance);
+      }
+    }
+    if (i < text.size()) out += text[i];
+    start = i + 1;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string notice_text(const dialog* d) {
@@ -111,6 +134,8 @@ dialog* notice_new(const std::string& text, const notice_spec& spec) {
     const int beside = d->widget()->sizeHint().width() - l->sizeHint().width();
     l->setWordWrap(true);
     const int lw = std::max(l->minimumWidth(), room - beside);
+    const QMargins m = l->contentsMargins();
+    l->setText(breakable(l->text(), l->fontMetrics(), lw - m.left() - m.right()));
     l->setMinimumSize(lw, l->heightForWidth(lw));
     w = room;
   }

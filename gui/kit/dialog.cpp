@@ -714,7 +714,9 @@ QSize hinted(const QWidget* w, QSize base) {
 
 // label
 void label::set_text(const std::string& t) { static_cast<QLabel*>(w_)->setText(qs(t)); }
-std::string label::text() const { return ss(static_cast<QLabel*>(w_)->text()); }
+std::string label::text() const {
+  return ss(static_cast<QLabel*>(w_)->text().remove(QChar(wrap_chance)));
+}
 
 // field
 field_edit::field_edit(field* f, QWidget* parent) : QLineEdit(parent), f_(f) {}

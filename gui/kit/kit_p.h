@@ -81,6 +81,8 @@ struct app_state {
   // Why the preference file is neither read nor written (not a regular
   // file, too large); empty when it is used.
   std::string prefs_refused;
+  // Changes the store holds that its file does not have yet.
+  bool prefs_changed = false;
   unsigned platform = platform_mdi;
   int quit_status = 0;
   uint64_t fired = 0;  // posted events whose handlers ran
@@ -190,6 +192,10 @@ template <class F, class... A> void call_hook(const F& f, A&&... a) {
   F copy = f;
   run_hook([&] { copy(std::forward<A>(a)...); });
 }
+
+// A break chance of no width that a label's text may hold where a word
+// too wide for it may wrap; the label's text is read without it.
+constexpr char16_t wrap_chance = 0x200B;
 
 int char_unit_width();   // average character width of the default font
 int char_unit_height();  // line height of the default font

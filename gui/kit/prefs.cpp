@@ -75,10 +75,14 @@ bool pref_record::get_text(const std::string& key, std::string* out) const {
   return true;
 }
 
-void pref_record::set_int(const std::string& key, int v) { store().setValue(qs(prefix_ + key), v); }
+void pref_record::set_int(const std::string& key, int v) {
+  store().setValue(qs(prefix_ + key), v);
+  app().prefs_changed = true;
+}
 
 void pref_record::set_text(const std::string& key, const std::string& v) {
   store().setValue(qs(prefix_ + key), qs(v));
+  app().prefs_changed = true;
 }
 
 pref_record* pref_record::record(const std::string& key, bool create) {
@@ -165,6 +169,7 @@ void pref_array::set_length(int n) {
   }
   known_end_ = n;
   s.setValue(qs(prefix_ + "/size"), n);
+  app().prefs_changed = true;
   recs_.erase(recs_.lower_bound(n), recs_.end());
 }
 
@@ -183,11 +188,23 @@ pref_record* prefs_root() {
 
 void prefs_flush() {
   QSettings& s = store();
-  if (!app().prefs_refused.empty())
-    throw KIT_ERROR("cannot write " + app().prefs_file + ": " + app().prefs_refused);
+  app_state& a = app();
+  if (!a.prefs_refused.empty())
+    throw KIT_ERROR("cannot write " + a.prefs_file + ": " + a.prefs_refused);
+  struct stat before;
+  const bool existed = stat(a.prefs_file.c_str(), &before) == 0;
   s.sync();
-  if (s.status() != QSettings::NoError)
-    throw KIT_ERROR("cannot write " + app().prefs_file + ": " + write_failure(app().prefs_file));
+  // The store keeps the first error it met, also one of reading: a file
+  // with a line it could not parse stays "in error" after every write. A
+  // write goes to a new file renamed over the old one, so a file that is
+  // another one now was written; with nothing to write nothing failed.
+  if (s.status() != QSettings::NoError && a.prefs_changed) {
+    struct stat after;
+    const bool replaced = stat(a.prefs_file.c_str(), &after) == 0 &&
+                          (!existed || after.st_ino != before.st_ino || after.st_dev != before.st_dev);
+    if (!replaced) throw KIT_ERROR("cannot write " + a.prefs_file + ": " + write_failure(a.prefs_file));
+  }
+  a.prefs_changed = false;
 }
 
 }  // namespace kit

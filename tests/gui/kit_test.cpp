@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QTableView>
 #include <QTest>
+#include <QTextLayout>
 #include <QWindow>
 #include <unistd.h>
 
@@ -905,9 +906,9 @@ TEST_F(env, A_notice_wider_than_the_screen_wraps_its_text) {
   // a long path is on a small screen: the notice fits the screen, its text
   // wrapped and whole, its buttons inside it.
   kit::placement screen = kit::screen_area(0, 0);
-  std::string text = "dialog \"Save_Mem\" in file ";
-  while (int(text.size()) * 4 < screen.w * 2) text += "/folder";
-  text += "/dlg-2.vr lacks item \"File_Name\"";
+  // A folder's name with no break chance in it, wider than the screen.
+  std::string text = "dialog \"Save_Mem\" in file /folder/" + std::string(size_t(screen.w / 2), 'x') +
+                     "/dlg-2.vr lacks item \"File_Name\"";
   kit::set_notice_width_rule([](int text_w, int row_w) { return std::max(text_w + 40, row_w); });
   kit::notice_spec spec;
   spec.cancel = true;
@@ -922,6 +923,22 @@ TEST_F(env, A_notice_wider_than_the_screen_wraps_its_text) {
   EXPECT_GE(label->height(), label->heightForWidth(label->width()));
   // The text is more than twice the screen's width: three lines at least.
   EXPECT_GE(label->heightForWidth(label->width()), 3 * label->fontMetrics().lineSpacing()) << "not wrapped";
+  // No line of it runs past the label's edge, the path's end hidden: the
+  // path, one word wider than the screen, wraps inside itself.
+  const QRect inside = label->contentsRect();
+  QTextLayout laid(label->text(), label->font());
+  QTextOption wrap;
+  wrap.setWrapMode(QTextOption::WordWrap);
+  laid.setTextOption(wrap);
+  laid.beginLayout();
+  int height = 0;
+  for (QTextLine line = laid.createLine(); line.isValid(); line = laid.createLine()) {
+    line.setLineWidth(inside.width());
+    EXPECT_LE(line.naturalTextWidth(), inside.width()) << line.lineNumber();
+    height += int(line.height());
+  }
+  laid.endLayout();
+  EXPECT_LE(height, inside.height());
   for (const char* b : {"Ok", "Cancel"}) {
     QWidget* w = n->find(b)->widget();
     QPoint right = w->mapTo(n->widget()->window(), QPoint(w->width(), w->height()));

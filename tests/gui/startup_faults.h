@@ -378,6 +378,29 @@ class cases : public Fixture {
     EXPECT_TRUE(has(err, want + "\n")) << err;
   }
 
+  // A preference file with a line the store cannot read: the layout is
+  // written over it at quit with no word of a failed write, and a second
+  // save writes again.
+  void damaged_preferences_are_written_at_quit() {
+    for (const char* damage : {"a line without an equals sign\n", "[Unclosed\nX=1\n"}) {
+      SCOPED_TRACE(damage);
+      write_prefs(std::string("[General]\nSavePos=1\n") + damage);
+      this->start();
+      kit::modal_log_clear();
+      ::testing::internal::CaptureStderr();
+      ASSERT_EQ(kit::command_issue("M_File_Quit"), 1);
+      ASSERT_TRUE(kit::run_until([] { return gui_quitting != 0; }));
+      std::string err = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(this->notices(), std::vector<std::string>{"Are you sure you want to quit?"});
+      EXPECT_FALSE(has(err, "Error saving")) << err;
+      gui_reset();
+      std::string text = read_file(this->prefs);
+      EXPECT_TRUE(has(text, "SavePos=1")) << text;
+      EXPECT_TRUE(has(text, "[WinPos]")) << text;
+      std::filesystem::remove(this->prefs);
+    }
+  }
+
   // A resource file that lacks an item a window or dialog asks for: a
   // notice naming the file and the item, no such window or dialog, and the
   // session goes on.

@@ -6,6 +6,8 @@
 #include "cmd/editor.h"
 #include "cmd/macro.h"
 
+#include <map>
+
 #include <QPlainTextEdit>  // after the core's headers: Qt defines "signals"
 
 namespace gui_test {
@@ -221,6 +223,43 @@ TEST_F(GuiExec, WindowsOpenedByACommandFileAreActivatedOnlyAtItsTurnsEnd) {
   }
   EXPECT_TRUE(has(session(), "wwatch win12\ndisplay pc\n"));
   EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
+}
+
+// The lines of a command file's turn refresh the open windows once, at the
+// turn's end, a device the file left as well as the current one: a refresh
+// per line updated every window for each line.
+TEST_F(GuiExec, ACommandFilesTurnRefreshesTheWindowsOnce) {
+  const int n = 10;
+  start();
+  type("device dv1");
+  for (int i = 1; i <= n; i++) type("wwatch win" + std::to_string(i) + " r0");
+  type("device dv0");
+  for (int i = 1; i <= n; i++) type("wwatch win" + std::to_string(i) + " r0");
+  static std::map<kit::dialog*, int> updates;
+  static void (*update)(kit::dialog*, int);
+  updates.clear();
+  for (int dev : {0, 1})
+    for (int i = 1; i <= n; i++) {
+      view_window* w = win_find(WIN_WATCH, dev, i);
+      ASSERT_NE(w, nullptr);
+      update = w->update;
+      w->update = [](kit::dialog* d, int v) {
+        updates[d]++;
+        update(d, v);
+      };
+    }
+  std::string lines = "device dv1\nchange r0 $11\ndevice dv0\n";
+  for (int i = 0; i < n; i++) lines += "change r0 $" + std::to_string(20 + i) + "\n";
+  write_file("turn.cmd", lines);
+  type("turn");
+  ASSERT_TRUE(until([] { return !macro_running; }));
+  for (int dev : {0, 1})
+    for (int i = 1; i <= n; i++) {
+      kit::dialog* d = window(WIN_WATCH, dev, i);
+      EXPECT_GE(updates[d], 1) << dev << " " << i;
+      EXPECT_LE(updates[d], 3) << dev << " " << i;
+      EXPECT_EQ(d->get<kit::list_view>("Watch_List")->cell(0, 3), dev ? "$0011" : "$0029") << dev << " " << i;
+    }
 }
 
 // A window a line brings to the front after another line opened one stays

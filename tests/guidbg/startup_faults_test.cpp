@@ -24,6 +24,7 @@ TEST_F(GuiStartFaults, PreferencesThatAreNoPlainFileAreLeftAlone) {
   preferences_that_are_no_plain_file_are_left_alone();
 }
 TEST_F(GuiStartFaults, AFailedLayoutSaveNamesTheFile) { a_failed_layout_save_names_the_file(); }
+TEST_F(GuiStartFaults, DamagedPreferencesAreWrittenAtQuit) { damaged_preferences_are_written_at_quit(); }
 TEST_F(GuiStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
 TEST_F(GuiStartFaults, MissingMainWindowItemEndsTheProgram) {
   missing_main_window_item_ends_the_program("", "Main_Menu_Bar");
