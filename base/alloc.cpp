@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "base/fe.h"
 #include "base/mem_page.h"
@@ -11,32 +12,66 @@ namespace DSP_NS {
 
 int (*dsp_alloc_fail_hook)(size_t size) = nullptr;
 
-static void print_out_of_memory(const char* text) { fe_print(text, 1); }
-void (*mem_out_of_memory)(const char* text) = print_out_of_memory;
-uint64_t dsp_alloc_refusals = 0;
-bool dsp_alloc_quiet = false;
+namespace {
 
-static void refused(const char* text) {
-  dsp_alloc_refusals++;
-  if (!dsp_alloc_quiet) mem_out_of_memory(text);
+mem_image* (*device_images)(int index) = nullptr;
+void print_out_of_memory(const char* text) { fe_print(text, 1); }
+void (*out_of_memory)(const char* text) = print_out_of_memory;
+// (a default id: no program installed its images yet)
+std::thread::id owner;
+
+uint64_t refusals = 0;
+bool quiet_now = false;
+
+void refused(const char* text) {
+  refusals++;
+  dsp_alloc_report(text);
 }
 
 // One heap request; the test hook may refuse it as an exhausted heap would.
-static void* heap_request(void* block, size_t size, int zero) {
+void* heap_request(void* block, size_t size, int zero) {
   if (dsp_alloc_fail_hook && dsp_alloc_fail_hook(size)) return nullptr;
   if (block) return realloc(block, size);
   return zero ? calloc(1, size) : malloc(size);
 }
 
 // The standard library's requests (containers, strings) page out as
-// dsp_alloc does before they give up with std::bad_alloc.
-static void page_out_or_throw() {
+// dsp_alloc does before they give up with std::bad_alloc; on another
+// thread than the images' page-out finds nothing.
+void page_out_or_throw() {
   if (!mem_page_out()) throw std::bad_alloc();
 }
-[[maybe_unused]] static const bool new_handler_installed = (std::set_new_handler(page_out_or_throw), true);
+
+}  // namespace
+
+void dsp_alloc_install(mem_image* (*images)(int), void (*report)(const char*)) {
+  device_images = images;
+  out_of_memory = report ? report : print_out_of_memory;
+  owner = std::this_thread::get_id();
+  std::set_new_handler(page_out_or_throw);
+}
+
+bool dsp_alloc_owner_thread() { return owner == std::thread::id() || owner == std::this_thread::get_id(); }
+
+mem_image* dsp_alloc_image(int index) { return device_images ? device_images(index) : nullptr; }
+
+void dsp_alloc_report(const char* text) {
+  if (!quiet_now) out_of_memory(text);
+}
+
+dsp_alloc_watch::dsp_alloc_watch(bool quiet) : refusals_(refusals), was_quiet_(quiet_now) {
+  if (quiet) quiet_now = true;
+}
+dsp_alloc_watch::~dsp_alloc_watch() { quiet_now = was_quiet_; }
+bool dsp_alloc_watch::refused() const { return refusals != refusals_; }
+bool dsp_alloc_watch::quiet() { return quiet_now; }
 
 void* dsp_alloc(size_t size, int zero) {
-  if (fe_mode || fe_owns_alloc) return fe_alloc(size, zero);
+  if (fe_mode || fe_owns_alloc) {
+    void* p = fe_alloc(size, zero);
+    if (!p) refusals++;
+    return p;
+  }
   if (size == 0) size = 1;
   for (;;) {
     void* p = heap_request(nullptr, size, zero);
@@ -48,7 +83,11 @@ void* dsp_alloc(size_t size, int zero) {
 }
 
 void* dsp_realloc(void* block, size_t size) {
-  if (fe_mode || fe_owns_alloc) return fe_realloc(block, size);
+  if (fe_mode || fe_owns_alloc) {
+    void* p = fe_realloc(block, size);
+    if (!p) refusals++;
+    return p;
+  }
   if (size == 0) size = 1;
   for (;;) {
     void* p = heap_request(block, size, 0);

@@ -7,6 +7,8 @@
 
 namespace DSP_NS {
 
+struct mem_image;
+
 // All allocation of the core goes through these. When the heap is exhausted
 // they write pages of the paged images out to the swap files and retry; only
 // when nothing is left to write out do they report and return null. The
@@ -16,19 +18,46 @@ void* dsp_alloc(size_t size, int zero);
 void* dsp_realloc(void* block, size_t size);
 void dsp_free(void* block);
 
+// Memory pressure, wired once by a program's start-up (mem_pressure_install,
+// core/mem_image.h, calls this): images walks the devices' paged images for
+// page-out (index 0, 1, ... in device and block order, null after the
+// last), report says a refused request where the user sees it. The calling
+// thread owns the images: only its requests page out. Any other thread's
+// (the toolkit's, the converter's TCP face) would walk the page lists while
+// this one works on them, so its operator new gives up at once.
+void dsp_alloc_install(mem_image* (*images)(int index), void (*report)(const char* text));
+// Whether page-out may run here: on the images' thread, or anywhere before
+// a program installed its images (tests).
+bool dsp_alloc_owner_thread();
+// The devices' images as installed (null: none).
+mem_image* dsp_alloc_image(int index);
+
+// The front end that allocates for the core (fe_alloc) says a refused
+// request through this, unless a quiet watch is open.
+void dsp_alloc_report(const char* text);
+
+// Watches the requests refused while it lives, whether reported or not
+// (what a caller that cannot tell a refusal from its own failure asks). A
+// quiet watch keeps them, and the swap files' failures, unreported: the
+// simulator's stretches are quiet, whose shortage is taken back and met
+// again in clock order, where it shows.
+class dsp_alloc_watch {
+ public:
+  explicit dsp_alloc_watch(bool quiet = false);
+  ~dsp_alloc_watch();
+  dsp_alloc_watch(const dsp_alloc_watch&) = delete;
+  dsp_alloc_watch& operator=(const dsp_alloc_watch&) = delete;
+  bool refused() const;
+  // Whether a quiet watch is open.
+  static bool quiet();
+
+ private:
+  uint64_t refusals_;
+  bool was_quiet_;
+};
+
 // Tests: when set and it answers nonzero, the request counts as failed by
 // the heap, so page-out can be exercised without exhausting the real heap.
 extern int (*dsp_alloc_fail_hook)(size_t size);
-
-// Where a failed request is reported; the device records point it at the
-// current device's session (default: printed).
-extern void (*mem_out_of_memory)(const char* text);
-// The requests refused since the program began, whether reported or not
-// (what a caller that cannot tell a refusal from its own failure compares).
-extern uint64_t dsp_alloc_refusals;
-// While set, a refused request is not reported: the simulator's stretches
-// set it, whose shortage is taken back and met again in clock order, where
-// it shows.
-extern bool dsp_alloc_quiet;
 
 }  // namespace DSP_NS

@@ -17,7 +17,6 @@
 namespace DSP_NS {
 
 mem_image* (*mem_page_out_source)(int index) = nullptr;
-mem_image* (*mem_device_images)(int index) = nullptr;
 
 // ---------------------------------------------------------------------------
 // Swap files
@@ -128,7 +127,7 @@ void mem_swap_report_again() { pdisk_reported = false; }
 static int pdisk_failed(const char* text) {
   // (quiet: a stretch of the simulator, taken back for the shortage and
   // made again in clock order, where the page-out fails again)
-  if (pdisk_reported || dsp_alloc_quiet) return 0;
+  if (pdisk_reported || dsp_alloc_watch::quiet()) return 0;
   pdisk_reported = true;
   fprintf(stderr, "%s\n", text);
   fflush(stderr);
@@ -485,8 +484,8 @@ static mem_page* page_out_recent(mem_image* im) {
 }
 
 int mem_page_out() {
-  mem_image* (*source)(int) = mem_page_out_source ? mem_page_out_source : mem_device_images;
-  if (!source) return 0;
+  if (!dsp_alloc_owner_thread()) return 0;
+  mem_image* (*source)(int) = mem_page_out_source ? mem_page_out_source : dsp_alloc_image;
   // Recently used pages stay in memory as long as any other page can go.
   // A page that could not be written out ends the search: the heap's
   // shortage is reported as it is.

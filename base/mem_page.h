@@ -96,14 +96,12 @@ int m_pdisk(mem_page* page, mem_swap* swap);
 // A run is over: its page-outs that fail from now on are reported again.
 void mem_swap_report_again();
 
-// Writes one buffer page of some device out; 1 when a page was written.
+// Writes one buffer page of some device out; 1 when a page was written
+// (never on another thread than the images' own: dsp_alloc_install).
 int mem_page_out();
 // Tests: when set, page-out walks the images this gives (index 0, 1, ... in
-// device and block order, null after the last) instead of the devices.
+// device and block order, null after the last) instead of the devices'.
 extern mem_image* (*mem_page_out_source)(int index);
-// The same walk over the devices' images; set by the device records (null:
-// no images).
-extern mem_image* (*mem_device_images)(int index);
 
 // Closes a swap file and removes it; frees its free-slot list.
 void mem_swap_close(mem_swap* swap);

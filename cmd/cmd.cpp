@@ -190,9 +190,9 @@ const cmd_action* parse_line(char* line, int check_devices);
 // A line whose check found no memory is refused for that: whatever its
 // recogniser made of the value it could not make would be a wrong reason.
 const cmd_action* cmd_parse_line(char* line, int check_devices) {
-  const uint64_t refusals = dsp_alloc_refusals;
+  const dsp_alloc_watch watch;
   const cmd_action* act = parse_line(line, check_devices);
-  if (!act && dsp_alloc_refusals != refusals) {
+  if (!act && watch.refused()) {
     cmd_set_error(ERR_NO_MEMORY);
     cmd_ps.err_col = 0;
   }

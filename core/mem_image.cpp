@@ -52,17 +52,20 @@ static mem_image* mem_device_image_at(int index) {
 }
 
 // The report belongs in the session of the device the user is working on,
-// whichever device's work ran out of memory.
+// whichever device's work ran out of memory. Before any device has a
+// session (the start-up's device 0) it goes to the error stream.
 static void mem_report_out_of_memory(const char* text) {
   dev_scope keep;
-  if (dev_defined(cur_device)) dev_make_current(cur_device);
+  if (!dev_defined(cur_device)) {
+    fprintf(stderr, "%s\n", text);
+    fflush(stderr);
+    return;
+  }
+  dev_make_current(cur_device);
   fe_print(text, 1);
 }
 
-// Page-out walks the devices' images and the report goes to the current
-// device's session wherever the device records are linked in.
-[[maybe_unused]] static const bool mem_hooks_installed =
-    (mem_device_images = mem_device_image_at, mem_out_of_memory = mem_report_out_of_memory, true);
+void mem_pressure_install() { dsp_alloc_install(mem_device_image_at, mem_report_out_of_memory); }
 
 int mem_image_init() {
   device_inst* inst = cur_inst;

@@ -8,6 +8,12 @@
 
 namespace DSP_NS {
 
+// Memory pressure for the program that calls it, once at its start, on the
+// thread that runs its session: a request the heap refuses pages the
+// devices' images out (operator new's too), and a refusal is reported in
+// the current device's session.
+void mem_pressure_install();
+
 int mem_image_init();  // the current device; 1, or 0 when out of memory
 void mem_image_free(int dev);
 void mem_image_close(int dev);

@@ -68,6 +68,11 @@ extern const gui_config gui_cfg;
 // the banner. -1 when it went well, else the exit status (the message is
 // printed).
 int gui_cfg_bring_up(int argc, char** argv, const char** startup_file);
+// The bring-ups' last step: device 0 of the type (ses_start_device0). 1,
+// or 0 when the start-up ends: "Unknown device type: TYPE" on the standard
+// output, or, when it found no memory, nothing more (the refusal is on the
+// error stream, as no session holds it yet).
+int gui_start_device0(const char* type, const char* no_device_text);
 // At quit, after the windows closed: the configuration's own clean-up.
 void gui_cfg_quit();
 // Whether the current device profiles (what "log off p" would end); the

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/alloc.h"
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "base/session.h"
@@ -91,6 +92,22 @@ void clear_interrupts() {
 }
 
 }  // namespace
+
+void gui_no_memory() {
+  dsp_alloc_report("Insufficient memory");
+  ses_interrupt_request = 1;
+  bool any = false;
+  for (int n = 0; n < DEV_LIMIT && !any; n++) any = running(n);
+  if (any) {
+    gui_post_run_event();
+  } else if (macro_running) {
+    gui_post_macro_continue();
+  } else {
+    all_idle();
+    dev_select(cur_device);
+    ses_show_prompt();
+  }
+}
 
 void gui_post_run_event() {
   if (!gui_cfg.run_event || run_ev || gui_quitting) return;

@@ -81,6 +81,10 @@ constexpr int GUI_WAIT_CHECK_MS = 5;
 void gui_post_macro_continue(kit::event* reuse = nullptr);
 // Posts the configuration's run event (the run poll on the hardware).
 void gui_post_run_event();
+// A hook of the program's met a request the heap refused, past every
+// page-out (the kit's no-memory handler): said in the session; what runs
+// stops at its next boundary, as at a Stop, and the session goes on.
+void gui_no_memory();
 // The run event's handler says it took the event (it posts it again or
 // lets it go), and posts it again through the second, so that one run event
 // at most is ever pending.

@@ -17,6 +17,7 @@
 #include "gui/view_window.h"
 #include "model/device.h"
 #include "base/alloc.h"
+#include "base/mem_page.h"
 #include "cmd/macro.h"
 #include "platform/term.h"
 
@@ -24,22 +25,30 @@ namespace DSP_NS {
 
 // ---- allocation ----
 
-void* fe_alloc(size_t size, int zero) {
-  try {
-    return kit::mem_alloc(size, zero != 0);
-  } catch (const kit::error&) {
-    fe_report_error("Insufficient memory: dsp_alloc");
-    return nullptr;
+// As the console's: pages of the images go out to the swap files while
+// the kit finds no memory, and a refusal is a line in the current device's
+// session, never a notice: the request may come from the middle of a
+// clock or of a page split, where a nested loop would let the windows
+// read the images half changed, and a notice needs the memory that is
+// not there.
+template <class F> static void* kit_request(F request, const char* refusal) {
+  for (;;) {
+    try {
+      return request();
+    } catch (const kit::error&) {
+      if (!mem_page_out()) break;
+    }
   }
+  dsp_alloc_report(refusal);
+  return nullptr;
+}
+
+void* fe_alloc(size_t size, int zero) {
+  return kit_request([&] { return kit::mem_alloc(size, zero != 0); }, "Insufficient memory: dsp_alloc");
 }
 
 void* fe_realloc(void* block, size_t size) {
-  try {
-    return kit::mem_realloc(block, size);
-  } catch (const kit::error&) {
-    fe_report_error("Error allocating memory");
-    return nullptr;
-  }
+  return kit_request([&] { return kit::mem_realloc(block, size); }, "Error allocating memory");
 }
 
 void fe_free(void* block) { kit::mem_free(block); }

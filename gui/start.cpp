@@ -3,12 +3,18 @@
 // all of it that lets tests start the program again in one process.
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
+#include <unistd.h>
+
+#include "base/alloc.h"
 #include "base/fe.h"
+#include "base/mem_page.h"
 #include "base/session.h"
 #include "cmd/cmd.h"
 #include "cmd/entry.h"
+#include "core/mem_image.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
 #include "gui/session.h"
@@ -29,7 +35,33 @@ void gui_splash_reset();
 void gui_system_reset();
 void gui_help_reset();
 
+int gui_start_device0(const char* type, const char* no_device_text) {
+  const dsp_alloc_watch watch;
+  if (ses_start_device0(type, no_device_text)) return 1;
+  if (!watch.refused()) printf("Unknown device type: %s\n", type);
+  fflush(stdout);
+  return 0;
+}
+
+namespace {
+
+// The toolkit, or the program outside every hook, cannot go on: why, and
+// the end with status 1 (the swap files removed; nothing else is run, as
+// the toolkit's state is not to be trusted).
+[[noreturn]] void cannot_go_on(const char* text) {
+  fprintf(stderr, "%s cannot go on: %s\n", gui_cfg.program, text);
+  fflush(stderr);
+  fflush(stdout);
+  mem_swap_remove_all();
+  _exit(1);
+}
+
+}  // namespace
+
 int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
+  mem_pressure_install();
+  kit::set_fatal_handler(cannot_go_on);
+  kit::set_no_memory_handler(gui_no_memory);
   try {
     kit::start(argc, argv, gui_cfg.program, opt);
   } catch (const kit::error& e) {
@@ -57,10 +89,16 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
 }
 
 void gui_start(int argc, char** argv) {
-  int status = gui_boot(argc, argv);
-  if (status < 0) {
-    int ran = kit::run();
-    status = ses_quit_on_error ? ses_exit_status : ran;
+  int status = -1;
+  try {
+    status = gui_boot(argc, argv);
+    if (status < 0) {
+      int ran = kit::run();
+      status = ses_quit_on_error ? ses_exit_status : ran;
+    }
+  } catch (const std::bad_alloc&) {
+    // (outside the program's hooks: in the toolkit's start or its own work)
+    cannot_go_on("Insufficient memory");
   }
   fflush(stdout);
   exit(status);

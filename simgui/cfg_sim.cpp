@@ -46,11 +46,7 @@ int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
   const char* type = gui_sim_default_type ? gui_sim_default_type : gui_cfg.default_type;
   // The simulator's link always opens: it only builds the types' tables.
   ses_start_link("");
-  if (!ses_start_device0(type, "Unable to communicate with default device")) {
-    printf("Unknown device type: %s\n", type);
-    fflush(stdout);
-    return 1;
-  }
+  if (!gui_start_device0(type, "Unable to communicate with default device")) return 1;
   return -1;
 }
 

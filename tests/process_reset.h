@@ -5,12 +5,14 @@
 // (fresh chips, halted in debug mode).
 #pragma once
 #include "cmd/entry.h"
+#include "core/mem_image.h"
 #include "platform/clock.h"
 #if !DSP_SIM
 #include "zelt/emu_board.h"
 #endif
 
 inline void process_reset() {
+  DSP_NS::mem_pressure_install();
   DSP_NS::ses_reset_process();
   plat::clock_inject(nullptr);
 #if !DSP_SIM

@@ -10,6 +10,7 @@
 #include "cmd/console/console.h"
 #include "cmd/editor.h"
 #include "cmd/entry.h"
+#include "core/mem_image.h"
 #include "model/device.h"
 #include "model/devtype.h"
 #include "cmd/macro.h"
@@ -37,6 +38,7 @@ void console_end_of_input() { end_session(0); }
 void console_output_closed() { end_session(1); }
 
 [[noreturn]] void console_main(int argc, char** argv) {
+  mem_pressure_install();
   const char* env = getenv("BORVADDR");
   const char* address = env ? env : "100";
   const char* command_file = nullptr;

@@ -82,11 +82,7 @@ int gui_cfg_bring_up(int argc, char** argv, const char** startup_file) {
     fflush(stdout);
     return 1;
   }
-  if (!ses_start_device0(type, "Unable to communicate with default device")) {
-    printf("Unknown device type: %s\n", type);
-    fflush(stdout);
-    return 1;
-  }
+  if (!gui_start_device0(type, "Unable to communicate with default device")) return 1;
   return -1;
 }
 

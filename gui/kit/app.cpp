@@ -10,6 +10,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QSettings>
+#include <QThreadPool>
 #include <QTimer>
 #include <clocale>
 #include <cstdio>
@@ -152,7 +153,15 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
     if (!x.empty() && !x_display_answers(x))
       throw KIT_ERROR("No display could be opened: the X display \"" + x + "\" does not answer." + without);
     a.argc = &argc;
+    // The toolkit's own event loop, not GLib's: GLib ends the process on
+    // the first request its heap refuses ("GSlice: failed to allocate").
+    setenv("QT_NO_GLIB", "1", 0);
     a.qapp = new QApplication(argc, argv);
+    // The toolkit's pooled threads (its image conversions) reserve the
+    // whole stack a process may have, 8 MB each, by default: under an
+    // address-space limit they took more of it than the program's own
+    // work, and one that cannot start is waited for.
+    QThreadPool::globalInstance()->setStackSize(1 << 20);
     // A plain mark instead of the toolkit's logo on every window.
     QPixmap mark(32, 32);
     mark.fill(QColor(40, 70, 120));
@@ -503,6 +512,45 @@ int command_issue(const std::string& name) {
 }
 
 void set_error_handler(error_handler h) { app().on_error = std::move(h); }
+
+void set_no_memory_handler(void (*h)()) { app().on_no_memory = h; }
+
+void hook_no_memory_later() {
+  if (!app().on_no_memory) throw std::bad_alloc();
+  post([] {
+    if (auto handler = app().on_no_memory) handler();
+  });
+}
+
+namespace {
+
+void (*fatal)(const char* text) = nullptr;
+QtMessageHandler toolkit_messages = nullptr;
+
+void messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // (a thread that cannot start is waited for: the start-up hangs)
+  if (fatal && (type == QtFatalMsg || text.startsWith(QLatin1String("QThread::start: Thread creation error")))) {
+    std::string said = "the toolkit cannot go on";
+    try {
+      said = text.toStdString();
+    } catch (const std::bad_alloc&) {
+    }
+    fatal(said.c_str());
+  }
+  if (toolkit_messages) {
+    toolkit_messages(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+  }
+}
+
+}  // namespace
+
+void set_fatal_handler(void (*h)(const char* text)) {
+  fatal = h;
+  static const bool installed = (toolkit_messages = qInstallMessageHandler(messages), true);
+  (void)installed;
+}
 
 void hook_failed_later(const error& e) {
   if (!app().on_error) throw e;

@@ -1061,6 +1061,8 @@ void canvas_widget::paintEvent(QPaintEvent* e) {
   } catch (const error& err) {
     c_->on_draw = nullptr;
     hook_failed_later(err);
+  } catch (const std::bad_alloc&) {
+    hook_no_memory_later();  // (drawn again at the next paint)
   }
 }
 const QStaticText& canvas_widget::laid_out(const char* s, size_t n) {

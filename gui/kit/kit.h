@@ -56,6 +56,15 @@ class dialog;
 // its error comes from a posted event. None set: the error goes on.
 using error_handler = std::function<void(const error&)>;
 void set_error_handler(error_handler h);
+// Nor can a request the heap refuses (std::bad_alloc) unwind through it: a
+// hook that meets one ends there, and this handler runs once the hook is
+// left. None set: it goes on.
+void set_no_memory_handler(void (*h)());
+// Where the toolkit cannot go on (a thread it cannot start, where it would
+// wait for it for ever; no memory of its own, where it would abort): the
+// handler gets its text and ends the process. Set it before start. None
+// set: the toolkit's own way.
+void set_fatal_handler(void (*h)(const char* text));
 
 // ------------------------------------------------------------ application
 

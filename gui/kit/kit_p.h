@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <new>
 #include <optional>
 #include <unordered_map>
 
@@ -110,6 +111,7 @@ struct app_state {
   QPointer<QWidget> parked_focus;
   notice_width_rule notice_rule;
   error_handler on_error;
+  void (*on_no_memory)() = nullptr;
 };
 app_state& app();
 void schedule_events();
@@ -170,6 +172,12 @@ template <class R, class F> R run_hook(R fallback, F&& f) {
   } catch (const error& e) {
     if (!app().on_error) throw;
     failed = e;
+  } catch (const std::bad_alloc&) {
+    if (!app().on_no_memory) throw;
+  }
+  if (!failed) {
+    app().on_no_memory();
+    return fallback;
   }
   auto handler = app().on_error;
   handler(*failed);
@@ -185,6 +193,9 @@ template <class F> void run_hook(F&& f) {
 // kit::error drops it (set to null), and the handler gets the error from a
 // posted event.
 void hook_failed_later(const error& e);
+// The same for a refused request (std::bad_alloc) of such a hook: the
+// program's no-memory handler runs from a posted event.
+void hook_no_memory_later();
 
 // Helper: call a hook by copy, so that it may replace itself.
 template <class F, class... A> void call_hook(const F& f, A&&... a) {

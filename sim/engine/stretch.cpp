@@ -512,13 +512,14 @@ int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int bu
       paused = true;
       break;
     }
-    // (quiet: a request the heap refuses here is met again in clock order)
-    const uint64_t refusals = dsp_alloc_refusals;
-    dsp_alloc_quiet = true;
-    int made = sim_run_fused(d, dev[k], end, false);
-    dsp_alloc_quiet = false;
+    int made;
+    {
+      // (quiet: a request the heap refuses here is met again in clock order)
+      const dsp_alloc_watch quiet(true);
+      made = sim_run_fused(d, dev[k], end, false);
+      if (quiet.refused()) d.keep_store->short_of_memory = true;
+    }
     d.keep = nullptr;
-    if (dsp_alloc_refusals != refusals) d.keep_store->short_of_memory = true;
     paused = d.keep_store->paused || d.keep_store->short_of_memory || made != end || !d.st->running;
     if (d.keep_store->short_of_memory) sim_keep_short++;
   }

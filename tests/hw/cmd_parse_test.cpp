@@ -126,14 +126,15 @@ TEST_F(CmdParse, LinesThatNameNoCommand) {
 // reason the value it could not make would give; a line refused on its own
 // account keeps its reason.
 TEST_F(CmdParse, ALineWhoseCheckFindsNoMemoryIsRefusedForThat) {
-  dsp_alloc_fail_hook = [](size_t) { return 1; };
-  dsp_alloc_quiet = true;
-  EXPECT_EQ(parse("evaluate 1+2"), nullptr);
-  EXPECT_STREQ(cmd_error_text, "Insufficient memory: line not run");
-  EXPECT_EQ(parse("evaluate"), nullptr);
-  EXPECT_STREQ(cmd_error_text, "Need more parameters");
-  dsp_alloc_fail_hook = nullptr;
-  dsp_alloc_quiet = false;
+  {
+    const dsp_alloc_watch quiet(true);
+    dsp_alloc_fail_hook = [](size_t) { return 1; };
+    EXPECT_EQ(parse("evaluate 1+2"), nullptr);
+    EXPECT_STREQ(cmd_error_text, "Insufficient memory: line not run");
+    EXPECT_EQ(parse("evaluate"), nullptr);
+    EXPECT_STREQ(cmd_error_text, "Need more parameters");
+    dsp_alloc_fail_hook = nullptr;
+  }
   EXPECT_NE(parse("evaluate 1+2"), nullptr);
 }
 

@@ -8,7 +8,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/alloc.h"
@@ -280,6 +282,33 @@ TEST_F(MemImage, PageOutWalksImagesInOrder) {
   ASSERT_EQ(mem_image_get(&other, 0x100, &v), 1);
   EXPECT_EQ(v, 1u);
   mem_image_destroy(&other);
+}
+
+// Another thread's request (the toolkit's, the TCP face's) must not walk
+// the page lists the session's thread works on: page-out writes nothing
+// there, and the standard library's handler gives up at once.
+TEST_F(MemImage, OnlyTheImagesThreadPagesOut) {
+  mem_image_put(&im, 0x1234, 5);
+  mem_image_put(&im, 0x5678, 6);
+  mem_image_put(&im, 0x9abc, 7);
+  int paged = -1;
+  bool threw = false;
+  std::thread([&] {
+    paged = mem_page_out();
+    try {
+      std::get_new_handler()();
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+  }).join();
+  EXPECT_EQ(paged, 0);
+  EXPECT_TRUE(threw);
+  for (const page_desc& p : pages_of(im)) EXPECT_NE(p.state, MP_DISK);
+  EXPECT_EQ(sw.fd, -1) << "a swap file was made";
+  // The session's own thread pages out, by the same handler.
+  std::get_new_handler()();
+  EXPECT_EQ(page_at(im, 0x1200)->state, MP_DISK);
+  EXPECT_EQ(get(0x1234), 5u);
 }
 
 TEST_F(MemImage, FreedSwapSlotIsReusedBeforeTheFileGrows) {
