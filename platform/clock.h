@@ -20,4 +20,8 @@ struct clock_source {
 };
 void clock_inject(clock_source* source);  // null restores the real clock
 
+// Whether the program's clocks are to be virtual (ZELT_CLOCK=virtual, as
+// in the tests): every clock that can run virtual asks here.
+bool clock_virtual_wanted();
+
 }  // namespace plat

@@ -17,8 +17,7 @@ plat::port_path port_setup_from_env() {
   if (emu && strcmp(emu, "off") == 0) path = plat::PORT_PATH_NONE;
   else if (emu && strcmp(emu, "kdrv") == 0) path = plat::PORT_PATH_DRIVER;
   else path = plat::PORT_PATH_DIRECT;
-  const char* clk = getenv("ZELT_CLOCK");
-  if (clk && strcmp(clk, "virtual") == 0) plat::clock_inject(&virtual_clock);
+  if (plat::clock_virtual_wanted()) plat::clock_inject(&virtual_clock);
   return path;
 }
 
