@@ -16,6 +16,26 @@
 
 namespace DSP_NS {
 
+struct mem_page {
+  mem_page* next;
+  mem_page* prev;
+  uint32_t start;
+  int state;  // MP_DISK, MP_UNIFORM, MP_BUFFER
+  union {
+    uint32_t value;    // uniform run
+    uint32_t* buffer;  // 256 words
+    long offset;       // byte offset in the swap file
+  } data;
+};
+
+mem_page_view mem_page_read(const mem_page* p) {
+  mem_page_view v{p->next, p->prev, p->start, p->state, 0, nullptr, 0};
+  if (p->state == MP_UNIFORM) v.value = p->data.value;
+  else if (p->state == MP_BUFFER) v.words = p->data.buffer;
+  else v.offset = p->data.offset;
+  return v;
+}
+
 mem_image* (*mem_page_out_source)(int index) = nullptr;
 
 // ---------------------------------------------------------------------------

@@ -11,20 +11,24 @@ namespace DSP_NS {
 constexpr int MEM_PAGE_WORDS = 256;
 constexpr long MEM_PAGE_BYTES = MEM_PAGE_WORDS * 4;
 
-// One run of pages of a paged memory block. The list is circular in address
-// order; a page covers its start up to the next page's start (the last page
-// up to the end of the 32-bit address space).
-struct mem_page {
-  mem_page* next;
-  mem_page* prev;
+// One run of pages of a paged memory block (defined in base/mem_page.cpp,
+// the one place that changes a page: everything else stores through
+// mem_image_put, which the store gate calls). The list is circular in
+// address order; a page covers its start up to the next page's start (the
+// last page up to the end of the 32-bit address space).
+struct mem_page;
+
+// What one page holds, for those that walk an image page by page to read it.
+struct mem_page_view {
+  const mem_page* next;
+  const mem_page* prev;
   uint32_t start;
-  int state;  // MP_DISK, MP_UNIFORM, MP_BUFFER
-  union {
-    uint32_t value;    // uniform run
-    uint32_t* buffer;  // 256 words
-    long offset;       // byte offset in the swap file
-  } data;
+  int state;               // MP_DISK, MP_UNIFORM, MP_BUFFER
+  uint32_t value;          // MP_UNIFORM: the run's value
+  const uint32_t* words;   // MP_BUFFER: its 256 words, else null
+  long offset;             // MP_DISK: byte offset in the swap file
 };
+mem_page_view mem_page_read(const mem_page* page);
 enum { MP_DISK = 1, MP_UNIFORM = 2, MP_BUFFER = 4 };
 
 // A free page slot of a swap file (freed by a page-in).

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -71,7 +73,10 @@ enum sf_result { SF_OK = 0, SF_BAD = 1, SF_HALT = 2 };
 // Only the words the link reaches are kept; without memory for them the
 // load reads the text again.
 struct kept_words {
-  std::vector<uint32_t> words;
+  // (not a vector: its growth and zero fill cost more than the reading
+  // under the sanitizers, which copy word by word)
+  std::unique_ptr<uint32_t[]> words;
+  size_t size = 0, room = 0;
   std::vector<long> ends;
   size_t at = 0;     // next word to write
   size_t block = 0;  // next block
@@ -845,6 +850,38 @@ int put_block_words(int n, const mem_block& mb, uint32_t first, int count, const
   return 1;
 }
 
+// Room for n more kept words at the end of kept's words (kept_grow takes
+// them); false, with nothing kept from now on, without memory for them.
+bool kept_room(kept_words* kept, size_t n) {
+  size_t need = kept->size + n;
+  if (need > kept->room) {
+    size_t room = std::max(need, 2 * kept->room);
+    uint32_t* more = new (std::nothrow) uint32_t[room];
+    if (!more) {
+      kept->off = true;
+      kept->words.reset();
+      return false;
+    }
+    if (kept->size) memcpy(more, kept->words.get(), kept->size * sizeof(uint32_t));
+    kept->words.reset(more);
+    kept->room = room;
+  }
+  return true;
+}
+
+bool kept_grow(kept_words* kept, size_t n) {
+  if (!kept_room(kept, n)) return false;
+  kept->size += n;
+  return true;
+}
+
+// The words of a block that the link reaches.
+uint64_t block_near_words(const mem_block& mb) {
+  uint64_t reach = tgt_address_reach();
+  if (mb.low > reach) return 0;
+  return ((mb.high < reach ? mb.high : reach) - uint64_t(mb.low) + 1) * uint64_t(words_per_address(mb));
+}
+
 // Every word of the block through the device's memory operations. Those the
 // link cannot address (the board's frames carry 16 bits, "dm" has 24) are
 // kept as 0 and not written back.
@@ -863,12 +900,20 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
     }
     if (mb.low > reach) return;
     uint64_t near = (mb.high < reach ? mb.high : reach) - uint64_t(mb.low) + 1;
-    const uint32_t* words = kept->words.data() + kept->at;
+    const uint32_t* words = kept->words.get() + kept->at;
     kept->at += size_t(near) * size_t(per);
     if (!put_block_words(n, mb, mb.low, int(near), words, io_area_start(cur_type))) io->halt = 1;
     return;
   }
   uint32_t io_start = io->reading && io->apply ? io_area_start(cur_type) : 0x10000;
+  // The check keeps the words the link reaches, read straight into their
+  // place: growing the words chunk by chunk and copying each chunk there
+  // cost more than reading the text.
+  size_t kept_base = 0;
+  if (io->reading && !io->apply && kept && !kept->off) {
+    kept_base = kept->size;
+    if (!kept_grow(kept, size_t(block_near_words(mb)))) kept = nullptr;
+  }
   for (uint64_t a = mb.low; a <= mb.high && !failed(io); a += CHUNK) {
     int count = int(uint64_t(mb.high) - a + 1 < CHUNK ? uint64_t(mb.high) - a + 1 : CHUNK);
     int words = count * per;
@@ -880,16 +925,11 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
       }
       for (int i = near * per; i < words; i++) buf[i] = 0;
       write_hex_words(io, buf, words);
+    } else if (!io->apply && kept && near > 0) {
+      read_hex_words(io, kept->words.get() + kept_base + size_t(a - mb.low) * size_t(per), near * per);
+      read_hex_words(io, buf, words - near * per);
     } else {
       read_hex_words(io, buf, words);
-    }
-    if (io->reading && !io->apply && kept && !kept->off && !io->bad) {
-      try {
-        kept->words.insert(kept->words.end(), buf, buf + near * per);
-      } catch (...) {
-        kept->off = true;
-        kept->words = {};
-      }
     }
     if (io->reading && io->apply && !io->bad && near > 0 &&
         !put_block_words(n, mb, uint32_t(a), near, buf, io_start))
@@ -904,7 +944,7 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
     }
     if (end < 0) {
       kept->off = true;
-      kept->words = {};
+      kept->words.reset();
     }
   }
 }
@@ -912,6 +952,12 @@ void sx_block_words(sf_io* io, int n, const mem_block& mb, uint32_t* buf) {
 void sx_memory(sf_io* io, int n, const device_type* t) {
   bool device = !io->reading || io->apply;
   uint32_t buf[CHUNK * 2];
+  // (the check keeps the device's words in one piece of memory, taken once)
+  if (io->reading && !io->apply && io->kept && !io->kept->off && !lay.own_state) {
+    uint64_t words = 0;
+    for (int b = 0; b < t->block_count; b++) words += block_near_words(t->blocks[b]);
+    kept_room(io->kept, size_t(words));
+  }
   for (int b = 0; b < t->block_count && !failed(io); b++) {
     const mem_block& mb = t->blocks[b];
     sx_head(io, "mem disabled");

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <string>
 
 #include <unistd.h>
 
@@ -72,8 +71,7 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
   kit::set_error_handler(gui_kit_error);
   // The program's clocks are virtual in tests and demonstrations: its timed
   // steps (the splash, the waits) take no real time and keep their order.
-  const char* clk = getenv("ZELT_CLOCK");
-  if (clk && std::string(clk) == "virtual") kit::set_virtual_clock(true);
+  if (plat::clock_virtual_wanted()) kit::set_virtual_clock(true);
   // TERM, HUP or INT in the middle of a save ends the program without
   // leaving the save's temporary file beside the file it replaces.
   plat::rewrite_clean_up_on_signals();

@@ -2,6 +2,9 @@
 
 #include <time.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include <atomic>
 
 namespace plat {
@@ -29,5 +32,10 @@ void clock_sleep_ms(unsigned ms) {
 
 void clock_inject(clock_source* source) { injected.store(source); }
 bool clock_injected() { return injected.load() != nullptr; }
+
+bool clock_virtual_wanted() {
+  const char* clk = getenv("ZELT_CLOCK");
+  return clk && strcmp(clk, "virtual") == 0;
+}
 
 }  // namespace plat

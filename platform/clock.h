@@ -22,4 +22,8 @@ void clock_inject(clock_source* source);  // null restores the real clock
 // Whether a source is installed: the clock moves only when told to.
 bool clock_injected();
 
+// Whether the program's clocks are to be virtual (ZELT_CLOCK=virtual, as
+// in the tests): every clock that can run virtual asks here.
+bool clock_virtual_wanted();
+
 }  // namespace plat

@@ -202,24 +202,37 @@ int term_decode(const unsigned char* s, int n, int* used, int more_may_follow) {
 
 int term_is_interactive() { return isatty(in_fd) && isatty(out_fd); }
 
-void term_install_signals(std::atomic<int>* interrupt) {
-  interrupt_target = interrupt;
-  if (signals_installed) return;
-  signals_installed = 1;
-  if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+namespace {
+
+// Installs handler for sig unless it is there already, keeping what it
+// replaces in *old.
+void install_once(int sig, void (*handler)(int), int flags, struct sigaction* old = nullptr) {
+  struct sigaction now;
+  if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == handler) return;
   struct sigaction sa;
   memset(&sa, 0, sizeof sa);
   sigemptyset(&sa.sa_mask);
-  sa.sa_handler = on_interrupt;
-  sigaction(SIGINT, &sa, nullptr);
-  sa.sa_handler = on_resize;
-  sigaction(SIGWINCH, &sa, nullptr);
-  sa.sa_handler = on_pipe;
-  sigaction(SIGPIPE, &sa, nullptr);
-  sa.sa_handler = on_fatal;
-  sa.sa_flags = SA_NODEFER;
-  for (int i = 0; i < FATAL_COUNT; i++) sigaction(fatal_signals[i], &sa, &fatal_old[i]);
-  atexit(at_exit_restore);
+  sa.sa_handler = handler;
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, old);
+}
+
+}  // namespace
+
+void term_install_signals(std::atomic<int>* interrupt) {
+  interrupt_target = interrupt;
+  if (!signals_installed) {
+    signals_installed = 1;
+    if (pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    atexit(at_exit_restore);
+  }
+  // Each handler again where it is gone: a forked child that put a signal
+  // back to its default before asking for the handlers gets them, and the
+  // default as what its fatal handler hands on to.
+  install_once(SIGINT, on_interrupt, 0);
+  install_once(SIGWINCH, on_resize, 0);
+  install_once(SIGPIPE, on_pipe, 0);
+  for (int i = 0; i < FATAL_COUNT; i++) install_once(fatal_signals[i], on_fatal, SA_NODEFER, &fatal_old[i]);
 }
 
 int term_open() {

@@ -39,8 +39,8 @@ constexpr uint32_t IMAGE_WORDS = 0x10000;
 // and the digest rests on the contents alone, however the image cut them
 // into pages; a page on disk is read the image's own way.
 void image_words(mem_image& im, uint32_t low, uint32_t high, hasher& out) {
-  mem_page* p = im.last;
-  if (!p) return;
+  if (!im.last) return;
+  mem_page_view p = mem_page_read(im.last);
   uint32_t value = 0;
   uint64_t length = 0;
   const auto run = [&](uint32_t w, uint64_t n) {
@@ -52,19 +52,21 @@ void image_words(mem_image& im, uint32_t low, uint32_t high, hasher& out) {
     value = w;
     length = n;
   };
-  while (low < p->start) p = p->prev;
+  while (low < p.start) p = mem_page_read(p.prev);
   for (uint64_t a = low; a <= high;) {
-    while (p->next->start != 0 && a >= p->next->start) p = p->next;
+    for (mem_page_view next = mem_page_read(p.next); next.start != 0 && a >= next.start; next = mem_page_read(p.next))
+      p = next;
     // the last word of this page run within the range
-    uint64_t last = p->next->start != 0 && p->next->start > p->start ? p->next->start - 1ull : 0xFFFFFFFFull;
+    uint32_t next_start = mem_page_read(p.next).start;
+    uint64_t last = next_start != 0 && next_start > p.start ? next_start - 1ull : 0xFFFFFFFFull;
     if (last > high) last = high;
-    if (p->state == MP_UNIFORM) {
-      run(p->data.value, last - a + 1);
+    if (p.state == MP_UNIFORM) {
+      run(p.value, last - a + 1);
       a = last + 1;
       continue;
     }
     uint32_t w = 0;
-    if (p->state == MP_BUFFER) w = p->data.buffer[a & 0xff];
+    if (p.state == MP_BUFFER) w = p.words[a & 0xff];
     else mem_image_get(&im, uint32_t(a), &w);
     run(w, 1);
     a++;

@@ -4,9 +4,8 @@
 // latches the host reads when the chip halts, and the status bits that say
 // why it stopped.
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 
+#include "platform/clock.h"
 #include "zelt/emu_chip.h"
 #include "zelt/debug_port.h"
 
@@ -192,8 +191,7 @@ void emu_exec_set_real_clock(uint64_t (*now_ns)()) {
 }
 
 void emu_exec_time_from_env() {
-  const char* clk = getenv("ZELT_CLOCK");
-  emu_exec_set_real_time(!(clk && strcmp(clk, "virtual") == 0));
+  emu_exec_set_real_time(!plat::clock_virtual_wanted());
 }
 
 // Slices of the running chip from start until span has passed or it stops.

@@ -16,8 +16,7 @@ static plat::clock_source virtual_clock{0};
 // reaches it: a link that opens no port (the converter's network face) waits
 // on it too.
 static void clock_from_env() {
-  const char* clk = getenv("ZELT_CLOCK");
-  if (clk && strcmp(clk, "virtual") == 0) plat::clock_inject(&virtual_clock);
+  if (plat::clock_virtual_wanted()) plat::clock_inject(&virtual_clock);
 }
 
 plat::port_path port_setup_from_env() {

@@ -396,7 +396,9 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   // move it: a write of omr, an interrupt's service started at a boundary.
   bool again = true;
   bool settled = pins_settled(d), steady = false;
-  lean_instr li;
+  // (a pass reads li only after lean_begin wrote it; the compiler cannot
+  // see that through the loop, and a start of zero costs nothing)
+  lean_instr li{};
   lean_owed o;
   if (OWED) lean_owed_start(w, o);
   exec_ctx x{d, w, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
@@ -450,7 +452,9 @@ int core_lean_begin(sim_device& d, int room, int* begun) {
   *begun = CORE_LEAN_NONE;
   if (!lean_may_begin(d)) return 0;
   bool settled = pins_settled(d), steady = false;
-  lean_instr li;
+  // (a pass reads li only after lean_begin wrote it; the compiler cannot
+  // see that through the loop, and a start of zero costs nothing)
+  lean_instr li{};
   lean_owed o;
   exec_ctx x{d, d.core, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
   return lean_begin<false>(d, room, settled, steady, li, begun, o, x) ? li.L : 0;

@@ -29,27 +29,30 @@ struct page_desc {
 
 std::vector<page_desc> pages_of(const mem_image& im) {
   std::vector<page_desc> out;
-  mem_page* first = im.last;
-  while (first->start != 0) first = first->prev;
-  mem_page* p = first;
+  const mem_page* first = im.last;
+  while (mem_page_read(first).start != 0) first = mem_page_read(first).prev;
+  const mem_page* p = first;
   int buffers = 0;
   do {
-    out.push_back({p->start, p->state});
-    EXPECT_EQ(p->next->prev, p);
-    buffers += p->state == MP_BUFFER;
-    p = p->next;
+    mem_page_view v = mem_page_read(p);
+    out.push_back({v.start, v.state});
+    EXPECT_EQ(mem_page_read(v.next).prev, p);
+    buffers += v.state == MP_BUFFER;
+    p = v.next;
   } while (p != first && out.size() < 100000);
   // (the count page-out looks at before it walks the list)
   EXPECT_EQ(im.buffers, buffers);
   return out;
 }
 
-mem_page* page_at(const mem_image& im, uint32_t start) {
-  mem_page* p = im.last;
-  for (int i = 0; i < 100000; i++, p = p->next)
-    if (p->start == start) return p;
+const mem_page* page_at(const mem_image& im, uint32_t start) {
+  const mem_page* p = im.last;
+  for (int i = 0; i < 100000; i++, p = mem_page_read(p).next)
+    if (mem_page_read(p).start == start) return p;
   return nullptr;
 }
+
+int state_of(const mem_page* p) { return mem_page_read(p).state; }
 
 // Heap failures: the next `fail_next` requests fail; `fail_all` fails every
 // request; `calls` counts the requests seen.
@@ -124,8 +127,8 @@ class MemImage : public ::testing::Test {
 TEST_F(MemImage, FreshImageReadsZeroWithOneNode) {
   for (uint32_t a : {0u, 0x1234u, 0xffu, 0xffffffffu}) EXPECT_EQ(get(a), 0u);
   EXPECT_EQ(im.last, im.prev);
-  EXPECT_EQ(im.last->next, im.last);
-  EXPECT_EQ(im.last->prev, im.last);
+  EXPECT_EQ(mem_page_read(im.last).next, im.last);
+  EXPECT_EQ(mem_page_read(im.last).prev, im.last);
   EXPECT_EQ(pages_of(im), (std::vector<page_desc>{{0, MP_UNIFORM}}));
 }
 
@@ -217,15 +220,15 @@ TEST_F(MemImage, FailedAllocationLeavesTheImageUnchanged) {
 TEST_F(MemImage, PageOutWritesTheOlderPageFirst) {
   mem_image_put(&im, 0x1234, 5);  // older
   mem_image_put(&im, 0x5678, 6);  // last used
-  mem_page* older = page_at(im, 0x1200);
-  mem_page* newer = page_at(im, 0x5600);
+  const mem_page* older = page_at(im, 0x1200);
+  const mem_page* newer = page_at(im, 0x5600);
 
   fail_next = 1;
   void* p = dsp_alloc(64, 0);
   ASSERT_NE(p, nullptr);
   dsp_free(p);
-  EXPECT_EQ(older->state, MP_DISK);
-  EXPECT_EQ(newer->state, MP_BUFFER);
+  EXPECT_EQ(state_of(older), MP_DISK);
+  EXPECT_EQ(state_of(newer), MP_BUFFER);
   ASSERT_GE(sw.fd, 0);
   EXPECT_EQ(file_size(sw.path), MEM_PAGE_BYTES);
   // A unique file in the working directory, named by image name and device.
@@ -238,13 +241,13 @@ TEST_F(MemImage, PageOutWritesTheOlderPageFirst) {
   fail_all = true;
   EXPECT_EQ(dsp_alloc(64, 0), nullptr);
   fail_all = false;
-  EXPECT_EQ(newer->state, MP_DISK);
+  EXPECT_EQ(state_of(newer), MP_DISK);
   EXPECT_EQ(file_size(sw.path), 2 * MEM_PAGE_BYTES);
 
   EXPECT_EQ(get(0x5678), 6u);
   EXPECT_EQ(get(0x1234), 5u);
   EXPECT_EQ(get(0x1235), 0u);
-  EXPECT_EQ(older->state, MP_BUFFER);
+  EXPECT_EQ(state_of(older), MP_BUFFER);
   EXPECT_EQ(im.last, older);
   EXPECT_EQ(im.prev, newer);
 }
@@ -255,9 +258,9 @@ TEST_F(MemImage, PageOutSparesBothRecentPages) {
   mem_image_put(&im, 0x5678, 7);
   fail_next = 1;
   dsp_free(dsp_alloc(16, 1));
-  EXPECT_EQ(page_at(im, 0x1200)->state, MP_DISK);
-  EXPECT_EQ(page_at(im, 0x3400)->state, MP_BUFFER);  // used before the last
-  EXPECT_EQ(page_at(im, 0x5600)->state, MP_BUFFER);  // used last
+  EXPECT_EQ(state_of(page_at(im, 0x1200)), MP_DISK);
+  EXPECT_EQ(state_of(page_at(im, 0x3400)), MP_BUFFER);  // used before the last
+  EXPECT_EQ(state_of(page_at(im, 0x5600)), MP_BUFFER);  // used last
 }
 
 TEST_F(MemImage, PageOutWalksImagesInOrder) {
@@ -271,13 +274,13 @@ TEST_F(MemImage, PageOutWalksImagesInOrder) {
   fail_next = 1;
   dsp_free(dsp_alloc(16, 0));
   // The first image has only recently used pages; the second gives its old one.
-  EXPECT_EQ(page_at(im, 0x100)->state, MP_BUFFER);
-  EXPECT_EQ(page_at(other, 0x100)->state, MP_DISK);
+  EXPECT_EQ(state_of(page_at(im, 0x100)), MP_BUFFER);
+  EXPECT_EQ(state_of(page_at(other, 0x100)), MP_DISK);
   fail_next = 1;
   dsp_free(dsp_alloc(16, 0));
   // Second pass: the first image's recent page goes before the second's.
-  EXPECT_EQ(page_at(im, 0x100)->state, MP_DISK);
-  EXPECT_EQ(page_at(other, 0x200)->state, MP_BUFFER);
+  EXPECT_EQ(state_of(page_at(im, 0x100)), MP_DISK);
+  EXPECT_EQ(state_of(page_at(other, 0x200)), MP_BUFFER);
   uint32_t v;
   ASSERT_EQ(mem_image_get(&other, 0x100, &v), 1);
   EXPECT_EQ(v, 1u);
@@ -318,15 +321,15 @@ TEST_F(MemImage, FreedSwapSlotIsReusedBeforeTheFileGrows) {
   EXPECT_EQ(dsp_alloc(8, 0), nullptr);  // both pages out
   fail_all = false;
   EXPECT_EQ(file_size(sw.path), 2 * MEM_PAGE_BYTES);
-  long first_offset = page_at(im, 0x1200)->data.offset;
+  long first_offset = mem_page_read(page_at(im, 0x1200)).offset;
   EXPECT_EQ(get(0x1234), 5u);  // back in: its slot is free
   ASSERT_NE(sw.free, nullptr);
   EXPECT_EQ(sw.free->offset, first_offset);
   mem_image_put(&im, 0x1234, 9);
   fail_next = 1;
   dsp_free(dsp_alloc(8, 0));
-  EXPECT_EQ(page_at(im, 0x1200)->state, MP_DISK);
-  EXPECT_EQ(page_at(im, 0x1200)->data.offset, first_offset);
+  EXPECT_EQ(state_of(page_at(im, 0x1200)), MP_DISK);
+  EXPECT_EQ(mem_page_read(page_at(im, 0x1200)).offset, first_offset);
   EXPECT_EQ(sw.free, nullptr);
   EXPECT_EQ(file_size(sw.path), 2 * MEM_PAGE_BYTES);
   EXPECT_EQ(get(0x1234), 9u);
@@ -340,7 +343,7 @@ TEST_F(MemImage, ReallocPagesOutToo) {
   fail_next = 1;
   p = dsp_realloc(p, 4096);
   ASSERT_NE(p, nullptr);
-  EXPECT_EQ(page_at(im, 0x1200)->state, MP_DISK);
+  EXPECT_EQ(state_of(page_at(im, 0x1200)), MP_DISK);
   dsp_free(p);
 }
 
@@ -526,7 +529,7 @@ TEST_F(MemImage, KeptPagesGoBackAsTheyWere) {
     if (c.disk) {
       fail_next = 1;
       dsp_free(dsp_alloc(8, 0));
-      ASSERT_EQ(page_at(im, 0x1200)->state, MP_DISK);
+      ASSERT_EQ(state_of(page_at(im, 0x1200)), MP_DISK);
     }
     const std::string text = saved_text(&im);
     const auto pages = pages_of(im);

@@ -686,8 +686,8 @@ TEST_F(StateFile, IncompleteFileIsRefusedAndNothingChanges) {
 
 // Truncated and corrupted copies of a good file: each is refused whole (or,
 // when the damage still reads as a valid file, loads); no crash, no
-// sanitizer report.
-TEST_F(StateFile, DamagedFilesAreRefusedWhole) {
+// sanitizer report. (Two tests: each reads the file a hundred times and more.)
+TEST_F(StateFile, TruncatedFilesAreRefusedWhole) {
   std::string path = file("fuzz.borv");
   std::string good = saved_then_changed(path);
   // Every section start, and places inside the small sections after memory.
@@ -696,13 +696,6 @@ TEST_F(StateFile, DamagedFilesAreRefusedWhole) {
     cuts.push_back(at + 1 + (cuts.size() % 3));
   size_t tail = good.rfind("[memory display tags]");
   for (size_t at = tail; at < good.size(); at += 151) cuts.push_back(at);
-  // Damage is done in place: one byte written and put back.
-  auto poke = [&](size_t at, char c) {
-    int fd = open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, &c, 1, off_t(at)), 1);
-    close(fd);
-  };
   // Shortest last, so one file is cut shorter and shorter.
   std::sort(cuts.rbegin(), cuts.rend());
   for (size_t cut : cuts) {
@@ -711,7 +704,19 @@ TEST_F(StateFile, DamagedFilesAreRefusedWhole) {
     EXPECT_EQ(state_read(path.c_str()), 1) << "cut at " << cut;
     expect_unchanged(before, "truncated");
   }
-  spit(path, good);
+}
+
+TEST_F(StateFile, CorruptedFilesAreRefusedWhole) {
+  std::string path = file("fuzz.borv");
+  std::string good = saved_then_changed(path);
+  size_t tail = good.rfind("[memory display tags]");
+  // Damage is done in place: one byte written and put back.
+  auto poke = [&](size_t at, char c) {
+    int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, &c, 1, off_t(at)), 1);
+    close(fd);
+  };
   // Damage to the lines of numbers and headers (texts take any character;
   // the banner is not checked): characters that cannot stand there.
   std::vector<size_t> spots, tail_spots;

@@ -190,8 +190,13 @@ TEST_F(Rewrite, MissingFolderFailsCleanly) {
 
 // A process ended by TERM or HUP in the middle of a save, with the signal
 // handlers the console installs: the file being replaced stays as it was,
-// its temporary file goes, and a file replaced before is left alone.
+// its temporary file goes, and a file replaced before is left alone. The
+// handlers are in the test process already, as an earlier test of it may
+// have installed them: the child, which puts the signal back to its default
+// first, must still get them.
 TEST_F(Rewrite, EndingSignalsRemoveTheTemporaryFile) {
+  static std::atomic<int> interrupt{0};
+  plat::term_install_signals(&interrupt);
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(sig));
     std::string done = dir + "/done.txt", open = dir + "/open.txt";
