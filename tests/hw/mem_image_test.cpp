@@ -310,7 +310,7 @@ TEST_F(MemImage, OnlyTheImagesThreadPagesOut) {
   EXPECT_EQ(sw.fd, -1) << "a swap file was made";
   // The session's own thread pages out, by the same handler.
   std::get_new_handler()();
-  EXPECT_EQ(page_at(im, 0x1200)->state, MP_DISK);
+  EXPECT_EQ(state_of(page_at(im, 0x1200)), MP_DISK);
   EXPECT_EQ(get(0x1234), 5u);
 }
 
