@@ -33,13 +33,20 @@ void probe_geometry(const kit::dialog* d, int* sx, int* sy, int* sw, int* sh, in
 namespace {
 
 // The document area, from the first event that reaches it, reports the
-// windows it activates.
+// windows it activates. The area is marked with the listener that hears it,
+// not just as heard, so that an area one test's listener marked is heard
+// again by a later test's (run after a restored layout, one test saw no
+// activation at all).
 struct activation_listener : QObject {
+  // (a number of its own: a new listener may take a freed one's address)
+  static inline int made = 0;
+  const int number = ++made;
   std::vector<std::string> seen;
   bool eventFilter(QObject* o, QEvent*) override {
     auto* a = qobject_cast<QMdiArea*>(o);
-    if (a && !a->property("probe_listened").toBool()) {
-      a->setProperty("probe_listened", true);
+    const QVariant me = number;
+    if (a && a->property("probe_listener") != me) {
+      a->setProperty("probe_listener", me);
       connect(a, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* s) {
         if (s) seen.push_back(s->windowTitle().toStdString());
       });
