@@ -18,77 +18,102 @@ namespace DSP_NS {
 
 char* path_alt_list = nullptr;
 
-// Appends text to out (capacity 256) as far as it fits.
-static void append(char* out, const char* text) {
-  size_t n = strlen(out);
-  while (*text && n < 255) out[n++] = *text++;
-  out[n] = 0;
-}
-
-void path_make(const char* dir, const char* name, const char* ext, char* out) {
-  out[0] = 0;
+std::string path_join(const char* dir, const char* name, const char* ext) {
+  std::string out;
   if (name[0] != '/' && name[0] != '\\' && dir && dir[0]) {
-    append(out, dir);
-    size_t n = strlen(out);
-    if (n && out[n - 1] != '/' && out[n - 1] != '\\') append(out, "/");
+    out = dir;
+    if (out.back() != '/' && out.back() != '\\') out += '/';
   }
-  append(out, name);
+  out += name;
   // Names written with backslashes as separators still work here.
-  for (char* p = out + 1; *p; p++)
-    if (*p == '\\') *p = '/';
-  const char* last = strrchr(out, '/');
-  last = last ? last + 1 : out;
-  if (ext && !strchr(last, '.')) append(out, ext);
+  for (size_t k = 1; k < out.size(); k++)
+    if (out[k] == '\\') out[k] = '/';
+  size_t slash = out.rfind('/');
+  if (ext && out.find('.', slash == std::string::npos ? 0 : slash + 1) == std::string::npos) out += ext;
+  return out;
 }
 
-// Asked without opening: opening a pipe to read waits for a writer. The
-// search takes the readable names, or the names that are there but cannot
-// be read (a link to nothing, a link loop, no read right).
-static bool wanted(const char* path, bool blocked) {
-  if (!blocked) return access(path, R_OK) == 0;
-  struct stat st;
-  return lstat(path, &st) == 0 && access(path, R_OK) != 0;
-}
-
-static int find_in_dirs(const char* dir, const char* name, const char* ext, char* out, bool blocked) {
-  path_make(dir, name, ext, out);
-  if (wanted(out, blocked)) return 1;
-  if (!path_alt_list) return 0;
-  const char* p = path_alt_list;
-  while (*p) {
-    char alt[256];
-    size_t n = 0;
-    while (*p && *p != ',') {
-      if (n < 255) alt[n++] = *p;
-      p++;
-    }
-    alt[n] = 0;
-    if (*p == ',') p++;
-    path_make(alt, name, ext, out);
-    if (wanted(out, blocked)) return 1;
+int path_make(const char* dir, const char* name, const char* ext, char* out) {
+  std::string p = path_join(dir, name, ext);
+  if (p.size() >= LINE_MAX_CHARS) {
+    out[0] = 0;
+    return 0;
   }
-  return 0;
+  memcpy(out, p.c_str(), p.size() + 1);
+  return 1;
 }
 
-static int find_in(const char* dir, const char* name, const char* ext, char* out, bool blocked) {
-  if (find_in_dirs(dir, name, ext, out, blocked)) return 1;
+namespace {
+
+// A place of the search: readable, unreadable but there (a link to
+// nothing, a link loop, no read right), too long for a path but there, or
+// nothing found.
+enum found { NONE, READABLE, UNREADABLE, TOO_LONG };
+
+// Asked without opening: opening a pipe to read waits for a writer.
+found look(const std::string& path) {
+  struct stat st;
+  if (path.size() >= LINE_MAX_CHARS) {
+    // Taken only where it is there: a name that is not stands for nothing
+    // here either, and the search goes on as for any missing file.
+    if (lstat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return NONE;
+    return TOO_LONG;
+  }
+  if (access(path.c_str(), R_OK) == 0) return READABLE;
+  return lstat(path.c_str(), &st) == 0 ? UNREADABLE : NONE;
+}
+
+// Whether the search stops at a place: the readable search (blocked
+// false) passes over a name that is there but cannot be read, so that a
+// readable one further on is taken; the search for what blocks it stops
+// there. A name too long for a path that is there stops both: the next
+// places, and the name's last part alone, would be another file.
+bool stops(found f, bool blocked) { return f == READABLE || f == TOO_LONG || (blocked && f == UNREADABLE); }
+
+// dir, then the alternate folders: where the search stops, with its path
+// in out, or NONE with the last path tried.
+found find_in_dirs(const char* dir, const char* name, const char* ext, std::string* out, bool blocked) {
+  *out = path_join(dir, name, ext);
+  found f = look(*out);
+  for (const char* p = path_alt_list; p && *p && !stops(f, blocked);) {
+    const char* end = strchr(p, ',');
+    if (!end) end = p + strlen(p);
+    *out = path_join(std::string(p, end).c_str(), name, ext);
+    p = *end ? end + 1 : end;
+    f = look(*out);
+  }
+  return stops(f, blocked) ? f : NONE;
+}
+
+// The same, then for the last part of a name with folders.
+found find_in(const char* dir, const char* name, const char* ext, std::string* out, bool blocked) {
+  found f = find_in_dirs(dir, name, ext, out, blocked);
+  if (f != NONE) return f;
   const char* slash = nullptr;
   for (const char* p = name + (name[0] ? 1 : 0); *p; p++)
     if (*p == '/' || *p == '\\') slash = p;
-  if (slash && slash[1]) return find_in_dirs(dir, slash + 1, ext, out, blocked);
-  return 0;
+  if (!slash || !slash[1]) return NONE;
+  return find_in_dirs(dir, slash + 1, ext, out, blocked);
 }
+
+}  // namespace
 
 int path_find_in(const char* dir, const char* name, const char* ext, char* out) {
-  return find_in(dir, name, ext, out, false);
+  std::string p;
+  found f = find_in(dir, name, ext, &p, false);
+  // (the last path tried, for the caller's message; empty where it does
+  // not fit, since cut short it would name another file)
+  snprintf(out, LINE_MAX_CHARS, "%s", p.size() < LINE_MAX_CHARS ? p.c_str() : "");
+  return f == READABLE;
 }
 
-int path_find_unreadable_in(const char* dir, const char* name, const char* ext, char* out, int* err) {
-  char at[256];
-  if (!find_in(dir, name, ext, at, true)) return 0;
+int path_find_unreadable_in(const char* dir, const char* name, const char* ext, std::string* out, int* err) {
+  std::string at;
+  found f = find_in(dir, name, ext, &at, true);
+  if (f != UNREADABLE && f != TOO_LONG) return 0;
   errno = 0;
-  *err = access(at, R_OK) == 0 ? 0 : errno ? errno : EACCES;
-  memcpy(out, at, strlen(at) + 1);
+  *err = f == TOO_LONG ? ENAMETOOLONG : access(at.c_str(), R_OK) == 0 ? 0 : errno ? errno : EACCES;
+  *out = at;
   return 1;
 }
 

@@ -2,22 +2,29 @@
 // alternate source paths, and opening only regular files.
 #pragma once
 #include <cstdio>
+#include <string>
 
 #include "base/config.h"
 
 namespace DSP_NS {
 
 // dir/name, with ext appended when the name's last part has none; a name
-// that starts with a separator is taken as it is. At most 255 characters.
-void path_make(const char* dir, const char* name, const char* ext, char* out);
+// that starts with a separator is taken as it is.
+std::string path_join(const char* dir, const char* name, const char* ext);
+// path_join into out (256 characters): 1, or 0 when the path is longer
+// than 255 characters, and out is empty: a path cut short names another
+// file, or none.
+int path_make(const char* dir, const char* name, const char* ext, char* out);
 // Finds a readable file: name in dir, then in each folder of the alternate
 // list, then the same for the last part of a name with folders. 1 with the
 // path in out (256 characters), 0 when none is found.
 int path_find_in(const char* dir, const char* name, const char* ext, char* out);
 // Where path_find_in finds none: the first name along the same search that
 // is there but cannot be read (a link to nothing, a link loop, a file
-// without the read right). 1 with the path in out and the reason in err.
-int path_find_unreadable_in(const char* dir, const char* name, const char* ext, char* out, int* err);
+// without the read right), or that is too long for a path (ENAMETOOLONG:
+// the search does not go on to the last part of the name, which would find
+// another file). 1 with the path, whole, in out and the reason in err.
+int path_find_unreadable_in(const char* dir, const char* name, const char* ext, std::string* out, int* err);
 // "Error reading file:" with the path and the system's reason.
 void path_report_unreadable(const char* path, int err);
 // "Error opening file:" with the path and the system's reason, for a file

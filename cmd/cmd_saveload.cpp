@@ -27,8 +27,6 @@ namespace {
 
 constexpr uint32_t MB_PROGRAM = 0x1000;  // block attribute of program memory
 
-const char* working_dir() { return cur_inst ? cur_inst->workdir : "./"; }
-
 // The open option at position i: 1 + its keyword index, or 0 without one.
 int open_mode_at(int i) {
   return i <= cmd_ps.count && cmd_ps.kind[i] == TOK_OPEN_MODE ? int(cmd_ps.val[i].lo) + 1 : 0;
@@ -54,10 +52,7 @@ uint32_t addr_mask(const mem_block& b) {
 
 void save_state(char*) {
   char path[LINE_MAX_CHARS];
-  path_make(working_dir(), cmd_tok_typed(3), cfg_rules.state_extension, path);
-  fe_printf_raw(1, "Output file:%s", path);
-  fe_refresh();
-  if (path_refuse_rewrite(path)) return;
+  if (!cmd_output_path(cmd_tok_typed(3), cfg_rules.state_extension, path)) return;
   if (cmd_ask_file_mode(path, open_mode_at(4)) < 0) return;
   if (state_save(path) == 1) ses_report_file_error("Error writing file:", path, errno ? strerror(errno) : nullptr);
 }
@@ -123,10 +118,7 @@ void save_text(const char* path, int append, int name_pos) {
 void save_memory(char*) {
   int name_pos = name_position();
   char path[LINE_MAX_CHARS];
-  path_make(working_dir(), cmd_tok_typed(name_pos), ".lod", path);
-  fe_printf_raw(1, "Output file:%s", path);
-  fe_refresh();
-  if (path_refuse_rewrite(path)) return;
+  if (!cmd_output_path(cmd_tok_typed(name_pos), ".lod", path)) return;
   int how = cmd_ask_file_mode(path, open_mode_at(name_pos + 1));
   if (how < 0) return;
   size_t len = strlen(path);
@@ -161,26 +153,36 @@ bool name_and_mode(int i) {
 
 // The file a load reads: name with ext, else with alt (when given), in
 // path. When neither can be read but one is there (a link to nothing, a
-// link loop, no read right), path names that one and the answer is the
-// reason; else 0, and path holds the last name tried.
-int find_input(const char* name, const char* ext, const char* alt, char* path) {
-  if (path_find_file(name, ext, path) || (alt && path_find_file(name, alt, path))) return 0;
-  char there[LINE_MAX_CHARS];
+// link loop, no read right, a path too long), path names that one, whole,
+// and the answer is the reason; else 0, and path holds the last name
+// tried.
+int find_input(const char* name, const char* ext, const char* alt, std::string* path) {
+  const char* const exts[] = {ext, alt};
+  char found[LINE_MAX_CHARS];
+  std::string there;
   int err = 0;
-  if (!path_find_unreadable(name, ext, there, &err) && !(alt && path_find_unreadable(name, alt, there, &err)))
-    return 0;
-  memcpy(path, there, strlen(there) + 1);
-  return err;
+  for (const char* e : exts) {
+    if (!e) break;
+    if (path_find_file(name, e, found)) {
+      *path = found;
+      return 0;
+    }
+    // A name too long for a path that is there ends the search: the other
+    // extension, or the name's last part, would find another file.
+    if (there.empty() && path_find_unreadable(name, e, &there, &err) && err == ENAMETOOLONG) break;
+  }
+  *path = there.empty() ? std::string(found) : there;
+  return there.empty() ? 0 : err;
 }
 
 // The file found is there and is a regular file that can be read; else
 // reported.
-bool readable_input(const char* path, int err) {
+bool readable_input(const std::string& path, int err) {
   if (err) {
-    path_report_unreadable(path, err);
+    path_report_unreadable(path.c_str(), err);
     return false;
   }
-  return !path_refuse_non_file(path);
+  return !path_refuse_non_file(path.c_str());
 }
 
 // Memory, then the symbols of an object file.
@@ -189,13 +191,14 @@ void load_memory_file(int symbols) {
   lod_blocks_clear();
   cdb_frames_free();
   const char* name = cmd_tok_typed(cmd_ps.count);
-  char path[LINE_MAX_CHARS];
-  int err = find_input(name, ".lod", ".cld", path);
+  std::string found;
+  int err = find_input(name, ".lod", ".cld", &found);
+  const char* path = found.c_str();
   fe_printf_raw(1, "Loading file:%s", path);
   fe_refresh();
-  if (!readable_input(path, err)) return;
+  if (!readable_input(found, err)) return;
   int r = lod_load_memory(dev, path);
-  size_t len = strlen(path);
+  size_t len = found.size();
   if (r == 0) {
     fe_report_error("Error reading input file");
   } else if (symbols && len >= 5 &&
@@ -210,11 +213,12 @@ void load_memory(char*) { load_memory_file(0); }
 
 void load_debug(char*) {
   cdb_frames_free();
-  char path[LINE_MAX_CHARS];
-  int err = find_input(cmd_tok_typed(3), ".cld", nullptr, path);
+  std::string found;
+  int err = find_input(cmd_tok_typed(3), ".cld", nullptr, &found);
+  const char* path = found.c_str();
   fe_printf_raw(1, "Loading Debug info from file:%s", path);
   fe_refresh();
-  if (!readable_input(path, err)) return;
+  if (!readable_input(found, err)) return;
   if (coff_load_debug_info(cur_inst->number, path) == -1) fe_report_error("Error reading symbols");
   if (symbol_count() == 0) {
     if (cur_state) cur_state->view_mode = VIEW_SESSION;
@@ -224,22 +228,24 @@ void load_debug(char*) {
 
 void load_state(char*) {
   cdb_frames_free();
-  char path[LINE_MAX_CHARS];
-  int err = find_input(cmd_tok_typed(3), cfg_rules.state_extension, nullptr, path);
+  std::string found;
+  int err = find_input(cmd_tok_typed(3), cfg_rules.state_extension, nullptr, &found);
+  const char* path = found.c_str();
   fe_printf_raw(1, "Loading State file:%s", path);
   fe_refresh();
-  if (!readable_input(path, err)) return;
+  if (!readable_input(found, err)) return;
   if (state_read(path)) ses_report_file_error("Error reading file:", path, nullptr);
 }
 
 void load_bytewide(char*) {
   cdb_frames_free();
   uint32_t offset = cmd_ps.val[3].lo;
-  char path[LINE_MAX_CHARS];
-  int err = find_input(cmd_tok_typed(4), ".lod", nullptr, path);
+  std::string found;
+  int err = find_input(cmd_tok_typed(4), ".lod", nullptr, &found);
+  const char* path = found.c_str();
   fe_printf_raw(1, "Loading bytewide with offset %x file:%s", unsigned(offset), path);
   fe_refresh();
-  if (!readable_input(path, err)) return;
+  if (!readable_input(found, err)) return;
   if (lod_load_bytewide(cur_inst->number, offset, path) == 0) fe_report_error("Error reading input file");
 }
 

@@ -1738,7 +1738,7 @@ int write_file(const char* path, int first, int last, int* err) {
   for (int n = first; n <= last && cfg_rules.running_registers_stale; n++) {
     if (dev_defined(n) && dbg_state_table[n]->running) {
       fe_report_error("Device is not in debug mode");
-      return 1;
+      return 2;
     }
   }
   // The old file stays until the new one is complete. Its buffer is the

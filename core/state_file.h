@@ -10,7 +10,8 @@ namespace DSP_NS {
 
 // Writes every device slot. 0 success, 1 failure: the caller reports it
 // with the file's name and, where errno is not 0, the system's reason; 2
-// the file could not be made, which was reported with its reason.
+// nothing was written, for a reason already reported (the file could not
+// be made, a device runs).
 int state_save(const char* path);
 // Slots first..last. 0 success, 1 or 2 failure as state_save: the file it
 // replaces is kept, and errno is ENOMEM where memory ran out.

@@ -3,6 +3,7 @@
 // a list whose lines can be edited and run again; its window command
 // wcommand and the command-line hooks of the front end.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cmd/cmd_args.h"
 #include "cmd/editor.h"
 #include "cmd/help.h"
+#include "cmd/macro.h"
 #include "gui/cmdline.h"
 #include "gui/gui.h"
 #include "gui/incell.h"
@@ -104,11 +106,18 @@ void give_keyboard_back() {
 
 // Runs a line typed or edited in the window. from_line: Return in the
 // command line (the field follows: emptied, or kept with the cursor at the
-// error).
+// error). The line is taken as the consoles take theirs: a control
+// character (a pasted one) refuses it, since the field shows it as a blank
+// and the line would run as another one.
 void run_text(const std::string& typed, bool from_line) {
   char line[LINE_MAX_CHARS];
-  snprintf(line, sizeof line, "%s", typed.c_str());
-  if (cmd_parse_line(line, 1)) {
+  cmd_line_cut cut(line, sizeof line);
+  for (char c : typed) cut.put(static_cast<unsigned char>(c));
+  // (the blanks the cut skipped, for columns in the typed text)
+  size_t lead = 0;
+  while (lead < typed.size() && isspace(static_cast<unsigned char>(typed[lead]))) lead++;
+  const char* refusal = cut.refusal();
+  if (!refusal && cmd_parse_line(line, 1)) {
     gui_screen_set_hold(1);
     gui_run_checked(line);
     if (gui_quitting) return;
@@ -122,11 +131,19 @@ void run_text(const std::string& typed, bool from_line) {
       }
       end_completion();
     }
+  } else if (refusal) {
+    ses_set_error_line(refusal);
+    // The line stays with its control characters shown as '?', the cursor
+    // on the first, so that what is run next is what the field shows.
+    if (from_line && cw.open) {
+      cw.line->set_text(std::string(typed, 0, lead) + line);
+      cw.line->set_cursor(int(lead) + (cut.control_col < 0 ? 0 : cut.control_col));
+    }
   } else if (from_line && cw.open) {
     char shown[LINE_MAX_CHARS];
     snprintf(shown, sizeof shown, "%s", typed.c_str());
     // The line is a field of its own, as wide as a command line may be.
-    int col = cmd_show_parse_error(shown, LINE_MAX_CHARS - 1);
+    int col = cmd_show_parse_error(shown, LINE_MAX_CHARS - 1) + int(lead);
     cw.line->set_text(typed);
     cw.line->set_cursor(col < int(typed.size()) ? col : int(typed.size()));
   } else {

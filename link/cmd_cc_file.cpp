@@ -47,10 +47,7 @@ void csave_file(char*) {
   uint32_t last = (cmd_ps.kind[2] == TOK_ADDRESS ? b.lo : b.mid) & 0xffff;
   int mode = present(4) ? int(cmd_ps.val[4].lo) + 1 : 0;
   char path[LINE_MAX_CHARS];
-  path_make(cur_inst->workdir, cmd_tok_typed(3), ".lod", path);
-  fe_printf_raw(1, "Output file:%s", path);
-  fe_refresh();
-  if (path_refuse_rewrite(path)) return;
+  if (!cmd_output_path(cmd_tok_typed(3), ".lod", path)) return;
   int how = cmd_ask_file_mode(path, mode);
   if (how < 0) return;
   plat::rewrite w;

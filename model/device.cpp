@@ -142,7 +142,7 @@ int path_find_file(const char* name, const char* ext, char* out) {
   return path_find_in(cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR, name, ext, out);
 }
 
-int path_find_unreadable(const char* name, const char* ext, char* out, int* err) {
+int path_find_unreadable(const char* name, const char* ext, std::string* out, int* err) {
   return path_find_unreadable_in(cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR, name, ext, out, err);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "base/config.h"
 #include "base/dbg_state.h"
@@ -88,7 +89,7 @@ int dev_defined(int n);
 // Finds a file in the current device's working directory (path_find_in).
 int path_find_file(const char* name, const char* ext, char* out);
 // The same for a name that is there but cannot be read (path_find_unreadable_in).
-int path_find_unreadable(const char* name, const char* ext, char* out, int* err);
+int path_find_unreadable(const char* name, const char* ext, std::string* out, int* err);
 
 // Clears the instance flags, dis_continue, the block change words and the
 // change marks of every register of the current device.

@@ -6,9 +6,13 @@
 #include "cmd/editor.h"
 #include "cmd/macro.h"
 
+#include <filesystem>
 #include <map>
 
-#include <QPlainTextEdit>  // after the core's headers: Qt defines "signals"
+#include <QClipboard>  // after the core's headers: Qt defines "signals"
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QTest>
 
 namespace gui_test {
 
@@ -81,6 +85,53 @@ TEST_F(GuiExec, QuestionMarkHelpAndCompletionOnABlank) {
   f->set_text("wsessio");
   f->type("n");
   EXPECT_EQ(f->text(), "wsession");
+}
+
+// A line pasted with a control character in it is refused as the consoles
+// refuse it: the field shows the character as a blank, and the line would
+// run as another one (a file named with the character). The line stays
+// with the character shown as '?', the cursor on it; a tab is no control
+// character here. An edited history line is checked the same way.
+TEST_F(GuiExec, APastedLineWithAControlCharacterIsNotRun) {
+  start();
+  kit::field* f = gui_command_line();
+  const std::string refusal = "Line not run: it holds a control character (shown as ?)";
+  struct paste_case {
+    std::string pasted, kept;
+    int cursor;
+  } cases[] = {
+      {"save p:0..1 r\x01sum -o", "save p:0..1 r?sum -o", 13},
+      {"save p:0..1 rsum\x1b -o", "save p:0..1 rsum? -o", 16},
+      {"save p:0..1 r\rsum -o", "save p:0..1 r?sum -o", 13},
+      {"  save p:0..1 r\x7fs\x02m -o", "  save p:0..1 r?s?m -o", 15},
+  };
+  for (const paste_case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    f->set_text("");
+    QGuiApplication::clipboard()->setText(QString::fromStdString(c.pasted));
+    QTest::keyClick(f->widget(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(f->text(), c.pasted);
+    f->key_return();
+    EXPECT_EQ(std::string(gui_error_line_text()), refusal);
+    EXPECT_EQ(f->text(), c.kept);
+    EXPECT_EQ(f->cursor(), c.cursor);
+    EXPECT_FALSE(has(session(), "Output file:")) << session();
+    EXPECT_TRUE(notices().empty());
+  }
+  f->set_text("radix\th");
+  f->key_return();
+  EXPECT_EQ(std::string(gui_error_line_text()), "");
+  EXPECT_TRUE(has(session(), "radix\th\n"));
+  kit::list_view* h = gui_command_history();
+  h->user_click(h->rows() - 1, 0);
+  ASSERT_TRUE(h->editing());
+  h->edit_field()->set_text("save p:0..1 r\x01sum -o");
+  h->edit_field()->key_return();
+  EXPECT_EQ(std::string(gui_error_line_text()), refusal);
+  EXPECT_FALSE(has(session(), "Output file:")) << session();
+  // Nothing was written under any name.
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_NE(e.path().extension(), ".lod") << e.path();
 }
 
 // The command line is a field of its own: a refused line wider than the
