@@ -13,6 +13,7 @@
 #include "base/alloc.h"
 #include "base/fe.h"
 #include "base/session.h"
+#include "base/text.h"
 
 namespace DSP_NS {
 
@@ -383,6 +384,19 @@ static mem_page* list_first(mem_image* im) {
   return p;
 }
 
+// A buffer page's words as "%lx " each, eight to a line, formatted here and
+// written at once: a printf call per word was most of a session's save.
+static void save_page_words(const uint32_t* words, FILE* f) {
+  char text[MEM_PAGE_WORDS * 10];
+  char* end = text;
+  for (int i = 0; i < MEM_PAGE_WORDS; i++) {
+    if (i && i % 8 == 0) *end++ = '\n';
+    end = fmt_hex(end, words[i], 1);
+    *end++ = ' ';
+  }
+  fwrite(text, 1, size_t(end - text), f);
+}
+
 int mem_image_save(mem_image* im, FILE* f) {
   if (!im->last) return 0;
   mem_page* first = list_first(im);
@@ -399,10 +413,7 @@ int mem_image_save(mem_image* im, FILE* f) {
     fprintf(f, "\n%lx", (unsigned long)p->start);
     fprintf(f, "\n%d\n", p->state);
     if (p->state == MP_BUFFER) {
-      for (int i = 0; i < MEM_PAGE_WORDS; i++) {
-        if (i && i % 8 == 0) fputc('\n', f);
-        fprintf(f, "%lx ", (unsigned long)p->data.buffer[i]);
-      }
+      save_page_words(p->data.buffer, f);
     } else {
       fprintf(f, "%lx ", (unsigned long)p->data.value);
     }

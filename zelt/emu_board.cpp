@@ -579,6 +579,21 @@ inline uint8_t selected_status(const emu_conv* c, int any_service) {
   return s;
 }
 
+// Whether a status poll of the converters in scan would do nothing: none
+// of their chips runs or asks for service. Such a poll only leaves them
+// unwatched, which this does in its place. A chip handed out stays in the
+// scan for good, but while it is halted it changes only by the board's own
+// frames, so it is as quiet as a chip the board never handed out.
+inline bool polls_quiet(emu_board_state* b) {
+  uint8_t scan = b->watch | b->handed_out;
+  for (int k = 0; scan; k++, scan >>= 1) {
+    const emu_conv& c = b->conv[k];
+    if ((scan & 1) && (!c.chip.debug_mode || c.chip.service_request)) return false;
+  }
+  b->watch = 0;
+  return true;
+}
+
 [[gnu::noinline]] uint8_t status_after_poll(emu_board_state* b, uint8_t scan) {
   int any_service = poll_chips(b, scan);
   return selected_status(selected(), any_service);
@@ -720,13 +735,13 @@ inline void board_out(emu_board_state* b, int offset, uint8_t v) {
 // The port accesses of the host's read handshake, byte after byte: the
 // status showing the byte, the strobe, the data port, the status after it
 // (a converter withdraws its offer as its byte is taken), the release.
-// While no converter is watched the status reads change nothing, and the
+// While the polls are quiet the status reads change nothing, and the
 // bytes offered are the converter's output as it stands: a run of them is
 // taken at once, leaving what the last release leaves.
 uint32_t board_recv(emu_board_state* b, uint8_t select, uint8_t* bytes, uint32_t count) {
   uint32_t i = 0;
   emu_conv* c = b->sel;
-  if (!(b->watch | b->handed_out) && b->port0 == select && !(select & 0x8f) &&
+  if (b->port0 == select && !(select & 0x8f) && polls_quiet(b) &&
       c == &b->conv[(select >> 4) & 7] && !c->mute && c->state != CV_BOOT_HELD && !c->out_taken &&
       c->out_head < c->out_len) {
     size_t n = c->out_len - c->out_head < count ? c->out_len - c->out_head : count;
@@ -750,36 +765,27 @@ uint32_t board_recv(emu_board_state* b, uint8_t select, uint8_t* bytes, uint32_t
   return count;
 }
 
-// A status poll whose value the handshake does not look at. While none of
-// the converters it would look at runs its chip or asks for service, all
-// it does is leave them unwatched: done here without the poll.
+// A status poll whose value the handshake does not look at.
 inline void send_poll(emu_board_state* b) {
-  uint8_t scan = b->watch | b->handed_out;
-  for (int k = 0; scan; k++, scan >>= 1) {
-    const emu_conv& c = b->conv[k];
-    if ((scan & 1) && (!c.chip.debug_mode || c.chip.service_request)) {
-      (void)status(b);
-      return;
-    }
-  }
-  b->watch = 0;
+  if (!polls_quiet(b)) (void)status(b);
 }
 
 // The port accesses of the host's write handshake, byte after byte, for
 // the bytes a converter takes for sure (no refusal or hold set up by a
 // test): the data port, the select, the strobe, the status showing the
 // byte taken, the release, the status after it, the data port cleared.
-// While the converter is selected already, reads frames and no converter
-// is watched, the polls find nothing to do and the strobe's edges only hand
-// the byte to the parser: that much is done directly, and the rest of the
-// handshake only when the byte has a converter watched (a go, a stop).
+// While the converter is selected already, reads frames and the polls are
+// quiet, the polls find nothing to do and the strobe's edges only hand the
+// byte to the parser: that much is done directly, and the rest of the
+// handshake only when the byte leaves a chip running or asking (a go, a
+// stop).
 uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, uint32_t count) {
   if (select & 0x8f) return 0;
   int dev = (select >> 4) & 7;
   emu_conv* c = &b->conv[dev];
   for (uint32_t i = 0; i < count; i++) {
     if (c->mute || !conv_accepts_bytes(c) || c->refuse_in || c->hold_in) return i;
-    if (b->port0 == select && b->sel == c && c->state == CV_READY && !(b->watch | b->handed_out)) {
+    if (b->port0 == select && b->sel == c && c->state == CV_READY && polls_quiet(b)) {
       // The words of a memory write, three bytes each, go to the chip as
       // the parser would put them together.
       if (c->in_data && c->acc_bytes == 0 && c->hdr[0] >= HIB_WRITE_P &&
@@ -799,7 +805,7 @@ uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, ui
       c->byte_taken = 1;
       conv_frame_byte(c, dev, bytes[i]);
       byte_from_converter(b, c, select, 0);
-      if (b->watch | b->handed_out) {
+      if (!polls_quiet(b)) {
         b->port0 = uint8_t(select | 2);
         send_poll(b);
         select_out(b, select);
