@@ -32,6 +32,25 @@ bool dsp_alloc_owner_thread();
 // The devices' images as installed (null: none).
 mem_image* dsp_alloc_image(int index);
 
+// Room the core leaves to a front end whose toolkit cannot survive a
+// request of its own refused (the GUI programs: a refused paint or event
+// aborts in the toolkit): under an address-space limit, while less than
+// bytes more could be mapped, the core's requests take only what its pages
+// give back as they go out. A run keeps all of it; a command between runs
+// may take it down to a quarter, so that the session goes on where the run
+// stopped. 0 (the default): no room kept.
+void dsp_alloc_keep_room(size_t bytes);
+// Whether the room is short now (never without a limit).
+bool dsp_alloc_room_short();
+// While one lives the core's requests keep the whole room (a run's clocks).
+struct dsp_alloc_run_room {
+  dsp_alloc_run_room();
+  ~dsp_alloc_run_room();
+  dsp_alloc_run_room(const dsp_alloc_run_room&) = delete;
+  dsp_alloc_run_room& operator=(const dsp_alloc_run_room&) = delete;
+  bool was_;
+};
+
 // The front end that allocates for the core (fe_alloc) says a refused
 // request through this, unless a quiet watch is open.
 void dsp_alloc_report(const char* text);
