@@ -66,8 +66,8 @@ void dsp_alloc_keep_room(size_t bytes) {
 }
 
 bool dsp_alloc_room_short() {
-  if (room == 0) return false;
-  const size_t keep = run_room ? room : room / 4;
+  if (room == 0 || !run_room) return false;
+  const size_t keep = room;
   // A mapping that reserves nothing still counts against the limit: whether
   // the room could be mapped is whether it is there.
   void* p = mmap(nullptr, keep, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

@@ -36,13 +36,14 @@ mem_image* dsp_alloc_image(int index);
 // request of its own refused (the GUI programs: a refused paint or event
 // aborts in the toolkit): under an address-space limit, while less than
 // bytes more could be mapped, the core's requests take only what its pages
-// give back as they go out. A run keeps all of it; a command between runs
-// may take it down to a quarter, so that the session goes on where the run
-// stopped. 0 (the default): no room kept.
+// give back as they go out. Only a run keeps it (dsp_alloc_run_room): a
+// run goes on for as long as it finds memory, where a command between runs
+// takes what it needs once, and the start-up must have its own. 0 (the
+// default): no room kept.
 void dsp_alloc_keep_room(size_t bytes);
-// Whether the room is short now (never without a limit).
+// Whether the room is short now (never without a limit, nor outside a run).
 bool dsp_alloc_room_short();
-// While one lives the core's requests keep the whole room (a run's clocks).
+// While one lives the core's requests keep the room (a run's clocks).
 struct dsp_alloc_run_room {
   dsp_alloc_run_room();
   ~dsp_alloc_run_room();
