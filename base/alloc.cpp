@@ -5,6 +5,9 @@
 #include <new>
 #include <thread>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
+
 #include "base/fe.h"
 #include "base/mem_page.h"
 
@@ -22,6 +25,9 @@ std::thread::id owner;
 
 uint64_t refusals = 0;
 bool quiet_now = false;
+
+size_t room = 0;
+bool run_room = false;
 
 void refused(const char* text) {
   refusals++;
@@ -50,6 +56,28 @@ void dsp_alloc_install(mem_image* (*images)(int), void (*report)(const char*)) {
   owner = std::this_thread::get_id();
   std::set_new_handler(page_out_or_throw);
 }
+
+void dsp_alloc_keep_room(size_t bytes) {
+  rlimit limit{};
+  // Without a limit the address space is not what runs out first, and the
+  // look costs two system calls a request.
+  const bool limited = getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  room = limited ? bytes : 0;
+}
+
+bool dsp_alloc_room_short() {
+  if (room == 0 || !run_room) return false;
+  const size_t keep = room;
+  // A mapping that reserves nothing still counts against the limit: whether
+  // the room could be mapped is whether it is there.
+  void* p = mmap(nullptr, keep, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return true;
+  munmap(p, keep);
+  return false;
+}
+
+dsp_alloc_run_room::dsp_alloc_run_room() : was_(run_room) { run_room = true; }
+dsp_alloc_run_room::~dsp_alloc_run_room() { run_room = was_; }
 
 bool dsp_alloc_owner_thread() { return owner == std::thread::id() || owner == std::this_thread::get_id(); }
 

@@ -32,6 +32,26 @@ bool dsp_alloc_owner_thread();
 // The devices' images as installed (null: none).
 mem_image* dsp_alloc_image(int index);
 
+// Room the core leaves to a front end whose toolkit cannot survive a
+// request of its own refused (the GUI programs: a refused paint or event
+// aborts in the toolkit): under an address-space limit, while less than
+// bytes more could be mapped, the core's requests take only what its pages
+// give back as they go out. Only a run keeps it (dsp_alloc_run_room): a
+// run goes on for as long as it finds memory, where a command between runs
+// takes what it needs once, and the start-up must have its own. 0 (the
+// default): no room kept.
+void dsp_alloc_keep_room(size_t bytes);
+// Whether the room is short now (never without a limit, nor outside a run).
+bool dsp_alloc_room_short();
+// While one lives the core's requests keep the room (a run's clocks).
+struct dsp_alloc_run_room {
+  dsp_alloc_run_room();
+  ~dsp_alloc_run_room();
+  dsp_alloc_run_room(const dsp_alloc_run_room&) = delete;
+  dsp_alloc_run_room& operator=(const dsp_alloc_run_room&) = delete;
+  bool was_;
+};
+
 // The front end that allocates for the core (fe_alloc) says a refused
 // request through this, unless a quiet watch is open.
 void dsp_alloc_report(const char* text);

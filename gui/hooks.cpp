@@ -31,7 +31,14 @@ namespace DSP_NS {
 // clock or of a page split, where a nested loop would let the windows
 // read the images half changed, and a notice needs the memory that is
 // not there.
-template <class F> static void* kit_request(F request, const char* refusal) {
+// The toolkit's room comes first (dsp_alloc_keep_room): while it is short,
+// a request no larger than a page takes the place of a page written out,
+// and a larger one, which such places cannot hold, is refused.
+template <class F> static void* kit_request(F request, size_t size, const char* refusal) {
+  if (dsp_alloc_room_short() && (size > MEM_PAGE_BYTES || !mem_page_out())) {
+    dsp_alloc_report(refusal);
+    return nullptr;
+  }
   for (;;) {
     try {
       return request();
@@ -44,11 +51,11 @@ template <class F> static void* kit_request(F request, const char* refusal) {
 }
 
 void* fe_alloc(size_t size, int zero) {
-  return kit_request([&] { return kit::mem_alloc(size, zero != 0); }, "Insufficient memory: dsp_alloc");
+  return kit_request([&] { return kit::mem_alloc(size, zero != 0); }, size, "Insufficient memory: dsp_alloc");
 }
 
 void* fe_realloc(void* block, size_t size) {
-  return kit_request([&] { return kit::mem_realloc(block, size); }, "Error allocating memory");
+  return kit_request([&] { return kit::mem_realloc(block, size); }, size, "Error allocating memory");
 }
 
 void fe_free(void* block) { kit::mem_free(block); }

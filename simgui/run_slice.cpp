@@ -3,6 +3,7 @@
 // again, so that menus, dialogs and typed commands are handled between two
 // batches. At the stop every window updates, the prompt shows, and a
 // running command file goes on.
+#include "base/alloc.h"
 #include "base/dbg_state.h"
 #include "base/fe.h"
 #include "base/session.h"
@@ -37,7 +38,13 @@ int sim_gui_run_event(kit::event* e) {
     bar = nullptr;
     e->data = nullptr;
   }
-  if (sim_run_slice(bar ? show_status : nullptr, bar)) {
+  bool more;
+  {
+    // (the run stops while the toolkit still has room to show why)
+    const dsp_alloc_run_room room;
+    more = sim_run_slice(bar ? show_status : nullptr, bar);
+  }
+  if (more) {
     gui_run_event_repost(e);
     return 1;
   }

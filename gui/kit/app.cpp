@@ -537,10 +537,17 @@ void messages(QtMsgType type, const QMessageLogContext& context, const QString& 
     }
     fatal(said.c_str());
   }
-  if (toolkit_messages) {
-    toolkit_messages(type, context, text);
-  } else {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
+  // The toolkit says some things while an exception unwinds through it (one
+  // thrown from an event handler): a second one from here, the heap
+  // refusing the message's text, would end the process in std::terminate.
+  try {
+    if (toolkit_messages) {
+      toolkit_messages(type, context, text);
+    } else {
+      std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+  } catch (const std::bad_alloc&) {
+    std::fputs("(a message of the toolkit lost: no memory for its text)\n", stderr);
   }
 }
 
