@@ -310,6 +310,12 @@ void dialog::open() {
   } else if (!was_open) {
     to_front_alone(this, before);
   }
+  if (app().held_titles.count(this)) {
+    // Its polish and layout, which the loop would bring before the first
+    // paint, work the frame's parts out again too: now, before the title.
+    QCoreApplication::sendPostedEvents(widget_, 0);
+    QCoreApplication::sendPostedEvents(f, 0);
+  }
   kit_internal::show_held_title(this);
 }
 
