@@ -28,6 +28,17 @@
 #include "sim/chip/emu_setup.h"
 #include "zelt/debug_port.h"
 
+// Under callgrind (--collect-atstart=no) only the timed parts count, so
+// that the instruction counts compare the same work as the CPU times.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TIMED_START() CALLGRIND_TOGGLE_COLLECT
+#define TIMED_STOP() CALLGRIND_TOGGLE_COLLECT
+#else
+#define TIMED_START() ((void)0)
+#define TIMED_STOP() ((void)0)
+#endif
+
 namespace {
 
 std::string work;
@@ -109,7 +120,9 @@ void time_restores(benchmark::State& st, int expected) {
   for (auto _ : st) {
     boot();
     double t0 = cpu_seconds();
+    TIMED_START();
     main_window_now();
+    TIMED_STOP();
     st.SetIterationTime(cpu_seconds() - t0);
     windows = 0;
     for (kit::dialog* d : kit::windows())
@@ -189,8 +202,10 @@ void BM_open_by_command(benchmark::State& st) {
     boot();
     main_window_now();
     double t0 = cpu_seconds();
+    TIMED_START();
     run("many");
     kit::run_until([] { return !hw::macro_running; }, 24 * 3600 * 1000);
+    TIMED_STOP();
     st.SetIterationTime(cpu_seconds() - t0);
     windows = watch_windows();
     hw::gui_reset();
@@ -212,7 +227,9 @@ void BM_save_at_quit(benchmark::State& st) {
     main_window_now();
     windows = watch_windows();
     double t0 = cpu_seconds();
+    TIMED_START();
     run("quit");
+    TIMED_STOP();
     st.SetIterationTime(cpu_seconds() - t0);
     kit::pref_array* saved_list = kit::prefs_root()->array("WinPos", false);
     saved = saved_list ? saved_list->length() : 0;

@@ -452,6 +452,7 @@ void kit_internal::register_window(dialog* d) {
 }
 void kit_internal::unregister_window(dialog* d) {
   app().live.erase(d);
+  app().held_titles.erase(d);
   auto& w = app().windows;
   for (size_t i = 0; i < w.size(); i++)
     if (w[i] == d) {

@@ -66,6 +66,7 @@ bool frame_filter::eventFilter(QObject* o, QEvent* e) {
         kit_internal::close_protocol(d_, nullptr);
       return true;
     case QEvent::Show:
+      kit_internal::show_held_title(d_);
       kit_internal::note(d_, dialog_note::shown_first);
       break;
     case QEvent::Resize:
@@ -236,9 +237,24 @@ item* dialog::item_at(const std::string& path) const {
 }
 
 void dialog::set_title(const std::string& t) {
-  if (widget_) widget_->setWindowTitle(qs(t));
+  auto held = app().held_titles.find(this);
+  if (held != app().held_titles.end())
+    held->second = t;
+  else if (widget_)
+    widget_->setWindowTitle(qs(t));
 }
-std::string dialog::title() const { return widget_ ? ss(widget_->windowTitle()) : ""; }
+std::string dialog::title() const {
+  auto held = app().held_titles.find(this);
+  if (held != app().held_titles.end()) return held->second;
+  return widget_ ? ss(widget_->windowTitle()) : "";
+}
+void kit_internal::show_held_title(dialog* d) {
+  auto held = app().held_titles.find(d);
+  if (held == app().held_titles.end() || app().opening == d) return;
+  std::string t = std::move(held->second);
+  app().held_titles.erase(held);
+  if (d->widget_) d->widget_->setWindowTitle(qs(t));
+}
 
 // A document window that becomes the active one comes to the front; the
 // document area then also brings forward the window that was active
@@ -281,8 +297,12 @@ void dialog::open() {
   // need not be read (over all the windows) before and after.
   std::vector<dialog*> before = area_ && !quiet ? area_->stacking() : std::vector<dialog*>{};
   if (quiet) f->setAttribute(Qt::WA_Disabled, true);
+  // The frame works its parts out again as it is shown: its title comes
+  // once that is done.
+  app().opening = this;
   widget_->show();
   f->show();
+  app().opening = nullptr;
   if (quiet) {
     f->setAttribute(Qt::WA_Disabled, false);
     held->held_last_ = static_cast<QMdiSubWindow*>(sub_);
@@ -290,6 +310,13 @@ void dialog::open() {
   } else if (!was_open) {
     to_front_alone(this, before);
   }
+  if (app().held_titles.count(this)) {
+    // Its polish and layout, which the loop would bring before the first
+    // paint, work the frame's parts out again too: now, before the title.
+    QCoreApplication::sendPostedEvents(widget_, 0);
+    QCoreApplication::sendPostedEvents(f, 0);
+  }
+  kit_internal::show_held_title(this);
 }
 
 void dialog::close() {
@@ -1123,6 +1150,10 @@ void doc_area::adopt(dialog* d) {
   // The size the resource gives the window is its inside's.
   QVariant res_size = d->widget_->property("kit_resource_size");
   drop_frame_filter(d->widget_);
+  if (!shown && !d->shown_once_ && !app().held_titles.count(d)) {
+    app().held_titles.emplace(d, ss(d->widget_->windowTitle()));
+    d->widget_->setWindowTitle(QString());
+  }
   // The area places a new window clear of the shown ones that were given
   // a place, weighing every free spot against each of them: a layout
   // restore of many windows took minutes. The caller places what it adopts
@@ -1161,6 +1192,7 @@ void doc_area::adopt(dialog* d) {
 void doc_area::release(dialog* d) {
   if (!d || d->area_ != this) return;
   QWidget* s = d->sub_;
+  kit_internal::show_held_title(d);
   drop_frame_filter(s);
   mdi(this)->removeSubWindow(d->widget_);
   d->widget_->setParent(nullptr, Qt::Window);

@@ -109,6 +109,12 @@ struct app_state {
   // document area that went insensitive: it waits on the main window
   // until that widget is sensitive again.
   QPointer<QWidget> parked_focus;
+  // The titles of document windows not shown yet, and the window being
+  // opened: the area's frame elides its title each time it works out its
+  // parts, some sixty times while it is taken, sized, placed and shown, so
+  // the title comes once that is done.
+  std::unordered_map<const dialog*, std::string> held_titles;
+  const dialog* opening = nullptr;
   notice_width_rule notice_rule;
   error_handler on_error;
   void (*on_no_memory)() = nullptr;
@@ -135,6 +141,7 @@ struct kit_internal {
   // button, else a notice's only button. False when it has none of them.
   static bool escape(dialog* d);
   static bool& modal_active(dialog* d);
+  static void show_held_title(dialog* d);
   // A top-level window placed before its frame was known: once the
   // window manager shows the frame, the frame is moved onto the screen
   // (now, or from an event of the frame: once the event is done).
