@@ -837,7 +837,7 @@ TEST_F(StateFile, FailedSaveKeepsThePreviousFile) {
 
   // A running device.
   cur_state->running = 1;
-  EXPECT_EQ(state_save(path.c_str()), 1);
+  EXPECT_EQ(state_save(path.c_str()), 2);
   EXPECT_STREQ(ses_last_error, "Device is not in debug mode");
   cur_state->running = 0;
   EXPECT_TRUE(slurp(path) == good);
