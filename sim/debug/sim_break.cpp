@@ -417,20 +417,21 @@ constexpr int PLAN_BLOCKS = 16, PLAN_REGS = 32, PLAN_TESTS = 8;
 // tests it: a little program whose core registers are resolved to their
 // words. Operands are the words as they are (sign false), as the
 // evaluator reads them.
-// A comparison of two words or numbers (its operands and the relation
-// in one op, T_WORDS) is the usual form; a disjunction of conjunctions of
-// them only (terms) is tested term by term, each ending at the first
-// comparison that fails.
+// A comparison of two sums of words and numbers (its operands and the
+// relation in one op, T_WORDS: a sim_break_cmp) is the usual form; a
+// disjunction of conjunctions of them only (terms) is tested term by term,
+// each ending at the first comparison that fails.
 enum test_code : uint8_t { T_CONST, T_WORD, T_STACK, T_REG, T_CMP, T_AND, T_OR, T_WORDS, T_ADD, T_SUB };
 struct test_op {
   test_code code;
-  uint8_t rel;      // T_CMP, T_WORDS: relation code
+  uint8_t rel;      // T_CMP: relation code
   bool sign;
   bool soft;        // T_REG: a failed read makes the test false (else the walk decides)
   uint16_t group;
-  uint32_t value;   // T_CONST: the number; T_REG: the row; T_STACK: CS_SSH or CS_SSL
-  const uint32_t* word;   // T_WORD; T_WORDS: the left operand
-  const uint32_t* right = nullptr;  // T_WORDS: the right operand
+  // T_CONST: the number; T_REG: the row; T_STACK: CS_SSH or CS_SSL;
+  // T_WORDS: the comparison's index in plan_test::cmp
+  uint32_t value;
+  const uint32_t* word;   // T_WORD
 };
 struct plan_test {
   int count;
@@ -441,7 +442,7 @@ struct plan_test {
   int terms;
   uint8_t term_end[PROG_MAX];
   test_op ops[PROG_MAX];
-  uint32_t numbers[PROG_MAX];  // the numbers that T_WORDS operands point at
+  sim_break_cmp cmp[PROG_MAX];  // the comparisons of T_WORDS
 };
 struct plan_block {
   int32_t blk;
@@ -513,8 +514,11 @@ void marks_set(sim_device& d, const sim_break_marks& m) {
 
 // What a boundary's test of m leaves to sim_break_passes_more.
 void marks_more(sim_break_marks& m) {
-  m.more = m.pc_count > 1 || m.ask || m.tests || m.rings > 1 || m.regs;
-  m.ring0 = m.rings == 1 && !m.more ? m.ring[0] : nullptr;
+  uint8_t more = (m.pc_count > 1 ? SIM_BREAK_MORE_PCS : 0) | (m.regs ? SIM_BREAK_MORE_REGS : 0) |
+                 (m.tests ? SIM_BREAK_MORE_TESTS : 0) | (m.ask ? SIM_BREAK_MORE_ASK : 0);
+  if (m.rings > 1 || (m.rings && more)) more |= SIM_BREAK_MORE_RINGS;
+  m.more = more;
+  m.ring0 = m.rings == 1 && !more ? m.ring[0] : nullptr;
 }
 
 // A range of block k in a direction that m watches; where the marks hold
@@ -738,25 +742,105 @@ void compile_operand(sim_device& d, int g, int r, test_op& x) {
   resolve_register(d, x);
 }
 
-// Two plain operands and their comparison become one op; a program that
-// is such comparisons, && and || outside every &&, a disjunction of terms.
+// A sum of words and numbers, one side of a comparison (words -1: the
+// value is something else).
+struct linear_sum {
+  int words;
+  const uint32_t* word[SIM_BREAK_CMP_WORDS];
+  bool minus[SIM_BREAK_CMP_WORDS];
+  int64_t number;
+};
+
+// a becomes a + b (a - b: minus); false where the words do not fit.
+bool sum_add(linear_sum& a, const linear_sum& b, bool minus) {
+  if (a.words < 0 || b.words < 0 || a.words + b.words > SIM_BREAK_CMP_WORDS) return false;
+  for (int i = 0; i < b.words; i++) {
+    a.word[a.words] = b.word[i];
+    a.minus[a.words++] = b.minus[i] != minus;
+  }
+  a.number += minus ? -b.number : b.number;
+  return true;
+}
+
+// The comparison of left - right (s) with 0 by relation rel: the interval
+// of s where it holds, from lo and span wide (sim_break_cmp).
+sim_break_cmp comparison_of(const linear_sum& s, int rel) {
+  constexpr uint64_t MIN = uint64_t(1) << 63;
+  static const struct {
+    uint64_t lo, span;
+  } bound[6] = {
+      {1, ~uint64_t(1)},  // != : all but 0
+      {MIN, MIN},         // <= : MIN..0
+      {MIN, MIN - 1},     // <  : MIN..-1
+      {0, MIN - 1},       // >= : 0..MAX
+      {1, MIN - 2},       // >  : 1..MAX
+      {0, 0},             // ==
+  };
+  const auto& b = bound[rel >= 0 && rel <= 5 ? rel : 5];
+  sim_break_cmp c{};
+  c.base = uint64_t(s.number) - b.lo;
+  c.span = b.span;
+  for (int k = 0; k < SIM_BREAK_CMP_WORDS; k++) {
+    c.word[k] = k < s.words ? s.word[k] : &sim_break_zero_word;
+    // (~w is -w - 1: the 1 goes to base)
+    c.flip[k] = k < s.words && s.minus[k] ? ~uint64_t(0) : 0;
+    if (c.flip[k]) c.base++;
+  }
+  return c;
+}
+
+// A comparison of two sums of plain operands (core words, numbers) becomes
+// one op; a program that is such comparisons, && and || outside every &&,
+// a disjunction of terms.
 void fuse_comparisons(plan_test& t) {
+  // The values the program stacks: the op where each begins, and the sum
+  // it is, where it is one. The operands of a comparison made one op are
+  // sums, which hold no comparison: the ops they take never overlap.
+  struct stacked {
+    int from;
+    linear_sum sum;
+  };
+  stacked stack[PROG_MAX];
+  int sp = 0;
+  t.terms = 0;
+  int from[PROG_MAX];
+  bool made[PROG_MAX] = {};
+  for (int i = 0; i < t.count; i++) {
+    const test_op& o = t.ops[i];
+    linear_sum sum{-1, {}, {}, 0};
+    if (o.code == T_CONST && !o.sign) sum = {0, {}, {}, int64_t(o.value)};
+    if (o.code == T_WORD && !o.sign) sum = {1, {o.word}, {false}, 0};
+    if (o.code == T_CONST || o.code == T_WORD || o.code == T_STACK || o.code == T_REG) {
+      if (sp == PROG_MAX) return;
+      stack[sp++] = {i, sum};
+      continue;
+    }
+    if (sp < 2) return;  // (not the parser's program: left as it is)
+    stacked& a = stack[sp - 2];
+    const stacked& b = stack[--sp];
+    const bool sums = o.code == T_ADD || o.code == T_SUB || o.code == T_CMP;
+    const bool both = sums && sum_add(a.sum, b.sum, o.code != T_ADD);
+    if (o.code == T_CMP && both) {
+      t.cmp[i] = comparison_of(a.sum, o.rel);
+      made[i] = true;
+      from[i] = a.from;
+    }
+    if (!both || o.code == T_CMP) a.sum.words = -1;
+  }
+  bool taken[PROG_MAX] = {};
+  for (int i = 0; i < t.count; i++)
+    for (int j = made[i] ? from[i] : i; j < i; j++) taken[j] = true;
   int n = 0;
   for (int i = 0; i < t.count; i++) {
-    test_op o = t.ops[i];
-    if (o.code == T_CMP && n >= 2) {
-      test_op& a = t.ops[n - 2];
-      const test_op& b = t.ops[n - 1];
-      bool plain = (a.code == T_WORD || a.code == T_CONST) && (b.code == T_WORD || b.code == T_CONST);
-      if (plain && a.sign == b.sign) {
-        const uint32_t* left = a.code == T_WORD ? a.word : &(t.numbers[n - 2] = a.value);
-        const uint32_t* right = b.code == T_WORD ? b.word : &(t.numbers[n - 1] = b.value);
-        a = test_op{T_WORDS, o.rel, a.sign, false, 0, 0, left, right};
-        n--;
-        continue;
-      }
+    if (taken[i]) continue;
+    if (made[i]) {
+      // (n <= i: a comparison still to come is not overwritten)
+      t.cmp[n] = t.cmp[i];
+      t.ops[n] = test_op{T_WORDS, 0, false, false, 0, uint32_t(n), nullptr};
+    } else {
+      t.ops[n] = t.ops[i];
     }
-    t.ops[n++] = o;
+    n++;
   }
   t.count = n;
   // The terms: W (W &&)* for the first, W (W &&)* || for each further one.
@@ -779,8 +863,8 @@ void fuse_comparisons(plan_test& t) {
   }
 }
 
-// The tests of a prepared plan that are conjunctions of comparisons of
-// two words go to the device's marks, for the boundary to test by itself;
+// The tests of a prepared plan that are disjunctions of conjunctions of
+// comparisons go to the device's marks, for the boundary to test by itself;
 // the service is asked for the others and the registers.
 void prepare_marks(sim_device& d, break_plan& p) {
   sim_break_marks& m = d.brk;
@@ -797,18 +881,19 @@ void prepare_marks(sim_device& d, break_plan& p) {
       continue;
     }
     for (int k = 0, from = 0; k < t.terms; from = t.term_end[k++]) {
+      const int first = cmps;
       for (int j = from; j < t.term_end[k]; j++)
-        if (t.ops[j].code == T_WORDS) m.cmp[cmps++] = {t.ops[j].word, t.ops[j].right, t.ops[j].rel, t.ops[j].sign};
-      m.test_end[m.tests++] = uint8_t(cmps);
+        if (t.ops[j].code == T_WORDS) m.cmp[cmps++] = t.cmp[t.ops[j].value];
+      for (int j = first; j < cmps; j++) {
+        m.cmp[j].fail = uint8_t(cmps);
+        m.cmp[j].last = j == cmps - 1;
+      }
+      m.tests++;
     }
   }
+  m.cmps = cmps;
   m.ask = left;
   marks_more(m);
-}
-
-inline bool words_hold(const test_op& o) {
-  uint32_t a = *o.word, b = *o.right;
-  return o.sign ? relation(o.rel, int32_t(a), int32_t(b)) : relation(o.rel, a, b);
 }
 
 // 1 hit, 0 none, -1 the walk decides (a register read failed).
@@ -816,7 +901,7 @@ int run_test(sim_device& d, const plan_test& t) {
   if (t.terms) {
     for (int k = 0, from = 0; k < t.terms; from = t.term_end[k++]) {
       int j = from;
-      while (j < t.term_end[k] && (t.ops[j].code != T_WORDS || words_hold(t.ops[j]))) j++;
+      while (j < t.term_end[k] && (t.ops[j].code != T_WORDS || sim_break_holds(t.cmp[t.ops[j].value]))) j++;
       if (j == t.term_end[k]) return 1;
     }
     return 0;
@@ -828,7 +913,7 @@ int run_test(sim_device& d, const plan_test& t) {
     const test_op& o = t.ops[i];
     uint32_t v = 0;  // every code sets it or continues; the optimiser cannot tell
     switch (o.code) {
-      case T_WORDS: stack[sp++] = words_hold(o); continue;
+      case T_WORDS: stack[sp++] = sim_break_holds(t.cmp[o.value]); continue;
       case T_CONST: v = o.value; break;
       case T_WORD: v = *o.word; break;
       case T_STACK: v = w[(o.value == CS_SSH ? CS_STACK_HI : CS_STACK_LO) + (w[CS_SP] & 15)]; break;
