@@ -277,10 +277,12 @@ struct sim_break_marks {
   block_display* ring[SIM_BREAK_BLOCKS] = {};
   // The tests of expressions and comparisons that a quiet batch prepares
   // here (the others it leaves to the service: ask), each a conjunction of
-  // comparisons, one after the other in cmp[0 .. cmps).
+  // comparisons, one after the other in cmp[0 .. cmps): the breakpoints'
+  // own, allocated to the number the list holds (at most SIM_BREAK_CMPS),
+  // so that a device without them keeps no room for them.
   int tests = 0;
   int cmps = 0;
-  sim_break_cmp cmp[SIM_BREAK_CMPS] = {};
+  const sim_break_cmp* cmp = nullptr;
   // The core rows the register kinds watch, where every one of the list is
   // such a row: by the batch's gathered marks (bit r of reads, writes) and
   // by their attribute words (what was marked before the batch, the rows

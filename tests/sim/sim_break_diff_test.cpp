@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/alloc.h"
 #include "core/asm.h"
 #include "core/expr.h"
 #include "sim/debug/sim_break.h"
@@ -195,6 +196,9 @@ const compiled_case compiled_cases[] = {
     {"h", "r1+r5==r2", false},
 };
 
+// The first half of each case's rounds the heap has no room for the
+// marks' comparisons: the boundary asks the service, whose prepared form
+// must agree as well.
 TEST_F(SimBreakDiff, CompiledExpressionsAgreeWithTheEvaluator) {
   static const char* const names[] = {"x0", "x1", "y0", "y1", "a0", "a1", "a2", "b0", "b1",
                                       "b2", "r1", "r2", "r5", "n3"};
@@ -205,6 +209,8 @@ TEST_F(SimBreakDiff, CompiledExpressionsAgreeWithTheEvaluator) {
   for (const compiled_case& c : compiled_cases) {
     SCOPED_TRACE(c.text);
     sim_break_free_all();
+    // (the list empty: the marks keep no room from the case before)
+    sim_break_boundary_only(d);
     run((std::string("radix ") + c.radix).c_str());
     std::string set = run((std::string("break ") + c.text).c_str());
     ASSERT_EQ(set.find("refused"), std::string::npos) << set;
@@ -223,8 +229,12 @@ TEST_F(SimBreakDiff, CompiledExpressionsAgreeWithTheEvaluator) {
       expr_free(v);
       (hit ? hits : misses)++;
       // A boundary of a quiet batch: the compiled form or the full walk.
-      ASSERT_TRUE(sim_break_prepare(d));
-      EXPECT_EQ(d.brk.ask, !c.marks);
+      const bool refused = round < 500;
+      if (refused) dsp_alloc_fail_hook = [](size_t) { return 1; };
+      const bool prepared = sim_break_prepare(d);
+      dsp_alloc_fail_hook = nullptr;
+      ASSERT_TRUE(prepared);
+      EXPECT_EQ(d.brk.ask, !c.marks || refused);
       ASSERT_EQ(sim_break_passes(d), !hit) << "round " << round;
     }
     EXPECT_GT(hits, 0);
