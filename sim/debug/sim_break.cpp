@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/alloc.h"
 #include "base/fe.h"
 #include "base/session.h"
 #include "cdb/cdb.h"
@@ -417,21 +418,29 @@ constexpr int PLAN_BLOCKS = 16, PLAN_REGS = 32, PLAN_TESTS = 8;
 // tests it: a little program whose core registers are resolved to their
 // words. Operands are the words as they are (sign false), as the
 // evaluator reads them.
-// A comparison of two words or numbers (its operands and the relation
-// in one op, T_WORDS) is the usual form; a disjunction of conjunctions of
-// them only (terms) is tested term by term, each ending at the first
-// comparison that fails.
+// A comparison of two sums of words and numbers (its operands and the
+// relation in one op, T_WORDS: the words of both sides, at most two, each
+// added or subtracted, and the numbers in one) is the usual form; a
+// disjunction of conjunctions of them only (terms) is tested term by term,
+// each ending at the first comparison that fails. The device's marks test
+// such terms in the wide form of a boundary's (sim_break_cmp), made from
+// these when a batch prepares them: a plan keeps the compact one.
 enum test_code : uint8_t { T_CONST, T_WORD, T_STACK, T_REG, T_CMP, T_AND, T_OR, T_WORDS, T_ADD, T_SUB };
 struct test_op {
   test_code code;
   uint8_t rel;      // T_CMP, T_WORDS: relation code
   bool sign;
   bool soft;        // T_REG: a failed read makes the test false (else the walk decides)
+  uint8_t minus;    // T_WORDS: bit k, word k is subtracted
   uint16_t group;
-  uint32_t value;   // T_CONST: the number; T_REG: the row; T_STACK: CS_SSH or CS_SSL
-  const uint32_t* word;   // T_WORD; T_WORDS: the left operand
-  const uint32_t* right = nullptr;  // T_WORDS: the right operand
+  union {
+    uint32_t value;   // T_CONST: the number; T_REG: the row; T_STACK: CS_SSH or CS_SSL
+    int64_t number;   // T_WORDS: the numbers of both sides, the right one's taken from the left's
+  };
+  const uint32_t* word;   // T_WORD; T_WORDS: the first word
+  const uint32_t* right = nullptr;  // T_WORDS: the second word
 };
+static_assert(sizeof(test_op) == 32);
 struct plan_test {
   int count;
   // A disjunction of conjunctions of T_WORDS (0: not such a program):
@@ -441,7 +450,6 @@ struct plan_test {
   int terms;
   uint8_t term_end[PROG_MAX];
   test_op ops[PROG_MAX];
-  uint32_t numbers[PROG_MAX];  // the numbers that T_WORDS operands point at
 };
 struct plan_block {
   int32_t blk;
@@ -513,8 +521,11 @@ void marks_set(sim_device& d, const sim_break_marks& m) {
 
 // What a boundary's test of m leaves to sim_break_passes_more.
 void marks_more(sim_break_marks& m) {
-  m.more = m.pc_count > 1 || m.ask || m.tests || m.rings > 1 || m.regs;
-  m.ring0 = m.rings == 1 && !m.more ? m.ring[0] : nullptr;
+  uint8_t more = (m.pc_count > 1 ? SIM_BREAK_MORE_PCS : 0) | (m.regs ? SIM_BREAK_MORE_REGS : 0) |
+                 (m.tests ? SIM_BREAK_MORE_TESTS : 0) | (m.ask ? SIM_BREAK_MORE_ASK : 0);
+  if (m.rings > 1 || (m.rings && more)) more |= SIM_BREAK_MORE_RINGS;
+  m.more = more;
+  m.ring0 = m.rings == 1 && !more ? m.ring[0] : nullptr;
 }
 
 // A range of block k in a direction that m watches; where the marks hold
@@ -714,7 +725,7 @@ bool compile_expression(sim_device& d, const parsed_expr& pe, plan_test& t) {
   for (int i = 0; i < pe.count; i++) {
     const op& o = pe.ops[i];
     test_op& x = t.ops[t.count++];
-    x = test_op{T_CONST, o.rel, false, false, o.group, o.value, nullptr};
+    x = test_op{T_CONST, o.rel, false, false, 0, o.group, {o.value}, nullptr};
     switch (o.code) {
       case OP_CONST: break;
       case OP_REG:
@@ -734,30 +745,124 @@ bool compile_expression(sim_device& d, const parsed_expr& pe, plan_test& t) {
 
 // One register of a comparison (a failed read is no hit).
 void compile_operand(sim_device& d, int g, int r, test_op& x) {
-  x = test_op{T_REG, 0, false, true, uint16_t(g), uint32_t(r), nullptr};
+  x = test_op{T_REG, 0, false, true, 0, uint16_t(g), {uint32_t(r)}, nullptr};
   resolve_register(d, x);
 }
 
-// Two plain operands and their comparison become one op; a program that
-// is such comparisons, && and || outside every &&, a disjunction of terms.
-void fuse_comparisons(plan_test& t) {
-  int n = 0;
-  for (int i = 0; i < t.count; i++) {
-    test_op o = t.ops[i];
-    if (o.code == T_CMP && n >= 2) {
-      test_op& a = t.ops[n - 2];
-      const test_op& b = t.ops[n - 1];
-      bool plain = (a.code == T_WORD || a.code == T_CONST) && (b.code == T_WORD || b.code == T_CONST);
-      if (plain && a.sign == b.sign) {
-        const uint32_t* left = a.code == T_WORD ? a.word : &(t.numbers[n - 2] = a.value);
-        const uint32_t* right = b.code == T_WORD ? b.word : &(t.numbers[n - 1] = b.value);
-        a = test_op{T_WORDS, o.rel, a.sign, false, 0, 0, left, right};
-        n--;
-        continue;
-      }
-    }
-    t.ops[n++] = o;
+// A sum of words and numbers, one side of a comparison (words -1: the
+// value is something else).
+struct linear_sum {
+  int words;
+  const uint32_t* word[SIM_BREAK_CMP_WORDS];
+  bool minus[SIM_BREAK_CMP_WORDS];
+  int64_t number;
+};
+
+// a becomes a + b (a - b: minus); false where the words do not fit.
+bool sum_add(linear_sum& a, const linear_sum& b, bool minus) {
+  if (a.words < 0 || b.words < 0 || a.words + b.words > SIM_BREAK_CMP_WORDS) return false;
+  for (int i = 0; i < b.words; i++) {
+    a.word[a.words] = b.word[i];
+    a.minus[a.words++] = b.minus[i] != minus;
   }
+  a.number += minus ? -b.number : b.number;
+  return true;
+}
+
+// The comparison of left - right (s) with 0 by relation rel, as one op.
+test_op words_op(const linear_sum& s, int rel) {
+  test_op o{T_WORDS, uint8_t(rel >= 0 && rel <= 5 ? rel : 5), false, false, 0, 0, {0}, nullptr};
+  o.number = s.number;
+  const uint32_t** word[SIM_BREAK_CMP_WORDS] = {&o.word, &o.right};
+  for (int k = 0; k < SIM_BREAK_CMP_WORDS; k++) {
+    *word[k] = k < s.words ? s.word[k] : &sim_break_zero_word;
+    if (k < s.words && s.minus[k]) o.minus |= uint8_t(1 << k);
+  }
+  return o;
+}
+
+// Whether the comparison of a T_WORDS op holds, as the evaluator reads
+// it: in plain arithmetic, which the sums of a few words and numbers never
+// leave.
+bool words_hold(const test_op& o) {
+  const int64_t a = *o.word, b = *o.right;
+  const int64_t s = o.number + (o.minus & 1 ? -a : a) + (o.minus & 2 ? -b : b);
+  return relation(o.rel, s, 0);
+}
+
+// The boundary's form of a T_WORDS op: the interval of left - right where
+// its relation holds, from lo and span wide (sim_break_cmp).
+sim_break_cmp comparison_of(const test_op& o) {
+  constexpr uint64_t MIN = uint64_t(1) << 63;
+  static const struct {
+    uint64_t lo, span;
+  } bound[6] = {
+      {1, ~uint64_t(1)},  // != : all but 0
+      {MIN, MIN},         // <= : MIN..0
+      {MIN, MIN - 1},     // <  : MIN..-1
+      {0, MIN - 1},       // >= : 0..MAX
+      {1, MIN - 2},       // >  : 1..MAX
+      {0, 0},             // ==
+  };
+  const auto& b = bound[o.rel];
+  sim_break_cmp c{};
+  c.base = uint64_t(o.number) - b.lo;
+  c.span = b.span;
+  c.word[0] = o.word;
+  c.word[1] = o.right;
+  for (int k = 0; k < SIM_BREAK_CMP_WORDS; k++) {
+    // (~w is -w - 1: the 1 goes to base)
+    c.flip[k] = (o.minus >> k) & 1 ? ~uint64_t(0) : 0;
+    if (c.flip[k]) c.base++;
+  }
+  return c;
+}
+
+// A comparison of two sums of plain operands (core words, numbers) becomes
+// one op; a program that is such comparisons, && and || outside every &&,
+// a disjunction of terms.
+void fuse_comparisons(plan_test& t) {
+  // The values the program stacks: the op where each begins, and the sum
+  // it is, where it is one. The operands of a comparison made one op are
+  // sums, which hold no comparison: the ops they take never overlap.
+  struct stacked {
+    int from;
+    linear_sum sum;
+  };
+  stacked stack[PROG_MAX];
+  int sp = 0;
+  t.terms = 0;
+  int from[PROG_MAX];
+  bool made[PROG_MAX] = {};
+  for (int i = 0; i < t.count; i++) {
+    // (a copy: a comparison made one op takes its place)
+    const test_op o = t.ops[i];
+    linear_sum sum{-1, {}, {}, 0};
+    if (o.code == T_CONST && !o.sign) sum = {0, {}, {}, int64_t(o.value)};
+    if (o.code == T_WORD && !o.sign) sum = {1, {o.word}, {false}, 0};
+    if (o.code == T_CONST || o.code == T_WORD || o.code == T_STACK || o.code == T_REG) {
+      if (sp == PROG_MAX) return;
+      stack[sp++] = {i, sum};
+      continue;
+    }
+    if (sp < 2) return;  // (not the parser's program: left as it is)
+    stacked& a = stack[sp - 2];
+    const stacked& b = stack[--sp];
+    const bool sums = o.code == T_ADD || o.code == T_SUB || o.code == T_CMP;
+    const bool both = sums && sum_add(a.sum, b.sum, o.code != T_ADD);
+    if (o.code == T_CMP && both) {
+      made[i] = true;
+      from[i] = a.from;
+      t.ops[i] = words_op(a.sum, o.rel);
+    }
+    if (!both || o.code == T_CMP) a.sum.words = -1;
+  }
+  bool taken[PROG_MAX] = {};
+  for (int i = 0; i < t.count; i++)
+    for (int j = made[i] ? from[i] : i; j < i; j++) taken[j] = true;
+  int n = 0;
+  for (int i = 0; i < t.count; i++)
+    if (!taken[i]) t.ops[n++] = t.ops[i];
   t.count = n;
   // The terms: W (W &&)* for the first, W (W &&)* || for each further one.
   t.terms = 0;
@@ -779,36 +884,79 @@ void fuse_comparisons(plan_test& t) {
   }
 }
 
-// The tests of a prepared plan that are conjunctions of comparisons of
-// two words go to the device's marks, for the boundary to test by itself;
-// the service is asked for the others and the registers.
+// The room of each device's marks for the comparisons they test
+// (sim_break_marks::cmp): as many as its list's tests hold, a cache line
+// each, made when a batch prepares them and kept while they fit.
+struct marks_room {
+  void* block;
+  sim_break_cmp* cmp;
+  int size;
+};
+marks_room rooms[DEV_LIMIT];
+
+void room_free(marks_room& r) {
+  dsp_free(r.block);
+  r = {};
+}
+
+// Room for n comparisons of the device's marks (n > 0); null where there
+// is no memory for it.
+sim_break_cmp* room_for(const sim_device& d, int n) {
+  marks_room& r = rooms[d.number];
+  if (n <= r.size) return r.cmp;
+  room_free(r);
+  // (quiet: without it the boundary asks the service, to the same effect)
+  const dsp_alloc_watch quiet(true);
+  constexpr size_t line = alignof(sim_break_cmp);
+  void* block = dsp_alloc(sizeof(sim_break_cmp) * size_t(n) + line - 1, 0);
+  if (!block) return nullptr;
+  r.block = block;
+  r.cmp = reinterpret_cast<sim_break_cmp*>((reinterpret_cast<uintptr_t>(block) + line - 1) & ~uintptr_t(line - 1));
+  r.size = n;
+  return r.cmp;
+}
+
+// The tests of a prepared plan that are disjunctions of conjunctions of
+// comparisons go to the device's marks, for the boundary to test by itself;
+// the service is asked for the others and the registers, and for all of
+// them where the marks find no room.
 void prepare_marks(sim_device& d, break_plan& p) {
   sim_break_marks& m = d.brk;
-  m.tests = 0;
-  int cmps = 0;
-  bool left = p.regs > 0 && !p.regs_marked;
+  int tests = 0, cmps = 0;
   for (int i = 0; i < p.tests; i++) {
     const plan_test& t = p.test[i];
     // (the comparisons: one more than the && and || between them)
     const int n = (t.count + 1) / 2;
-    p.inline_test[i] = t.terms && m.tests + t.terms <= SIM_BREAK_TESTS && cmps + n <= SIM_BREAK_CMPS;
+    p.inline_test[i] = t.terms && tests + t.terms <= SIM_BREAK_TESTS && cmps + n <= SIM_BREAK_CMPS;
+    if (p.inline_test[i]) tests += t.terms, cmps += n;
+  }
+  sim_break_cmp* cmp = nullptr;
+  if (cmps == 0) room_free(rooms[d.number]);
+  else if (!(cmp = room_for(d, cmps))) memset(p.inline_test, 0, sizeof p.inline_test);
+  m.tests = 0;
+  cmps = 0;
+  bool left = p.regs > 0 && !p.regs_marked;
+  for (int i = 0; i < p.tests; i++) {
+    const plan_test& t = p.test[i];
     if (!p.inline_test[i]) {
       left = true;
       continue;
     }
     for (int k = 0, from = 0; k < t.terms; from = t.term_end[k++]) {
+      const int first = cmps;
       for (int j = from; j < t.term_end[k]; j++)
-        if (t.ops[j].code == T_WORDS) m.cmp[cmps++] = {t.ops[j].word, t.ops[j].right, t.ops[j].rel, t.ops[j].sign};
-      m.test_end[m.tests++] = uint8_t(cmps);
+        if (t.ops[j].code == T_WORDS) cmp[cmps++] = comparison_of(t.ops[j]);
+      for (int j = first; j < cmps; j++) {
+        cmp[j].fail = uint8_t(cmps);
+        cmp[j].last = j == cmps - 1;
+      }
+      m.tests++;
     }
   }
+  m.cmp = cmp;
+  m.cmps = cmps;
   m.ask = left;
   marks_more(m);
-}
-
-inline bool words_hold(const test_op& o) {
-  uint32_t a = *o.word, b = *o.right;
-  return o.sign ? relation(o.rel, int32_t(a), int32_t(b)) : relation(o.rel, a, b);
 }
 
 // 1 hit, 0 none, -1 the walk decides (a register read failed).
@@ -889,8 +1037,9 @@ void sim_break_list_changed() { list_epoch++; }
 
 bool sim_break_boundary_only(sim_device& d) {
   if (!d.st->break_head) {
-    // (what the last list marked goes: its pages too)
-    if (d.brk.watched | d.brk.rings | d.brk.pc_count | d.brk.ask) marks_set(d, sim_break_marks{});
+    // (what the last list marked goes: its pages too, its tests' room)
+    if (d.brk.watched | d.brk.rings | d.brk.pc_count | d.brk.ask | d.brk.tests) marks_set(d, sim_break_marks{});
+    if (d.number >= 0 && d.number < DEV_LIMIT && rooms[d.number].block) room_free(rooms[d.number]);
     return true;
   }
   const break_plan* p = plan_of(d);
@@ -923,8 +1072,8 @@ bool sim_break_prepare(sim_device& d) {
       case SBK_REG_CMP:
         t.count = 3;
         compile_operand(d, o.blk, o.row, t.ops[0]);
-        t.ops[1] = test_op{T_CONST, 0, false, false, 0, o.lo, nullptr};
-        t.ops[2] = test_op{T_CMP, uint8_t(o.op <= 5 ? o.op : 5), false, false, 0, 0, nullptr};
+        t.ops[1] = test_op{T_CONST, 0, false, false, 0, 0, {o.lo}, nullptr};
+        t.ops[2] = test_op{T_CMP, uint8_t(o.op <= 5 ? o.op : 5), false, false, 0, 0, {0}, nullptr};
         break;
       default: return false;  // C expressions
     }

@@ -227,20 +227,41 @@ struct sim_break_watch {
   uint32_t lo, hi;  // the addresses as the rings note them
   uint8_t blk, write;
 };
-// A comparison of two words (a register's, a number's) by a relation code
-// of the breakpoints (0 !=, 1 <=, 2 <, 3 >=, 4 >, 5 ==), signed or not.
-struct sim_break_cmp {
-  const uint32_t* left;
-  const uint32_t* right;
-  uint8_t rel;
-  bool sign;
+// A comparison of two sums of registers' words and numbers (at most
+// SIM_BREAK_CMP_WORDS words in all) with its relation folded in: the right
+// side taken from the left, less the relation's bound, lies within
+// 0..span in 64-bit arithmetic that wraps (exact: the sums stay far from
+// 2^63), so that no relation code is looked at. A word is added as it is
+// (flip 0) or as its complement (flip ~0: subtracted, with the 1 that owes
+// in base); a slot left over adds the zero word. In the marks' list of
+// tests, each a conjunction of comparisons: where the list goes on when
+// this one fails (the next test's first), and whether it is its test's
+// last. A cache line each: the list is walked by index.
+constexpr int SIM_BREAK_CMP_WORDS = 2;
+inline constexpr uint32_t sim_break_zero_word = 0;
+struct alignas(64) sim_break_cmp {
+  const uint32_t* word[SIM_BREAK_CMP_WORDS];
+  uint64_t flip[SIM_BREAK_CMP_WORDS];
+  uint64_t base;
+  uint64_t span;
+  uint8_t fail;
+  bool last;
+};
+// What a boundary's test of the marks has beyond pc[0], hit and ring0
+// (sim_break_marks::more).
+enum : uint8_t {
+  SIM_BREAK_MORE_PCS = 1,    // more addresses than pc[0]
+  SIM_BREAK_MORE_REGS = 2,   // registers' marks
+  SIM_BREAK_MORE_TESTS = 4,  // tests of comparisons
+  SIM_BREAK_MORE_ASK = 8,    // the service's
+  SIM_BREAK_MORE_RINGS = 16, // rings to start anew
 };
 struct sim_break_marks {
   bool hit = false;
   bool ask = false;
-  // Anything beyond pc[0], hit and ring0 to test or do: more addresses,
-  // tests, ask, more rings.
-  bool more = false;
+  // Anything beyond pc[0], hit and ring0 to test or do (SIM_BREAK_MORE_*),
+  // so that a boundary looks only at what there is.
+  uint8_t more = 0;
   block_display* ring0 = nullptr;  // the one ring to start anew, where there is no more
   // The addresses (pc[0] ~0 where there is none); more than SIM_BREAK_PCS:
   // their pages alone, of 256 words each.
@@ -256,10 +277,12 @@ struct sim_break_marks {
   block_display* ring[SIM_BREAK_BLOCKS] = {};
   // The tests of expressions and comparisons that a quiet batch prepares
   // here (the others it leaves to the service: ask), each a conjunction of
-  // comparisons: test t holds cmp[t ? test_end[t - 1] : 0 .. test_end[t]).
+  // comparisons, one after the other in cmp[0 .. cmps): the breakpoints'
+  // own, allocated to the number the list holds (at most SIM_BREAK_CMPS),
+  // so that a device without them keeps no room for them.
   int tests = 0;
-  uint8_t test_end[SIM_BREAK_TESTS] = {};
-  sim_break_cmp cmp[SIM_BREAK_CMPS] = {};
+  int cmps = 0;
+  const sim_break_cmp* cmp = nullptr;
   // The core rows the register kinds watch, where every one of the list is
   // such a row: by the batch's gathered marks (bit r of reads, writes) and
   // by their attribute words (what was marked before the batch, the rows

@@ -880,18 +880,45 @@ inline bool sim_break_relation(int code, int64_t a, int64_t b) {
   }
 }
 inline bool sim_break_holds(const sim_break_cmp& c) {
-  const uint32_t a = *c.left, b = *c.right;
-  return c.sign ? sim_break_relation(c.rel, int32_t(a), int32_t(b)) : sim_break_relation(c.rel, a, b);
+  static_assert(SIM_BREAK_CMP_WORDS == 2);
+  return c.base + (uint64_t(*c.word[0]) ^ c.flip[0]) + (uint64_t(*c.word[1]) ^ c.flip[1]) <= c.span;
+}
+// Whether one of the marks' tests holds (there is one at least): each
+// ends at its first comparison that fails.
+[[gnu::always_inline]] inline bool sim_break_tests_hold(const sim_break_marks& m) {
+  const sim_break_cmp* const cmp = m.cmp;
+  const sim_break_cmp* const end = cmp + m.cmps;
+  const sim_break_cmp* c = cmp;
+  do {
+    if (!sim_break_holds(*c)) c = cmp + c->fail;
+    else if (c->last) return true;
+    else c++;
+  } while (c != end);
+  return false;
+}
+// What sim_break_passes_more leaves to the service and the rings.
+[[gnu::noinline]] inline bool sim_break_passes_asked(sim_device& d) {
+  sim_break_marks& m = d.brk;
+  if ((m.more & SIM_BREAK_MORE_ASK) && !sim_services.break_boundary(d)) return false;
+  // (the count read once: a count2 written could be it, by its type)
+  for (int i = 0, n = m.rings; i < n; i++) {
+    m.ring[i]->reads.count2 = 0;
+    m.ring[i]->writes.count2 = 0;
+  }
+  return true;
 }
 // At a boundary of a quiet batch with breakpoints (SIM_QUIET_BREAK):
 // whether none of them can hit there, from the device's marks (a program
-// address, an access the memory kinds watch) and, where the marks leave
-// something to it, the service's prepared tests; the access rings of the
-// memory kinds' blocks then start their counts since the boundary anew, as
-// the full evaluation leaves them. false: the full evaluation is due.
-inline bool sim_break_passes_more(sim_device& d) {
-  sim_break_marks& m = d.brk;
-  if (__builtin_expect(m.pc_count > 1, 0)) {
+// address, an access the memory kinds watch, a register's marks, the
+// tests) and, where the marks leave something to it, the service's
+// prepared tests; the access rings of the memory kinds' blocks then start
+// their counts since the boundary anew, as the full evaluation leaves
+// them. false: the full evaluation is due. What the marks test by
+// themselves calls nothing, so that it costs no frame.
+[[gnu::noinline]] inline bool sim_break_passes_more(sim_device& d) {
+  const sim_break_marks& m = d.brk;
+  const uint8_t more = m.more;
+  if (more & SIM_BREAK_MORE_PCS) {
     const uint32_t pc = d.core[CS_PC];
     if (m.pc_count > SIM_BREAK_PCS) {
       if ((m.pc_pages[(pc >> 14) & 3] >> ((pc >> 8) & 63)) & 1) return false;
@@ -900,29 +927,22 @@ inline bool sim_break_passes_more(sim_device& d) {
         if (m.pc[i] == pc) return false;
     }
   }
-  if ((d.lazy_marks.read & m.reg_reads) | (d.lazy_marks.change & m.reg_writes)) return false;
-  for (int i = 0; i < m.regs; i++)
-    if (*m.reg_attr[i] & m.reg_want[i]) return false;
-  for (int t = 0, i = 0; t < m.tests; t++) {
-    // (a test holds where none of its comparisons fails)
-    const int end = m.test_end[t];
-    while (i < end && sim_break_holds(m.cmp[i])) i++;
-    if (i == end) return false;
-    i = end;
+  if (more & SIM_BREAK_MORE_REGS) {
+    if ((d.lazy_marks.read & m.reg_reads) | (d.lazy_marks.change & m.reg_writes)) return false;
+    for (int i = 0; i < m.regs; i++)
+      if (*m.reg_attr[i] & m.reg_want[i]) return false;
   }
-  if (__builtin_expect(m.ask, 0) && !sim_services.break_boundary(d)) return false;
-  // (the count read once: a count2 written could be it, by its type)
-  for (int i = 0, n = m.rings; i < n; i++) {
-    m.ring[i]->reads.count2 = 0;
-    m.ring[i]->writes.count2 = 0;
-  }
+  if ((more & SIM_BREAK_MORE_TESTS) && sim_break_tests_hold(m)) return false;
+  if (more & (SIM_BREAK_MORE_ASK | SIM_BREAK_MORE_RINGS)) return sim_break_passes_asked(d);
   return true;
 }
 [[gnu::always_inline]] inline bool sim_break_passes(sim_device& d) {
   const sim_break_marks& m = d.brk;
-  // (the usual lists: a program address, memory watched in one block)
+  // (the usual lists: a program address, memory watched in one block,
+  // expressions and comparisons alone)
   if (m.hit || d.core[CS_PC] == m.pc[0]) return false;
-  if (__builtin_expect(m.more, 0)) return sim_break_passes_more(d);
+  if (__builtin_expect(m.more, 0))
+    return m.more == SIM_BREAK_MORE_TESTS ? !sim_break_tests_hold(m) : sim_break_passes_more(d);
   if (block_display* r = m.ring0) {
     r->reads.count2 = 0;
     r->writes.count2 = 0;

@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "base/alloc.h"
+#include "core/asm.h"
 #include "core/expr.h"
 #include "sim/debug/sim_break.h"
+#include "sim/isa_gen.h"
 #include "sim/svc_fixture.h"
 
 namespace sim {
@@ -158,7 +161,8 @@ TEST_F(SimBreakDiff, RegisterKindsAloneHitAlikeWithAndWithoutTheSummary) {
 // An expression breakpoint as a quiet boundary tests it (compiled once,
 // from the device's marks or the prepared program) against the evaluator's
 // reading of its text, on random register states. `marks`: the boundary
-// needs nobody else (no ask of the service).
+// needs nobody else (no ask of the service): comparisons of sums of at
+// most two registers and numbers, joined by && and ||.
 struct compiled_case {
   const char* radix;
   const char* text;
@@ -174,15 +178,27 @@ const compiled_case compiled_cases[] = {
     {"h", "r1==$ffff||r5==$ffff", true},
     {"h", "x0==$123456||a0==5&&b1>=$800000", true},
     {"h", "x1<$80000000&&x0==$654321", true},
-    {"h", "r1+r5==$1000", false},
-    {"h", "r1-r5<0", false},
+    {"h", "r1+r5==$1000", true},
+    {"h", "r1-r5<0", true},
     {"h", "x0+x1-y0>$ffffff||a1==5", false},
     {"h", "(r1==$800||r2==5)&&n3!=$ffff", false},
     {"d", "x0>=8388608&&r1<2048", true},
-    {"d", "r1+r5==4096", false},
+    {"d", "r1+r5==4096", true},
     {"b", "r1==100000000000", true},
+    // sums on either side, by every relation; three registers are the
+    // service's
+    {"h", "r1+r5<=$1000", true},
+    {"h", "$1000-r1>r5", true},
+    {"h", "x0-x1>=5", true},
+    {"h", "r1-r2!=0", true},
+    {"h", "r2<r1-$7f", true},
+    {"h", "a1+b0>$ffffff||x0-$1e<y1", true},
+    {"h", "r1+r5==r2", false},
 };
 
+// The first half of each case's rounds the heap has no room for the
+// marks' comparisons: the boundary asks the service, whose prepared form
+// must agree as well.
 TEST_F(SimBreakDiff, CompiledExpressionsAgreeWithTheEvaluator) {
   static const char* const names[] = {"x0", "x1", "y0", "y1", "a0", "a1", "a2", "b0", "b1",
                                       "b2", "r1", "r2", "r5", "n3"};
@@ -193,6 +209,8 @@ TEST_F(SimBreakDiff, CompiledExpressionsAgreeWithTheEvaluator) {
   for (const compiled_case& c : compiled_cases) {
     SCOPED_TRACE(c.text);
     sim_break_free_all();
+    // (the list empty: the marks keep no room from the case before)
+    sim_break_boundary_only(d);
     run((std::string("radix ") + c.radix).c_str());
     std::string set = run((std::string("break ") + c.text).c_str());
     ASSERT_EQ(set.find("refused"), std::string::npos) << set;
@@ -211,14 +229,220 @@ TEST_F(SimBreakDiff, CompiledExpressionsAgreeWithTheEvaluator) {
       expr_free(v);
       (hit ? hits : misses)++;
       // A boundary of a quiet batch: the compiled form or the full walk.
-      ASSERT_TRUE(sim_break_prepare(d));
-      EXPECT_EQ(d.brk.ask, !c.marks);
+      const bool refused = round < 500;
+      if (refused) dsp_alloc_fail_hook = [](size_t) { return 1; };
+      const bool prepared = sim_break_prepare(d);
+      dsp_alloc_fail_hook = nullptr;
+      ASSERT_TRUE(prepared);
+      EXPECT_EQ(d.brk.ask, !c.marks || refused);
       ASSERT_EQ(sim_break_passes(d), !hit) << "round " << round;
     }
     EXPECT_GT(hits, 0);
     EXPECT_GT(misses, 0);
   }
   run("radix h");
+}
+
+// ---- random programs: where an expression stops a go
+
+// The registers an expression names, read from the reference's state.
+const char* const ref_names[] = {"x0", "x1", "y0", "y1", "a0", "a1", "a2", "b0", "b1", "b2", "r0", "r1", "r2",
+                                 "r3", "r4", "r5", "r6", "r7", "n0", "n1", "n2", "n3", "n4", "n5", "n6", "n7",
+                                 "m0", "m1", "m2", "m3", "m4", "m5", "m6", "m7", "sr", "omr", "la", "lc", "sp"};
+uint32_t ref_value(const ref::isa_regs& s, int i) {
+  const ref::state& a = s.alu;
+  switch (i) {
+    case 0: return a.x0;
+    case 1: return a.x1;
+    case 2: return a.y0;
+    case 3: return a.y1;
+    case 4: return ref::acc0(a.a);
+    case 5: return ref::acc1(a.a);
+    case 6: return ref::acc2(a.a);
+    case 7: return ref::acc0(a.b);
+    case 8: return ref::acc1(a.b);
+    case 9: return ref::acc2(a.b);
+    case 34: return a.sr;
+    case 35: return s.omr;
+    case 36: return s.la;
+    case 37: return s.lc;
+    case 38: return s.sp;
+    default: return i < 18 ? s.r[i - 10] : i < 26 ? s.n[i - 18] : s.m[i - 26];
+  }
+}
+
+// One side of a comparison: registers added or subtracted (the first
+// added) and a number.
+struct ref_side {
+  int regs = 0;
+  int reg[3] = {};
+  bool minus[3] = {};
+  int64_t number = 0;
+  int64_t value(const ref::isa_regs& s) const {
+    int64_t v = number;
+    for (int i = 0; i < regs; i++) v += minus[i] ? -int64_t(ref_value(s, reg[i])) : int64_t(ref_value(s, reg[i]));
+    return v;
+  }
+  std::string text() const {
+    std::string t;
+    char b[24];
+    for (int i = 0; i < regs; i++) t += std::string(i ? (minus[i] ? "-" : "+") : "") + ref_names[reg[i]];
+    if (number || !regs) {
+      snprintf(b, sizeof b, "%s$%llx", number < 0 ? "-" : regs ? "+" : "",
+               static_cast<unsigned long long>(number < 0 ? -number : number));
+      t += b;
+    }
+    return t;
+  }
+};
+const char* const ref_relations[] = {"!=", "<=", "<", ">=", ">", "=="};
+struct ref_comparison {
+  ref_side left, right;
+  int rel;
+  bool holds(const ref::isa_regs& s) const {
+    const int64_t l = left.value(s), r = right.value(s);
+    switch (rel) {
+      case 0: return l != r;
+      case 1: return l <= r;
+      case 2: return l < r;
+      case 3: return l >= r;
+      case 4: return l > r;
+      default: return l == r;
+    }
+  }
+  std::string text() const { return left.text() + ref_relations[rel] + right.text(); }
+};
+
+// A comparison of random shape that lies at the edge of holding in state
+// s (its two sides one apart or equal), or one with a random number.
+ref_comparison random_comparison(test_rng& rng, const ref::isa_regs& s) {
+  ref_comparison c;
+  c.rel = int(rng.below(6));
+  // (a sum of three registers is left to the service: the full program)
+  static const int shapes[][2] = {{1, 0}, {2, 0}, {1, 1}, {0, 1}, {0, 2}, {2, 1}, {3, 0}};
+  const auto& shape = shapes[rng.below(std::size(shapes))];
+  for (ref_side* side : {&c.left, &c.right}) {
+    side->regs = shape[side == &c.left ? 0 : 1];
+    for (int i = 0; i < side->regs; i++) {
+      side->reg[i] = int(rng.below(std::size(ref_names)));
+      side->minus[i] = i > 0 && rng.below(2);
+    }
+  }
+  if (rng.below(4) == 0) {
+    (c.right.regs ? c.left : c.right).number = rng.below(0x1000000);
+    return c;
+  }
+  const int64_t n = int64_t(rng.below(3)) - 1 - (c.left.value(s) - c.right.value(s));
+  // (a number alone on its side is never negative)
+  if ((n >= 0 && c.left.regs) || !c.right.regs) c.left.number = n;
+  else c.right.number = -n;
+  if (!c.left.regs && c.left.number < 0) c.right.number -= c.left.number, c.left.number = 0;
+  if (!c.right.regs && c.right.number < 0) c.left.number -= c.right.number, c.right.number = 0;
+  return c;
+}
+
+// Random legal programs (isa_gen.h), each with a breakpoint expression
+// over the registers that comes to hold at one of its boundaries (or never):
+// a go stops at the first instruction boundary where the expression holds
+// on the instruction-set reference's registers, with the boundary tests of
+// the quiet batch as without them (the walk in every clock).
+TEST_F(SimBreakDiff, ExpressionStopsOnRandomProgramsMatchTheReference) {
+  sim_device& d = dev();
+  ref::isa_state image;
+  test_rng fill(95);
+  for (uint32_t a = 0; a < GEN_DATA_END; a++) {
+    image.mem[ref::MX][a] = uint32_t(fill.next()) & 0xFFFFFF;
+    image.mem[ref::MY][a] = uint32_t(fill.next()) & 0xFFFFFF;
+  }
+  for (uint32_t a = GEN_PDATA; a < GEN_PDATA_END; a++) image.mem[ref::MP][a] = uint32_t(fill.next()) & 0xFFFFFF;
+  const ref::isa_cfg& cfg = ref::CFG_81022;
+  isa_gen gen(9595, cfg, image);
+  test_rng rng(595);
+  asm_line("debug");
+  ASSERT_EQ(asm_count(), 1);
+  const uint32_t debug_word = asm_result.words[0];
+  const auto set_reg = [](const char* name, uint32_t v0, uint32_t v1 = 0, uint32_t v2 = 0) {
+    int g, r;
+    ASSERT_TRUE(dev_reg_find(0, name, &g, &r)) << name;
+    uint32_t v[4] = {v0, v1, v2, 0};
+    ASSERT_EQ(dev_reg_write(0, g, r, v), 1) << name;
+  };
+  int hits = 0, never = 0, failures = 0;
+  for (int program = 0; program < 300 && failures < 5; program++) {
+    gen_program p;
+    ASSERT_TRUE(gen.make(p));
+    // The reference's registers after each boundary.
+    ref::isa_state rs = image;
+    static_cast<ref::isa_regs&>(rs) = p.start;
+    for (const gen_line& l : p.lines)
+      for (int i = 0; i < l.count; i++) rs.mem[ref::MP][l.addr + uint32_t(i)] = l.words[i];
+    std::vector<ref::isa_regs> after;
+    for (int step = 0; step < p.steps; step++) {
+      ASSERT_EQ(ref::isa_step(rs, cfg), ref::STEP_OK);
+      after.push_back(rs);
+    }
+    const uint32_t end = rs.pc;
+    // (at the first boundary half the time: an inequality there often
+    // holds at none before)
+    const ref::isa_regs& edge = after[rng.below(2) ? 0 : rng.below(uint32_t(after.size()))];
+    const ref_comparison c1 = random_comparison(rng, edge), c2 = random_comparison(rng, edge);
+    const int joint = int(rng.below(3));  // c1 alone, &&, ||
+    std::string text = joint == 0 ? c1.text()
+                       : rng.below(2)  ? "(" + c1.text() + ")" + (joint == 1 ? "&&" : "||") + c2.text()
+                                       : c1.text() + (joint == 1 ? "&&" : "||") + c2.text();
+    int expected = 0;  // the boundary where it holds first (0: none)
+    for (size_t j = 0; j < after.size() && !expected; j++) {
+      const bool h1 = c1.holds(after[j]);
+      if (joint == 0 ? h1 : joint == 1 ? h1 && c2.holds(after[j]) : h1 || c2.holds(after[j])) expected = int(j) + 1;
+    }
+    (expected ? hits : never)++;
+    std::string session[2];
+    uint32_t boundaries[2], pc[2];
+    uint64_t cyc[2];
+    for (int fast = 0; fast < 2; fast++) {
+      sim_break_fast = fast;
+      sim_break_free_all();
+      run("reset d");
+      for (int sp = 0; sp < 3; sp++)
+        for (uint32_t a = sp == ref::MP ? GEN_PDATA : 0; a < (sp == ref::MP ? GEN_PDATA_END : GEN_DATA_END); a++)
+          ASSERT_EQ(poke(0, sp == ref::MX ? SP_X : sp == ref::MY ? SP_Y : SP_P, a, image.mem[sp][a]), 1);
+      for (const gen_line& l : p.lines)
+        for (int i = 0; i < l.count; i++) ASSERT_EQ(poke(0, SP_P, l.addr + uint32_t(i), l.words[i]), 1);
+      ASSERT_EQ(poke(0, SP_P, end, debug_word), 1);
+      const ref::isa_regs& s = p.start;
+      set_reg("a", ref::acc0(s.alu.a), ref::acc1(s.alu.a), ref::acc2(s.alu.a));
+      set_reg("b", ref::acc0(s.alu.b), ref::acc1(s.alu.b), ref::acc2(s.alu.b));
+      for (int i = 0; i < 4; i++) set_reg(ref_names[i], ref_value(s, i));
+      for (int i = 10; i < 34; i++) set_reg(ref_names[i], ref_value(s, i));
+      set_reg("omr", s.omr), set_reg("sp", s.sp), set_reg("la", s.la), set_reg("lc", s.lc);
+      set_reg("sr", s.alu.sr);
+      set_reg("pc", s.pc);
+      const std::string set = run(("break " + text).c_str());
+      ASSERT_EQ(set.find("refused"), std::string::npos) << text << ": " << set;
+      const uint32_t ictr = d.inst->ictr;
+      const uint64_t start = d.inst->cyc;
+      session[fast] = run_to_stop("go");
+      boundaries[fast] = d.inst->ictr - ictr;
+      pc[fast] = d.core[CS_PC];
+      cyc[fast] = d.inst->cyc - start;
+    }
+    const bool stopped_there = expected ? boundaries[1] == uint32_t(expected) &&
+                                              count_of(session[1], "Break #1 " + text) == 1
+                                        : boundaries[1] == uint32_t(p.steps) + 1 && count_of(session[1], "Break #") == 0;
+    if (stopped_there && session[0] == session[1] && boundaries[0] == boundaries[1] && pc[0] == pc[1] &&
+        cyc[0] == cyc[1])
+      continue;
+    failures++;
+    ADD_FAILURE() << "break " << text << ": expected a stop after boundary " << expected << " of " << p.steps
+                  << " (the debug word at $" << std::hex << end << std::dec << ")"
+                  << "\nquiet tests: " << boundaries[1] << " boundaries, pc $" << std::hex << pc[1] << ", "
+                  << session[1] << "walk: " << std::dec << boundaries[0] << " boundaries, pc $" << std::hex
+                  << pc[0] << ", " << session[0] << "program:\n"
+                  << p.listing();
+  }
+  // (both ways come up: hits at many places, and runs to the end)
+  EXPECT_GT(hits, 100);
+  EXPECT_GT(never, 20);
 }
 
 }  // namespace
