@@ -99,6 +99,9 @@ inline void acc_write(sim_device& d, int acc, uint32_t mid, uint32_t low) {
 // direction in x_to_reg; general: the class's own handler.
 struct exec_ctx;
 typedef void (*ex_handler)(exec_ctx&);
+// Up to k more passes of a REP's instruction in a row (exec_ctx::passes):
+// how many ran.
+typedef int (*ex_passes)(exec_ctx&, int k);
 struct xy_form {
   uint8_t xreg, yreg, xmm, ymm, xrow, yrow, x_to_reg, y_to_reg;
   uint8_t mul_acc;
@@ -140,6 +143,12 @@ struct exec_ctx {
   // Where the lean loop that owes the words of the instruction in flight
   // keeps a multiply's work words it owes too (null elsewhere).
   alu_arith::mul_owed* owed_mul = nullptr;
+  // Set by a handler that went its gathered way, pure, where the same
+  // instruction's next passes of a REP can run in a row without the tests
+  // it made (what it tested stands while nothing but its passes run): the
+  // lean loop's batch of passes (null: none). Each pass it runs is one
+  // before the REP's last, and owes its multiply's work words as such.
+  ex_passes passes = nullptr;
 };
 
 inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {

@@ -4,6 +4,8 @@
 // instruction in flight owed until anyone may look (SIM_FAST_LAZY_WORDS).
 // It leaves the same state as the clock-by-clock pipeline (pipeline.cpp)
 // and hands any instruction that is not plain to it.
+#include <algorithm>
+
 #include "sim/core/alu_mul.h"
 #include "sim/core/exec.h"
 
@@ -252,6 +254,7 @@ template <bool OWED>
   x.alu_desc = r.alu;
   x.xy = &r.xy;
   x.pure = false;
+  x.passes = nullptr;
   r.fn(x);
   if (!OWED) lean_begun_words(w, r, x, repeat);
   if (!lean_ran<OWED>(d, r, x, L, repeat, settled, steady, begun, o)) return false;
@@ -278,11 +281,49 @@ template <bool OWED>
   x.jumped = false;
   x.ext_bus = 0;
   x.pure = false;
+  x.passes = nullptr;
   r.fn(x);
   if (!lean_ran<OWED>(d, r, x, li.L, true, settled, steady, begun, o)) return false;
   o.next = x.next;
   o.jumped = x.jumped;
   return true;
+}
+
+// The passes of a REP's pure instruction that may run in a row (its
+// handler's batch, exec_ctx::passes) where the pass before ran here, pure,
+// with the test after it the nap's alone (steady): each one before the
+// REP's last, within room, before the nap's end, where each boundary's
+// evaluation is quiet with nothing to test (no breakpoint, no chip's hook,
+// no request pending). 0: the next pass goes the usual way.
+inline int rep_batch_room(const sim_device& d, const lean_instr& li, int room) {
+  const uint32_t* w = d.core;
+  if (!w[CS_REP_ACTIVE] || li.rep_start || d.check_quiet != SIM_QUIET_ALL || sim_chip_hooks || d.inst->abort ||
+      ses_interrupt_request.load(std::memory_order_relaxed) || d.ticks > d.wake_tick)
+    return 0;
+  // (lc 0 repeats 65536 times; a pass that finds lc 1 is the last; a
+  // Ctrl-C waits for no more than a batch)
+  const uint64_t L = uint64_t(li.L);
+  uint64_t k = (w[CS_LC] - 1) & 0xFFFF;
+  k = std::min(k, uint64_t(room) / L);
+  k = std::min(k, (d.wake_tick - d.ticks) / L);
+  return int(std::min(k, uint64_t(256)));
+}
+
+// What the boundaries of j passes of a REP's instruction before its last
+// leave, each quiet (lean_complete's way for each).
+inline void rep_batch_done(sim_device& d, int j, int L) {
+  uint32_t* w = d.core;
+  device_inst* inst = d.inst;
+  inst->ictr += uint32_t(j);
+  inst->cyc += uint32_t(j) * uint32_t(L);
+  d.ticks += uint64_t(j) * uint64_t(L);
+  for (int i = 0; i < j; i++) {
+    w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
+    mark_lc(d);
+  }
+  w[CS_PIPE_REPEAT] = 1;
+  d.st->jump_taken = 0;
+  d.st->input_eof = 0;
 }
 
 // The breakpoints' test at a quiet boundary (sim_break_passes). Where the
@@ -409,6 +450,15 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
   while (done < budget) {
     if (pass && li.L <= budget - done) {
+      if (PLAIN && x.passes && settled && steady) {
+        if (const int k = rep_batch_room(d, li, budget - done)) {
+          if (const int j = x.passes(x, k)) {
+            rep_batch_done(d, j, li.L);
+            done += j * li.L;
+            continue;
+          }
+        }
+      }
       if (!lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
     } else {
       if (again) {

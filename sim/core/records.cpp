@@ -121,8 +121,10 @@ void ex_xy_plain(exec_ctx& x) {
 // the operation known here.
 // POST_INC: both address registers step up by one, the usual way through
 // a filter's taps and samples.
+// owe: a pass of a REP but its last, which owes its work words (the next
+// pass writes them all over again).
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
-[[gnu::always_inline]] inline void xy_mul_gathered(exec_ctx& x) {
+[[gnu::always_inline]] inline void xy_mul_gathered(exec_ctx& x, bool owe) {
   core_ctx& c = x.d.cc;
   core_lazy_marks* lazy = c.lazy;
   const xy_form& f = *x.xy;
@@ -135,10 +137,8 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
   const uint32_t yv = mem_read_lean(x, SP_Y, ya, pure);
   x.pure = pure;
   // (the accumulator's marks masks applied as it writes: its parts are ACC
-  // on) A pass of a REP but its last owes its work words, which the next
-  // pass writes all over again.
-  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul,
-                                                      w[CS_REP_ACTIVE] && w[CS_LC] != 1);
+  // on)
+  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul, owe);
   w[f.xrow] = xv & mk[f.xrow].mask;
   w[f.yrow] = yv & mk[f.yrow].mask;
   lazy->read |= f.all_read;
@@ -148,6 +148,69 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
 // The handler of those records: ex_xy_plain where a path it folds in is off
 // or a stream watches a row of the move or the multiply. (The multiply in
 // it: the lean loop calls it for most passes of a filter's REP.)
+// The passes of a REP's instruction after one that went xy_mul_gathered's
+// way (x.passes), each one before the REP's last: the tests above stand,
+// since only these passes ran since, which write no mode, map, stream, m
+// or n. Each pass does what xy_mul_gathered does, with what stands over
+// them worked out once: the updates' arithmetic, the marks' masks, the
+// address unit's work words (each pass writes them all over again: the
+// last one's are written at the end). It stops before a pass whose reads
+// leave the lean pages or that would multiply in double precision (the
+// handler then sees to it). How many ran.
+template <bool ACCUMULATE, bool ROUNDING, int ACC>
+int xy_mul_passes(exec_ctx& x, int k) {
+  sim_device& d = x.d;
+  core_ctx& c = d.cc;
+  const xy_form& f = *x.xy;
+  uint32_t* w = x.w;
+  if (d.map_omr != w[CS_PIPE_OMR_APPLIED]) return 0;
+  const core_mark_row* mk = c.marks;
+  const uint32_t xr = CS_R0 + f.xreg, yr = CS_R0 + f.yreg;
+  const uint32_t xmode = xy_mode[f.xmm & 3], ymode = xy_mode[f.ymm & 3];
+  const agu_plan px = core_agu_plan(w[CS_N0 + f.xreg], w[CS_M0 + f.xreg], xmode, c.v1);
+  const agu_plan py = core_agu_plan(w[CS_N0 + f.yreg], w[CS_M0 + f.yreg], ymode, c.v1);
+  const uint32_t xr_mask = xmode != AGU_NO_UPDATE ? mk[xr].mask : 0, yr_mask = ymode != AGU_NO_UPDATE ? mk[yr].mask : 0;
+  const uint32_t xrow_mask = mk[f.xrow].mask, yrow_mask = mk[f.yrow].mask;
+  const sim_mem_page* const xmap = d.map[SP_X];
+  const sim_mem_page* const ymap = d.map[SP_Y];
+  uint32_t rx = 0, ry = 0, lx = 0, ly = 0;
+  int i = 0;
+  for (; i < k; i++) {
+    rx = w[xr], ry = w[yr];
+    // (both addresses are the registers as they stand: post-update modes)
+    const uint32_t xa = rx & 0xFFFF, ya = ry & 0xFFFF;
+    const sim_mem_page* xp = &xmap[xa >> SIM_MAP_PAGE_BITS];
+    const sim_mem_page* yp = &ymap[ya >> SIM_MAP_PAGE_BITS];
+    if ((xp->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ ||
+        (yp->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ || (!c.v1 && (w[CS_SR] & SR_DP)))
+      break;
+    lx = core_agu_step(px, rx);
+    ly = core_agu_step(py, ry);
+    if (xmode != AGU_NO_UPDATE) w[xr] = lx & xr_mask;
+    if (ymode != AGU_NO_UPDATE) w[yr] = ly & yr_mask;
+    const uint32_t xv = page_read_in_place(xp, xa) & WORD24_MASK;
+    const uint32_t yv = page_read_in_place(yp, ya) & WORD24_MASK;
+    alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul, true);
+    w[f.xrow] = xv & xrow_mask;
+    w[f.yrow] = yv & yrow_mask;
+  }
+  if (!i) return 0;
+  uint32_t* hx = w + core_agu_word(f.xreg, 0);
+  hx[CS_AGU_R] = rx;
+  hx[CS_AGU_M] = w[CS_M0 + f.xreg];
+  hx[CS_AGU_N] = w[CS_N0 + f.xreg];
+  hx[CS_AGU_LATCH] = lx;
+  uint32_t* hy = w + core_agu_word(f.yreg, 0);
+  hy[CS_AGU_R] = ry;
+  hy[CS_AGU_M] = w[CS_M0 + f.yreg];
+  hy[CS_AGU_N] = w[CS_N0 + f.yreg];
+  hy[CS_AGU_LATCH] = ly;
+  c.lazy->read |= f.all_read;
+  c.lazy->change |= f.all_change;
+  x.pure = true;
+  return i;
+}
+
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
 void ex_xy_mul(exec_ctx& x) {
   constexpr uint32_t need = SIM_FAST_XY_MUL | SIM_FAST_XY | SIM_FAST_ALU_MARKS | SIM_FAST_MUL_ONE;
@@ -155,7 +218,9 @@ void ex_xy_mul(exec_ctx& x) {
   const xy_form& f = *x.xy;
   if ((sim_fast & need) != need || !c.lazy || ((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out)))
     return ex_xy_plain<true, true>(x);
-  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC>(x);
+  const uint32_t* w = x.w;
+  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC>(x, w[CS_REP_ACTIVE] && w[CS_LC] != 1);
+  if (x.pure) x.passes = xy_mul_passes<ACCUMULATE, ROUNDING, ACC>;
 }
 
 // The address of a single move's operand as its record keeps it, its
