@@ -294,10 +294,11 @@ template <bool OWED>
 // with the test after it the nap's alone (steady): each one before the
 // REP's last, within room, before the nap's end, where each boundary's
 // evaluation is quiet with nothing to test (no breakpoint, no chip's hook,
-// no request pending). 0: the next pass goes the usual way.
+// no request pending: the caller sees to the first two once for all).
+// 0: the next pass goes the usual way.
 inline int rep_batch_room(const sim_device& d, const lean_instr& li, int room) {
   const uint32_t* w = d.core;
-  if (!w[CS_REP_ACTIVE] || li.rep_start || d.check_quiet != SIM_QUIET_ALL || sim_chip_hooks || d.inst->abort ||
+  if (!w[CS_REP_ACTIVE] || li.rep_start || d.inst->abort ||
       ses_interrupt_request.load(std::memory_order_relaxed) || d.ticks > d.wake_tick)
     return 0;
   // (lc 0 repeats 65536 times; a pass that finds lc 1 is the last; a
@@ -446,11 +447,15 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   if (OWED) x.owed_mul = &o.mul;
   // The passes of a REP's pure instruction go the short way (lean_pass).
   const bool passes = OWED && (sim_fast & SIM_FAST_REP_PASSES) && !prof_live;
+  // ... and those of a batch's instruction in a row, where each boundary's
+  // evaluation would have nothing to test (the run driver makes these
+  // again only between two calls).
+  const bool batches = PLAIN && passes && d.check_quiet == SIM_QUIET_ALL && !sim_chip_hooks;
   bool pass = false;
   // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
   while (done < budget) {
     if (pass && li.L <= budget - done) {
-      if (PLAIN && x.passes && settled && steady) {
+      if (batches && x.passes && settled && steady) {
         if (const int k = rep_batch_room(d, li, budget - done)) {
           if (const int j = x.passes(x, k)) {
             rep_batch_done(d, j, li.L);
