@@ -153,58 +153,101 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
 // since only these passes ran since, which write no mode, map, stream, m
 // or n. Each pass does what xy_mul_gathered does, with what stands over
 // them worked out once: the updates' arithmetic, the marks' masks, the
-// address unit's work words (each pass writes them all over again: the
-// last one's are written at the end). It stops before a pass whose reads
-// leave the lean pages or that would multiply in double precision (the
-// handler then sees to it). How many ran.
+// address unit's and the multiply's work words (each pass writes them all
+// over again: the last one's are written, or owed, at the end), and the
+// registers carried from pass to pass in the loop's own variables. It
+// stops before a pass whose reads leave the lean pages or that would
+// multiply in double precision (the handler then sees to it). How many ran.
 template <bool ACCUMULATE, bool ROUNDING, int ACC>
 int xy_mul_passes(exec_ctx& x, int k) {
   sim_device& d = x.d;
   core_ctx& c = d.cc;
   const xy_form& f = *x.xy;
   uint32_t* w = x.w;
-  if (d.map_omr != w[CS_PIPE_OMR_APPLIED]) return 0;
+  alu_arith::mul_owed* const owed = x.owed_mul;
+  const uint32_t* const desc = x.alu_desc;
+  // (double precision works on the work words, which the passes owe)
+  if (d.map_omr != w[CS_PIPE_OMR_APPLIED] || !owed || (!c.v1 && (w[CS_SR] & SR_DP))) return 0;
+  // The accumulator and sr are carried from pass to pass here, and the
+  // registers, which only the moves write, in the rows between: those rows
+  // must be none of the accumulator's.
+  const auto in_rows = [](uint32_t row) { return row >= CS_X0 && row <= CS_Y1; };
+  if (!in_rows(f.xrow) || !in_rows(f.yrow) || !in_rows(desc[alu_arith::D_SRC1]) || !in_rows(desc[alu_arith::D_SRC2]))
+    return 0;
   const core_mark_row* mk = c.marks;
-  const uint32_t xr = CS_R0 + f.xreg, yr = CS_R0 + f.yreg;
+  const uint32_t src1 = desc[alu_arith::D_SRC1], src2 = desc[alu_arith::D_SRC2];
+  const uint32_t xr = CS_R0 + f.xreg, yr = CS_R0 + f.yreg, xrow = f.xrow, yrow = f.yrow;
   const uint32_t xmode = xy_mode[f.xmm & 3], ymode = xy_mode[f.ymm & 3];
   const agu_plan px = core_agu_plan(w[CS_N0 + f.xreg], w[CS_M0 + f.xreg], xmode, c.v1);
   const agu_plan py = core_agu_plan(w[CS_N0 + f.yreg], w[CS_M0 + f.yreg], ymode, c.v1);
   const uint32_t xr_mask = xmode != AGU_NO_UPDATE ? mk[xr].mask : 0, yr_mask = ymode != AGU_NO_UPDATE ? mk[yr].mask : 0;
-  const uint32_t xrow_mask = mk[f.xrow].mask, yrow_mask = mk[f.yrow].mask;
+  const uint32_t xrow_mask = mk[f.xrow].mask & WORD24_MASK, yrow_mask = mk[f.yrow].mask & WORD24_MASK;
+  // What the marks' masks leave of a result as the next pass reads it back.
+  const uint32_t m_sr = mk[CS_SR].mask;
+  const uint64_t m_acc = uint64_t(mk[ACC + 2].mask & 0xFF) << 48 | uint64_t(mk[ACC + 1].mask & WORD24_MASK) << 24 |
+                         (mk[ACC].mask & WORD24_MASK);
   const sim_mem_page* const xmap = d.map[SP_X];
   const sim_mem_page* const ymap = d.map[SP_Y];
-  uint32_t rx = 0, ry = 0, lx = 0, ly = 0;
+  // The four registers x0-y1 as the rows hold them (a move writes one).
+  uint32_t rows[CS_Y1 - CS_X0 + 1];
+  memcpy(rows, w + CS_X0, sizeof rows);
+  uint32_t sr = w[CS_SR];
+  uint64_t acc = uint64_t(w[ACC + 2] & 0xFF) << 48 | uint64_t(w[ACC + 1] & WORD24_MASK) << 24 | (w[ACC] & WORD24_MASK);
+  uint32_t rx = w[xr], ry = w[yr], lx = 0, ly = 0, hrx = 0, hry = 0;
+  uint32_t in_sr = 0, s1 = 0, s2 = 0;
+  uint64_t in_acc = 0;
   int i = 0;
   for (; i < k; i++) {
-    rx = w[xr], ry = w[yr];
     // (both addresses are the registers as they stand: post-update modes)
     const uint32_t xa = rx & 0xFFFF, ya = ry & 0xFFFF;
     const sim_mem_page* xp = &xmap[xa >> SIM_MAP_PAGE_BITS];
     const sim_mem_page* yp = &ymap[ya >> SIM_MAP_PAGE_BITS];
     if ((xp->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ ||
-        (yp->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ || (!c.v1 && (w[CS_SR] & SR_DP)))
+        (yp->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ)
       break;
+    hrx = rx, hry = ry;
     lx = core_agu_step(px, rx);
     ly = core_agu_step(py, ry);
-    if (xmode != AGU_NO_UPDATE) w[xr] = lx & xr_mask;
-    if (ymode != AGU_NO_UPDATE) w[yr] = ly & yr_mask;
-    const uint32_t xv = page_read_in_place(xp, xa) & WORD24_MASK;
-    const uint32_t yv = page_read_in_place(yp, ya) & WORD24_MASK;
-    alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul, true);
-    w[f.xrow] = xv & xrow_mask;
-    w[f.yrow] = yv & yrow_mask;
+    const uint32_t xv = page_read_in_place(xp, xa) & xrow_mask;
+    const uint32_t yv = page_read_in_place(yp, ya) & yrow_mask;
+    in_sr = sr, in_acc = acc;
+    s1 = rows[src1 - CS_X0] & WORD24_MASK, s2 = rows[src2 - CS_X0] & WORD24_MASK;
+    const alu_arith::mul_result m = alu_arith::mul_compute<ACCUMULATE, ROUNDING>(
+        desc, sr, s1, s2, uint32_t(acc) & WORD24_MASK, uint32_t(acc >> 24) & WORD24_MASK, uint32_t(acc >> 48));
+    sr = m.sr & m_sr;
+    acc = m.r & m_acc;
+    if (xmode != AGU_NO_UPDATE) rx = lx & xr_mask;
+    if (ymode != AGU_NO_UPDATE) ry = ly & yr_mask;
+    rows[xrow - CS_X0] = xv;
+    rows[yrow - CS_X0] = yv;
   }
   if (!i) return 0;
+  // The last pass's work words are owed, as each pass's were.
+  *owed = {alu_arith::mul_pay<ACCUMULATE, ROUNDING>,
+           desc,
+           in_sr,
+           s1,
+           s2,
+           uint32_t(in_acc) & WORD24_MASK,
+           uint32_t(in_acc >> 24) & WORD24_MASK,
+           uint32_t(in_acc >> 48)};
+  w[CS_SR] = sr;
+  w[ACC] = uint32_t(acc) & WORD24_MASK;
+  w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
+  w[ACC + 2] = uint32_t(acc >> 48);
+  memcpy(w + CS_X0, rows, sizeof rows);
   uint32_t* hx = w + core_agu_word(f.xreg, 0);
-  hx[CS_AGU_R] = rx;
+  hx[CS_AGU_R] = hrx;
   hx[CS_AGU_M] = w[CS_M0 + f.xreg];
   hx[CS_AGU_N] = w[CS_N0 + f.xreg];
   hx[CS_AGU_LATCH] = lx;
   uint32_t* hy = w + core_agu_word(f.yreg, 0);
-  hy[CS_AGU_R] = ry;
+  hy[CS_AGU_R] = hry;
   hy[CS_AGU_M] = w[CS_M0 + f.yreg];
   hy[CS_AGU_N] = w[CS_N0 + f.yreg];
   hy[CS_AGU_LATCH] = ly;
+  w[xr] = rx;
+  w[yr] = ry;
   c.lazy->read |= f.all_read;
   c.lazy->change |= f.all_change;
   x.pure = true;
