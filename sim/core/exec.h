@@ -99,8 +99,9 @@ inline void acc_write(sim_device& d, int acc, uint32_t mid, uint32_t low) {
 // direction in x_to_reg; general: the class's own handler.
 struct exec_ctx;
 typedef void (*ex_handler)(exec_ctx&);
-// Up to k more passes of a REP's instruction in a row (exec_ctx::passes):
-// how many ran.
+// Up to k more passes of a REP's instruction in a row, each one before the
+// REP's last, after a pass of it that ran pure: how many ran (each owes its
+// multiply's work words as such).
 typedef int (*ex_passes)(exec_ctx&, int k);
 struct xy_form {
   uint8_t xreg, yreg, xmm, ymm, xrow, yrow, x_to_reg, y_to_reg;
@@ -119,6 +120,9 @@ struct xy_form {
   // A single move of a or b to memory whose accumulator is plain: its read
   // mark among the record's (read, in).
   uint8_t acc_gathered;
+  // The record's batch of a REP's passes in a row (xy_passes_by_kind, 0:
+  // none; in what would be padding, so that the records keep their size).
+  uint8_t passes;
   uint64_t alu_in, alu_out;
 };
 enum : uint8_t { MV_ABSOLUTE = 8, MV_EXT_ADDRESS = 9, MV_IMMEDIATE = 10, MV_UPDATE_ONLY = 0xFF };
@@ -143,12 +147,6 @@ struct exec_ctx {
   // Where the lean loop that owes the words of the instruction in flight
   // keeps a multiply's work words it owes too (null elsewhere).
   alu_arith::mul_owed* owed_mul = nullptr;
-  // Set by a handler that went its gathered way, pure, where the same
-  // instruction's next passes of a REP can run in a row without the tests
-  // it made (what it tested stands while nothing but its passes run): the
-  // lean loop's batch of passes (null: none). Each pass it runs is one
-  // before the REP's last, and owes its multiply's work words as such.
-  ex_passes passes = nullptr;
 };
 
 inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {
@@ -269,6 +267,8 @@ void xy_general(exec_ctx& x);
 
 // The class handlers by class (the execution column of isa/isa_classes.h).
 extern const ex_handler ex_handlers[IC_COUNT];
+// The batches of passes by a record's xy_form::passes.
+extern const ex_passes xy_passes_by_kind[9];
 
 constexpr uint32_t REC_PAGE_BITS = 8;
 constexpr uint32_t REC_PAGE_WORDS = 1u << REC_PAGE_BITS;

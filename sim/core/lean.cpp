@@ -254,7 +254,6 @@ template <bool OWED>
   x.alu_desc = r.alu;
   x.xy = &r.xy;
   x.pure = false;
-  x.passes = nullptr;
   r.fn(x);
   if (!OWED) lean_begun_words(w, r, x, repeat);
   if (!lean_ran<OWED>(d, r, x, L, repeat, settled, steady, begun, o)) return false;
@@ -281,7 +280,6 @@ template <bool OWED>
   x.jumped = false;
   x.ext_bus = 0;
   x.pure = false;
-  x.passes = nullptr;
   r.fn(x);
   if (!lean_ran<OWED>(d, r, x, li.L, true, settled, steady, begun, o)) return false;
   o.next = x.next;
@@ -290,7 +288,7 @@ template <bool OWED>
 }
 
 // The passes of a REP's pure instruction that may run in a row (its
-// handler's batch, exec_ctx::passes) where the pass before ran here, pure,
+// record's batch, xy_form::passes) where the pass before ran here, pure,
 // with the test after it the nap's alone (steady): each one before the
 // REP's last, within room, before the nap's end, where each boundary's
 // evaluation is quiet with nothing to test (no breakpoint, no chip's hook,
@@ -325,6 +323,17 @@ inline void rep_batch_done(sim_device& d, int j, int L) {
   w[CS_PIPE_REPEAT] = 1;
   d.st->jump_taken = 0;
   d.st->input_eof = 0;
+}
+
+// The passes that the record's batch ran in a row where it may, with their
+// boundaries made: how many (0: the next pass goes the usual way).
+inline int rep_batch(sim_device& d, const lean_instr& li, int room, const core_record& r, exec_ctx& x) {
+  const ex_passes batch = xy_passes_by_kind[r.xy.passes];
+  if (!batch) return 0;
+  const int k = rep_batch_room(d, li, room);
+  const int j = k ? batch(x, k) : 0;
+  if (j) rep_batch_done(d, j, li.L);
+  return j;
 }
 
 // The breakpoints' test at a quiet boundary (sim_break_passes). Where the
@@ -427,7 +436,9 @@ template <bool OWED, bool PLAIN>
   return 0;
 }
 
-template <bool OWED, bool PLAIN>
+// BATCHES: the passes of a batch's instruction run in a row, where each
+// boundary's evaluation would have nothing to test (core_run_lean).
+template <bool OWED, bool PLAIN, bool BATCHES>
 int run_lean(sim_device& d, int n, int budget, int* made) {
   uint32_t* w = d.core;
   const uint64_t epoch = sim_world_epoch;
@@ -447,21 +458,14 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   if (OWED) x.owed_mul = &o.mul;
   // The passes of a REP's pure instruction go the short way (lean_pass).
   const bool passes = OWED && (sim_fast & SIM_FAST_REP_PASSES) && !prof_live;
-  // ... and those of a batch's instruction in a row, where each boundary's
-  // evaluation would have nothing to test (the run driver makes these
-  // again only between two calls).
-  const bool batches = PLAIN && passes && d.check_quiet == SIM_QUIET_ALL && !sim_chip_hooks;
   bool pass = false;
   // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
   while (done < budget) {
     if (pass && li.L <= budget - done) {
-      if (batches && x.passes && settled && steady) {
-        if (const int k = rep_batch_room(d, li, budget - done)) {
-          if (const int j = x.passes(x, k)) {
-            rep_batch_done(d, j, li.L);
-            done += j * li.L;
-            continue;
-          }
+      if (BATCHES && settled && steady) {
+        if (const int j = rep_batch(d, li, budget - done, *o.rec, x)) {
+          done += j * li.L;
+          continue;
         }
       }
       if (!lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
@@ -498,9 +502,15 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
 int core_run_lean(sim_device& d, int n, int budget, int* made) {
   // (the run driver makes these again only between two calls)
   const bool plain = d.check_quiet && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF && !d.quiet_step;
-  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet)
-    return plain ? run_lean<true, true>(d, n, budget, made) : run_lean<true, false>(d, n, budget, made);
-  return plain ? run_lean<false, true>(d, n, budget, made) : run_lean<false, false>(d, n, budget, made);
+  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet) {
+    if (!plain) return run_lean<true, false, false>(d, n, budget, made);
+    // (a loop of its own, so that a run with breakpoints pays nothing for
+    // the batches it cannot make)
+    const bool batches = d.check_quiet == SIM_QUIET_ALL && !sim_chip_hooks && (sim_fast & SIM_FAST_REP_PASSES) &&
+                         !prof_live;
+    return batches ? run_lean<true, true, true>(d, n, budget, made) : run_lean<true, true, false>(d, n, budget, made);
+  }
+  return plain ? run_lean<false, true, false>(d, n, budget, made) : run_lean<false, false, false>(d, n, budget, made);
 }
 
 int core_lean_begin(sim_device& d, int room, int* begun) {

@@ -145,13 +145,20 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
   lazy->change |= f.all_change;
 }
 
-// The handler of those records: ex_xy_plain where a path it folds in is off
-// or a stream watches a row of the move or the multiply. (The multiply in
-// it: the lean loop calls it for most passes of a filter's REP.)
-// The passes of a REP's instruction after one that went xy_mul_gathered's
-// way (x.passes), each one before the REP's last: the tests above stand,
-// since only these passes ran since, which write no mode, map, stream, m
-// or n. Each pass does what xy_mul_gathered does, with what stands over
+// Whether the handler of those records takes xy_mul_gathered's way: the
+// paths it folds in on, no stream on a row of the move or the multiply.
+inline bool xy_mul_gathers(const exec_ctx& x) {
+  constexpr uint32_t need = SIM_FAST_XY_MUL | SIM_FAST_XY | SIM_FAST_ALU_MARKS | SIM_FAST_MUL_ONE;
+  const core_ctx& c = x.d.cc;
+  const xy_form& f = *x.xy;
+  return (sim_fast & need) == need && c.lazy && !((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out));
+}
+
+// The passes of a REP's instruction after one that ran pure (the record's
+// batch, xy_form::passes), each one before the REP's last: where the
+// handler's test holds, that pass went xy_mul_gathered's way, and the tests
+// it made there stand, since only these passes ran since, which write no
+// mode, map, stream, m or n. Each pass does what xy_mul_gathered does, with what stands over
 // them worked out once: the updates' arithmetic, the marks' masks, the
 // address unit's and the multiply's work words (each pass writes them all
 // over again: the last one's are written, or owed, at the end), and the
@@ -167,7 +174,8 @@ int xy_mul_passes(exec_ctx& x, int k) {
   alu_arith::mul_owed* const owed = x.owed_mul;
   const uint32_t* const desc = x.alu_desc;
   // (double precision works on the work words, which the passes owe)
-  if (d.map_omr != w[CS_PIPE_OMR_APPLIED] || !owed || (!c.v1 && (w[CS_SR] & SR_DP))) return 0;
+  if (!xy_mul_gathers(x) || d.map_omr != w[CS_PIPE_OMR_APPLIED] || !owed || (!c.v1 && (w[CS_SR] & SR_DP)))
+    return 0;
   // The accumulator and sr are carried from pass to pass here, and the
   // registers, which only the moves write, in the rows between: those rows
   // must be none of the accumulator's.
@@ -256,14 +264,9 @@ int xy_mul_passes(exec_ctx& x, int k) {
 
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
 void ex_xy_mul(exec_ctx& x) {
-  constexpr uint32_t need = SIM_FAST_XY_MUL | SIM_FAST_XY | SIM_FAST_ALU_MARKS | SIM_FAST_MUL_ONE;
-  const core_ctx& c = x.d.cc;
-  const xy_form& f = *x.xy;
-  if ((sim_fast & need) != need || !c.lazy || ((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out)))
-    return ex_xy_plain<true, true>(x);
+  if (!xy_mul_gathers(x)) return ex_xy_plain<true, true>(x);
   const uint32_t* w = x.w;
   xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC>(x, w[CS_REP_ACTIVE] && w[CS_LC] != 1);
-  if (x.pure) x.passes = xy_mul_passes<ACCUMULATE, ROUNDING, ACC>;
 }
 
 // The address of a single move's operand as its record keeps it, its
@@ -371,6 +374,15 @@ void ex_mv_rn(exec_ctx& x) {
 
 }  // namespace
 
+// By mpy, mpyr, mac, macr, each into a then b (make_xy's kind and
+// accumulator).
+extern const ex_passes xy_passes_by_kind[9] = {
+    nullptr,
+    xy_mul_passes<false, false, CS_A0>, xy_mul_passes<false, false, CS_B0>,
+    xy_mul_passes<false, true, CS_A0>,  xy_mul_passes<false, true, CS_B0>,
+    xy_mul_passes<true, false, CS_A0>,  xy_mul_passes<true, false, CS_B0>,
+    xy_mul_passes<true, true, CS_A0>,   xy_mul_passes<true, true, CS_B0>};
+
 }  // namespace core_exec
 
 using namespace core_exec;
@@ -445,6 +457,7 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
     f.all_change = f.change | f.mul_change;
     const bool post_inc = xy_mode[f.xmm & 3] == AGU_POST_INC && xy_mode[f.ymm & 3] == AGU_POST_INC;
     r.fn = by_mul[post_inc][kind * 2 + (f.mul_acc == CS_B)];
+    f.passes = uint8_t(1 + kind * 2 + (f.mul_acc == CS_B));
   }
 }
 
@@ -610,6 +623,8 @@ const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op) {
   r.e = sim_dec_lookup(dec_memo, op, d.model);
   r.fn = r.e.cls < IC_COUNT ? ex_handlers[r.e.cls] : nullptr;
   sim_alu_decode_parallel(op, r.alu, d.cc.v1);
+  // (a record made again over another word keeps no batch of that one)
+  r.xy.passes = 0;
   if (!r.e.legal && r.fn && d.cc.marks && d.cc.agu_plain) {
     switch (r.e.cls) {
       case IC_XY: make_xy(r, op, d.cc.marks); break;

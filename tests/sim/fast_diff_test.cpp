@@ -637,6 +637,13 @@ const scenario scenarios[] = {
       "change x:$40..$7f $812345 y:$f0..$ff $7fffff", "change pc $40", "step $77 cy", "step $101 cy", "go",
       "change pc $40 sr $800 a 0 b $ff800000000000", "step $35 cy", "go"},
      {}},
+    // A REP's multiply made again over a word whose X move writes memory:
+    // its passes must not run as the reading one's did.
+    {"xy repeat batch remade", "81022",
+     {"asm p:$40 rep #9", "asm p:$41 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$42 debug",
+      "change x:$0..$3f $345678 y:$0..$3f $876543", "change pc $40", "go",
+      "asm p:$41 mac x0,y0,a x0,x:(r0)+ y:(r4)+,y0", "change pc $40 r0 0 r4 0", "go"},
+     {}},
     // XY moves with streams on the rows they read (y1 onto the bus, n4 by
     // the address unit), in a word that writes none with a stream, and on
     // those they write (x0 by the move, r5 by the address unit), in a word
