@@ -35,12 +35,18 @@ constexpr bool agu_mode_subtracts[8] = {true, false, true, false, false, false, 
 // carry running from the high bit down.
 uint32_t core_agu_reverse(uint32_t r, uint32_t o, uint32_t c);
 
-// The arithmetic: r updated by the mode's offset (n, 1 or 0) under the
-// modifier m. All values 16 bits. v1: the 81000/81011 core (no multiple wrap).
-// Inline: every memory operand of the core runs it.
-[[gnu::always_inline]] inline uint32_t core_agu_calc(uint32_t r, uint32_t n, uint32_t m, uint32_t mode,
-                                                   bool v1) {
-  r &= 0xFFFF;
+// The arithmetic of an update under one offset register, modifier and
+// mode, worked out once for any number of updates of r under them
+// (core_agu_step); kind: what the modifier makes of the sum.
+enum : uint8_t { AGU_REVERSE, AGU_WRAP, AGU_MODULO };
+struct agu_plan {
+  uint32_t o, c;    // the offset, complemented where the mode subtracts, and the carry in
+  uint32_t m, h;    // the modifier and its block's mask (multiple wrap: the low bits' mask)
+  uint32_t len;     // modulo m+1
+  uint8_t kind;
+};
+// v1: the 81000/81011 core (no multiple wrap).
+[[gnu::always_inline]] inline agu_plan core_agu_plan(uint32_t n, uint32_t m, uint32_t mode, bool v1) {
   m &= 0xFFFF;
   mode &= 7;
   uint32_t off = agu_mode_offset[mode] == AGU_OFF_N     ? (n & 0xFFFF)
@@ -48,23 +54,31 @@ uint32_t core_agu_reverse(uint32_t r, uint32_t o, uint32_t c);
                                                         : 0u;
   uint32_t c = agu_mode_subtracts[mode] ? 1u : 0u;
   uint32_t o = c ? off ^ 0xFFFF : off;
-
-  if (m == 0) return core_agu_reverse(r, o, c);
-
-  uint32_t e = (r + o + c) & 0xFFFF;
-  if (!v1 && (m & 0xC000) == 0x8000) {
-    // Multiple wrap: the low bits wrap inside their block, the high bits of r stay.
-    uint32_t mask = m & 0x7FFF;
-    return (e & mask) | (r & ~mask & 0xFFFF);
-  }
-
+  if (m == 0) return {o, c, m, 0, 0, AGU_REVERSE};
+  // Multiple wrap: the low bits wrap inside their block, the high bits of r stay.
+  if (!v1 && (m & 0xC000) == 0x8000) return {o, c, m, m & 0x7FFF, 0, AGU_WRAP};
   // Modulo m+1 inside the smallest power-of-two block that covers m; $FFFF
   // makes the block the whole space, which is plain 16-bit wrap-around.
-  uint32_t h = (1u << std::bit_width(m)) - 1;
-  uint32_t len = m + 1;
+  return {o, c, m, (1u << std::bit_width(m)) - 1, m + 1, AGU_MODULO};
+}
+
+[[gnu::always_inline]] inline uint32_t core_agu_step(const agu_plan& p, uint32_t r) {
+  r &= 0xFFFF;
+  const uint32_t o = p.o, c = p.c, h = p.h;
+  if (p.kind == AGU_REVERSE) return core_agu_reverse(r, o, c);
+  uint32_t e = (r + o + c) & 0xFFFF;
+  if (p.kind == AGU_WRAP) return (e & h) | (r & ~h & 0xFFFF);
   bool carry = (r & h) + (o & h) + c > h;
-  if (o & 0x8000) return carry ? e : (e + len) & 0xFFFF;
-  return (carry || (e & h) > (m & h)) ? (e - len) & 0xFFFF : e;
+  if (o & 0x8000) return carry ? e : (e + p.len) & 0xFFFF;
+  return (carry || (e & h) > (p.m & h)) ? (e - p.len) & 0xFFFF : e;
+}
+
+// The arithmetic: r updated by the mode's offset (n, 1 or 0) under the
+// modifier m. All values 16 bits.
+// Inline: every memory operand of the core runs it.
+[[gnu::always_inline]] inline uint32_t core_agu_calc(uint32_t r, uint32_t n, uint32_t m, uint32_t mode,
+                                                   bool v1) {
+  return core_agu_step(core_agu_plan(n, m, mode, v1), r);
 }
 
 // Word numbers of a half's work words and latch.

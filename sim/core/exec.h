@@ -99,6 +99,10 @@ inline void acc_write(sim_device& d, int acc, uint32_t mid, uint32_t low) {
 // direction in x_to_reg; general: the class's own handler.
 struct exec_ctx;
 typedef void (*ex_handler)(exec_ctx&);
+// Up to k more passes of a REP's instruction in a row, each one before the
+// REP's last, after a pass of it that ran pure: how many ran (each owes its
+// multiply's work words as such).
+typedef int (*ex_passes)(exec_ctx&, int k);
 struct xy_form {
   uint8_t xreg, yreg, xmm, ymm, xrow, yrow, x_to_reg, y_to_reg;
   uint8_t mul_acc;
@@ -116,6 +120,9 @@ struct xy_form {
   // A single move of a or b to memory whose accumulator is plain: its read
   // mark among the record's (read, in).
   uint8_t acc_gathered;
+  // The record's batch of a REP's passes in a row (xy_passes_by_kind, 0:
+  // none; in what would be padding, so that the records keep their size).
+  uint8_t passes;
   uint64_t alu_in, alu_out;
 };
 enum : uint8_t { MV_ABSOLUTE = 8, MV_EXT_ADDRESS = 9, MV_IMMEDIATE = 10, MV_UPDATE_ONLY = 0xFF };
@@ -260,6 +267,8 @@ void xy_general(exec_ctx& x);
 
 // The class handlers by class (the execution column of isa/isa_classes.h).
 extern const ex_handler ex_handlers[IC_COUNT];
+// The batches of passes by a record's xy_form::passes.
+extern const ex_passes xy_passes_by_kind[9];
 
 constexpr uint32_t REC_PAGE_BITS = 8;
 constexpr uint32_t REC_PAGE_WORDS = 1u << REC_PAGE_BITS;

@@ -4,6 +4,8 @@
 // instruction in flight owed until anyone may look (SIM_FAST_LAZY_WORDS).
 // It leaves the same state as the clock-by-clock pipeline (pipeline.cpp)
 // and hands any instruction that is not plain to it.
+#include <algorithm>
+
 #include "sim/core/alu_mul.h"
 #include "sim/core/exec.h"
 
@@ -285,6 +287,55 @@ template <bool OWED>
   return true;
 }
 
+// The passes of a REP's pure instruction that may run in a row (its
+// record's batch, xy_form::passes) where the pass before ran here, pure,
+// with the test after it the nap's alone (steady): each one before the
+// REP's last, within room, before the nap's end, where each boundary's
+// evaluation is quiet with nothing to test (no breakpoint, no chip's hook,
+// no request pending: the caller sees to the first two once for all).
+// 0: the next pass goes the usual way.
+inline int rep_batch_room(const sim_device& d, const lean_instr& li, int room) {
+  const uint32_t* w = d.core;
+  if (!w[CS_REP_ACTIVE] || li.rep_start || d.inst->abort ||
+      ses_interrupt_request.load(std::memory_order_relaxed) || d.ticks > d.wake_tick)
+    return 0;
+  // (lc 0 repeats 65536 times; a pass that finds lc 1 is the last; a
+  // Ctrl-C waits for no more than a batch)
+  const uint64_t L = uint64_t(li.L);
+  uint64_t k = (w[CS_LC] - 1) & 0xFFFF;
+  k = std::min(k, uint64_t(room) / L);
+  k = std::min(k, (d.wake_tick - d.ticks) / L);
+  return int(std::min(k, uint64_t(256)));
+}
+
+// What the boundaries of j passes of a REP's instruction before its last
+// leave, each quiet (lean_complete's way for each).
+inline void rep_batch_done(sim_device& d, int j, int L) {
+  uint32_t* w = d.core;
+  device_inst* inst = d.inst;
+  inst->ictr += uint32_t(j);
+  inst->cyc += uint32_t(j) * uint32_t(L);
+  d.ticks += uint64_t(j) * uint64_t(L);
+  for (int i = 0; i < j; i++) {
+    w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
+    mark_lc(d);
+  }
+  w[CS_PIPE_REPEAT] = 1;
+  d.st->jump_taken = 0;
+  d.st->input_eof = 0;
+}
+
+// The passes that the record's batch ran in a row where it may, with their
+// boundaries made: how many (0: the next pass goes the usual way).
+inline int rep_batch(sim_device& d, const lean_instr& li, int room, const core_record& r, exec_ctx& x) {
+  const ex_passes batch = xy_passes_by_kind[r.xy.passes];
+  if (!batch) return 0;
+  const int k = rep_batch_room(d, li, room);
+  const int j = k ? batch(x, k) : 0;
+  if (j) rep_batch_done(d, j, li.L);
+  return j;
+}
+
 // The breakpoints' test at a quiet boundary (sim_break_passes). Where the
 // service is asked, it may fold the counter group's marks, which the
 // fused clocks left to be brought up to date as the loop that owes its
@@ -385,7 +436,9 @@ template <bool OWED, bool PLAIN>
   return 0;
 }
 
-template <bool OWED, bool PLAIN>
+// BATCHES: the passes of a batch's instruction run in a row, where each
+// boundary's evaluation would have nothing to test (core_run_lean).
+template <bool OWED, bool PLAIN, bool BATCHES>
 int run_lean(sim_device& d, int n, int budget, int* made) {
   uint32_t* w = d.core;
   const uint64_t epoch = sim_world_epoch;
@@ -409,6 +462,12 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
   while (done < budget) {
     if (pass && li.L <= budget - done) {
+      if (BATCHES && settled && steady) {
+        if (const int j = rep_batch(d, li, budget - done, *o.rec, x)) {
+          done += j * li.L;
+          continue;
+        }
+      }
       if (!lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
     } else {
       if (again) {
@@ -443,9 +502,15 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
 int core_run_lean(sim_device& d, int n, int budget, int* made) {
   // (the run driver makes these again only between two calls)
   const bool plain = d.check_quiet && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF && !d.quiet_step;
-  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet)
-    return plain ? run_lean<true, true>(d, n, budget, made) : run_lean<true, false>(d, n, budget, made);
-  return plain ? run_lean<false, true>(d, n, budget, made) : run_lean<false, false>(d, n, budget, made);
+  if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet) {
+    if (!plain) return run_lean<true, false, false>(d, n, budget, made);
+    // (a loop of its own, so that a run with breakpoints pays nothing for
+    // the batches it cannot make)
+    const bool batches = d.check_quiet == SIM_QUIET_ALL && !sim_chip_hooks && (sim_fast & SIM_FAST_REP_PASSES) &&
+                         !prof_live;
+    return batches ? run_lean<true, true, true>(d, n, budget, made) : run_lean<true, true, false>(d, n, budget, made);
+  }
+  return plain ? run_lean<false, true, false>(d, n, budget, made) : run_lean<false, false, false>(d, n, budget, made);
 }
 
 int core_lean_begin(sim_device& d, int room, int* begun) {

@@ -166,6 +166,13 @@ bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value
   return true;
 }
 
+// Whether core_mem_read_lean would read the word at a in place, with
+// nothing else to do than its rings.
+[[gnu::always_inline]] inline bool core_mem_lean_readable(const sim_device& d, int g, uint32_t a) {
+  return d.map_omr == d.core[CS_PIPE_OMR_APPLIED] &&
+         (d.map[g][a >> SIM_MAP_PAGE_BITS].flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) == SIM_PAGE_LEAN_READ;
+}
+
 // The same for a write (the page takes writes in place); a page still to
 // be kept goes the mapped way.
 [[gnu::always_inline]] inline bool core_mem_write_lean(sim_device& d, int g, uint32_t a, uint32_t value) {

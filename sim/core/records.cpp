@@ -121,8 +121,10 @@ void ex_xy_plain(exec_ctx& x) {
 // the operation known here.
 // POST_INC: both address registers step up by one, the usual way through
 // a filter's taps and samples.
+// owe: a pass of a REP but its last, which owes its work words (the next
+// pass writes them all over again).
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
-[[gnu::always_inline]] inline void xy_mul_gathered(exec_ctx& x) {
+[[gnu::always_inline]] inline void xy_mul_gathered(exec_ctx& x, bool owe) {
   core_ctx& c = x.d.cc;
   core_lazy_marks* lazy = c.lazy;
   const xy_form& f = *x.xy;
@@ -135,27 +137,136 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
   const uint32_t yv = mem_read_lean(x, SP_Y, ya, pure);
   x.pure = pure;
   // (the accumulator's marks masks applied as it writes: its parts are ACC
-  // on) A pass of a REP but its last owes its work words, which the next
-  // pass writes all over again.
-  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul,
-                                                      w[CS_REP_ACTIVE] && w[CS_LC] != 1);
+  // on)
+  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul, owe);
   w[f.xrow] = xv & mk[f.xrow].mask;
   w[f.yrow] = yv & mk[f.yrow].mask;
   lazy->read |= f.all_read;
   lazy->change |= f.all_change;
 }
 
-// The handler of those records: ex_xy_plain where a path it folds in is off
-// or a stream watches a row of the move or the multiply. (The multiply in
-// it: the lean loop calls it for most passes of a filter's REP.)
-template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
-void ex_xy_mul(exec_ctx& x) {
+// Whether the handler of those records takes xy_mul_gathered's way: the
+// paths it folds in on, no stream on a row of the move or the multiply.
+inline bool xy_mul_gathers(const exec_ctx& x) {
   constexpr uint32_t need = SIM_FAST_XY_MUL | SIM_FAST_XY | SIM_FAST_ALU_MARKS | SIM_FAST_MUL_ONE;
   const core_ctx& c = x.d.cc;
   const xy_form& f = *x.xy;
-  if ((sim_fast & need) != need || !c.lazy || ((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out)))
-    return ex_xy_plain<true, true>(x);
-  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC>(x);
+  return (sim_fast & need) == need && c.lazy && !((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out));
+}
+
+// The passes of a REP's instruction after one that ran pure (the record's
+// batch, xy_form::passes), each one before the REP's last: where the
+// handler's test holds, that pass went xy_mul_gathered's way, and the tests
+// it made there stand, since only these passes ran since, which write no
+// mode, map, stream, m or n. Each pass does what xy_mul_gathered does, with what stands over
+// them worked out once: the updates' arithmetic, the marks' masks, the
+// address unit's and the multiply's work words (each pass writes them all
+// over again: the last one's are written, or owed, at the end), and the
+// registers carried from pass to pass in the loop's own variables. It
+// stops before a pass whose reads leave the lean pages or that would
+// multiply in double precision (the handler then sees to it). How many ran.
+template <bool ACCUMULATE, bool ROUNDING, int ACC>
+int xy_mul_passes(exec_ctx& x, int k) {
+  sim_device& d = x.d;
+  core_ctx& c = d.cc;
+  const xy_form& f = *x.xy;
+  uint32_t* w = x.w;
+  alu_arith::mul_owed* const owed = x.owed_mul;
+  const uint32_t* const desc = x.alu_desc;
+  // (double precision works on the work words, which the passes owe)
+  if (!xy_mul_gathers(x) || d.map_omr != w[CS_PIPE_OMR_APPLIED] || !owed || (!c.v1 && (w[CS_SR] & SR_DP)))
+    return 0;
+  // The accumulator and sr are carried from pass to pass here, and the
+  // registers, which only the moves write, in the rows between: those rows
+  // must be none of the accumulator's.
+  const auto in_rows = [](uint32_t row) { return row >= CS_X0 && row <= CS_Y1; };
+  if (!in_rows(f.xrow) || !in_rows(f.yrow) || !in_rows(desc[alu_arith::D_SRC1]) || !in_rows(desc[alu_arith::D_SRC2]))
+    return 0;
+  const core_mark_row* mk = c.marks;
+  const uint32_t src1 = desc[alu_arith::D_SRC1], src2 = desc[alu_arith::D_SRC2];
+  const uint32_t xr = CS_R0 + f.xreg, yr = CS_R0 + f.yreg, xrow = f.xrow, yrow = f.yrow;
+  const uint32_t xmode = xy_mode[f.xmm & 3], ymode = xy_mode[f.ymm & 3];
+  const agu_plan px = core_agu_plan(w[CS_N0 + f.xreg], w[CS_M0 + f.xreg], xmode, c.v1);
+  const agu_plan py = core_agu_plan(w[CS_N0 + f.yreg], w[CS_M0 + f.yreg], ymode, c.v1);
+  const uint32_t xr_mask = xmode != AGU_NO_UPDATE ? mk[xr].mask : 0, yr_mask = ymode != AGU_NO_UPDATE ? mk[yr].mask : 0;
+  const uint32_t xrow_mask = mk[f.xrow].mask & WORD24_MASK, yrow_mask = mk[f.yrow].mask & WORD24_MASK;
+  // What the marks' masks leave of a result as the next pass reads it back.
+  const uint32_t m_sr = mk[CS_SR].mask;
+  const uint64_t m_acc = uint64_t(mk[ACC + 2].mask & 0xFF) << 48 | uint64_t(mk[ACC + 1].mask & WORD24_MASK) << 24 |
+                         (mk[ACC].mask & WORD24_MASK);
+  const sim_mem_page* const xmap = d.map[SP_X];
+  const sim_mem_page* const ymap = d.map[SP_Y];
+  // The four registers x0-y1 as the rows hold them (a move writes one).
+  uint32_t rows[CS_Y1 - CS_X0 + 1];
+  memcpy(rows, w + CS_X0, sizeof rows);
+  uint32_t sr = w[CS_SR];
+  uint64_t acc = uint64_t(w[ACC + 2] & 0xFF) << 48 | uint64_t(w[ACC + 1] & WORD24_MASK) << 24 | (w[ACC] & WORD24_MASK);
+  uint32_t rx = w[xr], ry = w[yr], lx = 0, ly = 0, hrx = 0, hry = 0;
+  uint32_t in_sr = 0, s1 = 0, s2 = 0;
+  uint64_t in_acc = 0;
+  int i = 0;
+  for (; i < k; i++) {
+    // (both addresses are the registers as they stand: post-update modes)
+    const uint32_t xa = rx & 0xFFFF, ya = ry & 0xFFFF;
+    const sim_mem_page* xp = &xmap[xa >> SIM_MAP_PAGE_BITS];
+    const sim_mem_page* yp = &ymap[ya >> SIM_MAP_PAGE_BITS];
+    if ((xp->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ ||
+        (yp->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ)
+      break;
+    hrx = rx, hry = ry;
+    lx = core_agu_step(px, rx);
+    ly = core_agu_step(py, ry);
+    const uint32_t xv = page_read_in_place(xp, xa) & xrow_mask;
+    const uint32_t yv = page_read_in_place(yp, ya) & yrow_mask;
+    in_sr = sr, in_acc = acc;
+    s1 = rows[src1 - CS_X0] & WORD24_MASK, s2 = rows[src2 - CS_X0] & WORD24_MASK;
+    const alu_arith::mul_result m = alu_arith::mul_compute<ACCUMULATE, ROUNDING>(
+        desc, sr, s1, s2, uint32_t(acc) & WORD24_MASK, uint32_t(acc >> 24) & WORD24_MASK, uint32_t(acc >> 48));
+    sr = m.sr & m_sr;
+    acc = m.r & m_acc;
+    if (xmode != AGU_NO_UPDATE) rx = lx & xr_mask;
+    if (ymode != AGU_NO_UPDATE) ry = ly & yr_mask;
+    rows[xrow - CS_X0] = xv;
+    rows[yrow - CS_X0] = yv;
+  }
+  if (!i) return 0;
+  // The last pass's work words are owed, as each pass's were.
+  *owed = {alu_arith::mul_pay<ACCUMULATE, ROUNDING>,
+           desc,
+           in_sr,
+           s1,
+           s2,
+           uint32_t(in_acc) & WORD24_MASK,
+           uint32_t(in_acc >> 24) & WORD24_MASK,
+           uint32_t(in_acc >> 48)};
+  w[CS_SR] = sr;
+  w[ACC] = uint32_t(acc) & WORD24_MASK;
+  w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
+  w[ACC + 2] = uint32_t(acc >> 48);
+  memcpy(w + CS_X0, rows, sizeof rows);
+  uint32_t* hx = w + core_agu_word(f.xreg, 0);
+  hx[CS_AGU_R] = hrx;
+  hx[CS_AGU_M] = w[CS_M0 + f.xreg];
+  hx[CS_AGU_N] = w[CS_N0 + f.xreg];
+  hx[CS_AGU_LATCH] = lx;
+  uint32_t* hy = w + core_agu_word(f.yreg, 0);
+  hy[CS_AGU_R] = hry;
+  hy[CS_AGU_M] = w[CS_M0 + f.yreg];
+  hy[CS_AGU_N] = w[CS_N0 + f.yreg];
+  hy[CS_AGU_LATCH] = ly;
+  w[xr] = rx;
+  w[yr] = ry;
+  c.lazy->read |= f.all_read;
+  c.lazy->change |= f.all_change;
+  x.pure = true;
+  return i;
+}
+
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
+void ex_xy_mul(exec_ctx& x) {
+  if (!xy_mul_gathers(x)) return ex_xy_plain<true, true>(x);
+  const uint32_t* w = x.w;
+  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC>(x, w[CS_REP_ACTIVE] && w[CS_LC] != 1);
 }
 
 // The address of a single move's operand as its record keeps it, its
@@ -263,6 +374,15 @@ void ex_mv_rn(exec_ctx& x) {
 
 }  // namespace
 
+// By mpy, mpyr, mac, macr, each into a then b (make_xy's kind and
+// accumulator).
+extern const ex_passes xy_passes_by_kind[9] = {
+    nullptr,
+    xy_mul_passes<false, false, CS_A0>, xy_mul_passes<false, false, CS_B0>,
+    xy_mul_passes<false, true, CS_A0>,  xy_mul_passes<false, true, CS_B0>,
+    xy_mul_passes<true, false, CS_A0>,  xy_mul_passes<true, false, CS_B0>,
+    xy_mul_passes<true, true, CS_A0>,   xy_mul_passes<true, true, CS_B0>};
+
 }  // namespace core_exec
 
 using namespace core_exec;
@@ -337,6 +457,7 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
     f.all_change = f.change | f.mul_change;
     const bool post_inc = xy_mode[f.xmm & 3] == AGU_POST_INC && xy_mode[f.ymm & 3] == AGU_POST_INC;
     r.fn = by_mul[post_inc][kind * 2 + (f.mul_acc == CS_B)];
+    f.passes = uint8_t(1 + kind * 2 + (f.mul_acc == CS_B));
   }
 }
 
@@ -502,6 +623,8 @@ const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op) {
   r.e = sim_dec_lookup(dec_memo, op, d.model);
   r.fn = r.e.cls < IC_COUNT ? ex_handlers[r.e.cls] : nullptr;
   sim_alu_decode_parallel(op, r.alu, d.cc.v1);
+  // (a record made again over another word keeps no batch of that one)
+  r.xy.passes = 0;
   if (!r.e.legal && r.fn && d.cc.marks && d.cc.agu_plain) {
     switch (r.e.cls) {
       case IC_XY: make_xy(r, op, d.cc.marks); break;

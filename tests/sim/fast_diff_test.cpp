@@ -622,6 +622,28 @@ const scenario scenarios[] = {
      {"asm p:$40 rep #400", "asm p:$41 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$42 debug",
       "change pc $40", "change x:$0..$1ff $345678 y:$0..$1ff $876543", "go"},
      {}},
+    // REPs of multiplies whose passes run in a row: operands that step
+    // over the end of the internal RAM in the middle of the passes; each
+    // modifier kind (linear, reverse carry, multiple wrap, modulo with a
+    // negative offset) and a register left as it is; a scaling mode set;
+    // stops by cycles in the middle of the passes.
+    {"xy repeat batches", "81022",
+     {"asm p:$40 do #$20,$4a", "asm p:$42 rep #8", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$44 rep #9",
+      "asm p:$45 mpyr x1,y1,b x:(r1)-n1,x1 y:(r5)+n5,y1", "asm p:$46 rep #5",
+      "asm p:$47 macr x0,y0,a x:(r2),x0 y:(r6)-,y0", "asm p:$48 rep #6",
+      "asm p:$49 mac x1,y0,b x:(r3)+n3,x1 y:(r7)+,y0", "asm p:$4a nop", "asm p:$4b debug",
+      "change r0 $fc r4 $f0 r1 $10 n1 4 m1 0 r5 $20 n5 3 m5 $8007 r2 $30 r6 $40 m6 $1f",
+      "change r3 $50 n3 $fffe m3 $3f r7 $f8", "change x:$0..$1ff $345678 y:$0..$1ff $876543",
+      "change x:$40..$7f $812345 y:$f0..$ff $7fffff", "change pc $40", "step $77 cy", "step $101 cy", "go",
+      "change pc $40 sr $800 a 0 b $ff800000000000", "step $35 cy", "go"},
+     {}},
+    // A REP's multiply made again over a word whose X move writes memory:
+    // its passes must not run as the reading one's did.
+    {"xy repeat batch remade", "81022",
+     {"asm p:$40 rep #9", "asm p:$41 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$42 debug",
+      "change x:$0..$3f $345678 y:$0..$3f $876543", "change pc $40", "go",
+      "asm p:$41 mac x0,y0,a x0,x:(r0)+ y:(r4)+,y0", "change pc $40 r0 0 r4 0", "go"},
+     {}},
     // XY moves with streams on the rows they read (y1 onto the bus, n4 by
     // the address unit), in a word that writes none with a stream, and on
     // those they write (x0 by the move, r5 by the address unit), in a word
