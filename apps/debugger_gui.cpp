@@ -8,6 +8,6 @@ int main(int argc, char** argv) {
   // A write beyond the file-size limit fails like any other write and is
   // reported, instead of the signal ending the session.
   signal(SIGXFSZ, SIG_IGN);
-  sim::sim_emulated_hardware_setup();
-  hw::gui_start(argc, argv);
+  // (within the start-up's guard: a request refused there says so)
+  hw::gui_start(argc, argv, sim::sim_emulated_hardware_setup);
 }

@@ -95,10 +95,14 @@ void clear_interrupts() {
 
 void gui_no_memory() {
   dsp_alloc_report("Insufficient memory");
-  ses_interrupt_request = 1;
   bool any = false;
   for (int n = 0; n < DEV_LIMIT && !any; n++) any = running(n);
   if (any) {
+    // The run stops at its next boundary, as at a Stop. Asked with nothing
+    // running, the stop waited for the command file's next line, which the
+    // simulator takes for a Stop of the file: the file was left without a
+    // word and the program waited for a user.
+    ses_interrupt_request = 1;
     gui_post_run_event();
   } else if (macro_running) {
     gui_post_macro_continue();

@@ -42,8 +42,11 @@ extern int gui_file_refresh;     // the windows refresh for a command file's lin
 // when the event loop is to run, else the status to exit with (a start-up
 // failure, its message on standard output).
 int gui_boot(int& argc, char** argv, const kit::start_options& opt = {});
-// The program's main: gui_boot, the event loop, then exit with the status.
-[[noreturn]] void gui_start(int argc, char** argv);
+// The program's main: set_up (the program's own, before the kit: null for
+// none), gui_boot, the event loop, then exit with the status. From its
+// start a refused request ends the program with a message and status 1,
+// wherever it is refused.
+[[noreturn]] void gui_start(int argc, char** argv, void (*set_up)() = nullptr);
 // Undoes gui_boot for the next test in the same process: the windows, the
 // core's process state (ses_reset_process: devices, the link, the command
 // files, the logs), the hardware behind the link, the kit and the GUI's own

@@ -1,8 +1,10 @@
 // The program's start-up: the kit, the target through the configuration's
 // bring-up, the banner, the splash and the event loop; and the undoing of
 // all of it that lets tests start the program again in one process.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <new>
 
 #include <unistd.h>
@@ -55,6 +57,36 @@ namespace {
   _exit(1);
 }
 
+std::terminate_handler next_terminate = nullptr;
+std::atomic_flag ending = ATOMIC_FLAG_INIT;
+
+// A refused request that no handler of ours can take ends the process in
+// std::terminate: one in a thread of the toolkit's (its painting's pooled
+// threads name themselves as they start, and the toolkit ends the process
+// on anything thrown there), or one through a function of the toolkit's
+// that lets nothing pass. It says why and ends with status 1, as a refusal
+// caught at the start-up's end does; anything else ends as it did.
+[[noreturn]] void on_terminate() {
+  bool no_memory = false;
+  if (std::exception_ptr e = std::current_exception()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const std::bad_alloc&) {
+      no_memory = true;
+    } catch (...) {
+    }
+  }
+  if (no_memory) {
+    // (threads refused at once: the first says it, the others wait for its end)
+    if (ending.test_and_set()) {
+      for (;;) pause();
+    }
+    cannot_go_on("Insufficient memory");
+  }
+  if (next_terminate) next_terminate();
+  std::abort();
+}
+
 }  // namespace
 
 int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
@@ -89,9 +121,11 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
   return -1;
 }
 
-void gui_start(int argc, char** argv) {
+void gui_start(int argc, char** argv, void (*set_up)()) {
+  next_terminate = std::set_terminate(on_terminate);
   int status = -1;
   try {
+    if (set_up) set_up();
     status = gui_boot(argc, argv);
     if (status < 0) {
       int ran = kit::run();

@@ -10,6 +10,7 @@
 #include "cmd/editor.h"
 #include "gui/gui.h"
 #include "gui/view_window.h"
+#include "model/device.h"
 #include "sim/engine/engine.h"
 #include "simgui/sim_gui.h"
 #include "cmd/macro.h"
@@ -48,6 +49,14 @@ int sim_gui_run_event(kit::event* e) {
     gui_run_event_repost(e);
     return 1;
   }
+  // A Stop asked of the run (a user's, or the one a refused request asks)
+  // ends with it: a device takes it only at a boundary of its own, and the
+  // run's end can hold a device that took it before that boundary. Left
+  // there, it ended the command file without a word at the first line after
+  // that device was selected.
+  ses_interrupt_request = 0;
+  for (device_inst* inst : device_inst_table)
+    if (inst) inst->abort = 0;
   fe_data_changed(FE_EVERY_DEVICE, 0);
   ses_show_prompt();
   if (bar) bar->set_text("");

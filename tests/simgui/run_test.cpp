@@ -2,6 +2,8 @@
 // with the windows updated at the stop, the counters in the status bar and
 // the Stop button during an endless loop, one clock per event when tracing,
 // the stop rule of two devices, and the profiler's log item.
+#include <new>
+
 #include "gui_env.h"
 #include "cmd/macro.h"
 
@@ -215,6 +217,21 @@ TEST_F(SimRun, StopDuringACommandFileWaitLeavesTheProgramIdle) {
     type("evaluate 1");
     EXPECT_TRUE(has(session(), "evaluate 1\n")) << session();
   }
+}
+
+// A request the heap refuses in the loop while a command file runs and no
+// device does: "Insufficient memory", and the file goes on with its next
+// line (it was left without a word, and the program waited for a user).
+TEST_F(SimRun, MemoryRefusedBetweenCommandFileLinesLetsTheFileGoOn) {
+  write_file("refused.cmd", "evaluate $1234+1\n");
+  start();
+  // (posted first: it comes before the file's first line)
+  kit::post([] { throw std::bad_alloc(); });
+  type("refused");
+  ASSERT_TRUE(until([] { return !macro_running; }));
+  const std::string s = session();
+  EXPECT_TRUE(has(s, "Insufficient memory\n")) << s;
+  EXPECT_TRUE(has(s, "Hex:001235 ")) << s;
 }
 
 // A command file waiting for Cancel sleeps between its looks at the wait:
