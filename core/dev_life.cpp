@@ -206,6 +206,35 @@ void dev_free(int n) {
   }
 }
 
+// A fresh device's values in the records of device n, which a definition
+// allocated (zeroed, or as dev_renew zeroed them): the type's, the model's
+// reset values, the debugger state's defaults and the target's record. The
+// device is current after it; 1 / 0.
+static int dev_start(int n, int slot, bool renewed) {
+  device_inst* inst = device_inst_table[n];
+  dbg_state* st = dbg_state_table[n];
+  const device_type* t = device_type_table[slot];
+  cur_inst = inst;
+  cur_state = st;
+  cur_type = t;
+  cur_ext = device_type_ext_table[slot];
+  inst->type_index = slot;
+  inst->number = n;
+  inst->clock_khz = DEV_DEFAULT_CLOCK_KHZ;
+  inst->debug_clock_khz = DEV_DEFAULT_CLOCK_KHZ;
+  inst->debug_clock_enabled = 0;
+  st->regs_changed = 1;
+  dev_reset_groups(inst, st, t);
+  dev_reset_blocks(inst, st, t);
+  if (!mem_image_init()) return 0;
+  if (!renewed && inst->ext_data && t->ext_ops && t->ext_ops->attach) t->ext_ops->attach(n);
+  dev_reset_state();
+  // The reset builds the C library's host file table; without it the
+  // device is not complete either.
+  if (!st->cio_files) return 0;
+  return renewed ? tgt_device_renew(n) : tgt_device_attach(n);
+}
+
 int dev_define(int n, const char* model) {
   if (!dev_in_range(n)) return 0;
   int slot = dev_type_find(model);
@@ -215,22 +244,13 @@ int dev_define(int n, const char* model) {
   // On failure the device that was current before stays current.
   dev_scope prev;
   const device_type* t = device_type_table[slot];
-  cur_type = t;
-  cur_ext = device_type_ext_table[slot];
   auto* st = static_cast<dbg_state*>(dsp_alloc(sizeof(dbg_state), 1));
   auto* inst = st ? static_cast<device_inst*>(dsp_alloc(sizeof(device_inst), 1)) : nullptr;
   if (!st || !inst) {
     dsp_free(st);
     return 0;
   }
-  cur_state = st;
-  cur_inst = inst;
   inst->type_index = slot;
-  inst->number = n;
-  inst->clock_khz = DEV_DEFAULT_CLOCK_KHZ;
-  inst->debug_clock_khz = DEV_DEFAULT_CLOCK_KHZ;
-  inst->debug_clock_enabled = 0;
-  st->regs_changed = 1;
 
   bool ok = true;
   if (cfg_rules.ring_per_device) {
@@ -258,7 +278,6 @@ int dev_define(int n, const char* model) {
       ok = st->group_marks_[g].row_flags && inst->reg_cache[g];
     }
   }
-  if (ok) dev_reset_groups(inst, st, t);
 
   if (ok) {
     st->block_marks =
@@ -272,12 +291,7 @@ int dev_define(int n, const char* model) {
       uint32_t size = t->blocks[b].contents_size;
       if (!size) continue;
       inst->owned_contents[b] = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * size, 1));
-      inst->blocks[b].contents = inst->owned_contents[b];
       ok = inst->owned_contents[b] != nullptr;
-    }
-    if (ok) {
-      dev_reset_blocks(inst, st, t);
-      ok = mem_image_init() != 0;
     }
   }
   if (ok && t->pin_group_count > 0) {
@@ -302,21 +316,62 @@ int dev_define(int n, const char* model) {
   if (ok && t->ext_data && t->ext_data[0]) {
     inst->ext_data = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * t->ext_data[2], 1));
     ok = inst->ext_data != nullptr;
-    if (ok && t->ext_ops && t->ext_ops->attach) t->ext_ops->attach(n);
   }
-  if (!ok) {
-    dev_free(n);
-    return 0;
-  }
-  dev_reset_state();
-  // The reset builds the C library's host file table; without it the
-  // device is not complete either.
-  if (!st->cio_files || !tgt_device_attach(n)) {
+  if (!ok || !dev_start(n, slot, false)) {
     dev_free(n);
     return 0;
   }
   prev.restore = false;
   return 1;
+}
+
+int dev_renew(int n) {
+  if (!dev_defined(n) || !dbg_state_table[n]) return 0;
+  device_inst* inst = device_inst_table[n];
+  dbg_state* st = dbg_state_table[n];
+  const int slot = inst->type_index;
+  const device_type* t = device_type_table[slot];
+  // An extension is attached once per definition.
+  if (t->ext_data && t->ext_data[0]) return dev_define(n, t->name);
+  dev_make_current(n);
+  // What its life hung from the records goes as dev_free lets it go...
+  dbg_free_lists(st);
+  if (prof_hooks.release) prof_hooks.release(st);
+  coff_state_free(st);
+  dev_free_cio_files(st);
+  for (int i = 0; i < 3; i++)
+    if (st->redirect_file[i]) fclose(st->redirect_file[i]);
+  if (st->session_log) fclose(st->session_log);
+  mem_image_free(n);
+  // ...and the records are zeroed as dsp_alloc gave them, but for the
+  // arrays a definition allocates, which dev_start writes whole.
+  block_display* block_marks = st->block_marks;
+  uint32_t* history = st->history;
+  group_marks* marks = st->group_marks_;
+  ses_ring* ring = cfg_rules.ring_per_device ? st->ring : ses_shared_ring;
+  cio_words send = st->cio_send_buffer, receive = st->cio_receive_buffer;
+  memset(st, 0, sizeof *st);
+  st->block_marks = block_marks;
+  st->history = history;
+  st->group_marks_ = marks;
+  st->ring = ring;
+  st->cio_send_buffer = {0, send.words, 0, send.capacity};
+  st->cio_receive_buffer = {0, receive.words, 0, receive.capacity};
+  uint32_t** reg_cache = inst->reg_cache;
+  device_inst::block_rec* blocks = inst->blocks;
+  uint32_t** owned = inst->owned_contents;
+  uint32_t* pins = inst->pins;
+  uint32_t* space_words = inst->space_words;
+  sim_device* engine = inst->engine;
+  memset(inst, 0, sizeof *inst);
+  memset(blocks, 0, sizeof(device_inst::block_rec) * size_t(t->block_count));
+  inst->reg_cache = reg_cache;
+  inst->blocks = blocks;
+  inst->owned_contents = owned;
+  inst->pins = pins;
+  inst->space_words = space_words;
+  inst->engine = engine;
+  return dev_start(n, slot, true);
 }
 
 void dev_select(int n) {

@@ -9,6 +9,10 @@ namespace DSP_NS {
 
 // Defines (or redefines) device n with the named model; 1 / 0.
 int dev_define(int n, const char* model);
+// Device n as dev_define makes it afresh with its model, in the records it
+// has (a device that is redefined often spares their allocation); 1 / 0,
+// and on 0 the device is incomplete: free it.
+int dev_renew(int n);
 // Frees device n and everything it owns; an undefined or out-of-range n is ignored.
 void dev_free(int n);
 // Closes the host files of a C library file table and frees it with its names.

@@ -39,6 +39,7 @@ int tgt_connect(int n) { return ops().connect(n); }
 // A chip keeps its own state: the host holds no record of its own for it.
 int tgt_device_attach(int) { return 1; }
 void tgt_device_detach(int) {}
+int tgt_device_renew(int) { return 1; }
 void tgt_state_words(int, int) {}
 // The board or the converter runs the device once a run command started it:
 // polling it is all there is.

@@ -25,6 +25,9 @@ int tgt_connect(int n);
 // starts it with a hardware reset.
 int tgt_device_attach(int n);
 void tgt_device_detach(int n);
+// The record of a device renewed in place (dev_renew) made as attach makes
+// it, in the room the old one held; 1 / 0 as attach.
+int tgt_device_renew(int n);
 // A state file is about to write device n's register words (loaded 0), or
 // has put them back (1): the target puts what it keeps elsewhere into them,
 // or brings it in line with them (the simulator's models).

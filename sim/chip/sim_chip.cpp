@@ -90,18 +90,23 @@ class engine_chip final : public zelt::chip {
         if (keep[s][a]) sim_mem_write_word(d, s, a, keep[s][a]);
   }
 
-  // Memory cleared, registers as at reset: a fresh device, made when the
-  // chip is next used.
+  // Memory cleared, registers as at reset: a fresh device. One made
+  // already is renewed in its records (a debugger powers the board on at
+  // every start-up and reset), else it is made when the chip is next used.
   void power_on() override {
-    dev_free(n_);
+    if (dev_defined(n_) && dev_renew(n_))
+      prepare();
+    else
+      dev_free(n_);
     restart();
   }
 
   // The reset pin: a hardware reset of every register group; memory stays.
-  // A device not made yet is at its reset already.
+  // A device not made yet, or not used since it was made, is at its reset
+  // already.
   void reset() override {
     restart();
-    if (!dev_defined(n_)) return;
+    if (!dev_defined(n_) || pristine_) return;
     sim_device& d = device();
     d.debug_pass_pc = -1;
     passing_ = false;
@@ -260,6 +265,7 @@ class engine_chip final : public zelt::chip {
   // engine's operations.
   sim_device& device() {
     if (!dev_defined(n_)) define();
+    pristine_ = false;
     device_inst* inst = device_inst_table[n_];
     if (cur_inst != inst) dev_make_current(n_);
     return *inst->engine;
@@ -273,8 +279,14 @@ class engine_chip final : public zelt::chip {
 
   void define() {
     if (!dev_define(n_, model_)) abort();  // no memory for the emulated system at all
+    prepare();
+  }
+
+  // A fresh device made a chip.
+  void prepare() {
     device_inst_table[n_]->engine->debug_halts = true;
     passing_ = false;
+    pristine_ = true;
     dbg_state* st = dbg_state_table[n_];
     // A free run: the engine's own stop evaluation never ends it; the port
     // does, through the boundary hook.
@@ -313,6 +325,7 @@ class engine_chip final : public zelt::chip {
   zelt::chip_port* port_ = nullptr;
   bool restarted_ = true;      // it begins afresh: q_.last_pc is to be taken
   bool passing_ = false;       // halted at a debug instruction the engine may pass
+  bool pristine_ = false;      // made and not used since
   // The instruction in flight (last_pc), the last boundary's cyc and
   // whether a boundary was seen, and the port's quiet span in this run
   // (chip_port::quiet): what is left of it, and the boundaries passed untold

@@ -87,17 +87,13 @@ sim_device* sim_dev(int n) {
   return device_inst_table[n]->engine;
 }
 
-int tgt_device_attach(int n) {
-  device_inst* inst = n >= 0 && n < DEV_LIMIT ? device_inst_table[n] : nullptr;
-  dbg_state* st = inst ? dbg_state_table[n] : nullptr;
-  if (!inst || !st || inst->engine) return 0;
+// The engine's record of device n built in mem (sizeof(sim_device) +
+// alignof(sim_device) bytes of dsp_alloc), which it then owns: on failure
+// it is freed. A fresh record, as value-initialised.
+static int engine_build(int n, void* mem) {
+  device_inst* inst = device_inst_table[n];
+  dbg_state* st = dbg_state_table[n];
   const device_type* t = device_type_table[inst->type_index];
-  if (t->group_count < 1 || t->group_count > SIM_MAX_GROUPS || !inst->reg_cache ||
-      !st->group_marks_)
-    return 0;
-  // Aligned to a cache line, so that the clock's first line is one line.
-  void* mem = dsp_alloc(sizeof(sim_device) + alignof(sim_device), 1);
-  if (!mem) return 0;
   uintptr_t at = (reinterpret_cast<uintptr_t>(mem) + alignof(sim_device) - 1) &
                  ~uintptr_t(alignof(sim_device) - 1);
   sim_device& d = *new (reinterpret_cast<void*>(at)) sim_device();
@@ -151,6 +147,36 @@ int tgt_device_attach(int n) {
   sim_device_generation++;
   engine_start(d);
   return 1;
+}
+
+// The device and its debugger state can hold an engine record.
+static bool engine_fits(int n) {
+  device_inst* inst = n >= 0 && n < DEV_LIMIT ? device_inst_table[n] : nullptr;
+  dbg_state* st = inst ? dbg_state_table[n] : nullptr;
+  if (!inst || !st) return false;
+  const device_type* t = device_type_table[inst->type_index];
+  return t->group_count >= 1 && t->group_count <= SIM_MAX_GROUPS && inst->reg_cache &&
+         st->group_marks_;
+}
+
+int tgt_device_attach(int n) {
+  if (!engine_fits(n) || device_inst_table[n]->engine) return 0;
+  // Aligned to a cache line, so that the clock's first line is one line.
+  void* mem = dsp_alloc(sizeof(sim_device) + alignof(sim_device), 1);
+  return mem ? engine_build(n, mem) : 0;
+}
+
+int tgt_device_renew(int n) {
+  if (!engine_fits(n)) return 0;
+  device_inst* inst = device_inst_table[n];
+  if (!inst->engine) return tgt_device_attach(n);
+  sim_device* d = inst->engine;
+  void* mem = d->allocation;
+  inst->engine = nullptr;
+  d->~sim_device();
+  // As dsp_alloc gave it.
+  memset(mem, 0, sizeof(sim_device) + alignof(sim_device));
+  return engine_build(n, mem);
 }
 
 void tgt_state_words(int n, int loaded) {

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -547,9 +548,13 @@ class ChipStops : public ::testing::Test {
   chip_state want;
   uint32_t reference_clocks = 0;
   std::map<std::string, int> failures;  // by method
+  std::unique_ptr<zelt::chip> ref_;
 
   void SetUp() override { ASSERT_TRUE(board_test::device_ready(&clk, "81022")); }
-  void TearDown() override { board_test::devices_release(); }
+  void TearDown() override {
+    ref_.reset();
+    board_test::devices_release();
+  }
 
   // The chip as a test looks at it: the board keeps polling only what its
   // own frames started, as in a session.
@@ -623,12 +628,13 @@ class ChipStops : public ::testing::Test {
           << p.name << ": the reference ends with " << (r.space == REG ? "register " : "word ")
           << std::hex << r.address << " = $" << v;
     }
-    delete ref;
   }
 
-  // A chip of its own with the program's image, pc at its start.
+  // A chip of its own with the program's image, pc at its start: one chip
+  // for the test, powered on afresh for each reference run.
   zelt::chip* reference() {
-    zelt::chip* ref = sim::sim_chip_create();
+    if (!ref_) ref_.reset(sim::sim_chip_create());
+    zelt::chip* ref = ref_.get();
     if (!ref) return nullptr;
     ref->attach("81022", nullptr, 0);
     ref->power_on();
@@ -652,7 +658,6 @@ class ChipStops : public ::testing::Test {
       if (halted && port.take_pass()) at_clock.push_back(clocks);
       if (port.ended()) break;
     }
-    delete ref;
     return at_clock;
   }
 
@@ -663,7 +668,6 @@ class ChipStops : public ::testing::Test {
     after_port port(prog->end, at, k, w);
     int halted = 0;
     for (int i = 0; i < 100 && !halted; i++) ref->run(10000, port, &halted);
-    delete ref;
     *resume_pc = port.resume_pc();
     return port.passes();
   }
@@ -963,7 +967,6 @@ class ChipStops : public ::testing::Test {
     access_port port(prog->end, w);
     int halted = 0;
     for (int i = 0; i < 100 && !halted; i++) ref->run(10000, port, &halted);
-    delete ref;
     return port.hits();
   }
 

@@ -5,10 +5,17 @@
 // reset into debug mode) drives the engine's clock.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "core/asm.h"
+#include "core/state_file.h"
 #include "model/access.h"
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
@@ -67,6 +74,95 @@ TEST_F(SimChip, AttachMakesADeviceOfTheNamedModelAndKeepsMemory) {
   emu_chip_power_on(&chip);
   EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_X, 0x10), 0u);
   EXPECT_STREQ(model(), "81044");
+}
+
+// What a run shows of a chip through the chip interface: the clocks to
+// the debug instruction at the end, every core register, the stack, and the
+// memory the program below may touch (internal, the peripherals' registers,
+// its log in external Y).
+std::vector<uint32_t> run_to_debug(emu_chip& c, uint32_t start) {
+  std::vector<uint32_t> seen;
+  emu_cc_chip_go(&c, JMP_ABS, start);
+  uint32_t clocks = 0;
+  for (int i = 0; i < 1000 && !c.debug_mode; i++) clocks += uint32_t(emu_exec_run(&c, 97));
+  seen.push_back(c.debug_mode);
+  seen.push_back(clocks);
+  for (int r = 0; r < EMU_CORE_REGS; r++) seen.push_back(c.impl->reg_read(r));
+  for (uint32_t level = 0; level < 16; level++) {
+    c.impl->reg_write(EMU_REG_SP, level);
+    seen.push_back(c.impl->reg_read(EMU_REG_SSH));
+    seen.push_back(c.impl->reg_read(EMU_REG_SSL));
+  }
+  for (int s : {EMU_SP_P, EMU_SP_X, EMU_SP_Y})
+    for (uint32_t a = 0; a < 0x200; a++) seen.push_back(c.impl->mem_read(s, a));
+  for (uint32_t a = 0xffc0; a <= 0xffff; a++) seen.push_back(c.impl->mem_read(EMU_SP_X, a));
+  for (uint32_t a = 0x2000; a < 0x2040; a++) seen.push_back(c.impl->mem_read(EMU_SP_Y, a));
+  return seen;
+}
+
+std::string state_text(int device) {
+  std::string path = testing::TempDir() + "/power_on." + std::to_string(getpid()) + ".state";
+  EXPECT_EQ(sim::state_write(path.c_str(), device, device), 0);
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  unlink(path.c_str());
+  return text.str();
+}
+
+// A power-on clears the chip whatever its last run left in it (the device
+// is renewed in place): it saves the state a chip never used saves, and a
+// program runs on it clock for clock as on a chip made afresh. The program
+// leaves something everywhere: the timer counting with its interrupt, a DO
+// loop with a rep, a call on the stack, words in internal and external
+// memory; the run that dirties the chip stops in the middle of it.
+TEST_F(SimChip, APowerOnAfterARunLeavesAChipAsAFreshOne) {
+  engine();
+  const int n = sim::sim_chip_device(chip.impl);
+  const std::string fresh_state = state_text(n);
+  const std::pair<uint32_t, const char*> lines[] = {
+      {0x3c, "move (r2)+"},          {0x3d, "move x0,y:(r3)+"},
+      {0x40, "move #>$2000,r3"},     {0x42, "move #>$40,x0"},
+      {0x44, "move x0,x:$ffdf"},     {0x46, "move #$10000,x0"},
+      {0x48, "move x0,x:$ffff"},     {0x4a, "andi #$fc,mr"},
+      {0x4b, "move #>3,x0"},         {0x4d, "move x0,x:$ffde"},
+      {0x4f, "clr a"},               {0x50, "do #10,$57"},
+      {0x52, "move (r1)+"},          {0x53, "jsr $60"},
+      {0x54, "rep #3"},              {0x55, "add x0,a"},
+      {0x56, "move a,x:(r1)"},       {0x57, "move #0,x0"},
+      {0x58, "move x0,x:$ffde"},     {0x5a, "debug"},
+      {0x60, "move r1,x0"},          {0x61, "rts"}};
+  std::vector<std::pair<uint32_t, uint32_t>> words;
+  for (auto& [at, text] : lines) {
+    ASSERT_TRUE(words.empty() || words.back().first < at) << text;
+    sim::asm_line(text);
+    ASSERT_GT(sim::asm_count(), 0) << text;
+    for (int i = 0; i < sim::asm_count(); i++) words.push_back({at + uint32_t(i), sim::asm_result.words[i]});
+  }
+  auto load = [&](emu_chip& c) {
+    for (auto& [at, w] : words) emu_chip_mem_write(&c, EMU_SP_P, at, w);
+  };
+  load(chip);
+  emu_chip_mem_write(&chip, EMU_SP_X, 0x3000, 0x654321);
+  emu_cc_chip_go(&chip, JMP_ABS, 0x40);
+  // Up to the interrupt's first log word, then on for a few clocks.
+  for (int i = 0; i < 500 && !chip.impl->mem_read(EMU_SP_Y, 0x2000); i++) emu_exec_run(&chip, 3);
+  emu_exec_run(&chip, 5);
+  ASSERT_EQ(chip.debug_mode, 0);
+  emu_cc_chip_stop(&chip);
+  ASSERT_NE(emu_chip_mem_read(&chip, EMU_SP_Y, 0x2000), 0u);
+
+  emu_chip_power_on(&chip);
+  ASSERT_EQ(sim::sim_chip_device(chip.impl), n);
+  EXPECT_EQ(state_text(n), fresh_state);
+  EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_X, 0x3000), 0u);
+  emu_chip fresh{};
+  ASSERT_EQ(emu_chip_init(&fresh), 1);
+  load(chip);
+  load(fresh);
+  std::vector<uint32_t> renewed = run_to_debug(chip, 0x40), made = run_to_debug(fresh, 0x40);
+  emu_chip_free(&fresh);
+  EXPECT_EQ(renewed[0], 1u);
+  EXPECT_EQ(renewed, made);
 }
 
 TEST_F(SimChip, MemoryTransfersAreTheEnginesStorage) {
