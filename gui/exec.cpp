@@ -300,6 +300,7 @@ int gui_macro_continue(kit::event* e) {
     }
   }
   if (gui_quitting) return 1;
+  bool refreshed = false;
   if (!turn_running) {
     // The refresh the turn's lines left, as the file's own: an error of a
     // window's update ends a file that quits on error, as it did when each
@@ -308,14 +309,19 @@ int gui_macro_continue(kit::event* e) {
     for (int n = 0; n < DEV_LIMIT; n++) {
       if (!turn_refresh_due[n]) continue;
       turn_refresh_due[n] = false;
-      if (dbg_state_table[n] && !dbg_state_table[n]->running) fe_data_changed(n, 0);
+      if (dbg_state_table[n] && !dbg_state_table[n]->running) {
+        fe_data_changed(n, 0);
+        refreshed = refreshed || n == cur_device;
+      }
       if (gui_quitting) break;
     }
     gui_file_refresh = 0;
     if (gui_quitting) return 1;
   }
   if (!macro_running) macro_ended();
-  if (cur_state && !cur_state->running) fe_data_changed(cur_device, 0);
+  // The current device's windows once a turn: those the turn's lines
+  // refreshed just now show its values already.
+  if (!refreshed && cur_state && !cur_state->running) fe_data_changed(cur_device, 0);
   return 1;
 }
 

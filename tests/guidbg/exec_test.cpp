@@ -278,7 +278,8 @@ TEST_F(GuiExec, WindowsOpenedByACommandFileAreActivatedOnlyAtItsTurnsEnd) {
 
 // The lines of a command file's turn refresh the open windows once, at the
 // turn's end, a device the file left as well as the current one: a refresh
-// per line updated every window for each line.
+// per line updated every window for each line, and the current device's
+// windows were refreshed a second time after the turn's own refresh.
 TEST_F(GuiExec, ACommandFilesTurnRefreshesTheWindowsOnce) {
   const int n = 10;
   start();
@@ -303,12 +304,15 @@ TEST_F(GuiExec, ACommandFilesTurnRefreshesTheWindowsOnce) {
   for (int i = 0; i < n; i++) lines += "change r0 $" + std::to_string(20 + i) + "\n";
   write_file("turn.cmd", lines);
   type("turn");
+  // The typed line's own refresh aside, the file's lines run in one turn.
+  updates.clear();
+  const uint64_t fired = kit::events_fired();
   ASSERT_TRUE(until([] { return !macro_running; }));
+  ASSERT_EQ(kit::events_fired() - fired, 1u);
   for (int dev : {0, 1})
     for (int i = 1; i <= n; i++) {
       kit::dialog* d = window(WIN_WATCH, dev, i);
-      EXPECT_GE(updates[d], 1) << dev << " " << i;
-      EXPECT_LE(updates[d], 3) << dev << " " << i;
+      EXPECT_EQ(updates[d], 1) << dev << " " << i;
       EXPECT_EQ(d->get<kit::list_view>("Watch_List")->cell(0, 3), dev ? "$0011" : "$0029") << dev << " " << i;
     }
 }
