@@ -98,6 +98,10 @@ found find_in(const char* dir, const char* name, const char* ext, std::string* o
 
 }  // namespace
 
+int path_find_in(const char* dir, const char* name, const char* ext, std::string* out) {
+  return find_in(dir, name, ext, out, false) == READABLE;
+}
+
 int path_find_in(const char* dir, const char* name, const char* ext, char* out) {
   std::string p;
   found f = find_in(dir, name, ext, &p, false);

@@ -19,6 +19,9 @@ int path_make(const char* dir, const char* name, const char* ext, char* out);
 // list, then the same for the last part of a name with folders. 1 with the
 // path in out (256 characters), 0 when none is found.
 int path_find_in(const char* dir, const char* name, const char* ext, char* out);
+// The same, with the path whole in out: where none is found, the last path
+// tried, however long, for the message that names it.
+int path_find_in(const char* dir, const char* name, const char* ext, std::string* out);
 // Where path_find_in finds none: the first name along the same search that
 // is there but cannot be read (a link to nothing, a link loop, a file
 // without the read right), or that is too long for a path (ENAMETOOLONG:

@@ -151,40 +151,6 @@ bool name_and_mode(int i) {
 // ---------------------------------------------------------------------------
 // load
 
-// The file a load reads: name with ext, else with alt (when given), in
-// path. When neither can be read but one is there (a link to nothing, a
-// link loop, no read right, a path too long), path names that one, whole,
-// and the answer is the reason; else 0, and path holds the last name
-// tried.
-int find_input(const char* name, const char* ext, const char* alt, std::string* path) {
-  const char* const exts[] = {ext, alt};
-  char found[LINE_MAX_CHARS];
-  std::string there;
-  int err = 0;
-  for (const char* e : exts) {
-    if (!e) break;
-    if (path_find_file(name, e, found)) {
-      *path = found;
-      return 0;
-    }
-    // A name too long for a path that is there ends the search: the other
-    // extension, or the name's last part, would find another file.
-    if (there.empty() && path_find_unreadable(name, e, &there, &err) && err == ENAMETOOLONG) break;
-  }
-  *path = there.empty() ? std::string(found) : there;
-  return there.empty() ? 0 : err;
-}
-
-// The file found is there and is a regular file that can be read; else
-// reported.
-bool readable_input(const std::string& path, int err) {
-  if (err) {
-    path_report_unreadable(path.c_str(), err);
-    return false;
-  }
-  return !path_refuse_non_file(path.c_str());
-}
-
 // Memory, then the symbols of an object file.
 void load_memory_file(int symbols) {
   int dev = cur_inst->number;
@@ -192,11 +158,11 @@ void load_memory_file(int symbols) {
   cdb_frames_free();
   const char* name = cmd_tok_typed(cmd_ps.count);
   std::string found;
-  int err = find_input(name, ".lod", ".cld", &found);
+  int err = path_find_input(name, ".lod", ".cld", &found);
   const char* path = found.c_str();
   fe_printf_raw(1, "Loading file:%s", path);
   fe_refresh();
-  if (!readable_input(found, err)) return;
+  if (!path_readable_input(found, err)) return;
   int r = lod_load_memory(dev, path);
   size_t len = found.size();
   if (r == 0) {
@@ -214,11 +180,11 @@ void load_memory(char*) { load_memory_file(0); }
 void load_debug(char*) {
   cdb_frames_free();
   std::string found;
-  int err = find_input(cmd_tok_typed(3), ".cld", nullptr, &found);
+  int err = path_find_input(cmd_tok_typed(3), ".cld", nullptr, &found);
   const char* path = found.c_str();
   fe_printf_raw(1, "Loading Debug info from file:%s", path);
   fe_refresh();
-  if (!readable_input(found, err)) return;
+  if (!path_readable_input(found, err)) return;
   if (coff_load_debug_info(cur_inst->number, path) == -1) fe_report_error("Error reading symbols");
   if (symbol_count() == 0) {
     if (cur_state) cur_state->view_mode = VIEW_SESSION;
@@ -229,11 +195,11 @@ void load_debug(char*) {
 void load_state(char*) {
   cdb_frames_free();
   std::string found;
-  int err = find_input(cmd_tok_typed(3), cfg_rules.state_extension, nullptr, &found);
+  int err = path_find_input(cmd_tok_typed(3), cfg_rules.state_extension, nullptr, &found);
   const char* path = found.c_str();
   fe_printf_raw(1, "Loading State file:%s", path);
   fe_refresh();
-  if (!readable_input(found, err)) return;
+  if (!path_readable_input(found, err)) return;
   if (state_read(path)) ses_report_file_error("Error reading file:", path, nullptr);
 }
 
@@ -241,11 +207,11 @@ void load_bytewide(char*) {
   cdb_frames_free();
   uint32_t offset = cmd_ps.val[3].lo;
   std::string found;
-  int err = find_input(cmd_tok_typed(4), ".lod", nullptr, &found);
+  int err = path_find_input(cmd_tok_typed(4), ".lod", nullptr, &found);
   const char* path = found.c_str();
   fe_printf_raw(1, "Loading bytewide with offset %x file:%s", unsigned(offset), path);
   fe_refresh();
-  if (!readable_input(found, err)) return;
+  if (!path_readable_input(found, err)) return;
   if (lod_load_bytewide(cur_inst->number, offset, path) == 0) fe_report_error("Error reading input file");
 }
 

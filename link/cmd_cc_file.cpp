@@ -1,6 +1,7 @@
 // csave and cload: converter memory to and from .lod text files.
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "cmd/cmd.h"
 #include "cmd/cmd_args.h"
@@ -65,11 +66,12 @@ void csave_file(char*) {
 }
 
 void cload_file(char*) {
-  char path[LINE_MAX_CHARS];
-  path_find_file(cmd_tok_typed(2), ".lod", path);
+  std::string found;
+  int err = path_find_input(cmd_tok_typed(2), ".lod", nullptr, &found);
+  const char* path = found.c_str();
   fe_printf_raw(1, "Loading file:%s", path);
   fe_refresh();
-  if (path_refuse_non_file(path)) return;
+  if (!path_readable_input(found, err)) return;
   if (lod_load_converter(cur_inst->number, path) == 0) fe_report_error("Error reading input file");
 }
 

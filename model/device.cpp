@@ -4,6 +4,7 @@
 // (core/dev_life.cpp).
 #include "model/device.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "base/paths.h"
@@ -144,6 +145,33 @@ int path_find_file(const char* name, const char* ext, char* out) {
 
 int path_find_unreadable(const char* name, const char* ext, std::string* out, int* err) {
   return path_find_unreadable_in(cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR, name, ext, out, err);
+}
+
+int path_find_input(const char* name, const char* ext, const char* alt, std::string* path) {
+  const char* const exts[] = {ext, alt};
+  const char* dir = cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR;
+  std::string tried, there;
+  int err = 0;
+  for (const char* e : exts) {
+    if (!e) break;
+    if (path_find_in(dir, name, e, &tried)) {
+      *path = tried;
+      return 0;
+    }
+    // A name too long for a path that is there ends the search: the other
+    // extension, or the name's last part, would find another file.
+    if (there.empty() && path_find_unreadable_in(dir, name, e, &there, &err) && err == ENAMETOOLONG) break;
+  }
+  *path = there.empty() ? tried : there;
+  return there.empty() ? 0 : err;
+}
+
+bool path_readable_input(const std::string& path, int err) {
+  if (err) {
+    path_report_unreadable(path.c_str(), err);
+    return false;
+  }
+  return !path_refuse_non_file(path.c_str());
 }
 
 int dev_read_all_regs(int n) {

@@ -90,6 +90,15 @@ int dev_defined(int n);
 int path_find_file(const char* name, const char* ext, char* out);
 // The same for a name that is there but cannot be read (path_find_unreadable_in).
 int path_find_unreadable(const char* name, const char* ext, std::string* out, int* err);
+// The file a load reads: name with ext, else with alt (when given), in the
+// working directory's search. When neither can be read but one is there (a
+// link to nothing, a link loop, no read right, a path too long), path names
+// that one, whole, and the answer is the reason; else 0, and path holds the
+// file found or the last path tried, whole.
+int path_find_input(const char* name, const char* ext, const char* alt, std::string* path);
+// The file found is there and is a regular file that can be read; else
+// reported, with its path and the reason.
+bool path_readable_input(const std::string& path, int err);
 
 // Clears the instance flags, dis_continue, the block change words and the
 // change marks of every register of the current device.

@@ -139,6 +139,8 @@ TEST_F(SpecialFiles, ALoadNamesTheFileThatCannotBeRead) {
       {"load d loop.lod", "loop.lod", "Loading Debug info from file:", "Too many levels of symbolic links"},
       {"load b 0 gone", "gone.lod", "Loading bytewide with offset 0 file:", "No such file or directory"},
       {"load shut", "shut.lod", "Loading file:", "Permission denied"},
+      {"cload gone", "gone.lod", "Loading file:", "No such file or directory"},
+      {"cload loop.lod", "loop.lod", "Loading file:", "Too many levels of symbolic links"},
   };
   for (const auto& c : cases) {
     // The superuser reads a file without the read right.
@@ -148,6 +150,27 @@ TEST_F(SpecialFiles, ALoadNamesTheFileThatCannotBeRead) {
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], c.loading + path(c.file));
     EXPECT_EQ(out[1], "{Error reading file:" + path(c.file) + ": " + c.reason + "}");
+  }
+}
+
+// A file that is not there, under a name that makes its path longer than a
+// line, is named whole: cut short it would be another file, and left out
+// the message would name none.
+TEST_F(SpecialFiles, ALoadOfAMissingFileNamesItsLongPathWhole) {
+  const std::string name(std::max<int>(1, 260 - int(dir.size())), 'n');
+  // (a load tries an object file last)
+  const struct {
+    const char* verb;
+    const char* ext;
+  } cases[] = {{"load ", ".cld"}, {"cload ", ".lod"}};
+  for (const auto& c : cases) {
+    const std::string line = c.verb + name;
+    SCOPED_TRACE(c.verb);
+    ASSERT_LT(line.size(), 255u);
+    std::vector<std::string> out = run({line.c_str()});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0], "Loading file:" + path((name + c.ext).c_str()));
+    EXPECT_EQ(out[1], "{Error reading input file}");
   }
 }
 
