@@ -267,8 +267,10 @@ void xy_general(exec_ctx& x);
 
 // The class handlers by class (the execution column of isa/isa_classes.h).
 extern const ex_handler ex_handlers[IC_COUNT];
-// The batches of passes by a record's xy_form::passes.
+// The batches of passes by a record's xy_form::passes; the same with the
+// breakpoints' tests after each pass (xy_mul_passes, TESTED).
 extern const ex_passes xy_passes_by_kind[9];
+extern const ex_passes xy_tested_passes_by_kind[9];
 
 constexpr uint32_t REC_PAGE_BITS = 8;
 constexpr uint32_t REC_PAGE_WORDS = 1u << REC_PAGE_BITS;

@@ -291,8 +291,8 @@ template <bool OWED>
 // record's batch, xy_form::passes) where the pass before ran here, pure,
 // with the test after it the nap's alone (steady): each one before the
 // REP's last, within room, before the nap's end, where each boundary's
-// evaluation is quiet with nothing to test (no breakpoint, no chip's hook,
-// no request pending: the caller sees to the first two once for all).
+// evaluation is quiet (no chip's hook, no request pending: the caller sees
+// to the first once for all, and to what the breakpoints test).
 // 0: the next pass goes the usual way.
 inline int rep_batch_room(const sim_device& d, const lean_instr& li, int room) {
   const uint32_t* w = d.core;
@@ -325,13 +325,65 @@ inline void rep_batch_done(sim_device& d, int j, int L) {
   d.st->input_eof = 0;
 }
 
+// Which passes of a REP the lean loop makes in a row (run_lean's ROWS): none,
+// where every boundary is quiet with nothing to test, or where the
+// breakpoints are tested at the boundaries from the device's marks alone.
+enum : int { ROWS_NONE = 0, ROWS_FREE = 1, ROWS_BREAK = 2 };
+
+// The quiet boundary's test after each of j passes in a row: the access
+// rings that the memory kinds watch start anew (sim_break_passes).
+inline void rep_rings_restart(sim_device& d) {
+  const sim_break_marks& m = d.brk;
+  for (int i = 0, n = m.rings; i < n; i++) {
+    m.ring[i]->reads.count2 = 0;
+    m.ring[i]->writes.count2 = 0;
+  }
+}
+
+// The passes of a batch's instruction (record r) in a row under
+// breakpoints, which the boundary after the pass before passed with the
+// same record: its pc stands; its marks (the registers the record reads and
+// writes, lc) are those every pass leaves; it reads and writes lean pages
+// only, where no memory kind watches (the page would not be lean), and the
+// rings' entries it leaves are out of every watched range. What may change
+// from pass to pass is what the tests read: where none reads a register the
+// passes write, they fail as before, and the passes run as where nothing is
+// tested (the rings start anew once, after the last); else the row tests
+// them after each pass as its boundary would, and the pass whose test holds
+// goes to its boundary the usual way: -(1 + passes made before it). A test
+// of lc, which the boundary counts down before its test, and the service's
+// tests keep every pass to the usual way.
+inline int rep_batch_watched(sim_device& d, const lean_instr& li, int k, const core_record& r, exec_ctx& x) {
+  const sim_break_marks& m = d.brk;
+  const xy_form& f = r.xy;
+  constexpr uint64_t lc = uint64_t(1) << CS_LC;
+  if (m.more & SIM_BREAK_MORE_ASK) return 0;
+  // (both accumulators and x0-y1 whole: more than a pass writes, never less)
+  const auto bit = [](int row) { return uint64_t(1) << row; };
+  const uint64_t written = bit(CS_SR) | bit(CS_A0) | bit(CS_A1) | bit(CS_A2) | bit(CS_B0) | bit(CS_B1) |
+                           bit(CS_B2) | bit(CS_X0) | bit(CS_X1) | bit(CS_Y0) | bit(CS_Y1) | bit(CS_R0 + f.xreg) |
+                           bit(CS_R0 + f.yreg) | lc;
+  const bool tested = m.tests && (m.test_rows & written);
+  if (tested && (m.test_rows & lc)) return 0;
+  const int j = (tested ? xy_tested_passes_by_kind : xy_passes_by_kind)[f.passes](x, k);
+  // (the last of -j passes to its boundary)
+  const int made = j < 0 ? -j - 1 : j;
+  if (made) rep_batch_done(d, made, li.L), rep_rings_restart(d);
+  return j;
+}
+
 // The passes that the record's batch ran in a row where it may, with their
-// boundaries made: how many (0: the next pass goes the usual way).
+// boundaries made: how many (0: the next pass goes the usual way; under
+// breakpoints, -(1 + n): n passes with their boundaries, then one more
+// whose boundary is to be made).
+template <int ROWS>
 inline int rep_batch(sim_device& d, const lean_instr& li, int room, const core_record& r, exec_ctx& x) {
   const ex_passes batch = xy_passes_by_kind[r.xy.passes];
   if (!batch) return 0;
   const int k = rep_batch_room(d, li, room);
-  const int j = k ? batch(x, k) : 0;
+  if (!k) return 0;
+  if (ROWS == ROWS_BREAK) return rep_batch_watched(d, li, k, r, x);
+  const int j = batch(x, k);
   if (j) rep_batch_done(d, j, li.L);
   return j;
 }
@@ -436,9 +488,9 @@ template <bool OWED, bool PLAIN>
   return 0;
 }
 
-// BATCHES: the passes of a batch's instruction run in a row, where each
-// boundary's evaluation would have nothing to test (core_run_lean).
-template <bool OWED, bool PLAIN, bool BATCHES>
+// ROWS: where the passes of a batch's instruction run in a row
+// (core_run_lean).
+template <bool OWED, bool PLAIN, int ROWS>
 int run_lean(sim_device& d, int n, int budget, int* made) {
   uint32_t* w = d.core;
   const uint64_t epoch = sim_world_epoch;
@@ -462,13 +514,17 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
   while (done < budget) {
     if (pass && li.L <= budget - done) {
-      if (BATCHES && settled && steady) {
-        if (const int j = rep_batch(d, li, budget - done, *o.rec, x)) {
+      bool ran = false;
+      if (ROWS && settled && steady) {
+        const int j = rep_batch<ROWS>(d, li, budget - done, *o.rec, x);
+        if (j > 0) {
           done += j * li.L;
           continue;
         }
+        // (the row's last pass ran, its boundary to make)
+        if (j < 0) done += (-j - 1) * li.L, ran = true;
       }
-      if (!lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
+      if (!ran && !lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
     } else {
       if (again) {
         if (!lean_may_begin(d)) break;
@@ -503,14 +559,18 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
   // (the run driver makes these again only between two calls)
   const bool plain = d.check_quiet && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF && !d.quiet_step;
   if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet) {
-    if (!plain) return run_lean<true, false, false>(d, n, budget, made);
-    // (a loop of its own, so that a run with breakpoints pays nothing for
-    // the batches it cannot make)
-    const bool batches = d.check_quiet == SIM_QUIET_ALL && !sim_chip_hooks && (sim_fast & SIM_FAST_REP_PASSES) &&
-                         !prof_live;
-    return batches ? run_lean<true, true, true>(d, n, budget, made) : run_lean<true, true, false>(d, n, budget, made);
+    if (!plain) return run_lean<true, false, ROWS_NONE>(d, n, budget, made);
+    // (loops of their own, so that a run whose breakpoints the service
+    // tests pays nothing for the rows it cannot make, and a free one nothing
+    // for the breakpoints' look at them)
+    if (sim_chip_hooks || !(sim_fast & SIM_FAST_REP_PASSES) || prof_live)
+      return run_lean<true, true, ROWS_NONE>(d, n, budget, made);
+    if (d.check_quiet == SIM_QUIET_ALL) return run_lean<true, true, ROWS_FREE>(d, n, budget, made);
+    return d.brk.ask ? run_lean<true, true, ROWS_NONE>(d, n, budget, made)
+                     : run_lean<true, true, ROWS_BREAK>(d, n, budget, made);
   }
-  return plain ? run_lean<false, true, false>(d, n, budget, made) : run_lean<false, false, false>(d, n, budget, made);
+  return plain ? run_lean<false, true, ROWS_NONE>(d, n, budget, made)
+               : run_lean<false, false, ROWS_NONE>(d, n, budget, made);
 }
 
 int core_lean_begin(sim_device& d, int room, int* begun) {

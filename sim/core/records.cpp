@@ -165,7 +165,11 @@ inline bool xy_mul_gathers(const exec_ctx& x) {
 // registers carried from pass to pass in the loop's own variables. It
 // stops before a pass whose reads leave the lean pages or that would
 // multiply in double precision (the handler then sees to it). How many ran.
-template <bool ACCUMULATE, bool ROUNDING, int ACC>
+// TESTED: after each pass, its registers written where the breakpoints'
+// tests of the device's marks read them, and those tested as the pass's
+// boundary would (sim_break_tests_hold); it stops after a pass whose test
+// holds: -(how many ran), that pass's boundary still to be made.
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool TESTED = false>
 int xy_mul_passes(exec_ctx& x, int k) {
   sim_device& d = x.d;
   core_ctx& c = d.cc;
@@ -204,6 +208,7 @@ int xy_mul_passes(exec_ctx& x, int k) {
   uint32_t rx = w[xr], ry = w[yr], lx = 0, ly = 0, hrx = 0, hry = 0;
   uint32_t in_sr = 0, s1 = 0, s2 = 0;
   uint64_t in_acc = 0;
+  bool held = false;
   int i = 0;
   for (; i < k; i++) {
     // (both addresses are the registers as they stand: post-update modes)
@@ -228,6 +233,20 @@ int xy_mul_passes(exec_ctx& x, int k) {
     if (ymode != AGU_NO_UPDATE) ry = ly & yr_mask;
     rows[xrow - CS_X0] = xv;
     rows[yrow - CS_X0] = yv;
+    if constexpr (TESTED) {
+      w[CS_SR] = sr;
+      w[ACC] = uint32_t(acc) & WORD24_MASK;
+      w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
+      w[ACC + 2] = uint32_t(acc >> 48);
+      memcpy(w + CS_X0, rows, sizeof rows);
+      w[xr] = rx;
+      w[yr] = ry;
+      if (sim_break_tests_hold(d.brk)) {
+        held = true;
+        i++;
+        break;
+      }
+    }
   }
   if (!i) return 0;
   // The last pass's work words are owed, as each pass's were.
@@ -259,7 +278,7 @@ int xy_mul_passes(exec_ctx& x, int k) {
   c.lazy->read |= f.all_read;
   c.lazy->change |= f.all_change;
   x.pure = true;
-  return i;
+  return held ? -i : i;
 }
 
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
@@ -382,6 +401,12 @@ extern const ex_passes xy_passes_by_kind[9] = {
     xy_mul_passes<false, true, CS_A0>,  xy_mul_passes<false, true, CS_B0>,
     xy_mul_passes<true, false, CS_A0>,  xy_mul_passes<true, false, CS_B0>,
     xy_mul_passes<true, true, CS_A0>,   xy_mul_passes<true, true, CS_B0>};
+extern const ex_passes xy_tested_passes_by_kind[9] = {
+    nullptr,
+    xy_mul_passes<false, false, CS_A0, true>, xy_mul_passes<false, false, CS_B0, true>,
+    xy_mul_passes<false, true, CS_A0, true>,  xy_mul_passes<false, true, CS_B0, true>,
+    xy_mul_passes<true, false, CS_A0, true>,  xy_mul_passes<true, false, CS_B0, true>,
+    xy_mul_passes<true, true, CS_A0, true>,   xy_mul_passes<true, true, CS_B0, true>};
 
 }  // namespace core_exec
 

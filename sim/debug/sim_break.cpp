@@ -955,6 +955,13 @@ void prepare_marks(sim_device& d, break_plan& p) {
   }
   m.cmp = cmp;
   m.cmps = cmps;
+  m.test_rows = 0;
+  for (int j = 0; j < cmps; j++)
+    for (const uint32_t* word : cmp[j].word) {
+      // (by address: the zero word lies outside the core)
+      const uintptr_t row = (reinterpret_cast<uintptr_t>(word) - reinterpret_cast<uintptr_t>(d.core)) / sizeof *word;
+      if (word != &sim_break_zero_word) m.test_rows |= row < 64 ? uint64_t(1) << row : ~uint64_t(0);
+    }
   m.ask = left;
   marks_more(m);
 }

@@ -283,6 +283,10 @@ struct sim_break_marks {
   int tests = 0;
   int cmps = 0;
   const sim_break_cmp* cmp = nullptr;
+  // The core rows (bit r) whose words the tests read; all bits where one
+  // reads a word of anything else. What a REP's passes in a row must leave
+  // alone for the tests to stand from pass to pass.
+  uint64_t test_rows = 0;
   // The core rows the register kinds watch, where every one of the list is
   // such a row: by the batch's gathered marks (bit r of reads, writes) and
   // by their attribute words (what was marked before the batch, the rows

@@ -832,6 +832,23 @@ const scenario scenarios[] = {
       "change pc $40", "go", "change omr 8 a1 $654321", "go", "display y:$70..$77", "change omr 0",
       "display y:$70..$77"},
      {}, false, 1, false, nullptr, {"y:$0070=        $654321", "y:$0070=        $123456"}},
+    // REPs of multiplies whose passes run in a row beside breakpoints of
+    // each kind, in turn: ones that hit in the middle of the passes, on
+    // registers the passes write (x0, x1 and b by expression, lc, x0 by
+    // its mark) or on words they read, ones they cannot reach, and memory
+    // kinds on pages the passes leave alone, whose access rings the passes
+    // enter.
+    {"xy repeat batches beside breakpoints", "81022",
+     {"asm p:$40 do #$80,$46", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$44 rep #6", "asm p:$45 mpyr x1,y1,b x:(r1)-,x1 y:(r5)+n5,y1", "asm p:$46 nop", "asm p:$47 debug",
+      "change x:$0..$1ff $345678 y:$0..$1ff $876543", "change x:$45 $123456 x:$e3 $654321 y:$26 $7fffff",
+      "change r0 0 m0 $7f r4 $10 m4 $ff r1 $f0 m1 $3f r5 $20 n5 3 m5 $ff pc $40",
+      "break x0==$123456 n", "break x1+b1==$654321 i1", "break r1+r5==$1000 n", "break w n3 n",
+      "break r x:$180 n", "go", "display cnt1", "break off", "break rw y:$1c0 i3", "break w x:$1a0 n",
+      "break r1-r5==$1234 n", "change r0 0 r4 $10 r1 $f0 r5 $20 pc $40", "go", "display cnt3", "break off",
+      "break lc==4 i2", "break w x0 i1", "break p:$45 i4", "change r0 0 r4 $10 r1 $f0 r5 $20 pc $40", "go",
+      "display cnt1 cnt2 cnt4"},
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and

@@ -23,8 +23,20 @@ struct outcome {
   int running;
 };
 
+// A go of a random program on the engine (SimBreakDiff::engine_go).
+struct engine_stop {
+  std::string session;
+  uint32_t boundaries, pc;
+  uint64_t cyc;
+  bool operator==(const engine_stop& o) const {
+    return session == o.session && boundaries == o.boundaries && pc == o.pc && cyc == o.cyc;
+  }
+};
+
 class SimBreakDiff : public SimService {
  protected:
+  engine_stop engine_go(const ref::isa_state& image, const std::vector<gen_line>& lines, uint32_t end,
+                        const ref::isa_regs& s, const std::vector<std::string>& breaks, bool fast);
   // The 8-tap FIR (32 passes over the samples in x:$80-$9f, outputs to
   // y:$80-$9f, delay line x:0-7, coefficients y:0-7), with the breakpoints,
   // then the run commands, each to its stop.
@@ -156,6 +168,52 @@ TEST_F(SimBreakDiff, RegisterKindsAloneHitAlikeWithAndWithoutTheSummary) {
   // (a quiet batch's boundary asks the service nothing for them)
   ASSERT_TRUE(sim_break_prepare(dev()));
   EXPECT_FALSE(dev().brk.ask);
+}
+
+// Each kind of breakpoint beside the filter's REP of its multiply, whose
+// passes a quiet batch makes in a row where nothing the breakpoints test
+// can change: hits in the middle of the passes, on registers the passes
+// write (x0, a1, r0, lc) and on ones they leave alone, by expression,
+// comparison, register and memory kinds, program address, counts and a
+// halt after a number of hits, each alone.
+TEST_F(SimBreakDiff, EachKindBesideTheRepeatedMultiplyHitsAlike) {
+  const struct {
+    std::vector<const char*> breaks;
+    std::vector<const char*> runs;
+    const char* hit;  // a text every run reports (null: it counts in cnt1)
+  } cases[] = {
+      // x0 takes the sample $7eb852 in the passes
+      {{"break x0==$7eb852 n"}, {"go"}, "Break #1 x0==$7eb852 n ;dev:0"},
+      {{"break x0==$7eb852&&a2==$ff n"}, {"go"}, "Break #1 x0==$7eb852&&a2==$ff n ;dev:0"},
+      {{"break x0==$7eb852||a1==0 i1"}, {"go"}, nullptr},
+      {{"break r0==3&&lc==4 n"}, {"go"}, "Break #1 r0==3&&lc==4 n ;dev:0"},
+      {{"break lc==3 i1"}, {"go"}, nullptr},
+      {{"break x0==$7eb852"}, {"go :5", "go #3"}, "Break #1 x0==$7eb852 h ;dev:0"},
+      {{"break x0+1==$7eb853 i1"}, {"go"}, nullptr},
+      {{"break a1>=$400000 i1"}, {"go"}, nullptr},
+      // never: the passes run in a row beside them
+      {{"break r1+r5==$1000 n", "break w n3 n", "break r1==$ffff||r5==$ffff n", "break r5 == $1234 n",
+        "break x0==$654321&&a1==$abcdef n", "break lc==$fff0 n"},
+       {"go"},
+       nullptr},
+      {{"break w x0 i1"}, {"go"}, nullptr},
+      {{"break r y0 i1"}, {"go"}, nullptr},
+      {{"break w r4 i1"}, {"go"}, nullptr},
+      {{"break w lc i1"}, {"go"}, nullptr},
+      {{"break r x:3 i1"}, {"go"}, nullptr},
+      {{"break r y:5 i1"}, {"go"}, nullptr},
+      {{"break r x:$e0 i1", "break r y:$40 n"}, {"go"}, nullptr},
+      {{"break p:$4c i1"}, {"go"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.breaks[0]);
+    const outcome plain = run_fir(false, c.breaks, c.runs);
+    const outcome fast = run_fir(true, c.breaks, c.runs);
+    expect_same(fast, plain, c.breaks[0]);
+    if (c.hit) {
+      EXPECT_GT(count_of(fast.text, c.hit), 0) << fast.text;
+    }
+  }
 }
 
 // An expression breakpoint as a quiet boundary tests it (compiled once,
@@ -341,32 +399,73 @@ ref_comparison random_comparison(test_rng& rng, const ref::isa_regs& s) {
   return c;
 }
 
+// A go on the engine from the reference's start state s and memory image,
+// the program's words poked and a debug word at end, with the breakpoints
+// (set anew), their boundary tests quiet (fast) or the walk in every clock.
+void set_reg(const char* name, uint32_t v0, uint32_t v1 = 0, uint32_t v2 = 0) {
+  int g, r;
+  ASSERT_TRUE(dev_reg_find(0, name, &g, &r)) << name;
+  uint32_t v[4] = {v0, v1, v2, 0};
+  ASSERT_EQ(dev_reg_write(0, g, r, v), 1) << name;
+}
+engine_stop SimBreakDiff::engine_go(const ref::isa_state& image, const std::vector<gen_line>& lines, uint32_t end,
+                                    const ref::isa_regs& s, const std::vector<std::string>& breaks, bool fast) {
+  asm_line("debug");
+  EXPECT_EQ(asm_count(), 1);
+  const uint32_t debug_word = asm_result.words[0];
+  sim_device& d = dev();
+  sim_break_fast = fast;
+  sim_break_free_all();
+  run("reset d");
+  for (int sp = 0; sp < 3; sp++)
+    for (uint32_t a = sp == ref::MP ? GEN_PDATA : 0; a < (sp == ref::MP ? GEN_PDATA_END : GEN_DATA_END); a++)
+      EXPECT_EQ(poke(0, sp == ref::MX ? SP_X : sp == ref::MY ? SP_Y : SP_P, a, image.mem[sp][a]), 1);
+  for (const gen_line& l : lines)
+    for (int i = 0; i < l.count; i++) EXPECT_EQ(poke(0, SP_P, l.addr + uint32_t(i), l.words[i]), 1);
+  EXPECT_EQ(poke(0, SP_P, end, debug_word), 1);
+  set_reg("a", ref::acc0(s.alu.a), ref::acc1(s.alu.a), ref::acc2(s.alu.a));
+  set_reg("b", ref::acc0(s.alu.b), ref::acc1(s.alu.b), ref::acc2(s.alu.b));
+  for (int i = 0; i < 4; i++) set_reg(ref_names[i], ref_value(s, i));
+  for (int i = 10; i < 34; i++) set_reg(ref_names[i], ref_value(s, i));
+  set_reg("omr", s.omr), set_reg("sp", s.sp), set_reg("la", s.la), set_reg("lc", s.lc);
+  set_reg("sr", s.alu.sr);
+  set_reg("pc", s.pc);
+  for (const std::string& b : breaks) {
+    const std::string set = run(("break " + b).c_str());
+    EXPECT_EQ(set.find("refused"), std::string::npos) << b << ": " << set;
+  }
+  const uint32_t ictr = d.inst->ictr;
+  const uint64_t start = d.inst->cyc;
+  engine_stop e;
+  e.session = run_to_stop("go");
+  e.boundaries = d.inst->ictr - ictr;
+  e.pc = d.core[CS_PC];
+  e.cyc = d.inst->cyc - start;
+  return e;
+}
+
+// The programs' start image: random words in their X, Y and P data.
+ref::isa_state random_image(uint64_t seed) {
+  ref::isa_state image;
+  test_rng fill(seed);
+  for (uint32_t a = 0; a < GEN_DATA_END; a++) {
+    image.mem[ref::MX][a] = uint32_t(fill.next()) & 0xFFFFFF;
+    image.mem[ref::MY][a] = uint32_t(fill.next()) & 0xFFFFFF;
+  }
+  for (uint32_t a = GEN_PDATA; a < GEN_PDATA_END; a++) image.mem[ref::MP][a] = uint32_t(fill.next()) & 0xFFFFFF;
+  return image;
+}
+
 // Random legal programs (isa_gen.h), each with a breakpoint expression
 // over the registers that comes to hold at one of its boundaries (or never):
 // a go stops at the first instruction boundary where the expression holds
 // on the instruction-set reference's registers, with the boundary tests of
 // the quiet batch as without them (the walk in every clock).
 TEST_F(SimBreakDiff, ExpressionStopsOnRandomProgramsMatchTheReference) {
-  sim_device& d = dev();
-  ref::isa_state image;
-  test_rng fill(95);
-  for (uint32_t a = 0; a < GEN_DATA_END; a++) {
-    image.mem[ref::MX][a] = uint32_t(fill.next()) & 0xFFFFFF;
-    image.mem[ref::MY][a] = uint32_t(fill.next()) & 0xFFFFFF;
-  }
-  for (uint32_t a = GEN_PDATA; a < GEN_PDATA_END; a++) image.mem[ref::MP][a] = uint32_t(fill.next()) & 0xFFFFFF;
+  ref::isa_state image = random_image(95);
   const ref::isa_cfg& cfg = ref::CFG_81022;
   isa_gen gen(9595, cfg, image);
   test_rng rng(595);
-  asm_line("debug");
-  ASSERT_EQ(asm_count(), 1);
-  const uint32_t debug_word = asm_result.words[0];
-  const auto set_reg = [](const char* name, uint32_t v0, uint32_t v1 = 0, uint32_t v2 = 0) {
-    int g, r;
-    ASSERT_TRUE(dev_reg_find(0, name, &g, &r)) << name;
-    uint32_t v[4] = {v0, v1, v2, 0};
-    ASSERT_EQ(dev_reg_write(0, g, r, v), 1) << name;
-  };
   int hits = 0, never = 0, failures = 0;
   for (int program = 0; program < 300 && failures < 5; program++) {
     gen_program p;
@@ -396,52 +495,125 @@ TEST_F(SimBreakDiff, ExpressionStopsOnRandomProgramsMatchTheReference) {
       if (joint == 0 ? h1 : joint == 1 ? h1 && c2.holds(after[j]) : h1 || c2.holds(after[j])) expected = int(j) + 1;
     }
     (expected ? hits : never)++;
-    std::string session[2];
-    uint32_t boundaries[2], pc[2];
-    uint64_t cyc[2];
-    for (int fast = 0; fast < 2; fast++) {
-      sim_break_fast = fast;
-      sim_break_free_all();
-      run("reset d");
-      for (int sp = 0; sp < 3; sp++)
-        for (uint32_t a = sp == ref::MP ? GEN_PDATA : 0; a < (sp == ref::MP ? GEN_PDATA_END : GEN_DATA_END); a++)
-          ASSERT_EQ(poke(0, sp == ref::MX ? SP_X : sp == ref::MY ? SP_Y : SP_P, a, image.mem[sp][a]), 1);
-      for (const gen_line& l : p.lines)
-        for (int i = 0; i < l.count; i++) ASSERT_EQ(poke(0, SP_P, l.addr + uint32_t(i), l.words[i]), 1);
-      ASSERT_EQ(poke(0, SP_P, end, debug_word), 1);
-      const ref::isa_regs& s = p.start;
-      set_reg("a", ref::acc0(s.alu.a), ref::acc1(s.alu.a), ref::acc2(s.alu.a));
-      set_reg("b", ref::acc0(s.alu.b), ref::acc1(s.alu.b), ref::acc2(s.alu.b));
-      for (int i = 0; i < 4; i++) set_reg(ref_names[i], ref_value(s, i));
-      for (int i = 10; i < 34; i++) set_reg(ref_names[i], ref_value(s, i));
-      set_reg("omr", s.omr), set_reg("sp", s.sp), set_reg("la", s.la), set_reg("lc", s.lc);
-      set_reg("sr", s.alu.sr);
-      set_reg("pc", s.pc);
-      const std::string set = run(("break " + text).c_str());
-      ASSERT_EQ(set.find("refused"), std::string::npos) << text << ": " << set;
-      const uint32_t ictr = d.inst->ictr;
-      const uint64_t start = d.inst->cyc;
-      session[fast] = run_to_stop("go");
-      boundaries[fast] = d.inst->ictr - ictr;
-      pc[fast] = d.core[CS_PC];
-      cyc[fast] = d.inst->cyc - start;
-    }
-    const bool stopped_there = expected ? boundaries[1] == uint32_t(expected) &&
-                                              count_of(session[1], "Break #1 " + text) == 1
-                                        : boundaries[1] == uint32_t(p.steps) + 1 && count_of(session[1], "Break #") == 0;
-    if (stopped_there && session[0] == session[1] && boundaries[0] == boundaries[1] && pc[0] == pc[1] &&
-        cyc[0] == cyc[1])
-      continue;
+    const engine_stop walk = engine_go(image, p.lines, end, p.start, {text}, false);
+    const engine_stop quiet = engine_go(image, p.lines, end, p.start, {text}, true);
+    const bool stopped_there = expected ? quiet.boundaries == uint32_t(expected) &&
+                                              count_of(quiet.session, "Break #1 " + text) == 1
+                                        : quiet.boundaries == uint32_t(p.steps) + 1 && count_of(quiet.session, "Break #") == 0;
+    if (stopped_there && walk == quiet) continue;
     failures++;
     ADD_FAILURE() << "break " << text << ": expected a stop after boundary " << expected << " of " << p.steps
                   << " (the debug word at $" << std::hex << end << std::dec << ")"
-                  << "\nquiet tests: " << boundaries[1] << " boundaries, pc $" << std::hex << pc[1] << ", "
-                  << session[1] << "walk: " << std::dec << boundaries[0] << " boundaries, pc $" << std::hex
-                  << pc[0] << ", " << session[0] << "program:\n"
+                  << "\nquiet tests: " << quiet.boundaries << " boundaries, pc $" << std::hex << quiet.pc << ", "
+                  << quiet.session << "walk: " << std::dec << walk.boundaries << " boundaries, pc $" << std::hex
+                  << walk.pc << ", " << walk.session << "program:\n"
                   << p.listing();
   }
   // (both ways come up: hits at many places, and runs to the end)
   EXPECT_GT(hits, 100);
+  EXPECT_GT(never, 20);
+}
+
+
+// REPs of a multiply with its X and Y reads into x0-y1 (whose passes a
+// quiet batch makes in a row), random in kind, operands, address modes,
+// modifiers and count, from the generator's random start states: a go
+// stops at the first boundary where an expression over the registers holds
+// on the reference (the passes write some of them, lc among them, and leave
+// the others), or after the pass that reads a watched word; as the walk in
+// every clock does.
+TEST_F(SimBreakDiff, StopsInRepeatedMultipliesMatchTheReference) {
+  ref::isa_state image = random_image(97);
+  const ref::isa_cfg& cfg = ref::CFG_81022;
+  isa_gen gen(9797, cfg, image);
+  test_rng rng(797);
+  static const char* const ops[] = {"mpy", "mpyr", "mac", "macr"};
+  static const char* const sources[] = {"x0,y0", "x0,y1", "x1,y0", "x1,y1"};
+  static const uint32_t modifiers[] = {0xff, 0x7, 0x1f, 0xffff};
+  int hits = 0, in_passes = 0, never = 0, failures = 0;
+  for (int program = 0; program < 240 && failures < 5; program++) {
+    gen_program p;
+    ASSERT_TRUE(gen.make(p));
+    ref::isa_regs start = p.start;
+    const int xr = int(rng.below(4)), yr = 4 + int(rng.below(4));
+    std::string moves[2];
+    for (int k = 0; k < 2; k++) {
+      const int r = k ? yr : xr;
+      // (a linear register walks up from its place, within the data)
+      const uint32_t m = modifiers[rng.below(4)];
+      start.m[r] = m;
+      start.r[r] = m == 0xffff ? rng.below(0x40) : rng.below(0x100);
+      start.n[r] = m == 0xffff ? rng.below(4) : rng.below(m < 8 ? m + 1 : 8);
+      static const char* const modes[] = {"(r%d)+", "(r%d)", "(r%d)+n%d", "(r%d)-"};
+      const int mode = int(rng.below(m == 0xffff ? 3 : 4));
+      char ea[16];
+      snprintf(ea, sizeof ea, modes[mode], r, r);
+      moves[k] = std::string(k ? "y:" : "x:") + ea + "," + (k ? "y" : "x") + char('0' + rng.below(2));
+    }
+    const std::string mul = std::string(ops[rng.below(4)]) + " " + (rng.below(2) ? "-" : "") +
+                            sources[rng.below(4)] + "," + (rng.below(2) ? "a" : "b") + " " + moves[0] + " " +
+                            moves[1];
+    const uint32_t count = 1 + rng.below(12);
+    std::vector<gen_line> lines;
+    for (const std::string& text : {"rep #" + std::to_string(count), mul}) {
+      asm_line(text.c_str());
+      ASSERT_EQ(asm_count(), 1) << text;
+      lines.push_back({GEN_ORG + uint32_t(lines.size()), text, {asm_result.words[0], 0}, 1});
+    }
+    start.pc = GEN_ORG;
+    const uint32_t end = GEN_ORG + 2;
+    // The reference's registers after each boundary, and the reads of each.
+    ref::isa_state rs = image;
+    static_cast<ref::isa_regs&>(rs) = start;
+    for (const gen_line& l : lines) rs.mem[ref::MP][l.addr] = l.words[0];
+    std::vector<ref::isa_regs> after;
+    std::vector<std::vector<ref::mem_access>> reads;
+    while (rs.pc != end || rs.rep_active) {
+      ASSERT_EQ(ref::isa_step(rs, cfg), ref::STEP_OK) << mul;
+      after.push_back(rs);
+      reads.push_back(rs.log);
+    }
+    // (mostly at a pass between the first and the last)
+    const uint32_t n = uint32_t(after.size());
+    const size_t at = n > 3 && rng.below(4) ? 2 + rng.below(n - 3) : rng.below(n);
+    std::string text;
+    int expected = 0;  // the boundary where it hits first (0: none)
+    if (rng.below(4) == 0 && !reads[at].empty()) {
+      const ref::mem_access& a = reads[at][rng.below(uint32_t(reads[at].size()))];
+      char b[24];
+      snprintf(b, sizeof b, "r %c:$%x", a.space == ref::MX ? 'x' : 'y', a.addr);
+      text = b;
+      for (size_t j = 0; j < reads.size() && !expected; j++)
+        for (const ref::mem_access& r : reads[j])
+          if (!r.write && r.space == a.space && r.addr == a.addr) expected = int(j) + 1;
+    } else {
+      const ref_comparison c1 = random_comparison(rng, after[at]), c2 = random_comparison(rng, after[at]);
+      const int joint = int(rng.below(3));  // c1 alone, &&, ||
+      text = joint == 0 ? c1.text() : c1.text() + (joint == 1 ? "&&" : "||") + c2.text();
+      for (size_t j = 0; j < after.size() && !expected; j++) {
+        const bool h1 = c1.holds(after[j]);
+        if (joint == 0 ? h1 : joint == 1 ? h1 && c2.holds(after[j]) : h1 || c2.holds(after[j]))
+          expected = int(j) + 1;
+      }
+    }
+    // (boundary 1 is the REP's, the last the last pass's)
+    (!expected ? never : expected > 2 && expected < int(after.size()) ? in_passes : hits)++;
+    const engine_stop walk = engine_go(image, lines, end, start, {text}, false);
+    const engine_stop quiet = engine_go(image, lines, end, start, {text}, true);
+    const bool stopped_there = expected ? quiet.boundaries == uint32_t(expected) &&
+                                              count_of(quiet.session, "Break #1 " + text) == 1
+                                        : quiet.boundaries == uint32_t(after.size()) + 1 &&
+                                              count_of(quiet.session, "Break #") == 0;
+    if (stopped_there && walk == quiet) continue;
+    failures++;
+    ADD_FAILURE() << "break " << text << ": expected a stop after boundary " << expected << " of " << after.size()
+                  << "\nquiet tests: " << quiet.boundaries << " boundaries, pc $" << std::hex << quiet.pc << ", "
+                  << quiet.session << "walk: " << std::dec << walk.boundaries << " boundaries, pc $" << std::hex
+                  << walk.pc << ", " << walk.session << "program: rep #" << std::dec << count << ", " << mul;
+  }
+  // (stops in the middle of the passes, elsewhere, and runs to the end)
+  EXPECT_GT(in_passes, 30);
+  EXPECT_GT(hits, 20);
   EXPECT_GT(never, 20);
 }
 
