@@ -9,5 +9,10 @@ int main(int argc, char** argv) {
   // reported, instead of the signal ending the session.
   signal(SIGXFSZ, SIG_IGN);
   // (within the start-up's guard: a request refused there says so)
-  hw::gui_start(argc, argv, sim::sim_emulated_hardware_setup);
+  hw::gui_start(argc, argv, [] {
+    sim::sim_emulated_hardware_setup();
+    // The chips run inside the toolkit's process: they leave it the room
+    // the debugger's own runs leave, and their refusals are the session's.
+    sim::sim_emulated_hardware_leave_room(hw::GUI_TOOLKIT_ROOM, hw::gui_say_refusal);
+  });
 }

@@ -52,10 +52,12 @@ void page_out_or_throw() {
 
 void dsp_alloc_install(mem_image* (*images)(int), void (*report)(const char*)) {
   device_images = images;
-  out_of_memory = report ? report : print_out_of_memory;
+  dsp_alloc_set_report(report);
   owner = std::this_thread::get_id();
   std::set_new_handler(page_out_or_throw);
 }
+
+void dsp_alloc_set_report(void (*report)(const char*)) { out_of_memory = report ? report : print_out_of_memory; }
 
 void dsp_alloc_keep_room(size_t bytes) {
   rlimit limit{};

@@ -26,6 +26,10 @@ void dsp_free(void* block);
 // (the toolkit's, the converter's TCP face) would walk the page lists while
 // this one works on them, so its operator new gives up at once.
 void dsp_alloc_install(mem_image* (*images)(int index), void (*report)(const char* text));
+// Says a refused request through report from now on, and nothing more:
+// for the simulated chips behind a GUI debugger, whose refusals are its
+// session's to say, while their images are none of its page-out's.
+void dsp_alloc_set_report(void (*report)(const char* text));
 // Whether page-out may run here: on the images' thread, or anywhere before
 // a program installed its images (tests).
 bool dsp_alloc_owner_thread();

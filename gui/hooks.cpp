@@ -60,6 +60,14 @@ void* fe_realloc(void* block, size_t size) {
 
 void fe_free(void* block) { kit::mem_free(block); }
 
+void gui_say_refusal(const char* text) {
+  // (said from the middle of a link access: no page's pause opens a loop)
+  const int paging = ses_paging;
+  ses_paging = 0;
+  dsp_alloc_report(text);
+  ses_paging = paging;
+}
+
 // ---- titles ----
 
 const char* gui_family_text() {

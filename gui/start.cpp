@@ -93,7 +93,7 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
   mem_pressure_install();
   // Room for the toolkit to paint, lay out and report in when the core has
   // taken what it may: the toolkit does not survive a refusal of its own.
-  dsp_alloc_keep_room(size_t{4} << 20);
+  dsp_alloc_keep_room(GUI_TOOLKIT_ROOM);
   kit::set_fatal_handler(cannot_go_on);
   kit::set_no_memory_handler(gui_no_memory);
   try {

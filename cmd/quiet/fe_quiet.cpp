@@ -4,6 +4,7 @@
 // without paging memory images out.
 #include <cstdlib>
 
+#include "base/alloc.h"
 #include "base/fe.h"
 #include "cmd/entry.h"
 #include "platform/term.h"
@@ -37,8 +38,22 @@ int fe_set_help_line(const char*) { return 1; }
 void fe_show_prompt() {}
 const char* const fe_key_hints[] = {nullptr};
 int fe_edit_field(char*, int) { return 1; }
-void* fe_alloc(size_t size, int zero) { return zero ? calloc(1, size ? size : 1) : malloc(size ? size : 1); }
-void* fe_realloc(void* block, size_t size) { return realloc(block, size ? size : 1); }
+// The room a GUI debugger keeps for its toolkit (dsp_alloc_keep_room)
+// holds for the chips too: while it is short a chip's run takes nothing
+// more, and stops. A refusal is said as the consoles say it, through the
+// report the program set (dsp_alloc_set_report).
+void* fe_alloc(size_t size, int zero) {
+  void* p = nullptr;
+  if (!dsp_alloc_room_short()) p = zero ? calloc(1, size ? size : 1) : malloc(size ? size : 1);
+  if (!p) dsp_alloc_report("Insufficient memory: dsp_alloc");
+  return p;
+}
+void* fe_realloc(void* block, size_t size) {
+  void* p = nullptr;
+  if (!dsp_alloc_room_short()) p = realloc(block, size ? size : 1);
+  if (!p) dsp_alloc_report("Insufficient memory: dsp_realloc");
+  return p;
+}
 void fe_free(void* block) { free(block); }
 // Nobody to ask: an existing file is never overwritten on a guess.
 int fe_ask_overwrite() { return 'c'; }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/alloc.h"
 #include "sim/chip/sim_chip.h"
 #include "zelt/debug_port.h"
 #include "zelt/emu_cc_face.h"
@@ -19,6 +20,11 @@ void sim_emulated_hardware_setup() {
     fputs("Unable to serve the emulated converter on the requested port\n", stdout);
     fflush(stdout);
   }
+}
+
+void sim_emulated_hardware_leave_room(size_t bytes, void (*report)(const char*)) {
+  dsp_alloc_keep_room(bytes);
+  dsp_alloc_set_report(report);
 }
 
 }  // namespace sim

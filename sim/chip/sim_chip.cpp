@@ -16,6 +16,7 @@
 
 #include <cstring>
 
+#include "base/alloc.h"
 #include "base/dbg_state.h"
 #include "model/device.h"
 #include "sim/core/core_regs.h"
@@ -172,14 +173,24 @@ class engine_chip final : public zelt::chip {
     }
     plan();
     d.chip_quiet = &q_;
-    while (!*halted && budget > 0) {
-      // The budget, then single clocks to the end of the instruction.
-      int chunk = done < budget ? budget - done : 1;
-      q_.seen = false;
-      done += sim_run_alone(n_, chunk);
-      if (!st->running) *halted = 1;
-      else if (done >= budget && q_.seen && q_.cyc == d.inst->cyc) break;
-      else if (done >= budget + CHIP_FINISH_CLOCKS) break;
+    bool refused;
+    {
+      // A request the heap refuses stops the chip at its next boundary
+      // (the engine's abort); a run that cannot be fed stops while a GUI
+      // debugger's toolkit still has room to show why, and says so once,
+      // at its end, where each word it met without memory said it again.
+      const dsp_alloc_run_room room;
+      const dsp_alloc_watch watch(true);
+      while (!*halted && budget > 0) {
+        // The budget, then single clocks to the end of the instruction.
+        int chunk = done < budget ? budget - done : 1;
+        q_.seen = false;
+        done += sim_run_alone(n_, chunk);
+        if (!st->running) *halted = 1;
+        else if (done >= budget && q_.seen && q_.cyc == d.inst->cyc) break;
+        else if (done >= budget + CHIP_FINISH_CLOCKS) break;
+      }
+      refused = watch.refused();
     }
     d.chip_quiet = nullptr;
     tell_passed();
@@ -187,6 +198,7 @@ class engine_chip final : public zelt::chip {
     running_chip = nullptr;
     set_mem_ref(nullptr);
     port_ = nullptr;
+    if (refused) dsp_alloc_report("Insufficient memory: dsp_alloc");
     return done;
   }
 
