@@ -188,13 +188,80 @@ template <bool OWED>
   return true;
 }
 
+// The passes of a REP's pure instruction that may run in a row (its
+// record's batch, xy_form::passes) from the one about to run on, where the
+// test after each would be the nap's alone (the pass before ran here, pure,
+// or the REP did and this is the first pass: steady): each one up to the
+// REP's last, within room, before the nap's end, where each boundary's
+// evaluation is quiet with nothing to test (no breakpoint, no chip's hook,
+// no request pending: the caller sees to the first two once for all).
+// 0: the pass goes the usual way. *last: the REP's last is among them.
+inline int rep_batch_room(const sim_device& d, int L, int room, bool* last) {
+  const uint32_t* w = d.core;
+  if (!w[CS_REP_ACTIVE] || d.inst->abort || ses_interrupt_request.load(std::memory_order_relaxed) ||
+      d.ticks > d.wake_tick)
+    return 0;
+  // (lc 0 repeats 65536 times; a pass that finds lc 1 is the last; a
+  // Ctrl-C waits for no more than a batch)
+  const uint64_t left = ((w[CS_LC] - 1) & 0xFFFF) + 1;
+  uint64_t k = std::min(left, uint64_t(room) / uint64_t(L));
+  k = std::min(k, (d.wake_tick - d.ticks) / uint64_t(L));
+  k = std::min(k, uint64_t(256));
+  *last = k == left;
+  return int(k);
+}
+
+// What the boundaries of j passes of a REP's instruction before its last
+// leave, each quiet (lean_complete's way for each).
+inline void rep_batch_done(sim_device& d, int j, int L) {
+  uint32_t* w = d.core;
+  device_inst* inst = d.inst;
+  inst->ictr += uint32_t(j);
+  inst->cyc += uint32_t(j) * uint32_t(L);
+  d.ticks += uint64_t(j) * uint64_t(L);
+  // (lc's mark gathered and its mask keeping 16 bits: the passes' marks are
+  // one, and their masks one of the difference)
+  const core_ctx& c = d.cc;
+  const core_mark_row* m = c.marks ? &c.marks[CS_LC] : nullptr;
+  if (m && c.lazy && !m->slow && !m->parts && !(m->bits & c.lazy_out) && (m->mask & 0xFFFF) == 0xFFFF) {
+    w[CS_LC] = (w[CS_LC] - uint32_t(j)) & 0xFFFF;
+    mark_lc(d);
+  } else {
+    for (int i = 0; i < j; i++) {
+      w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
+      mark_lc(d);
+    }
+  }
+  w[CS_PIPE_REPEAT] = 1;
+  d.st->jump_taken = 0;
+  d.st->input_eof = 0;
+}
+
+// The passes that the record's batch ran in a row where it may, with the
+// boundaries of all but the last of them made: how many (0: the pass goes
+// the usual way). The last one's boundary is lean_complete's, as after a
+// pass that ran alone, which ends the REP where it was its last.
+inline int rep_batch(sim_device& d, int L, int room, const core_record& r, exec_ctx& x) {
+  const ex_passes batch = xy_passes_by_kind[r.xy.passes];
+  if (!batch) return 0;
+  bool last = false;
+  const int k = rep_batch_room(d, L, room, &last);
+  const int j = k ? batch(x, k, last) : 0;
+  if (j > 1) rep_batch_done(d, j - 1, L);
+  return j;
+}
+
 // Begins the next instruction (lean_may_begin holds) the lean way: true
 // when it ran, for lean_complete to complete; else it was begun the general
 // way and *begun is core_begin_fused's answer. room: the clocks it may take.
 // OWED: the words are owed in o (all written again before it answers false).
-template <bool OWED>
+// BATCHES: the first pass of a REP's instruction starts a row of its passes
+// where it may (rep_batch); *rowed: the passes before the last of the row,
+// whose boundaries are made (0: it ran alone).
+template <bool OWED, bool BATCHES = false>
 [[gnu::always_inline]] inline bool lean_begin(sim_device& d, int room, bool& settled, bool& steady,
-                                              lean_instr& li, int* begun, lean_owed& o, exec_ctx& x) {
+                                              lean_instr& li, int* begun, lean_owed& o, exec_ctx& x,
+                                              int* rowed = nullptr) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   if (prof_live) sim_prof_sample(d);
@@ -254,9 +321,17 @@ template <bool OWED>
   x.alu_desc = r.alu;
   x.xy = &r.xy;
   x.pure = false;
-  r.fn(x);
-  if (!OWED) lean_begun_words(w, r, x, repeat);
-  if (!lean_ran<OWED>(d, r, x, L, repeat, settled, steady, begun, o)) return false;
+  // (the REP before it ran here and left steady, so that the test after a
+  // pure pass is the nap's alone, which the row's room sees to)
+  const int j = BATCHES && !repeat && r.xy.passes && w[CS_REP_ACTIVE] && settled && steady
+                    ? rep_batch(d, L, room, r, x)
+                    : 0;
+  if (BATCHES) *rowed = j > 1 ? j - 1 : 0;
+  if (!j) {
+    r.fn(x);
+    if (!OWED) lean_begun_words(w, r, x, repeat);
+    if (!lean_ran<OWED>(d, r, x, L, repeat, settled, steady, begun, o)) return false;
+  }
   if (OWED) {
     o.rec = &r;
     o.next = x.next;
@@ -285,55 +360,6 @@ template <bool OWED>
   o.next = x.next;
   o.jumped = x.jumped;
   return true;
-}
-
-// The passes of a REP's pure instruction that may run in a row (its
-// record's batch, xy_form::passes) where the pass before ran here, pure,
-// with the test after it the nap's alone (steady): each one before the
-// REP's last, within room, before the nap's end, where each boundary's
-// evaluation is quiet with nothing to test (no breakpoint, no chip's hook,
-// no request pending: the caller sees to the first two once for all).
-// 0: the next pass goes the usual way.
-inline int rep_batch_room(const sim_device& d, const lean_instr& li, int room) {
-  const uint32_t* w = d.core;
-  if (!w[CS_REP_ACTIVE] || li.rep_start || d.inst->abort ||
-      ses_interrupt_request.load(std::memory_order_relaxed) || d.ticks > d.wake_tick)
-    return 0;
-  // (lc 0 repeats 65536 times; a pass that finds lc 1 is the last; a
-  // Ctrl-C waits for no more than a batch)
-  const uint64_t L = uint64_t(li.L);
-  uint64_t k = (w[CS_LC] - 1) & 0xFFFF;
-  k = std::min(k, uint64_t(room) / L);
-  k = std::min(k, (d.wake_tick - d.ticks) / L);
-  return int(std::min(k, uint64_t(256)));
-}
-
-// What the boundaries of j passes of a REP's instruction before its last
-// leave, each quiet (lean_complete's way for each).
-inline void rep_batch_done(sim_device& d, int j, int L) {
-  uint32_t* w = d.core;
-  device_inst* inst = d.inst;
-  inst->ictr += uint32_t(j);
-  inst->cyc += uint32_t(j) * uint32_t(L);
-  d.ticks += uint64_t(j) * uint64_t(L);
-  for (int i = 0; i < j; i++) {
-    w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
-    mark_lc(d);
-  }
-  w[CS_PIPE_REPEAT] = 1;
-  d.st->jump_taken = 0;
-  d.st->input_eof = 0;
-}
-
-// The passes that the record's batch ran in a row where it may, with their
-// boundaries made: how many (0: the next pass goes the usual way).
-inline int rep_batch(sim_device& d, const lean_instr& li, int room, const core_record& r, exec_ctx& x) {
-  const ex_passes batch = xy_passes_by_kind[r.xy.passes];
-  if (!batch) return 0;
-  const int k = rep_batch_room(d, li, room);
-  const int j = k ? batch(x, k) : 0;
-  if (j) rep_batch_done(d, j, li.L);
-  return j;
 }
 
 // The breakpoints' test at a quiet boundary (sim_break_passes). Where the
@@ -462,13 +488,10 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
   while (done < budget) {
     if (pass && li.L <= budget - done) {
-      if (BATCHES && settled && steady) {
-        if (const int j = rep_batch(d, li, budget - done, *o.rec, x)) {
-          done += j * li.L;
-          continue;
-        }
-      }
-      if (!lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
+      // (a row's last pass is completed below, as one that ran alone)
+      const int j = BATCHES && settled && steady ? rep_batch(d, li.L, budget - done, *o.rec, x) : 0;
+      if (j) done += (j - 1) * li.L;
+      else if (!lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
     } else {
       if (again) {
         if (!lean_may_begin(d)) break;
@@ -476,7 +499,9 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
       } else if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED] || w[CS_SVC_ACTIVE]) {
         break;
       }
-      if (!lean_begin<OWED>(d, budget - done, settled, steady, li, &begun, o, x)) break;
+      int rowed = 0;
+      if (!lean_begin<OWED, BATCHES>(d, budget - done, settled, steady, li, &begun, o, x, &rowed)) break;
+      done += rowed * li.L;
     }
     done += li.L;
     int quiet = lean_complete<OWED, PLAIN>(d, n, li, epoch, o, steady);

@@ -154,19 +154,21 @@ inline bool xy_mul_gathers(const exec_ctx& x) {
   return (sim_fast & need) == need && c.lazy && !((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out));
 }
 
-// The passes of a REP's instruction after one that ran pure (the record's
-// batch, xy_form::passes), each one before the REP's last: where the
-// handler's test holds, that pass went xy_mul_gathered's way, and the tests
-// it made there stand, since only these passes ran since, which write no
-// mode, map, stream, m or n. Each pass does what xy_mul_gathered does, with what stands over
+// Up to k passes of a REP's instruction in a row (the record's batch,
+// xy_form::passes), from its first pass on: where the handler's test holds
+// each pass goes xy_mul_gathered's way, and what that way tests stands for
+// all of them, since only these passes run, which write no mode, map,
+// stream, m or n. Each pass does what xy_mul_gathered does, with what stands over
 // them worked out once: the updates' arithmetic, the marks' masks, the
 // address unit's and the multiply's work words (each pass writes them all
 // over again: the last one's are written, or owed, at the end), and the
 // registers carried from pass to pass in the loop's own variables. It
 // stops before a pass whose reads leave the lean pages or that would
-// multiply in double precision (the handler then sees to it). How many ran.
+// multiply in double precision (the handler then sees to it). last: the
+// k-th pass is the REP's last, whose work words are written, as its handler
+// writes them (the next instruction may write some of them). How many ran.
 template <bool ACCUMULATE, bool ROUNDING, int ACC>
-int xy_mul_passes(exec_ctx& x, int k) {
+int xy_mul_passes(exec_ctx& x, int k, bool last) {
   sim_device& d = x.d;
   core_ctx& c = d.cc;
   const xy_form& f = *x.xy;
@@ -230,7 +232,8 @@ int xy_mul_passes(exec_ctx& x, int k) {
     rows[yrow - CS_X0] = yv;
   }
   if (!i) return 0;
-  // The last pass's work words are owed, as each pass's were.
+  // The last pass's work words are owed, as each pass's were, but the
+  // REP's last one's.
   *owed = {alu_arith::mul_pay<ACCUMULATE, ROUNDING>,
            desc,
            in_sr,
@@ -239,6 +242,10 @@ int xy_mul_passes(exec_ctx& x, int k) {
            uint32_t(in_acc) & WORD24_MASK,
            uint32_t(in_acc >> 24) & WORD24_MASK,
            uint32_t(in_acc >> 48)};
+  if (last && i == k) {
+    owed->pay(w, *owed);
+    owed->pay = nullptr;
+  }
   w[CS_SR] = sr;
   w[ACC] = uint32_t(acc) & WORD24_MASK;
   w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
