@@ -99,10 +99,10 @@ inline void acc_write(sim_device& d, int acc, uint32_t mid, uint32_t low) {
 // direction in x_to_reg; general: the class's own handler.
 struct exec_ctx;
 typedef void (*ex_handler)(exec_ctx&);
-// Up to k more passes of a REP's instruction in a row, each one before the
-// REP's last, after a pass of it that ran pure: how many ran (each owes its
-// multiply's work words as such).
-typedef int (*ex_passes)(exec_ctx&, int k);
+// Up to k passes of a REP's instruction in a row, from the pass the
+// context stands at (last: the k-th is the REP's last): how many ran (each
+// but the REP's last owes its multiply's work words as such).
+typedef int (*ex_passes)(exec_ctx&, int k, bool last);
 struct xy_form {
   uint8_t xreg, yreg, xmm, ymm, xrow, yrow, x_to_reg, y_to_reg;
   uint8_t mul_acc;

@@ -188,13 +188,132 @@ template <bool OWED>
   return true;
 }
 
+// The passes of a REP's pure instruction that may run in a row (its
+// record's batch, xy_form::passes) from the one about to run on, where the
+// test after each would be the nap's alone (the pass before ran here, pure,
+// or the REP did and this is the first pass: steady): each one up to the
+// REP's last, within room, before the nap's end, where each boundary's
+// evaluation is quiet (no chip's hook, no request pending: the caller sees
+// to the first once for all, and to what the breakpoints test).
+// 0: the pass goes the usual way. *last: the REP's last is among them.
+inline int rep_batch_room(const sim_device& d, int L, int room, bool* last) {
+  const uint32_t* w = d.core;
+  if (!w[CS_REP_ACTIVE] || d.inst->abort || ses_interrupt_request.load(std::memory_order_relaxed) ||
+      d.ticks > d.wake_tick)
+    return 0;
+  // (lc 0 repeats 65536 times; a pass that finds lc 1 is the last; a
+  // Ctrl-C waits for no more than a batch)
+  const uint64_t left = ((w[CS_LC] - 1) & 0xFFFF) + 1;
+  uint64_t k = std::min(left, uint64_t(room) / uint64_t(L));
+  k = std::min(k, (d.wake_tick - d.ticks) / uint64_t(L));
+  k = std::min(k, uint64_t(256));
+  *last = k == left;
+  return int(k);
+}
+
+// What the boundaries of j passes of a REP's instruction before its last
+// leave, each quiet (lean_complete's way for each).
+inline void rep_batch_done(sim_device& d, int j, int L) {
+  uint32_t* w = d.core;
+  device_inst* inst = d.inst;
+  inst->ictr += uint32_t(j);
+  inst->cyc += uint32_t(j) * uint32_t(L);
+  d.ticks += uint64_t(j) * uint64_t(L);
+  // (lc's mark gathered and its mask keeping 16 bits: the passes' marks are
+  // one, and their masks one of the difference)
+  const core_ctx& c = d.cc;
+  const core_mark_row* m = c.marks ? &c.marks[CS_LC] : nullptr;
+  if (m && c.lazy && !m->slow && !m->parts && !(m->bits & c.lazy_out) && (m->mask & 0xFFFF) == 0xFFFF) {
+    w[CS_LC] = (w[CS_LC] - uint32_t(j)) & 0xFFFF;
+    mark_lc(d);
+  } else {
+    for (int i = 0; i < j; i++) {
+      w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
+      mark_lc(d);
+    }
+  }
+  w[CS_PIPE_REPEAT] = 1;
+  d.st->jump_taken = 0;
+  d.st->input_eof = 0;
+}
+
+// Which passes of a REP the lean loop makes in a row (run_lean's ROWS): none,
+// where every boundary is quiet with nothing to test, or where the
+// breakpoints are tested at the boundaries from the device's marks alone.
+enum : int { ROWS_NONE = 0, ROWS_FREE = 1, ROWS_BREAK = 2 };
+
+// The quiet boundary's test after each of j passes in a row: the access
+// rings that the memory kinds watch start anew (sim_break_passes).
+inline void rep_rings_restart(sim_device& d) {
+  const sim_break_marks& m = d.brk;
+  for (int i = 0, n = m.rings; i < n; i++) {
+    m.ring[i]->reads.count2 = 0;
+    m.ring[i]->writes.count2 = 0;
+  }
+}
+
+// Up to k passes of a batch's instruction (record r) in a row under
+// breakpoints, which the boundary after the pass before passed with the
+// same record: its pc stands; its marks (the registers the record reads and
+// writes, lc) are those every pass leaves; it reads and writes lean pages
+// only, where no memory kind watches (the page would not be lean), and the
+// rings' entries it leaves are out of every watched range. What may change
+// from pass to pass is what the tests read: where none reads a register the
+// passes write, they fail as before, and the passes run as where nothing is
+// tested (the rings start anew once, after them); else the row tests them
+// after each pass as its boundary would, and ends with the pass whose test
+// holds, whose boundary, as the row's last one's, is lean_complete's. A
+// test of lc, which the boundary counts down before its test, and the
+// service's tests keep every pass to the usual way.
+inline int rep_batch_watched(sim_device& d, int L, int k, bool last, const core_record& r, exec_ctx& x) {
+  const sim_break_marks& m = d.brk;
+  const xy_form& f = r.xy;
+  constexpr uint64_t lc = uint64_t(1) << CS_LC;
+  if (m.more & SIM_BREAK_MORE_ASK) return 0;
+  // (both accumulators and x0-y1 whole: more than a pass writes, never less)
+  const auto bit = [](int row) { return uint64_t(1) << row; };
+  const uint64_t written = bit(CS_SR) | bit(CS_A0) | bit(CS_A1) | bit(CS_A2) | bit(CS_B0) | bit(CS_B1) |
+                           bit(CS_B2) | bit(CS_X0) | bit(CS_X1) | bit(CS_Y0) | bit(CS_Y1) | bit(CS_R0 + f.xreg) |
+                           bit(CS_R0 + f.yreg) | lc;
+  const bool tested = m.tests && (m.test_rows & written);
+  if (tested && (m.test_rows & lc)) return 0;
+  const int j = (tested ? xy_tested_passes_by_kind : xy_passes_by_kind)[f.passes](x, k, last);
+  if (j > 1) rep_batch_done(d, j - 1, L);
+  if (j) rep_rings_restart(d);
+  return j;
+}
+
+// The passes that the record's batch ran in a row where it may, with the
+// boundaries of all but the last of them made: how many (0: the pass goes
+// the usual way). The last one's boundary is lean_complete's, as after a
+// pass that ran alone, which ends the REP where it was its last, or stops
+// where a breakpoint's test holds after it.
+template <int ROWS>
+inline int rep_batch(sim_device& d, int L, int room, const core_record& r, exec_ctx& x) {
+  const ex_passes batch = xy_passes_by_kind[r.xy.passes];
+  if (!batch) return 0;
+  bool last = false;
+  const int k = rep_batch_room(d, L, room, &last);
+  if (!k) return 0;
+  if (ROWS == ROWS_BREAK) return rep_batch_watched(d, L, k, last, r, x);
+  const int j = batch(x, k, last);
+  if (j > 1) rep_batch_done(d, j - 1, L);
+  return j;
+}
+
 // Begins the next instruction (lean_may_begin holds) the lean way: true
 // when it ran, for lean_complete to complete; else it was begun the general
 // way and *begun is core_begin_fused's answer. room: the clocks it may take.
 // OWED: the words are owed in o (all written again before it answers false).
-template <bool OWED>
+// BATCHES: the first pass of a REP's instruction starts a row of its passes
+// where it may (rep_batch), where nothing is tested at the boundaries (under
+// breakpoints a row needs a pass before it: rep_batch_watched); *rowed: the
+// passes before the last of the row, whose boundaries are made (0: it ran
+// alone).
+template <bool OWED, bool BATCHES = false>
 [[gnu::always_inline]] inline bool lean_begin(sim_device& d, int room, bool& settled, bool& steady,
-                                              lean_instr& li, int* begun, lean_owed& o, exec_ctx& x) {
+                                              lean_instr& li, int* begun, lean_owed& o, exec_ctx& x,
+                                              int* rowed = nullptr) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   if (prof_live) sim_prof_sample(d);
@@ -254,9 +373,17 @@ template <bool OWED>
   x.alu_desc = r.alu;
   x.xy = &r.xy;
   x.pure = false;
-  r.fn(x);
-  if (!OWED) lean_begun_words(w, r, x, repeat);
-  if (!lean_ran<OWED>(d, r, x, L, repeat, settled, steady, begun, o)) return false;
+  // (the REP before it ran here and left steady, so that the test after a
+  // pure pass is the nap's alone, which the row's room sees to)
+  const int j = BATCHES && !repeat && r.xy.passes && w[CS_REP_ACTIVE] && settled && steady
+                    ? rep_batch<ROWS_FREE>(d, L, room, r, x)
+                    : 0;
+  if (BATCHES) *rowed = j > 1 ? j - 1 : 0;
+  if (!j) {
+    r.fn(x);
+    if (!OWED) lean_begun_words(w, r, x, repeat);
+    if (!lean_ran<OWED>(d, r, x, L, repeat, settled, steady, begun, o)) return false;
+  }
   if (OWED) {
     o.rec = &r;
     o.next = x.next;
@@ -285,107 +412,6 @@ template <bool OWED>
   o.next = x.next;
   o.jumped = x.jumped;
   return true;
-}
-
-// The passes of a REP's pure instruction that may run in a row (its
-// record's batch, xy_form::passes) where the pass before ran here, pure,
-// with the test after it the nap's alone (steady): each one before the
-// REP's last, within room, before the nap's end, where each boundary's
-// evaluation is quiet (no chip's hook, no request pending: the caller sees
-// to the first once for all, and to what the breakpoints test).
-// 0: the next pass goes the usual way.
-inline int rep_batch_room(const sim_device& d, const lean_instr& li, int room) {
-  const uint32_t* w = d.core;
-  if (!w[CS_REP_ACTIVE] || li.rep_start || d.inst->abort ||
-      ses_interrupt_request.load(std::memory_order_relaxed) || d.ticks > d.wake_tick)
-    return 0;
-  // (lc 0 repeats 65536 times; a pass that finds lc 1 is the last; a
-  // Ctrl-C waits for no more than a batch)
-  const uint64_t L = uint64_t(li.L);
-  uint64_t k = (w[CS_LC] - 1) & 0xFFFF;
-  k = std::min(k, uint64_t(room) / L);
-  k = std::min(k, (d.wake_tick - d.ticks) / L);
-  return int(std::min(k, uint64_t(256)));
-}
-
-// What the boundaries of j passes of a REP's instruction before its last
-// leave, each quiet (lean_complete's way for each).
-inline void rep_batch_done(sim_device& d, int j, int L) {
-  uint32_t* w = d.core;
-  device_inst* inst = d.inst;
-  inst->ictr += uint32_t(j);
-  inst->cyc += uint32_t(j) * uint32_t(L);
-  d.ticks += uint64_t(j) * uint64_t(L);
-  for (int i = 0; i < j; i++) {
-    w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
-    mark_lc(d);
-  }
-  w[CS_PIPE_REPEAT] = 1;
-  d.st->jump_taken = 0;
-  d.st->input_eof = 0;
-}
-
-// Which passes of a REP the lean loop makes in a row (run_lean's ROWS): none,
-// where every boundary is quiet with nothing to test, or where the
-// breakpoints are tested at the boundaries from the device's marks alone.
-enum : int { ROWS_NONE = 0, ROWS_FREE = 1, ROWS_BREAK = 2 };
-
-// The quiet boundary's test after each of j passes in a row: the access
-// rings that the memory kinds watch start anew (sim_break_passes).
-inline void rep_rings_restart(sim_device& d) {
-  const sim_break_marks& m = d.brk;
-  for (int i = 0, n = m.rings; i < n; i++) {
-    m.ring[i]->reads.count2 = 0;
-    m.ring[i]->writes.count2 = 0;
-  }
-}
-
-// The passes of a batch's instruction (record r) in a row under
-// breakpoints, which the boundary after the pass before passed with the
-// same record: its pc stands; its marks (the registers the record reads and
-// writes, lc) are those every pass leaves; it reads and writes lean pages
-// only, where no memory kind watches (the page would not be lean), and the
-// rings' entries it leaves are out of every watched range. What may change
-// from pass to pass is what the tests read: where none reads a register the
-// passes write, they fail as before, and the passes run as where nothing is
-// tested (the rings start anew once, after the last); else the row tests
-// them after each pass as its boundary would, and the pass whose test holds
-// goes to its boundary the usual way: -(1 + passes made before it). A test
-// of lc, which the boundary counts down before its test, and the service's
-// tests keep every pass to the usual way.
-inline int rep_batch_watched(sim_device& d, const lean_instr& li, int k, const core_record& r, exec_ctx& x) {
-  const sim_break_marks& m = d.brk;
-  const xy_form& f = r.xy;
-  constexpr uint64_t lc = uint64_t(1) << CS_LC;
-  if (m.more & SIM_BREAK_MORE_ASK) return 0;
-  // (both accumulators and x0-y1 whole: more than a pass writes, never less)
-  const auto bit = [](int row) { return uint64_t(1) << row; };
-  const uint64_t written = bit(CS_SR) | bit(CS_A0) | bit(CS_A1) | bit(CS_A2) | bit(CS_B0) | bit(CS_B1) |
-                           bit(CS_B2) | bit(CS_X0) | bit(CS_X1) | bit(CS_Y0) | bit(CS_Y1) | bit(CS_R0 + f.xreg) |
-                           bit(CS_R0 + f.yreg) | lc;
-  const bool tested = m.tests && (m.test_rows & written);
-  if (tested && (m.test_rows & lc)) return 0;
-  const int j = (tested ? xy_tested_passes_by_kind : xy_passes_by_kind)[f.passes](x, k);
-  // (the last of -j passes to its boundary)
-  const int made = j < 0 ? -j - 1 : j;
-  if (made) rep_batch_done(d, made, li.L), rep_rings_restart(d);
-  return j;
-}
-
-// The passes that the record's batch ran in a row where it may, with their
-// boundaries made: how many (0: the next pass goes the usual way; under
-// breakpoints, -(1 + n): n passes with their boundaries, then one more
-// whose boundary is to be made).
-template <int ROWS>
-inline int rep_batch(sim_device& d, const lean_instr& li, int room, const core_record& r, exec_ctx& x) {
-  const ex_passes batch = xy_passes_by_kind[r.xy.passes];
-  if (!batch) return 0;
-  const int k = rep_batch_room(d, li, room);
-  if (!k) return 0;
-  if (ROWS == ROWS_BREAK) return rep_batch_watched(d, li, k, r, x);
-  const int j = batch(x, k);
-  if (j) rep_batch_done(d, j, li.L);
-  return j;
 }
 
 // The breakpoints' test at a quiet boundary (sim_break_passes). Where the
@@ -514,17 +540,10 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
   while (done < budget) {
     if (pass && li.L <= budget - done) {
-      bool ran = false;
-      if (ROWS && settled && steady) {
-        const int j = rep_batch<ROWS>(d, li, budget - done, *o.rec, x);
-        if (j > 0) {
-          done += j * li.L;
-          continue;
-        }
-        // (the row's last pass ran, its boundary to make)
-        if (j < 0) done += (-j - 1) * li.L, ran = true;
-      }
-      if (!ran && !lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
+      // (a row's last pass is completed below, as one that ran alone)
+      const int j = ROWS && settled && steady ? rep_batch<ROWS>(d, li.L, budget - done, *o.rec, x) : 0;
+      if (j) done += (j - 1) * li.L;
+      else if (!lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
     } else {
       if (again) {
         if (!lean_may_begin(d)) break;
@@ -532,7 +551,9 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
       } else if (w[CS_OMR] != w[CS_PIPE_OMR_APPLIED] || w[CS_SVC_ACTIVE]) {
         break;
       }
-      if (!lean_begin<OWED>(d, budget - done, settled, steady, li, &begun, o, x)) break;
+      int rowed = 0;
+      if (!lean_begin<OWED, ROWS == ROWS_FREE>(d, budget - done, settled, steady, li, &begun, o, x, &rowed)) break;
+      done += rowed * li.L;
     }
     done += li.L;
     int quiet = lean_complete<OWED, PLAIN>(d, n, li, epoch, o, steady);

@@ -154,23 +154,25 @@ inline bool xy_mul_gathers(const exec_ctx& x) {
   return (sim_fast & need) == need && c.lazy && !((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out));
 }
 
-// The passes of a REP's instruction after one that ran pure (the record's
-// batch, xy_form::passes), each one before the REP's last: where the
-// handler's test holds, that pass went xy_mul_gathered's way, and the tests
-// it made there stand, since only these passes ran since, which write no
-// mode, map, stream, m or n. Each pass does what xy_mul_gathered does, with what stands over
+// Up to k passes of a REP's instruction in a row (the record's batch,
+// xy_form::passes), from its first pass on: where the handler's test holds
+// each pass goes xy_mul_gathered's way, and what that way tests stands for
+// all of them, since only these passes run, which write no mode, map,
+// stream, m or n. Each pass does what xy_mul_gathered does, with what stands over
 // them worked out once: the updates' arithmetic, the marks' masks, the
 // address unit's and the multiply's work words (each pass writes them all
 // over again: the last one's are written, or owed, at the end), and the
 // registers carried from pass to pass in the loop's own variables. It
 // stops before a pass whose reads leave the lean pages or that would
-// multiply in double precision (the handler then sees to it). How many ran.
+// multiply in double precision (the handler then sees to it). last: the
+// k-th pass is the REP's last, whose work words are written, as its handler
+// writes them (the next instruction may write some of them). How many ran.
 // TESTED: after each pass, its registers written where the breakpoints'
 // tests of the device's marks read them, and those tested as the pass's
-// boundary would (sim_break_tests_hold); it stops after a pass whose test
-// holds: -(how many ran), that pass's boundary still to be made.
+// boundary would (sim_break_tests_hold); it ends with a pass whose test
+// holds, whose boundary is the caller's to make.
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool TESTED = false>
-int xy_mul_passes(exec_ctx& x, int k) {
+int xy_mul_passes(exec_ctx& x, int k, bool last) {
   sim_device& d = x.d;
   core_ctx& c = d.cc;
   const xy_form& f = *x.xy;
@@ -208,7 +210,6 @@ int xy_mul_passes(exec_ctx& x, int k) {
   uint32_t rx = w[xr], ry = w[yr], lx = 0, ly = 0, hrx = 0, hry = 0;
   uint32_t in_sr = 0, s1 = 0, s2 = 0;
   uint64_t in_acc = 0;
-  bool held = false;
   int i = 0;
   for (; i < k; i++) {
     // (both addresses are the registers as they stand: post-update modes)
@@ -242,14 +243,14 @@ int xy_mul_passes(exec_ctx& x, int k) {
       w[xr] = rx;
       w[yr] = ry;
       if (sim_break_tests_hold(d.brk)) {
-        held = true;
         i++;
         break;
       }
     }
   }
   if (!i) return 0;
-  // The last pass's work words are owed, as each pass's were.
+  // The last pass's work words are owed, as each pass's were, but the
+  // REP's last one's.
   *owed = {alu_arith::mul_pay<ACCUMULATE, ROUNDING>,
            desc,
            in_sr,
@@ -258,6 +259,10 @@ int xy_mul_passes(exec_ctx& x, int k) {
            uint32_t(in_acc) & WORD24_MASK,
            uint32_t(in_acc >> 24) & WORD24_MASK,
            uint32_t(in_acc >> 48)};
+  if (last && i == k) {
+    owed->pay(w, *owed);
+    owed->pay = nullptr;
+  }
   w[CS_SR] = sr;
   w[ACC] = uint32_t(acc) & WORD24_MASK;
   w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
@@ -278,7 +283,7 @@ int xy_mul_passes(exec_ctx& x, int k) {
   c.lazy->read |= f.all_read;
   c.lazy->change |= f.all_change;
   x.pure = true;
-  return held ? -i : i;
+  return i;
 }
 
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 
 #include <string>
 #include <vector>
@@ -644,6 +645,20 @@ const scenario scenarios[] = {
       "change x:$0..$3f $345678 y:$0..$3f $876543", "change pc $40", "go",
       "asm p:$41 mac x0,y0,a x0,x:(r0)+ y:(r4)+,y0", "change pc $40 r0 0 r4 0", "go"},
      {}},
+    // REP passes of multiplies in a row from the first pass through the
+    // last: one pass, two, one pass short of a batch's limit and over it; an
+    // operation after the last pass that writes some of the multiply's work
+    // words; a REP's multiply as the last word of a DO loop; stops by cycles
+    // in the first, a middle and the last pass.
+    {"xy repeat rows whole", "81022",
+     {"asm p:$40 do #$18,$4d", "asm p:$42 rep #1", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$44 rep #2", "asm p:$45 mpy -y1,x1,b x:(r1)+n1,x1 y:(r5)+,y1", "asm p:$46 add x0,b",
+      "asm p:$47 rep #$101", "asm p:$48 macr x0,y0,a x:(r0)-,x0 y:(r4)+n4,y0", "asm p:$49 tfr a,b",
+      "asm p:$4a move a,x:(r2)+", "asm p:$4b rep #5", "asm p:$4c mac x1,y0,b x:(r1)+,x1 y:(r5)-,y0",
+      "asm p:$4d debug", "change m0 7 m4 $1f n4 3 r1 $20 n1 2 r5 $40 m5 $8007 r2 $100",
+      "change x:$0..$1ff $345678 y:$0..$1ff $876543 x:$20..$3f $812345", "change pc $40", "step 9 cy",
+      "step 2 cy", "step $207 cy", "step $1b cy", "go", "change pc $40 sr $400", "step $31 cy", "go"},
+     {}},
     // XY moves with streams on the rows they read (y1 onto the bus, n4 by
     // the address unit), in a word that writes none with a stream, and on
     // those they write (x0 by the move, r5 by the address unit), in a word
@@ -1081,6 +1096,77 @@ TEST_P(FastDiffScenario, SameWithTheFastPathsOffAndOn) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffScenario,
                          testing::Range(0, int(std::size(scenarios))));
+
+// REPs of XY multiplies of random shape in a DO loop, whose passes run in
+// rows from the first pass: the operation and its operands, the registers
+// and their update modes and modifiers (linear, modulo, reverse carry,
+// multiple wrap), the counts (a REP of one pass among them), the words
+// after the REP (an operation writing some of the multiply's work words, a
+// move of the accumulator), the scaling mode; stops by cycles of random
+// length all through the run before its go.
+TEST_F(FastDiff, RepeatedMultipliesOfRandomShape) {
+  std::mt19937 rng(97);
+  const auto pick = [&rng](const auto& table) { return table[rng() % std::size(table)]; };
+  static const char* const ops[] = {"mpy", "mpyr", "mac", "macr"};
+  static const char* const pairs[] = {"x0,x0", "y0,y0", "x1,x0", "y1,y0", "x0,y1", "y0,x0", "x1,y0", "y1,x1"};
+  static const char* const modes[] = {"(%s)+", "(%s)-", "(%s)+n%c", "(%s)"};
+  static const char* const after[] = {"add x0,b", "tfr a,b", "asl a", "addr b,a", "move a,x:(r2)+", "nop"};
+  static const char* const modifiers[] = {"$ffff", "7", "$1f", "0", "$8003"};
+  static const char* const offsets[] = {"0", "1", "2", "3", "$fffe", "$ffff"};
+  static const int counts[] = {1, 2, 3, 7, 9, 64, 300};
+  for (int program = 0; program < 12; program++) {
+    std::vector<std::string> text;
+    char b[96];
+    uint32_t at = 0x42;
+    const int reps = 1 + int(rng() % 3);
+    for (int i = 0; i < reps; i++) {
+      const int xr = int(rng() % 4), yr = 4 + int(rng() % 4);
+      char xr_name[4], yr_name[4], xm[16], ym[16];
+      snprintf(xr_name, sizeof xr_name, "r%d", xr);
+      snprintf(yr_name, sizeof yr_name, "r%d", yr);
+      snprintf(xm, sizeof xm, pick(modes), xr_name, '0' + xr);
+      snprintf(ym, sizeof ym, pick(modes), yr_name, '0' + yr);
+      snprintf(b, sizeof b, "asm p:$%x rep #%d", at++, pick(counts));
+      text.push_back(b);
+      snprintf(b, sizeof b, "asm p:$%x %s %s%s,%c x:%s,x%d y:%s,y%d", at++, pick(ops), rng() % 2 ? "-" : "",
+               pick(pairs), rng() % 2 ? 'a' : 'b', xm, int(rng() % 2), ym, int(rng() % 2));
+      text.push_back(b);
+      // (the DO loop's last word a REP's multiply, now and then)
+      if (i + 1 < reps || rng() % 2) {
+        snprintf(b, sizeof b, "asm p:$%x %s", at++, pick(after));
+        text.push_back(b);
+      }
+    }
+    snprintf(b, sizeof b, "asm p:$40 do #%d,$%x", 2 + int(rng() % 6), at);
+    text.push_back(b);
+    snprintf(b, sizeof b, "asm p:$%x debug", at);
+    text.push_back(b);
+    for (int r = 0; r < 8; r++) {
+      snprintf(b, sizeof b, "change r%d $%x n%d %s m%d %s", r, unsigned(rng() % 0x200), r, pick(offsets), r,
+               pick(modifiers));
+      text.push_back(b);
+    }
+    snprintf(b, sizeof b, "change x0 $%06x x1 $%06x y0 $%06x y1 $%06x sr $%x", unsigned(rng() & 0xffffff),
+             unsigned(rng() & 0xffffff), unsigned(rng() & 0xffffff), unsigned(rng() & 0xffffff),
+             unsigned(rng() % 3) << 10);
+    text.push_back(b);
+    text.push_back("change x:$0..$1ff $345678 y:$0..$1ff $876543 x:$80..$ff $9abcde y:$40..$bf $7fffff");
+    text.push_back("change pc $40");
+    for (int i = 0, n = 1 + int(rng() % 4); i < n; i++) {
+      snprintf(b, sizeof b, "step %d cy", 1 + int(rng() % 40));
+      text.push_back(b);
+    }
+    text.push_back("go");
+    const std::string name = "random repeated multiplies " + std::to_string(program);
+    scenario sc{name.c_str(), "81022", {}, {}};
+    for (const std::string& line : text) sc.lines.push_back(line.c_str());
+    compare(sc, std::to_string(program), false);
+    if (HasFailure()) {
+      for (const std::string& line : text) ADD_FAILURE() << line;
+      break;
+    }
+  }
+}
 
 // ---- stretches and their take-backs ----
 
