@@ -6,10 +6,12 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QSettings>
+#include <QStyleOption>
 #include <QThreadPool>
 #include <QTimer>
 #include <clocale>
@@ -24,6 +26,7 @@
 #include <xcb/xcb.h>
 
 #include "gui/kit/kit_p.h"
+#include "gui/kit/widgets_p.h"
 #include "platform/rewrite.h"
 
 namespace kit {
@@ -83,6 +86,21 @@ class icons_kept_style : public QProxyStyle {
     auto it = icons_.find(sp);
     if (it == icons_.end()) it = icons_.emplace(sp, QProxyStyle::standardIcon(sp, nullptr, w)).first;
     return it->second;
+  }
+  // A document window's title bar with the title its frame keeps from the
+  // document area (doc_frame), cut as the area cuts it.
+  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                          const QWidget* w) const override {
+    auto* bar = cc == CC_TitleBar ? qstyleoption_cast<const QStyleOptionTitleBar*>(opt) : nullptr;
+    auto* frame = bar && p ? dynamic_cast<const doc_frame*>(w) : nullptr;
+    if (!frame || frame->area_has_title() || !bar->text.isEmpty() || frame->windowTitle().isEmpty())
+      return QProxyStyle::drawComplexControl(cc, opt, p, w);
+    QStyleOptionTitleBar o = *bar;
+    o.text = frame->windowTitle();
+    o.fontMetrics = p->fontMetrics();
+    const int width = subControlRect(CC_TitleBar, &o, SC_TitleBarLabel, w).width();
+    o.text = const_cast<doc_frame*>(frame)->fitted_title(o.fontMetrics, p->font(), width);
+    QProxyStyle::drawComplexControl(cc, &o, p, w);
   }
 
  private:

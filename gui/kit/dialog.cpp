@@ -326,6 +326,37 @@ void dialog::close() {
 
 bool dialog::is_open() const { return frame() && frame()->isVisible(); }
 
+// The area activates a window by deactivating every other one, and each
+// of those asks for its frame to be painted again, though only the frame
+// of the window active before changes its look: every turn that gave a
+// window the keyboard repainted each frame in sight and cost more with
+// each window open. The frames that keep their look ignore those requests
+// for the moment. Not while a window is minimised or maximised: the area
+// then also moves windows (and shows the new one maximised).
+class frames_kept_still {
+ public:
+  frames_kept_still(QMdiArea* a, QWidget* coming) {
+    if (!a || a->activeSubWindow() == coming) return;  // nothing to deactivate
+    const QList<QMdiSubWindow*> subs = a->subWindowList();
+    for (QMdiSubWindow* s : subs)
+      if (s->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) return;
+    for (QMdiSubWindow* s : subs)
+      if (s != coming && s->isVisible() && s->windowState() == Qt::WindowNoState &&
+          !s->testAttribute(Qt::WA_UpdatesDisabled)) {
+        s->setAttribute(Qt::WA_UpdatesDisabled, true);
+        kept_.push_back(s);
+      }
+  }
+  ~frames_kept_still() {
+    for (QMdiSubWindow* s : kept_) s->setAttribute(Qt::WA_UpdatesDisabled, false);
+  }
+  frames_kept_still(const frames_kept_still&) = delete;
+  frames_kept_still& operator=(const frames_kept_still&) = delete;
+
+ private:
+  std::vector<QMdiSubWindow*> kept_;  // deleted later, not meanwhile
+};
+
 void dialog::raise() {
   QWidget* f = frame();
   if (!f) return;
@@ -335,7 +366,10 @@ void dialog::raise() {
   if (sub_) {
     if (area_) {
       auto* a = static_cast<doc_area_widget*>(area_->widget());
-      a->setActiveSubWindow(static_cast<QMdiSubWindow*>(sub_));
+      {
+        frames_kept_still still(a, sub_);
+        a->setActiveSubWindow(static_cast<QMdiSubWindow*>(sub_));
+      }
       a->held_last_ = nullptr;  // the end of a hold leaves the keyboard here
       to_front_alone(this, before);
     }
@@ -624,19 +658,63 @@ static stacking_snapshot stacking_of(QMdiArea* a) {
   for (QMdiSubWindow* s : stacking_list(a)) v.push_back(s);
   return v;
 }
+// Puts `top` (bottom to top, each in the area) over the area's other
+// windows, in that order, the others keeping theirs. Each window moved
+// repaints what of it shows: the windows already in order stay (the most of
+// them that can), the others move, each straight to its place. Raising
+// them all in turn repainted every window for a change of one, such as the
+// Command window taking the keyboard and giving the stacking back.
+static void stack_on_top(QMdiArea* a, const std::vector<QMdiSubWindow*>& top) {
+  const QList<QMdiSubWindow*> now = stacking_list(a);
+  std::unordered_map<QMdiSubWindow*, int> at;
+  for (int i = 0; i < int(now.size()); i++) at.emplace(now[i], i);
+  // A window named twice ends where it was named last.
+  std::unordered_set<QMdiSubWindow*> on_top;
+  std::vector<QMdiSubWindow*> raised;
+  for (auto it = top.rbegin(); it != top.rend(); ++it)
+    if (at.count(*it) && on_top.insert(*it).second) raised.push_back(*it);
+  std::vector<QMdiSubWindow*> want;
+  for (QMdiSubWindow* s : now)
+    if (!on_top.count(s)) want.push_back(s);
+  want.insert(want.end(), raised.rbegin(), raised.rend());
+  const int n = int(want.size());
+  // The longest run of windows (in the wanted order) already in order.
+  std::vector<int> tail, tail_at, prev(n, -1);
+  for (int i = 0; i < n; i++) {
+    const int p = at[want[i]];
+    auto it = std::lower_bound(tail.begin(), tail.end(), p);
+    const int k = int(it - tail.begin());
+    if (it == tail.end()) {
+      tail.push_back(p);
+      tail_at.push_back(i);
+    } else {
+      *it = p;
+      tail_at[k] = i;
+    }
+    prev[i] = k ? tail_at[k - 1] : -1;
+  }
+  if (int(tail.size()) == n) return;
+  std::vector<bool> stays(n, false);
+  for (int i = tail_at.empty() ? -1 : tail_at.back(); i >= 0; i = prev[i]) stays[i] = true;
+  // From the top down, each moved window straight under the one wanted
+  // above it, which is in its place already.
+  for (int i = n - 1; i >= 0; i--) {
+    if (stays[i]) continue;
+    if (i == n - 1)
+      want[i]->raise();
+    else
+      want[i]->stackUnder(want[i + 1]);
+  }
+}
+
 static void put_back(QMdiArea* a, const stacking_snapshot& before) {
   // Sets, not list searches, for the same reason.
-  QList<QMdiSubWindow*> now = stacking_list(a), kept, moved;
-  std::unordered_set<QMdiSubWindow*> in_now(now.begin(), now.end()), in_kept;
+  QList<QMdiSubWindow*> now = stacking_list(a);
+  std::unordered_set<QMdiSubWindow*> in_now(now.begin(), now.end());
+  std::vector<QMdiSubWindow*> kept;
   for (QMdiSubWindow* s : before)
-    if (s && in_now.count(s)) {
-      kept.push_back(s);
-      in_kept.insert(s);
-    }
-  for (QMdiSubWindow* s : now)
-    if (in_kept.count(s)) moved.push_back(s);
-  if (moved != kept)
-    for (QMdiSubWindow* s : kept) s->raise();
+    if (s && in_now.count(s)) kept.push_back(s);
+  stack_on_top(a, kept);
 }
 
 // The area's own handling of a change, then the windows put back in the
@@ -705,7 +783,12 @@ bool item::enabled() const {
 
 bool item::visible() const { return w_ ? !w_->isHidden() : true; }
 void item::focus() {
-  if (w_) w_->setFocus(Qt::OtherFocusReason);
+  if (!w_) return;
+  // The keyboard going into a document window activates it.
+  doc_area* a = dialog_ ? dialog_->area() : nullptr;
+  frames_kept_still still(a ? static_cast<QMdiArea*>(a->widget()) : nullptr,
+                          a ? kit_internal::sub(dialog_) : nullptr);
+  w_->setFocus(Qt::OtherFocusReason);
 }
 font item::get_font() const {
   if (font_) return font_;
@@ -1169,8 +1252,12 @@ void doc_area::adopt(dialog* d) {
   // it skips the walk for a window that stays on top itself. While none
   // does, the new one comes to the top either way: it stays on top only
   // while it is taken (its frame's menu entry for it left unchecked).
-  QMdiSubWindow* s = mdi(this)->addSubWindow(
-      d->widget_, on_top ? Qt::WindowFlags() : Qt::SubWindow | Qt::WindowStaysOnTopHint);
+  const Qt::WindowFlags flags = on_top ? Qt::WindowFlags() : Qt::SubWindow | Qt::WindowStaysOnTopHint;
+  // The frame the area would make for the window, as it makes it.
+  auto* frame = new doc_frame(flags);
+  frame->setAttribute(Qt::WA_DeleteOnClose);
+  frame->setWidget(d->widget_);
+  QMdiSubWindow* s = mdi(this)->addSubWindow(frame, flags);
   if (!on_top) {
     s->overrideWindowFlags(s->windowFlags() & ~Qt::WindowStaysOnTopHint);
     if (QMenu* m = s->systemMenu())
@@ -1205,6 +1292,30 @@ void doc_area::take_out(dialog* d) {
   if (!d || d->area_ != this || !d->sub_) return;
   d->sub_->hide();
 }
+bool doc_frame::event(QEvent* e) {
+  if (e->type() == QEvent::WindowTitleChange && !area_has_title_) {
+    if (isMaximized() || windowTitle().contains(QLatin1String("[*]"))) {
+      area_has_title_ = true;
+    } else {
+      // The title bar (above the window's inside) shows the new title.
+      update(QRect(0, 0, width(), contentsRect().top()));
+      return QWidget::event(e);
+    }
+  }
+  return QMdiSubWindow::event(e);
+}
+
+const QString& doc_frame::fitted_title(const QFontMetrics& fm, const QFont& font, int width) {
+  const QString t = windowTitle();
+  if (width != fitted_width_ || t != fitted_from_ || font != fitted_font_) {
+    fitted_ = fm.elidedText(t, Qt::ElideRight, width);
+    fitted_from_ = t;
+    fitted_font_ = font;
+    fitted_width_ = width;
+  }
+  return fitted_;
+}
+
 // The main window or the program gaining or losing the keyboard.
 static bool activation_change(const QEvent* e) {
   switch (e->type()) {
@@ -1417,7 +1528,10 @@ void doc_area::tile() {
   }
 }
 void doc_area::cascade() { mdi(this)->cascadeSubWindows(); }
-void doc_area::layout() { mdi(this)->update(); }
+// The area itself places and repaints what a window shown, moved or hidden
+// changes: repainting the whole area here redrew every window in it for
+// each one opened or closed.
+void doc_area::layout() {}
 std::vector<dialog*> doc_area::adopted() const {
   std::vector<dialog*> v;
   for (dialog* d : app().windows)
@@ -1445,10 +1559,12 @@ std::vector<dialog*> doc_area::stacking() const {
 }
 dialog* doc_area::active() const { return adopted_of(this, mdi(this)->activeSubWindow()); }
 void doc_area::restack(const std::vector<dialog*>& bottom_to_top) {
-  // raise() of a document window only changes the stacking; activating
-  // one is what moves the keyboard.
+  // Raising a document window only changes the stacking; activating one
+  // is what moves the keyboard.
+  std::vector<QMdiSubWindow*> top;
   for (dialog* d : bottom_to_top)
-    if (d && d->alive() && d->area() == this) kit_internal::sub(d)->raise();
+    if (d && d->alive() && d->area() == this) top.push_back(static_cast<QMdiSubWindow*>(kit_internal::sub(d)));
+  stack_on_top(mdi(this), top);
 }
 void doc_area::hold_activation(bool on) {
   auto* a = static_cast<doc_area_widget*>(mdi(this));

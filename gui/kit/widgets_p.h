@@ -33,6 +33,31 @@ class frame_filter : public QObject {
   dialog* d_;
 };
 
+// A document window's frame. Each time the area activates a window it
+// works out the title bar of every other frame, and with it each title
+// shaped and cut to the bar's width: a cost per window open for every
+// window that took the keyboard. The frame keeps its title from the area's
+// own copy, which stays empty, and the kit's style draws the title, cut
+// once per title and width (fitted_title). A frame maximised, or whose
+// title marks changes ("[*]"), hands its title to the area as before: the
+// area then shows it in the main window's title and marks it itself.
+class doc_frame : public QMdiSubWindow {
+ public:
+  explicit doc_frame(Qt::WindowFlags flags) : QMdiSubWindow(nullptr, flags) {}
+  // The title cut to fit `width` pixels in the font of `fm`.
+  const QString& fitted_title(const QFontMetrics& fm, const QFont& font, int width);
+  bool area_has_title() const { return area_has_title_; }
+
+ protected:
+  bool event(QEvent* e) override;
+
+ private:
+  bool area_has_title_ = false;
+  QString fitted_, fitted_from_;
+  QFont fitted_font_;
+  int fitted_width_ = -1;
+};
+
 // The main window's document area. Qt's area brings a window to the front
 // whenever it activates it or ends its activation, also when the main
 // window or the program gains or loses the keyboard (a notice comes and

@@ -757,6 +757,74 @@ TEST_F(env, Windows_taken_come_to_the_top_and_stay_on_top_only_when_asked) {
   EXPECT_FALSE(kept_on_top_entry(frame("c"))->isChecked());
 }
 
+// Activating a window of the area repaints the frames whose look changes,
+// the window's and the one active before, and putting the stacking back
+// after a window came forward repaints what of that window shows: the area
+// deactivated every other window, each asking for its frame to be painted
+// again, and the stacking was put back by raising each window in turn, so
+// that both cost more with every window open.
+TEST_F(env, Activating_or_restacking_a_window_repaints_what_it_changes_alone) {
+  struct frame_paints : QObject {
+    int n = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::Paint && qobject_cast<QMdiSubWindow*>(o)) n++;
+      return false;
+    }
+  };
+  struct paints { int activating, restacking; };
+  auto measure = [](int n) {
+    kit::dialog* m = kit::dialog_load("Desk");
+    auto* area = m->get<kit::doc_area>("Desk_View");
+    m->open();
+    std::vector<kit::dialog*> w;
+    for (int i = 0; i < n; i++) {
+      kit::dialog* d = kit::dialog_load("Grid");
+      d->set_title("w" + std::to_string(i));
+      area->adopt(d);
+      d->open();
+      // A cascade, every frame's title bar in sight, and the window
+      // that comes forward and goes back apart from it.
+      d->set_placement(i == 1 ? kit::placement{620, 20, 250, 150, false}
+                              : kit::placement{8 * i, 12 * i, 300, 200, false});
+      w.push_back(d);
+    }
+    w.back()->raise();
+    kit::process_events();
+    frame_paints p;
+    qApp->installEventFilter(&p);
+    paints seen{};
+    w[n - 2]->raise();
+    kit::process_events();
+    seen.activating = p.n;
+    EXPECT_EQ(area->active(), w[n - 2]);
+    std::vector<kit::dialog*> before = area->stacking();
+    w[1]->raise();
+    kit::process_events();
+    p.n = 0;
+    area->restack(before);
+    kit::process_events();
+    seen.restacking = p.n;
+    qApp->removeEventFilter(&p);
+    EXPECT_EQ(area->stacking(), before);
+    // What the screen shows is what the windows hold: no frame kept an old
+    // look. (The text cursor would blink between the two.)
+    QApplication::setCursorFlashTime(0);
+    kit::process_events();
+    QWidget* top = m->frame();
+    QImage shown = top->screen()->grabWindow(top->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    QImage drawn = top->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, drawn) << n << " windows";
+    m->destroy();
+    kit::process_events();
+    return seen;
+  };
+  const paints few = measure(6), many = measure(40);
+  EXPECT_GE(few.activating, 1);
+  EXPECT_LE(many.activating, few.activating) << "frames painted activating a window among 6 and 40";
+  EXPECT_GE(few.restacking, 1);
+  EXPECT_LE(many.restacking, few.restacking) << "frames painted putting the stacking back among 6 and 40";
+}
+
 // A window of the area that goes insensitive with the keyboard: Qt would
 // clear the keyboard, and the main window, active again (after a notice, or
 // when the user comes back from another program), would give it or the
