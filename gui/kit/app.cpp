@@ -21,6 +21,8 @@
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
+#include <latch>
+#include <memory>
 #include <unordered_map>
 
 #include <xcb/xcb.h>
@@ -164,6 +166,31 @@ bool x_display_answers(const std::string& display) {
 
 }  // namespace
 
+// The pool's threads all start here, at the start-up: the toolkit started
+// them at its first large fills, in the middle of a session, where the
+// address space for their stacks could be gone and a thread that cannot
+// start ended the program. Each task waits until every one has a thread of
+// its own. (The pool's own wait for its tasks would end its threads.) A
+// thread refused here ends the start-up through the fatal handler, with
+// the toolkit's reason.
+namespace {
+void start_pooled_threads() {
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int n = pool->maxThreadCount();
+  struct meeting {
+    explicit meeting(int n) : all(n), started(n) {}
+    std::latch all, started;
+  };
+  auto m = std::make_shared<meeting>(n);
+  for (int i = 0; i < n; i++)
+    pool->start([m] {
+      m->all.arrive_and_wait();
+      m->started.count_down();
+    });
+  m->started.wait();
+}
+}  // namespace
+
 void start(int& argc, char** argv, const char* program, const start_options& opt) {
   app_state& a = app();
   if (a.res) throw KIT_ERROR("the kit is already started");
@@ -187,6 +214,7 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
     // Nor do they end when idle: one that ended started again at a later
     // paint, where the memory its stack needs may be gone by then.
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
+    start_pooled_threads();
     // A plain mark instead of the toolkit's logo on every window.
     QPixmap mark(32, 32);
     mark.fill(QColor(40, 70, 120));

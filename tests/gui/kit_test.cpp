@@ -11,6 +11,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextLayout>
+#include <QThreadPool>
+#include <QPainter>
 #include <QWindow>
 #include <unistd.h>
 
@@ -667,6 +669,41 @@ TEST_F(env, Menus_and_palette_issue_commands_by_name) {
   EXPECT_FALSE(pal->get_button("Palette_Stop")->activate());
   EXPECT_EQ(issued, -1);
   EXPECT_EQ(kit::command_issue("No_Such"), -1);
+}
+
+namespace {
+
+// The toolkit's pooled threads alive now, by the name they give themselves.
+int pooled_threads() {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    n += name == "Thread (pooled)";
+  }
+  return n;
+}
+
+}  // namespace
+
+// Under an address-space limit a thread started in the middle of a session
+// may find no room for its stack: the start-up starts them all, and no
+// paint starts another.
+TEST_F(env, The_painting_threads_all_start_with_the_kit) {
+  const int all = QThreadPool::globalInstance()->maxThreadCount();
+  EXPECT_EQ(pooled_threads(), all);
+  QImage big(2048, 2048, QImage::Format_RGB32);
+  {
+    QPainter p(&big);
+    QLinearGradient shade(0, 0, 0, 2048);
+    shade.setColorAt(0, Qt::black);
+    shade.setColorAt(1, Qt::white);
+    p.fillRect(big.rect(), shade);
+    p.fillRect(QRect(0, 1024, 2048, 1024), QColor(40, 20, 30));
+  }
+  EXPECT_EQ(big.pixelColor(7, 2000), QColor(40, 20, 30));
+  EXPECT_EQ(pooled_threads(), all);
 }
 
 TEST_F(env, Windows_live_in_the_document_area) {
