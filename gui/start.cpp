@@ -7,6 +7,8 @@
 #include <exception>
 #include <new>
 
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "base/alloc.h"
@@ -46,15 +48,30 @@ int gui_start_device0(const char* type, const char* no_device_text) {
 
 namespace {
 
-// The toolkit, or the program outside every hook, cannot go on: why, and
-// the end with status 1 (the swap files removed; nothing else is run, as
-// the toolkit's state is not to be trusted).
-[[noreturn]] void cannot_go_on(const char* text) {
-  fprintf(stderr, "%s cannot go on: %s\n", gui_cfg.program, text);
+// The toolkit, or the program outside every hook, cannot go on (or the
+// start-up cannot leave the toolkit its room): why, and the end with
+// status 1 (the swap files removed; nothing else is run, as the toolkit's
+// state is not to be trusted).
+[[noreturn]] void cannot(const char* what, const char* text) {
+  fprintf(stderr, "%s cannot %s: %s\n", gui_cfg.program, what, text);
   fflush(stderr);
   fflush(stdout);
   mem_swap_remove_all();
   _exit(1);
+}
+[[noreturn]] void cannot_go_on(const char* text) { cannot("go on", text); }
+
+// The windows paint first once the loop runs, and the toolkit does not
+// survive a paint the heap refuses (a SIGSEGV in its painting): under an
+// address-space limit, a start-up that leaves less than the toolkit's
+// room ends here, with why and status 1.
+void toolkit_room_or_end() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+  // (a mapping that reserves nothing still counts against the limit)
+  void* p = mmap(nullptr, GUI_TOOLKIT_ROOM, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) cannot("start", "Insufficient memory");
+  munmap(p, GUI_TOOLKIT_ROOM);
 }
 
 std::terminate_handler next_terminate = nullptr;
@@ -128,6 +145,7 @@ void gui_start(int argc, char** argv, void (*set_up)()) {
     if (set_up) set_up();
     status = gui_boot(argc, argv);
     if (status < 0) {
+      toolkit_room_or_end();
       int ran = kit::run();
       status = ses_quit_on_error ? ses_exit_status : ran;
     }
