@@ -47,8 +47,9 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt = {});
 // start a refused request ends the program with a message and status 1,
 // wherever it is refused.
 [[noreturn]] void gui_start(int argc, char** argv, void (*set_up)() = nullptr);
-// The room the core leaves the toolkit while a run clocks
-// (dsp_alloc_keep_room): the toolkit does not survive a refusal of its own.
+// The room the core leaves the toolkit while a run clocks, and a start-up
+// leaves it for its first paint (dsp_alloc_keep_room): the toolkit does not
+// survive a refusal of its own.
 constexpr size_t GUI_TOOLKIT_ROOM = size_t{4} << 20;
 // A refusal met by a part of the process that allocates for itself (the
 // simulated chips behind the link, in the middle of their run): a line of

@@ -7,8 +7,6 @@
 #include <exception>
 #include <new>
 
-#include <sys/mman.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "base/alloc.h"
@@ -64,14 +62,10 @@ namespace {
 // The windows paint first once the loop runs, and the toolkit does not
 // survive a paint the heap refuses (a SIGSEGV in its painting): under an
 // address-space limit, a start-up that leaves less than the toolkit's
-// room ends here, with why and status 1.
+// room (dsp_alloc_keep_room, at the boot) ends here, with why and status 1.
 void toolkit_room_or_end() {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
-  // (a mapping that reserves nothing still counts against the limit)
-  void* p = mmap(nullptr, GUI_TOOLKIT_ROOM, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) cannot("start", "Insufficient memory");
-  munmap(p, GUI_TOOLKIT_ROOM);
+  const dsp_alloc_run_room room;
+  if (dsp_alloc_room_short()) cannot("start", "Insufficient memory");
 }
 
 std::terminate_handler next_terminate = nullptr;
