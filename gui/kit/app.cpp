@@ -52,10 +52,6 @@ void object::kill() {
 
 namespace {
 
-// The driver's reserve: room for its timer's record and for the program's
-// no-memory handler to post what it posts.
-constexpr size_t DRIVER_RESERVE = size_t{64} << 10;
-
 std::string config_home() {
   const char* x = std::getenv("XDG_CONFIG_HOME");
   if (x && *x) return x;
@@ -230,21 +226,10 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
   a.clock = new QElapsedTimer;
   a.clock->start();
   a.driver = new QTimer;
-  a.driver_reserve = malloc(DRIVER_RESERVE);
-  a.no_memory_pending = false;
   a.driver->setSingleShot(true);
   a.driver->setTimerType(Qt::PreciseTimer);
   QObject::connect(a.driver, &QTimer::timeout, [] {
     app_state& s = app();
-    if (!s.driver_reserve) s.driver_reserve = malloc(DRIVER_RESERVE);
-    if (s.no_memory_pending && s.on_no_memory) {
-      s.no_memory_pending = false;
-      try {
-        s.on_no_memory();
-      } catch (const std::bad_alloc&) {
-        s.no_memory_pending = true;  // (at a later pass)
-      }
-    }
     bool moving = s.virtual_clock && !s.clock_held;
     // Nothing due: the virtual clock goes straight to the next timed event.
     if (moving && !s.queue.empty() && s.queue.begin()->first.first > s.virtual_now)
@@ -324,8 +309,6 @@ void shutdown() {
   a.queue.clear();
   delete a.driver;
   a.driver = nullptr;
-  free(a.driver_reserve);
-  a.driver_reserve = nullptr;
   delete a.clock;
   a.clock = nullptr;
   if (a.settings) {
@@ -394,28 +377,6 @@ void advance_busy(int64_t now) {
   a.virtual_now = std::max(a.virtual_now, next);
 }
 
-namespace {
-
-// Arms the driver even where the heap refuses the timer's record: the
-// reserve makes room for it, and the program hears of the shortage at
-// the driver's next pass (a handler of its own there, not here, in the
-// middle of whatever posted). Refused even so, the toolkit cannot go on.
-void arm_driver(QTimer* driver, int ms) {
-  try {
-    driver->start(ms);
-    return;
-  } catch (const std::bad_alloc&) {
-    app_state& a = app();
-    if (!a.driver_reserve) throw;
-    free(a.driver_reserve);
-    a.driver_reserve = nullptr;
-    a.no_memory_pending = true;
-  }
-  driver->start(ms);
-}
-
-}  // namespace
-
 void schedule_events() {
   app_state& a = app();
   if (!a.driver) return;
@@ -431,10 +392,10 @@ void schedule_events() {
     if (wait > 0 && a.clock_held)
       a.driver->stop();
     else
-      arm_driver(a.driver, 0);
+      a.driver->start(0);
     return;
   }
-  arm_driver(a.driver, wait > 0 ? (int)std::min<int64_t>((wait + 999) / 1000, 1 << 30) : 0);
+  a.driver->start(wait > 0 ? (int)std::min<int64_t>((wait + 999) / 1000, 1 << 30) : 0);
 }
 
 event* event_new(int (*handler)(event*), void* data, unsigned flags, object* owner) {

@@ -93,13 +93,6 @@ struct app_state {
   int64_t virtual_now = 0;
   QElapsedTimer* clock = nullptr;
   QTimer* driver = nullptr;
-  // Kept for the driver alone: arming it asks the heap, and a loop whose
-  // driver cannot be armed runs no event again. Let go when the heap
-  // refuses the driver, and taken again once the heap has it to give.
-  void* driver_reserve = nullptr;
-  // A refusal of the driver's that the program's no-memory handler is
-  // still to hear of, at the driver's next pass.
-  bool no_memory_pending = false;
   std::map<std::pair<int64_t, uint64_t>, event_rec*> queue;
   uint64_t seq = 0;
   std::vector<dialog*> windows;  // creation order, not destroyed
