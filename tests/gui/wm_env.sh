@@ -6,7 +6,10 @@
 # wm_start SIZE MANAGER: a virtual X server of that size, on a display it
 # picks itself so that parallel runs never meet, and the manager on it,
 # once it manages the screen; DISPLAY, HOME and the XDG folders point into
-# work. Skips when either cannot start. wm_stop ends both.
+# work. Skips when either cannot start. wm_stop ends both, each within a
+# grace time. Neither keeps the script's own output open: a test runner
+# waits on that output, so a server left behind would hold the test up.
+. "$(dirname "${BASH_SOURCE[0]}")/stop_env.sh"
 xpid= wpid=
 wm_start() {
   local size=$1 manager=$2 display=
@@ -17,7 +20,8 @@ wm_start() {
   # without: the read waits for either, however long a busy machine takes.
   rm -f "$work/display"
   mkfifo "$work/display"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$work/display" \
+    </dev/null >"$work/xvfb.log" 2>&1 &
   xpid=$!
   read -r display <"$work/display"
   [ -n "$display" ] || { cat "$work/xvfb.log"; skip "Xvfb did not start"; }
@@ -26,8 +30,8 @@ wm_start() {
   mkdir -p "$HOME"
   chmod 700 "$work"
   case $manager in
-    openbox) openbox --sm-disable >"$work/wm.log" 2>&1 & ;;
-    *) "$manager" >"$work/wm.log" 2>&1 & ;;
+    openbox) openbox --sm-disable </dev/null >"$work/wm.log" 2>&1 & ;;
+    *) "$manager" </dev/null >"$work/wm.log" 2>&1 & ;;
   esac
   wpid=$!
   # A manager names its check window on the root window once it manages
@@ -38,7 +42,7 @@ wm_start() {
   done
 }
 wm_stop() {
-  [ -n "$wpid" ] && kill "$wpid" 2>/dev/null && wait "$wpid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+  stop_within "$wpid"
+  stop_within "$xpid"
   wpid= xpid=
 }
