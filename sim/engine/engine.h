@@ -155,6 +155,8 @@ inline void sim_step_nap_over(sim_device& d) {
 // A napping model has all eight operations. The pending vector is asked as
 // it is: a nap leaves the requests as they are (a napping model posts none
 // before it steps again), and 81055 asks its watchdog in every clock.
+extern uint32_t sim_fast;  // the fast paths' switches (SIM_FAST_*, below)
+constexpr uint32_t SIM_FAST_NAP_READ_BIT = 0x80000000u;
 template <const sim_group_ops& M>
 struct sim_nap_dispatch {
   static void settle(sim_device& d, sim_group& g) {
@@ -168,12 +170,23 @@ struct sim_nap_dispatch {
     settle(d, g);
     return M.set_reg(d, g, row, value);
   }
+  // A bus access of an address the model has nothing to do with leaves it
+  // napping; so does a read it answers from the nap (SIM_FAST_NAP_READ).
   static void bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
-    settle(d, g);
+    if (__builtin_expect((d.napped >> sim_index(d, g)) & 1, 0)) {
+      if (sim_fast & SIM_FAST_NAP_READ_BIT) {
+        if (M.nap_apart && M.nap_apart(d, g, address)) return;
+        if (M.nap_read && M.nap_read(d, g, address, value, flag)) return;
+      }
+      M.catch_up(d, g, sim_step_nap_take(d, g));
+    }
     M.bus_read(d, g, address, value, flag);
   }
   static int bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag) {
-    settle(d, g);
+    if (__builtin_expect((d.napped >> sim_index(d, g)) & 1, 0)) {
+      if ((sim_fast & SIM_FAST_NAP_READ_BIT) && M.nap_apart && M.nap_apart(d, g, address)) return 0;
+      M.catch_up(d, g, sim_step_nap_take(d, g));
+    }
     return M.bus_write(d, g, address, value, flag);
   }
   static void clock_step(sim_device& d, sim_group& g) {
@@ -716,6 +729,13 @@ enum : uint32_t {
   // stretches, each taken back to the passes' start where one of them would
   // stop or show something (sim_run_stretch).
   SIM_FAST_STRETCH = 0x10000,
+  // A napping model is left napping by a bus access of an address it has
+  // nothing to do with, and by a read that changes none of its words, which
+  // it answers from its nap's arithmetic (its state at the clock of the
+  // read: sim_group_ops::nap_apart, nap_read).
+  // Serves every runner (the bus fan-out); guarded by "ssi status read
+  // napping" and the other FastDiffSsi scenarios.
+  SIM_FAST_NAP_READ = SIM_FAST_NAP_READ_BIT,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
