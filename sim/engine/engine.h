@@ -528,6 +528,15 @@ struct sim_chip_quiet {
     cyc = at_cyc;
     return true;
   }
+  // The same for n boundaries in a row, all at pc, the last at at_cyc (the
+  // passes of a REP's instruction: sim_chip_row_room covered them).
+  void pass_row(uint32_t pc, uint32_t n, uint32_t at_cyc) {
+    left -= n;
+    untold_pc = n > 1 ? pc : last_pc;
+    last_pc = pc;
+    seen = true;
+    cyc = at_cyc;
+  }
 };
 extern const sim_chip_hook_record* sim_chip_hooks;
 // Whoever sets sim_chip_mem_ref calls dev_mem_note_changed(): the memory
@@ -739,6 +748,18 @@ enum : uint32_t {
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
+// Whether the passes of a REP may run in a row behind the running chip: its
+// data comparators watch nothing and its hook is at most a count and an
+// address test (its quiet span); sim_chip_row_room: how many boundaries at
+// the device's pc the span lets pass untold.
+inline bool sim_chip_rows(const sim_device& d) {
+  return d.chip_quiet && !sim_chip_mem_ref && (sim_fast & SIM_FAST_CHIP_LEAN);
+}
+inline uint64_t sim_chip_row_room(const sim_device& d) {
+  const sim_chip_quiet* q = d.chip_quiet;
+  if (!q || sim_chip_mem_ref || d.inst->pc - q->lo < q->width) return 0;
+  return q->left;
+}
 // Moves whenever a command ran in the middle of a run (a breakpoint's
 // command): what a run driver worked out for its batch is worked out again.
 extern uint64_t sim_world_epoch;
