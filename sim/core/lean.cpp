@@ -207,6 +207,8 @@ inline int rep_batch_room(const sim_device& d, int L, int room, bool* last) {
   uint64_t k = std::min(left, uint64_t(room) / uint64_t(L));
   k = std::min(k, (d.wake_tick - d.ticks) / uint64_t(L));
   k = std::min(k, uint64_t(256));
+  // Behind a chip: the boundaries its debug port lets pass untold.
+  if (__builtin_expect(sim_chip_hooks != nullptr, 0)) k = std::min(k, sim_chip_row_room(d));
   *last = k == left;
   return int(k);
 }
@@ -235,6 +237,7 @@ inline void rep_batch_done(sim_device& d, int j, int L) {
   w[CS_PIPE_REPEAT] = 1;
   d.st->jump_taken = 0;
   d.st->input_eof = 0;
+  if (__builtin_expect(d.chip_quiet != nullptr, 0)) d.chip_quiet->pass_row(inst->pc, uint32_t(j), inst->cyc);
 }
 
 // Which passes of a REP the lean loop makes in a row (run_lean's ROWS): none,
@@ -584,7 +587,7 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
     // (loops of their own, so that a run whose breakpoints the service
     // tests pays nothing for the rows it cannot make, and a free one nothing
     // for the breakpoints' look at them)
-    if (sim_chip_hooks || !(sim_fast & SIM_FAST_REP_PASSES) || prof_live)
+    if ((sim_chip_hooks && !sim_chip_rows(d)) || !(sim_fast & SIM_FAST_REP_PASSES) || prof_live)
       return run_lean<true, true, ROWS_NONE>(d, n, budget, made);
     if (d.check_quiet == SIM_QUIET_ALL) return run_lean<true, true, ROWS_FREE>(d, n, budget, made);
     return d.brk.ask ? run_lean<true, true, ROWS_NONE>(d, n, budget, made)

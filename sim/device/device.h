@@ -94,6 +94,15 @@ struct sim_group_ops {
   // them back (1): what the model keeps outside them goes into them, or
   // takes their values (tgt_state_words).
   void (*state_words)(sim_device& d, sim_group& g, int loaded) = nullptr;
+  // What a napping model answers without being brought up to date (the
+  // dispatch asks while the group naps): nap_apart, that its bus operations
+  // do nothing at the address (no catch-up, no call); nap_read, the value a
+  // bus read of the address returns now, worked out from the nap (its state
+  // at this clock), where the read changes none of the model's words and
+  // so need not end the nap: true when answered, else the model catches up
+  // and reads the usual way.
+  bool (*nap_apart)(const sim_device& d, const sim_group& g, uint32_t address) = nullptr;
+  bool (*nap_read)(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) = nullptr;
 };
 
 // One register group of one device: half a cache line, so that the

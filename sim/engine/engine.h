@@ -155,6 +155,8 @@ inline void sim_step_nap_over(sim_device& d) {
 // A napping model has all eight operations. The pending vector is asked as
 // it is: a nap leaves the requests as they are (a napping model posts none
 // before it steps again), and 81055 asks its watchdog in every clock.
+extern uint32_t sim_fast;  // the fast paths' switches (SIM_FAST_*, below)
+constexpr uint32_t SIM_FAST_NAP_READ_BIT = 0x80000000u;
 template <const sim_group_ops& M>
 struct sim_nap_dispatch {
   static void settle(sim_device& d, sim_group& g) {
@@ -168,12 +170,23 @@ struct sim_nap_dispatch {
     settle(d, g);
     return M.set_reg(d, g, row, value);
   }
+  // A bus access of an address the model has nothing to do with leaves it
+  // napping; so does a read it answers from the nap (SIM_FAST_NAP_READ).
   static void bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
-    settle(d, g);
+    if (__builtin_expect((d.napped >> sim_index(d, g)) & 1, 0)) {
+      if (sim_fast & SIM_FAST_NAP_READ_BIT) {
+        if (M.nap_apart && M.nap_apart(d, g, address)) return;
+        if (M.nap_read && M.nap_read(d, g, address, value, flag)) return;
+      }
+      M.catch_up(d, g, sim_step_nap_take(d, g));
+    }
     M.bus_read(d, g, address, value, flag);
   }
   static int bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag) {
-    settle(d, g);
+    if (__builtin_expect((d.napped >> sim_index(d, g)) & 1, 0)) {
+      if ((sim_fast & SIM_FAST_NAP_READ_BIT) && M.nap_apart && M.nap_apart(d, g, address)) return 0;
+      M.catch_up(d, g, sim_step_nap_take(d, g));
+    }
     return M.bus_write(d, g, address, value, flag);
   }
   static void clock_step(sim_device& d, sim_group& g) {
@@ -515,6 +528,15 @@ struct sim_chip_quiet {
     cyc = at_cyc;
     return true;
   }
+  // The same for n boundaries in a row, all at pc, the last at at_cyc (the
+  // passes of a REP's instruction: sim_chip_row_room covered them).
+  void pass_row(uint32_t pc, uint32_t n, uint32_t at_cyc) {
+    left -= n;
+    untold_pc = n > 1 ? pc : last_pc;
+    last_pc = pc;
+    seen = true;
+    cyc = at_cyc;
+  }
 };
 extern const sim_chip_hook_record* sim_chip_hooks;
 // Whoever sets sim_chip_mem_ref calls dev_mem_note_changed(): the memory
@@ -716,9 +738,28 @@ enum : uint32_t {
   // stretches, each taken back to the passes' start where one of them would
   // stop or show something (sim_run_stretch).
   SIM_FAST_STRETCH = 0x10000,
+  // A napping model is left napping by a bus access of an address it has
+  // nothing to do with, and by a read that changes none of its words, which
+  // it answers from its nap's arithmetic (its state at the clock of the
+  // read: sim_group_ops::nap_apart, nap_read).
+  // Serves every runner (the bus fan-out); guarded by "ssi status read
+  // napping" and the other FastDiffSsi scenarios.
+  SIM_FAST_NAP_READ = SIM_FAST_NAP_READ_BIT,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
+// Whether the passes of a REP may run in a row behind the running chip: its
+// data comparators watch nothing and its hook is at most a count and an
+// address test (its quiet span); sim_chip_row_room: how many boundaries at
+// the device's pc the span lets pass untold.
+inline bool sim_chip_rows(const sim_device& d) {
+  return d.chip_quiet && !sim_chip_mem_ref && (sim_fast & SIM_FAST_CHIP_LEAN);
+}
+inline uint64_t sim_chip_row_room(const sim_device& d) {
+  const sim_chip_quiet* q = d.chip_quiet;
+  if (!q || sim_chip_mem_ref || d.inst->pc - q->lo < q->width) return 0;
+  return q->left;
+}
 // Moves whenever a command ran in the middle of a run (a breakpoint's
 // command): what a run driver worked out for its batch is worked out again.
 extern uint64_t sim_world_epoch;

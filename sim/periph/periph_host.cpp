@@ -384,8 +384,10 @@ int host_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value
   uint32_t* w = g.regs;
   uint32_t base = info.reg_base;
   uint32_t pc = info.port_ctl_address, stride = port_stride(info);
-  if (address == base || address == base + 3 || address == 0xffff ||
-      (info.port_ctl_bits && (address == pc || address == pc + stride || address == pc + 2 * stride)))
+  // (the copies of the port's direction and data registers are read only
+  // by a bus read, never by the step: their writes leave a sleeping step
+  // asleep, as the serial models' do)
+  if (address == base || address == base + 3 || address == 0xffff || (info.port_ctl_bits && address == pc))
     sim_step_wake(d, g);
   if (address == base) {
     write_reg(d, g, HOST_HCR, value);

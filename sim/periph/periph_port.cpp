@@ -28,10 +28,17 @@ void drive_pins(sim_device& d, sim_group& g, int index, uint32_t value) {
   uint32_t mask = g.desc->rows[PORT_DATA].mask;
   uint32_t general = mask & ~w[PORT_CONTROL];
   if (!general) return;
-  uint32_t* pins = sim_pins_write(d, info.port_index);
   uint32_t out = w[PORT_DIRECTION] & general;
-  pins[PIN_ENABLE] = (pins[PIN_ENABLE] & ~general) | out;
-  pins[PIN_OUT] = (pins[PIN_OUT] & ~general) | (w[PORT_DATA] & out);
+  // The pin-state group is written only where a word changes (a data write
+  // to input pins changes none): an unchanged group needs no copy at the
+  // clock's end and wakes none of its watchers.
+  const uint32_t* cur = sim_pins(d, info.port_index);
+  if (((cur[PIN_ENABLE] & ~general) | out) != cur[PIN_ENABLE] ||
+      ((cur[PIN_OUT] & ~general) | (w[PORT_DATA] & out)) != cur[PIN_OUT]) {
+    uint32_t* pins = sim_pins_write(d, info.port_index);
+    pins[PIN_ENABLE] = (pins[PIN_ENABLE] & ~general) | out;
+    pins[PIN_OUT] = (pins[PIN_OUT] & ~general) | (w[PORT_DATA] & out);
+  }
   if (out) sim_periph_output(d, g, w[PORT_DATA] & out, 0);
 }
 

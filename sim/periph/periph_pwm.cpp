@@ -257,6 +257,10 @@ void pwm_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
   if (flag == 1) sim_note_read(d, g, row_of_offset[off]);
 }
 
+bool pwm_nap_apart(const sim_device& d, const sim_group& g, uint32_t address) {
+  return address - sim_group_info(d, g).reg_base >= 9 && address != 0xffff;
+}
+
 int pwm_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& info = sim_group_info(d, g);
   uint32_t off = address - info.reg_base;

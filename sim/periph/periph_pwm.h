@@ -33,10 +33,14 @@ int pwm_pending_vector(sim_device& d, sim_group& g);
 void pwm_ack_vector(sim_device& d, sim_group& g, int vector);
 // The clocks of a nap counted in.
 void pwm_catch_up(sim_device& d, sim_group& g, sim_nap_taken slept);
+// The addresses its bus operations leave alone: all but its nine registers
+// and the ipr.
+bool pwm_nap_apart(const sim_device& d, const sim_group& g, uint32_t address);
 
 inline constexpr sim_group_ops pwm_model_ops = {per_get_reg, pwm_set_reg,        pwm_bus_read,
                                                 pwm_bus_write, pwm_step, pwm_reset,
-                                                pwm_pending_vector, pwm_ack_vector, pwm_catch_up};
+                                                pwm_pending_vector, pwm_ack_vector, pwm_catch_up,
+                                                nullptr,     pwm_nap_apart};
 // The PWM naps: the engine reaches it through its dispatch.
 inline constexpr const sim_group_ops& pwm_ops = sim_nap_dispatch<pwm_model_ops>::ops;
 

@@ -630,9 +630,17 @@ void sci_ack_vector(sim_device& d, sim_group& g, int vector) {
   ser_ack(d, g, vector, sci_sources);
 }
 
+// The addresses its bus operations act on: its seven registers, the ipr
+// (written), the port's control, direction and data registers.
+bool sci_nap_apart(const sim_device& d, const sim_group& g, uint32_t address) {
+  const reg_group& grp = ser_group(d, g);
+  return address - grp.reg_base >= 7 && address != 0xffff && address != grp.port_ctl_address &&
+         address != grp.port_ctl_address + 2 && address != grp.port_ctl_address + 4;
+}
+
 constexpr sim_group_ops sci_model_ops = {per_get_reg, sci_set_reg, sci_bus_read,       sci_bus_write,
                                          sci_step,    sci_reset,   sci_pending_vector, sci_ack_vector,
-                                         sci_catch_up};
+                                         sci_catch_up, nullptr,    sci_nap_apart};
 
 }  // namespace
 

@@ -942,12 +942,22 @@ uint64_t run_ahead(sim_device& d, sim_group& g, int p, bool high, uint64_t skip)
   }
 }
 
+// The last step kept at or before clock o of the planned nap: its rows are
+// those of clock o (the clocks after it move only the bit clock's words).
+const ahead_step& step_before(uint64_t o) {
+  int lo = 0, hi = plan.count - 1;
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (plan.steps[mid].t <= o) lo = mid;
+    else hi = mid - 1;
+  }
+  return plan.steps[lo];
+}
+
 // The state at clock o of the planned nap (o <= length) into words and
 // pins.
 void state_at(uint64_t o, uint32_t* words, uint32_t* pins, sim_group& g) {
-  int k = plan.count - 1;
-  while (k > 0 && plan.steps[k].t > o) k--;
-  const ahead_step& e = plan.steps[k];
+  const ahead_step& e = step_before(o);
   uint32_t* regs = g.regs;
   g.regs = words;
   memcpy(words, e.words, sizeof e.words);
@@ -1049,6 +1059,13 @@ __attribute__((noinline)) void ssi_nap(sim_device& d, sim_group& g, int p, uint6
 // words and pins, then the model steps again. Whatever comes to the pins'
 // words meanwhile has caught it up first, so the pins are as the nap left
 // them.
+// The clock of the word nap that a catch-up now brings the model to: the
+// last step made, or this clock's own when a later group's step catches it
+// up.
+uint64_t word_nap_clock(const sim_device& d, int i) {
+  return d.ticks - 1 - plan.from + (d.step_at > (1u << i) ? 1 : 0);
+}
+
 void word_catch_up(sim_device& d, sim_group& g) {
   sim_late_end(d, g);
   const int i = sim_index(d, g);
@@ -1056,11 +1073,8 @@ void word_catch_up(sim_device& d, sim_group& g) {
   const int p = grp.port_index;
   // Caught up by a later group's step: this clock's own step is made too,
   // and the nap counts from it.
-  uint64_t o = d.ticks - 1 - plan.from;
-  if (d.step_at > (1u << i)) {
-    o++;
-    d.nap_from[i] = d.ticks;
-  }
+  const uint64_t o = word_nap_clock(d, i);
+  if (d.step_at > (1u << i)) d.nap_from[i] = d.ticks;
   if (!plan_of(d, g) || o > plan.length) return;
   uint32_t pins[4];
   state_at(o, g.regs, pins, g);
@@ -1083,6 +1097,35 @@ void word_catch_up(sim_device& d, sim_group& g) {
 void ssi_catch_up(sim_device& d, sim_group& g, sim_nap_taken t) {
   if (__builtin_expect((d.late_nappers >> sim_index(d, g)) & 1, 0)) word_catch_up(d, g);
   else bit_clock_catch_up(g, t);
+}
+
+// ---- reads while napping ----
+
+// The addresses the model's bus operations act on: its four registers, the
+// ipr (written), the port's control, direction and data registers.
+bool ssi_nap_apart(const sim_device& d, const sim_group& g, uint32_t address) {
+  const reg_group& grp = ser_group(d, g);
+  return address - grp.reg_base >= 4 && address != 0xffff && address != grp.port_ctl_address &&
+         address != grp.port_ctl_address + 2 && address != grp.port_ctl_address + 4;
+}
+
+// A read of one of the four registers in a nap: the rows stand as the nap
+// found them at any of its clocks (a nap through quiet clocks moves only
+// the bit clock's words; a word nap ends at the first change of the status
+// or the requests and at a received word, and only the core writes the
+// control registers). The reads that change the words (rx, a status showing
+// an overrun or underrun, with the pins selected) go the usual way.
+bool ssi_nap_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag) {
+  const uint32_t off = address - ser_group(d, g).reg_base;
+  if (off >= 4) return false;
+  const uint32_t* w = g.regs;
+  const int row = rows_by_offset_read[off];
+  const uint32_t v = w[row];
+  if (flag == 1 && w[SSI_PIN_SELECT] && (row == SSI_RX || (row == SSI_SSISR && (v & (SR_ROE | SR_TUE)))))
+    return false;
+  *value = v;
+  sim_note_read(d, g, row);
+  return true;
 }
 
 }  // namespace
@@ -1175,9 +1218,9 @@ void ssi_ack_vector(sim_device& d, sim_group& g, int vector) {
   ser_ack(d, g, vector, ssi_sources);
 }
 
-constexpr sim_group_ops ssi_model_ops = {per_get_reg, ssi_set_reg, ssi_bus_read,       ssi_bus_write,
-                                         ssi_step,    ssi_reset,   ssi_pending_vector, ssi_ack_vector,
-                                         ssi_catch_up};
+constexpr sim_group_ops ssi_model_ops = {per_get_reg,    ssi_set_reg,    ssi_bus_read,       ssi_bus_write,
+                                         ssi_step,       ssi_reset,      ssi_pending_vector, ssi_ack_vector,
+                                         ssi_catch_up,   nullptr,        ssi_nap_apart,      ssi_nap_read};
 
 }  // namespace
 

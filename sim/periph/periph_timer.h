@@ -26,10 +26,14 @@ int timer_pending_vector(sim_device& d, sim_group& g);
 void timer_ack_vector(sim_device& d, sim_group& g, int vector);
 // The clocks of a nap counted in.
 void timer_catch_up(sim_device& d, sim_group& g, sim_nap_taken slept);
+// The addresses its bus operations leave alone: all but its two registers
+// and the ipr.
+bool timer_nap_apart(const sim_device& d, const sim_group& g, uint32_t address);
 
 inline constexpr sim_group_ops timer_model_ops = {
     per_get_reg, timer_set_reg,        timer_bus_read,   timer_bus_write, timer_step,
-    timer_reset, timer_pending_vector, timer_ack_vector, timer_catch_up};
+    timer_reset, timer_pending_vector, timer_ack_vector, timer_catch_up,  nullptr,
+    timer_nap_apart};
 // The timer naps: the engine reaches it through its dispatch.
 inline constexpr const sim_group_ops& timer_ops = sim_nap_dispatch<timer_model_ops>::ops;
 

@@ -115,6 +115,10 @@ void wdg_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
   if (r == WDG_WCSR && (g.regs[WDG_WCSR] & WCSR_WS)) put(d, g, WDG_WCSR, g.regs[WDG_WCSR] & ~WCSR_WS);
 }
 
+bool wdg_nap_apart(const sim_device& d, const sim_group& g, uint32_t address) {
+  return address - sim_group_info(d, g).reg_base >= 2 && address != 0xffff;
+}
+
 int wdg_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& info = sim_group_info(d, g);
   if (address == info.reg_base || address == info.reg_base + 1) sim_step_wake(d, g);

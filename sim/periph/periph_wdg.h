@@ -23,10 +23,14 @@ int wdg_pending_vector(sim_device& d, sim_group& g);
 void wdg_ack_vector(sim_device& d, sim_group& g, int vector);
 // The clocks of a nap counted in.
 void wdg_catch_up(sim_device& d, sim_group& g, sim_nap_taken slept);
+// The addresses its bus operations leave alone: all but its two registers
+// and the ipr.
+bool wdg_nap_apart(const sim_device& d, const sim_group& g, uint32_t address);
 
 inline constexpr sim_group_ops wdg_model_ops = {per_get_reg, wdg_set_reg,        wdg_bus_read,
                                                 wdg_bus_write, wdg_step, wdg_reset,
-                                                wdg_pending_vector, wdg_ack_vector, wdg_catch_up};
+                                                wdg_pending_vector, wdg_ack_vector, wdg_catch_up,
+                                                nullptr,     wdg_nap_apart};
 // The watchdog naps: the engine reaches it through its dispatch.
 inline constexpr const sim_group_ops& wdg_ops = sim_nap_dispatch<wdg_model_ops>::ops;
 

@@ -1011,6 +1011,30 @@ const scenario ssi_scenarios[] = {
                  {"p:$42 add x0,a x:(r0)+,x1", "p:$43 inc b", "p:$44 nop"},
                  {"break b0==$1a3 x save s mid -o", "go"}),
      {}},
+    // The program polls the status and writes and reads port B between the
+    // words (the kernel of the benchmarks): the napping SSI answers the
+    // status from its nap, at every clock a read comes; stops by cycles
+    // land inside the words, and a state is saved and loaded there.
+    {"ssi status read napping", "81022",
+     ssi_program("$e100", "$5a30", "$600", "$49",
+                 {"p:$42 movep x:$ffee,x1", "p:$43 move x:(r1)+,x0", "p:$44 movep x0,x:$ffe4",
+                  "p:$45 movep x:$ffe4,y0", "p:$46 add y0,a x1,y1", "p:$47 movep y1,x:$ffe4",
+                  "p:$48 move a,y:(r5)+"},
+                 {"change r1 $80 m1 $1f r5 $80 m5 $1f", "step $1a3 cy", "display ssi a", "step $2e5 cy",
+                  "display ssisr x1", "save s st", "step $301 cy", "step 7", "step $77 cy", "load s st",
+                  "step $500 cy", "display a x1", "go", "display a x1 ssisr"}),
+     {}},
+    // The same without the interrupt: the transmitter underruns, and the
+    // status read with TUE set (which the read notes) and the reads of a
+    // receiver's rx go the usual way, beside the answered ones.
+    {"ssi status read underrun and rx", "81022",
+     ssi_program("$e100", "$3a30", "$400", "$49",
+                 {"p:$42 movep x:$ffee,x1", "p:$43 movep x:$ffef,b", "p:$44 movep x0,x:$ffe4",
+                  "p:$45 movep x:$ffed,y0", "p:$46 add y0,a x1,y1", "p:$47 movep y1,x:$ffe4",
+                  "p:$48 move a,y:(r5)+"},
+                 {"change r5 $80 m5 $1f", "step $3c1 cy", "display ssi", "step $2ff cy", "go",
+                  "display a b x1 ssisr"}),
+     {}},
 };
 
 class FastDiffSsi : public FastDiff, public testing::WithParamInterface<int> {};

@@ -143,7 +143,25 @@ constexpr uint32_t SR_C = 1;
 // $40 rep #$200 / add x0,a / jmp $40: long REPs, going round for ever.
 const std::pair<uint32_t, std::vector<uint32_t>> rep_program = {0x40, {0x0600a2, 0x200040, 0x0c0040}};
 
+// $40 do #$30,$45 / clr a x:(r0)+,x0 y:(r4)+,y0 / rep #$f / mac x0,y0,a
+// x:(r0)+,x0 y:(r4)+,y0 / move a,y:(r5)+ / $46 jmp $40: a REP's multiplies
+// whose passes run in a row, going round for ever.
+const std::pair<uint32_t, std::vector<uint32_t>> mac_program = {
+    0x40, {0x063080, 0x000044, 0xf09813, 0x060fa0, 0xf098d2, 0x5e5d00, 0x0c0040}};
+
 const session_case sessions[] = {
+    // The multiplies' rows behind the port: halt requests and traces that
+    // end inside them, a program comparator on the repeated word (every
+    // pass told) and beside it (counting the loop's ends), a data
+    // comparator on the words they read (every read told), free runs
+    // between.
+    {"rows of a rep's multiplies",
+     {mac_program},
+     {{A::GO, 0x40}, {A::RUN, 3}, {A::STEP, 5}, {A::STEP, 40}, {A::STEP, 3}, {A::RESUME}, {A::RUN, 4},
+      {A::ARM, CTL_P, 0x44, 0x44, 9}, {A::RESUME}, {A::RUN, 100}, {A::ARM, CTL_P, 0x45, 0x45, 2},
+      {A::RESUME}, {A::RUN, 100}, {A::RESUME}, {A::RUN, 100}, {A::ARM, 0, 0, 0, 0}, {A::STEP, 300},
+      {A::RESUME}, {A::RUN, 5}, {A::ARM, CTL_X_READ, 0x10, 0x11, 30}, {A::RESUME}, {A::RUN, 50},
+      {A::ARM, 0, 0, 0, 0}, {A::STEP, 77}, {A::RESUME}, {A::RUN, 9}}},
     // Halt requests and traces that end in the middle of a REP's passes,
     // and a comparator on the repeated instruction.
     {"halts and traces inside a long rep",
