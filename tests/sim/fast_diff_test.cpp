@@ -1068,6 +1068,21 @@ const scenario step_scenarios[] = {
       "change pc $4e", "next 2 li", "change pc $4e", "trace 3 li", "change pc $4e r0 $200 r6 $200",
       "evaluate {pick(1, 3)}", "until p:$4e", "evaluate {pick(7, 8) + pick(1, 2)}", "display pc r0 r6 a"},
      {}, true},
+    // Steps of the filter whose counts end inside the passes of its REP, at
+    // their last and beyond, by instructions and by cycles, where the passes
+    // run in rows within each step's count; an until whose address is the
+    // repeated word.
+    {"steps through rep rows", "81022",
+     [] {
+       std::vector<std::string> l = filter(7);
+       for (const char* c : {"step 5", "step 3", "step 2", "step 9", "step 1", "step 7", "step 13", "step 4 cy",
+                             "step 17 cy", "step 9 cy", "step 2 cy", "step 31 cy", "step 6", "step $123",
+                             "step $1e5 cy", "until p:$4c", "step 3", "until p:$4d", "step $2b", "step $fff cy",
+                             "display pc cyc ictr lc a"})
+         l.push_back(c);
+       return keep(l);
+     }(),
+     {}},
     // A step of dv0 while dv1 runs its own FIR beside it.
     {"steps beside a device", "81022", devices(2, fir, {"step $2a5 cy", "step $123", "next", "go"}), {}},
 };
