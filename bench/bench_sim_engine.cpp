@@ -23,6 +23,12 @@
 //   never reaches: a halt at p:$70, beyond the program; a halt at a write
 //   of y:$200, a word it never touches; a count (i1) at p:$70 (against
 //   free; cond is the same for an expression);
+// - brk_read, brk_c: the FIR with a halt at a read of x:$200, and at a C
+//   condition over the word at $200, neither of which the run ever meets;
+// - mac, alu and their brk_pc, brk_data, cond, brk_c and step: kernels of
+//   other shapes (bench_fir.h: the filter with its multiply-accumulates
+//   written out; moves and data-ALU operations) free, with the breakpoints
+//   above that never hit, and under a step of $7fffffff instructions;
 // - tally1, tally32: one FIR and 32 of them, each with a breakpoint that
 //   counts (i1) at p:$4a, in its loop, beside a halt at p:$70 that is never
 //   reached; device n repeats its multiply-accumulate 7 - n % 4 times, so
@@ -185,6 +191,14 @@ void fir_break(std::initializer_list<const char*> lines) {
   commands(lines);
 }
 
+// Another kernel on device 0 (load) with the breakpoints of lines.
+void kernel_break(void (*load)(int), std::initializer_list<const char*> lines) {
+  dev_define(0, "81022");
+  load(0);
+  dev_select(0);
+  commands(lines);
+}
+
 // count FIRs, each counting its passes at p:$4a beside a halt never reached.
 void fir_tally(int count) {
   for (int n = 0; n < count; n++) {
@@ -253,6 +267,20 @@ const engine_case cases[] = {
     {"brk_count", 1, [] { fir_break({"break p:$70 i1"}); }},
     {"tally1", 1, [] { fir_tally(1); }},
     {"tally32", 32, [] { fir_tally(32); }},
+    {"brk_read", 1, [] { fir_break({"break r x:$200"}); }},
+    {"brk_c", 1, [] { fir_break({"break {*(int *)0x200==5}"}); }},
+    {"mac", 1, [] { kernel_break(bench::mac_fir_load, {}); }},
+    {"mac_brk_pc", 1, [] { kernel_break(bench::mac_fir_load, {"break p:$70"}); }},
+    {"mac_brk_data", 1, [] { kernel_break(bench::mac_fir_load, {"break w y:$200"}); }},
+    {"mac_cond", 1, [] { kernel_break(bench::mac_fir_load, {"break x0==$654321&&a1==$abcdef"}); }},
+    {"mac_brk_c", 1, [] { kernel_break(bench::mac_fir_load, {"break {*(int *)0x200==5}"}); }},
+    {"mac_step", 1, [] { kernel_break(bench::mac_fir_load, {}); }, "step 7fffffff"},
+    {"alu", 1, [] { kernel_break(bench::alu_load, {}); }},
+    {"alu_brk_pc", 1, [] { kernel_break(bench::alu_load, {"break p:$70"}); }},
+    {"alu_brk_data", 1, [] { kernel_break(bench::alu_load, {"break w y:$200"}); }},
+    {"alu_cond", 1, [] { kernel_break(bench::alu_load, {"break x0==$654321&&a1==$abcdef"}); }},
+    {"alu_brk_c", 1, [] { kernel_break(bench::alu_load, {"break {*(int *)0x200==5}"}); }},
+    {"alu_step", 1, [] { kernel_break(bench::alu_load, {}); }, "step 7fffffff"},
     {"ostream", 1,
      [] {
        fir_devices(1, "81022");

@@ -85,6 +85,9 @@ cdb_node* cdb_tree_build(const std::vector<cdb_saved_node>& nodes);
 void cdb_free_tree(cdb_node* tree);
 void cdb_set_quiet(int flag);
 int cdb_eval(cdb_node* tree);
+// Whether evaluating the tree may change anything: a call, an assignment,
+// an increment or a decrement anywhere in it.
+bool cdb_tree_has_effects(const cdb_node* tree);
 int cdb_eval_resume();
 cdb_node* cdb_stack_pop();
 // The value record of an evaluation-stack node; null when it has none.

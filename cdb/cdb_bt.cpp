@@ -660,6 +660,8 @@ void cdb_frame_refresh_args(cdb_frame* frame) {
 }
 
 uint32_t cdb_current_pc() {
+  // (what depends on it depends on more than memory)
+  tgt_log_other();
   cdb_frame* f = cdb_frame_selected();
   if (f) return f->pc;
   return cur_inst ? cur_inst->pc : 0;

@@ -127,6 +127,22 @@ int cdb_eval(cdb_node* root) {
   return result_fits(r);
 }
 
+bool cdb_tree_has_effects(const cdb_node* n) {
+  if (!n) return false;
+  switch (n->token) {
+    case '=': case TK_MULEQ: case TK_DIVEQ: case TK_MODEQ: case TK_ADDEQ: case TK_SUBEQ: case TK_SHLEQ:
+    case TK_SHREQ: case TK_ANDEQ: case TK_XOREQ: case TK_OREQ: case TK_INC: case TK_DEC: case TK_POSTINC:
+    case TK_PREINC: case TK_POSTDEC: case TK_PREDEC: case TK_CALL:
+      return true;
+    default: break;
+  }
+  for (const cdb_node* c : n->child)
+    if (cdb_tree_has_effects(c)) return true;
+  for (const cdb_arg* a = n->args; a; a = a->next)
+    if (cdb_tree_has_effects(a->expr)) return true;
+  return false;
+}
+
 int cdb_eval_resume() {
   cdb_set_family();
   int r = walk();

@@ -315,8 +315,17 @@ const mem_ops dev_mem_ops_hw[4] = {HW_MEM_OPS(nullptr), HW_MEM_OPS(dev_omr_block
 
 // ---- per-device entry points ----
 
+tgt_access_log* tgt_logging = nullptr;
+
 int tgt_read(int n, int space, uint32_t address, int count, uint32_t* words) {
   if (!dev_defined(n) || !words) return 0;
+  if (tgt_access_log* log = tgt_logging) {
+    if (n != log->device || count < 0 || count > tgt_access_log::WORDS - log->count) {
+      log->other = true;
+    } else {
+      for (int i = 0; i < count; i++) log->word[log->count++] = {space, address + uint32_t(i)};
+    }
+  }
   dev_scope keep;
   dev_make_current(n);
   return cur_type->ops->read(space, address, count, words);
@@ -324,6 +333,7 @@ int tgt_read(int n, int space, uint32_t address, int count, uint32_t* words) {
 
 int tgt_write(int n, int space, uint32_t address, int count, const uint32_t* words) {
   if (!dev_defined(n) || !words) return 0;
+  if (tgt_logging) return tgt_logging->other = true, 0;
   dev_scope keep;
   dev_make_current(n);
   return cur_type->ops->write(space, address, count, words);
@@ -331,6 +341,7 @@ int tgt_write(int n, int space, uint32_t address, int count, const uint32_t* wor
 
 int tgt_fill(int n, int space, uint32_t address, int count, const uint32_t* value) {
   if (!dev_defined(n) || !value) return 0;
+  if (tgt_logging) return tgt_logging->other = true, 0;
   dev_scope keep;
   dev_make_current(n);
   return cur_type->ops->fill(space, address, count, value);

@@ -20,6 +20,30 @@ int tgt_read(int n, int space, uint32_t address, int count, uint32_t* words);
 int tgt_write(int n, int space, uint32_t address, int count, const uint32_t* words);
 int tgt_fill(int n, int space, uint32_t address, int count, const uint32_t* value);
 
+// What a look at the target reads while a log stands (tgt_logging): the
+// words read through tgt_read of the log's device, and whether it did
+// anything else (read a register, read another device, read more words
+// than the log holds, or tried to write: writes are refused while a log
+// stands). A breakpoint's C condition evaluated under a log that shows
+// nothing else depends on those words alone.
+struct tgt_access_log {
+  static constexpr int WORDS = 8;
+  struct word_read {
+    int space;
+    uint32_t address;
+  };
+  int device = -1;
+  int count = 0;
+  word_read word[WORDS];
+  bool other = false;
+};
+extern tgt_access_log* tgt_logging;
+// A read of something other than memory words (a register, the pc) while a
+// log stands.
+inline void tgt_log_other() {
+  if (tgt_logging) tgt_logging->other = true;
+}
+
 // Highest address a memory transfer of the link can carry: the board's
 // frames hold 16 bits, so the upper part of a 24-bit space is out of reach.
 uint32_t tgt_address_reach();

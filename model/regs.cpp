@@ -328,6 +328,7 @@ int reg_x_address(const reg_group& g, int row, uint32_t* address) {
 
 int dev_reg_read(int n, int group, int row, uint32_t* value) {
   if (!dev_defined(n) || !value) return 0;
+  tgt_log_other();
   dev_make_current(n);
   if (group < 0 || group >= cur_type->group_count) return 0;
   const reg_group_desc* d = desc_of(group);
@@ -337,6 +338,7 @@ int dev_reg_read(int n, int group, int row, uint32_t* value) {
 
 int dev_reg_write(int n, int group, int row, uint32_t* value) {
   if (!dev_defined(n) || !value) return 0;
+  if (tgt_logging) return tgt_logging->other = true, 0;
   dev_make_current(n);
   if (group < 0 || group >= cur_type->group_count) return 0;
   const reg_group_desc* d = desc_of(group);

@@ -196,6 +196,8 @@ template <bool OWED>
 // evaluation is quiet (no chip's hook, no request pending: the caller sees
 // to the first once for all, and to what the breakpoints test).
 // 0: the pass goes the usual way. *last: the REP's last is among them.
+// STEP: the loop may run a quiet step.
+template <bool STEP>
 inline int rep_batch_room(const sim_device& d, int L, int room, bool* last) {
   const uint32_t* w = d.core;
   if (!w[CS_REP_ACTIVE] || d.inst->abort || ses_interrupt_request.load(std::memory_order_relaxed) ||
@@ -209,12 +211,23 @@ inline int rep_batch_room(const sim_device& d, int L, int room, bool* last) {
   k = std::min(k, uint64_t(256));
   // Behind a chip: the boundaries its debug port lets pass untold.
   if (__builtin_expect(sim_chip_hooks != nullptr, 0)) k = std::min(k, sim_chip_row_room(d));
+  // A quiet step's boundaries inside the row each pass untold
+  // (sim_step_passes): a step by instructions counts one at each, by cycles
+  // L; an address the run waits for is pc's at all of them.
+  if (STEP && d.quiet_step) {
+    const dbg_state* st = d.st;
+    const int64_t count = st->run_count;
+    if (st->run_mode == RUN_STEP) k = std::min(k, uint64_t(std::max<int64_t>(count, 1)));
+    else if (st->run_mode == RUN_STEP_CYCLES) k = std::min(k, count > 0 ? uint64_t(count - 1) / uint64_t(L) + 1 : 1);
+    else if (d.inst->pc == st->temp_stop_address) k = std::min(k, uint64_t(1));
+  }
   *last = k == left;
   return int(k);
 }
 
 // What the boundaries of j passes of a REP's instruction before its last
 // leave, each quiet (lean_complete's way for each).
+template <bool STEP>
 inline void rep_batch_done(sim_device& d, int j, int L) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
@@ -235,9 +248,15 @@ inline void rep_batch_done(sim_device& d, int j, int L) {
     }
   }
   w[CS_PIPE_REPEAT] = 1;
-  d.st->jump_taken = 0;
-  d.st->input_eof = 0;
+  dbg_state* st = d.st;
+  st->jump_taken = 0;
+  st->input_eof = 0;
   if (__builtin_expect(d.chip_quiet != nullptr, 0)) d.chip_quiet->pass_row(inst->pc, uint32_t(j), inst->cyc);
+  // (a quiet step counts their clocks down as their evaluations would)
+  if (STEP && d.quiet_step) {
+    if (st->run_mode == RUN_STEP) st->run_count -= j;
+    else if (st->run_mode == RUN_STEP_CYCLES) st->run_count -= j * L;
+  }
 }
 
 // Which passes of a REP the lean loop makes in a row (run_lean's ROWS): none,
@@ -281,7 +300,7 @@ inline int rep_batch_watched(sim_device& d, int L, int k, bool last, const core_
   const bool tested = m.tests && (m.test_rows & written);
   if (tested && (m.test_rows & lc)) return 0;
   const int j = (tested ? xy_tested_passes_by_kind : xy_passes_by_kind)[f.passes](x, k, last);
-  if (j > 1) rep_batch_done(d, j - 1, L);
+  if (j > 1) rep_batch_done<false>(d, j - 1, L);
   if (j) rep_rings_restart(d);
   return j;
 }
@@ -291,16 +310,16 @@ inline int rep_batch_watched(sim_device& d, int L, int k, bool last, const core_
 // the usual way). The last one's boundary is lean_complete's, as after a
 // pass that ran alone, which ends the REP where it was its last, or stops
 // where a breakpoint's test holds after it.
-template <int ROWS>
+template <int ROWS, bool STEP>
 inline int rep_batch(sim_device& d, int L, int room, const core_record& r, exec_ctx& x) {
   const ex_passes batch = xy_passes_by_kind[r.xy.passes];
   if (!batch) return 0;
   bool last = false;
-  const int k = rep_batch_room(d, L, room, &last);
+  const int k = rep_batch_room<STEP>(d, L, room, &last);
   if (!k) return 0;
   if (ROWS == ROWS_BREAK) return rep_batch_watched(d, L, k, last, r, x);
   const int j = batch(x, k, last);
-  if (j > 1) rep_batch_done(d, j - 1, L);
+  if (j > 1) rep_batch_done<STEP>(d, j - 1, L);
   return j;
 }
 
@@ -313,7 +332,7 @@ inline int rep_batch(sim_device& d, int L, int room, const core_record& r, exec_
 // breakpoints a row needs a pass before it: rep_batch_watched); *rowed: the
 // passes before the last of the row, whose boundaries are made (0: it ran
 // alone).
-template <bool OWED, bool BATCHES = false>
+template <bool OWED, bool BATCHES = false, bool STEP = false>
 [[gnu::always_inline]] inline bool lean_begin(sim_device& d, int room, bool& settled, bool& steady,
                                               lean_instr& li, int* begun, lean_owed& o, exec_ctx& x,
                                               int* rowed = nullptr) {
@@ -379,7 +398,7 @@ template <bool OWED, bool BATCHES = false>
   // (the REP before it ran here and left steady, so that the test after a
   // pure pass is the nap's alone, which the row's room sees to)
   const int j = BATCHES && !repeat && r.xy.passes && w[CS_REP_ACTIVE] && settled && steady
-                    ? rep_batch<ROWS_FREE>(d, L, room, r, x)
+                    ? rep_batch<ROWS_FREE, STEP>(d, L, room, r, x)
                     : 0;
   if (BATCHES) *rowed = j > 1 ? j - 1 : 0;
   if (!j) {
@@ -544,7 +563,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   while (done < budget) {
     if (pass && li.L <= budget - done) {
       // (a row's last pass is completed below, as one that ran alone)
-      const int j = ROWS && settled && steady ? rep_batch<ROWS>(d, li.L, budget - done, *o.rec, x) : 0;
+      const int j = ROWS && settled && steady ? rep_batch<ROWS, !PLAIN>(d, li.L, budget - done, *o.rec, x) : 0;
       if (j) done += (j - 1) * li.L;
       else if (!lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
     } else {
@@ -555,7 +574,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
         break;
       }
       int rowed = 0;
-      if (!lean_begin<OWED, ROWS == ROWS_FREE>(d, budget - done, settled, steady, li, &begun, o, x, &rowed)) break;
+      if (!lean_begin<OWED, ROWS == ROWS_FREE, !PLAIN>(d, budget - done, settled, steady, li, &begun, o, x, &rowed)) break;
       done += rowed * li.L;
     }
     done += li.L;
@@ -583,7 +602,13 @@ int core_run_lean(sim_device& d, int n, int budget, int* made) {
   // (the run driver makes these again only between two calls)
   const bool plain = d.check_quiet && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF && !d.quiet_step;
   if ((sim_fast & SIM_FAST_LAZY_WORDS) && d.check_quiet) {
-    if (!plain) return run_lean<true, false, ROWS_NONE>(d, n, budget, made);
+    // (a quiet step with nothing else to test makes rows as a free go
+    // does, each within the step's count)
+    if (!plain)
+      return d.quiet_step && d.check_quiet == SIM_QUIET_ALL && d.cio_at[0] > 0xFFFF && d.cio_at[1] > 0xFFFF &&
+                     !sim_chip_hooks && (sim_fast & SIM_FAST_REP_PASSES) && !prof_live
+                 ? run_lean<true, false, ROWS_FREE>(d, n, budget, made)
+                 : run_lean<true, false, ROWS_NONE>(d, n, budget, made);
     // (loops of their own, so that a run whose breakpoints the service
     // tests pays nothing for the rows it cannot make, and a free one nothing
     // for the breakpoints' look at them)

@@ -292,6 +292,17 @@ int sim_mem_read_word(sim_device& d, int space, uint32_t address, uint32_t* out)
   return read_at(d, space, address, out);
 }
 
+const uint32_t* sim_mem_cell(sim_device& d, int space, uint32_t address) {
+  if (layout_space(space) || long_space(space)) return nullptr;
+  const uint32_t a = address & address_mask(space);
+  int b;
+  const int s = locate(d, space, a, &b);
+  // (read_one's way to the word, where it reads a cell)
+  if (b < 0 || (external_space(s) && d.no_ext_bus) || image(d, b)) return nullptr;
+  if (s == SP_XI && (d.type->blocks[b].attributes & 0x10000)) return nullptr;
+  return cell(d, b, a);
+}
+
 int sim_mem_write_word(sim_device& d, int space, uint32_t address, uint32_t value) {
   uint32_t w[2] = {value, 0};
   return write_at(d, space, address, w);

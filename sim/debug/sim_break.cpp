@@ -20,9 +20,11 @@
 #include "core/prof_hooks.h"
 #include "core/run.h"
 #include "core/step.h"
+#include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
 #include "sim/core/core_regs.h"
+#include "sim/core/memory.h"
 #include "sim/debug/streams.h"
 
 namespace DSP_NS {
@@ -478,6 +480,16 @@ struct break_plan {
   int tests;
   plan_test test[PLAN_TESTS];
   bool inline_test[PLAN_TESTS];  // tested from the device's marks, not here
+  // The C conditions of a quiet batch that read only memory words, each
+  // false where the batch began: the words it read (and the map they were
+  // read under), which stand while the condition stays false.
+  int c_tests;
+  struct memory_test {
+    int words;
+    uint32_t omr, applied;
+    const uint32_t* cell[tgt_access_log::WORDS];
+    uint32_t value[tgt_access_log::WORDS];
+  } c_test[PLAN_TESTS];
 };
 break_plan plans[DEV_LIMIT];
 uint64_t list_epoch = 1;
@@ -935,7 +947,8 @@ void prepare_marks(sim_device& d, break_plan& p) {
   else if (!(cmp = room_for(d, cmps))) memset(p.inline_test, 0, sizeof p.inline_test);
   m.tests = 0;
   cmps = 0;
-  bool left = p.regs > 0 && !p.regs_marked;
+  // (the C conditions' words are the service's to test)
+  bool left = (p.regs > 0 && !p.regs_marked) || p.c_tests > 0;
   for (int i = 0; i < p.tests; i++) {
     const plan_test& t = p.test[i];
     if (!p.inline_test[i]) {
@@ -1053,6 +1066,50 @@ bool sim_break_boundary_only(sim_device& d) {
   return p && !p->every_clock && !p->on_pc_write;
 }
 
+namespace {
+
+// A breakpoint's C condition (no scope) evaluated where a quiet batch
+// begins, under a log of what it reads: where it read memory words alone
+// (each a block's cell, where the map puts it now) and was false, it
+// stays false while those words and the map stand, and t keeps them; false
+// where it cannot be tested so. It changes nothing: a tree that could is
+// left alone, and the log refuses writes.
+bool c_test_of(sim_device& d, break_rec* b, break_plan::memory_test& t) {
+  if (b->scope_function != -1 || b->scope_block != -1 || cdb_tree_has_effects(b->c_condition)) return false;
+  tgt_access_log log;
+  log.device = d.number;
+  tgt_logging = &log;
+  cdb_set_quiet(1);
+  bool zero = false;
+  if (cdb_eval(b->c_condition) == 1) {
+    // (the zero test may fetch the value's words)
+    cdb_node* v = cdb_stack_pop();
+    zero = v && cdb_value_is_zero(v);
+  }
+  cdb_set_quiet(0);
+  tgt_logging = nullptr;
+  if (!zero || log.other) return false;
+  t.words = log.count;
+  t.omr = d.core[CS_OMR];
+  t.applied = d.core[CS_PIPE_OMR_APPLIED];
+  for (int i = 0; i < log.count; i++) {
+    t.cell[i] = sim_mem_cell(d, log.word[i].space, log.word[i].address);
+    if (!t.cell[i]) return false;
+    t.value[i] = *t.cell[i];
+  }
+  return true;
+}
+
+// Whether the condition of t is still false: the words it read stand.
+bool c_test_stands(const sim_device& d, const break_plan::memory_test& t) {
+  if (d.core[CS_OMR] != t.omr || d.core[CS_PIPE_OMR_APPLIED] != t.applied) return false;
+  for (int i = 0; i < t.words; i++)
+    if (*t.cell[i] != t.value[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 bool sim_break_prepare(sim_device& d) {
   if (!(sim_fast & SIM_FAST_BREAK_PLAN)) return false;
   const break_plan* plan = plan_of(d);
@@ -1060,6 +1117,7 @@ bool sim_break_prepare(sim_device& d) {
   break_plan& p = plans[d.number];
   p.prepared = false;
   p.tests = 0;
+  p.c_tests = 0;
   current_for current(d);
   for (break_rec* b = d.st->break_head; b; b = b->next) {
     uint32_t k = b->type;
@@ -1082,7 +1140,12 @@ bool sim_break_prepare(sim_device& d) {
         t.ops[1] = test_op{T_CONST, 0, false, false, 0, 0, {o.lo}, nullptr};
         t.ops[2] = test_op{T_CMP, uint8_t(o.op <= 5 ? o.op : 5), false, false, 0, 0, {0}, nullptr};
         break;
-      default: return false;  // C expressions
+      case SBK_C:
+        // (a condition that cannot hold needs no test: c_expression_hit)
+        if (b->c_condition && (p.c_tests == PLAN_TESTS || !c_test_of(d, b, p.c_test[p.c_tests++])))
+          return false;
+        continue;
+      default: return false;
     }
     fuse_comparisons(t);
     p.tests++;
@@ -1108,6 +1171,8 @@ bool sim_break_boundary(sim_device& d) {
   }
   for (int i = 0; i < p.tests; i++)
     if (!p.inline_test[i] && run_test(d, p.test[i])) return false;
+  for (int i = 0; i < p.c_tests; i++)
+    if (!c_test_stands(d, p.c_test[i])) return false;
   // (the rings are the engine's: sim_break_passes)
   plan_registers_reset(p);
   return true;

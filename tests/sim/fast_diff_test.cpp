@@ -500,6 +500,25 @@ const scenario scenarios[] = {
      {"load fxrun", "break {1==1} n", "change pc 0", "go", "break off", "break sp>=1&&x0==0 n", "change pc 0",
       "go"},
      {}, true},
+    // C conditions over memory words alone, false where each batch begins,
+    // are tested at the boundaries by the words they read: the loop counts
+    // into x:$10 and y:$10, so that the first comes to hold in the middle
+    // of a batch for a pass of the loop (a note at each of its boundaries);
+    // the second reads a word the loop never writes, until the debugger
+    // writes it between runs; the third reads a register beside the word
+    // and goes the full way. Then a word of paged external memory beside
+    // the C fixture's symbols and line starts.
+    {"break c memory", "81022",
+     {"asm p:$40 do #$300,$47", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move a1,x:$10",
+      "asm p:$45 move a1,y:$10", "asm p:$47 nop", "asm p:$48 debug", "change x0 1 m0 $ff", "change pc $40",
+      "break {*(int *)0x10==0x1a3} n", "break {*(int *)0x30==5}", "go", "change x:$30 5 y:$30 5",
+      "change a 0 pc $40", "go", "break off", "break {*(int *)0x10==0x40&&$x0==1} n", "change a 0 pc $40",
+      "go", "display cnt1 a"},
+     {}, false, 0, false, nullptr, {"pc:0046 cyc:4198", "pc:0045 cyc:4206", "cyc:10", "pc:0045 cyc:656"}},
+    {"break c memory symbols", "81022",
+     {"load fxrun", "break {*(int *)0x200==0x1a3} n", "change pc 0", "go", "change x:$200 $1a3 y:$200 $1a3",
+      "change pc 0", "go"},
+     {}, true},
     // The user stops a go.
     {"abort", "81022",
      {"asm p:$40 do #400,$45", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move #$123456,y1",
@@ -1092,6 +1111,21 @@ const scenario step_scenarios[] = {
       "change pc $4e", "next 2 li", "change pc $4e", "trace 3 li", "change pc $4e r0 $200 r6 $200",
       "evaluate {pick(1, 3)}", "until p:$4e", "evaluate {pick(7, 8) + pick(1, 2)}", "display pc r0 r6 a"},
      {}, true},
+    // Steps of the filter whose counts end inside the passes of its REP, at
+    // their last and beyond, by instructions and by cycles, where the passes
+    // run in rows within each step's count; an until whose address is the
+    // repeated word.
+    {"steps through rep rows", "81022",
+     [] {
+       std::vector<std::string> l = filter(7);
+       for (const char* c : {"step 5", "step 3", "step 2", "step 9", "step 1", "step 7", "step 13", "step 4 cy",
+                             "step 17 cy", "step 9 cy", "step 2 cy", "step 31 cy", "step 6", "step $123",
+                             "step $1e5 cy", "until p:$4c", "step 3", "until p:$4d", "step $2b", "step $fff cy",
+                             "display pc cyc ictr lc a"})
+         l.push_back(c);
+       return keep(l);
+     }(),
+     {}},
     // A step of dv0 while dv1 runs its own FIR beside it.
     {"steps beside a device", "81022", devices(2, fir, {"step $2a5 cy", "step $123", "next", "go"}), {}},
 };
