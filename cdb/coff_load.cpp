@@ -150,8 +150,9 @@ int read_symbols(loader& ld, uint32_t offset, uint32_t count) {
   if (!seek(ld, offset)) return fail("cannot seek to symbol table");
   if (count > (ld.size - offset) / 32) return fail("cannot read symbol table entries");
   ci->sym_table = alloc_array<coff_symbol>(count);
-  ci->sym_pristine = alloc_array<coff_symbol>(count);
-  if (!ci->sym_table || !ci->sym_pristine) return -1;
+  auto* fixed = alloc_array<coff_fixed>(count);
+  ci->sym_pristine = {ci->sym_table, fixed};
+  if (!ci->sym_table || !fixed) return -1;
   if (int r = read_table(ld, ci->sym_table, 32, count); r <= 0) return r < 0 ? r : fail("cannot read symbol table entries");
   ci->sym_count = int32_t(count);
   ci->sym_offset = offset;
@@ -168,7 +169,7 @@ int read_symbols(loader& ld, uint32_t offset, uint32_t count) {
       }
     }
   }
-  memcpy(ci->sym_pristine, ci->sym_table, sizeof(coff_symbol) * count);
+  for (uint32_t i = 0; i < count; i++) fixed[i] = {ci->sym_table[i].type, ci->sym_table[i].sclass, ci->sym_table[i].space};
   return 0;
 }
 
@@ -452,7 +453,7 @@ int load(loader& ld) {
 
 void free_tables(coff_info* ci) {
   dsp_free(ci->sym_table);
-  dsp_free(ci->sym_pristine);
+  dsp_free(const_cast<coff_fixed*>(ci->sym_pristine.fixed));
   dsp_free(ci->string_table);
   if (ci->overlays)
     for (int k = 0; k < ci->section_count; k++) dsp_free(ci->overlays[k].data);
