@@ -29,16 +29,17 @@ coff_info* loaded() {
   return ci && ci->sym_count > 0 ? ci : nullptr;
 }
 
-const coff_symbol& P(const coff_info* ci, int i) { return ci->sym_pristine[i]; }
+coff_symbol P(const coff_info* ci, int i) { return ci->sym_pristine[i]; }
 bool in_table(const coff_info* ci, int i) { return i >= 0 && i < ci->sym_count; }
 bool is_function(uint32_t type) { return ((type >> 4) & 3) == 2; }
 uint32_t aux(const coff_info* ci, int i, int k) { return coff_aux_word(ci, ci->sym_pristine, i, k); }
-bool named(const coff_info* ci, int i, const char* name) { return coff_name_is(ci, &ci->sym_pristine[i], name); }
+// (the load changes no name: the working table's are the file's)
+bool named(const coff_info* ci, int i, const char* name) { return coff_name_is(ci, &ci->sym_table[i], name); }
 
 // The C name x is the symbol "Fx".
 bool c_named(const coff_info* ci, int i, const char* name) {
   size_t n;
-  const char* p = coff_name_of(ci, &ci->sym_pristine[i], &n);
+  const char* p = coff_name_of(ci, &ci->sym_table[i], &n);
   return n >= 1 && p[0] == 'F' && strlen(name) == n - 1 && memcmp(p + 1, name, n - 1) == 0;
 }
 
@@ -94,7 +95,7 @@ const char* cdb_c_symbol_name(int symbol) {
   coff_info* ci = loaded();
   if (!ci || !in_table(ci, symbol)) return buf;
   size_t n;
-  const char* p = coff_name_of(ci, &ci->sym_pristine[symbol], &n);
+  const char* p = coff_name_of(ci, &ci->sym_table[symbol], &n);
   n = std::min(n, sizeof buf - 1);
   memcpy(buf, p, n);
   buf[n] = 0;
@@ -471,8 +472,8 @@ std::vector<std::pair<int, int>> comparing;
 
 bool same_name(const coff_info* ci, int a, int b) {
   size_t na, nb;
-  const char* pa = coff_name_of(ci, &ci->sym_pristine[a], &na);
-  const char* pb = coff_name_of(ci, &ci->sym_pristine[b], &nb);
+  const char* pa = coff_name_of(ci, &ci->sym_table[a], &na);
+  const char* pb = coff_name_of(ci, &ci->sym_table[b], &nb);
   return na == nb && memcmp(pa, pb, na) == 0;
 }
 

@@ -71,11 +71,33 @@ struct coff_overlay {
   uint32_t* data;
 };
 
+// The fields of an entry that the load fixes up, as the file holds them.
+struct coff_fixed {
+  uint32_t type;
+  int32_t sclass;
+  int32_t space;
+};
+
+// The entries as the file holds them, for the C-level queries: the working
+// table with the fields the load fixed up put back (a second copy of the
+// whole table cost its size again).
+struct coff_pristine {
+  const coff_symbol* table;  // the working table
+  const coff_fixed* fixed;   // per entry
+  coff_symbol operator[](int i) const {
+    coff_symbol s = table[i];
+    s.type = fixed[i].type;
+    s.sclass = fixed[i].sclass;
+    s.space = fixed[i].space;
+    return s;
+  }
+};
+
 struct coff_info {
   int32_t sym_count;
   uint32_t sym_offset;
   coff_symbol* sym_table;     // working copy, fixed up by the load
-  coff_symbol* sym_pristine;  // unchanged copy for the C-level queries
+  coff_pristine sym_pristine; // unchanged entries for the C-level queries
   char* string_table;         // bytes as stored, length word included
   uint32_t string_table_size;
   int32_t section_count;      // sections + 1; entry 0 is blank
@@ -132,6 +154,7 @@ const char* coff_space_name(int space);
 int coff_next(const coff_info* ci, int index);
 // Auxiliary word k of a symbol entry; 0 when the entry has no auxiliary entry.
 uint32_t coff_aux_word(const coff_info* ci, const coff_symbol* table, int index, int k);
+uint32_t coff_aux_word(const coff_info* ci, const coff_pristine& table, int index, int k);
 // A name in place: inline characters or string-table text; sets
 // "invalid string table offset" and answers an empty name for a bad offset.
 const char* coff_name_of(const coff_info* ci, const coff_symbol* s, size_t* len);

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "base/dbg_state.h"
+#include "base/fe.h"
 #include "base/paths.h"
+#include "base/session.h"
 #include "base/status.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
@@ -61,11 +63,37 @@ struct loader {
   uint32_t section_headers;  // section count from the header
   std::vector<uint32_t> header_line_counts;
   uint32_t line_offset = 0;
+  bool interrupted = false;
 };
+
+// Far beyond any program of these chips, as for a plain load: a bigger file
+// is not ours.
+constexpr uint64_t COFF_MAX_BYTES = uint64_t(256) << 20;
+// Table entries read between two looks at the interrupt request.
+constexpr size_t READ_PIECE = 65536;
 
 int fail(const char* text) {
   status_fail(text);
   return -1;
+}
+
+// -2 once an interrupt was asked for: the load ends with nothing changed.
+int interrupted(loader& ld) {
+  if (!ld.interrupted && fe_check_interrupt()) ld.interrupted = true;
+  return ld.interrupted ? -2 : 0;
+}
+
+// count entries of item_size bytes, a piece at a time with a look at the
+// interrupt request after each: 1 read, 0 short, -2 interrupted.
+int read_table(loader& ld, void* to, size_t item_size, size_t count) {
+  auto* p = static_cast<unsigned char*>(to);
+  for (size_t done = 0; done < count;) {
+    size_t n = std::min(READ_PIECE, count - done);
+    if (coff_read_words(p + done * item_size, item_size, n, ld.f) != n) return 0;
+    done += n;
+    if (interrupted(ld)) return -2;
+  }
+  return 1;
 }
 
 bool seek(loader& ld, uint64_t pos) { return pos <= ld.size && fseeko(ld.f, off_t(pos), SEEK_SET) == 0; }
@@ -122,9 +150,10 @@ int read_symbols(loader& ld, uint32_t offset, uint32_t count) {
   if (!seek(ld, offset)) return fail("cannot seek to symbol table");
   if (count > (ld.size - offset) / 32) return fail("cannot read symbol table entries");
   ci->sym_table = alloc_array<coff_symbol>(count);
-  ci->sym_pristine = alloc_array<coff_symbol>(count);
-  if (!ci->sym_table || !ci->sym_pristine) return -1;
-  if (coff_read_words(ci->sym_table, 32, count, ld.f) != count) return fail("cannot read symbol table entries");
+  auto* fixed = alloc_array<coff_fixed>(count);
+  ci->sym_pristine = {ci->sym_table, fixed};
+  if (!ci->sym_table || !fixed) return -1;
+  if (int r = read_table(ld, ci->sym_table, 32, count); r <= 0) return r < 0 ? r : fail("cannot read symbol table entries");
   ci->sym_count = int32_t(count);
   ci->sym_offset = offset;
   for (int i = 0; i < ci->sym_count; i = coff_next(ci, i)) {
@@ -140,7 +169,7 @@ int read_symbols(loader& ld, uint32_t offset, uint32_t count) {
       }
     }
   }
-  memcpy(ci->sym_pristine, ci->sym_table, sizeof(coff_symbol) * count);
+  for (uint32_t i = 0; i < count; i++) fixed[i] = {ci->sym_table[i].type, ci->sym_table[i].sclass, ci->sym_table[i].space};
   return 0;
 }
 
@@ -172,7 +201,7 @@ int read_lines(loader& ld) {
   if (count > (ld.size - ld.line_offset) / 12) return fail("cannot read line number records");
   ci->line_table = alloc_array<coff_line_entry>(count);
   if (!ci->line_table) return -1;
-  if (coff_read_words(ci->line_table, 12, count, ld.f) != count) return fail("cannot read line number records");
+  if (int r = read_table(ld, ci->line_table, 12, count); r <= 0) return r < 0 ? r : fail("cannot read line number records");
   ci->line_count = int32_t(count);
 
   // Relative line numbers of C functions made absolute. The function's line
@@ -407,21 +436,24 @@ int load(loader& ld) {
   // Without a symbol table there is no string table to look for.
   if (sym_offset != 0 && read_string_table(ld, uint64_t(sym_offset) + 32 * uint64_t(sym_count)) < 0) return -1;
   if (read_sections(ld, 28 + uint64_t(hdr[5])) < 0) return -1;
-  if (symbols && read_symbols(ld, sym_offset, sym_count) < 0) return -1;
-  if (read_lines(ld) < 0) return -1;
+  if (symbols)
+    if (int r = read_symbols(ld, sym_offset, sym_count); r < 0) return r;
+  if (int r = read_lines(ld); r < 0) return r;
   slice_lines(ld);
   fix_sections(ci);
-  if (read_overlays(ld) < 0) return -1;
+  if (interrupted(ld) || read_overlays(ld) < 0) return interrupted(ld) ? -2 : -1;
   link_blocks(ci);
-  if (number_sources(ci) < 0) return -1;
-  if (build_line_index(ci) < 0 || build_line_starts(ci) < 0) return -1;
+  if (interrupted(ld) || number_sources(ci) < 0) return interrupted(ld) ? -2 : -1;
+  if (interrupted(ld) || build_line_index(ci) < 0) return interrupted(ld) ? -2 : -1;
+  if (interrupted(ld) || build_line_starts(ci) < 0) return interrupted(ld) ? -2 : -1;
+  if (interrupted(ld)) return -2;
   if (ci->sym_count > 0 && !coff_build_label_indexes(ci)) return -1;
-  return 0;
+  return interrupted(ld);
 }
 
 void free_tables(coff_info* ci) {
   dsp_free(ci->sym_table);
-  dsp_free(ci->sym_pristine);
+  dsp_free(const_cast<coff_fixed*>(ci->sym_pristine.fixed));
   dsp_free(ci->string_table);
   if (ci->overlays)
     for (int k = 0; k < ci->section_count; k++) dsp_free(ci->overlays[k].data);
@@ -477,12 +509,23 @@ int coff_load_debug_info(int dev, const char* path) {
       return -1;
     }
   }
-  coff_free_debug_info();
+  // The tables in place are kept aside until the new ones are whole: an
+  // interrupted load puts them back.
+  coff_info kept = *cur_state->coff;
+  memset(cur_state->coff, 0, sizeof kept);
+  cur_state->coff->view_file = kept.view_file;
   struct stat st;
   loader ld{f, fstat(fileno(f), &st) == 0 ? uint64_t(st.st_size) : 0, cur_state->coff, 0, {}, 0};
-  int r = load(ld);
+  int r = ld.size > COFF_MAX_BYTES ? fail("the file is larger than 256 MB") : load(ld);
   fclose(f);
   coff_info* ci = cur_state->coff;
+  if (r == -2) {
+    free_tables(ci);
+    *ci = kept;
+    ses_report_file_error("Load interrupted:", copy, "nothing was changed");
+    return -2;
+  }
+  free_tables(&kept);
   ci->view_file = -1;
   // Only a file that was read is the device's object file (the profiler
   // and the state file read it again); a refused one leaves none.

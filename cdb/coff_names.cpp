@@ -31,6 +31,14 @@ uint32_t coff_aux_word(const coff_info* ci, const coff_symbol* table, int index,
   return w;
 }
 
+uint32_t coff_aux_word(const coff_info* ci, const coff_pristine& table, int index, int k) {
+  if (index < 0 || index + 1 >= ci->sym_count || table[index].aux_count < 1 || k < 0 || k > 7) return 0;
+  coff_symbol a = table[index + 1];
+  uint32_t w;
+  memcpy(&w, reinterpret_cast<const char*>(&a) + 4 * k, 4);
+  return w;
+}
+
 const char* coff_string_at(const coff_info* ci, uint32_t offset, size_t* len) {
   if (offset <= 3 || offset >= ci->string_table_size) return nullptr;
   const char* s = ci->string_table + offset;

@@ -167,7 +167,7 @@ void load_memory_file(int symbols) {
   size_t len = found.size();
   if (r == 0) {
     fe_report_error("Error reading input file");
-  } else if (symbols && len >= 5 &&
+  } else if (r > 0 && symbols && len >= 5 &&
              (strcmp(path + len - 4, ".cld") == 0 || strcmp(path + len - 4, ".CLD") == 0)) {
     if (coff_load_debug_info(dev, path) == -1) fe_report_error("Error reading symbols");
   }
@@ -185,7 +185,9 @@ void load_debug(char*) {
   fe_printf_raw(1, "Loading Debug info from file:%s", path);
   fe_refresh();
   if (!path_readable_input(found, err)) return;
-  if (coff_load_debug_info(cur_inst->number, path) == -1) fe_report_error("Error reading symbols");
+  int r = coff_load_debug_info(cur_inst->number, path);
+  if (r == -2) return;  // interrupted: said so, and the symbols are as they were
+  if (r == -1) fe_report_error("Error reading symbols");
   if (symbol_count() == 0) {
     if (cur_state) cur_state->view_mode = VIEW_SESSION;
     fe_print("{No Debug Info}", 1);

@@ -16,7 +16,10 @@ struct iof_group {
   int32_t count_read;  // its closing ")#n" has been read
   int32_t remaining;   // repetitions left; -1 for ever
   iof_group* next;     // the enclosing group
+  int32_t depth;       // the groups open with it, itself and those around it
 };
+// Groups nested deeper than this are bad data (a state file keeps as many).
+constexpr int32_t IOF_GROUPS_MAX = 10000;
 
 struct io_file {
   char path[256];      // full path, or "term"

@@ -191,7 +191,13 @@ void free_list(io_file** head) {
 int skip_groups(io_file* rec) {
   FILE* f = rec->file;
   const iof_group* looped = nullptr;  // the group sent back in this call
-  for (;;) {
+  for (unsigned pass = 1;; pass++) {
+    // A file of nothing but marks and comments is read to its end here: an
+    // interrupt ends the input as the end of the file does.
+    if (pass % 4096 == 0 && fe_check_interrupt()) {
+      at_end(rec);
+      return RD_EOF;
+    }
     int c = next_nonspace(f);
     if (c == EOF) {
       at_end(rec);
@@ -226,16 +232,25 @@ int skip_groups(io_file* rec) {
       continue;
     }
     if (c == ';') {
-      while (c != EOF && c != '\n') c = getc(f);
+      for (unsigned long n = 1; c != EOF && c != '\n'; n++) {
+        if (n % 65536 == 0 && fe_check_interrupt()) {
+          at_end(rec);
+          return RD_EOF;
+        }
+        c = getc(f);
+      }
       continue;
     }
     if (c == '(') {
+      int32_t depth = (rec->groups ? rec->groups->depth : 0) + 1;
+      if (depth > IOF_GROUPS_MAX) return bad_token(rec, ftell(f) - 1);
       auto* g = static_cast<iof_group*>(dsp_alloc(sizeof(iof_group), 1));
       if (!g) {
         at_end(rec);  // the shortage is reported by the allocation
         return RD_BAD;
       }
       g->position = ftell(f);
+      g->depth = depth;
       g->next = rec->groups;
       rec->groups = g;
       continue;

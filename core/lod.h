@@ -52,5 +52,7 @@ void lod_blocks_add(int dev, int space, uint32_t start, uint32_t count, int fill
                     const uint32_t* words);
 void lod_blocks_clear();
 int lod_blocks_find_word(int dev, int space, uint32_t address, uint32_t* word);
+// Blocks the adds have looked at, for the tests of the list's cost.
+extern long lod_blocks_looked_at;
 
 }  // namespace DSP_NS

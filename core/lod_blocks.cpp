@@ -23,14 +23,21 @@ lod_block* blocks_tail = nullptr;
 
 }  // namespace
 
+long lod_blocks_looked_at = 0;
+
 void lod_blocks_add(int dev, int space, uint32_t start, uint32_t count, int fill,
                     const uint32_t* words) {
   if (!count || !words) return;
   bool run = !fill || count == 1;
-  if (run) {
-    for (lod_block* b = blocks_head; b; b = b->next) {
-      if (b->dev != dev || b->space != space || uint64_t(b->start) + b->count != start) continue;
-      if (b->fill && b->count > 1) continue;
+  // Only the last block takes more words: a load's chunks and sections in a
+  // row follow it, and a block further back would let the words of a later
+  // block over the same addresses win over these (the last block holding an
+  // address wins). A search of the list made a file of many sections at one
+  // address load in quadratic time.
+  if (lod_block* b = blocks_tail; run && b) {
+    lod_blocks_looked_at++;
+    if (b->dev == dev && b->space == space && uint64_t(b->start) + b->count == start &&
+        !(b->fill && b->count > 1)) {
       // A one-word fill followed by more words becomes a run.
       b->fill = 0;
       b->words.insert(b->words.end(), words, words + count);

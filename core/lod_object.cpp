@@ -98,38 +98,101 @@ struct obj_section {
   size_t raw;           // file offset of the raw words
 };
 
-bool plan_sections(const std::vector<uint8_t>& img, std::vector<obj_section>* out) {
+// What planning the sections and writing them can end in.
+enum { PLAN_OK, PLAN_BAD, PLAN_INTERRUPTED };
+
+// Sections between two looks at the interrupt request while planning.
+constexpr uint32_t PLAN_LOOK = 4096;
+
+int plan_sections(const std::vector<uint8_t>& img, std::vector<obj_section>* out) {
   uint32_t count = be32(img.data() + 4 * H_SECTIONS);
-  if (!within(img, OBJ_FIRST_SECTION, uint64_t(count) * OBJ_SECTION)) return false;
+  if (!within(img, OBJ_FIRST_SECTION, uint64_t(count) * OBJ_SECTION)) return PLAN_BAD;
   for (uint32_t i = 0; i < count; i++) {
+    if (i % PLAN_LOOK == PLAN_LOOK - 1 && fe_check_interrupt()) return PLAN_INTERRUPTED;
     const uint8_t* s = img.data() + OBJ_FIRST_SECTION + size_t(i) * OBJ_SECTION;
     if (!loadable_name(s + S_NAME)) continue;
     uint32_t space = be32(s + S_SPACE), flags = be32(s + S_FLAGS), size = be32(s + S_SIZE);
     if (cur_type->family == 714 && space == 30 && (flags & 0x800) && !(flags & 0x4000)) space = 29;
     obj_section sec{};
-    if (space >= uint32_t(DEV_SPACE_MAP_SIZE) || !lod_space_info(int(space), &sec.sp)) return false;
+    if (space >= uint32_t(DEV_SPACE_MAP_SIZE) || !lod_space_info(int(space), &sec.sp)) return PLAN_BAD;
     sec.wpa = long_code(space) ? 2 : 1;
     sec.start = be32(s + S_START);
     sec.fill = (flags & SF_FILL) != 0;
     sec.raw = be32(s + S_RAW);
-    if (!within(img, sec.raw, uint64_t(size) * 4)) return false;
+    if (!within(img, sec.raw, uint64_t(size) * 4)) return PLAN_BAD;
     if (sec.fill) {
-      if (size < uint32_t(sec.wpa)) return false;
+      if (size < uint32_t(sec.wpa)) return PLAN_BAD;
       sec.addresses = be32(s + S_FILL);
     } else {
-      if (size % uint32_t(sec.wpa)) return false;
+      if (size % uint32_t(sec.wpa)) return PLAN_BAD;
       sec.addresses = size / uint32_t(sec.wpa);
     }
-    if (uint64_t(sec.start) + sec.addresses > uint64_t(sec.sp.mask) + 1) return false;
+    if (uint64_t(sec.start) + sec.addresses > uint64_t(sec.sp.mask) + 1) return PLAN_BAD;
     out->push_back(sec);
   }
-  return true;
+  return PLAN_OK;
 }
 
-// 1 loaded, -1 a write failed (reported).
-int load_sections(int dev, const std::vector<uint8_t>& img, const std::vector<obj_section>& secs) {
+// The words a load is about to write over, kept so that an interrupted load
+// puts them back: each address's word is read once, before the load's first
+// write there (a later section over the same addresses reads nothing).
+constexpr uint32_t IO_AREA = 0xff80;  // X's peripheral area, from here to its end
+
+struct load_undo {
+  struct run {
+    int space;
+    uint32_t at;
+    int count;
+    int wpa;
+    size_t word;  // its first word in words
+  };
+  std::vector<run> runs;
+  std::vector<uint32_t> words;
+  std::vector<std::vector<uint64_t>> seen;  // per space code: addresses kept
+  bool off = false;                         // a read failed: nothing to put back
+
+  // Keeps the words of count addresses from at, unless all are kept.
+  void keep(int dev, const obj_section& sec, uint32_t at, int count) {
+    if (off) return;
+    // A read of the peripherals' registers is not without effect (it takes
+    // a received word): their words are not read, and not put back.
+    const mem_block& mb = cur_type->blocks[sec.sp.block];
+    if ((mb.class_flags & (MB_XI_CLASS | MB_XE_CLASS | MB_LONG)) && uint64_t(at) + uint64_t(count) > IO_AREA) {
+      off = true;
+      return;
+    }
+    if (seen.size() <= size_t(sec.sp.space)) seen.resize(size_t(sec.sp.space) + 1);
+    std::vector<uint64_t>& bits = seen[size_t(sec.sp.space)];
+    if (bits.empty()) bits.assign((uint64_t(sec.sp.mask) + 64) / 64, 0);
+    bool all = true;
+    for (int k = 0; k < count && all; k++) all = (bits[(at + uint32_t(k)) / 64] >> ((at + uint32_t(k)) % 64)) & 1;
+    if (all) return;
+    uint32_t buf[2 * LOD_CHUNK];
+    if (!tgt_read(dev, sec.sp.space, at, count, buf)) {
+      off = true;
+      return;
+    }
+    runs.push_back({sec.sp.space, at, count, sec.wpa, words.size()});
+    words.insert(words.end(), buf, buf + size_t(count) * size_t(sec.wpa));
+    for (int k = 0; k < count; k++) bits[(at + uint32_t(k)) / 64] |= uint64_t(1) << ((at + uint32_t(k)) % 64);
+  }
+  // The kept words back, the latest run first, so that an address's first
+  // kept word is the one it ends with; false when a word is not back.
+  bool put_back(int dev) const {
+    if (off) return false;
+    bool ok = true;
+    for (size_t i = runs.size(); i-- > 0;)
+      ok = tgt_write(dev, runs[i].space, runs[i].at, runs[i].count, words.data() + runs[i].word) && ok;
+    return ok;
+  }
+};
+
+// 1 loaded, -1 a write failed or the load was interrupted (reported).
+int load_sections(int dev, const std::vector<uint8_t>& img, const std::vector<obj_section>& secs,
+                  const char* path) {
   std::vector<uint32_t> words;  // kept between sections
   uint32_t ys[LOD_CHUNK];
+  load_undo undo;
   for (const obj_section& sec : secs) {
     size_t n = sec.fill ? size_t(sec.wpa) : size_t(sec.addresses) * size_t(sec.wpa);
     if (words.size() < n) words.resize(2 * n);
@@ -139,6 +202,7 @@ int load_sections(int dev, const std::vector<uint8_t>& img, const std::vector<ob
       int m = int(sec.addresses - done < LOD_CHUNK ? sec.addresses - done : LOD_CHUNK);
       uint32_t at = sec.start + done;
       const uint32_t* w = sec.fill ? words.data() : words.data() + size_t(done) * size_t(sec.wpa);
+      undo.keep(dev, sec, at, m);
       if (sec.fill) {
         if (!tgt_fill(dev, sec.sp.space, at, m, w)) {
           fe_report_error("Error writing memory");
@@ -159,7 +223,14 @@ int load_sections(int dev, const std::vector<uint8_t>& img, const std::vector<ob
       }
       lod_blocks_add(dev, sec.sp.space, at, uint32_t(m), sec.fill, w);
       done += uint32_t(m);
-      if (fe_check_interrupt()) break;  // on with the next section
+      if (fe_check_interrupt()) {
+        if (undo.put_back(dev)) {
+          ses_report_file_error("Load interrupted:", path, "nothing was changed");
+        } else {
+          ses_report_file_error("Load interrupted:", path, "part of it was loaded");
+        }
+        return -1;
+      }
     }
   }
   if (!lod_write_pc(dev, be32(img.data() + OBJ_HEADER + 4 * O_ENTRY)))
@@ -169,12 +240,19 @@ int load_sections(int dev, const std::vector<uint8_t>& img, const std::vector<ob
 
 // 1 loaded, 0 not an object file of the device's family or malformed,
 // -1 a write failed (reported). The device is current.
-int load_image(int dev, FILE* f) {
+int load_image(int dev, FILE* f, const char* path) {
   std::vector<uint8_t> img;
   if (!read_object(f, cur_type->family, &img)) return 0;
   std::vector<obj_section> secs;
-  if (!plan_sections(img, &secs)) return 0;
-  return load_sections(dev, img, secs);
+  switch (plan_sections(img, &secs)) {
+    case PLAN_BAD:
+      return 0;
+    case PLAN_INTERRUPTED:
+      ses_report_file_error("Load interrupted:", path, "nothing was changed");
+      return -1;
+    default:
+      return load_sections(dev, img, secs, path);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -288,13 +366,27 @@ struct obj_old {
   size_t symbols_at;    // the old symbol table and what follows it
 };
 
-bool read_old(const char* path, obj_old* o) {
+// What is wrong with the file when it is not one to merge into (nullptr
+// when it cannot be read: errno says why).
+const char* const NOT_OURS = "not an object file of the device's family";
+const char* const DAMAGED = "a damaged object file";
+
+bool read_old(const char* path, obj_old* o, const char** why) {
+  *why = nullptr;
   // A pipe or a device would never end, or hold the command.
   FILE* f = path_open_regular(path, "rb");
   if (!f) return false;
+  errno = 0;
   bool ok = read_object(f, cur_type->family, &o->img);
+  bool failed = ferror(f);
+  int err = errno;
   fclose(f);
-  if (!ok) return false;
+  if (!ok) {
+    if (failed && err) errno = err;
+    else *why = NOT_OURS;
+    return false;
+  }
+  *why = DAMAGED;
   o->sections = be32(o->img.data() + 4 * H_SECTIONS);
   if (!within(o->img, OBJ_FIRST_SECTION, uint64_t(o->sections) * OBJ_SECTION)) return false;
   o->raw_bytes = o->line_bytes = 0;
@@ -310,6 +402,7 @@ bool read_old(const char* path, obj_old* o) {
   if (symtab < OBJ_FIRST_SECTION + uint64_t(o->sections) * OBJ_SECTION || !within(o->img, symtab, symbols))
     return false;
   o->symbols_at = symtab;
+  *why = nullptr;
   return true;
 }
 
@@ -389,7 +482,7 @@ int lod_load_object(int dev, const char* path) {
   if (!f) return 0;
   dev_scope keep;
   dev_make_current(dev);
-  int r = load_image(dev, f);
+  int r = load_image(dev, f, path);
   fclose(f);
   return r;
 }
@@ -400,7 +493,13 @@ int lod_save_object(const char* path, int append, const lod_range* ranges, int c
   std::vector<obj_block> blocks;
   collect_blocks(ranges, count, &blocks);
   obj_old old;
-  if (append && !read_old(path, &old)) return 0;
+  const char* why = nullptr;
+  if (append && !read_old(path, &old, &why)) {
+    // Nothing is written: the user is told what is wrong with the file.
+    if (why) ses_report_file_error("Error writing file:", path, why);
+    else ses_report_write_error(path, errno ? errno : EIO);
+    return -1;
+  }
   plat::rewrite w;
   if (!plat::rewrite_open(&w, path)) {
     path_report_unwritable(path, errno);

@@ -57,7 +57,6 @@ constexpr int TEXT_MODES = 20;
 // Sane limits of the counts a file may give.
 constexpr int32_t MAX_PATH_LIST = 65536;
 constexpr int32_t MAX_RECORDS = 100000;     // breakpoints, watch items, stream records
-constexpr int32_t MAX_GROUPS = 10000;       // open repeat groups of one stream
 constexpr int32_t MAX_RANGE_NODES = 1 << 20;
 constexpr int32_t MAX_HOST_FILES = 4096;
 constexpr int32_t MAX_LINE_COUNT = 100000;
@@ -658,6 +657,23 @@ void finish_registers(sf_io* io, int n, load_plan* plan) {
   }
 }
 
+// A composite core register's own word (its parts are written and read
+// one by one) as the chip holds it, as a read of the core's registers
+// takes it: left as the device read it some time before, a state saved and
+// loaded again would differ in it from the one saved. False when the
+// chip's word cannot be read.
+bool take_composites(int n, const reg_group_desc* d, uint32_t* cache) {
+  if (lay.own_state || !cfg_rules.registers_read_from_target) return true;
+  for (int r = 0; r < d->row_count && r < d->value_slots; r++) {
+    int first;
+    if (!reg_core_parts(d->rows[r].index, &first)) continue;
+    uint32_t v = 0;
+    if (!tgt_core_read(n, d->rows[r].index, 1, &v)) return false;
+    cache[r] = v & d->rows[r].mask;
+  }
+  return true;
+}
+
 void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, load_plan* plan) {
   bool device = !io->reading || io->apply;
   // A group's register write may reach other groups (a port register is
@@ -689,6 +705,10 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, loa
           io->bad = 1;
           return;
         }
+      }
+      if (g == 0 && !take_composites(n, d, cache)) {
+        io->bad = 1;
+        return;
       }
       if (gm && gm->row_flags) memcpy(gm->row_flags, flags, sizeof(uint32_t) * d->row_count);
     }
@@ -752,6 +772,11 @@ void sx_registers(sf_io* io, int n, const device_type* t, saved_marks* keep, loa
     gm->attr = attr;
     if (gm->row_flags) memcpy(gm->row_flags, flags, sizeof(uint32_t) * d->row_count);
     keep->words += flag_buf;
+    // (the load writes a composite register's parts)
+    if (g == 0 && !take_composites(n, d, cache)) {
+      io->halt = 1;
+      return;
+    }
   }
   for (auto& [cache, words] : own_words) memcpy(cache, words.data(), words.size());
 }
@@ -1443,7 +1468,7 @@ void sx_stream_list(sf_io* io, io_file** head, int output) {
     sx_stream_fields(io, r, &open);
     iof_group** gtail = &r->groups;
     for (int32_t j = 0; !io->bad && sx_more(io, false); j++) {
-      auto* g = j < MAX_GROUPS ? static_cast<iof_group*>(dsp_alloc(sizeof(iof_group), 1)) : nullptr;
+      auto* g = j < IOF_GROUPS_MAX ? static_cast<iof_group*>(dsp_alloc(sizeof(iof_group), 1)) : nullptr;
       if (!g) {
         io->bad = 1;
         break;
@@ -1457,6 +1482,10 @@ void sx_stream_list(sf_io* io, io_file** head, int output) {
       if (pos < 0) io->bad = 1;
       g->position = pos;
     }
+    // (the innermost group first: each holds the groups after it)
+    int32_t depth = 0;
+    for (iof_group* g = r->groups; g; g = g->next) depth++;
+    for (iof_group* g = r->groups; g; g = g->next) g->depth = depth--;
     if (io->bad || !io->apply || !open) continue;
     if (!output && path_refuse_non_file(r->path)) continue;
     r->file = fopen(r->path, output ? "r+b" : "rb");

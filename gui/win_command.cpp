@@ -47,6 +47,10 @@ struct command_win {
   bool completing = false;
   std::string topic;
   size_t completed_len = 0;
+  // A refused line as the field keeps it, its control characters shown as
+  // '?': the same line returned again is refused again, not run with real
+  // '?' characters the user never gave.
+  std::string refused;
 };
 command_win cw;
 
@@ -117,6 +121,9 @@ void run_text(const std::string& typed, bool from_line) {
   size_t lead = 0;
   while (lead < typed.size() && isspace(static_cast<unsigned char>(typed[lead]))) lead++;
   const char* refusal = cut.refusal();
+  const bool again = !refusal && from_line && !cw.refused.empty() && typed == cw.refused;
+  if (again) refusal = cmd_line_control_text;
+  if (from_line) cw.refused.clear();
   if (!refusal && cmd_parse_line(line, 1)) {
     gui_screen_set_hold(1);
     gui_run_checked(line);
@@ -136,8 +143,13 @@ void run_text(const std::string& typed, bool from_line) {
     // The line stays with its control characters shown as '?', the cursor
     // on the first, so that what is run next is what the field shows.
     if (from_line && cw.open) {
-      cw.line->set_text(std::string(typed, 0, lead) + line);
-      cw.line->set_cursor(int(lead) + (cut.control_col < 0 ? 0 : cut.control_col));
+      if (again) {
+        cw.refused = typed;  // (the field holds it still)
+      } else {
+        cw.line->set_text(std::string(typed, 0, lead) + line);
+        cw.line->set_cursor(int(lead) + (cut.control_col < 0 ? 0 : cut.control_col));
+        if (refusal == cmd_line_control_text) cw.refused = cw.line->text();
+      }
     }
   } else if (from_line && cw.open) {
     char shown[LINE_MAX_CHARS];

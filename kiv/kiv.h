@@ -272,6 +272,8 @@ struct kiv_reader {
 // An assembly line is short: a longer one (a device that never ends, a
 // file of NULs) ends the run instead of taking all memory.
 constexpr size_t KIV_LINE_MAX = 65536;
+// The pass-through text a block holds before it ends.
+constexpr size_t KIV_TEXT_HELD = 65536;
 void kiv_reader_init(kiv_reader* r, FILE* in);
 kiv_block* kiv_read_block(kiv_reader* r);
 

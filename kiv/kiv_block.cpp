@@ -82,6 +82,14 @@ kiv_block* kiv_read_block(kiv_reader* r) {
     }
     if (parsed.kind != LINE_INSTR) {
       b->text += parsed.text;
+      // A long run of lines without an instruction (empty or comment lines)
+      // goes out as it comes, as code does, instead of being held whole:
+      // the block ends there (the text goes out before its instructions
+      // either way).
+      if (b->text.size() >= KIV_TEXT_HELD) {
+        b->flags_live = true;
+        return b;
+      }
       continue;
     }
     kiv_instruction* ins = parsed.instr;

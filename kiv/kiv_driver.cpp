@@ -224,6 +224,9 @@ struct driver_state {
   bool in_later = false;    // a named input that is not a regular file, opened after the options
   bool out_named = false;
   bool in_place = false;
+  bool beside = false;      // written to a temporary file beside target, renamed when whole
+  bool target_known = false;  // target existed: its mode and owner go to the new file
+  struct stat target_st {};
   char temp[PATH_MAX + 64] = {0};  // fixed so the signal handler can read it
 };
 driver_state D;
@@ -251,34 +254,49 @@ void on_signal(int sig) {
   raise(sig);
 }
 
-// The messages name the input: the temporary file is ours, not the user's.
-FILE* create_temp(const std::string& target) {
+// The messages name the file as the user named it: the temporary file is
+// ours, not the user's.
+FILE* create_temp(const std::string& target, const char* shown) {
   // A file its owner made read-only stays as it is, although its folder
   // would let a rename replace it.
-  if (access(target.c_str(), W_OK) != 0 && errno != ENOENT)
-    kiv_fatal("couldn't open output file: %s", D.in_path.c_str());
+  if (access(target.c_str(), W_OK) != 0 && errno != ENOENT) kiv_fatal("couldn't open output file: %s", shown);
   for (int tries = 0; tries < 100; ++tries) {
     std::string name = kiv_temp_name(target.c_str());
     if (name.size() >= sizeof D.temp) {
       errno = ENAMETOOLONG;
-      kiv_fatal("couldn't open output file: %s", D.in_path.c_str());
+      kiv_fatal("couldn't open output file: %s", shown);
     }
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      kiv_fatal("couldn't open output file: %s", D.in_path.c_str());
+      kiv_fatal("couldn't open output file: %s", shown);
     }
     memcpy(D.temp, name.c_str(), name.size() + 1);
     kiv_set_cleanup(remove_temp);
     FILE* f = fdopen(fd, "w");
     if (!f) {
       close(fd);
-      kiv_fatal("couldn't open output file: %s", D.in_path.c_str());
+      kiv_fatal("couldn't open output file: %s", shown);
     }
     errno = 0;
     return f;
   }
-  kiv_fatal("couldn't open output file: %s", D.in_path.c_str());
+  kiv_fatal("couldn't open output file: %s", shown);
+}
+
+// The file a rewrite puts in place: the one a symbolic link points at, not
+// the link.
+std::string rewrite_target(const std::string& path) {
+  char real[PATH_MAX];
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(path.c_str(), real)) return real;
+  return path;
+}
+
+void catch_signals() {
+  signal(SIGINT, on_signal);
+  signal(SIGTERM, on_signal);
+  signal(SIGHUP, on_signal);
 }
 
 const char* out_name() {
@@ -301,12 +319,18 @@ void finish_output() {
     if (errno == 0) errno = EIO;
     kiv_fatal("error writing output file: %s", out_name());
   }
-  if (D.in_place) {
+  if (D.beside) {
     struct stat st;
-    if (fstat(fileno(D.in), &st) == 0) {
-      // Keep the input's permission bits (and owner, where allowed).
+    if (D.in_place ? fstat(fileno(D.in), &st) == 0 : D.target_known) {
+      if (!D.in_place) st = D.target_st;
+      // Keep the old file's permission bits (and owner, where allowed).
       if (fchown(fileno(D.out), st.st_uid, st.st_gid) != 0) errno = 0;
       fchmod(fileno(D.out), st.st_mode & 07777);
+    } else {
+      // A new file gets the bits an open of its own would have given it.
+      mode_t mask = umask(0);
+      umask(mask);
+      fchmod(fileno(D.out), 0666 & ~mask);
     }
     if (fsync(fileno(D.out)) != 0 && errno != EINVAL && errno != EROFS) {
       kiv_fatal("error writing output file: %s", out_name());
@@ -319,9 +343,11 @@ void finish_output() {
     if (errno == 0) errno = EIO;
     kiv_fatal("error writing output file: %s", out_name());
   }
-  if (D.in_place) {
-    fclose(D.in);
-    D.in = nullptr;
+  if (D.beside) {
+    if (D.in_place) {
+      fclose(D.in);
+      D.in = nullptr;
+    }
     // (in case the name was given to something else meanwhile)
     refuse_non_file(D.target);
     errno = 0;
@@ -413,19 +439,12 @@ bool same_file(const char* one, const char* other) {
   if (kiv_optind < argc && !kiv_optend_dashes)
     kiv_command_line_error("unexpected argument: %s (the input file is named with -i)", argv[kiv_optind]);
   if (D.in_named && (!D.out_named || same_file(D.in_path.c_str(), D.out_path.c_str()))) {
-    D.in_place = true;
+    D.in_place = D.beside = true;
     refuse_non_file(D.in_path);
-    // Rewrite the file a symbolic link points at, not the link.
-    D.target = D.in_path;
-    char real[PATH_MAX];
-    struct stat st;
-    if (lstat(D.in_path.c_str(), &st) == 0 && S_ISLNK(st.st_mode) && realpath(D.in_path.c_str(), real))
-      D.target = real;
+    D.target = rewrite_target(D.in_path);
     errno = 0;
-    signal(SIGINT, on_signal);
-    signal(SIGTERM, on_signal);
-    signal(SIGHUP, on_signal);
-    D.out = create_temp(D.target);
+    catch_signals();
+    D.out = create_temp(D.target, D.in_path.c_str());
   } else {
     if (D.in_later) {
       FILE* f = fopen(D.in_path.c_str(), "r");
@@ -433,7 +452,18 @@ bool same_file(const char* one, const char* other) {
       D.in = f;
       errno = 0;
     }
-    if (D.out_named) {
+    struct stat st;
+    if (D.out_named && (stat(D.out_path.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode))) {
+      // A file is written beside the old one and put in its place only
+      // when whole: a failed write (a full disk) leaves the old one as it
+      // was. A device or a pipe is written as it is.
+      D.beside = true;
+      D.target = rewrite_target(D.out_path);
+      D.target_known = stat(D.target.c_str(), &D.target_st) == 0;
+      errno = 0;
+      catch_signals();
+      D.out = create_temp(D.target, D.out_path.c_str());
+    } else if (D.out_named) {
       FILE* f = fopen(D.out_path.c_str(), "w");
       if (!f) kiv_fatal("couldn't open output file: %s", D.out_path.c_str());
       D.out = f;
@@ -457,8 +487,11 @@ bool same_file(const char* one, const char* other) {
     errno = errno ? errno : EIO;
     kiv_fatal("error reading input file: %s", in_name);
   }
+  // A dump or a message that did not reach the error stream fails the run,
+  // and the old output stays.
+  if (fflush(stderr) != 0 || ferror(stderr)) kiv_die(1);
   finish_output();
-  fflush(stderr);
+  if (fflush(stderr) != 0 || ferror(stderr)) exit(1);
   exit(0);
 }
 

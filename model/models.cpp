@@ -66,13 +66,13 @@ const reg_row core_rows_22[50] = {
     CORE_ROWS(0xfffe, VF_RW, 0x3fc3fu, IPR_NO_WIDTH, LALC_16, 0x5fu, F_OMR22, 0xefffu),
     GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_44[50] = {
-    CORE_ROWS(0, 0, 0xfc3fu, W16, LALC_16, 0x57u, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
+    CORE_ROWS(0xfffe, VF_RW, 0xfc3fu, W16, LALC_16, 0x57u, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_77[50] = {
-    CORE_ROWS(0, 0, 0xfc3fu, W16, LALC_16_24, 0x57u, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
+    CORE_ROWS(0xfffe, VF_RW, 0xfc3fu, W16, LALC_16_24, 0x57u, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_99[50] = {
-    CORE_ROWS(0, 0, 0xfc3fu, W16, LALC_16_24, 0x5fu, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
+    CORE_ROWS(0xfffe, VF_RW, 0xfc3fu, W16, LALC_16_24, 0x5fu, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_111[50] = {
-    CORE_ROWS(0, 0, 0x3fc3fu, W24, LALC_16_24, 0x5fu, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
+    CORE_ROWS(0xfffe, VF_RW, 0x3fc3fu, W24, LALC_16_24, 0x5fu, F_CORE, 0xefffu), GDB_PCTL(WORD24_MASK)};
 const reg_row core_rows_55[50] = {
     CORE_ROWS(0xfffe, VF_RW, 0xfffffu, W24, LALC_16, 0x5fu, F_CORE, 0xefffu),
     GDB_PCTL(0x7fffffu)};

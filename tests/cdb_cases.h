@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/dbg_state.h"
+#include "base/session.h"
 #include "cdb/cdb.h"
 #include "cdb/cdb_scope.h"
 #include "cdb/coff.h"
@@ -412,6 +413,32 @@ TEST_F(CdbTest, AFailedOpenKeepsWhatWasLoaded) {
   EXPECT_EQ(coff_load_debug_info(0, path("nosuch.cld").c_str()), -1);
   EXPECT_EQ(std::string(cmd_error_text), "cannot open input file : " + path("nosuch.cld"));
   EXPECT_GT(symbol_count(), 0);
+}
+
+// The debug reader is held to the bound of a plain load: a file past it is
+// refused before anything is read (a sparse one here: no disk is used). An
+// interrupt asked for while it reads ends the load with the symbols that
+// were there before.
+TEST_F(CdbTest, AnOversizedOrInterruptedDebugLoadKeepsWhatWasLoaded) {
+  ASSERT_EQ(load(), 0);
+  const int symbols = symbol_count();
+  ASSERT_GT(symbols, 0);
+  const std::string kept_path = cur_state->object_path;
+  std::string big = path("big.cld");
+  ASSERT_EQ(system(("cp '" + path("fx.cld") + "' '" + big + "' && truncate -s 257M '" + big + "'").c_str()), 0);
+  cmd_set_error("");
+  EXPECT_EQ(coff_load_debug_info(0, big.c_str()), -1);
+  EXPECT_EQ(std::string(cmd_error_text), "the file is larger than 256 MB");
+
+  ASSERT_EQ(load(), 0);
+  ses_last_error[0] = 0;
+  ses_interrupt_request.store(1);
+  EXPECT_EQ(coff_load_debug_info(0, path("fx.cld").c_str()), -2);
+  ses_interrupt_request.store(0);
+  cur_inst->abort = 0;
+  EXPECT_EQ(std::string(ses_last_error), "Load interrupted:" + path("fx.cld") + ": nothing was changed");
+  EXPECT_EQ(symbol_count(), symbols);
+  EXPECT_EQ(std::string(cur_state->object_path), kept_path);
 }
 
 TEST_F(CdbTest, TheStateFileKeepsTheObjectPathAndItsReloadRestoresTheSymbols) {

@@ -117,6 +117,13 @@ TEST_F(GuiExec, APastedLineWithAControlCharacterIsNotRun) {
     EXPECT_EQ(f->cursor(), c.cursor);
     EXPECT_FALSE(has(session(), "Output file:")) << session();
     EXPECT_TRUE(notices().empty());
+    // The kept line, returned again as it is, is refused again: its '?'
+    // characters are not the user's.
+    ses_set_error_line("");
+    f->key_return();
+    EXPECT_EQ(std::string(gui_error_line_text()), refusal);
+    EXPECT_EQ(f->text(), c.kept);
+    EXPECT_FALSE(has(session(), "Output file:")) << session();
   }
   f->set_text("radix\th");
   f->key_return();

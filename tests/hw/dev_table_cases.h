@@ -255,10 +255,14 @@ TEST(DevTable, CoreRowDifferencesByModel) {
     EXPECT_EQ(r->mask, c.mask) << c.model << " " << c.reg;
     EXPECT_EQ(r->format & VF_WIDTH_MASK, c.width) << c.model << " " << c.reg;
   }
-  const reg_row* bcr44 = row("81044", "bcr");
-  EXPECT_EQ(bcr44->address, 0u);
-  EXPECT_EQ(bcr44->format & VF_RW, 0u);
-  EXPECT_EQ(row("81022", "bcr")->address, 0xfffeu);
+  // The bus-control word lies at x:$fffe on every model.
+  for (const char* model : {"81022", "81044", "81044rom", "81077", "81099", "81111", "81122"}) {
+    if (dev_type_find(model) < 0) continue;
+    const reg_row* bcr = row(model, "bcr");
+    ASSERT_NE(bcr, nullptr) << model;
+    EXPECT_EQ(bcr->address, 0xfffeu) << model;
+    EXPECT_EQ(bcr->format & VF_RW, uint32_t(VF_RW)) << model;
+  }
   EXPECT_EQ(row("81022", "omr")->display_flags, 0x205010u);
   EXPECT_EQ(row("81022", "gdb")->display_flags, 0x204000u);
   EXPECT_EQ(row("81044", "omr")->display_flags, 0x204010u);

@@ -142,6 +142,49 @@ TEST_F(IofTest, MalformedTokensEndTheFile) {
   EXPECT_NE(out[0].find(": \"0." + std::string(30, '1') + "...\";"), std::string::npos) << out[0];
 }
 
+// Groups nested deeper than the bound are bad data, told at the "(" past
+// it (each open group holds memory until its ")"); at the bound they are
+// read. An interrupt asked for while a long run of comments is read ends
+// the input there, as the end of the file does.
+TEST_F(IofTest, DeepGroupsAndInterruptsEndTheFile) {
+  struct deep_case {
+    int32_t depth;
+    std::vector<uint32_t> words;
+  };
+  for (const deep_case& c : {deep_case{IOF_GROUPS_MAX, {5}}, deep_case{IOF_GROUPS_MAX + 1, {UNTOUCHED}}}) {
+    SCOPED_TRACE(c.depth);
+    write_file("deep.io", std::string(size_t(c.depth), '(') + " 5 ");
+    run({"input off", "input p:$40 deep"});
+    fill(1, BUF, 1, UNTOUCHED);
+    request(AT, 1, 1, BUF);
+    long from = mark();
+    int served = 0;
+    ASSERT_EQ(iof_service_input(0, &served), 0);
+    EXPECT_EQ(peek(1, BUF, 1), c.words);
+    auto out = printed_since(from);
+    if (c.depth > IOF_GROUPS_MAX) {
+      ASSERT_EQ(out.size(), 2u);
+      std::string told = "{Bad data in " + std::string(cur_state->input_streams->next->path) + " line 1: \"(";
+      EXPECT_EQ(out[0].rfind(told, 0), 0u) << out[0];
+    } else {
+      EXPECT_TRUE(out.empty());
+    }
+  }
+  std::string comments;
+  for (int i = 0; i < 20000; i++) comments += "; a comment\n";
+  write_file("long.io", comments + "5");
+  run({"input off", "input p:$40 long"});
+  fill(1, BUF, 1, UNTOUCHED);
+  request(AT, 1, 1, BUF);
+  ses_interrupt_request.store(1);
+  int served = 0;
+  ASSERT_EQ(iof_service_input(0, &served), 0);
+  ses_interrupt_request.store(0);
+  cur_inst->abort = 0;
+  EXPECT_EQ(peek(1, BUF, 1), std::vector<uint32_t>{UNTOUCHED});
+  EXPECT_EQ(cur_state->input_eof, 1);
+}
+
 TEST_F(IofTest, RepeatsAndGroupsCarryOverFromRequestToRequest) {
   write_file("data.io", "7#3 (8 9)#2");
   run({"input p:$40 data"});

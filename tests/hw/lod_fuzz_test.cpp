@@ -144,7 +144,8 @@ TEST_F(LodFuzz, MergingIntoACorruptedObjectFileKeepsIt) {
     std::string s = i < 60 ? good.substr(0, g.next() % good.size()) : mutate(good, &g);
     put_file("m.cld", s);
     std::vector<std::string> out = run({"save y:$20 m.cld -a"});
-    bool failed = !out.empty() && out.back().find("Error saving file.") != std::string::npos;
+    bool failed = !out.empty() && (out.back().find("Error saving file.") != std::string::npos ||
+                                   out.back().rfind("{Error writing file:", 0) == 0);
     if (failed) {
       failures++;
       ASSERT_EQ(get_file("m.cld"), s) << "a failed merge changed the file";

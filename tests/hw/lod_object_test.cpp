@@ -1,6 +1,7 @@
 // Object files: the writer's layout, loading back, merging into an existing
 // file, the loader's sections and its block list.
 #include "hw/lod_fixture.h"
+#include "zelt/emu_board.h"
 
 namespace hw {
 namespace {
@@ -110,7 +111,7 @@ TEST_F(LodTest, AppendMergesSectionsAndKeepsSymbols) {
     put_file("old.cld", bad);
     std::vector<std::string> out = run({"save x:$40 old.cld -a"});
     ASSERT_FALSE(out.empty());
-    EXPECT_NE(out.back().find("Error saving file."), std::string::npos);
+    EXPECT_EQ(out.back().rfind("{Error writing file:" + path("old.cld") + ": ", 0), 0u) << out.back();
     EXPECT_EQ(get_file("old.cld"), bad);
   }
 }
@@ -189,6 +190,77 @@ TEST_F(LodTest, LoadTriesTheTextFileBeforeTheObjectFile) {
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0], "Loading file:" + dir + "prog.lod");
   EXPECT_EQ(mem(zelt::EMU_SP_P, 0), 0x111u);
+}
+
+// An object file of n sections of two words, all at x:$100 (the last
+// section's words win).
+std::string sections_at_one_address(int n) {
+  std::vector<obj_sec_spec> secs;
+  for (int i = 0; i < n; i++) secs.push_back({".dat", 0x100, 1, 0, 0x40, {uint32_t(i), uint32_t(i) + 1}});
+  return obj_build(709, 0x40, secs);
+}
+
+// Sections at one address cost the loader's block list a look at one block
+// each, as sections in a row do: twice the sections, twice the looks (it
+// looked at every block before each section's, a quadratic load).
+TEST_F(LodTest, SectionsAtOneAddressLoadInLinearTime) {
+  long looks[2];
+  for (int k = 0; k < 2; k++) {
+    int n = 500 << k;
+    put_file("many.cld", sections_at_one_address(n));
+    lod_blocks_clear();
+    long before = lod_blocks_looked_at;
+    ASSERT_EQ(lod_load_memory(0, path("many.cld").c_str()), 1);
+    looks[k] = lod_blocks_looked_at - before;
+    EXPECT_EQ(mem(EMU_SP_X, 0x100), uint32_t(n - 1));
+    EXPECT_EQ(mem(EMU_SP_X, 0x101), uint32_t(n));
+    uint32_t w = 0;
+    EXPECT_EQ(lod_blocks_find_word(0, 1, 0x101, &w), 1);
+    EXPECT_EQ(w, uint32_t(n));  // the last section's word
+  }
+  EXPECT_LE(looks[0], 500);
+  EXPECT_LE(looks[1], 2 * looks[0] + 2);
+}
+
+// An interrupt ends an object file's load with nothing changed: asked for
+// while its sections are planned (before any is written), or while they
+// are written (the words written so far are put back), and the pc stays.
+TEST_F(LodTest, InterruptedObjectLoadChangesNothing) {
+  struct {
+    const char* what;
+    int sections;
+    int frame;  // the board frame at which the interrupt is asked for; 0 before the load
+  } cases[] = {{"while planning", 5000, 0}, {"while writing", 40, 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (uint32_t a = 0x100; a < 0x102; a++) set_mem(EMU_SP_X, a, 0x555000 + a);
+    set_pc(0x55);
+    put_file("many.cld", sections_at_one_address(c.sections));
+    std::vector<uint32_t> before = snapshot();
+    ses_last_error[0] = 0;
+    if (c.frame) {
+      zelt::emu_board_hold_frame(0, c.frame, [] { ses_interrupt_request.store(1); });
+    } else {
+      ses_interrupt_request.store(1);
+    }
+    EXPECT_EQ(lod_load_memory(0, path("many.cld").c_str()), -1);
+    zelt::emu_board_hold_frame(0, 0, nullptr);
+    ses_interrupt_request.store(0);
+    cur_inst->abort = 0;
+    EXPECT_STREQ(ses_last_error, ("Load interrupted:" + path("many.cld") + ": nothing was changed").c_str());
+    EXPECT_TRUE(snapshot() == before);
+    EXPECT_EQ(pc(), 0x55u);
+  }
+}
+
+// The merge of a save into a file that is not an object file of the
+// device's family says what is wrong, and leaves the file as it was.
+TEST_F(LodTest, MergeIntoAFileNotOursSaysWhy) {
+  put_file("junk.cld", "not an object file\n");
+  std::vector<std::string> out = run({"save p:0..$10 junk.cld -a"});
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), "{Error writing file:" + path("junk.cld") + ": not an object file of the device's family}");
+  EXPECT_EQ(get_file("junk.cld"), "not an object file\n");
 }
 
 }  // namespace

@@ -211,8 +211,8 @@ TEST_F(StateFile, WholeSessionRoundTrips) {
   ASSERT_EQ(fseek(rec->file, 10, SEEK_SET), 0);
   auto* inner = static_cast<iof_group*>(dsp_alloc(sizeof(iof_group), 1));
   auto* outer = static_cast<iof_group*>(dsp_alloc(sizeof(iof_group), 1));
-  *inner = {8, 0, 2, outer};
-  *outer = {5, 0, 1, nullptr};
+  *inner = {8, 0, 2, outer, 2};
+  *outer = {5, 0, 1, nullptr, 1};
   rec->groups = inner;
 
   rmap_set(&st->block_marks[block_of(SP_X)].radix_map, 0x10, 0x1f, 0xffff, 1);
@@ -485,9 +485,11 @@ const reg_load_rule* rule_naming(int g, int r, uint8_t kind) {
 TEST_P(StateRoundTrip, EveryWritableRegister) {
   const int type = GetParam() / HALVES, half = GetParam() % HALVES;
   std::mt19937 rng(78 + unsigned(type));
+  // The peripheral area's words, X's then Y's.
   auto peripherals = [] {
     std::vector<uint32_t> w;
-    for (uint32_t a = 0xff80; a <= 0xffff; a++) w.push_back(mem(0, zelt::EMU_SP_X, a));
+    for (int sp : {int(zelt::EMU_SP_X), int(zelt::EMU_SP_Y)})
+      for (uint32_t a = 0xff80; a <= 0xffff; a++) w.push_back(mem(0, sp, a));
     return w;
   };
   const char* model = dev_models_hw[type]->name;
@@ -528,7 +530,14 @@ TEST_P(StateRoundTrip, EveryWritableRegister) {
     int tg, tr;
     bool ran = round > 0 && dev_reg_find(0, "oscr", &tg, &tr);
     const long steps = ran ? 1 + long(rng() % 200) : 0;
+    // The bus-control word at x:$fffe, a core word that no peripheral
+    // holds, and every word of Y's end, through memory as a program would
+    // write them.
+    uint32_t bcr = uint32_t(rng()) & 0xffff, ys[128];
+    for (uint32_t& y : ys) y = uint32_t(rng()) & 0xffffff;
     if (!mine) continue;
+    ASSERT_EQ(tgt_write_word(0, SP_X, 0xfffe, &bcr), 1);
+    ASSERT_EQ(tgt_write(0, SP_Y, 0xff80, 128, ys), 1);
     if (ran) run_chip(steps);
     std::vector<uint32_t> regs = all_registers(), words = peripherals();
     std::string path = file("rt.borv");
@@ -595,8 +604,8 @@ TEST_P(StateRoundTrip, EveryWritableRegister) {
     }
     for (size_t i = 0; i < words.size(); i++)
       if (now_words[i] != words[i]) {
-        snprintf(text, sizeof text, " x:$%04x %06x->%06x", unsigned(0xff80 + i), unsigned(words[i]),
-                 unsigned(now_words[i]));
+        snprintf(text, sizeof text, " %c:$%04x %06x->%06x", i < 128 ? 'x' : 'y', unsigned(0xff80 + i % 128),
+                 unsigned(words[i]), unsigned(now_words[i]));
         differ += text;
       }
     EXPECT_EQ(differ, "") << "given back wrong, and not named";
@@ -914,3 +923,104 @@ TEST_F(StateFile, FailureWhileRebuildingLeavesAFreshDeviceZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the fuzzing of the state file compares: the chip's core registers,
+// its stack and debug port, and the register caches as a read of every
+// register leaves them.
+std::vector<uint32_t> chip_and_caches(std::vector<std::string>* names) {
+  for (int g = 0; g < cur_type->group_count; g++)
+    for (int r = 0; r < cur_type->groups[g].desc->row_count; r++) {
+      uint32_t v[4] = {};
+      dev_reg_read(0, g, r, v);
+    }
+  zelt::emu_chip* c = zelt::emu_board_chip(0);
+  std::vector<uint32_t> w;
+  names->clear();
+  for (int r = 0; r < zelt::EMU_CORE_REGS; r++) {
+    w.push_back(board_test::chip_reg(c, r));
+    names->push_back("chip register " + std::to_string(r));
+  }
+  for (int level = 0; level < zelt::EMU_STACK_DEPTH; level++) {
+    w.push_back(board_test::chip_ssh(c, level));
+    w.push_back(board_test::chip_ssl(c, level));
+    names->push_back("ssh level " + std::to_string(level));
+    names->push_back("ssl level " + std::to_string(level));
+  }
+  for (int k = 0; k < zelt::EMU_TESK_REGS; k++) {
+    w.push_back(c->tesk[k]);
+    names->push_back("debug port " + std::to_string(k));
+  }
+  w.push_back(uint32_t(c->debug_mode));
+  names->push_back("debug mode");
+  for (int g = 0; g < cur_type->group_count; g++) {
+    const reg_group_desc* d = cur_type->groups[g].desc;
+    for (int s = 0; s < d->value_slots; s++) {
+      w.push_back(cur_inst->reg_cache[g][s]);
+      names->push_back(std::string(cur_type->groups[g].name) + " slot " + std::to_string(s) +
+                       (s < d->row_count ? std::string(" ") + d->rows[s].name : std::string()));
+    }
+  }
+  return w;
+}
+
+// The lines of a state file with the value slots of device 0's groups
+// changed: {group, slot, value}.
+struct slot_edit {
+  const char* group;
+  int slot;
+  uint32_t value;
+};
+std::string with_slots(const std::string& text, const std::vector<slot_edit>& edits) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  int group = -1;
+  for (size_t i = 0; i < lines.size() && group + 1 < cur_type->group_count; i++) {
+    if (lines[i] != "[regval]") continue;
+    group++;
+    for (const slot_edit& e : edits)
+      if (!strcmp(cur_type->groups[group].name, e.group)) {
+        char hex[16];
+        snprintf(hex, sizeof hex, "%x", e.value);
+        lines[i + 1 + size_t(e.slot)] = hex;
+      }
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+}  // namespace
+
+// A state that loads saves back to one that loads to the same chip, with
+// words waiting in the transmit registers of the host, the SSI and the SCI
+// that the debugger did not write (the load names them as lost).
+TEST_F(StateFile, AStateWithLostWaitingWordsSavesBackToTheSameChip) {
+  std::string fresh = file("fresh.borv"), in = file("in.borv"), back = file("back.borv");
+  ASSERT_EQ(state_save(fresh.c_str()), 0);
+  int g, r;
+  auto slot = [&](const char* name) {
+    EXPECT_EQ(dev_reg_find(0, name, &g, &r), 1) << name;
+    return r;
+  };
+  spit(in, with_slots(slurp(fresh), {{"host", slot("hsr"), 0}, {"ssi", slot("ssisr"), 0},
+                                     {"sci", slot("ssr"), 0}, {"host", slot("htx"), 0x123456},
+                                     {"ssi", slot("tx"), 0x654321}, {"sci", slot("stx"), 0x5a},
+                                     {"core", slot("y0"), 4}}));
+  ASSERT_EQ(state_read(in.c_str()), 0);
+  std::vector<std::string> names;
+  std::vector<uint32_t> after = chip_and_caches(&names);
+  ASSERT_EQ(state_save(back.c_str()), 0);
+  ASSERT_EQ(state_read(back.c_str()), 0);
+  std::vector<uint32_t> again = chip_and_caches(&names);
+  ASSERT_EQ(after.size(), again.size());
+  std::string differ;
+  for (size_t i = 0; i < after.size(); i++)
+    if (after[i] != again[i])
+      differ += " [" + std::to_string(i) + "] " + names[i] + ": " + std::to_string(after[i]) + " -> " +
+                std::to_string(again[i]);
+  EXPECT_EQ(differ, "");
+}
+

@@ -187,3 +187,92 @@ TEST(KivInPlaceDeathTest, CompleteRunReplacesTheInput) {
   EXPECT_EQ(slurp(path), "\tmove\tx:(r0)+,x0\ty:(r4)+,y0\n");
   EXPECT_EQ(temp_files_in(dir), 0);
 }
+
+namespace {
+
+// Runs kiv with the words in this process; the caller is a death test.
+[[noreturn]] void run_kiv(std::vector<std::string> w) {
+  w.insert(w.begin(), "kiv");
+  std::vector<char*> v = argv_of(w);
+  kiv_main(int(w.size()), v.data());
+  exit(42);  // kiv_main never returns
+}
+
+}  // namespace
+
+// -o onto a file that is there: a write that fails (a full disk) leaves the
+// old file as it was and no temporary file; a run that completes replaces
+// it, with its permission bits, and a new file gets the usual ones.
+TEST(KivOutputDeathTest, FailedWriteKeepsTheOldOutput) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string dir = fresh_dir("kivout");
+  std::string in = dir + "/p.asm", out = dir + "/out.s", fresh = dir + "/new.s";
+  std::ofstream(in) << kInput;
+  std::ofstream(out) << "old output\n";
+  chmod(out.c_str(), 0640);
+  unlink(fresh.c_str());
+  EXPECT_EXIT(
+      {
+        kiv_write_hook = failing_write;
+        run_kiv({"-i", in, "-o", out});
+      },
+      testing::ExitedWithCode(1),
+      "kiv: error writing output file: .*/out\\.s\nthe system error message is: No space left on device");
+  EXPECT_EQ(slurp(out), "old output\n");
+  EXPECT_EQ(temp_files_in(dir), 0);
+  EXPECT_EQ(slurp(in), kInput);
+
+  EXPECT_EXIT(run_kiv({"-i", in, "-o", out}), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(slurp(out), "\tmove\tx:(r0)+,x0\ty:(r4)+,y0\n");
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(temp_files_in(dir), 0);
+
+  mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EXIT(run_kiv({"-i", in, "-o", fresh}), testing::ExitedWithCode(0), "");
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+}
+
+// An error stream that cannot be written (a full disk) fails the run: the
+// dump it was to carry is lost, and the output is not put in place.
+TEST(KivOutputDeathTest, LostErrorStreamFailsTheRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  std::string dir = fresh_dir("kiverr");
+  std::string in = dir + "/p.asm", out = dir + "/out.s";
+  std::ofstream(in) << kInput;
+  std::ofstream(out) << "old output\n";
+  EXPECT_EXIT(run_kiv({"-e", "/dev/full", "-d", "d", "-i", in, "-o", out}), testing::ExitedWithCode(1), "");
+  EXPECT_EQ(slurp(out), "old output\n");
+  EXPECT_EQ(temp_files_in(dir), 0);
+  // Without a dump nothing goes to the error stream: the run succeeds.
+  EXPECT_EXIT(run_kiv({"-e", "/dev/full", "-i", in, "-o", out}), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(slurp(out), "\tmove\tx:(r0)+,x0\ty:(r4)+,y0\n");
+}
+
+// A run of lines without an instruction goes out in pieces of bounded
+// size, as code does, instead of being held whole: the output is the input.
+TEST(KivReader, LinesWithoutInstructionsAreNotHeldWhole) {
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += i % 2 ? "; a comment line\n" : "\n";
+  text += kInput;
+  FILE* f = fmemopen(text.data(), text.size(), "r");
+  ASSERT_NE(f, nullptr);
+  kiv_reader r;
+  kiv_reader_init(&r, f);
+  std::string out;
+  size_t largest = 0;
+  int blocks = 0;
+  while (kiv_block* b = kiv_read_block(&r)) {
+    largest = std::max(largest, b->text.size());
+    ++blocks;
+    kiv_format_block(b, out, false);
+    kiv_block_free(b);
+  }
+  fclose(f);
+  EXPECT_LE(largest, KIV_TEXT_HELD + 32);
+  EXPECT_GT(blocks, 5);
+  EXPECT_EQ(out, text);
+}
