@@ -5,7 +5,9 @@
 #include "gui/dlg_items.h"
 #include "gui/dialogs.h"
 #include "gui/gui.h"
+#include "base/fe.h"
 #include "base/paths.h"
+#include "cmd/macro.h"
 
 namespace DSP_NS {
 
@@ -34,9 +36,14 @@ int save_mem_apply(kit::dialog* d) {
   std::string end = dlg_text(d, "End_Address", 255);
   std::string name = dlg_text(d, "File_Name", 255);
   if (name.empty() || !dlg_file_name_ok(name)) return 0;
-  // The name gets the kind's extension when it has none.
+  // The name gets the kind's extension when it has none. A path too long
+  // for a line is the line's fault, said as such: an empty path would
+  // leave the command short of its file name.
   char path[LINE_MAX_CHARS];
-  path_make("", name.c_str(), save_kind == 1 ? ".cld" : ".lod", path);
+  if (!path_make("", name.c_str(), save_kind == 1 ? ".cld" : ".lod", path)) {
+    fe_report_error(cmd_line_too_long_text);
+    return 0;
+  }
   char line[LINE_MAX_CHARS];
   if (!dlg_compose(line, "save %s:%s..%s %s", block.c_str(), start.c_str(), end.c_str(), path))
     return 0;

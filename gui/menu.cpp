@@ -140,6 +140,7 @@ int gui_sel_repeat(int) {
     return 1;
   }
   gui_run_checked(line);
+  if (!gui_quitting) gui_command_take_keyboard();
   return 1;
 }
 
@@ -330,6 +331,10 @@ int gui_menu_dispatch(kit::command* c) {
   const menu_row& r = gui_cfg.menu_rows[sel];
   if (r.line) {
     gui_run_fixed(r.line);
+    // As after a typed line: a window the line opened or raised took the
+    // keyboard, which goes back to the command line, the windows stacked
+    // as the line left them.
+    if (!gui_quitting) gui_command_take_keyboard();
     return 1;
   }
   if (r.apply) return gui_file_chooser(r.apply, r.kind, r.open);

@@ -215,12 +215,16 @@ int gui_after_splash(kit::event* e) {
     gui_end_program(1);
     return 1;
   }
+  // A preference file cut short is said once, with where it is kept: in
+  // the notice of the restore's errors when a layout comes back.
+  const std::string damage = kit::prefs_damage();
   try {
     kit::pref_record* root = kit::prefs_root();
     int save = 0;
     if (root && root->get_int("SavePos", &save) && save) {
       gui_restoring = 1;
       gui_gather_errors(gather::start);
+      if (!damage.empty()) fe_report_error(damage.c_str());
       try {
         pref_restore_devices(root);
         pref_restore_windows_begin(root);
@@ -238,6 +242,7 @@ int gui_after_splash(kit::event* e) {
     pref_restore_windows_drop();
     return gui_quitting ? 1 : start_after_layout(e, true);
   }
+  if (!damage.empty()) fe_report_error(damage.c_str());
   return start_after_layout(e, false);
 }
 

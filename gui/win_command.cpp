@@ -383,7 +383,20 @@ void cmd_wcommand_open(char*) {
   cw = c;
   win_attach(w, d, cw.history, win_command_busy, win_command_update, win_command_close,
              [](kit::dialog* dd) {
-               if (cw.dialog == dd) incell_set_editing(incell_of(cw.history), false);
+               if (cw.dialog != dd) return;
+               incell_set_editing(incell_of(cw.history), false);
+               // Made smaller (restored from maximised), the history still
+               // shows its newest line, where the next line goes.
+               if (int n = gui_history_count()) cw.history->scroll_to(n - 1, 0);
+               // Restored from maximised by the buttons of the menu bar, the
+               // window stays the active one with the keyboard on none of
+               // its lines: the command line takes it once the click is done.
+               kit::post(
+                   [] {
+                     kit::doc_area* a = cw.open ? cw.dialog->area() : nullptr;
+                     if (a && a->active() == cw.dialog && cw.dialog->sensitive()) give_keyboard_back();
+                   },
+                   0, 1, dd);
              });
   cw.help->set_read_only(true);
   cw.error->set_read_only(true);

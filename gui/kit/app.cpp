@@ -112,6 +112,7 @@ void prefs_open(const std::string& path) {
   a.prefs_refused = prefs_refusal(path);
   if (a.prefs_refused.empty()) {
     a.settings = new QSettings(qs(path), QSettings::IniFormat);
+    prefs_check_whole();
   } else {
     // The program starts with the defaults, as without a file; the store
     // lives in memory only, and a save says why it cannot be written.
@@ -318,6 +319,8 @@ void shutdown() {
   }
   a.prefs_refused.clear();
   a.prefs_changed = false;
+  a.prefs_damage.clear();
+  a.prefs_cut_key.clear();
   a.root_pref.reset();
   a.res.reset();
   a.commands.clear();

@@ -1006,6 +1006,13 @@ class pref_array {
 };
 pref_record* prefs_root();
 void prefs_flush();  // writes the store to its file
+// A preference file that was not read whole (cut short: its last line
+// without its end, an array without its length) serves what could be read
+// of it, and the file as it was is kept beside it under a name of its own
+// ("NAME.damaged"), before the store can write over it. What the user is
+// told of it, naming the copy; "" when the file was read whole. Where no
+// copy can be made, the store never writes the file (a flush says why).
+const std::string& prefs_damage();
 
 // ------------------------------------------------------------ test support
 

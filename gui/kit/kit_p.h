@@ -84,6 +84,10 @@ struct app_state {
   std::string prefs_refused;
   // Changes the store holds that its file does not have yet.
   bool prefs_changed = false;
+  // A file that was cut short: what the user is told of it (where it is
+  // kept as it was), and the key of its last line, which ends before its
+  // value does and is not read.
+  std::string prefs_damage, prefs_cut_key;
   unsigned platform = platform_mdi;
   int quit_status = 0;
   uint64_t fired = 0;  // posted events whose handlers ran
@@ -121,6 +125,9 @@ struct app_state {
 };
 app_state& app();
 void schedule_events();
+// Once the store is open on its file: whether the file was read whole,
+// and if not, it kept as it was (prefs.cpp).
+void prefs_check_whole();
 void advance_busy(int64_t now);  // the virtual clock after a busy pass
 
 // Internal access to the classes' private parts.

@@ -1,7 +1,9 @@
 // The preference store over an INI file. A record is a key prefix; an
 // array "A" keeps its length in "A/size" and record i under "A/<i+1>/".
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,33 @@ QSettings& store() {
   QSettings* s = app().settings;
   if (!s) throw KIT_ERROR("the preference store is not open");
   return *s;
+}
+
+// The number of an array's record from its group's name ("1" for record
+// 0), or 0 for a name that is none.
+int record_number(const QString& g) {
+  bool ok = false;
+  int i = g.toInt(&ok);
+  return ok && i >= 1 && QString::number(i) == g ? i : 0;
+}
+
+// The highest record number under an array's prefix, whatever its length
+// says (0 for none).
+int highest_record(const std::string& prefix) {
+  QSettings& s = store();
+  s.beginGroup(qs(prefix));
+  const QStringList groups = s.childGroups();
+  s.endGroup();
+  int top = 0;
+  for (const QString& g : groups) top = std::max(top, record_number(g));
+  return top;
+}
+
+// The key the file's last line was cut in: its value is not the one
+// written, so it is not read.
+bool cut_key(const std::string& key) {
+  const std::string& c = app().prefs_cut_key;
+  return !c.empty() && c == key;
 }
 
 bool has_group(const std::string& prefix) {
@@ -55,10 +84,11 @@ std::string write_failure(const std::string& file) {
 }  // namespace
 
 bool pref_record::has(const std::string& key) const {
-  return store().contains(qs(prefix_ + key)) || has_group(prefix_ + key);
+  return (store().contains(qs(prefix_ + key)) && !cut_key(prefix_ + key)) || has_group(prefix_ + key);
 }
 
 bool pref_record::get_int(const std::string& key, int* out) const {
+  if (cut_key(prefix_ + key)) return false;
   QVariant v = store().value(qs(prefix_ + key));
   if (!v.isValid()) return false;
   bool ok = false;
@@ -69,6 +99,7 @@ bool pref_record::get_int(const std::string& key, int* out) const {
 }
 
 bool pref_record::get_text(const std::string& key, std::string* out) const {
+  if (cut_key(prefix_ + key)) return false;
   QVariant v = store().value(qs(prefix_ + key));
   if (!v.isValid()) return false;
   *out = ss(v.toString());
@@ -96,11 +127,13 @@ pref_record* pref_record::record(const std::string& key, bool create) {
 
 pref_array* pref_record::array(const std::string& key, bool create) {
   std::string p = prefix_ + key;
-  if (!create && !store().contains(qs(p + "/size"))) return nullptr;
+  // An array whose length was lost with the end of a cut file still has
+  // the records before the cut.
+  if (!create && !store().contains(qs(p + "/size")) && highest_record(p) == 0) return nullptr;
   for (auto& a : arrays_)
     if (a->prefix() == p) return a.get();
   arrays_.push_back(std::make_unique<pref_array>(p));
-  if (!store().contains(qs(p + "/size"))) arrays_.back()->set_length(0);
+  if (!store().contains(qs(p + "/size")) && highest_record(p) == 0) arrays_.back()->set_length(0);
   return arrays_.back().get();
 }
 
@@ -128,8 +161,11 @@ bool pref_record::get_placement(placement* out) const {
 }
 
 int pref_array::length() const {
+  QVariant size = store().value(qs(prefix_ + "/size"));
+  // Without its length (a file cut short): as long as its records reach.
+  if (!size.isValid()) return highest_record(prefix_);
   bool ok = false;
-  int n = store().value(qs(prefix_ + "/size")).toString().toInt(&ok);
+  int n = size.toString().toInt(&ok);
   return ok && n > 0 ? n : 0;
 }
 
@@ -139,11 +175,15 @@ std::vector<int> pref_array::present(int limit) const {
   const QStringList groups = s.childGroups();
   s.endGroup();
   int n = length();
+  // The record the cut went through is left out whole: what it holds
+  // before the cut belongs to a window the rest of it no longer describes.
+  const std::string& cut = app().prefs_cut_key;
   std::vector<int> v;
   for (const QString& g : groups) {
-    bool ok = false;
-    int i = g.toInt(&ok);
-    if (ok && i >= 1 && i <= n && QString::number(i) == g) v.push_back(i - 1);
+    int i = record_number(g);
+    if (i == 0 || i > n) continue;
+    if (!cut.empty() && cut.rfind(prefix_ + "/" + ss(g) + "/", 0) == 0) continue;
+    v.push_back(i - 1);
   }
   std::sort(v.begin(), v.end());
   if (limit >= 0 && int(v.size()) > limit) v.resize(size_t(limit));
@@ -180,6 +220,114 @@ pref_record* pref_array::at(int i) {
   if (!r) r = std::make_unique<pref_record>(prefix_ + "/" + std::to_string(i + 1) + "/");
   return r.get();
 }
+
+// ---- a file cut short ----
+
+namespace {
+
+// The store's name of the key a line of the file sets in its section; ""
+// for a line that sets none.
+std::string line_key(const std::string& section, std::string line) {
+  size_t eq = line.find('=');
+  if (eq == std::string::npos) return "";
+  line.resize(eq);
+  const char* blank = " \t\r";
+  size_t a = line.find_first_not_of(blank), b = line.find_last_not_of(blank);
+  if (a == std::string::npos) return "";
+  std::string key = line.substr(a, b - a + 1);
+  std::replace(key.begin(), key.end(), '\\', '/');
+  // The keys of the root record stand in the section "General".
+  return section.empty() || section == "General" ? key : section + "/" + key;
+}
+
+// A copy of the file's bytes beside it, under a name no file has: the
+// path, or "" with errno set.
+std::string keep_copy(const std::string& file, const QByteArray& bytes) {
+  struct stat st;
+  mode_t mode = stat(file.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
+  for (int n = 1; n <= 100; n++) {
+    std::string name = file + ".damaged" + (n > 1 ? "-" + std::to_string(n) : "");
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      if (errno != EEXIST) return "";
+      // The same file kept at an earlier start (the program has not written
+      // over it since) is kept once.
+      QFile earlier(qs(name));
+      if (earlier.open(QIODevice::ReadOnly) && earlier.size() == bytes.size() &&
+          earlier.read(file_size_max + 1) == bytes)
+        return name;
+      continue;
+    }
+    const char* p = bytes.constData();
+    size_t left = size_t(bytes.size());
+    int err = 0;
+    while (left > 0 && !err) {
+      ssize_t w = write(fd, p, left);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        err = w < 0 ? errno : ENOSPC;
+        break;
+      }
+      p += w;
+      left -= size_t(w);
+    }
+    if (close(fd) != 0 && !err) err = errno;
+    if (!err) return name;
+    unlink(name.c_str());
+    errno = err;
+    return "";
+  }
+  errno = EEXIST;
+  return "";
+}
+
+}  // namespace
+
+void prefs_check_whole() {
+  app_state& a = app();
+  a.prefs_damage.clear();
+  a.prefs_cut_key.clear();
+  QFile f(qs(a.prefs_file));
+  if (!f.open(QIODevice::ReadOnly)) return;  // none yet
+  const QByteArray bytes = f.read(file_size_max + 1);
+  f.close();
+  // The store writes every line with its end: a last line without one was
+  // cut, and so was an array that lost its length (written after its
+  // records) with the lines at the file's end.
+  bool cut = false;
+  if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
+    cut = true;
+    std::string section;
+    qsizetype last = bytes.lastIndexOf('\n') + 1;
+    for (qsizetype at = 0; at < last;) {
+      qsizetype end = bytes.indexOf('\n', at);
+      QByteArray l = bytes.mid(at, end - at).trimmed();
+      if (l.startsWith('[') && l.endsWith(']')) section = l.mid(1, l.size() - 2).toStdString();
+      at = end + 1;
+    }
+    a.prefs_cut_key = line_key(section, bytes.mid(last).toStdString());
+  }
+  QSettings& s = *a.settings;
+  for (const QString& g : s.childGroups())
+    if (!cut && !s.contains(g + "/size") && highest_record(ss(g)) > 0) cut = true;
+  if (!cut) return;
+  std::string kept = keep_copy(a.prefs_file, bytes);
+  const std::string cut_text = "The preference file was cut short: what could be read of it is used";
+  if (!kept.empty()) {
+    a.prefs_damage = cut_text + ", and the file as it was is kept as " + kept;
+    return;
+  }
+  // Nowhere to keep it: what could be read serves from memory, and the
+  // file is never written over.
+  a.prefs_refused = std::string("cut short, and no copy of it could be kept: ") + strerror(errno);
+  auto* mem = new QSettings(QString(), QSettings::IniFormat);
+  for (const QString& k : s.allKeys()) mem->setValue(k, s.value(k));
+  delete a.settings;
+  a.settings = mem;
+  a.prefs_damage = cut_text + ", and " + a.prefs_file + " is not written over (" + a.prefs_refused + ")";
+}
+
+const std::string& prefs_damage() { return app().prefs_damage; }
 
 pref_record* prefs_root() {
   if (!app().root_pref) throw KIT_ERROR("the preference store is not open");

@@ -363,6 +363,10 @@ class gui_env_test : public ::testing::Test {
       bool run;         // chosen while the target runs
     } cases[] = {
         {"Windows > Session", {"Alt+W", "Return"}, "wsession", false},
+        // A window the entry opens takes the keyboard as it opens: it
+        // goes back to the command line, as after a typed window command.
+        {"Windows > Assembly by the arrows", {"Alt+W", "Down", "Down", "Down", "Return"}, "wasm", false},
+        {"Windows > Stack by its letter", {"Alt+W", "K"}, "wstack", false},
         {"Windows > Session after a menu closed with one Escape",
          {"Alt+F", "Esc", "Alt+W", "Return"}, "wsession", false},
         {"Windows > Session after a menu closed with two", {"Alt+F", "Esc", "Esc", "Alt+W", "Return"},

@@ -43,6 +43,13 @@ std::string what_of(const std::function<void()>& f) {
 
 bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ dialogs, items
@@ -1337,6 +1344,72 @@ TEST_F(env, Preference_arrays_list_the_records_present) {
   EXPECT_EQ(v, 9);
   a->set_length(2);
   EXPECT_EQ(a->present(100), (std::vector<int>{0}));
+}
+
+// A file cut short (by a full disk, a crash in the middle of a copy) loses
+// its end: the array's length, written after its records, and part of the
+// last line. What can be read serves; the record the cut went through is
+// left out whole (its last value is not the one written); the file as it
+// was is kept beside it before anything can write over it, once for the
+// same damage; a file read whole says nothing.
+TEST_F(env, Preference_file_cut_short_serves_what_can_be_read_and_is_kept) {
+  kit::pref_record* root = kit::prefs_root();
+  root->set_int("SavePos", 1);
+  kit::pref_array* a = root->array("WinPos", true);
+  a->set_length(12);
+  for (int i = 0; i < 12; i++) {
+    a->at(i)->set_int("WinType", 10 + i);
+    a->at(i)->set_placement({i, i, 100, 100, false});
+  }
+  kit::prefs_flush();
+  kit::shutdown();
+  kit_test::start_kit(prefs);
+  EXPECT_EQ(kit::prefs_damage(), "");
+  const std::string whole = read_text(prefs);
+  ASSERT_TRUE(has(whole, "size=12\n")) << whole;
+  // The store's order of the records, as the file has them: their keys
+  // sorted as text, the length last.
+  const size_t in_value = whole.find("3\\WinType=12\n");
+  ASSERT_NE(in_value, std::string::npos) << whole;
+  const struct {
+    const char* what;
+    size_t at;
+    std::vector<int> present;
+  } cuts[] = {
+      // "3\WinType=1": record 3 (index 2) is left out.
+      {"in a value", in_value + strlen("3\\WinType=1"), {0, 1, 9, 10, 11}},
+      // All of record 3 there, the length gone.
+      {"at a line's end", in_value + strlen("3\\WinType=12\n"), {0, 1, 2, 9, 10, 11}},
+  };
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.what);
+    kit::shutdown();
+    const std::string cut = whole.substr(0, c.at);
+    std::ofstream(prefs, std::ios::binary | std::ios::trunc) << cut;
+    std::filesystem::remove(prefs + ".damaged");
+    for (int start = 0; start < 2; start++) {
+      kit_test::start_kit(prefs);
+      // Kept once however often the program starts on it.
+      EXPECT_EQ(kit::prefs_damage(), "The preference file was cut short: what could be read of it is used, "
+                                     "and the file as it was is kept as " + prefs + ".damaged");
+      EXPECT_EQ(read_text(prefs + ".damaged"), cut);
+      EXPECT_FALSE(std::filesystem::exists(prefs + ".damaged-2"));
+      kit::pref_array* b = kit::prefs_root()->array("WinPos", false);
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->present(100), c.present);
+      int v = 0;
+      EXPECT_EQ(b->at(2)->get_int("WinType", &v), c.at != cuts[0].at);
+      kit::shutdown();
+      EXPECT_EQ(read_text(prefs), cut);  // nothing written meanwhile
+    }
+    // A damage of its own gets a copy of its own.
+    std::ofstream(prefs, std::ios::binary | std::ios::trunc) << cut.substr(0, cut.size() - 1);
+    kit_test::start_kit(prefs);
+    EXPECT_EQ(read_text(prefs + ".damaged-2"), cut.substr(0, cut.size() - 1));
+    kit::shutdown();
+    std::filesystem::remove(prefs + ".damaged-2");
+  }
+  kit_test::start_kit(prefs);
 }
 
 TEST_F(env, Screenshot_writes_a_png_of_the_window) {

@@ -401,6 +401,50 @@ class cases : public Fixture {
     }
   }
 
+  // A saved layout cut short, as a full disk or a crash leaves it: its last
+  // line without its end and the array's length (written after its
+  // records) lost. The records before the cut come back, the one the cut
+  // went through does not; one notice names where the file is kept as it
+  // was; the quit's save writes the layout of the windows that came back,
+  // and the copy stays whole beside it. Cut at a line's end, the records
+  // before it all come back.
+  void a_layout_cut_short_comes_back_as_far_as_it_can_be_read() {
+    const int watches = 30;
+    std::vector<std::pair<int, int>> recs;
+    for (int i = 1; i <= watches; i++) recs.push_back({WIN_WATCH, i});
+    const std::string whole = "[General]\nSavePos=1\n\n" + window_records(recs, 0);
+    // Cut in record 20's window number ("20\WinNum=20" read as 2), then
+    // just before record 20.
+    const size_t in_line = whole.find("20\\WinNum=20\n") + strlen("20\\WinNum=2");
+    const size_t at_line = whole.find("20\\WinType=");
+    for (size_t at : {in_line, at_line}) {
+      SCOPED_TRACE(at == in_line ? "cut in a line" : "cut at a line's end");
+      const std::string cut = whole.substr(0, at);
+      write_prefs(cut);
+      this->start();
+      std::vector<int> numbers;
+      for (int i = 1; i <= watches; i++)
+        if (this->window(WIN_WATCH, 0, i)) numbers.push_back(i);
+      std::vector<int> want;
+      for (int i = 1; i <= 19; i++) want.push_back(i);
+      EXPECT_EQ(numbers, want);
+      EXPECT_EQ(window_kinds(), std::vector<int>(19, WIN_WATCH));
+      const std::string kept = this->prefs + ".damaged";
+      EXPECT_EQ(this->notices(),
+                std::vector<std::string>{"The preference file was cut short: what could be read of it is "
+                                         "used, and the file as it was is kept as " + kept});
+      EXPECT_EQ(read_file(kept), cut);
+      ASSERT_EQ(kit::command_issue("M_File_Quit"), 1);
+      ASSERT_TRUE(kit::run_until([] { return gui_quitting != 0; }));
+      gui_reset();
+      std::string text = read_file(this->prefs);
+      EXPECT_TRUE(has(text, "size=19\n")) << text;
+      EXPECT_EQ(read_file(kept), cut);
+      std::filesystem::remove(kept);
+      std::filesystem::remove(this->prefs);
+    }
+  }
+
   // A resource file that lacks an item a window or dialog asks for: a
   // notice naming the file and the item, no such window or dialog, and the
   // session goes on.

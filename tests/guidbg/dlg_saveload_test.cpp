@@ -2,6 +2,7 @@
 // the empty file name, and an object file loaded through Load_COFF.
 #include "dlg_env.h"
 #include "tools/cld_writer.h"
+#include "cmd/macro.h"
 
 namespace gui_test {
 namespace {
@@ -43,6 +44,22 @@ TEST_F(GuiSaveLoadDialogs, SaveMemAddsTheExtensionOfItsKind) {
   // The range form even without an end: the command judges it.
   EXPECT_EQ(save(5, "one", ""), "");
   EXPECT_STREQ(cmd_ps.saved, "save p:$40.. one.lod");
+}
+
+// A file name too long for the line is refused with the line's own message,
+// whether the name alone fits in the field's 255 letters or is cut there
+// (the cut name plus its extension once left the line without a file name:
+// "Need more parameters").
+TEST_F(GuiSaveLoadDialogs, SaveMemWithATooLongNameSaysTheLineIsTooLong) {
+  start_logged();
+  std::vector<std::string> want;
+  for (size_t letters : {250u, 255u, 300u}) {
+    EXPECT_EQ(save(1, std::string(letters, 'a')), "") << letters;
+    want.push_back(cmd_line_too_long_text);
+    EXPECT_EQ(notices(), want) << letters;
+    EXPECT_NE(shown("Save_Mem"), nullptr) << letters;
+  }
+  EXPECT_EQ(log(), std::vector<std::string>{});
 }
 
 TEST_F(GuiSaveLoadDialogs, SaveMemWithoutAFileNameDoesNothing) {

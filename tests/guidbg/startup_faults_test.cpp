@@ -25,6 +25,9 @@ TEST_F(GuiStartFaults, PreferencesThatAreNoPlainFileAreLeftAlone) {
 }
 TEST_F(GuiStartFaults, AFailedLayoutSaveNamesTheFile) { a_failed_layout_save_names_the_file(); }
 TEST_F(GuiStartFaults, DamagedPreferencesAreWrittenAtQuit) { damaged_preferences_are_written_at_quit(); }
+TEST_F(GuiStartFaults, ALayoutCutShortComesBackAsFarAsItCanBeRead) {
+  a_layout_cut_short_comes_back_as_far_as_it_can_be_read();
+}
 TEST_F(GuiStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
 TEST_F(GuiStartFaults, MissingMainWindowItemEndsTheProgram) {
   missing_main_window_item_ends_the_program("", "Main_Menu_Bar");
