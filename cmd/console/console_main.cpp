@@ -63,7 +63,7 @@ void console_output_closed() { end_session(1); }
     exit(1);
   }
 
-  static char line[LINE_MAX_CHARS];
+  static char line[CMD_LINE_BYTES];
   if (command_file) {
     snprintf(line, sizeof line, "%s", command_file);
     cmd_execute(0, line);
