@@ -89,6 +89,8 @@ void dsp_alloc_report(const char* text) {
   if (!quiet_now) out_of_memory(text);
 }
 
+void dsp_alloc_refused_new() { refused("Insufficient memory: dsp_alloc"); }
+
 dsp_alloc_watch::dsp_alloc_watch(bool quiet) : refusals_(refusals), was_quiet_(quiet_now) {
   if (quiet) quiet_now = true;
 }

@@ -59,6 +59,10 @@ struct dsp_alloc_run_room {
 // The front end that allocates for the core (fe_alloc) says a refused
 // request through this, unless a quiet watch is open.
 void dsp_alloc_report(const char* text);
+// A request of the standard library's refused (std::bad_alloc, caught
+// where the core can still go on): counted as a refusal of dsp_alloc's and
+// said in the same words.
+void dsp_alloc_refused_new();
 
 // Watches the requests refused while it lives, whether reported or not
 // (what a caller that cannot tell a refusal from its own failure asks). A

@@ -22,6 +22,10 @@ constexpr int DEV_TYPE_SLOTS_SIM = 13;
 constexpr int DEV_TYPE_SLOTS = DSP_SIM ? DEV_TYPE_SLOTS_SIM : DEV_TYPE_SLOTS_HW;
 // Text buffers of the design: command lines and paths are 256 characters.
 constexpr int LINE_MAX_CHARS = 256;
+// The bytes of a command line of LINE_MAX_CHARS - 1 characters, each of up
+// to four bytes in UTF-8, and its end: a command line's limit counts
+// characters, so its buffers hold this many bytes.
+constexpr int CMD_LINE_BYTES = 4 * (LINE_MAX_CHARS - 1) + 4;
 
 // Where the configurations' sessions differ, as rules the shared code reads
 // instead of testing which configuration it is. Each configuration defines

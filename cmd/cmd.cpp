@@ -46,7 +46,7 @@ static struct {
   bool valid;
   int dev;
   const cmd_action* act;
-  char text[256];
+  char text[CMD_LINE_BYTES];
   int dev_count;
   int dev_list[CMD_MAX_DEVICES];
 } parsed;
@@ -68,7 +68,7 @@ void cmd_tokenize(const char* line) {
   char* w = ps.work;
   size_t n = 0;
   if (line) {
-    while (n < 255 && line[n]) n++;
+    while (n < sizeof ps.work - 1 && line[n]) n++;
     memcpy(w, line, n);
   }
   memset(w + n, 0, sizeof ps.work - n);
@@ -171,8 +171,7 @@ int cmd_lookup(int pos) {
 }
 
 static void copy_saved(const char* line) {
-  size_t n = strlen(line);
-  if (n > 255) n = 255;
+  size_t n = strnlen(line, sizeof cmd_ps.saved - 1);
   memcpy(cmd_ps.saved, line, n);
   cmd_ps.saved[n] = 0;
 }

@@ -30,15 +30,15 @@ constexpr int CMD_MAX_DEVICES = 8;
 
 // The token table of the line being parsed.
 struct cmd_parse_state {
-  char work[256];             // lower-cased working copy, separators -> NUL
-  char typed[256];            // the same with the case kept
+  char work[CMD_LINE_BYTES];   // lower-cased working copy, separators -> NUL
+  char typed[CMD_LINE_BYTES];  // the same with the case kept
   char kind[CMD_MAX_TOKENS];  // kind letter per token position
   int count;                  // tokens before the end marker
   int start[CMD_MAX_TOKENS];  // offsets of the tokens in both copies
   dsp_value val[CMD_MAX_TOKENS];
   char* line;                 // the line being parsed; null for comments and command files
   int err_col;                // where the failing token starts
-  char saved[256];            // the line as typed, with its device prefix
+  char saved[CMD_LINE_BYTES];  // the line as typed, with its device prefix
   int dev_count;
   int dev_list[CMD_MAX_DEVICES];
 };

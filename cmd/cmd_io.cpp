@@ -187,7 +187,7 @@ void io_off(char*) {
 
 void input_file(char*) {
   char path[LINE_MAX_CHARS];
-  path_find_file(cmd_tok_typed(parsed.name), ".io", path);
+  path_find_or_typed(cmd_tok_typed(parsed.name), ".io", path);
   if (path_refuse_non_file(path)) return;
   attach_input(path);
 }

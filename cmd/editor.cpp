@@ -21,7 +21,7 @@ namespace {
 
 constexpr int GENERAL_LINES = 7;
 
-char history[CMD_HISTORY][LINE_MAX_CHARS];
+char history[CMD_HISTORY][CMD_LINE_BYTES];
 
 char prompt[16] = "0>";
 int prompt_len = 2;

@@ -9,6 +9,7 @@
 namespace DSP_NS {
 
 // Line editor (keyboard): front-end hook.
+// (line holds CMD_LINE_BYTES)
 void ses_edit_command_line(int dev, char* line);
 
 // The prompt of the current device ("0>"), formatted again and shown

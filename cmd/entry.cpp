@@ -68,9 +68,9 @@ static int shell_run(const char* text) {
   char* argv[4];
   argv[0] = const_cast<char*>(shell);
   int n = 1;
-  char command[LINE_MAX_CHARS];
+  char command[CMD_LINE_BYTES + 1];
   if (text) {
-    snprintf(command, sizeof command, "%.254s\n", text);
+    snprintf(command, sizeof command, "%.*s\n", CMD_LINE_BYTES - 1, text);
     argv[n++] = const_cast<char*>("-c");
     argv[n++] = command;
   }
@@ -178,7 +178,7 @@ void ses_run_checked_line(char* line, ses_line_runner run, const ses_walk_rules&
 }
 
 int ses_run_command(const char* text, ses_line_runner run, const ses_walk_rules& rules) {
-  char line[LINE_MAX_CHARS];
+  char line[CMD_LINE_BYTES];
   snprintf(line, sizeof line, "%s", text);
   if (!cmd_parse_line(line, 1)) return 0;
   ses_run_checked_line(line, run, rules);

@@ -107,7 +107,9 @@ cmd_line_cut::cmd_line_cut(char* buf, size_t buf_size) : line(buf), size(buf_siz
 }
 
 void cmd_line_cut::keep(int c) {
-  if (n + 1 < size) {
+  // (a character counts at its first byte; UTF-8's other bytes are 10xxxxxx)
+  if ((c & 0xc0) != 0x80) chars++;
+  if (chars < size_t(LINE_MAX_CHARS) && n + 1 < size) {
     line[n++] = char(c);
     line[n] = 0;
   } else {
@@ -162,7 +164,7 @@ int cmd_macro_run(int dev, char* line) {
   // is read, too.
   uint32_t read = 0;
   while (macro_file) {
-    cmd_line_cut cut(line, LINE_MAX_CHARS);
+    cmd_line_cut cut(line, CMD_LINE_BYTES);
     int c;
     bool any = false;
     while ((c = getc(macro_file)) != EOF && c != '\n') {
@@ -177,7 +179,7 @@ int cmd_macro_run(int dev, char* line) {
       continue;
     }
     if (const char* refusal = cut.refusal()) {
-      char echo[LINE_MAX_CHARS];
+      char echo[CMD_LINE_BYTES];
       snprintf(echo, sizeof echo, "%s", line);
       fe_report_error(refusal);
       fe_print_raw(echo, 1);
@@ -187,7 +189,7 @@ int cmd_macro_run(int dev, char* line) {
     if (cut.n == 0) continue;  // a blank line
     const cmd_action* act = cmd_parse_line(line, 1);
     if (!act) {
-      char echo[LINE_MAX_CHARS];
+      char echo[CMD_LINE_BYTES];
       snprintf(echo, sizeof echo, "%s", cmd_ps.saved);
       fe_report_error("Error in Macro");
       fe_print_raw(echo, 1);

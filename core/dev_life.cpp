@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <new>
 
 #include "base/alloc.h"
 #include "base/fe.h"
@@ -317,7 +318,18 @@ int dev_define(int n, const char* model) {
     inst->ext_data = static_cast<uint32_t*>(dsp_alloc(sizeof(uint32_t) * t->ext_data[2], 1));
     ok = inst->ext_data != nullptr;
   }
-  if (!ok || !dev_start(n, slot, false)) {
+  if (ok) {
+    // A device's reset fills records of the standard library's too (a
+    // peripheral's reset notes its accesses): a request refused there
+    // refuses the device, which is released whole, and the session goes on.
+    try {
+      ok = dev_start(n, slot, false);
+    } catch (const std::bad_alloc&) {
+      dsp_alloc_refused_new();
+      ok = false;
+    }
+  }
+  if (!ok) {
     dev_free(n);
     return 0;
   }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "base/paths.h"
@@ -123,6 +124,9 @@ struct lod_parsed {
   size_t limit = LOD_MAX_WORDS;
   size_t other = 0;  // records without data words, end addresses, words after a fill's value
   bool too_big = false;
+  // Why a record that is well formed was refused, for the message; empty
+  // where the file is no memory file or a word of it is not one.
+  std::string why;
   bool over() {
     if (words.size() + other > limit) too_big = true;
     return too_big;
@@ -176,6 +180,20 @@ uint32_t byte_count(const lod_space& sp) {
 bool fits(const lod_target& t, const lod_space& sp, uint32_t address, uint64_t count) {
   uint64_t scale = t.bytewide ? byte_count(sp) : 1;
   return uint64_t(address) + t.offset + count * scale <= uint64_t(sp.mask) + 1;
+}
+
+const char* block_name(const lod_space& sp) {
+  return sp.block >= 0 && cur_type ? cur_type->blocks[sp.block].name : sp.name;
+}
+
+// The same, with the reason kept for the message where it does not fit.
+bool fits_record(const lod_target& t, const lod_space& sp, uint32_t address, uint64_t count, const char* record,
+                 lod_parsed* out) {
+  if (fits(t, sp, address, count)) return true;
+  char why[96];
+  snprintf(why, sizeof why, "a %s record runs past the end of %s memory", record, block_name(sp));
+  out->why = why;
+  return false;
 }
 
 // Reads the words of one value: two in a long space, high part first,
@@ -238,7 +256,7 @@ bool parse_data(lod_reader* r, const lod_target& t, lod_parsed* out) {
   }
   if (half) return false;  // a long value without its low part
   uint64_t count = (out->words.size() - rec.first) / (rec.sp.is_long ? 2 : 1);
-  if (!fits(t, rec.sp, rec.address, count)) return false;
+  if (!fits_record(t, rec.sp, rec.address, count, "_DATA", out)) return false;
   rec.count = uint32_t(count);
   out->recs.push_back(rec);
   return true;
@@ -249,7 +267,7 @@ bool parse_fill(lod_reader* r, const lod_target& t, lod_parsed* out) {
   if (!read_space_address(r, t, &rec.sp, &rec.address)) return false;
   if (!next_word(r) || !hex_word(r, &rec.count)) return false;
   if (!read_value(r, rec.sp.is_long, out)) return false;
-  if (!fits(t, rec.sp, rec.address, rec.count)) return false;
+  if (!fits_record(t, rec.sp, rec.address, rec.count, "_BLOCKDATA", out)) return false;
   out->recs.push_back(rec);
   return skip_to_record(r, out);
 }
@@ -290,8 +308,9 @@ size_t device_words(const lod_target& t) {
 }
 
 // 1 when the file is a text memory file whose every record is good; 0 when
-// it is not; -1 when the reading was interrupted or the file describes
-// more words than the device has (reported).
+// it is not; -1 when the reading was interrupted, the file describes
+// more words than the device has, or a record runs past the end of its
+// memory (reported, with the file's path and the reason).
 int lod_parse(const char* path, const lod_target& t, lod_parsed* out) {
   FILE* f = fopen(path, "rb");
   if (!f) return 0;
@@ -335,11 +354,11 @@ int lod_parse(const char* path, const lod_target& t, lod_parsed* out) {
     ses_report_file_error("Error reading input file:", path, "more words than the device has");
     return -1;
   }
+  if (!ok && !out->why.empty()) {
+    ses_report_file_error("Error reading input file:", path, out->why.c_str());
+    return -1;
+  }
   return ok ? 1 : 0;
-}
-
-const char* block_name(const lod_space& sp) {
-  return sp.block >= 0 && cur_type ? cur_type->blocks[sp.block].name : sp.name;
 }
 
 // A load stopped by an interrupt after some of its words were written.

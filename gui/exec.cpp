@@ -279,7 +279,7 @@ int gui_macro_continue(kit::event* e) {
       ~turn_scope() { turn_running = was; }
     } turn;
     for (;;) {
-      static char line[LINE_MAX_CHARS];
+      static char line[CMD_LINE_BYTES];
       int have = cmd_macro_run(cur_device, line);
       if (!macro_running || !have) break;
       gui_run_checked(line);

@@ -114,7 +114,7 @@ void give_keyboard_back() {
 // character (a pasted one) refuses it, since the field shows it as a blank
 // and the line would run as another one.
 void run_text(const std::string& typed, bool from_line) {
-  char line[LINE_MAX_CHARS];
+  char line[CMD_LINE_BYTES];
   cmd_line_cut cut(line, sizeof line);
   for (char c : typed) cut.put(static_cast<unsigned char>(c));
   // (the blanks the cut skipped, for columns in the typed text)

@@ -143,6 +143,12 @@ int path_find_file(const char* name, const char* ext, char* out) {
   return path_find_in(cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR, name, ext, out);
 }
 
+int path_find_or_typed(const char* name, const char* ext, char* out) {
+  if (path_find_file(name, ext, out)) return 1;
+  path_make(cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR, name, ext, out);
+  return 0;
+}
+
 int path_find_unreadable(const char* name, const char* ext, std::string* out, int* err) {
   return path_find_unreadable_in(cur_inst ? cur_inst->workdir : DEV_DEFAULT_WORKDIR, name, ext, out, err);
 }

@@ -88,6 +88,10 @@ inline bool dev_in_range(int n) { return n >= 0 && n < DEV_LIMIT; }
 int dev_defined(int n);
 // Finds a file in the current device's working directory (path_find_in).
 int path_find_file(const char* name, const char* ext, char* out);
+// The same for a file a command opens to read: where none is found, out is
+// the path as typed, in the working directory, for the message (the last
+// place the search tried, the name's last part alone, names another file).
+int path_find_or_typed(const char* name, const char* ext, char* out);
 // The same for a name that is there but cannot be read (path_find_unreadable_in).
 int path_find_unreadable(const char* name, const char* ext, std::string* out, int* err);
 // The file a load reads: name with ext, else with alt (when given), in the

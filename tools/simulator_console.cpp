@@ -13,11 +13,18 @@
 
 namespace sim {
 [[noreturn]] void console_main(int argc, char** argv);
+// A start-up that finds no memory ends with status 1 and says so.
+void console_guard_start();
 }
+
+// (before the static constructors, which allocate: where the memory ends
+// there, the start-up says so too)
+[[gnu::constructor(101)]] static void guard_static_start() { sim::console_guard_start(); }
 
 int main(int argc, char** argv) {
   // A write beyond the file-size limit fails like any other write.
   signal(SIGXFSZ, SIG_IGN);
+  sim::console_guard_start();
   // Transcripts fix the profiler reports' time and call-graph jitter.
   if (const char* t = getenv("SIM_PROF_TIME"))
     sim::prof_report_fix_time(true, time_t(strtoll(t, nullptr, 10)), uint32_t(strtoul(t, nullptr, 10)));

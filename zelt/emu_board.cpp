@@ -123,11 +123,11 @@ void conv_reset_parser(emu_conv* c) {
 }
 
 // The converter's program memory is there once something is loaded into it.
+// A refusal is the program's to say, as any request of the standard
+// library's (its new handler: a start-up ends with the reason, a command
+// is refused), not an abort here.
 uint32_t* pmem_words(emu_conv* c) {
-  if (!c->pmem) {
-    c->pmem = static_cast<uint32_t*>(calloc(CC_PMEM, sizeof(uint32_t)));
-    if (!c->pmem) abort();  // no memory for the emulated system at all
-  }
+  if (!c->pmem) c->pmem = new uint32_t[CC_PMEM]();
   return c->pmem;
 }
 
@@ -156,7 +156,7 @@ void conv_power_on(emu_conv* c) {
   c->service_after_ack = 0;
   c->core_scale = 2;
   c->tesk_scale = 1;
-  free(c->pmem);
+  delete[] c->pmem;
   c->pmem = nullptr;
   memset(c->xmem, 0, sizeof c->xmem);
   memset(c->ymem, 0, sizeof c->ymem);

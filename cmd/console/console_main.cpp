@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
+#include <unistd.h>
+
+#include "base/alloc.h"
 #include "base/fe.h"
+#include "base/mem_page.h"
 #include "base/session.h"
 #include "cmd/cmd.h"
 #include "cmd/console/console.h"
@@ -37,8 +42,31 @@ void console_end_of_input() { end_session(0); }
 
 void console_output_closed() { end_session(1); }
 
+// A refusal before device 0 has its session is the start-up's: it goes to
+// the error stream, with the start-up's other reasons.
+static void say_start_refusal(const char* text) {
+  fflush(stdout);
+  fprintf(stderr, "%s\n", text);
+  fflush(stderr);
+}
+
+// Until device 0 has its session, a request of the standard library's that
+// finds no memory ends the start-up with status 1 and the reason: thrown,
+// std::bad_alloc would find no handler, or, where the memory ends as the
+// program begins, no room for itself (the runtime's own pool for it could
+// not be made either), and end the program in an abort.
+static void start_out_of_memory() {
+  if (mem_page_out()) return;
+  say_start_refusal("Insufficient memory: dsp_alloc");
+  _exit(1);
+}
+
+void console_guard_start() { std::set_new_handler(start_out_of_memory); }
+
 [[noreturn]] void console_main(int argc, char** argv) {
   mem_pressure_install();
+  dsp_alloc_set_report(say_start_refusal);
+  console_guard_start();
   const char* env = getenv("BORVADDR");
   const char* address = env ? env : "100";
   const char* command_file = nullptr;
@@ -62,8 +90,10 @@ void console_output_closed() { end_session(1); }
     fe_screen_restore();
     exit(1);
   }
+  // (device 0's session says the refusals from here on)
+  mem_pressure_install();
 
-  static char line[LINE_MAX_CHARS];
+  static char line[CMD_LINE_BYTES];
   if (command_file) {
     snprintf(line, sizeof line, "%s", command_file);
     cmd_execute(0, line);
@@ -83,7 +113,14 @@ void console_output_closed() { end_session(1); }
       have = cmd_macro_run(cur_device, line) && macro_running;
     }
     if (!have) ses_edit_command_line(cur_device, line);
-    ses_run_checked_line(line, cmd_execute);
+    // A request of the standard library's that the heap refuses in a
+    // command (one the services do not meet themselves) ends that command,
+    // said as dsp_alloc's refusals are, and the session goes on.
+    try {
+      ses_run_checked_line(line, cmd_execute);
+    } catch (const std::bad_alloc&) {
+      dsp_alloc_refused_new();
+    }
   }
 }
 

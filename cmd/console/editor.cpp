@@ -176,7 +176,7 @@ namespace {
 void plain_command_line(char* line) {
   con_plain_text(ses_prompt());
   for (;;) {
-    char text[LINE_MAX_CHARS];
+    char text[CMD_LINE_BYTES];
     const char* refusal = nullptr;
     if (con_read_line(text, sizeof text, &refusal) == 0) {
       // every running device stopped while the line was awaited
@@ -184,7 +184,7 @@ void plain_command_line(char* line) {
       continue;
     }
     if (!text[0]) continue;
-    snprintf(line, LINE_MAX_CHARS, "%s", text);
+    snprintf(line, CMD_LINE_BYTES, "%s", text);
     if (!refusal && cmd_parse_line(line, 1)) {
       cmd_history_push();
       clear_interrupt();

@@ -145,13 +145,15 @@ void draw_screen() {
 // A line as the session shows it, to standard output: markup switches are
 // not characters.
 void plain_line(const char* line) {
-  char out[BUF_COLS + 1];
-  size_t n = strnlen(line, BUF_COLS);
+  // (a raw line may be longer than a screen row: a command line of 255
+  // letters beyond ASCII)
+  char out[CMD_LINE_BYTES + 1];
+  size_t n = strnlen(line, CMD_LINE_BYTES);
   if (!memchr(line, 7, n) && !memchr(line, 15, n)) {
     memcpy(out, line, n);
   } else {
     n = 0;
-    for (const char* p = line; *p && n < size_t(BUF_COLS); p++)
+    for (const char* p = line; *p && n < size_t(CMD_LINE_BYTES); p++)
       if (*p != 7 && *p != 15) out[n++] = *p;
   }
   out[n++] = '\n';
@@ -167,6 +169,10 @@ int store_line(const char* text, int raw) {
   // Most lines carry no markup (no brace where the copy reads one): they
   // are copied as they are.
   size_t whole = strnlen(text, SES_LINE_WIDTH - 1);
+  // (a line cut for the ring is cut between two characters: a command
+  // line of 255 letters beyond ASCII holds more bytes than a ring line)
+  if (text[whole])
+    while (whole > 0 && (static_cast<unsigned char>(text[whole]) & 0xc0) == 0x80) whole--;
   size_t brace = raw ? 0 : strcspn(text, "{}");
   if (raw || !text[brace] || brace > whole) {
     memcpy(dst, text, whole);
@@ -186,7 +192,8 @@ int store_line(const char* text, int raw) {
     dst[n] = 0;
   }
   if (con_plain) {
-    plain_line(dst);
+    // (a raw line, a command line's echo among them, goes out whole)
+    plain_line(raw ? text : dst);
     if (cur_state->view_mode == VIEW_SESSION) plain_view_rows = -1;
   }
   return 1;
@@ -258,7 +265,7 @@ void input_ended() {
 struct plain_input {
   unsigned char head[8];  // the first bytes as they came, for the line's key
   int head_len = 0;
-  char text[LINE_MAX_CHARS];
+  char text[CMD_LINE_BYTES];
   cmd_line_cut cut{text, sizeof text};
   bool complete = false;
   bool kept = false;  // a question did not take it: it is read again

@@ -14,6 +14,8 @@
 // word planted at a loop end or behind a rep does not count as a pass.
 #include "sim/chip/sim_chip.h"
 
+#include <new>
+
 #include <cstring>
 
 #include "base/alloc.h"
@@ -289,8 +291,15 @@ class engine_chip final : public zelt::chip {
     return w[0] & WORD24_MASK;
   }
 
+  // A device the heap refused is a request refused as the standard
+  // library's are: the program's new handler hears of it (a start-up ends
+  // there with the reason) and the operation that needed the chip is
+  // refused, its command with it, instead of an abort.
   void define() {
-    if (!dev_define(n_, model_)) abort();  // no memory for the emulated system at all
+    if (!dev_define(n_, model_)) {
+      if (std::new_handler h = std::get_new_handler()) h();
+      throw std::bad_alloc();
+    }
     prepare();
   }
 

@@ -375,7 +375,7 @@ void io_open(char*) {
       return;
     }
   } else {
-    path_find_file(cmd_tok_typed(ln.source), ext, s->path);
+    path_find_or_typed(cmd_tok_typed(ln.source), ext, s->path);
     if (path_refuse_non_file(s->path)) {
       dsp_free(s);
       return;

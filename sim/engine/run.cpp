@@ -5,7 +5,9 @@
 // drives a run through it: the console in a loop while the current device
 // runs, the GUI simulator one batch per posted event.
 #include <cstdio>
+#include <new>
 
+#include "base/alloc.h"
 #include "base/fe.h"
 #include "cdb/cdb.h"
 #include "core/prof_hooks.h"
@@ -154,7 +156,9 @@ uint32_t sim_fast = SIM_FAST_ALL;
 uint64_t sim_world_epoch = 0;
 void (*sim_batch_observer)(int stopped) = nullptr;
 
-int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
+namespace {
+
+int run_slice(void (*status)(void* data, const char* text), void* data) {
   if (!runs(cur_device)) {
     // The current device stopped (or went) between two slices.
     end_run();
@@ -264,6 +268,28 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
   dev_make_current(cur_device);
   if (sim_batch_observer) sim_batch_observer(0);
   return 1;
+}
+
+}  // namespace
+
+int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
+  try {
+    return run_slice(status, data);
+  } catch (const std::bad_alloc&) {
+    // A request of the standard library's that the heap refused in a clock
+    // (a peripheral noting an access), which no service met itself: every
+    // device stops where it stands, the refusal is said once, and the run
+    // ends as at any stop.
+    for (int n = 0; n < DEV_LIMIT; n++) {
+      if (sim_device* d = sim_dev(n)) d->keep = nullptr;
+      if (dbg_state* st = dbg_state_table[n]) st->running = 0;
+    }
+    sim_batch_end();
+    dsp_alloc_refused_new();
+    end_run();
+    if (sim_batch_observer) sim_batch_observer(1);
+    return 0;
+  }
 }
 
 int sim_run_alone(int n, int budget) {

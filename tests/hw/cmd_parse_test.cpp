@@ -72,9 +72,11 @@ TEST_F(CmdParse, TokenizerSplitsQuotesBracesAndComments) {
 }
 
 TEST_F(CmdParse, LongLinesAreCutAndTokenTableIsBounded) {
-  std::string longline = "d " + std::string(300, 'x');
+  // (the parse state holds a command line of 255 characters of up to four
+  // bytes each: a longer text is cut there)
+  std::string longline = "d " + std::string(2 * CMD_LINE_BYTES, 'x');
   tokens(longline.c_str());
-  EXPECT_EQ(strlen(cmd_tok(2)), 253u);
+  EXPECT_EQ(strlen(cmd_tok(2)), size_t(CMD_LINE_BYTES - 3));
   std::string many = "d";
   for (int k = 0; k < 125; k++) many += " x";  // 126 tokens in all
   ASSERT_LT(many.size(), 256u);

@@ -1,6 +1,7 @@
 // Truncated and corrupted text memory files and object files fed to the
 // readers: no crash, no sanitizer report, and a refused file (result 0, the
-// load command's "Error reading input file") leaves memory as it was.
+// load command's "Error reading input file", or -1, refused with its reason
+// said) leaves memory as it was.
 #include "hw/lod_fixture.h"
 
 namespace hw {
@@ -71,9 +72,9 @@ class LodFuzz : public LodTest {
     put_file(name, bytes);
     zelt::emu_trace_clear();
     int r = lod_load_memory(0, path(name).c_str());
-    ASSERT_TRUE(r == 0 || r == 1) << "result " << r;
+    ASSERT_TRUE(r >= -1 && r <= 1) << "result " << r;
     ASSERT_LT(zelt::emu_trace_count(), 4096) << "frames of the load lost";  // the trace keeps 4096
-    if (r == 0) {
+    if (r <= 0) {
       refused++;
       ASSERT_FALSE(wrote_memory()) << "a refused file changed memory";
     } else {

@@ -94,8 +94,6 @@ TEST_F(LodTest, RefusedFilesChangeNothing) {
       "_DATA X 0010 1 2G\n",                       // not hexadecimal
       "_DATA X 0010 100000000\n",                  // beyond 32 bits
       "_DATA L 0010 1 2 3\n",                      // long value without its low part
-      "_DATA X FFFF 1 2\n",                        // past the end of the space
-      "_BLOCKDATA X 0 10001 5\n",                  // fill past the end of the space
       "_BLOCKDATA X 0 5\n",                        // fill without a value
       "_BLOCKDATA L 0 5 1\n",                      // long fill with half a value
       "_DATA X 0 1\n_END 12Z\n",                   // bad end address
@@ -112,6 +110,26 @@ TEST_F(LodTest, RefusedFilesChangeNothing) {
   }
   EXPECT_EQ(lod_load_memory(0, path("nosuch.lod").c_str()), 0);
   EXPECT_EQ(lod_load_memory(5, path("bad.lod").c_str()), 0);  // no such device
+
+  // A record that runs past the end of its space is refused with the
+  // file's name and the reason (-1: said).
+  const struct {
+    const char* text;
+    const char* why;
+  } past_end[] = {
+      {"_DATA X FFFF 1 2\n", "a _DATA record runs past the end of x memory"},
+      {"_BLOCKDATA X 0 10001 5\n", "a _BLOCKDATA record runs past the end of x memory"},
+      {"_BLOCKDATA X 0 7fffffff 5\n_END 0\n", "a _BLOCKDATA record runs past the end of x memory"},
+  };
+  for (const auto& c : past_end) {
+    SCOPED_TRACE(c.text);
+    put_file("bad.lod", c.text);
+    ses_last_error[0] = 0;
+    EXPECT_EQ(lod_load_memory(0, path("bad.lod").c_str()), -1);
+    EXPECT_EQ(std::string(ses_last_error), "Error reading input file:" + path("bad.lod") + ": " + c.why);
+    EXPECT_TRUE(snapshot() == before);
+    EXPECT_EQ(pc(), 0x33u);
+  }
 }
 
 TEST_F(LodTest, ByteWideSpreadsEachWordOverItsBytes) {
@@ -127,9 +145,13 @@ TEST_F(LodTest, ByteWideSpreadsEachWordOverItsBytes) {
   // Long spaces are not read byte-wide; a record that would run past the
   // space with the offset is refused before anything is written.
   std::vector<uint32_t> before = snapshot();
-  for (const char* text : {"_DATA P 0 1\n_DATA L 0 1 2\n", "_DATA P 0 1 2\n"}) {
-    put_file("b.lod", text);
-    EXPECT_EQ(lod_load_bytewide(0, 0xfffb, path("b.lod").c_str()), 0) << text;
+  const struct {
+    const char* text;
+    int result;  // -1: refused with the reason said
+  } refused[] = {{"_DATA P 0 1\n_DATA L 0 1 2\n", 0}, {"_DATA P 0 1 2\n", -1}};
+  for (const auto& c : refused) {
+    put_file("b.lod", c.text);
+    EXPECT_EQ(lod_load_bytewide(0, 0xfffb, path("b.lod").c_str()), c.result) << c.text;
     EXPECT_TRUE(snapshot() == before);
   }
 }
@@ -145,10 +167,13 @@ TEST_F(LodTest, ConverterMemoryTakesSpacesYXP) {
   ASSERT_EQ(tgt_cc_read_word(0, 1, 0x42, &w), 1);
   EXPECT_EQ(w, 0xabcdu);
 
-  for (const char* text : {"_DATA P 0 1\n", "_DATA l 0 1 2\n", "_DATA y 10000 1\n", "_FOO\n"}) {
+  for (const char* text : {"_DATA P 0 1\n", "_DATA l 0 1 2\n", "_FOO\n"}) {
     put_file("c.lod", text);
     EXPECT_EQ(lod_load_converter(0, path("c.lod").c_str()), 0) << text;
   }
+  // (past the end of its space: refused with the reason)
+  put_file("c.lod", "_DATA y 10000 1\n");
+  EXPECT_EQ(lod_load_converter(0, path("c.lod").c_str()), -1);
 }
 
 // Bytes this process has read so far, and its peak memory in KB: what a
