@@ -29,6 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "gui/kit/kit_p.h"
@@ -177,8 +178,9 @@ std::atomic<bool> thread_refused{false};
 // start ended the program. Each task waits until every one has a thread of
 // its own. (The pool's own wait for its tasks would end its threads.) A
 // thread the system refuses never runs its task: the toolkit says so as it
-// starts it, and the wait ends there, the tasks that did start let go
-// (the fatal handler, where there is one, has ended the process first).
+// starts it, and the wait ends there, the tasks that did start let go; the
+// start then ends the process (the fatal handler, where there is one, has
+// ended it first).
 // False when a thread could not start.
 namespace {
 bool start_pooled_threads() {
@@ -245,7 +247,13 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
     const bool pooled = start_pooled_threads();
     hold_messages(false);
-    if (!pooled) throw KIT_ERROR("The toolkit cannot start its painting threads");
+    if (!pooled) {
+      // The pool waits at the process's end for the thread that never
+      // ran: nothing but this end is left.
+      std::fputs("The toolkit cannot start its painting threads\n", stderr);
+      std::fflush(stdout);
+      _exit(1);
+    }
     // A plain mark instead of the toolkit's logo on every window.
     QPixmap mark(32, 32);
     mark.fill(QColor(40, 70, 120));

@@ -66,7 +66,8 @@ void set_no_memory_handler(void (*h)());
 // the handler gets its text (with the warnings it gave while the kit
 // started, which wait until then) and ends the process. Set it before
 // start. None set: the toolkit's own way, except that a painting thread
-// that cannot start ends start with an error.
+// that cannot start ends the process in start (status 1, after the
+// toolkit's warning), where it waited for ever.
 void set_fatal_handler(void (*h)(const char* text));
 // With a fatal handler set, the toolkit's warnings wait from hold_messages
 // (true) to the matching hold_messages (false), which gives them out (start
