@@ -1,4 +1,5 @@
 // debugger-gui's speed goals, headless, on the emulated hardware:
+// - a start-up to the default windows;
 // - from the end of the splash chain to an idle prompt with a restored
 //   layout of 10 windows: under 300 ms; a layout of 100, 300 and 1,000
 //   windows restores in a time that grows with their count;
@@ -140,6 +141,30 @@ void BM_restore_ten_windows(benchmark::State& st) {
   time_restores(st, 10);
 }
 BENCHMARK(BM_restore_ten_windows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// A start-up without a saved layout: the boot and the splash chain's last
+// step, which opens the default Session and Command windows (the Command
+// window measures every text its help line shows).
+void BM_start_default_windows(benchmark::State& st) {
+  setup_once();
+  std::filesystem::remove(prefs);
+  int windows = 0;
+  for (auto _ : st) {
+    double t0 = cpu_seconds();
+    TIMED_START();
+    boot();
+    main_window_now();
+    TIMED_STOP();
+    st.SetIterationTime(cpu_seconds() - t0);
+    windows = 0;
+    for (kit::dialog* d : kit::windows())
+      if (hw::view_window* w = hw::win_record(d))
+        if (w->kind == hw::WIN_SESSION || w->kind == hw::WIN_COMMAND) windows++;
+    hw::gui_reset();
+  }
+  if (windows != 2) st.SkipWithError("the default windows did not open");
+}
+BENCHMARK(BM_start_default_windows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A saved layout as the program writes it: the Session and Command
 // windows, then N Watch windows of device 0.

@@ -47,6 +47,9 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt = {});
 // start a refused request ends the program with a message and status 1,
 // wherever it is refused.
 [[noreturn]] void gui_start(int argc, char** argv, void (*set_up)() = nullptr);
+// The start-up file's turn has come: an end from here on is not the
+// start's ("cannot go on" instead of "cannot start").
+void gui_start_done();
 // The room the core leaves the toolkit while a run clocks, and a start-up
 // leaves it for its first paint (dsp_alloc_keep_room): the toolkit does not
 // survive a refusal of its own.

@@ -656,11 +656,15 @@ void gui_finish_list(kit::list* l) {
   if (l->count() > 0) l->select(0);
 }
 
-void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& bright) {
+namespace {
+
+// The runs a markup text shows, in order: put (text, bright) for each.
+template <class Put>
+void markup_runs(const char* text, Put&& put) {
   std::string plain, run;
   bool in_run = false;
   auto flush_plain = [&] {
-    if (!plain.empty()) t->insert(plain);
+    if (!plain.empty()) put(plain, false);
     plain.clear();
   };
   for (const char* p = text ? text : ""; *p; p++) {
@@ -671,7 +675,7 @@ void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& br
       flush_plain();
       in_run = true;
     } else if (c == '}' && in_run) {
-      t->insert(run, bright);
+      put(run, true);
       run.clear();
       in_run = false;
       // The character after the run goes with it, unstyled.
@@ -687,7 +691,25 @@ void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& br
   }
   if (in_run) plain += run;  // a run that is not closed has no style
   flush_plain();
+}
+
+}  // namespace
+
+void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& bright) {
+  markup_runs(text, [&](const std::string& run, bool is_bright) {
+    if (is_bright) {
+      t->insert(run, bright);
+    } else {
+      t->insert(run);
+    }
+  });
   t->set_cursor_end();
+}
+
+std::string gui_markup_plain(const char* text) {
+  std::string shown;
+  markup_runs(text, [&](const std::string& run, bool) { shown += run; });
+  return shown;
 }
 
 int gui_load_text_file(kit::text_view* t, const char* path) {

@@ -248,6 +248,7 @@ int gui_after_splash(kit::event* e) {
 
 int gui_run_startup_file(kit::event*) {
   if (gui_quitting) return 1;
+  gui_start_done();
   post_grab();
   char path[LINE_MAX_CHARS];
   if (have_startup_file) {

@@ -7,6 +7,9 @@
 #include <exception>
 #include <new>
 
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "base/alloc.h"
@@ -46,18 +49,54 @@ int gui_start_device0(const char* type, const char* no_device_text) {
 
 namespace {
 
+std::atomic_flag ending = ATOMIC_FLAG_INIT;
+
+// From the program's entry until its start-up file's turn: what ends the
+// program there ends its start.
+bool starting = false;
+// The toolkit's warnings wait while the program starts.
+bool holding = false;
+
 // The toolkit, or the program outside every hook, cannot go on (or the
 // start-up cannot leave the toolkit its room): why, and the end with
 // status 1 (the swap files removed; nothing else is run, as the toolkit's
-// state is not to be trusted).
+// state is not to be trusted). One message: threads that meet their end
+// at once leave it to the first.
 [[noreturn]] void cannot(const char* what, const char* text) {
+  if (ending.test_and_set()) {
+    for (;;) pause();
+  }
   fprintf(stderr, "%s cannot %s: %s\n", gui_cfg.program, what, text);
   fflush(stderr);
   fflush(stdout);
   mem_swap_remove_all();
   _exit(1);
 }
-[[noreturn]] void cannot_go_on(const char* text) { cannot("go on", text); }
+[[noreturn]] void cannot_go_on(const char* text) { cannot(starting ? "start" : "go on", text); }
+
+// The address space the toolkit's own start takes at a time (a library
+// with those it needs, a thread's stack, its X connection's buffers).
+constexpr size_t TOOLKIT_START_ROOM = size_t(32) << 20;
+
+// Whether an address-space limit leaves less than that now: where it does,
+// a failure of the toolkit's own (its platform, its X connection, a thread
+// of its) is the memory's, whatever the toolkit makes of it.
+bool address_space_short() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return false;
+  void* p = mmap(nullptr, TOOLKIT_START_ROOM, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return true;
+  munmap(p, TOOLKIT_START_ROOM);
+  return false;
+}
+
+// The toolkit cannot go on (its own text): said as the memory's end where
+// that is why, else in the toolkit's words.
+[[noreturn]] void toolkit_cannot(const char* text) {
+  // (libxcb's own word for a connection it closed for want of memory)
+  const bool memory = address_space_short() || (strstr(text, "The X11 connection broke") && strstr(text, "Out of memory"));
+  cannot_go_on(memory ? "Insufficient memory" : text);
+}
 
 // The windows paint first once the loop runs, and the toolkit does not
 // survive a paint the heap refuses (a SIGSEGV in its painting): under an
@@ -69,7 +108,6 @@ void toolkit_room_or_end() {
 }
 
 std::terminate_handler next_terminate = nullptr;
-std::atomic_flag ending = ATOMIC_FLAG_INIT;
 
 // A refused request that no handler of ours can take ends the process in
 // std::terminate: one in a thread of the toolkit's (its painting's pooled
@@ -87,13 +125,7 @@ std::atomic_flag ending = ATOMIC_FLAG_INIT;
     } catch (...) {
     }
   }
-  if (no_memory) {
-    // (threads refused at once: the first says it, the others wait for its end)
-    if (ending.test_and_set()) {
-      for (;;) pause();
-    }
-    cannot_go_on("Insufficient memory");
-  }
+  if (no_memory) cannot_go_on("Insufficient memory");
   if (next_terminate) next_terminate();
   std::abort();
 }
@@ -105,7 +137,12 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
   // Room for the toolkit to paint, lay out and report in when the core has
   // taken what it may: the toolkit does not survive a refusal of its own.
   dsp_alloc_keep_room(GUI_TOOLKIT_ROOM);
-  kit::set_fatal_handler(cannot_go_on);
+  kit::set_fatal_handler(toolkit_cannot);
+  // (given out when the start-up file's turn comes)
+  if (starting && !holding) {
+    kit::hold_messages(true);
+    holding = true;
+  }
   kit::set_no_memory_handler(gui_no_memory);
   try {
     kit::start(argc, argv, gui_cfg.program, opt);
@@ -132,7 +169,16 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt) {
   return -1;
 }
 
+void gui_start_done() {
+  starting = false;
+  if (holding) {
+    holding = false;
+    kit::hold_messages(false);
+  }
+}
+
 void gui_start(int argc, char** argv, void (*set_up)()) {
+  starting = true;
   next_terminate = std::set_terminate(on_terminate);
   int status = -1;
   try {
@@ -143,6 +189,8 @@ void gui_start(int argc, char** argv, void (*set_up)()) {
       int ran = kit::run();
       status = ses_quit_on_error ? ses_exit_status : ran;
     }
+    // (an end before the start-up file's turn: the warnings held are given)
+    gui_start_done();
   } catch (const std::bad_alloc&) {
     // (outside the program's hooks: in the toolkit's start or its own work)
     cannot_go_on("Insufficient memory");

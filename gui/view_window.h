@@ -147,6 +147,8 @@ void gui_finish_list(kit::list* l);
 // it (the character after "}" goes with the run, unstyled), "$" escapes a
 // brace.
 void gui_insert_markup(const char* text, kit::text_view* t, const kit::style& bright);
+// The text that markup shows, without its styles.
+std::string gui_markup_plain(const char* text);
 // Loads a text file into a text item in chunks; 0 when it cannot be read.
 int gui_load_text_file(kit::text_view* t, const char* path);
 int gui_next_reg_by_name(int group, int row);

@@ -43,6 +43,8 @@ struct command_win {
   // its text changes: every replayed or command-file line shows the
   // prompt, and a layout of many windows drew the same hint again for each.
   std::string help_shown, error_shown;
+  // While the help line's texts are measured: they are kept, not shown.
+  bool measuring = false;
   // Completion: the first word was completed to a command's name.
   bool completing = false;
   std::string topic;
@@ -293,23 +295,25 @@ void win_command_close(kit::dialog* d) {
 }
 
 // The widest text the help line shows: the hints between prompts and every
-// command's syntax lines, as the help line lays them out.
+// command's syntax lines, as the help line lays them out. Each is measured
+// as the line would show it, without being put into the line: shaping and
+// laying out each of them in the line cost more than the rest of the
+// start-up together.
 int widest_help_line() {
   const kit::font f = cw.help->get_font();
   int widest = 0;
-  auto measure = [&] { widest = std::max(widest, f.text_width(cw.help->text())); };
+  auto measure = [&](const char* text) { widest = std::max(widest, f.text_width(gui_markup_plain(text))); };
+  cw.measuring = true;
   ses_show_prompt();
-  std::string first = cw.help->text();
+  const std::string first = help_text;
   for (int i = 0; i < 64; i++) {
-    measure();
+    measure(help_text);
     ses_help_hint(1);
-    if (cw.help->text() == first) break;
+    if (first == help_text) break;
   }
   for (int i = 0; i < cmd_table_count; i++)
-    for (const char* const* l = cmd_table[i]->syntax; l && *l; l++) {
-      fe_set_help_line(*l);
-      measure();
-    }
+    for (const char* const* l = cmd_table[i]->syntax; l && *l; l++) measure(*l);
+  cw.measuring = false;
   ses_show_prompt();
   return widest;
 }
@@ -438,7 +442,7 @@ void fe_wait_key() {}
 
 int fe_set_help_line(const char* text) {
   snprintf(help_text, sizeof help_text, "%s", text ? text : "");
-  if (cw.open) show_markup(cw.help, cw.help_shown, help_text);
+  if (cw.open && !cw.measuring) show_markup(cw.help, cw.help_shown, help_text);
   return 1;
 }
 

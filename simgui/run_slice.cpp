@@ -19,6 +19,9 @@ namespace DSP_NS {
 
 namespace {
 
+// A request of the run's was refused: said at its end.
+bool run_refused = false;
+
 // The counters in the status bar; the kit repaints it when the loop next
 // paints, never here.
 void show_status(void* bar, const char* text) {
@@ -43,11 +46,23 @@ int sim_gui_run_event(kit::event* e) {
   {
     // (the run stops while the toolkit still has room to show why)
     const dsp_alloc_run_room room;
+    // A refusal stops the run at its next boundary and is said once, at
+    // its end: each word that met the shortage said it again, hundreds of
+    // lines in a row in one step command.
+    const dsp_alloc_watch watch(true);
     more = sim_run_slice(bar ? show_status : nullptr, bar);
+    if (watch.refused()) {
+      run_refused = true;
+      if (more) ses_interrupt_request = 1;
+    }
   }
   if (more) {
     gui_run_event_repost(e);
     return 1;
+  }
+  if (run_refused) {
+    run_refused = false;
+    dsp_alloc_report("Insufficient memory: dsp_alloc");
   }
   // A Stop asked of the run (a user's, or the one a refused request asks)
   // ends with it: a device takes it only at a boundary of its own, and the

@@ -21,10 +21,15 @@
 #include <filesystem>
 #include <cstdlib>
 #include <cstring>
-#include <latch>
+#include <atomic>
+#include <condition_variable>
+#include <malloc.h>
+#include <mutex>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "gui/kit/kit_p.h"
@@ -163,28 +168,50 @@ bool x_display_answers(const std::string& display) {
 
 }  // namespace
 
+namespace {
+// Set by the message handler when the toolkit could not start a thread.
+std::atomic<bool> thread_refused{false};
+}  // namespace
+
 // The pool's threads all start here, at the start-up: the toolkit started
 // them at its first large fills, in the middle of a session, where the
 // address space for their stacks could be gone and a thread that cannot
 // start ended the program. Each task waits until every one has a thread of
 // its own. (The pool's own wait for its tasks would end its threads.) A
-// thread refused here ends the start-up through the fatal handler, with
-// the toolkit's reason.
+// thread the system refuses never runs its task: the toolkit says so as it
+// starts it, and the wait ends there, the tasks that did start let go; the
+// start then ends the process (the fatal handler, where there is one, has
+// ended it first).
+// False when a thread could not start.
 namespace {
-void start_pooled_threads() {
+bool start_pooled_threads() {
   QThreadPool* pool = QThreadPool::globalInstance();
   const int n = pool->maxThreadCount();
   struct meeting {
-    explicit meeting(int n) : all(n), started(n) {}
-    std::latch all, started;
+    std::mutex m;
+    std::condition_variable cv;
+    int arrived = 0, started = 0;
+    bool given_up = false;
   };
-  auto m = std::make_shared<meeting>(n);
-  for (int i = 0; i < n; i++)
-    pool->start([m] {
-      m->all.arrive_and_wait();
-      m->started.count_down();
+  auto m = std::make_shared<meeting>();
+  thread_refused = false;
+  for (int i = 0; i < n && !thread_refused; i++)
+    pool->start([m, n] {
+      std::unique_lock<std::mutex> lock(m->m);
+      m->arrived++;
+      m->cv.notify_all();
+      m->cv.wait(lock, [&] { return m->arrived == n || m->given_up; });
+      m->started++;
+      m->cv.notify_all();
     });
-  m->started.wait();
+  std::unique_lock<std::mutex> lock(m->m);
+  if (thread_refused) {
+    m->given_up = true;
+    m->cv.notify_all();
+    return false;
+  }
+  m->cv.wait(lock, [&] { return m->started == n; });
+  return true;
 }
 }  // namespace
 
@@ -199,6 +226,14 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
     if (!x.empty() && !x_display_answers(x))
       throw KIT_ERROR("No display could be opened: the X display \"" + x + "\" does not answer." + without);
     a.argc = &argc;
+    // The C library gives each thread that allocates an arena of its own,
+    // each reserving 64 MB of address space: under an address-space limit
+    // the toolkit's threads took more of it than the program's own work
+    // (a start-up refused under a limit where a smaller one let it start).
+    // The threads share one; they allocate little.
+    mallopt(M_ARENA_MAX, 1);
+    install_messages();
+    hold_messages(true);
     // The toolkit's own event loop, not GLib's: GLib ends the process on
     // the first request its heap refuses ("GSlice: failed to allocate").
     setenv("QT_NO_GLIB", "1", 0);
@@ -211,7 +246,15 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
     // Nor do they end when idle: one that ended started again at a later
     // paint, where the memory its stack needs may be gone by then.
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
-    start_pooled_threads();
+    const bool pooled = start_pooled_threads();
+    hold_messages(false);
+    if (!pooled) {
+      // The pool waits at the process's end for the thread that never
+      // ran: nothing but this end is left.
+      std::fputs("The toolkit cannot start its painting threads\n", stderr);
+      std::fflush(stdout);
+      _exit(1);
+    }
     // A plain mark instead of the toolkit's logo on every window.
     QPixmap mark(32, 32);
     mark.fill(QColor(40, 70, 120));
@@ -579,16 +622,38 @@ namespace {
 
 void (*fatal)(const char* text) = nullptr;
 QtMessageHandler toolkit_messages = nullptr;
+// While the toolkit starts, its warnings wait: a start it cannot finish
+// ends with one message, the fatal handler's, which is given them.
+std::mutex held_lock;
+int holding = 0;
+std::vector<std::string> held;
 
 void messages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  // (a thread that cannot start is waited for: the start-up hangs)
-  if (fatal && (type == QtFatalMsg || text.startsWith(QLatin1String("QThread::start: Thread creation error")))) {
+  // A thread that cannot start is waited for (the start-up, or a paint,
+  // hangs); the toolkit ends the process with exit() where its X
+  // connection broke, its other threads still running.
+  const bool no_thread = text.startsWith(QLatin1String("QThread::start: Thread creation error"));
+  if (no_thread) thread_refused = true;
+  if (fatal && (type == QtFatalMsg || no_thread || text.startsWith(QLatin1String("The X11 connection broke")))) {
     std::string said = "the toolkit cannot go on";
     try {
-      said = text.toStdString();
+      std::lock_guard<std::mutex> lock(held_lock);
+      said.clear();
+      for (const std::string& h : held) said += h + "\n";
+      said += text.toStdString();
     } catch (const std::bad_alloc&) {
     }
     fatal(said.c_str());
+  }
+  if (fatal && type != QtFatalMsg) {
+    try {
+      std::lock_guard<std::mutex> lock(held_lock);
+      if (holding > 0) {
+        held.push_back(text.toStdString());
+        return;
+      }
+    } catch (const std::bad_alloc&) {
+    }
   }
   // The toolkit says some things while an exception unwinds through it (one
   // thrown from an event handler): a second one from here, the heap
@@ -606,10 +671,24 @@ void messages(QtMsgType type, const QMessageLogContext& context, const QString& 
 
 }  // namespace
 
-void set_fatal_handler(void (*h)(const char* text)) {
-  fatal = h;
+void hold_messages(bool on) {
+  std::vector<std::string> out;
+  {
+    std::lock_guard<std::mutex> lock(held_lock);
+    holding += on ? 1 : -1;
+    if (holding == 0) out.swap(held);
+  }
+  for (const std::string& h : out) qWarning("%s", h.c_str());
+}
+
+void install_messages() {
   static const bool installed = (toolkit_messages = qInstallMessageHandler(messages), true);
   (void)installed;
+}
+
+void set_fatal_handler(void (*h)(const char* text)) {
+  fatal = h;
+  install_messages();
 }
 
 void hook_failed_later(const error& e) {

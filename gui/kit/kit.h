@@ -61,10 +61,19 @@ void set_error_handler(error_handler h);
 // left. None set: it goes on.
 void set_no_memory_handler(void (*h)());
 // Where the toolkit cannot go on (a thread it cannot start, where it would
-// wait for it for ever; no memory of its own, where it would abort): the
-// handler gets its text and ends the process. Set it before start. None
-// set: the toolkit's own way.
+// wait for it for ever; no memory of its own, where it would abort; its X
+// connection broken, where it would exit with its other threads running):
+// the handler gets its text (with the warnings it gave while the kit
+// started, which wait until then) and ends the process. Set it before
+// start. None set: the toolkit's own way, except that a painting thread
+// that cannot start ends the process in start (status 1, after the
+// toolkit's warning), where it waited for ever.
 void set_fatal_handler(void (*h)(const char* text));
+// With a fatal handler set, the toolkit's warnings wait from hold_messages
+// (true) to the matching hold_messages (false), which gives them out (start
+// holds them while it runs): a start-up that cannot finish ends with the
+// fatal handler's one message.
+void hold_messages(bool on);
 
 // ------------------------------------------------------------ application
 

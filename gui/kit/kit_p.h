@@ -210,6 +210,9 @@ void hook_failed_later(const error& e);
 // The same for a refused request (std::bad_alloc) of such a hook: the
 // program's no-memory handler runs from a posted event.
 void hook_no_memory_later();
+// The toolkit's messages go through the kit (the fatal handler, a thread
+// refused): installed once, at the start.
+void install_messages();
 
 // Helper: call a hook by copy, so that it may replace itself.
 template <class F, class... A> void call_hook(const F& f, A&&... a) {
