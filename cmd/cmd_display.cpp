@@ -8,6 +8,7 @@
 #include "cmd/cmd.h"
 #include "cmd/cmd_args.h"
 #include "cmd/cmd_recognisers.h"
+#include "cmd/entry.h"
 #include "core/fmt.h"
 #include "model/device.h"
 #include "model/regs.h"
@@ -90,7 +91,7 @@ bool is_memory(char kind) { return kind == TOK_ADDRESS || kind == TOK_ADDR_RANGE
 uint32_t& flag_word(int g, int r) { return cur_state->group_marks_[g].row_flags[r]; }
 
 bool not_running() {
-  if (!cur_state->running) return true;
+  if (!ses_device_runs()) return true;
   fe_report_error("Device is not in debug mode");
   return false;
 }
@@ -112,7 +113,9 @@ void display_show(char*) {
 }
 
 void display_list(char*) {
-  not_running();
+  // A running device still gets the shown marks, but nothing is read from
+  // it: its debug port is not the host's until it stops.
+  bool stopped = not_running();
   cur_state->view_mode = VIEW_SESSION;
   for (int b = 0; b < cur_type->block_count; b++)
     rmap_set(&cur_state->block_marks[b].shown_map, 0, 0xffffffffu, 0xffffffffu, 0);
@@ -133,7 +136,7 @@ void display_list(char*) {
       rmap_set(&cur_state->block_marks[b].shown_map, first, last, block_top(b), 1);
     }
   }
-  if (!read_registers()) return;
+  if (!stopped || !read_registers()) return;
   fmt_display_enabled(0);
 }
 

@@ -131,10 +131,12 @@ int ses_start_device0(const char* default_type, const char* no_device_text) {
   return 1;
 }
 
+bool ses_device_runs() { return cur_state && (cur_state->running || tgt_device_runs(cur_device)); }
+
 namespace {
 
 int refuse_while_running(const cmd_record* rec) {
-  if (rec->run_ok || !cur_state || !cur_state->running) return 0;
+  if (rec->run_ok || !ses_device_runs()) return 0;
   fe_report_error("Device is not in debug mode");
   return 1;
 }

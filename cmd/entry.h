@@ -69,6 +69,11 @@ struct ses_walk_rules {
   const int* stop = nullptr;
 };
 
+// Whether the current device runs for the commands: its run flag is set,
+// or its chip runs as far as the target knows (while a GUI's modal dialog
+// holds the run flags down, the chips go on).
+bool ses_device_runs();
+
 // 1 when the command that the last check found may not run while a device
 // runs, and the current device runs: "Device is not in debug mode" has been
 // reported.

@@ -13,6 +13,7 @@
 #include "base/session.h"
 #include "cdb/cdb.h"
 #include "cmd/cmd.h"
+#include "cmd/entry.h"
 #include "cmd/help_text.h"
 #include "model/device.h"
 #include "model/regs.h"
@@ -102,7 +103,7 @@ int reg_size_words(const reg_row& r) {
 
 int group_rows(const reg_group& g) { return g.desc ? g.desc->row_count : 0; }
 
-bool device_running() { return cur_state && cur_state->running; }
+bool device_running() { return ses_device_runs(); }
 
 }  // namespace
 

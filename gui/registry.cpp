@@ -17,6 +17,7 @@
 #include "gui/gui.h"
 #include "gui/view_window.h"
 #include "model/device.h"
+#include "model/target.h"
 #include "model/regs.h"
 #include "base/alloc.h"
 #include "core/dev_life.h"
@@ -786,7 +787,8 @@ bool win_target_readable(int device) {
   if (!dev_defined(device)) return false;
   const dbg_state* st = dbg_state_table[device];
   if (!st || (device_inst_table[device]->flags & DEV_SWITCHED_OFF)) return false;
-  return !st->running || !cfg_rules.running_registers_stale;
+  // (a chip runs on while a modal dialog holds its run flag down)
+  return (!st->running && !tgt_device_runs(device)) || !cfg_rules.running_registers_stale;
 }
 
 win_device_scope::win_device_scope(int device)

@@ -23,22 +23,68 @@ static const tgt_link_ops& ops() { return tgt_link_cc ? tgt_client_ops : tgt_boa
 
 int tgt_stub_zero(int) { return 0; }
 
-int tgt_go(int n) { return ops().go(n); }
+// Whether each device's chip runs, as far as the link knows: a run
+// operation started it, or it was found out of debug mode, and no poll,
+// stop or reset has seen it in debug mode since. A running chip's debug
+// port is not for the host: reading its registers there pops its stack and
+// moves what it has in flight, so every transfer refuses such a chip
+// (target_board.cpp), whichever command asks.
+static bool chip_runs[DEV_LIMIT];
+
+static void note_runs(int n, bool runs) {
+  if (n >= 0 && n < DEV_LIMIT) chip_runs[n] = runs;
+}
+
+int tgt_device_runs(int n) { return n >= 0 && n < DEV_LIMIT && chip_runs[n] ? 1 : 0; }
+
+int tgt_go(int n) {
+  int ok = ops().go(n);
+  if (ok) note_runs(n, true);
+  return ok;
+}
 int tgt_step(int n, long count) {
   // A step of fewer than one instruction is refused rather than run away.
   if (count < 1) return 0;
-  return ops().step(n, count);
+  int ok = ops().step(n, count);
+  if (ok) note_runs(n, true);
+  return ok;
 }
-int tgt_stop(int n) { return ops().stop(n); }
-int tgt_reset_user(int n) { return ops().reset_user(n); }
-int tgt_reset_debug(int n) { return ops().reset_debug(n); }
-int tgt_in_debug_mode(int n, int* flag) { return flag ? ops().in_debug_mode(n, flag) : 0; }
-int tgt_poll_stopped(int n) { return ops().poll_stopped(n); }
+int tgt_stop(int n) {
+  int ok = ops().stop(n);
+  // (a chip that stopped by itself as the break came is in debug mode too)
+  int in_debug = 0;
+  if (ok || (ops().in_debug_mode(n, &in_debug) && in_debug)) note_runs(n, false);
+  return ok;
+}
+int tgt_reset_user(int n) {
+  int ok = ops().reset_user(n);
+  if (ok) note_runs(n, true);
+  return ok;
+}
+int tgt_reset_debug(int n) {
+  int ok = ops().reset_debug(n);
+  if (ok) note_runs(n, false);
+  return ok;
+}
+int tgt_in_debug_mode(int n, int* flag) {
+  if (!flag || !ops().in_debug_mode(n, flag)) return 0;
+  note_runs(n, *flag == 0);
+  return 1;
+}
+int tgt_poll_stopped(int n) {
+  int r = ops().poll_stopped(n);
+  if (r == 1) note_runs(n, false);
+  return r;
+}
 void tgt_wait_pass(unsigned ms) { plat::port_idle_ms(ms); }
 int tgt_connect(int n) { return ops().connect(n); }
-// A chip keeps its own state: the host holds no record of its own for it.
-int tgt_device_attach(int) { return 1; }
-void tgt_device_detach(int) {}
+// A chip keeps its own state: the host holds no record of its own for it
+// beyond whether it runs, which a new device learns as it connects.
+int tgt_device_attach(int n) {
+  note_runs(n, false);
+  return 1;
+}
+void tgt_device_detach(int n) { note_runs(n, false); }
 int tgt_device_renew(int) { return 1; }
 void tgt_state_words(int, int) {}
 // The board or the converter runs the device once a run command started it:

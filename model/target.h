@@ -60,6 +60,10 @@ int tgt_reset_debug(int n);
 int tgt_in_debug_mode(int n, int* flag);
 // 1 stopped, 0 running, -1 error.
 int tgt_poll_stopped(int n);
+// 1 while device n's chip runs as far as the target knows (started, or
+// found out of debug mode, and not seen stopped since): the transfers below
+// then refuse it and touch nothing. A simulated device is always in reach: 0.
+int tgt_device_runs(int n);
 // A pass of a wait loop with nothing to do for ms milliseconds: the
 // hardware's running chips go on meanwhile (emulated ones are run for that
 // time instead of the process sleeping); otherwise a sleep.

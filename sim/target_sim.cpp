@@ -41,6 +41,7 @@ int tgt_in_debug_mode(int, int* flag) {
   return 1;
 }
 int tgt_poll_stopped(int) { return 1; }
+int tgt_device_runs(int) { return 0; }
 void tgt_wait_pass(unsigned ms) { plat::clock_sleep_ms(ms); }
 int tgt_add_rep_count(int, long*) { return 1; }
 int tgt_version_text(int, char* text, size_t cap) {

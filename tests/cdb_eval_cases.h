@@ -319,6 +319,12 @@ TEST_F(CExprTest, ASecondCallWaitsForTheFirst) {
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(cdb_call_begin(-1), 1);
   ASSERT_EQ(cdb_eval(first), 2);
+  // The chip took its first step of the call: memory is read once it has
+  // stopped (a running chip's debug port is refused).
+  int polled = 0;
+  for (int i = 0; i < 0x10000 && (polled = tgt_poll_stopped(0)) == 0; i++) {
+  }
+  EXPECT_EQ(polled, 1);
   // Staged: the stack image, the pc at dummy_call and the callee after it.
   EXPECT_EQ(peek(SP_X, 0x200), 0x200u);
   EXPECT_EQ(peek(SP_X, 0x201), 0x4eu);
