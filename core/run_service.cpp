@@ -33,6 +33,7 @@ uint32_t oscr_of(int dev) {
 // display, save or copy shows them.
 void stop_after_failure(int dev, dbg_state* st) {
   st->running = 0;
+  st->action_run = 0;
   brk_remove_all(dev);
 }
 
