@@ -264,11 +264,12 @@ int service_action_boundary(int dev, dbg_state* st, const stop_view& v) {
     fe_screen_release();
     return r < 0 || !still_ours(dev, st) ? -1 : 0;
   }
+  // (the user's interrupt ends it where it stands, shown)
   if (halt || fe_check_interrupt()) {
     st->running = 0;
     st->action_run = 0;
     r = brk_remove_all(dev);
-    if (show) run_show_stop(dev, no_display);
+    if (show || !halt) run_show_stop(dev, no_display);
     fe_screen_release();
     return r;
   }
