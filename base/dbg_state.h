@@ -163,6 +163,9 @@ struct dbg_state {
   int32_t log_status_line;
   int32_t show_labels;
   int32_t service_failed;
+  // The run going on was set by a breakpoint's x action (hardware): it goes
+  // on one instruction at a time, the breakpoints seen at every boundary.
+  int32_t action_run;
   // end of the fields zeroed by a reset
   void* profiler_area;     // simulator: the profiling session outlives a reset
   break_rec* break_head;   // first breakpoint of the list sorted by number

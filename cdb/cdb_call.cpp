@@ -401,7 +401,10 @@ int cdb_call_run() {
   // device runs on as it is; a command starts it with one instruction.
   bool started_here = !st->running;
   st->running = 1;
-  if (!run_options.command_starts || !started_here) return 1;
+  // The rule of every run command: in a breakpoint's action (and where the
+  // driver runs the request) the call only sets its request.
+  if (!run_command_starts(cur_device) || !started_here) return 1;
+  st->action_run = 0;
   if (!tgt_step(cur_device, 1)) {
     fe_report_error("Error nexting");
     st->running = 0;

@@ -48,7 +48,9 @@ void run_prepare(int dev) {
   if (cdb_call_pending(dev)) cdb_call_abandon(dev, 0);
   // Frames are rebuilt on demand from where each device stops.
   cdb_frames_free_all();
-  if (brk_action_dev == dev) brk_action_run = 1;
+  // A run a command starts itself is the user's: any run an action set
+  // before is over.
+  if (brk_action_dev != dev) cur_state->action_run = 0;
   if (!run_options.command_starts) {
     cur_state->running = 1;
     return;
@@ -69,7 +71,7 @@ void run_start_failed(int dev, const char* text) {
 // that run over a call, else one instruction (count instructions in mode 3).
 void run_start_stepping(int dev, const char* error) {
   // (in a breakpoint's action the run is the action's to go on with)
-  if (!run_options.command_starts || brk_action_dev == dev) return;
+  if (!run_command_starts(dev)) return;
   int m = cur_state->run_mode;
   int ok;
   if (m == RUN_NEXT_OVER || m == RUN_NEXT_LINE_OVER || m == RUN_FINISH_OVER || m == RUN_CALL_OVER ||
@@ -190,7 +192,7 @@ void cmd_finish_run(char*) {
   if (m < 0) return;
   cur_state->run_mode = m;
   run_prepare(dev);
-  if (!run_options.command_starts || brk_action_dev == dev) return;
+  if (!run_command_starts(dev)) return;
   if (!tgt_step(dev, 1)) run_start_failed(dev, "Error finishing");
 }
 

@@ -406,8 +406,6 @@ int brk_eval_c_condition(break_rec* rec) {
 
 void (*brk_command_runner)(int dev, const char* command) = nullptr;
 
-int brk_action_dev = -1;
-int brk_action_run = 0;
 
 int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
   dbg_state* st = state_of(dev);
@@ -426,6 +424,9 @@ int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
   int action = rec->action;
   switch (action) {
     case BRK_ACT_H:
+      // In a run an action set (a step, a trace, a next...), a halting
+      // breakpoint stops it only with the run's h, as in the simulator.
+      if (st->run_mode != RUN_GO && !st->h_option) break;
       *halt = *show = 1;
       print_hit(dev, rec);
       break;
@@ -444,34 +445,32 @@ int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
       // printed afterwards.
       break_rec copy = *rec;
       st->running = 0;
-      // An x action ends the run of go here, so the planted words come out now:
-      // what its command displays, saves or copies is the program's own code.
+      // The planted words come out now: what the command displays, saves or
+      // copies is the program's own code. A run that goes on from here is
+      // the action's, and sees its breakpoints at every boundary instead.
       brk_remove_all(dev);
-      int outer_dev = brk_action_dev, outer_run = brk_action_run;
+      int outer_dev = brk_action_dev;
       brk_action_dev = dev;
-      brk_action_run = 0;
       if (brk_command_runner) brk_command_runner(dev, rec->command);
-      bool ran = brk_action_run != 0;
       brk_action_dev = outer_dev;
-      brk_action_run = outer_run;
       if (!same_device(dev, st)) return -1;
       dev_make_current(dev);
       print_hit(dev, &copy);
       for (break_rec* b = st->break_head; b; b = b->next)
         if (b == rec) b->reload = b->count;
-      // A run command of the action only set its request, from this stop,
-      // which is the first stop of it: a step of several instructions goes
-      // on for the rest of its count, and its stop is the one the next go
-      // starts from; any other run halts here, at the pc the command left.
-      if (ran && st->run_mode == RUN_STEP && st->run_count > 1) {
-        st->run_count--;
-        st->running = 1;
-        run_step_start(dev);
-        return 1;
-      }
       st->running = 1;
-      *halt = *show = 1;
-      return 0;
+      // The stop is the boundary the run request now in force counts first,
+      // as the simulator counts it: a go stops at its last occurrence (one
+      // by default: the action halts the run here), any run stops with its
+      // h; any other run (the action's step, trace, next, until, finish, or
+      // one it set before and that goes on) goes on from here.
+      if (st->h_option || (st->run_mode == RUN_GO && st->run_count <= 1)) {
+        *halt = *show = 1;
+        return 0;
+      }
+      if (st->run_mode == RUN_GO) st->run_count--;
+      run_action_go_on(dev);
+      return 1;
     }
     default:
       if (action >= BRK_ACT_I1 && action <= BRK_ACT_I4) st->cnt[action - BRK_ACT_I1]++;

@@ -83,6 +83,14 @@ int run_step_start(int dev);
 int run_step_on(int dev);
 // Continues a run that is not over: 1 success, 0 failure.
 int run_restart(int dev);
+// A breakpoint's x action left a run request that goes on from its stop
+// (the action's step, trace, next, until, finish or call, or a go past an
+// occurrence): the boundary where the chip stands counts for it, as the
+// simulator counts it, and the run ends there (shown) or goes on one
+// instruction at a time, the breakpoints seen at every boundary (a go goes
+// on with its breakpoints planted). 0; -1 on a failure (reported, the
+// device stopped).
+int run_action_go_on(int dev);
 
 // The steps of the above: 1 success, 0 failure.
 int brk_plant_software(int dev, break_rec* rec);
@@ -100,11 +108,6 @@ extern void (*brk_command_runner)(int dev, const char* command);
 // when its command's step goes on from the stop (the stop being served is
 // over, and the step's stops are served as any run's).
 int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display);
-// While an x action's command runs: its device (else -1), and whether a run
-// command of it set its request (the run commands set it). A run command
-// there starts nothing: the action goes on with the request.
-extern int brk_action_dev;
-extern int brk_action_run;
 
 // The temporary stop of device dev (a record of its own, never in the list).
 break_rec* brk_temp_stop(int dev);

@@ -33,6 +33,7 @@ uint32_t oscr_of(int dev) {
 // display, save or copy shows them.
 void stop_after_failure(int dev, dbg_state* st) {
   st->running = 0;
+  st->action_run = 0;
   brk_remove_all(dev);
 }
 
@@ -248,6 +249,35 @@ int service_source(int dev, dbg_state* st, const stop_view& v, int* serviced) {
   return 0;
 }
 
+// A boundary of the run an action set: the chip stands at the pc after one
+// instruction. As the simulator at every boundary: the software breakpoints
+// at the pc (and a hardware breakpoint the step met) are applied first,
+// with their actions; then the run request counts the boundary, unless an
+// action's run command took it over. 0 / -1 (reported by the caller).
+int service_action_boundary(int dev, dbg_state* st, const stop_view& v) {
+  int halt = 0, show = 0, no_display = 0;
+  fe_screen_hold();
+  int r = apply_pass(dev, st, P_SW, v.at, &halt, &show, &no_display);
+  if (r >= 0 && still_ours(dev, st) && !taken_over[dev] && (oscr_of(dev) & RUN_OSCR_HW))
+    r = apply_pass(dev, st, P_HW, 0, &halt, &show, &no_display);
+  if (r < 0 || !still_ours(dev, st) || taken_over[dev]) {
+    fe_screen_release();
+    return r < 0 || !still_ours(dev, st) ? -1 : 0;
+  }
+  // (the user's interrupt ends it where it stands, shown)
+  if (halt || fe_check_interrupt()) {
+    st->running = 0;
+    st->action_run = 0;
+    r = brk_remove_all(dev);
+    if (show || !halt) run_show_stop(dev, no_display);
+    fe_screen_release();
+    return r;
+  }
+  if (show) run_show_stop(dev, no_display);
+  fe_screen_release();
+  return run_action_go_on(dev);
+}
+
 struct mode_service {
   int (*fn)(int, dbg_state*, const stop_view&, int*);
   const char* error;
@@ -425,6 +455,55 @@ void run_show_stop(int dev, int no_display) {
   fe_screen_release();
 }
 
+int run_action_go_on(int dev) {
+  dbg_state* st = dbg_state_table[dev];
+  taken_over[dev] = true;
+  st->running = 1;
+  if (st->run_mode == RUN_GO) {
+    // A go past an occurrence goes on as any go, its breakpoints planted.
+    st->action_run = 0;
+    int r = brk_install_all(dev);
+    if (r > 0) return 0;  // the program stopped on its own in the step over the pc
+    if (r == 0 && tgt_go(dev)) return 0;
+    if (r == 0) fe_report_error("Error executing go");
+    stop_after_failure(dev, st);
+    return -1;
+  }
+  st->action_run = 1;
+  int show = 0, stop = 0;
+  bool trace = st->run_mode == RUN_TRACE;
+  if (trace) {
+    show = 1;
+    if (--st->run_count <= 0) stop = 1;
+  } else if (st->run_mode == RUN_STEP) {
+    if (--st->run_count <= 0) stop = show = 1;
+  } else {
+    run_step_decide(&show, &stop);
+  }
+  if (stop) {
+    st->running = 0;
+    st->action_run = 0;
+    if (st->temp_stop && st->temp_stop->enabled && brk_remove_temporary(dev) != 0) return -1;
+  }
+  if (show) {
+    int m = st->run_mode;
+    fe_screen_hold();
+    if (trace || m == RUN_TRACE_LINE || m == RUN_TRACE_LINE_CALL || m == RUN_TRACE_LINE_BODY)
+      print_trace_count(dev, st);
+    run_show_stop(dev, 0);
+    fe_screen_release();
+  }
+  if (stop) return 0;
+  // One instruction: nothing is planted, so that every boundary is seen.
+  if (!tgt_step(dev, 1)) {
+    fe_report_error("Error stepping");
+    st->action_run = 0;
+    stop_after_failure(dev, st);
+    return -1;
+  }
+  return 0;
+}
+
 int run_restart(int dev) {
   dbg_state* st = dbg_state_table[dev];
   int ok = 0;
@@ -504,6 +583,16 @@ int service_device(int dev) {
   }
   if (service_io(dev, st, &serviced) != 0) return fail(dev, st, "Error servicing io", true);
 
+  // (the run an action set: its single steps end at each boundary; its own
+  // stop of the program's debug word ends it as any run's)
+  if (st->action_run && st->run_mode != RUN_GO && v.kind == STOP_OTHER &&
+      (oscr_of(dev) & RUN_OSCR_TRACE)) {
+    if (service_action_boundary(dev, st, v) != 0) {
+      if (!still_ours(dev, st)) return -1;
+      return fail(dev, st, "Error servicing breakpoints", true);
+    }
+    return still_ours(dev, st) ? 1 : -1;
+  }
   const mode_service& ms = service_for(st->run_mode);
   if (ms.fn(dev, st, v, &serviced) != 0) {
     if (!still_ours(dev, st)) return -1;  // an action removed it
@@ -512,6 +601,7 @@ int service_device(int dev) {
   if (!still_ours(dev, st)) return -1;
 
   if (!serviced && run_program_stop(dev, v.kind == STOP_OWN) != 0) return -1;
+  if (!st->running) st->action_run = 0;
   // (an action's run command started the device again itself)
   if (st->running && !taken_over[dev]) {
     if (st->run_mode == RUN_GO || !fe_check_interrupt()) {

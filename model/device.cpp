@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "base/rmap.h"
 #include "model/regs.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 
@@ -21,6 +22,8 @@ device_inst* cur_inst = nullptr;
 const device_type* cur_type = nullptr;
 const device_type_ext* cur_ext = nullptr;
 dbg_state* cur_state = nullptr;
+
+int brk_action_dev = -1;
 
 dev_scope::dev_scope() : inst(cur_inst), type(cur_type), ext(cur_ext), state(cur_state) {}
 dev_scope::~dev_scope() {

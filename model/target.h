@@ -52,6 +52,15 @@ struct run_driver_options {
   bool polls_stops;
 };
 extern const run_driver_options run_options;
+// While a breakpoint's x action runs its command: the device of the action
+// (else -1). A run command there only sets its request: the run service goes
+// on with it from the breakpoint's stop.
+extern int brk_action_dev;
+// The one rule of every command that starts device n (the run commands, a
+// call of a target function): it starts the device itself only where the
+// configuration's commands start devices and no breakpoint's action of the
+// device is running its command; else it only sets the request.
+inline bool run_command_starts(int n) { return run_options.command_starts && brk_action_dev != n; }
 int tgt_go(int n);
 int tgt_step(int n, long count);
 int tgt_stop(int n);

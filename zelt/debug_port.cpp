@@ -65,8 +65,11 @@ bool watches_fetches(const emu_chip* c) {
 // at: the address the chip goes on at. Before a debug instruction its
 // pipeline went on past it, so the host sees where the run goes on behind
 // it, as after any instruction.
-void stop_chip(emu_chip* c, uint32_t bits, uint32_t at) {
+void stop_chip(emu_chip* c, uint32_t bits, uint32_t at, bool before_debug = false) {
   c->tesk[EMU_TESK_OSCR] |= bits;
+  c->exec_before_debug = before_debug ? 1 : 0;
+  c->exec_debug_written = 0;
+  if (before_debug) c->exec_debug_pc = c->impl->reg_read(EMU_REG_PC) & 0xffff;
   // The host reads what is left of a trace where it stopped before its
   // count ran out (a debug instruction inside a step of several).
   c->tesk[EMU_TESK_OTC] = c->exec_trace_left;
@@ -256,12 +259,19 @@ void emu_exec_start(emu_chip* c) {
                 emu_chip_mem_read(c, EMU_SP_P, (at + 1) & 0xffff) == c->exec_latch[1];
   bool latched = c->exec_latched;
   c->exec_latched = 0;
+  // A debug instruction the chip stopped before that the host has written
+  // since is one it planted (and took out, or planted again): the pc the
+  // host shows is that word's own, not the address behind it.
+  bool planted = c->exec_before_debug && c->exec_debug_written;
+  c->exec_before_debug = 0;
   if (c->tesk[EMU_TESK_OPILR] == 0x0af080 && !resume) {
     // A jump to the address latched as the one the chip goes on at keeps
     // what it has in flight: behind a debug instruction it stopped before,
-    // the loop's end or the interrupt's return is still to be made.
+    // the loop's end or the interrupt's return is still to be made. A pc
+    // written behind a planted word is a new one: a rep repeating the word
+    // ends there, as it does in the simulator.
     uint32_t to = c->tesk[EMU_TESK_OPDBR] & 0xffff;
-    if (!latched || to != at) c->impl->reg_write(EMU_REG_PC, to);
+    if (!latched || to != at || planted) c->impl->reg_write(EMU_REG_PC, to);
     if (trace_count(c)) stop_chip(c, EMU_OSCR_TRACE_DONE, c->impl->reg_read(EMU_REG_PC));
   }
 }
@@ -272,7 +282,8 @@ int emu_exec_run(emu_chip* c, int budget) {
   int halted = 0;
   int done = c->impl->run(budget, port, &halted);
   if (halted)
-    stop_chip(c, port.bits(), port.before_debug() ? port.after() : c->impl->reg_read(EMU_REG_PC));
+    stop_chip(c, port.bits(), port.before_debug() ? port.after() : c->impl->reg_read(EMU_REG_PC),
+              port.before_debug());
   return done;
 }
 

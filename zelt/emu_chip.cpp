@@ -42,6 +42,7 @@ void emu_chip_reset(emu_chip* c, int debug_mode) {
   c->impl->reset();
   memset(c->tesk, 0, sizeof c->tesk);
   c->exec_latched = 0;
+  c->exec_before_debug = 0;
   c->debug_mode = debug_mode ? 1 : 0;
   c->service_request = 0;
 }
@@ -52,6 +53,9 @@ uint32_t emu_chip_mem_read(const emu_chip* c, int space, uint32_t address) {
 
 void emu_chip_mem_write(emu_chip* c, int space, uint32_t address, uint32_t word) {
   c->impl->mem_write(space, address, word);
+  // (the host wrote the debug instruction's word the chip stopped before)
+  if (c->exec_before_debug && space == EMU_SP_P && address == c->exec_debug_pc)
+    c->exec_debug_written = 1;
 }
 
 // sp after a push (+1) or a pop (-1), as the chip moves it: bits 0-3 the

@@ -60,6 +60,9 @@ struct emu_chip {
   uint32_t family;               // family code selected by the converter
   int exec_latched;              // the pair below was latched at the last stop
   uint32_t exec_latch[2];        // opilr and opdbr as latched then
+  int exec_before_debug;         // the last stop came before a debug instruction
+  uint32_t exec_debug_pc;        // its address
+  int exec_debug_written;        // the host wrote that word since
   uint32_t exec_trace_left;      // instructions of a trace still to run
 };
 
