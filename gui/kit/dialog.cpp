@@ -1413,8 +1413,9 @@ static void keep_apart(std::vector<int>& at, int strip, int whole = -1, int whol
 // Qt's own tiling cuts the area into equal cells whatever the windows'
 // smallest sizes, so that windows larger than their cell run past the
 // area's edge. Here the grid is the one whose cells best hold the largest
-// smallest window, and a window that its cell cannot hold keeps its
-// smallest size, moved back inside the area. The grid takes the windows
+// smallest window; a window wider than its cell takes as many cells of
+// its row as it needs, and one taller than its row keeps its smallest
+// height, moved back inside the area. The grid takes the windows
 // from the back of the stacking to the front and no window starts before
 // the one left of it or the row above it: what overlaps a window's
 // top-left corner lies behind it, so that every window shows a part.
