@@ -1413,8 +1413,9 @@ static void keep_apart(std::vector<int>& at, int strip, int whole = -1, int whol
 // Qt's own tiling cuts the area into equal cells whatever the windows'
 // smallest sizes, so that windows larger than their cell run past the
 // area's edge. Here the grid is the one whose cells best hold the largest
-// smallest window, and a window that its cell cannot hold keeps its
-// smallest size, moved back inside the area. The grid takes the windows
+// smallest window; a window wider than its cell takes as many cells of
+// its row as it needs, and one taller than its row keeps its smallest
+// height, moved back inside the area. The grid takes the windows
 // from the back of the stacking to the front and no window starts before
 // the one left of it or the row above it: what overlaps a window's
 // top-left corner lies behind it, so that every window shows a part.
@@ -1447,14 +1448,33 @@ void doc_area::tile() {
       cols = c;
     }
   }
-  const int rows = (n + cols - 1) / cols;
+  // A window wider than a cell (the Command window, whose command line
+  // and help line want more than a small cell) takes as many cells of its
+  // row as it needs, and what does not fit the row goes to the next: a
+  // window made wider than its cell ran under its neighbours on the right.
+  const int cell = std::max(1, view.width() / cols);
+  std::vector<int> span(n), row_of(n), row_start(1, 0), row_slots;
+  for (int i = 0, used = 0; i < n; i++) {
+    QSize m = subs[i]->minimumSize().expandedTo(subs[i]->minimumSizeHint());
+    span[i] = std::clamp((m.width() + cell - 1) / cell, 1, cols);
+    if (used + span[i] > cols) {
+      row_slots.push_back(used);
+      row_start.push_back(i);
+      used = 0;
+    }
+    used += span[i];
+    row_of[i] = int(row_start.size()) - 1;
+    if (i == n - 1) row_slots.push_back(used);
+  }
+  row_start.push_back(n);
+  const int rows = int(row_slots.size());
   // Each row as high as the tallest smallest window in it needs, where the
   // area holds them all: the rows that need more than an equal share get
   // it, the others share the rest alike, so that no row runs into the next.
   std::vector<int> need(rows, 0), rh(rows, 0);
   for (int i = 0; i < n; i++) {
     QSize m = subs[i]->minimumSize().expandedTo(subs[i]->minimumSizeHint());
-    need[i / cols] = std::max(need[i / cols], std::min(m.height(), view.height()));
+    need[row_of[i]] = std::max(need[row_of[i]], std::min(m.height(), view.height()));
   }
   int total = 0;
   for (int h : need) total += h;
@@ -1509,16 +1529,17 @@ void doc_area::tile() {
   const int strip = subs[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs[0]);
   keep_apart(top, strip, tall, tall < 0 ? 0 : rh[tall]);
   for (int row = 0; row < rows; row++) {
-    // The last row's windows share its width.
-    const int first = row * cols, in_row = row == rows - 1 ? n - first : cols;
-    const int cw = view.width() / in_row;
+    // The windows of a row share its width by the cells they take.
+    const int first = row_start[row], in_row = row_start[row + 1] - first;
+    const int cw = view.width() / row_slots[row];
     std::vector<QSize> size(in_row);
     std::vector<int> left(in_row);
-    for (int col = 0; col < in_row; col++) {
+    for (int col = 0, slot = 0; col < in_row; slot += span[first + col], col++) {
       QSize m = subs[first + col]->minimumSize().expandedTo(subs[first + col]->minimumSizeHint());
-      int w = std::max(col == in_row - 1 ? view.width() - col * cw : cw, std::min(m.width(), view.width()));
+      const int x = slot * cw, tile_w = col == in_row - 1 ? view.width() - x : span[first + col] * cw;
+      int w = std::max(tile_w, std::min(m.width(), view.width()));
       size[col] = QSize(w, std::max(rh[row], std::min(m.height(), view.height())));
-      left[col] = std::max(0, std::min(col * cw, view.width() - w));
+      left[col] = std::max(0, std::min(x, view.width() - w));
     }
     keep_apart(left, strip);
     for (int col = 0; col < in_row; col++) {

@@ -786,8 +786,8 @@ class doc_area : public item {
   // their number.)
   void take_out(dialog* d);
   // Tile: the open windows side by side in a grid inside the visible
-  // part, no window smaller than its items allow (windows overlap where
-  // the part cannot hold them all so).
+  // part, no window smaller than its items allow (the windows of a row
+  // never overlap; rows do where the part cannot hold them all so).
   void tile();
   void cascade();
   void layout();

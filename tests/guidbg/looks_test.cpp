@@ -8,6 +8,10 @@
 #include "cmd/macro.h"
 #include "data_env.h"
 
+#include <QApplication>  // after the core's headers: Qt defines "signals"
+#include <QStyle>
+#undef forever  // Qt's loop keyword: a test below names the Wait dialog's toggle so
+
 namespace gui_test {
 namespace {
 
@@ -652,6 +656,40 @@ TEST_F(GuiLooks, TileLeavesEveryWindowInSight) {
     box b = box_of(d);
     if (d != window(WIN_COMMAND) && b.y > c.y) {
       EXPECT_GE(b.y, c.y + c.h) << d->title() << " at " << str(b) << " over the Command window at " << str(c);
+    }
+  }
+}
+
+
+// Windows > Tile with 72 windows, more than the area holds at their
+// smallest sizes: the windows of a row never overlap (the Command window,
+// wider than a cell, takes as many cells as it needs: it ran under its
+// neighbours on the right, its title and buttons hidden), the one with the
+// keyboard lies whole with nothing over it, and where rows overlap, the
+// window in front leaves the title bar of the one behind in sight.
+TEST_F(GuiLooks, TileHoldsEveryWindowWholeInItsTile) {
+  start();
+  for (int i = 1; i <= 70; i++) type("wwatch win" + std::to_string(i) + " r0");
+  ASSERT_EQ(area()->adopted().size(), 72u);
+  ASSERT_EQ(area()->active(), window(WIN_COMMAND));
+  ASSERT_EQ(kit::command_issue("M_Win_Tile"), 1);
+  kit::process_events();
+  ASSERT_EQ(area()->active(), window(WIN_COMMAND));
+  const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+  const std::vector<kit::dialog*> wins = area()->stacking();  // back to front
+  for (size_t i = 0; i < wins.size(); i++) {
+    box b = box_of(wins[i]);
+    EXPECT_TRUE(whole(wins[i]));
+    EXPECT_GE(b.w, wins[i]->min_width()) << wins[i]->title();
+    EXPECT_GE(b.h, wins[i]->min_height()) << wins[i]->title();
+    for (size_t j = i + 1; j < wins.size(); j++) {
+      box f = box_of(wins[j]);
+      if (!overlap(b, f)) continue;
+      const std::string what = wins[j]->title() + " at " + str(f) + " over " + wins[i]->title() + " at " + str(b);
+      EXPECT_NE(wins[i], window(WIN_COMMAND)) << what;
+      EXPECT_NE(wins[j], window(WIN_COMMAND)) << what;
+      EXPECT_NE(f.y, b.y) << what;
+      EXPECT_FALSE(overlap(f, {b.x, b.y, b.w, bar})) << what;
     }
   }
 }

@@ -148,5 +148,31 @@ TEST_F(SimLooks, MenusChosenByKeysLeaveTheBarNoKeyboard) {
   });
 }
 
+
+// Windows > Tile with 72 windows: the Command window, wider than a cell,
+// takes the cells it needs (it ran under its neighbours on the right, its
+// title and buttons hidden), nothing over it, and the windows of a row
+// never overlap.
+TEST_F(SimLooks, TileHoldsTheCommandWindowWhole) {
+  start();
+  type("device dv0 81022");
+  for (int i = 1; i <= 70; i++) type("wwatch win" + std::to_string(i) + " r0");
+  std::vector<kit::dialog*> wins = area()->adopted();
+  ASSERT_EQ(wins.size(), 72u);
+  ASSERT_EQ(kit::command_issue("M_Win_Tile"), 1);
+  kit::process_events();
+  kit::dialog* command = window(WIN_COMMAND);
+  EXPECT_EQ(area()->active(), command);
+  EXPECT_TRUE(whole(command));
+  for (size_t i = 0; i < wins.size(); i++) {
+    EXPECT_TRUE(whole(wins[i]));
+    EXPECT_GE(wins[i]->get_placement().w, wins[i]->min_width()) << wins[i]->title();
+    if (wins[i] != command) EXPECT_FALSE(overlap(wins[i], command)) << wins[i]->title();
+    for (size_t j = i + 1; j < wins.size(); j++)
+      if (wins[i]->get_placement().y == wins[j]->get_placement().y)
+        EXPECT_FALSE(overlap(wins[i], wins[j])) << wins[i]->title() << " and " << wins[j]->title();
+  }
+}
+
 }  // namespace
 }  // namespace simgui_test
