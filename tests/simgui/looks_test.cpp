@@ -167,10 +167,14 @@ TEST_F(SimLooks, TileHoldsTheCommandWindowWhole) {
   for (size_t i = 0; i < wins.size(); i++) {
     EXPECT_TRUE(whole(wins[i]));
     EXPECT_GE(wins[i]->get_placement().w, wins[i]->min_width()) << wins[i]->title();
-    if (wins[i] != command) EXPECT_FALSE(overlap(wins[i], command)) << wins[i]->title();
-    for (size_t j = i + 1; j < wins.size(); j++)
-      if (wins[i]->get_placement().y == wins[j]->get_placement().y)
+    if (wins[i] != command) {
+      EXPECT_FALSE(overlap(wins[i], command)) << wins[i]->title();
+    }
+    for (size_t j = i + 1; j < wins.size(); j++) {
+      if (wins[i]->get_placement().y == wins[j]->get_placement().y) {
         EXPECT_FALSE(overlap(wins[i], wins[j])) << wins[i]->title() << " and " << wins[j]->title();
+      }
+    }
   }
 }
 
