@@ -113,9 +113,10 @@ void display_show(char*) {
 }
 
 void display_list(char*) {
-  // A running device still gets the shown marks, but nothing is read from
-  // it: its debug port is not the host's until it stops.
-  bool stopped = not_running();
+  // A running device still gets the shown marks. Nothing is read from a
+  // running chip: its debug port is not the host's until it stops. A
+  // simulated device is read as it stands (no clock passes meanwhile).
+  bool stopped = not_running() || !tgt_device_runs(cur_device);
   cur_state->view_mode = VIEW_SESSION;
   for (int b = 0; b < cur_type->block_count; b++)
     rmap_set(&cur_state->block_marks[b].shown_map, 0, 0xffffffffu, 0xffffffffu, 0);

@@ -247,7 +247,10 @@ std::string keep_copy(const std::string& file, const QByteArray& bytes) {
   mode_t mode = stat(file.c_str(), &st) == 0 ? (st.st_mode & 0666) : 0600;
   for (int n = 1; n <= 100; n++) {
     std::string name = file + ".damaged";
-    if (n > 1) name += "-" + std::to_string(n);
+    if (n > 1) {
+      name += '-';
+      name += std::to_string(n);
+    }
     int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
       if (errno != EEXIST) return "";
