@@ -114,6 +114,16 @@ double cpu_seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The view windows open whose kind KEEP takes.
+template <class Keep>
+int count_views(Keep keep) {
+  int n = 0;
+  for (kit::dialog* d : kit::windows())
+    if (hw::view_window* w = hw::win_record(d))
+      if (keep(int(w->kind))) n++;
+  return n;
+}
+
 // Each iteration boots and times the splash chain's last step, which
 // restores the saved layout; the view windows it brought back, counted.
 void time_restores(benchmark::State& st, int expected) {
@@ -125,10 +135,7 @@ void time_restores(benchmark::State& st, int expected) {
     main_window_now();
     TIMED_STOP();
     st.SetIterationTime(cpu_seconds() - t0);
-    windows = 0;
-    for (kit::dialog* d : kit::windows())
-      if (hw::view_window* w = hw::win_record(d))
-        if (w->kind != hw::WIN_MAIN && w->kind != hw::WIN_PLACEHOLDER) windows++;
+    windows = count_views([](int kind) { return kind != hw::WIN_MAIN && kind != hw::WIN_PLACEHOLDER; });
     hw::gui_reset();
   }
   if (windows != expected) st.SkipWithError("the layout did not come back whole");
@@ -156,10 +163,7 @@ void BM_start_default_windows(benchmark::State& st) {
     main_window_now();
     TIMED_STOP();
     st.SetIterationTime(cpu_seconds() - t0);
-    windows = 0;
-    for (kit::dialog* d : kit::windows())
-      if (hw::view_window* w = hw::win_record(d))
-        if (w->kind == hw::WIN_SESSION || w->kind == hw::WIN_COMMAND) windows++;
+    windows = count_views([](int kind) { return kind == hw::WIN_SESSION || kind == hw::WIN_COMMAND; });
     hw::gui_reset();
   }
   if (windows != 2) st.SkipWithError("the default windows did not open");
