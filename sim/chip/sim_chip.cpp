@@ -183,6 +183,7 @@ class engine_chip final : public zelt::chip {
       // at its end, where each word it met without memory said it again.
       const dsp_alloc_run_room room;
       const dsp_alloc_watch watch(true);
+      watch_ = &watch;
       while (!*halted && budget > 0) {
         // The budget, then single clocks to the end of the instruction.
         int chunk = done < budget ? budget - done : 1;
@@ -193,6 +194,7 @@ class engine_chip final : public zelt::chip {
         else if (done >= budget + CHIP_FINISH_CLOCKS) break;
       }
       refused = watch.refused();
+      watch_ = nullptr;
     }
     d.chip_quiet = nullptr;
     tell_passed();
@@ -222,6 +224,13 @@ class engine_chip final : public zelt::chip {
     uint32_t f = d.inst->flags;
     tell_passed();
     if (__builtin_expect(passing_ || (f & SIM_ST_HALT), 0) && debug_boundary(d, f)) return;
+    // A refusal of the heap stops the chip too (the engine's abort): that
+    // stop is no debug instruction, which the host would step over, and the
+    // step meet the shortage again and say so a second time.
+    if (__builtin_expect((f & SIM_ST_STOP) && watch_ && watch_->refused(), 0)) {
+      settle(d, f, port_->boundary(q_.last_pc, 0, d.inst->pc));  // (f keeps the stop)
+      return;
+    }
     int debug_stop = (f & SIM_ST_STOP) && !(f & SIM_ST_ILLEGAL);
     f &= ~SIM_ST_STOP;
     settle(d, f, port_->boundary(q_.last_pc, debug_stop, d.inst->pc));
@@ -345,6 +354,7 @@ class engine_chip final : public zelt::chip {
   const char* model_ = CHIP_DEFAULT_MODEL;
   zelt::chip_port* port_ = nullptr;
   bool restarted_ = true;      // it begins afresh: q_.last_pc is to be taken
+  const dsp_alloc_watch* watch_ = nullptr;  // the run's, while it runs
   bool passing_ = false;       // halted at a debug instruction the engine may pass
   bool pristine_ = false;      // made and not used since
   // The instruction in flight (last_pc), the last boundary's cyc and
