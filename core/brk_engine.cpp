@@ -469,7 +469,7 @@ int brk_hit(int dev, break_rec* rec, int* halt, int* show, int* no_display) {
         return 0;
       }
       if (st->run_mode == RUN_GO) st->run_count--;
-      run_action_go_on(dev);
+      run_action_go_on(dev, 1);
       return 1;
     }
     default:

@@ -88,9 +88,11 @@ int run_restart(int dev);
 // occurrence): the boundary where the chip stands counts for it, as the
 // simulator counts it, and the run ends there (shown) or goes on one
 // instruction at a time, the breakpoints seen at every boundary (a go goes
-// on with its breakpoints planted). 0; -1 on a failure (reported, the
-// device stopped).
-int run_action_go_on(int dev);
+// on with its breakpoints planted). planted_out: the action took the
+// planted words and the comparator out, and the run programs the comparator
+// of the enabled hardware breakpoint again. 0; -1 on a failure (reported,
+// the device stopped).
+int run_action_go_on(int dev, int planted_out);
 
 // The steps of the above: 1 success, 0 failure.
 int brk_plant_software(int dev, break_rec* rec);

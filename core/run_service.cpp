@@ -84,6 +84,10 @@ int service_passes(int dev, dbg_state* st, const stop_view& v, int* serviced);
 // are served as they come.
 bool taken_over[DEV_LIMIT];
 
+// The program's own debug word stopped the run where the chip stands: an
+// action's run command there does not go on with it.
+bool program_stops_here[DEV_LIMIT];
+
 // Go: the end-of-file, software and hardware passes, with the screen held
 // so that a breakpoint's line and the display of its stop come together.
 int service_breaks(int dev, dbg_state* st, const stop_view& v, int* serviced) {
@@ -275,7 +279,7 @@ int service_action_boundary(int dev, dbg_state* st, const stop_view& v) {
   }
   if (show) run_show_stop(dev, no_display);
   fe_screen_release();
-  return run_action_go_on(dev);
+  return run_action_go_on(dev, 0);
 }
 
 struct mode_service {
@@ -412,16 +416,23 @@ int run_program_stop(int dev, int before_debug) {
       return -1;
     }
     fe_screen_hold();
+    program_stops_here[dev] = true;
     int r = hw_hit && st->run_mode == RUN_GO
                 ? apply_pass(dev, st, P_HW, 0, &halt, &show, &no_display)
                 : 0;
     if (r < 0 && still_ours(dev, st)) fe_report_error("Error servicing breakpoints");
     if (r >= 0 && still_ours(dev, st) && !taken_over[dev])
       r = serve_standing(dev, st, pc, &halt, &show, &no_display);
-    if (r >= 0 && show && still_ours(dev, st) && !taken_over[dev]) run_show_stop(dev, no_display);
+    program_stops_here[dev] = false;
+    // A run command of an action here only set its request: the program's
+    // stop ends the run all the same, shown, as the simulator's does.
+    if (taken_over[dev]) {
+      taken_over[dev] = false;
+      show = 1;
+    }
+    if (r >= 0 && show && still_ours(dev, st)) run_show_stop(dev, no_display);
     fe_screen_release();
     if (!still_ours(dev, st)) return -1;  // an action's command removed it
-    if (taken_over[dev]) return 0;
     if (r < 0) {
       stop_after_failure(dev, st);
       return -1;
@@ -431,6 +442,9 @@ int run_program_stop(int dev, int before_debug) {
     fe_report_error("Error removing breakpoints");
     return -1;
   }
+  // (the comparator an action's run programmed goes with its end)
+  if (st->action_run && st->run_mode != RUN_GO && cfg_rules.hardware_breakpoints)
+    brk_clear_hardware(dev);
   st->running = 0;
   // The step engine's planted words never outlive the run.
   if ((st->temp_stop && st->temp_stop->enabled) || st->cio_stops_planted) brk_remove_temporary(dev);
@@ -455,9 +469,25 @@ void run_show_stop(int dev, int no_display) {
   fe_screen_release();
 }
 
-int run_action_go_on(int dev) {
+// The run an action set sees the hardware breakpoint as a go does: the
+// comparator of the enabled one (the action may have set, changed or taken
+// it out) is programmed for the run's single steps, and cleared with the
+// run's end, so that a later step of the user's is not stopped by it.
+// 1 success, 0 failure.
+static int program_action_hardware(int dev, dbg_state* st) {
+  if (!cfg_rules.hardware_breakpoints) return 1;
+  for (break_rec* b = st->break_head; b; b = b->next)
+    if (b->enabled && brk_is_hw(b)) return brk_program_hardware(dev, b);
+  return brk_clear_hardware(dev);
+}
+
+int run_action_go_on(int dev, int planted_out) {
   dbg_state* st = dbg_state_table[dev];
   taken_over[dev] = true;
+  if (program_stops_here[dev]) {
+    st->action_run = 0;
+    return 0;
+  }
   st->running = 1;
   if (st->run_mode == RUN_GO) {
     // A go past an occurrence goes on as any go, its breakpoints planted.
@@ -484,6 +514,7 @@ int run_action_go_on(int dev) {
     st->running = 0;
     st->action_run = 0;
     if (st->temp_stop && st->temp_stop->enabled && brk_remove_temporary(dev) != 0) return -1;
+    if (cfg_rules.hardware_breakpoints && !brk_clear_hardware(dev)) return -1;
   }
   if (show) {
     int m = st->run_mode;
@@ -495,7 +526,7 @@ int run_action_go_on(int dev) {
   }
   if (stop) return 0;
   // One instruction: nothing is planted, so that every boundary is seen.
-  if (!tgt_step(dev, 1)) {
+  if ((planted_out && !program_action_hardware(dev, st)) || !tgt_step(dev, 1)) {
     fe_report_error("Error stepping");
     st->action_run = 0;
     stop_after_failure(dev, st);
