@@ -296,7 +296,7 @@ TEST_F(GuiExec, ATurnOfWorkLastsTwiceTheLoopsWorkBetweenTurns) {
     static bool fired;
     fired = false;
     kit::event_post_ms(kit::event_new([](kit::event*) { return fired = true, 1; }, nullptr), ms);
-    ASSERT_TRUE(until([] { return fired; }));
+    ASSERT_TRUE(kit::run_until([] { return fired; }, 60000));
   };
   const struct {
     bool more;     // the turn before ended with more to do
