@@ -254,7 +254,8 @@ int gui_run_poll(kit::event* e) {
 }
 
 // The lines of a command file run one after another in one turn of the
-// loop, for this long at most: the toolkit paints every window between two
+// loop, for this long (longer where the loop's work between two turns
+// takes longer: gui_turn_pacer): the toolkit paints every window between two
 // turns, and the windows a line opens take the keyboard only at the end of
 // the turn (each window activated goes over all the others). A turn per
 // line did both for every line, so that a file opening N windows took a
@@ -262,6 +263,7 @@ int gui_run_poll(kit::event* e) {
 // are still taken, between two turns. (On the kit's clock: in tests its
 // virtual one, on which a turn runs to a line that waits or runs.)
 constexpr int64_t macro_turn_us = 100000;
+static gui_turn_pacer macro_pacer;
 
 int gui_macro_continue(kit::event* e) {
   if (e == cont_ev) cont_ev = nullptr;
@@ -271,7 +273,7 @@ int gui_macro_continue(kit::event* e) {
     return 1;
   }
   {
-    const int64_t turn_end = kit::clock_us() + macro_turn_us;
+    const int64_t turn_end = macro_pacer.start(macro_turn_us);
     gui_activation_hold hold;
     struct turn_scope {
       bool was = turn_running;
@@ -292,9 +294,11 @@ int gui_macro_continue(kit::event* e) {
       if (macro_running && !run_continues) gui_post_macro_continue();
       // The next line at once only where it would come next anyway: an
       // event a line posted, a run's poll or a wait goes first.
-      if (!cont_ev || gui_wait_flag || !kit::event_next_due(cont_ev) ||
-          kit::clock_us() >= turn_end)
+      if (!cont_ev || gui_wait_flag || !kit::event_next_due(cont_ev)) break;
+      if (kit::clock_us() >= turn_end) {
+        macro_pacer.ended_with_more();
         break;
+      }
       kit::event_cancel(cont_ev);
       cont_ev = nullptr;
     }

@@ -146,6 +146,27 @@ struct gui_activation_hold {
   kit::dialog_ref main_;
 };
 
+// The length of a turn of work that goes on in the next turn of the loop
+// (command-file lines, a layout's windows): what a turn changes is painted
+// and its posted events handled between two turns, at a cost that grows
+// with the windows open. Turns of a fixed time held fewer windows the
+// busier the machine was, so that this cost, once per turn, came once per
+// window or two and made the whole grow with the square of their count. A
+// turn lasts `least_us`, or twice the loop's work since the last one ended
+// where that took longer (up to ten times `least_us`), so that the work
+// between turns keeps to a third of the whole.
+class gui_turn_pacer {
+ public:
+  // The end of a turn starting now, on the kit's clock.
+  int64_t start(int64_t least_us);
+  // The turn ended with more to do in the next one at once: the loop's
+  // work until then is measured; any other end measures nothing.
+  void ended_with_more() { last_end_ = kit::clock_us(); }
+
+ private:
+  int64_t last_end_ = -1;
+};
+
 // Ends the pending wait's box (a command file abandoned during its wait).
 void gui_wait_end_box();
 

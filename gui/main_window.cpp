@@ -1,6 +1,8 @@
 // The main window: menu bar, palette, the document area that holds the
 // view windows, and the status bar. Menus and palette follow the run
 // state through the window's busy callback.
+#include <algorithm>
+
 #include "base/fe.h"
 #include "gui/cfg.h"
 #include "gui/gui.h"
@@ -88,6 +90,14 @@ kit::dialog* gui_main_dialog() {
   return main_dlg.get();
 }
 
+int64_t gui_turn_pacer::start(int64_t least_us) {
+  const int64_t now = kit::clock_us();
+  int64_t len = least_us;
+  if (last_end_ >= 0 && now > last_end_) len = std::max(len, std::min(2 * (now - last_end_), 10 * least_us));
+  last_end_ = -1;
+  return now + len;
+}
+
 gui_activation_hold::gui_activation_hold() : main_(gui_main_dialog()) {
   if (kit::dialog* d = main_.get()) d->get<kit::doc_area>("Main_View")->hold_activation(true);
 }
@@ -134,22 +144,29 @@ void gui_main_window() {
 
 void gui_update_menus(kit::dialog* d, int busy) {
   auto* bar = d->get<kit::menu_bar>("Main_Menu_Bar");
+  // The bar is painted again only where an entry changed: every command
+  // and every turn of a command file's lines goes busy and idle, and a
+  // paint of the bar shapes each of its titles.
+  bool changed = false;
+  auto set = [&changed](kit::item* e, bool on) {
+    if (e->enabled() == on) return;
+    e->set_enabled(on);
+    changed = true;
+  };
+  // Busy, the run menus keep only these.
+  auto kept = [busy](const kit::item* e) {
+    if (!busy) return false;
+    for (const char* name : {"M_Exec_Stop", "M_Exec_Reset", "M_File_Quit"})
+      if (e->name() == name) return true;
+    return false;
+  };
   for (kit::menu* m : bar->menus()) {
     bool run_menu = m->name() == "ExecuteMenu" || m->name() == "FileMenu";
-    m->set_enabled(!busy || run_menu);
+    set(m, !busy || run_menu);
     if (!run_menu) continue;
-    for (kit::item* e : m->entries()) e->set_enabled(!busy);
+    for (kit::item* e : m->entries()) set(e, !busy || kept(e));
   }
-  if (busy) {
-    for (const char* name : {"M_Exec_Stop", "M_Exec_Reset", "M_File_Quit"}) {
-      kit::menu* m = bar->get_menu(name == std::string("M_File_Quit") ? "FileMenu" : "ExecuteMenu");
-      if (kit::menu_item* mi = m->entry(name))
-        mi->set_enabled(true);
-      else if (kit::menu* sub = m->submenu(name))
-        sub->set_enabled(true);
-    }
-  }
-  bar->redraw();
+  if (changed) bar->redraw();
 }
 
 void gui_update_palette(kit::dialog* d, int busy) {

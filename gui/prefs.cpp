@@ -308,12 +308,14 @@ void pref_restore_devices(kit::pref_record* root) {
 namespace {
 
 // A turn of the restore ends after so many windows, or once the kit's
-// clock passes its end: Qt handles what each new window posts (layouts,
+// clock passes its end (later where the loop's work between two turns
+// takes longer: gui_turn_pacer): Qt handles what each new window posts (layouts,
 // timers) only between two turns, and each event or timer added walks all
 // those pending, so that one turn for a layout of a thousand windows took
 // a time that grew faster than their number.
 constexpr int restore_turn_windows = 50;
 constexpr int64_t restore_turn_us = 100000;
+gui_turn_pacer restore_pacer;
 
 void restore_window(const saved_window& s) {
   kit::placement p = s.place;
@@ -379,10 +381,14 @@ bool pref_restore_windows_turn() {
   {
     int was = gui_modal_flag;
     gui_modal_flag = 1;
-    const int64_t end = kit::clock_us() + restore_turn_us;
+    const int64_t end = restore_pacer.start(restore_turn_us);
     try {
       for (int n = 0; restore->next < restore->windows.size() && !gui_quitting; n++) {
-        if (n == restore_turn_windows || (n > 0 && kit::clock_us() >= end)) break;
+        if (n == restore_turn_windows) break;
+        if (n > 0 && kit::clock_us() >= end) {
+          restore_pacer.ended_with_more();
+          break;
+        }
         // Taken before it runs: a window that fails to come back is not tried again.
         saved_window s = restore->windows[restore->next++];
         restore_window(s);

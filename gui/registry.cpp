@@ -143,19 +143,19 @@ void win_take_font(view_window* w) {
 }
 
 int win_next_number(int device, int kind) {
-  auto wins = kit::windows();
-  int i = 1;
-  for (bool again = true; again;) {
-    again = false;
-    for (kit::dialog* d : wins) {
-      view_window* w = win_record(d);
-      if (w && w->kind == kind && (device == FE_EVERY_DEVICE || w->device == device) && w->number == i) {
-        i++;
-        again = true;
-        break;
-      }
-    }
+  // The numbers taken, marked in one walk: a search from 1 that walked the
+  // windows again for each number taken grew with the square of their
+  // count for each window opened without a number. The lowest free one is
+  // at most one past the count of windows, so larger ones are left out.
+  const std::vector<kit::dialog*> wins = kit::windows();
+  std::vector<bool> taken(wins.size() + 2, false);
+  for (kit::dialog* d : wins) {
+    view_window* w = win_record(d);
+    if (!w || w->kind != kind || (device != FE_EVERY_DEVICE && w->device != device)) continue;
+    if (w->number >= 1 && size_t(w->number) < taken.size()) taken[size_t(w->number)] = true;
   }
+  int i = 1;
+  while (taken[size_t(i)]) i++;
   return i;
 }
 

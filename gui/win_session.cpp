@@ -57,7 +57,11 @@ void draw(kit::canvas* c, kit::painter& p) {
   if (sw.relayout_pending || !sw.laid_out) return;
   kit::color fg = c->foreground(), bg = c->background();
   int rows = gui_screen_rows(), cols = gui_screen_cols();
+  const int lh = p.get_font().line_height();
   for (int r = 0; r < rows; r++) {
+    // Only the rows in what is painted: a window opened over a part of the
+    // session has that part painted again, not every row.
+    if (!p.exposed(0, r * lh, c->width(), lh)) continue;
     const char* t = gui_screen_shown_text(r);
     const unsigned char* a = gui_screen_shown_attr(r);
     int start = 0;

@@ -363,9 +363,54 @@ void ruler::user_drag(int col, int w) {
 
 // ---------------------------------------------------------------- builder
 
+namespace {
+
+// A ruler whose size hint is worked out once per look. Qt's header forgets
+// its hint whenever its font, style or sections change and then shapes the
+// title of every section again; a list view asks for it some five times as
+// it is built, shown and sized, and every window of a kind has the same
+// titles in the same font. The hint depends on nothing else the key leaves
+// out, so it is kept by that key for every ruler.
+class ruler_header : public QHeaderView {
+ public:
+  explicit ruler_header(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
+  QSize sizeHint() const override {
+    static std::unordered_map<QString, QSize> hints;
+    QAbstractItemModel* m = model();
+    if (!m) return QHeaderView::sizeHint();
+    key_.clear();
+    key_ += font().key();
+    key_ += QChar(1);
+    key_ += QString::number(quintptr(style()), 16);
+    key_ += QChar(1);
+    key_ += QString::number(int(defaultAlignment()));
+    const int n = count();
+    for (int i = 0; i < n; i++) {
+      key_ += QChar(isSectionHidden(i) ? 2 : 1);
+      key_ += m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    auto it = hints.find(key_);
+    if (it != hints.end()) return it->second;
+    const QSize hint = QHeaderView::sizeHint();
+    if (hints.size() >= 256) hints.clear();  // bounded: a few kinds of window and fonts
+    hints.emplace(key_, hint);
+    return hint;
+  }
+
+ private:
+  mutable QString key_;
+};
+
+}  // namespace
+
+
 item* dialog_builder::build_list_view(const resources::node& c, item* parent) {
   auto* lv = new list_view;
   auto* t = new table_view(lv);
+  // The rulers set before the model, the row header hidden: each change
+  // after it makes the view lay out its headers again.
+  t->setHorizontalHeader(new ruler_header(t));
+  t->verticalHeader()->hide();
   lv->model_ = new list_view::model(lv);
   lv->model_->setParent(t);
   std::vector<std::pair<std::string, int>> cols;

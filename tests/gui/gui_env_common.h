@@ -136,11 +136,14 @@ struct painted {
   kit::color fg;
 };
 // Paints the canvas through its own draw routine: each text run lands in
-// the row of its position (blanks at the end taken off).
-inline std::vector<painted> paint(kit::canvas* c) {
+// the row of its position (blanks at the end taken off). With a count of
+// rows, only those from `first` are in what is painted.
+inline std::vector<painted> paint(kit::canvas* c, int first = 0, int count = -1) {
   struct recorder : kit::painter {
     kit::font f;
+    int top = 0, bottom = -1;  // the pixel rows painted; all when bottom < 0
     std::vector<painted> rows;
+    bool exposed(int, int y, int, int h) const override { return bottom < 0 || (y < bottom && y + h > top); }
     void fill(int, int, int, int, kit::color) override {}
     void text(int x, int y, const char* s, size_t n, kit::color c) override {
       size_t r = size_t(y / f.line_height()), col = size_t(x / f.char_width());
@@ -154,6 +157,10 @@ inline std::vector<painted> paint(kit::canvas* c) {
   } rec;
   kit::process_events();  // a pending re-layout first
   rec.f = c->get_font();
+  if (count >= 0) {
+    rec.top = first * rec.f.line_height();
+    rec.bottom = (first + count) * rec.f.line_height();
+  }
   if (c->on_draw) c->on_draw(c, rec);
   for (painted& p : rec.rows)
     while (!p.text.empty() && p.text.back() == ' ') p.text.pop_back();

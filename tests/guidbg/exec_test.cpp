@@ -283,6 +283,39 @@ TEST_F(GuiExec, WindowsOpenedByACommandFileAreActivatedOnlyAtItsTurnsEnd) {
   EXPECT_TRUE(focus_probe::keyboard_on(gui_command_line()));
 }
 
+// A turn of work (command-file lines, a layout's windows) lasts at least
+// its own time, or twice what the loop took since the last turn ended with
+// more to do, up to ten times its own: the paints and events between turns,
+// which grow with the windows open, keep to a third of the whole however
+// slowly the machine runs, where turns of a fixed time held a window or two
+// each on a busy machine.
+TEST_F(GuiExec, ATurnOfWorkLastsTwiceTheLoopsWorkBetweenTurns) {
+  start();
+  // The virtual clock moved on by so many milliseconds.
+  auto pass = [](int ms) {
+    static bool fired;
+    fired = false;
+    kit::event_post_ms(kit::event_new([](kit::event*) { return fired = true, 1; }, nullptr), ms);
+    ASSERT_TRUE(kit::run_until([] { return fired; }, 60000));
+  };
+  const struct {
+    bool more;     // the turn before ended with more to do
+    int between;   // ms the loop took since
+    int64_t turn;  // the next turn's length, us
+  } cases[] = {{false, 0, 100000},  {false, 400, 100000}, {true, 20, 100000},
+               {true, 80, 160000},  {true, 300, 600000},  {true, 2000, 1000000}};
+  for (const auto& c : cases) {
+    gui_turn_pacer p;
+    p.start(100000);
+    if (c.more) p.ended_with_more();
+    if (c.between) pass(c.between);
+    // (A pass of the loop that fires something may move the clock a tick.)
+    const int64_t now = kit::clock_us(), turn = p.start(100000) - now;
+    EXPECT_GE(turn, c.turn) << c.more << " " << c.between;
+    EXPECT_LE(turn, std::min<int64_t>(c.turn + 10000, 1000000)) << c.more << " " << c.between;
+  }
+}
+
 // The lines of a command file's turn refresh the open windows once, at the
 // turn's end, a device the file left as well as the current one: a refresh
 // per line updated every window for each line, and the current device's

@@ -42,6 +42,32 @@ TEST_F(GuiMemory, RowsOfWordsFromTheFirstAddress) {
   EXPECT_EQ(n > 2 ? lv->cell(0, 2) : lv->cell(1, 1), "$333333");
 }
 
+// A window opened without a number takes the lowest one no window of its
+// kind and device has, whatever order they came in; another device's
+// windows and a number far past the count leave it alone.
+TEST_F(GuiMemory, AWindowWithoutANumberTakesTheLowestFreeOne) {
+  start();
+  type("device dv1");
+  type("wmemory win3 x");
+  type("device dv0");
+  for (const char* l : {"wmemory win900 x", "wmemory win4 x", "wmemory win2 x", "wmemory win1 x"})
+    type(l);
+  const struct {
+    int number;
+    const char* title;
+  } opened[] = {{3, "Dv00 Memory Win3 x"}, {5, "Dv00 Memory Win5 x"}, {6, "Dv00 Memory Win6 x"}};
+  for (const auto& o : opened) {
+    type("wmemory x");
+    ASSERT_NE(memory(o.number), nullptr) << o.title;
+    EXPECT_EQ(memory(o.number)->title(), o.title);
+  }
+  type("wmemory win4 off");
+  type("wmemory x");
+  ASSERT_NE(memory(4), nullptr);
+  EXPECT_EQ(memory(4)->title(), "Dv00 Memory Win4 x");
+  EXPECT_EQ(window(WIN_MEMORY, 0, 7), nullptr);
+}
+
 TEST_F(GuiMemory, TheEndOfTheBlockEndsTheTable) {
   start();
   // Near the end of the block: the words that exist, then empty cells.

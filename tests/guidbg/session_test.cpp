@@ -33,6 +33,30 @@ TEST_F(GuiSession, DeviceLineGoesAheadOfAnotherDevicesOutput) {
   EXPECT_EQ(read_file("cmds.cmd"), "device dv1\nradix h\ndevice dv0\nlog off c\n");
 }
 
+// A paint of a part of the Session window (a window opened or closed over
+// it) draws the rows in that part alone, as the whole paint has them.
+TEST_F(GuiSession, APaintOfAPartDrawsItsRowsAlone) {
+  start();
+  for (int i = 0; i < 12; i++) fe_print(("line " + std::to_string(i)).c_str(), 1);
+  kit::canvas* c = nullptr;
+  for (kit::dialog* d : kit::windows())
+    if (view_window* w = win_record(d); w && w->kind == WIN_SESSION) c = d->get<kit::canvas>("Session_Text");
+  ASSERT_NE(c, nullptr);
+  const std::vector<painted> whole = paint(c);
+  int first = -1;
+  for (size_t r = 0; r < whole.size(); r++)
+    if (whole[r].text == "line 5") first = int(r);
+  ASSERT_GE(first, 0);
+  ASSERT_GT(whole.size(), size_t(first + 2));
+  const std::vector<painted> part = paint(c, first, 2);
+  ASSERT_EQ(part.size(), size_t(first + 2));
+  for (size_t r = 0; r < part.size(); r++) {
+    const bool in = int(r) >= first && int(r) < first + 2;
+    EXPECT_EQ(part[r].text, in ? whole[r].text : "") << "row " << r;
+  }
+  EXPECT_EQ(part[size_t(first) + 1].text, "line 6");
+}
+
 TEST_F(GuiSession, MarkupEscapesAndLongLinesOnTheScreen) {
   start();
   fe_print("a$}b{c}d", 1);
