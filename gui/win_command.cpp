@@ -389,15 +389,17 @@ void cmd_wcommand_open(char*) {
              [](kit::dialog* dd) {
                if (cw.dialog != dd) return;
                incell_set_editing(incell_of(cw.history), false);
-               // Made smaller (restored from maximised), the history still
-               // shows its newest line, where the next line goes.
-               if (int n = gui_history_count()) cw.history->scroll_to(n - 1, 0);
                // Restored from maximised by the buttons of the menu bar, the
                // window stays the active one with the keyboard on none of
                // its lines: the command line takes it once the click is done.
+               // Made smaller, the history still shows its newest line, where
+               // the next line goes, once its list has its new size (the
+               // frame is resized before what it holds).
                kit::post(
                    [] {
-                     kit::doc_area* a = cw.open ? cw.dialog->area() : nullptr;
+                     if (!cw.open) return;
+                     if (int n = gui_history_count()) cw.history->scroll_to(n - 1, 0);
+                     kit::doc_area* a = cw.dialog->area();
                      if (a && a->active() == cw.dialog && cw.dialog->sensitive()) give_keyboard_back();
                    },
                    0, 1, dd);

@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -1412,13 +1413,62 @@ static void keep_apart(std::vector<int>& at, int strip, int whole = -1, int whol
 
 // Qt's own tiling cuts the area into equal cells whatever the windows'
 // smallest sizes, so that windows larger than their cell run past the
-// area's edge. Here the grid is the one whose cells best hold the largest
-// smallest window; a window wider than its cell takes as many cells of
-// its row as it needs, and one taller than its row keeps its smallest
-// height, moved back inside the area. The grid takes the windows
-// from the back of the stacking to the front and no window starts before
-// the one left of it or the row above it: what overlaps a window's
-// top-left corner lies behind it, so that every window shows a part.
+// area's edge. Here every window gets a tile of its own, of its row:
+// a window wider than a cell (the Command window) takes as many cells of
+// its row as it needs, and what does not fit the row goes to the next.
+// Where the area holds every window at its smallest size, the grid is the
+// one whose cells best hold the largest smallest window, and each row is
+// as high as its tallest window needs. Where it does not (seventy windows
+// in an area that holds forty), the cells are as narrow as the narrowest
+// window allows and the rows as few as that leaves; the row of the window
+// with the keyboard, and that of the tallest window, keep their height
+// while the others still get a title bar each, and the others share what
+// is left alike: their windows are made lower than their smallest size,
+// cut at the foot inside their tiles (their lists scroll), each with its
+// title bar and buttons whole, none over another, as the tiling of a
+// document area does on the platforms where it began. Only where the area
+// cannot give each row a title bar do rows overlap: the grid takes the
+// windows from the back of the stacking to the front and no window starts
+// before the row above it, so that what overlaps a window's top-left
+// corner lies behind it and every window shows its bar.
+namespace {
+
+struct tile_plan {
+  int cols = 1;
+  std::vector<int> span, row_of, row_start, row_slots, need;
+  int total = 0;  // the rows' needs together
+};
+
+// The rows of a grid of cols columns over windows of these smallest sizes.
+tile_plan plan_tiles(const std::vector<QSize>& least, QSize view, int cols) {
+  tile_plan p;
+  const int n = int(least.size());
+  p.cols = cols;
+  const int cell = std::max(1, view.width() / cols);
+  p.span.resize(n);
+  p.row_of.resize(n);
+  p.row_start.assign(1, 0);
+  for (int i = 0, used = 0; i < n; i++) {
+    p.span[i] = std::clamp((least[i].width() + cell - 1) / cell, 1, cols);
+    if (used + p.span[i] > cols) {
+      p.row_slots.push_back(used);
+      p.row_start.push_back(i);
+      used = 0;
+    }
+    used += p.span[i];
+    p.row_of[i] = int(p.row_start.size()) - 1;
+    if (i == n - 1) p.row_slots.push_back(used);
+  }
+  p.row_start.push_back(n);
+  p.need.assign(p.row_slots.size(), 0);
+  for (int i = 0; i < n; i++)
+    p.need[p.row_of[i]] = std::max(p.need[p.row_of[i]], std::min(least[i].height(), view.height()));
+  for (int h : p.need) p.total += h;
+  return p;
+}
+
+}  // namespace
+
 void doc_area::tile() {
   QMdiArea* a = mdi(this);
   QList<QMdiSubWindow*> subs;
@@ -1429,58 +1479,62 @@ void doc_area::tile() {
   for (QMdiSubWindow* s : subs)
     if (s->isMaximized()) s->showNormal();
   const QSize view = a->viewport()->size();
-  int mw = 1, mh = 1;
-  for (QMdiSubWindow* s : subs) {
-    QSize m = s->minimumSize().expandedTo(s->minimumSizeHint());
-    mw = std::max(mw, m.width());
-    mh = std::max(mh, m.height());
+  std::vector<QSize> least(n);
+  int mw = 1, mh = 1, narrow = view.width(), front = -1;
+  for (int i = 0; i < n; i++) {
+    least[i] = subs[i]->minimumSize().expandedTo(subs[i]->minimumSizeHint());
+    mw = std::max(mw, least[i].width());
+    mh = std::max(mh, least[i].height());
+    narrow = std::min(narrow, std::max(1, least[i].width()));
+    if (subs[i] == a->activeSubWindow()) front = i;
   }
-  // The grid whose cells are the largest against that size, in the
-  // direction where they are smallest; of equals, the one with fewer
-  // columns.
-  int cols = 1;
+  // A strip as high as a title bar, to see and to take each window by, and
+  // the least a tile may be high: the bar whole inside its frame.
+  QStyle* st = subs[0]->style();
+  const int strip = st->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs[0]);
+  const int bar = strip + 2 * st->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, subs[0]);
+  // Of the grids whose rows the area holds, the one whose cells are the
+  // largest against the largest smallest size, in the direction where they
+  // are smallest; of equals, the one with fewer columns.
+  tile_plan plan;
   double best = -1;
   for (int c = 1; c <= n; c++) {
+    tile_plan p = plan_tiles(least, view, c);
+    if (p.total > view.height()) continue;
     int r = (n + c - 1) / c;
     double fit = std::min(double(view.width() / c) / mw, double(view.height() / r) / mh);
     if (fit > best + 1e-9) {
       best = fit;
-      cols = c;
+      plan = std::move(p);
     }
   }
-  // A window wider than a cell (the Command window, whose command line
-  // and help line want more than a small cell) takes as many cells of its
-  // row as it needs, and what does not fit the row goes to the next: a
-  // window made wider than its cell ran under its neighbours on the right.
-  const int cell = std::max(1, view.width() / cols);
-  std::vector<int> span(n), row_of(n), row_start(1, 0), row_slots;
-  for (int i = 0, used = 0; i < n; i++) {
-    QSize m = subs[i]->minimumSize().expandedTo(subs[i]->minimumSizeHint());
-    span[i] = std::clamp((m.width() + cell - 1) / cell, 1, cols);
-    if (used + span[i] > cols) {
-      row_slots.push_back(used);
-      row_start.push_back(i);
-      used = 0;
+  const bool fits = best >= 0;
+  // Too many for that: the fewest rows of cells no narrower than the
+  // narrowest window, so that each row gets the most height.
+  if (!fits) {
+    const int most = std::clamp(view.width() / narrow, 1, n);
+    int fewest = INT_MAX;
+    for (int c = 1; c <= most; c++) {
+      tile_plan p = plan_tiles(least, view, c);
+      if (int(p.row_slots.size()) < fewest) {
+        fewest = int(p.row_slots.size());
+        plan = std::move(p);
+      }
     }
-    used += span[i];
-    row_of[i] = int(row_start.size()) - 1;
-    if (i == n - 1) row_slots.push_back(used);
   }
-  row_start.push_back(n);
+  const std::vector<int>& span = plan.span;
+  const std::vector<int>& row_start = plan.row_start;
+  const std::vector<int>& row_slots = plan.row_slots;
+  const std::vector<int>& need = plan.need;
   const int rows = int(row_slots.size());
-  // Each row as high as the tallest smallest window in it needs, where the
-  // area holds them all: the rows that need more than an equal share get
-  // it, the others share the rest alike, so that no row runs into the next.
-  std::vector<int> need(rows, 0), rh(rows, 0);
-  for (int i = 0; i < n; i++) {
-    QSize m = subs[i]->minimumSize().expandedTo(subs[i]->minimumSizeHint());
-    need[row_of[i]] = std::max(need[row_of[i]], std::min(m.height(), view.height()));
-  }
-  int total = 0;
-  for (int h : need) total += h;
-  int tall = -1;  // the row that keeps its height where the area is too small
-  if (total <= view.height()) {
-    std::vector<bool> fixed(rows, false);
+  std::vector<int> rh(rows, 0);
+  std::vector<bool> fixed(rows, false);
+  int tall = -1;  // the row that keeps its height where rows overlap
+  bool give_way = false;  // windows lower than their smallest size
+  if (fits) {
+    // Each row as high as the tallest smallest window in it needs: the
+    // rows that need more than an equal share get it, the others share the
+    // rest alike, so that no row runs into the next.
     for (bool again = true; again;) {
       again = false;
       int left = view.height(), free_rows = 0;
@@ -1505,28 +1559,49 @@ void doc_area::tile() {
     for (int h : rh) used += h;
     rh[rows - 1] += view.height() - used;
   } else {
-    // Too little room for all: the row of the tallest window (the Command
-    // window, with its help and error lines at its foot) gets its height,
-    // the others share the rest alike, each window at least its smallest
-    // size, moved back inside the area.
-    tall = int(std::max_element(need.begin(), need.end()) - need.begin());
-    const bool keep = rows > 1 && need[tall] > view.height() / rows;
-    if (!keep) tall = -1;
-    int others = keep ? rows - 1 : rows, left = view.height() - (keep ? need[tall] : 0);
+    // The row of the window with the keyboard, then the row of the
+    // tallest window (the Command window, its command line at its foot),
+    // keep their height while the rows left still get a title bar each;
+    // the others share the rest alike.
+    const int front_row = front < 0 ? -1 : plan.row_of[front];
+    const int tallest = int(std::max_element(need.begin(), need.end()) - need.begin());
+    int left = view.height(), free_rows = rows;
+    for (int r : {front_row, tallest}) {
+      if (r < 0 || fixed[r] || free_rows <= 1 || need[r] <= left / free_rows) continue;
+      if ((left - need[r]) / (free_rows - 1) < bar) continue;
+      fixed[r] = true;
+      left -= need[r];
+      free_rows--;
+    }
+    give_way = left / free_rows >= bar;
+    if (!give_way) {
+      // Not even a title bar a row: the row of the window with the
+      // keyboard (else the tallest) keeps its height and the others
+      // overlap, each window at least its smallest size, moved back inside
+      // the area.
+      std::fill(fixed.begin(), fixed.end(), false);
+      tall = front_row >= 0 ? front_row : tallest;
+      if (rows > 1 && need[tall] > view.height() / rows) fixed[tall] = true;
+      else tall = -1;
+      left = view.height() - (tall < 0 ? 0 : need[tall]);
+      free_rows = rows - (tall < 0 ? 0 : 1);
+    }
     for (int r = 0, k = 0; r < rows; r++) {
-      if (r == tall) {
+      if (fixed[r]) {
         rh[r] = need[r];
         continue;
       }
-      rh[r] = ++k == others ? left - (others - 1) * (left / others) : left / others;
+      rh[r] = ++k == free_rows ? left - (free_rows - 1) * (left / free_rows) : left / free_rows;
     }
   }
+  // Where a window is as high as its tile, the tile is what it takes.
+  auto height_of = [&](int r, const QSize& m) {
+    return give_way ? rh[r] : std::max(rh[r], std::min(m.height(), view.height()));
+  };
   std::vector<int> top(rows, 0);
   for (int r = 1; r < rows; r++) top[r] = top[r - 1] + rh[r - 1];
   for (int r = 0; r < rows; r++)
-    top[r] = std::max(0, std::min(top[r], view.height() - std::max(rh[r], need[r])));
-  // A strip as high as a title bar, to see and to take each window by.
-  const int strip = subs[0]->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, subs[0]);
+    top[r] = std::max(0, std::min(top[r], view.height() - (give_way ? rh[r] : std::max(rh[r], need[r]))));
   keep_apart(top, strip, tall, tall < 0 ? 0 : rh[tall]);
   for (int row = 0; row < rows; row++) {
     // The windows of a row share its width by the cells they take.
@@ -1535,10 +1610,10 @@ void doc_area::tile() {
     std::vector<QSize> size(in_row);
     std::vector<int> left(in_row);
     for (int col = 0, slot = 0; col < in_row; slot += span[first + col], col++) {
-      QSize m = subs[first + col]->minimumSize().expandedTo(subs[first + col]->minimumSizeHint());
+      const QSize& m = least[first + col];
       const int x = slot * cw, tile_w = col == in_row - 1 ? view.width() - x : span[first + col] * cw;
       int w = std::max(tile_w, std::min(m.width(), view.width()));
-      size[col] = QSize(w, std::max(rh[row], std::min(m.height(), view.height())));
+      size[col] = QSize(w, height_of(row, m));
       left[col] = std::max(0, std::min(x, view.width() - w));
     }
     keep_apart(left, strip);

@@ -786,8 +786,12 @@ class doc_area : public item {
   // their number.)
   void take_out(dialog* d);
   // Tile: the open windows side by side in a grid inside the visible
-  // part, no window smaller than its items allow (the windows of a row
-  // never overlap; rows do where the part cannot hold them all so).
+  // part, each whole in a tile of its own, no narrower than its items
+  // allow. Where the part cannot hold them all at their smallest sizes,
+  // windows are made lower than that, cut at their foot, each with its
+  // title bar whole; the one with the keyboard, and the tallest one,
+  // keep their smallest sizes.
+  // Only where not even a title bar a row fits do rows overlap.
   void tile();
   void cascade();
   void layout();

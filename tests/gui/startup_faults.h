@@ -445,6 +445,86 @@ class cases : public Fixture {
     }
   }
 
+  // The same at full size: a layout of 1,002 windows (the Session and
+  // Command windows, then 1,000 Watch windows, each record with every field
+  // the program writes for it, no font among them) cut to its first
+  // 150,000 bytes, in the middle of a record, its array's length lost with the
+  // end. Every record before the cut comes back, as read off the bytes kept
+  // here; the one notice names the kept copy; the quit writes the windows
+  // that came back, and the copy still holds every record of the cut file.
+  void a_large_layout_cut_short_comes_back_as_far_as_it_can_be_read() {
+    const int watches = 1000;
+    std::string whole = "[General]\nSavePos=1\n\n[WinPos]\n";
+    std::vector<size_t> ends;  // where each record's lines end
+    std::vector<int> numbers;  // each record's window number, 0 for the pair
+    auto add = [&](int kind, int number, int dev, int x, int y, int w, int h) {
+      const std::string k = std::to_string(ends.size() + 1) + "\\";
+      for (const auto& [key, value] :
+           std::vector<std::pair<std::string, std::string>>{{"DevNum", std::to_string(dev)},
+                                                            {"Placement\\Height", std::to_string(h)},
+                                                            {"Placement\\Maximised", "0"},
+                                                            {"Placement\\Width", std::to_string(w)},
+                                                            {"Placement\\X", std::to_string(x)},
+                                                            {"Placement\\Y", std::to_string(y)},
+                                                            {"WinFont", ""},
+                                                            {"WinNum", std::to_string(number)},
+                                                            {"WinType", std::to_string(kind)},
+                                                            {"defWinFont", "1"}})
+        whole += k + key + "=" + value + "\n";
+      ends.push_back(whole.size());
+      numbers.push_back(kind == WIN_WATCH ? number : 0);
+    };
+    add(WIN_SESSION, 0, -1, 0, 0, 700, 300);
+    add(WIN_COMMAND, 0, -1, 0, 310, 700, 200);
+    for (int i = 1; i <= watches; i++) add(WIN_WATCH, i, 0, 10 + i % 40 * 12, 20 + i % 30 * 14, 520, 220);
+    whole += "size=" + std::to_string(ends.size()) + "\n";
+    // As long as the program's own (186,430 bytes), cut as that was.
+    ASSERT_GT(whole.size(), 180000u);
+    ASSERT_LT(whole.size(), 190000u);
+    const size_t at = 150000;
+    const std::string cut = whole.substr(0, at);
+    ASSERT_NE(cut.back(), '\n');
+    std::vector<int> want;  // the watches whose records end before the cut
+    for (size_t i = 0; i < ends.size(); i++)
+      if (ends[i] <= at && numbers[i]) want.push_back(numbers[i]);
+    ASSERT_GT(want.size(), 750u);
+    ASSERT_LT(want.size(), size_t(watches));
+    write_prefs(cut);
+    this->start();
+    ASSERT_TRUE(kit::run_until([] { return !pref_restore_windows_pending(); }, 600000));
+    std::vector<int> got;
+    for (kit::dialog* d : kit::windows())
+      if (view_window* w = win_record(d))
+        if (w->kind == WIN_WATCH) got.push_back(w->number);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    EXPECT_NE(this->window(WIN_SESSION), nullptr);
+    EXPECT_NE(this->window(WIN_COMMAND), nullptr);
+    const std::string kept = this->prefs + ".damaged";
+    const std::vector<std::string> told{
+        "The preference file was cut short: what could be read of it is used, and the file as it was is "
+        "kept as " + kept};
+    EXPECT_EQ(this->notices(), told);
+    EXPECT_TRUE(read_file(kept) == cut);
+    ASSERT_EQ(kit::command_issue("M_File_Quit"), 1);
+    ASSERT_TRUE(kit::run_until([] { return gui_quitting != 0; }));
+    // Said once: the quit asks its question and nothing else.
+    std::vector<std::string> after = told;
+    after.push_back("Are you sure you want to quit?");
+    EXPECT_EQ(this->notices(), after);
+    gui_reset();
+    const std::string text = read_file(this->prefs);
+    const size_t records = want.size() + 2;
+    EXPECT_TRUE(has(text, "\nsize=" + std::to_string(records) + "\n"));
+    size_t types = 0;
+    for (size_t p = text.find("\\WinType="); p != std::string::npos; p = text.find("\\WinType=", p + 1)) types++;
+    EXPECT_EQ(types, records);
+    EXPECT_TRUE(read_file(kept) == cut);
+    EXPECT_FALSE(std::filesystem::exists(kept + "-2"));
+    std::filesystem::remove(kept);
+    std::filesystem::remove(this->prefs);
+  }
+
   // A resource file that lacks an item a window or dialog asks for: a
   // notice naming the file and the item, no such window or dialog, and the
   // session goes on.

@@ -662,11 +662,12 @@ TEST_F(GuiLooks, TileLeavesEveryWindowInSight) {
 
 
 // Windows > Tile with 72 windows, more than the area holds at their
-// smallest sizes: the windows of a row never overlap (the Command window,
-// wider than a cell, takes as many cells as it needs: it ran under its
-// neighbours on the right, its title and buttons hidden), the one with the
-// keyboard lies whole with nothing over it, and where rows overlap, the
-// window in front leaves the title bar of the one behind in sight.
+// smallest sizes (it holds about 40): every window lies whole in a tile of
+// its own, over no other, no narrower than its items allow and at least
+// as high as its title bar (the Command window, wider than a cell, takes
+// as many cells as it needs: it ran under its neighbours on the right, its
+// title and buttons hidden; then the rows overlapped, only each title bar
+// in sight); the one with the keyboard keeps its smallest size.
 TEST_F(GuiLooks, TileHoldsEveryWindowWholeInItsTile) {
   start();
   for (int i = 1; i <= 70; i++) type("wwatch win" + std::to_string(i) + " r0");
@@ -681,17 +682,15 @@ TEST_F(GuiLooks, TileHoldsEveryWindowWholeInItsTile) {
     box b = box_of(wins[i]);
     EXPECT_TRUE(whole(wins[i]));
     EXPECT_GE(b.w, wins[i]->min_width()) << wins[i]->title();
-    EXPECT_GE(b.h, wins[i]->min_height()) << wins[i]->title();
+    EXPECT_GE(b.h, bar) << wins[i]->title();
     for (size_t j = i + 1; j < wins.size(); j++) {
       box f = box_of(wins[j]);
-      if (!overlap(b, f)) continue;
-      const std::string what = wins[j]->title() + " at " + str(f) + " over " + wins[i]->title() + " at " + str(b);
-      EXPECT_NE(wins[i], window(WIN_COMMAND)) << what;
-      EXPECT_NE(wins[j], window(WIN_COMMAND)) << what;
-      EXPECT_NE(f.y, b.y) << what;
-      EXPECT_FALSE(overlap(f, {b.x, b.y, b.w, bar})) << what;
+      EXPECT_FALSE(overlap(b, f)) << wins[j]->title() << " at " << str(f) << " over " << wins[i]->title()
+                                  << " at " << str(b);
     }
   }
+  kit::dialog* cmd = window(WIN_COMMAND);
+  EXPECT_GE(cmd->get_placement().h, cmd->min_height());
 }
 
 }  // namespace

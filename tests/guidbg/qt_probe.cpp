@@ -6,12 +6,23 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionComplex>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "../gui/focus_probe.h"
 #include "gui/kit/kit.h"
 
 namespace gui_test {
@@ -99,6 +110,86 @@ void probe_places_start(const std::string& title) {
 
 std::vector<kit::placement> probe_places() {
   return places ? places->seen : std::vector<kit::placement>{};
+}
+
+// ---- the user's mouse and keys ----
+
+namespace {
+
+// On a display server with xdotool, the user's input goes through the
+// server, so that the window manager and the toolkit's own handling of the
+// server's events see it as a user's; elsewhere it goes into the
+// toolkit's window, as the platform delivers it.
+bool by_server() {
+  static const bool yes = QGuiApplication::platformName() == "xcb" && getenv("DISPLAY") &&
+                          system("command -v xdotool >/dev/null 2>&1") == 0;
+  return yes;
+}
+
+// Runs xdotool with these arguments while the loop goes on (it waits for
+// the server, which waits for the program); false when it failed.
+bool xdotool(const std::vector<std::string>& args) {
+  std::vector<std::string> all{"xdotool"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = -1;
+  bool ended = kit::run_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool point_click(QWidget* w, QPoint at, bool twice) {
+  if (by_server()) {
+    QPoint g = w->mapToGlobal(at);
+    return xdotool({"mousemove", "--sync", std::to_string(g.x()), std::to_string(g.y()), "click", "--repeat",
+                    twice ? "2" : "1", "--delay", "60", "1"});
+  }
+  QWindow* top = w->window()->windowHandle();
+  QPoint in = w->mapTo(w->window(), at);
+  if (twice) QTest::mouseDClick(top, Qt::LeftButton, Qt::NoModifier, in);
+  else QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, in);
+  kit::process_events();
+  return true;
+}
+
+}  // namespace
+
+bool probe_by_server() { return by_server(); }
+
+bool probe_maximised(const kit::dialog* d) { return d->frame() && d->frame()->isMaximized(); }
+
+bool probe_double_click_title(const kit::dialog* d) {
+  QWidget* f = d->frame();
+  if (!f) return false;
+  // A third of the way along the bar: clear of the icon and the buttons.
+  const int bar = f->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, f);
+  return point_click(f, QPoint(f->width() / 3, bar / 2), true);
+}
+
+bool probe_click_menu_bar_restore(const kit::dialog* main) {
+  QMenuBar* bar = main->frame()->findChild<QMenuBar*>();
+  QWidget* corner = bar ? bar->cornerWidget(Qt::TopRightCorner) : nullptr;
+  if (!corner || !corner->isVisible()) return false;
+  // The buttons of a maximised window, as the style lays them out.
+  QStyleOptionComplex opt;
+  opt.initFrom(corner);
+  opt.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+  QRect r = corner->style()->subControlRect(QStyle::CC_MdiControls, &opt, QStyle::SC_MdiNormalButton, corner);
+  if (r.isEmpty()) return false;
+  return point_click(corner, r.center(), false);
+}
+
+bool probe_type(const kit::dialog* main, const std::string& text) {
+  if (by_server()) return xdotool({"type", "--delay", "20", text}) && xdotool({"key", "Return"});
+  focus_probe::keys(main, {"text:" + text, "Return"});
+  return true;
 }
 
 }  // namespace gui_test

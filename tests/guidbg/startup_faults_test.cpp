@@ -7,6 +7,8 @@ namespace gui_test {
 namespace {
 
 class GuiStartFaults : public gui_faults::cases<GuiTest> {};
+// A suite of its own: a layout of a thousand windows costs an entry's share.
+class GuiLargeLayout : public gui_faults::cases<GuiTest> {};
 
 TEST_F(GuiStartFaults, SignalDuringSaveLeavesNoTemporaryFile) { signal_during_save(); }
 TEST_F(GuiStartFaults, FailingRecordsComeInOneNotice) { failing_records_in_one_notice(); }
@@ -27,6 +29,9 @@ TEST_F(GuiStartFaults, AFailedLayoutSaveNamesTheFile) { a_failed_layout_save_nam
 TEST_F(GuiStartFaults, DamagedPreferencesAreWrittenAtQuit) { damaged_preferences_are_written_at_quit(); }
 TEST_F(GuiStartFaults, ALayoutCutShortComesBackAsFarAsItCanBeRead) {
   a_layout_cut_short_comes_back_as_far_as_it_can_be_read();
+}
+TEST_F(GuiLargeLayout, CutShortComesBackAsFarAsItCanBeRead) {
+  a_large_layout_cut_short_comes_back_as_far_as_it_can_be_read();
 }
 TEST_F(GuiStartFaults, MissingResourceItemsRefuseTheWindow) { missing_resource_items_refuse_the_window(); }
 TEST_F(GuiStartFaults, MissingMainWindowItemEndsTheProgram) {

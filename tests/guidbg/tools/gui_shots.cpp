@@ -374,6 +374,15 @@ int main(int argc, char** argv) {
                  10000);
   shot(hw::gui_main_dialog(), "main-restored-layout.png");
 
+  // Windows > Tile with 72 windows, more than the area holds at their
+  // smallest sizes.
+  for (int i = 5; i <= 70; i++) type("wwatch win" + std::to_string(i) + " r0");
+  hw::win_tile();
+  bool idle = false;
+  kit::post([&] { idle = true; }, 0, 6);
+  kit::run_until([&] { return idle; }, 10000);
+  shot(hw::gui_main_dialog(), "main-tiled-72.png");
+
   hw::gui_reset();
   return 0;
 }
