@@ -323,10 +323,18 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
   const core_mark_row* mk = c.marks;
   uint32_t* w = x.w;
   const bool mul = mul_gathers(c, f) && (sim_fast & SIM_FAST_MUL_ONE);
+  // An operation beside a move that reads no accumulator: the move reads
+  // memory or one of x0-y1 and writes r between the operation's two phases,
+  // which read and write none of it, so where its rows take their marks
+  // gathered both phases run at once (an accumulator read onto the bus may
+  // set L or S in sr between them: that one keeps the two phases).
+  const bool joined = !mul && f.alu_field && !(f.acc && !f.x_to_reg) && (sim_fast & SIM_FAST_XY_ALU) &&
+                      alu_gathers(x);
+  if (joined && alu_describe(x, x.op)) sim_alu_execute_joined_gathered(c);
   // the whole word: the field alone would read as inc or dec
-  const bool alu = !mul && f.alu_field && alu_fetch(x, x.op);
+  const bool alu = !mul && !joined && f.alu_field && alu_fetch(x, x.op);
   // (an operation or an accumulator that takes its marks one by one: not pure)
-  bool pure = !alu && !(f.acc && (f.x_to_reg || !f.acc_gathered));
+  bool pure = !alu && !(f.acc && !f.x_to_reg && !f.acc_gathered);
   uint32_t v = 0;
   if (f.space == MV_UPDATE_ONLY) {
     mv_address(x, f);
@@ -336,7 +344,6 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
     const uint32_t s = !f.acc ? w[f.xrow] : f.acc_gathered ? acc_read_gathered(x.d, f.acc) : acc_read(x.d, f.acc, true);
     mem_write_lean(x, f.space, mv_address(x, f), s, pure);
   }
-  x.pure = pure;
   if (mul) {
     sim_alu_mul_gathered(c, x.alu_desc);
     mul_marks(w, mk, f, lazy);
@@ -344,9 +351,22 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
     sim_alu_execute(c);
   }
   if (f.x_to_reg) {
-    if (f.acc) acc_write(x.d, f.acc, v, 0);
-    else w[f.xrow] = v & mk[f.xrow].mask & WORD24_MASK;
+    if (f.acc) {
+      // (acc_write's words; its marks gathered where the accumulator's are
+      // plain, else one by one, and then the move is not pure)
+      w[f.acc] = 0;
+      w[f.acc + 1] = v & WORD24_MASK;
+      w[f.acc + 2] = (v & 0x800000) ? 0xFF : 0;
+      const int row = f.acc == CS_A0 ? CS_A : CS_B;
+      if (!core_mark_changed_fast(c, row)) {
+        core_mark_changed_slow(x.d, row, true);
+        pure = false;
+      }
+    } else {
+      w[f.xrow] = v & mk[f.xrow].mask & WORD24_MASK;
+    }
   }
+  x.pure = pure;
   lazy->read |= f.read;
   lazy->change |= f.change;
 }
