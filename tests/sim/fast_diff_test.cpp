@@ -401,6 +401,17 @@ std::vector<std::string> note_each(int k) {
       "change m0 $ff m1 $ff m2 $1f r1 $80 x0 $123456 x1 $fedcba y0 $800000 y1 $7fffff",                      \
       "change x:$0..$ff $345678 x:$7 $7fffff y:$80..$1ff $876543", "change pc $40"
 
+// Multiplies with XY moves in a row (see "multiplies one after the other").
+#define MULTIPLIES_IN_A_ROW                                                                                  \
+  "asm p:$40 do #300,$4d", "asm p:$42 clr a x:(r0)+,x0 y:(r4)+,y0",                                       \
+      "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$44 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",       \
+      "asm p:$45 mpy x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$46 macr x0,y0,a x:(r0)+,x0 y:(r4)+,y0",      \
+      "asm p:$47 add x1,b", "asm p:$48 mac -x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$49 rep #3",            \
+      "asm p:$4a mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$4b mpyr x0,y0,b x:(r0)+,x0 y:(r4)+,y0",      \
+      "asm p:$4c macr x0,y0,a (r0)-", "asm p:$4d move a,y:(r5)+", "asm p:$4e debug",                      \
+      "change r0 $80 m0 $1f r4 0 m4 7 r5 $40 m5 $f x1 $123",                                              \
+      "change x:$80..$9f $345678 x:$85 $7fffff y:$0..$7 $876543 y:$3 $400000", "change pc $40"
+
 // A loop of XY moves beside multiplies (see "xy multiplies").
 #define XY_MULTIPLIES                                                                                  \
   "asm p:$40 do #400,$4a", "asm p:$42 mpy x0,y0,a x:(r0)+,x0 y:(r4)-,y0",                            \
@@ -660,6 +671,18 @@ const scenario scenarios[] = {
     {"single moves beside operation streams", "81022",
      {"input x1 xin", "output b bout", "output a1 a1out", "output y0 y0out", SINGLE_MOVES_OPERATIONS, "go"},
      {{"xin.io", counting.c_str()}}, false, 0, true},
+    // Multiplies with XY moves one after the other, each writing the work
+    // words of the one before over again, between instructions that write
+    // some of them (an addition, a REP of multiplies), a rounding multiply
+    // beside an address update, double precision: free, with steps by
+    // cycles and instructions that end inside the run of multiplies, and
+    // breakpoints there (by address, by a register the multiplies write,
+    // by a word they read).
+    {"multiplies one after the other", "81022",
+     {MULTIPLIES_IN_A_ROW, "go", "change pc $40", "step 9 cy", "step 3", "step 17 cy", "step 2", "break p:$45 i3",
+      "go", "break off", "break a1==$0 i2", "break r x:$85 i1", "go", "break off", "go", "change pc $40 sr $4000",
+      "step 11 cy", "go"},
+     {}},
     // A repeated multiply with its XY moves: nothing else reads x0 and y0 or
     // changes sr.
     {"xy repeat", "81022",
