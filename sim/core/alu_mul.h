@@ -156,6 +156,12 @@ template <bool accumulate, bool rounding, int base>
   const uint32_t lo = w[base] & WORD24_MASK, mid = w[base + 1] & WORD24_MASK, ext = w[base + 2] & 0xFF;
   const uint32_t s1 = w[desc[D_SRC1]] & WORD24_MASK, s2 = w[desc[D_SRC2]] & WORD24_MASK;
   const bool dp = !c.v1 && (sr & SR_DP);
+  // (double precision works on the words: what an earlier one owes is
+  // written first)
+  if (dp && owed && owed->pay) [[unlikely]] {
+    owed->pay(w, *owed);
+    owed->pay = nullptr;
+  }
   owe = owe && owed && !dp;
   if (owe) {
     *owed = {mul_pay<accumulate, rounding>, desc, sr, s1, s2, lo, mid, ext};

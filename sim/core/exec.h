@@ -100,8 +100,8 @@ inline void acc_write(sim_device& d, int acc, uint32_t mid, uint32_t low) {
 struct exec_ctx;
 typedef void (*ex_handler)(exec_ctx&);
 // Up to k passes of a REP's instruction in a row, from the pass the
-// context stands at (last: the k-th is the REP's last): how many ran (each
-// but the REP's last owes its multiply's work words as such).
+// context stands at (last: the k-th is the REP's last): how many ran (the
+// last one's multiply owes its work words to the lean loop, as each did).
 typedef int (*ex_passes)(exec_ctx&, int k, bool last);
 struct xy_form {
   uint8_t xreg, yreg, xmm, ymm, xrow, yrow, x_to_reg, y_to_reg;
@@ -283,6 +283,10 @@ struct core_record {
   // nor requests an interrupt of its own.
   bool lean;
   bool rep_start;  // a REP: the repetitions start after it
+  // Its handler runs a one-step multiply that may owe its work words to the
+  // lean loop (exec_ctx::owed_mul), and pays what an earlier one owes before
+  // anything else of it writes them: the lean loop need not pay before it.
+  bool owes_mul;
   // Its clocks where it is lean, else more than any budget holds: what the
   // lean loop compares with the clocks it has left.
   uint32_t lean_clocks;

@@ -402,6 +402,12 @@ template <bool OWED, bool BATCHES = false, bool STEP = false>
                     : 0;
   if (BATCHES) *rowed = j > 1 ? j - 1 : 0;
   if (!j) {
+    // (a multiply's work words owed are paid before a handler that may
+    // write some of them)
+    if (OWED && o.mul.pay && !r.owes_mul) {
+      o.mul.pay(w, o.mul);
+      o.mul.pay = nullptr;
+    }
     r.fn(x);
     if (!OWED) lean_begun_words(w, r, x, repeat);
     if (!lean_ran<OWED>(d, r, x, L, repeat, settled, steady, begun, o)) return false;

@@ -348,12 +348,16 @@ template <isa_class C, void (*MOVE)(exec_ctx&, pending&)>
 void parallel_quiet_move(exec_ctx& x) {
   if (!(sim_fast & SIM_FAST_ALU_JOINED)) return parallel<C, MOVE>(x);
   pending p;
+  bool gathered = true;
   if (field<C, 'o'>(x) && alu_describe(x, x.op)) {
     if (alu_gathers(x)) sim_alu_execute_joined_gathered(x.d.cc);
-    else sim_alu_execute_joined(x.d.cc);
+    else sim_alu_execute_joined(x.d.cc), gathered = false;
   }
   MOVE(x, p);
   apply(x.d, p);
+  // (no move, and an operation, if any, with its marks gathered: it stayed
+  // within the core's registers, exec_ctx::pure)
+  if constexpr (MOVE == move_none<C>) x.pure = gathered;
 }
 
 // ---- changes of flow -------------------------------------------------------------------

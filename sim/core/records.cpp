@@ -165,14 +165,14 @@ inline bool xy_mul_gathers(const exec_ctx& x) {
 // registers carried from pass to pass in the loop's own variables. It
 // stops before a pass whose reads leave the lean pages or that would
 // multiply in double precision (the handler then sees to it). last: the
-// k-th pass is the REP's last, whose work words are written, as its handler
-// writes them (the next instruction may write some of them). How many ran.
+// k-th pass is the REP's last (its work words are owed as the others').
+// How many ran.
 // TESTED: after each pass, its registers written where the breakpoints'
 // tests of the device's marks read them, and those tested as the pass's
 // boundary would (sim_break_tests_hold); it ends with a pass whose test
 // holds, whose boundary is the caller's to make.
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool TESTED = false>
-int xy_mul_passes(exec_ctx& x, int k, bool last) {
+int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
   sim_device& d = x.d;
   core_ctx& c = d.cc;
   const xy_form& f = *x.xy;
@@ -249,8 +249,9 @@ int xy_mul_passes(exec_ctx& x, int k, bool last) {
     }
   }
   if (!i) return 0;
-  // The last pass's work words are owed, as each pass's were, but the
-  // REP's last one's.
+  // The last pass's work words are owed, as each pass's were, the REP's
+  // last one's too: the lean loop pays them before an instruction that may
+  // write some of them (core_record::owes_mul).
   *owed = {alu_arith::mul_pay<ACCUMULATE, ROUNDING>,
            desc,
            in_sr,
@@ -259,10 +260,6 @@ int xy_mul_passes(exec_ctx& x, int k, bool last) {
            uint32_t(in_acc) & WORD24_MASK,
            uint32_t(in_acc >> 24) & WORD24_MASK,
            uint32_t(in_acc >> 48)};
-  if (last && i == k) {
-    owed->pay(w, *owed);
-    owed->pay = nullptr;
-  }
   w[CS_SR] = sr;
   w[ACC] = uint32_t(acc) & WORD24_MASK;
   w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
@@ -286,11 +283,25 @@ int xy_mul_passes(exec_ctx& x, int k, bool last) {
   return i;
 }
 
+// The work words a multiply before owes, written (the general paths write
+// some of them).
+inline void pay_owed_mul(exec_ctx& x) {
+  if (alu_arith::mul_owed* o = x.owed_mul; o && o->pay) {
+    o->pay(x.w, *o);
+    o->pay = nullptr;
+  }
+}
+
+// (in the lean loop that owes the words of the instruction in flight its
+// work words are owed too: the next multiply of this kind writes them all
+// over again, and whatever else comes first pays them: core_record::owes_mul)
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
 void ex_xy_mul(exec_ctx& x) {
-  if (!xy_mul_gathers(x)) return ex_xy_plain<true, true>(x);
-  const uint32_t* w = x.w;
-  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC>(x, w[CS_REP_ACTIVE] && w[CS_LC] != 1);
+  if (!xy_mul_gathers(x)) {
+    pay_owed_mul(x);
+    return ex_xy_plain<true, true>(x);
+  }
+  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC>(x, true);
 }
 
 // The address of a single move's operand as its record keeps it, its
@@ -323,10 +334,18 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
   const core_mark_row* mk = c.marks;
   uint32_t* w = x.w;
   const bool mul = mul_gathers(c, f) && (sim_fast & SIM_FAST_MUL_ONE);
+  // An operation beside a move that reads no accumulator: the move reads
+  // memory or one of x0-y1 and writes r between the operation's two phases,
+  // which read and write none of it, so where its rows take their marks
+  // gathered both phases run at once (an accumulator read onto the bus may
+  // set L or S in sr between them: that one keeps the two phases).
+  const bool joined = !mul && f.alu_field && !(f.acc && !f.x_to_reg) && (sim_fast & SIM_FAST_XY_ALU) &&
+                      alu_gathers(x);
+  if (joined && alu_describe(x, x.op)) sim_alu_execute_joined_gathered(c);
   // the whole word: the field alone would read as inc or dec
-  const bool alu = !mul && f.alu_field && alu_fetch(x, x.op);
+  const bool alu = !mul && !joined && f.alu_field && alu_fetch(x, x.op);
   // (an operation or an accumulator that takes its marks one by one: not pure)
-  bool pure = !alu && !(f.acc && (f.x_to_reg || !f.acc_gathered));
+  bool pure = !alu && !(f.acc && !f.x_to_reg && !f.acc_gathered);
   uint32_t v = 0;
   if (f.space == MV_UPDATE_ONLY) {
     mv_address(x, f);
@@ -336,7 +355,6 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
     const uint32_t s = !f.acc ? w[f.xrow] : f.acc_gathered ? acc_read_gathered(x.d, f.acc) : acc_read(x.d, f.acc, true);
     mem_write_lean(x, f.space, mv_address(x, f), s, pure);
   }
-  x.pure = pure;
   if (mul) {
     sim_alu_mul_gathered(c, x.alu_desc);
     mul_marks(w, mk, f, lazy);
@@ -344,9 +362,22 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
     sim_alu_execute(c);
   }
   if (f.x_to_reg) {
-    if (f.acc) acc_write(x.d, f.acc, v, 0);
-    else w[f.xrow] = v & mk[f.xrow].mask & WORD24_MASK;
+    if (f.acc) {
+      // (acc_write's words; its marks gathered where the accumulator's are
+      // plain, else one by one, and then the move is not pure)
+      w[f.acc] = 0;
+      w[f.acc + 1] = v & WORD24_MASK;
+      w[f.acc + 2] = (v & 0x800000) ? 0xFF : 0;
+      const int row = f.acc == CS_A0 ? CS_A : CS_B;
+      if (!core_mark_changed_fast(c, row)) {
+        core_mark_changed_slow(x.d, row, true);
+        pure = false;
+      }
+    } else {
+      w[f.xrow] = v & mk[f.xrow].mask & WORD24_MASK;
+    }
   }
+  x.pure = pure;
   lazy->read |= f.read;
   lazy->change |= f.change;
 }
@@ -364,9 +395,13 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC>
 void ex_mv_mul(exec_ctx& x) {
   core_ctx& c = x.d.cc;
   const xy_form& f = *x.xy;
-  if (!move_gathers(x, SIM_FAST_MOVE_REC) || !mul_gathers(c, f) || !(sim_fast & SIM_FAST_MUL_ONE))
+  if (!move_gathers(x, SIM_FAST_MOVE_REC) || !mul_gathers(c, f) || !(sim_fast & SIM_FAST_MUL_ONE)) {
+    pay_owed_mul(x);
     return ex_mv_plain(x);
+  }
   mv_address(x, f);
+  // (its work words written: a rounding multiply ends a filter's taps, and
+  // what comes next would pay them; what an earlier one owes is dropped)
   alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, c.marks, x.owed_mul, false);
   core_lazy_marks* lazy = c.lazy;
   lazy->read |= f.read | f.mul_read;
@@ -487,6 +522,7 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
     f.all_change = f.change | f.mul_change;
     const bool post_inc = xy_mode[f.xmm & 3] == AGU_POST_INC && xy_mode[f.ymm & 3] == AGU_POST_INC;
     r.fn = by_mul[post_inc][kind * 2 + (f.mul_acc == CS_B)];
+    r.owes_mul = true;
     f.passes = uint8_t(1 + kind * 2 + (f.mul_acc == CS_B));
   }
 }
@@ -632,6 +668,7 @@ void make_mv(core_record& r, uint32_t op, const core_mark_row* mk) {
     const uint32_t op = r.alu[0];
     const int kind = op == SIM_ALU_MPY ? 0 : op == SIM_ALU_MPYR ? 1 : op == SIM_ALU_MAC ? 2 : 3;
     r.fn = by_mul[kind * 2 + (f.mul_acc == CS_B)];
+    r.owes_mul = true;
   }
 }
 }  // namespace
@@ -655,6 +692,7 @@ const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op) {
   sim_alu_decode_parallel(op, r.alu, d.cc.v1);
   // (a record made again over another word keeps no batch of that one)
   r.xy.passes = 0;
+  r.owes_mul = false;
   if (!r.e.legal && r.fn && d.cc.marks && d.cc.agu_plain) {
     switch (r.e.cls) {
       case IC_XY: make_xy(r, op, d.cc.marks); break;

@@ -391,6 +391,27 @@ std::vector<std::string> note_each(int k) {
       "asm p:$51 cmpm x1,b #$c0,x0", "asm p:$52 debug", "change x0 $123456 x1 $fedcba y0 $800000 y1 $7fffff", \
       "change pc $40"
 
+// A loop of single moves beside data-ALU operations (see "single moves
+// beside operations").
+#define SINGLE_MOVES_OPERATIONS                                                                             \
+  "asm p:$40 do #400,$4d", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 sub y0,b x1,y:(r1)+",             \
+      "asm p:$44 and x1,a x:(r0)+,b", "asm p:$45 tfr a,b a,x:(r0)+", "asm p:$46 sub a,b b,y:(r1)+",         \
+      "asm p:$47 neg b (r2)+", "asm p:$48 move x:(r0)+,a", "asm p:$49 asr b", "asm p:$4a rnd a x:$5,y0",   \
+      "asm p:$4b cmp y0,b y:(r1)-,x0", "asm p:$4c eor y1,a y1,x:(r0)+", "asm p:$4d abs b", "asm p:$4e debug", \
+      "change m0 $ff m1 $ff m2 $1f r1 $80 x0 $123456 x1 $fedcba y0 $800000 y1 $7fffff",                      \
+      "change x:$0..$ff $345678 x:$7 $7fffff y:$80..$1ff $876543", "change pc $40"
+
+// Multiplies with XY moves in a row (see "multiplies one after the other").
+#define MULTIPLIES_IN_A_ROW                                                                                  \
+  "asm p:$40 do #300,$4d", "asm p:$42 clr a x:(r0)+,x0 y:(r4)+,y0",                                       \
+      "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$44 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",       \
+      "asm p:$45 mpy x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$46 macr x0,y0,a x:(r0)+,x0 y:(r4)+,y0",      \
+      "asm p:$47 add x1,b", "asm p:$48 mac -x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$49 rep #3",            \
+      "asm p:$4a mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$4b mpyr x0,y0,b x:(r0)+,x0 y:(r4)+,y0",      \
+      "asm p:$4c macr x0,y0,a (r0)-", "asm p:$4d move a,y:(r5)+", "asm p:$4e debug",                      \
+      "change r0 $80 m0 $1f r4 0 m4 7 r5 $40 m5 $f x1 $123",                                              \
+      "change x:$80..$9f $345678 x:$85 $7fffff y:$0..$7 $876543 y:$3 $400000", "change pc $40"
+
 // A loop of XY moves beside multiplies (see "xy multiplies").
 #define XY_MULTIPLIES                                                                                  \
   "asm p:$40 do #400,$4a", "asm p:$42 mpy x0,y0,a x:(r0)+,x0 y:(r4)-,y0",                            \
@@ -636,6 +657,32 @@ const scenario scenarios[] = {
      {"input x1 xin", "input y1 yin", "output b bout", "output a1 a1out", "output y0 y0out", ALU_OPERATIONS,
       "go"},
      {{"xin.io", counting.c_str()}, {"yin.io", counting.c_str()}}, false, 0, true},
+    // Single moves beside data-ALU operations of each kind: from memory into
+    // x0-y1 and into an accumulator, from x0-y1 to memory, an address update,
+    // a short address; beside them moves of an accumulator that the
+    // operation reads or writes, its value limited (L and S in sr between
+    // the operation's phases), and operations with no move. Run free, by
+    // cycles and instructions from odd places, with breakpoints that hit
+    // inside the loop, and with streams on the rows.
+    {"single moves beside operations", "81022",
+     {SINGLE_MOVES_OPERATIONS, "go", "change pc $40 a2 $7f a1 $123456", "step 13 cy", "step 7", "step 5 cy",
+      "break r0==$23 i1", "break b1==$654321 n", "go", "go", "break off", "go"},
+     {}},
+    {"single moves beside operation streams", "81022",
+     {"input x1 xin", "output b bout", "output a1 a1out", "output y0 y0out", SINGLE_MOVES_OPERATIONS, "go"},
+     {{"xin.io", counting.c_str()}}, false, 0, true},
+    // Multiplies with XY moves one after the other, each writing the work
+    // words of the one before over again, between instructions that write
+    // some of them (an addition, a REP of multiplies), a rounding multiply
+    // beside an address update, double precision: free, with steps by
+    // cycles and instructions that end inside the run of multiplies, and
+    // breakpoints there (by address, by a register the multiplies write,
+    // by a word they read).
+    {"multiplies one after the other", "81022",
+     {MULTIPLIES_IN_A_ROW, "go", "change pc $40", "step 9 cy", "step 3", "step 17 cy", "step 2", "break p:$45 i3",
+      "go", "break off", "break a1==$0 i2", "break r x:$85 i1", "go", "break off", "go", "change pc $40 sr $4000",
+      "step 11 cy", "go"},
+     {}},
     // A repeated multiply with its XY moves: nothing else reads x0 and y0 or
     // changes sr.
     {"xy repeat", "81022",
