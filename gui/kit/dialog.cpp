@@ -1512,7 +1512,7 @@ void doc_area::tile() {
   // Too many for that: the fewest rows of cells no narrower than the
   // narrowest window, so that each row gets the most height.
   if (!fits) {
-    const int most = std::clamp(view.width() / narrow, 1, n);
+    const int most = std::clamp(view.width() / std::max(1, narrow), 1, n);
     int fewest = INT_MAX;
     for (int c = 1; c <= most; c++) {
       tile_plan p = plan_tiles(least, view, c);
