@@ -298,21 +298,24 @@ TEST_F(GuiExec, ATurnOfWorkLastsTwiceTheLoopsWorkBetweenTurns) {
     kit::event_post_ms(kit::event_new([](kit::event*) { return fired = true, 1; }, nullptr), ms);
     ASSERT_TRUE(kit::run_until([] { return fired; }, 60000));
   };
+  // The rule: the turn's own time, twice the loop's work since a turn that
+  // ended with more to do, or ten times its own, whichever comes between.
+  enum { own, twice, ten_times };
   const struct {
-    bool more;     // the turn before ended with more to do
-    int between;   // ms the loop took since
-    int64_t turn;  // the next turn's length, us
-  } cases[] = {{false, 0, 100000},  {false, 400, 100000}, {true, 20, 100000},
-               {true, 80, 160000},  {true, 300, 600000},  {true, 2000, 1000000}};
+    bool more;  // the turn before ended with more to do
+    int between;  // ms the loop took since (the clock may pass a tick more)
+    int rule;
+  } cases[] = {{false, 0, own},     {false, 400, own},   {true, 20, own},
+               {true, 80, twice},   {true, 300, twice},  {true, 2000, ten_times}};
   for (const auto& c : cases) {
     gui_turn_pacer p;
     p.start(100000);
     if (c.more) p.ended_with_more();
+    const int64_t ended = kit::clock_us();
     if (c.between) pass(c.between);
-    // (A pass of the loop that fires something may move the clock a tick.)
     const int64_t now = kit::clock_us(), turn = p.start(100000) - now;
-    EXPECT_GE(turn, c.turn) << c.more << " " << c.between;
-    EXPECT_LE(turn, std::min<int64_t>(c.turn + 10000, 1000000)) << c.more << " " << c.between;
+    const int64_t expected = c.rule == own ? 100000 : c.rule == twice ? 2 * (now - ended) : 1000000;
+    EXPECT_EQ(turn, expected) << c.more << " " << c.between;
   }
 }
 
