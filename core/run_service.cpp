@@ -14,12 +14,15 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "model/regs_owed.h"
 #include "model/target.h"
 
 namespace DSP_NS {
 
 // Polls without a stop before a single step is given up.
 constexpr int RUN_STEP_POLLS = 0x10000;
+// The operating mode register's index on the debug path.
+constexpr int RUN_CORE_OMR = 28;
 
 namespace {
 
@@ -87,6 +90,10 @@ bool taken_over[DEV_LIMIT];
 // The program's own debug word stopped the run where the chip stands: an
 // action's run command there does not go on with it.
 bool program_stops_here[DEV_LIMIT];
+
+// The step over a planted word in a go that goes on at once: a plain step
+// leaves the core registers owed to the go's next stop (run_single_step_wait).
+bool defer_step_core[DEV_LIMIT];
 
 // Go: the end-of-file, software and hardware passes, with the screen held
 // so that a breakpoint's line and the display of its stop come together.
@@ -178,7 +185,11 @@ int service_passes(int dev, dbg_state* st, const stop_view& v, int* serviced) {
     if (show) run_show_stop(dev, no_display);
     return 0;
   }
-  return run_go_on_from(dev, v.at, show, no_display) < 0 ? -1 : 0;
+  // (a go follows at once: the core registers wait for its stop)
+  defer_step_core[dev] = true;
+  int r = run_go_on_from(dev, v.at, show, no_display);
+  defer_step_core[dev] = false;
+  return r < 0 ? -1 : 0;
 }
 
 int service_trace(int dev, dbg_state* st, const stop_view&, int* serviced) {
@@ -298,6 +309,8 @@ const mode_service& service_for(int mode) {
 }  // namespace
 
 int run_single_step_wait(int dev, int* hw_hit) {
+  const bool defer_core = dev >= 0 && dev < DEV_LIMIT && defer_step_core[dev];
+  if (defer_core) defer_step_core[dev] = false;
   uint32_t oscr = 0, from = 0;
   if (!run_reg_read(dev, "oscr", &oscr) || !run_reg_read(dev, "pc", &from)) return -1;
   // The step operation itself takes the start pair of a written pc.
@@ -309,7 +322,8 @@ int run_single_step_wait(int dev, int* hw_hit) {
     if (fe_check_interrupt()) break;
   }
   if (r != 1) return -1;
-  if (!dev_read_all_regs(dev)) return -1;
+  if (!defer_core && !dev_read_all_regs(dev)) return -1;
+  if (defer_core && dev_read_tesk_regs(dev, 1) != 0) return -1;
   // A debug instruction stops the device before it runs, not as a finished
   // step: at the pc stepped from, the program's own stop.
   uint32_t status = 0, at = 0;
@@ -317,6 +331,17 @@ int run_single_step_wait(int dev, int* hw_hit) {
   bool own = (status & RUN_OSCR_DEBUG) && !(status & RUN_OSCR_TRACE) &&
              run_reg_read(dev, "opabf0", &at) && at == from;
   if (hw_hit) *hw_hit = (status & RUN_OSCR_HW) ? 1 : 0;
+  if (defer_core) {
+    // What the stop is served with reads them all, as does a step that
+    // changed the operating mode, by which the host reaches memory.
+    uint32_t omr = 0, was = 0;
+    if (own || (status & RUN_OSCR_HW) || !run_reg_read(dev, "omr", &was) ||
+        !tgt_core_read(dev, RUN_CORE_OMR, 1, &omr) || omr != was) {
+      if (dev_read_core_regs(dev, 1) != 0) return -1;
+    } else {
+      dev_owe_core_regs(dev);
+    }
+  }
   if (!run_reg_write(dev, "oscr", oscr)) return -1;
   return own ? 1 : 0;
 }
@@ -627,16 +652,24 @@ int service_device(int dev) {
   const mode_service& ms = service_for(st->run_mode);
   if (ms.fn(dev, st, v, &serviced) != 0) {
     if (!still_ours(dev, st)) return -1;  // an action removed it
+    dev_pay_core_regs(dev);
     return fail(dev, st, ms.error, false);
   }
   if (!still_ours(dev, st)) return -1;
 
   if (!serviced && run_program_stop(dev, v.kind == STOP_OWN) != 0) return -1;
   if (!st->running) st->action_run = 0;
+  // Core registers a step over left owed are read unless the go follows.
+  bool go_on = st->running && !taken_over[dev] && st->run_mode == RUN_GO;
+  if (!go_on && dev_pay_core_regs(dev) != 0)
+    return fail(dev, st, "Error reading core registers", false);
   // (an action's run command started the device again itself)
   if (st->running && !taken_over[dev]) {
     if (st->run_mode == RUN_GO || !fe_check_interrupt()) {
-      if (!run_restart(dev)) return fail(dev, st, "Error restarting execution", false);
+      if (!run_restart(dev)) {
+        dev_pay_core_regs(dev);
+        return fail(dev, st, "Error restarting execution", false);
+      }
     } else {
       stop_after_failure(dev, st);
     }

@@ -165,7 +165,11 @@ int hib_send_words(int dev, uint32_t count, const uint32_t* words) {
   while (i < count) {
     uint32_t want = count - i < 64 ? 3 * (count - i) : uint32_t(sizeof run);
     uint32_t got = plat::port_recv_bytes(hib_base, sel, run, want);
-    for (uint32_t k = 0; k < got; k++) {
+    uint32_t k = 0;
+    // (whole words while none is begun)
+    if (b == 0)
+      for (; k + 3 <= got; k += 3) words[i++] = uint32_t(run[k]) << 16 | uint32_t(run[k + 1]) << 8 | run[k + 2];
+    for (; k < got; k++) {
       w = (w << 8) | run[k];
       if (++b == 3) {
         words[i++] = w;
@@ -196,6 +200,9 @@ int hib_send_words(int dev, uint32_t count, const uint32_t* words) {
     in[5] = uint8_t(dev);
     return drv(plat::KDRV_ACK, in, 10, nullptr, 0);
   }
+  // The bus makes the handshake in one call where it can (the emulated
+  // board does).
+  if (plat::port_ack(hib_base, sel_of(dev))) return 0;
   hib_out(0, uint8_t(sel_of(dev) | 4));
   if (hib_wait_status(1, 1) < 0) return -1;
   (void)hib_in(1);

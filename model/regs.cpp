@@ -10,6 +10,7 @@
 #include "isa/isa_tables.h"
 #include "model/models.h"
 #include "model/regs.h"
+#include "model/regs_owed.h"
 #include "model/target.h"
 
 namespace DSP_NS {
@@ -346,7 +347,18 @@ int dev_reg_write(int n, int group, int row, uint32_t* value) {
   return d->set_reg(group, row, value);
 }
 
+namespace {
+bool core_owed[DEV_LIMIT];
+}  // namespace
+
+void dev_owe_core_regs(int n) {
+  if (n >= 0 && n < DEV_LIMIT) core_owed[n] = true;
+}
+int dev_core_regs_owed(int n) { return n >= 0 && n < DEV_LIMIT && core_owed[n] ? 1 : 0; }
+int dev_pay_core_regs(int n) { return dev_core_regs_owed(n) ? dev_read_core_regs(n, 1) : 0; }
+
 int dev_read_core_regs(int n, int mark_changes) {
+  if (n >= 0 && n < DEV_LIMIT) core_owed[n] = false;
   if (!dev_defined(n)) return -1;
   dev_make_current(n);
   if (!cfg_rules.registers_read_from_target) return 0;

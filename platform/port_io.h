@@ -55,6 +55,11 @@ uint32_t port_recv_bytes(uint32_t base, uint8_t select, uint8_t* bytes, uint32_t
 // the status, released, the data port cleared): the bytes the board took,
 // stopping before one it might not take.
 uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, uint32_t count);
+// The board's acknowledge handshake at the end of a frame (strobe 4 up,
+// the acknowledge offered in the status, the data port read, the
+// acknowledge strobe on base+2 up until the status drops it, then down),
+// made by the bus in one call where it can: 1 made, 0 left to the link.
+int port_ack(uint32_t base, uint8_t select);
 // The host waits ms milliseconds for running chips. Real hardware runs on
 // by itself while the host sleeps; the emulated hardware runs its running
 // chips for that time instead, at the engine's pace, and sleeps only when

@@ -101,6 +101,11 @@ class chip {
   // flight; a write of the pc it is about to run from changes nothing.
   virtual uint32_t reg_read(int index) = 0;
   virtual void reg_write(int index, uint32_t value) = 0;
+  // Registers first .. first + count - 1 (all of them the chip's indexes),
+  // each as reg_read gives it: a whole block of a frame in one call.
+  virtual void reg_read_block(int first, int count, uint32_t* words) {
+    for (int i = 0; i < count; i++) words[i] = reg_read(first + i);
+  }
   // Runs on from where the chip stopped (or from a pc written since) for at
   // most budget clocks, reporting to port; returns the clocks used. *halted
   // becomes 1 when the chip stopped: the port asked for it, or the chip

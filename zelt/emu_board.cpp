@@ -202,12 +202,20 @@ void trace_word(emu_conv* c, uint32_t w) {
   }
 }
 
-void out_word(emu_conv* c, uint32_t w) {
-  trace_word(c, w);
-  c->out.push_back(uint8_t(w >> 16));
-  c->out.push_back(uint8_t(w >> 8));
-  c->out.push_back(uint8_t(w));
+// The words a read frame answers with, three bytes each behind what the
+// output holds: the room made once for the frame, each word put there.
+uint8_t* out_room(emu_conv* c, uint32_t words) {
+  size_t at = c->out.size();
+  c->out.resize(at + 3 * size_t(words));
   c->out_len = c->out.size();
+  return c->out.data() + at;
+}
+
+inline uint8_t* out_put(uint8_t* p, uint32_t w) {
+  p[0] = uint8_t(w >> 16);
+  p[1] = uint8_t(w >> 8);
+  p[2] = uint8_t(w);
+  return p + 3;
 }
 
 // Header length of a frame by its command byte; 0 for a byte the monitor
@@ -332,34 +340,57 @@ void frame_begin(emu_conv* c, int dev) {
     watch_chip(c);
   switch (cmd) {
     case HIB_GO: c->need = 2; break;
-    case HIB_READ_P: case HIB_READ_X: case HIB_READ_Y:
-      for (uint32_t k = 0; k < c->count; k++)
-        out_word(c, emu_chip_mem_read(chip, mem_space(cmd), (c->addr + k) & 0xffff));
+    case HIB_READ_P: case HIB_READ_X: case HIB_READ_Y: {
+      uint8_t* p = out_room(c, c->count);
+      const int space = mem_space(cmd);
+      for (uint32_t k = 0; k < c->count; k++) {
+        uint32_t w = emu_chip_mem_read(chip, space, (c->addr + k) & 0xffff);
+        if (k == 0) trace_word(c, w);
+        p = out_put(p, w);
+      }
       return frame_done(c, 1);
+    }
     case HIB_FILL_P: case HIB_FILL_X: case HIB_FILL_Y: c->need = 1; break;
     case HIB_READ_CORE: {
       int first = int(c->addr / c->core_scale);
-      for (uint32_t k = 0; k < c->count; k++) out_word(c, emu_chip_reg_read(chip, first + int(k)));
+      uint32_t words[EMU_CORE_REGS];
+      uint8_t* p = out_room(c, c->count);
+      for (uint32_t k = 0; k < c->count; k += EMU_CORE_REGS) {
+        int n = c->count - k < uint32_t(EMU_CORE_REGS) ? int(c->count - k) : EMU_CORE_REGS;
+        emu_chip_reg_read_block(chip, first + int(k), n, words);
+        if (k == 0) trace_word(c, words[0]);
+        for (int j = 0; j < n; j++) p = out_put(p, words[j]);
+      }
       return frame_done(c, 1);
     }
     case HIB_WRITE_CORE: case HIB_WRITE_P: case HIB_WRITE_X: case HIB_WRITE_Y:
     case HIB_WRITE_TESK: case HIB_WRITE_CC: c->need = c->count; break;
-    case HIB_READ_TESK:
+    case HIB_READ_TESK: {
       // the debug port shifts its registers out from the highest down
+      uint8_t* p = out_room(c, c->count);
       for (uint32_t k = c->count; k-- > 0;) {
         int r = int(c->addr + k);
         uint32_t v = emu_chip_tesk_read(chip, r);
-        out_word(c, emu_tesk_is_16bit(r) ? (v << 8) & 0xffffff : v);
+        uint32_t w = emu_tesk_is_16bit(r) ? (v << 8) & 0xffffff : v;
+        if (k + 1 == c->count) trace_word(c, w);
+        p = out_put(p, w);
       }
       return frame_done(c, 1);
+    }
     case HIB_RUN_SEQUENCE:
       // The sequence runs at once; its end raises the converter's request,
       // which the host services with the acknowledge strobe.
       emu_cc_run_sequence(emu_cc_mem{c->xmem, c->ymem, CC_DMEM}, chip, SEQ_MAX_ITEMS);
       return frame_done(c, 1);
-    case HIB_READ_CC:
-      for (uint32_t k = 0; k < c->count; k++) out_word(c, cc_read(c, h[3], c->addr + k));
+    case HIB_READ_CC: {
+      uint8_t* p = out_room(c, c->count);
+      for (uint32_t k = 0; k < c->count; k++) {
+        uint32_t w = cc_read(c, h[3], c->addr + k);
+        if (k == 0) trace_word(c, w);
+        p = out_put(p, w);
+      }
       return frame_done(c, 1);
+    }
     case HIB_CC_SETTING:
       if (h[1] == plat::HIB_SETTING_FAMILY) chip->family = h[2];
       return frame_done(c, 1);
@@ -827,7 +858,34 @@ uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, ui
   return count;
 }
 
+// The acknowledge handshake as the ports take it (hib_wait_ack): strobe 4
+// up, the status showing the acknowledge, the data port read, the strobe
+// on port 2 up, the status dropping it, the strobe down. While the polls
+// are quiet and the converter offers its acknowledge with its output
+// drained, every status read finds what the handshake waits for and
+// changes nothing, so the port writes alone are made.
+int board_ack(emu_board_state* b, uint8_t select) {
+  emu_conv* c = b->sel;
+  if (b->port0 != select || (select & 0x8f) || c != &b->conv[(select >> 4) & 7] || c->mute ||
+      c->state != CV_READY || !c->ack_pending || c->out_head < c->out_len || b->port2 != 0 ||
+      !polls_quiet(b))
+    return 0;
+  select_out(b, uint8_t(select | 4));
+  // (the strobe took no byte: the output is drained)
+  control_out(b, 64);
+  control_out(b, 0);
+  return 1;
+}
+
 }  // namespace
+
+int emu_board_ack(uint8_t select) {
+  if (!board_unshared) {
+    std::lock_guard<emu_lock> guard(emu_system_lock());
+    return board_ack(get(), select);
+  }
+  return board_ack(board_unshared, select);
+}
 
 uint8_t emu_board_in(int offset) {
   if (!board_unshared) return board_in_slow(offset);

@@ -82,6 +82,10 @@ uint32_t emu_board_recv_bytes(uint8_t select, uint8_t* bytes, uint32_t count);
 // The host's write handshakes likewise: the bytes taken, ending before one
 // that the converter might refuse or hold.
 uint32_t emu_board_send_bytes(uint8_t select, const uint8_t* bytes, uint32_t count);
+// The host's acknowledge handshake of the converter that select selects,
+// made at once where it would pass without a wait and change nothing but
+// what the handshake itself changes: 1 made, 0 left to the ports.
+int emu_board_ack(uint8_t select);
 // The host waits ms milliseconds: in real time the running chips run for
 // that time, but EMU_BOARD_IDLE_MIN_MS at least, shared among them, and 1
 // is returned; 0 when none runs or at the fixed rate (the host sleeps). A

@@ -78,6 +78,23 @@ uint32_t emu_chip_reg_read(emu_chip* c, int index) {
   return v;
 }
 
+void emu_chip_reg_read_block(emu_chip* c, int first, int count, uint32_t* words) {
+  int i = 0;
+  // (indexes below the chip's: 0, as one at a time)
+  for (; i < count && first + i < 0; i++) words[i] = 0;
+  while (i < count && first + i < EMU_CORE_REGS) {
+    // A run up to ssh, whose read pops the stack before the rest is read.
+    int at = first + i;
+    int end = at <= EMU_REG_SSH ? EMU_REG_SSH + 1 : EMU_CORE_REGS;
+    int n = end - at < count - i ? end - at : count - i;
+    c->impl->reg_read_block(at, n, words + i);
+    if (at + n - 1 == EMU_REG_SSH)
+      c->impl->reg_write(EMU_REG_SP, sp_moved(c->impl->reg_read(EMU_REG_SP), -1));
+    i += n;
+  }
+  for (; i < count; i++) words[i] = 0;
+}
+
 void emu_chip_reg_write(emu_chip* c, int index, uint32_t value) {
   if (index < 0 || index >= EMU_CORE_REGS) return;
   if (index == EMU_REG_SSH)

@@ -85,6 +85,9 @@ void emu_chip_mem_write(emu_chip* chip, int space, uint32_t address, uint32_t wo
 // Core registers by debug-path index. Reading ssh pops the stack, writing
 // ssh pushes it; ssl is the low word of the entry sp points at.
 uint32_t emu_chip_reg_read(emu_chip* chip, int index);
+// count registers from first into words, in that order, as many
+// emu_chip_reg_read calls would give them (ssh pops as it is read).
+void emu_chip_reg_read_block(emu_chip* chip, int first, int count, uint32_t* words);
 void emu_chip_reg_write(emu_chip* chip, int index, uint32_t value);
 
 // Debug-port registers; the read-only ones ignore writes.

@@ -60,6 +60,11 @@ uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, ui
   return emu_board_send_bytes(select, bytes, count);
 }
 
+int port_ack(uint32_t base, uint8_t select) {
+  if (path == plat::PORT_PATH_NONE || base != emu_board_base()) return 0;
+  return emu_board_ack(select);
+}
+
 void port_idle_ms(unsigned ms) {
   if (path != plat::PORT_PATH_NONE && emu_board_idle_ms(ms)) return;
   plat::clock_sleep_ms(ms);
@@ -96,6 +101,7 @@ uint32_t port_recv_bytes(uint32_t base, uint8_t select, uint8_t* bytes, uint32_t
 uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, uint32_t count) {
   return zelt::port_send_bytes(base, select, bytes, count);
 }
+int port_ack(uint32_t base, uint8_t select) { return zelt::port_ack(base, select); }
 void port_idle_ms(unsigned ms) {
   if (zelt::installed) zelt::port_idle_ms(ms);
   else clock_sleep_ms(ms);

@@ -36,6 +36,7 @@ uint8_t port_inb(uint32_t port);
 void port_outb(uint32_t port, uint8_t value);
 uint32_t port_recv_bytes(uint32_t base, uint8_t select, uint8_t* bytes, uint32_t count);
 uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, uint32_t count);
+int port_ack(uint32_t base, uint8_t select);
 void port_idle_ms(unsigned ms);
 
 }  // namespace zelt

@@ -33,6 +33,36 @@ TEST(EmuChip, StackPopsOnSshReadAndPushesOnSshWrite) {
   EXPECT_EQ(zelt::emu_chip_reg_read(c, zelt::EMU_REG_SP), 0x3fu);
 }
 
+// A frame's block of core registers reads as the registers one at a time
+// would, in order: ssh pops the stack where the block reaches it, so that
+// ssl and sp behind it show the entry below; past the chip's registers 0.
+TEST(EmuChip, BlockReadIsTheReadsInOrder) {
+  struct range {
+    int first, count;
+  } ranges[] = {{1, 47}, {38, 4}, {40, 1}, {41, 3}, {39, 2}, {60, 10}, {0, 64}};
+  for (int depth : {0, 1, 2}) {
+    for (auto r : ranges) {
+      chip_holder one, block;
+      for (zelt::emu_chip* c : {&one.chip, &block.chip}) {
+        for (int i = 0; i < depth; i++) {
+          zelt::emu_chip_reg_write(c, zelt::EMU_REG_SSH, 0x100u + uint32_t(i));
+          zelt::emu_chip_reg_write(c, zelt::EMU_REG_SSL, 0x200u + uint32_t(i));
+        }
+        zelt::emu_chip_reg_write(c, 16, 0x123456);  // r0 .. and la
+        zelt::emu_chip_reg_write(c, 37, 0x4321);
+      }
+      uint32_t want[80] = {}, got[80] = {};
+      for (int i = 0; i < r.count; i++) want[i] = zelt::emu_chip_reg_read(&one.chip, r.first + i);
+      zelt::emu_chip_reg_read_block(&block.chip, r.first, r.count, got);
+      for (int i = 0; i < r.count; i++)
+        EXPECT_EQ(got[i], want[i]) << "depth " << depth << " register " << r.first + i;
+      EXPECT_EQ(zelt::emu_chip_reg_read(&block.chip, zelt::EMU_REG_SP),
+                zelt::emu_chip_reg_read(&one.chip, zelt::EMU_REG_SP))
+          << "depth " << depth << " from " << r.first;
+    }
+  }
+}
+
 // The widths are the 81022's, the model a chip is before the link names one.
 TEST(EmuChip, RegistersKeepOnlyTheirBits) {
   chip_holder h;
