@@ -27,7 +27,10 @@ uint64_t refusals = 0;
 bool quiet_now = false;
 
 size_t room = 0;
-bool run_room = false;
+// Who keeps the room now: nobody, the GUI's loop (lasting requests) or a
+// run (every request).
+enum { ROOM_NONE, ROOM_LOOP, ROOM_RUN };
+int keeper = ROOM_NONE;
 
 void refused(const char* text) {
   refusals++;
@@ -67,9 +70,9 @@ void dsp_alloc_keep_room(size_t bytes) {
   room = limited ? bytes : 0;
 }
 
-bool dsp_alloc_room_short() {
-  if (room == 0 || !run_room) return false;
-  const size_t keep = room;
+bool dsp_alloc_room_short(size_t more) {
+  if (room == 0 || keeper == ROOM_NONE) return false;
+  const size_t keep = room + more;
   // A mapping that reserves nothing still counts against the limit: whether
   // the room could be mapped is whether it is there.
   void* p = mmap(nullptr, keep, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
@@ -78,8 +81,19 @@ bool dsp_alloc_room_short() {
   return false;
 }
 
-dsp_alloc_run_room::dsp_alloc_run_room() : was_(run_room) { run_room = true; }
-dsp_alloc_run_room::~dsp_alloc_run_room() { run_room = was_; }
+bool dsp_alloc_room_refuses(size_t size, int (*page_out)()) {
+  if (!dsp_alloc_room_short()) return false;
+  if (size > size_t(MEM_PAGE_BYTES)) return true;
+  // (a page written out makes room for a small request, wherever it is)
+  return !page_out() && keeper == ROOM_RUN;
+}
+
+dsp_alloc_run_room::dsp_alloc_run_room() : was_(keeper) { keeper = ROOM_RUN; }
+dsp_alloc_run_room::~dsp_alloc_run_room() { keeper = was_; }
+dsp_alloc_loop_room::dsp_alloc_loop_room() : was_(keeper) {
+  if (keeper == ROOM_NONE) keeper = ROOM_LOOP;
+}
+dsp_alloc_loop_room::~dsp_alloc_loop_room() { keeper = was_; }
 
 bool dsp_alloc_owner_thread() { return owner == std::thread::id() || owner == std::this_thread::get_id(); }
 

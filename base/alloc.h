@@ -40,20 +40,39 @@ mem_image* dsp_alloc_image(int index);
 // request of its own refused (the GUI programs: a refused paint or event
 // aborts in the toolkit): under an address-space limit, while less than
 // bytes more could be mapped, the core's requests take only what its pages
-// give back as they go out. Only a run keeps it (dsp_alloc_run_room): a
-// run goes on for as long as it finds memory, where a command between runs
-// takes what it needs once, and the start-up must have its own. 0 (the
+// give back as they go out. A run keeps it (dsp_alloc_run_room): it goes on
+// for as long as it finds memory. A GUI's event loop keeps it from the
+// lasting requests, those larger than a page (dsp_alloc_loop_room): a
+// device or a block defined between runs took the last of it, where a
+// command's small requests come and go with it. The start-up takes what it
+// needs and looks for the room once, before the first paint. 0 (the
 // default): no room kept.
 void dsp_alloc_keep_room(size_t bytes);
-// Whether the room is short now (never without a limit, nor outside a run).
-bool dsp_alloc_room_short();
+// Whether the room is short now (never without a limit, nor where nothing
+// keeps it); with more, whether the room and more besides are short (what
+// the front end is about to take from the toolkit's side: a window).
+bool dsp_alloc_room_short(size_t more = 0);
+// Whether a request of size bytes must be refused for the room, once
+// page-out was asked for room of its own (page_out: writes a page out,
+// nonzero if it did): while the room is short, one larger than a page, and in
+// a run one that no page written out makes up for.
+bool dsp_alloc_room_refuses(size_t size, int (*page_out)());
 // While one lives the core's requests keep the room (a run's clocks).
 struct dsp_alloc_run_room {
   dsp_alloc_run_room();
   ~dsp_alloc_run_room();
   dsp_alloc_run_room(const dsp_alloc_run_room&) = delete;
   dsp_alloc_run_room& operator=(const dsp_alloc_run_room&) = delete;
-  bool was_;
+  int was_;
+};
+// While one lives (a GUI program's event loop) the core's lasting requests
+// keep the room, outside the runs.
+struct dsp_alloc_loop_room {
+  dsp_alloc_loop_room();
+  ~dsp_alloc_loop_room();
+  dsp_alloc_loop_room(const dsp_alloc_loop_room&) = delete;
+  dsp_alloc_loop_room& operator=(const dsp_alloc_loop_room&) = delete;
+  int was_;
 };
 
 // The front end that allocates for the core (fe_alloc) says a refused

@@ -50,10 +50,19 @@ int gui_boot(int& argc, char** argv, const kit::start_options& opt = {});
 // The start-up file's turn has come: an end from here on is not the
 // start's ("cannot go on" instead of "cannot start").
 void gui_start_done();
-// The room the core leaves the toolkit while a run clocks, and a start-up
-// leaves it for its first paint (dsp_alloc_keep_room): the toolkit does not
-// survive a refusal of its own.
+// The room the core leaves the toolkit while the event loop runs, its runs
+// and commands, and the windows they open (dsp_alloc_keep_room): the
+// toolkit does not survive a refusal of its own.
 constexpr size_t GUI_TOOLKIT_ROOM = size_t{4} << 20;
+// What a start-up leaves for its first paint besides that room (the main
+// window's backing store, the fonts' first glyphs): a start-up that
+// leaves less ends before it, and one that leaves this much still has the
+// room whole once it painted.
+constexpr size_t GUI_FIRST_PAINT_ROOM = size_t{2} << 20;
+// What one more window may take of the toolkit (its widgets, its frame,
+// its rows laid out), besides that room: a window command that finds less
+// opens nothing.
+constexpr size_t GUI_WINDOW_ROOM = size_t{512} << 10;
 // A refusal met by a part of the process that allocates for itself (the
 // simulated chips behind the link, in the middle of their run): a line of
 // the current device's session, as the core's own refusals are.

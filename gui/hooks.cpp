@@ -32,10 +32,11 @@ namespace DSP_NS {
 // read the images half changed, and a notice needs the memory that is
 // not there.
 // The toolkit's room comes first (dsp_alloc_keep_room): while it is short,
-// a request no larger than a page takes the place of a page written out,
-// and a larger one, which such places cannot hold, is refused.
+// a request no larger than a page takes the place of a page written out
+// (outside a run it goes on without one: a command's small requests come
+// and go), and a larger one, which such places cannot hold, is refused.
 template <class F> static void* kit_request(F request, size_t size, const char* refusal) {
-  if (dsp_alloc_room_short() && (size > MEM_PAGE_BYTES || !mem_page_out())) {
+  if (dsp_alloc_room_refuses(size, mem_page_out)) {
     dsp_alloc_report(refusal);
     return nullptr;
   }

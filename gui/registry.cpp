@@ -84,6 +84,12 @@ void win_record_free(view_window* w) {
   delete w;
 }
 
+bool gui_window_room() {
+  if (!dsp_alloc_room_short(GUI_WINDOW_ROOM)) return true;
+  dsp_alloc_refused_new();
+  return false;
+}
+
 bool gui_guarded(const std::function<void()>& fn) {
   uint64_t first = kit::dialog_serial_next();
   size_t mark = guard_records.size();

@@ -101,10 +101,11 @@ bool address_space_short() {
 // The windows paint first once the loop runs, and the toolkit does not
 // survive a paint the heap refuses (a SIGSEGV in its painting): under an
 // address-space limit, a start-up that leaves less than the toolkit's
-// room (dsp_alloc_keep_room, at the boot) ends here, with why and status 1.
+// room (dsp_alloc_keep_room, at the boot) and its first paint ends here,
+// with why and status 1.
 void toolkit_room_or_end() {
   const dsp_alloc_run_room room;
-  if (dsp_alloc_room_short()) cannot("start", "Insufficient memory");
+  if (dsp_alloc_room_short(GUI_FIRST_PAINT_ROOM)) cannot("start", "Insufficient memory");
 }
 
 std::terminate_handler next_terminate = nullptr;
@@ -186,6 +187,10 @@ void gui_start(int argc, char** argv, void (*set_up)()) {
     status = gui_boot(argc, argv);
     if (status < 0) {
       toolkit_room_or_end();
+      // The loop's own work keeps the toolkit's room, not only its runs: a
+      // command file's devices took the last of it between two runs, and
+      // the next paint crashed in the toolkit.
+      const dsp_alloc_loop_room room;
       int ran = kit::run();
       status = ses_quit_on_error ? ses_exit_status : ran;
     }

@@ -229,8 +229,17 @@ GUI_WINDOW_COMMAND(wasm)
 template <void (*Action)(char*)> void win_guarded(char* line) {
   gui_guarded([line] { Action(line); });
 }
-#define GUI_WINDOW_ACTIONS(name)                                            \
-  const cmd_action cmd_##name##_actions[2] = {{win_guarded<cmd_##name##_open>, 0}, \
+// Whether the toolkit has room for one more window (GUI_WINDOW_ROOM)
+// besides the room it keeps; if not, the refusal is said in the session
+// ("Insufficient memory: dsp_alloc", as for a window record refused) and
+// the window command opens nothing: the toolkit does not survive a window
+// it cannot finish, where a refused window leaves the session going.
+bool gui_window_room();
+template <void (*Action)(char*)> void win_guarded_open(char* line) {
+  if (gui_window_room()) win_guarded<Action>(line);
+}
+#define GUI_WINDOW_ACTIONS(name)                                                 \
+  const cmd_action cmd_##name##_actions[2] = {{win_guarded_open<cmd_##name##_open>, 0}, \
                                               {win_guarded<cmd_##name##_off>, 0}}
 
 // Recogniser of the plain window commands: the command alone (open) or

@@ -40,17 +40,19 @@ const char* const fe_key_hints[] = {nullptr};
 int fe_edit_field(char*, int) { return 1; }
 // The room a GUI debugger keeps for its toolkit (dsp_alloc_keep_room)
 // holds for the chips too: while it is short a chip's run takes nothing
-// more, and stops. A refusal is said as the consoles say it, through the
-// report the program set (dsp_alloc_set_report).
+// more, and stops (and between runs nothing larger than a page). Their
+// images are none of the page-out's. A refusal is said as the consoles say
+// it, through the report the program set (dsp_alloc_set_report).
+static int no_page_out() { return 0; }
 void* fe_alloc(size_t size, int zero) {
   void* p = nullptr;
-  if (!dsp_alloc_room_short()) p = zero ? calloc(1, size ? size : 1) : malloc(size ? size : 1);
+  if (!dsp_alloc_room_refuses(size, no_page_out)) p = zero ? calloc(1, size ? size : 1) : malloc(size ? size : 1);
   if (!p) dsp_alloc_report("Insufficient memory: dsp_alloc");
   return p;
 }
 void* fe_realloc(void* block, size_t size) {
   void* p = nullptr;
-  if (!dsp_alloc_room_short()) p = realloc(block, size ? size : 1);
+  if (!dsp_alloc_room_refuses(size, no_page_out)) p = realloc(block, size ? size : 1);
   if (!p) dsp_alloc_report("Insufficient memory: dsp_realloc");
   return p;
 }
