@@ -493,6 +493,25 @@ const scenario scenarios[] = {
        return keep(l);
      }(),
      {}},
+    // Breakpoints the filter's REP passes cannot change between its
+    // boundary and theirs: the passes run in a row from the first one on,
+    // a test of a register they write after each of them (a count where x0
+    // comes to hold the sample, in the middle of a row); batches and a step
+    // by cycles end inside the rows. Then a halt where x0 holds it, and a
+    // program address at the repeated word beside one it never reaches,
+    // which keep the first pass to itself.
+    {"break rows from the first pass", "81022",
+     [] {
+       std::vector<std::string> l = filter(7);
+       for (const char* b : {"break p:$70", "break w y:$200 n", "break r x:$1f0", "break x0==$abcdef i1",
+                             "step $2a5 cy", "break p:$4e", "go :40", "display cnt1 a x0 r0 lc",
+                             "break #4 d", "break x0==$abcdef&&lc<4", "go", "display lc",
+                             "break off", "break p:$4c i2", "break p:$71", "break p:$4d", "go :9",
+                             "display cnt1 cnt2 lc"})
+         l.push_back(b);
+       return keep(l);
+     }(),
+     {}, false, 0, false, nullptr, {"Break #5"}},
     // With symbols loaded: a C expression, and an expression for the
     // evaluator (a label may shadow a register), which the boundary tests
     // leave to the full evaluation.
