@@ -323,16 +323,33 @@ inline int rep_batch(sim_device& d, int L, int room, const core_record& r, exec_
   return j;
 }
 
+// Whether a row may begin with the first pass of the REP's instruction at
+// pc under breakpoints: the REP's boundary passed them, and nothing they
+// look at differs at the passes' boundaries but what rep_batch_watched
+// sees to (no register kind, no program address of pc).
+inline bool first_row_unwatched(const sim_device& d, uint32_t pc) {
+  const sim_break_marks& m = d.brk;
+  if (m.more & (SIM_BREAK_MORE_REGS | SIM_BREAK_MORE_ASK)) return false;
+  if (m.pc[0] == pc) return false;
+  if (m.more & SIM_BREAK_MORE_PCS) {
+    if (m.pc_count > SIM_BREAK_PCS) return !((m.pc_pages[(pc >> 14) & 3] >> ((pc >> 8) & 63)) & 1);
+    for (int i = 1; i < m.pc_count; i++)
+      if (m.pc[i] == pc) return false;
+  }
+  return true;
+}
+
 // Begins the next instruction (lean_may_begin holds) the lean way: true
 // when it ran, for lean_complete to complete; else it was begun the general
 // way and *begun is core_begin_fused's answer. room: the clocks it may take.
 // OWED: the words are owed in o (all written again before it answers false).
-// BATCHES: the first pass of a REP's instruction starts a row of its passes
-// where it may (rep_batch), where nothing is tested at the boundaries (under
-// breakpoints a row needs a pass before it: rep_batch_watched); *rowed: the
-// passes before the last of the row, whose boundaries are made (0: it ran
-// alone).
-template <bool OWED, bool BATCHES = false, bool STEP = false>
+// ROWS: the first pass of a REP's instruction starts a row of its passes
+// where it may (rep_batch): where nothing is tested at the boundaries, or
+// under breakpoints where none can change from the REP's boundary, which
+// passed, to the passes' (no register kind, whose marks the passes make
+// anew, and no program address at the repeated word); *rowed: the passes
+// before the last of the row, whose boundaries are made (0: it ran alone).
+template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
 [[gnu::always_inline]] inline bool lean_begin(sim_device& d, int room, bool& settled, bool& steady,
                                               lean_instr& li, int* begun, lean_owed& o, exec_ctx& x,
                                               int* rowed = nullptr) {
@@ -397,10 +414,11 @@ template <bool OWED, bool BATCHES = false, bool STEP = false>
   x.pure = false;
   // (the REP before it ran here and left steady, so that the test after a
   // pure pass is the nap's alone, which the row's room sees to)
-  const int j = BATCHES && !repeat && r.xy.passes && w[CS_REP_ACTIVE] && settled && steady
-                    ? rep_batch<ROWS_FREE, STEP>(d, L, room, r, x)
+  const int j = ROWS != ROWS_NONE && !repeat && r.xy.passes && w[CS_REP_ACTIVE] && settled && steady &&
+                        (ROWS == ROWS_FREE || first_row_unwatched(d, pc))
+                    ? rep_batch<ROWS, STEP>(d, L, room, r, x)
                     : 0;
-  if (BATCHES) *rowed = j > 1 ? j - 1 : 0;
+  if (ROWS != ROWS_NONE) *rowed = j > 1 ? j - 1 : 0;
   if (!j) {
     // (a multiply's work words owed are paid before a handler that may
     // write some of them)
@@ -580,7 +598,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
         break;
       }
       int rowed = 0;
-      if (!lean_begin<OWED, ROWS == ROWS_FREE, !PLAIN>(d, budget - done, settled, steady, li, &begun, o, x, &rowed)) break;
+      if (!lean_begin<OWED, ROWS, !PLAIN>(d, budget - done, settled, steady, li, &begun, o, x, &rowed)) break;
       done += rowed * li.L;
     }
     done += li.L;

@@ -514,6 +514,25 @@ const scenario scenarios[] = {
        return keep(l);
      }(),
      {}},
+    // Breakpoints the filter's REP passes cannot change between its
+    // boundary and theirs: the passes run in a row from the first one on,
+    // a test of a register they write after each of them (a count where x0
+    // comes to hold the sample, in the middle of a row); batches and a step
+    // by cycles end inside the rows. Then a halt where x0 holds it, and a
+    // program address at the repeated word beside one it never reaches,
+    // which keep the first pass to itself.
+    {"break rows from the first pass", "81022",
+     [] {
+       std::vector<std::string> l = filter(7);
+       for (const char* b : {"break p:$70", "break w y:$200 n", "break r x:$1f0", "break x0==$abcdef i1",
+                             "step $2a5 cy", "break p:$4e", "go :40", "display cnt1 a x0 r0 lc",
+                             "break #4 d", "break x0==$abcdef&&lc<4", "go", "display lc",
+                             "break off", "break p:$4c i2", "break p:$71", "break p:$4d", "go :9",
+                             "display cnt1 cnt2 lc"})
+         l.push_back(b);
+       return keep(l);
+     }(),
+     {}, false, 0, false, nullptr, {"Break #5"}},
     // With symbols loaded: a C expression, and an expression for the
     // evaluator (a label may shadow a register), which the boundary tests
     // leave to the full evaluation.
@@ -536,6 +555,23 @@ const scenario scenarios[] = {
       "change a 0 pc $40", "go", "break off", "break {*(int *)0x10==0x40&&$x0==1} n", "change a 0 pc $40",
       "go", "display cnt1 a"},
      {}, false, 0, false, nullptr, {"pc:0046 cyc:4198", "pc:0045 cyc:4206", "cyc:10", "pc:0045 cyc:656"}},
+    // The same over words of paged external memory: the loop's write comes
+    // to make the first hold in the middle of a batch; the debugger's write
+    // between runs makes the second hold where the next go begins; the
+    // loop's words fed by a port's input stream (a store of the port read,
+    // not of the core's write) make the third hold.
+    {"break c external memory", "81022",
+     {"asm p:$40 do #$300,$47", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 move a1,x:$200",
+      "asm p:$45 move a1,y:$200", "asm p:$47 nop", "asm p:$48 debug", "change x0 1 m0 $ff", "change pc $40",
+      "break {*(int *)0x200==0x1a3} n", "break {*(int *)0x300==5}", "go", "change y:$300 5",
+      "change a 0 pc $40", "go", "break off", "display cnt1 a y:$200"},
+     {}, false, 0, false, nullptr, {"pc:0043 cyc:16772", "Break #2"}},
+    {"break c port-fed external memory", "81022",
+     {"asm p:$40 do #$200,$43", "asm p:$42 move y:(r4)+,a", "asm p:$43 add x0,b", "asm p:$44 debug",
+      "change r4 $4000 m4 7 x0 1", "input portd pd", "break {*(int *)0x4005==0x333333&&*(int *)0x4006==0} n",
+      "change pc $40", "go", "display b y:$4000..$4007"},
+     {{"pd.io", "111111\n222222\n333333\n444444\n555555\n333333\n"}}, false, 0, false, nullptr,
+     {"Break #1"}},
     {"break c memory symbols", "81022",
      {"load fxrun", "break {*(int *)0x200==0x1a3} n", "change pc 0", "go", "change x:$200 $1a3 y:$200 $1a3",
       "change pc 0", "go"},
