@@ -452,7 +452,15 @@ struct alignas(64) sim_device {
   // The pages of the map (g * SIM_MAP_PAGES + page) whose SIM_PAGE_KEEP was
   // cleared: the next stretch marks them again.
   uint64_t keep_cleared[3 * SIM_MAP_PAGES / 64] = {};
+  // The decoding of the top page of each generic space (p, x, y), where the
+  // I/O registers lie and blocks end inside the page: per address, the
+  // concrete space and the block holding it (SIM_TOP_*), worked out at the
+  // first access under the map's omr and dropped with the map.
+  uint32_t top_decode[3][1u << SIM_MAP_PAGE_BITS] = {};
 };
+// A word of top_decode: made, the concrete space, the block plus one (0: none).
+constexpr uint32_t SIM_TOP_MADE = 0x80000000u;
+constexpr int SIM_TOP_SPACE_SHIFT = 16;
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
 

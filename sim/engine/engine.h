@@ -745,6 +745,14 @@ enum : uint32_t {
   // Serves every runner (the bus fan-out); guarded by "ssi status read
   // napping" and the other FastDiffSsi scenarios.
   SIM_FAST_NAP_READ = SIM_FAST_NAP_READ_BIT,
+  // A core access of the top page of p, x or y (where the I/O registers
+  // lie and blocks end inside the page) decodes its address by the
+  // device's table (sim_device::top_decode: concrete space and block per
+  // address, made at the first access under the map's omr) instead of
+  // searching the blocks; an access an I/O register notes of itself finds
+  // its block the same way.
+  // Serves every runner's I/O accesses; guarded by the FastDiffIo scenarios.
+  SIM_FAST_IO_DECODE = 0x10000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

@@ -1062,6 +1062,40 @@ TEST_P(FastDiffSsi, SameWithTheFastPathsOffAndOn) { compare(ssi_scenarios[GetPar
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffSsi, testing::Range(0, int(std::size(ssi_scenarios))));
 
+// The top page of each memory, where the I/O registers lie and blocks end
+// inside the page, decoded by the device's table: reads and writes of the
+// registers of every kind of peripheral, sleeping or not, beside addresses
+// of the page outside them; memory breakpoints on registers (which see the
+// accesses and the notes a register's change makes of itself); the map
+// changed by omr in the middle of the run; stops inside the words.
+const scenario io_scenarios[] = {
+    {"io status polls", "81022",
+     ssi_program("$e100", "$5a30", "$500", "$4b",
+                 {"p:$42 movep x:$fff1,x1", "p:$43 movep x:$ffee,b", "p:$44 movep x0,x:$ffe4",
+                  "p:$45 movep x:$ffe4,y0", "p:$46 add y0,a x1,y1", "p:$47 movep y1,x:$ffe4",
+                  "p:$48 move x:$ff80,x0", "p:$49 move y:$ffc2,y1", "p:$4a move a,y:(r5)+"},
+                 {"change r5 $80 m5 $1f", "break r x:$fff1 i1", "break w x:$ffe4 i2", "break rw x:$ffee i3",
+                  "break r x:$ffe0..$ffe7 i4", "step $1a3 cy", "display cnt1 cnt2 cnt3 cnt4", "step $2e5 cy",
+                  "change omr 4", "step $400 cy", "change omr 0", "step $321 cy", "display ssisr x1 y0",
+                  "break off", "go", "display a x1 y1 ssisr"}),
+     {}},
+    // The SCI's own registers written and read (its interrupt off), the
+    // timer's status read, port C's data register, a write to an address
+    // of the page nothing answers.
+    {"io other peripherals", "81022",
+     {"asm p:$40 do #$300,$48", "asm p:$42 movep x0,x:$fff2", "asm p:$43 movep x:$fff1,x1",
+      "asm p:$44 movep x:$fff0,y1", "asm p:$45 movep x:$ffe5,y0", "asm p:$46 movep a1,x:$ffe8",
+      "asm p:$47 add x1,a", "asm p:$48 debug", "change x0 $302 a1 5", "break w x:$fff2 i1", "change pc $40",
+      "step $155 cy", "display sci", "go", "display a x1 y0 y1 cnt1"},
+     {}},
+};
+
+class FastDiffIo : public FastDiff, public testing::WithParamInterface<int> {};
+
+TEST_P(FastDiffIo, SameWithTheFastPathsOffAndOn) { compare(io_scenarios[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastDiffIo, testing::Range(0, int(std::size(io_scenarios))));
+
 // Steps of every count of a sample, by cycles (unit " cy") or by
 // instructions (""), one after the other from the FIR's start at $40: each
 // ends somewhere else (inside an instruction, in the REP, at the loop's
