@@ -248,13 +248,19 @@ struct sim_break_watch {
 // last. A cache line each: the list is walked by index.
 constexpr int SIM_BREAK_CMP_WORDS = 2;
 inline constexpr uint32_t sim_break_zero_word = 0;
+// A comparison of one word with numbers (one: the other slot adds a
+// number) is the interval of that word where it holds, when that is one
+// interval of 32-bit words: lo and width wide, tested in 32-bit arithmetic
+// that wraps.
 struct alignas(64) sim_break_cmp {
   const uint32_t* word[SIM_BREAK_CMP_WORDS];
   uint64_t flip[SIM_BREAK_CMP_WORDS];
   uint64_t base;
   uint64_t span;
+  uint32_t lo, width;  // one: word[0]'s interval
   uint8_t fail;
   bool last;
+  bool one;
 };
 // What a boundary's test of the marks has beyond pc[0], hit and ring0
 // (sim_break_marks::more).

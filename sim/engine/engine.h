@@ -930,13 +930,14 @@ inline bool sim_break_relation(int code, int64_t a, int64_t b) {
 }
 inline bool sim_break_holds(const sim_break_cmp& c) {
   static_assert(SIM_BREAK_CMP_WORDS == 2);
+  if (c.one) return uint32_t(*c.word[0] - c.lo) <= c.width;
   return c.base + (uint64_t(*c.word[0]) ^ c.flip[0]) + (uint64_t(*c.word[1]) ^ c.flip[1]) <= c.span;
 }
 // Whether one of the marks' tests holds (there is one at least): each
 // ends at its first comparison that fails.
-[[gnu::always_inline]] inline bool sim_break_tests_hold(const sim_break_marks& m) {
-  const sim_break_cmp* const cmp = m.cmp;
-  const sim_break_cmp* const end = cmp + m.cmps;
+// (cmp..end: the marks' comparisons, for a caller that keeps them at hand)
+[[gnu::always_inline]] inline bool sim_break_tests_hold(const sim_break_cmp* const cmp,
+                                                        const sim_break_cmp* const end) {
   const sim_break_cmp* c = cmp;
   do {
     if (!sim_break_holds(*c)) c = cmp + c->fail;
@@ -944,6 +945,9 @@ inline bool sim_break_holds(const sim_break_cmp& c) {
     else c++;
   } while (c != end);
   return false;
+}
+[[gnu::always_inline]] inline bool sim_break_tests_hold(const sim_break_marks& m) {
+  return sim_break_tests_hold(m.cmp, m.cmp + m.cmps);
 }
 // What sim_break_passes_more leaves to the service and the rings.
 [[gnu::noinline]] inline bool sim_break_passes_asked(sim_device& d) {
