@@ -3,6 +3,7 @@
 // memory-map omr, and the core's own bus cycles.
 #include "sim/core/memory.h"
 
+#include <cstring>
 #include <vector>
 
 #include "base/dsp_value.h"
@@ -490,9 +491,15 @@ const history_lists* lists_of(const device_type* t) {
 
 }  // namespace
 
+namespace {
+bool note_top(sim_device& d, int space, uint32_t address, int write, uint32_t value);
+}  // namespace
+
 void sim_note_access(sim_device& d, int space, uint32_t address, int write, uint32_t value) {
   const device_type* t = d.type;
   dbg_state* st = d.st;
+  // (an I/O register's own note, at every change of it: its block by the table)
+  if ((address >> SIM_MAP_PAGE_BITS) == SIM_MAP_PAGES - 1 && note_top(d, space, address, write, value)) return;
   const history_lists* h = t && t->block_count <= 0xffff ? lists_of(t) : nullptr;
   if (!h || !st || !st->block_marks) {
     dev_note_access_in(t, st, space, address, write, value);
@@ -582,15 +589,9 @@ const history_targets* targets_of(const device_type* t) {
   return nullptr;
 }
 
-// sim_note_access for an address of a block that holds it (b < 0: unknown).
-void note_access(sim_device& d, int b, int space, uint32_t a, int write, uint32_t value) {
+// sim_note_access for an address of block b, which holds it, by h.
+void note_targets(sim_device& d, const history_targets* h, int b, uint32_t a, int write, uint32_t value) {
   dbg_state* st = d.st;
-  if (!st->block_marks) return;
-  const history_targets* h = b >= 0 ? targets_of(d.type) : nullptr;
-  if (!h) {
-    sim_note_access(d, space, a, write, value);
-    return;
-  }
   uint32_t am = h->a16 ? a & 0xffff : a;
   for (uint64_t m = h->mask[b]; m; m &= m - 1) {
     int k = __builtin_ctzll(m);
@@ -598,6 +599,17 @@ void note_access(sim_device& d, int b, int space, uint32_t a, int write, uint32_
     access_ring_note(write ? st->block_marks[k].writes : st->block_marks[k].reads, a, value);
     sim_break_watch_note(d, k, a, write);
   }
+}
+
+// sim_note_access for an address of a block that holds it (b < 0: unknown).
+void note_access(sim_device& d, int b, int space, uint32_t a, int write, uint32_t value) {
+  if (!d.st->block_marks) return;
+  const history_targets* h = b >= 0 ? targets_of(d.type) : nullptr;
+  if (!h) {
+    sim_note_access(d, space, a, write, value);
+    return;
+  }
+  note_targets(d, h, b, a, write, value);
 }
 
 constexpr int PINS_DATA = 4;   // pin-state group of the data bus
@@ -609,11 +621,11 @@ bool external_class(uint32_t cls) {
 
 }  // namespace
 
-void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) {
-  uint32_t a = address & 0xffff;
-  value &= WORD24_MASK;
-  bool windowed = window_access(d, &space, &a, true);
-  int b = holding(d, space, a);
+namespace {
+
+// core_mem_write of concrete space `space` at a, with b the block holding
+// it (-1: none) and windowed whether the 74711 window took it.
+void write_decoded(sim_device& d, int space, uint32_t a, int b, bool windowed, uint32_t value) {
   if (external_space(space)) {
     if (d.no_ext_bus) return;  // nothing holds it
     if (b >= 0 && image(d, b)) sim_store_image<SIM_STORE_CORE_EXT>(d, image(d, b), a, value);
@@ -638,11 +650,9 @@ void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) 
   if (sim_chip_mem_ref) sim_chip_mem_ref(d, space, a, 1);
 }
 
-uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
-  uint32_t a = address & 0xffff;
+// core_mem_read of concrete space `space` at a, b and windowed as above.
+uint32_t read_decoded(sim_device& d, int space, uint32_t a, int b, bool windowed) {
   uint32_t v = 0;
-  bool windowed = window_access(d, &space, &a, false);
-  int b = holding(d, space, a);
   if (external_space(space)) {
     if (d.no_ext_bus) {
       v = 5;
@@ -677,6 +687,20 @@ uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
   return v & WORD24_MASK;
 }
 
+}  // namespace
+
+void core_mem_write(sim_device& d, int space, uint32_t address, uint32_t value) {
+  uint32_t a = address & 0xffff;
+  bool windowed = window_access(d, &space, &a, true);
+  write_decoded(d, space, a, holding(d, space, a), windowed, value & WORD24_MASK);
+}
+
+uint32_t core_mem_read(sim_device& d, int space, uint32_t address) {
+  uint32_t a = address & 0xffff;
+  bool windowed = window_access(d, &space, &a, false);
+  return read_decoded(d, space, a, holding(d, space, a), windowed);
+}
+
 // ---- the memory map by page ----
 
 namespace {
@@ -692,6 +716,7 @@ void map_reset(sim_device& d) {
   uint8_t flags = d.map_usable ? SIM_PAGE_UNMADE : SIM_PAGE_SLOW;
   for (auto& space : d.map)
     for (sim_mem_page& p : space) p.flags = flags;
+  memset(d.top_decode, 0, sizeof d.top_decode);
 }
 
 // Works out page `page` of generic space g: fast only when every address
@@ -772,9 +797,67 @@ const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a) {
   return p->flags & SIM_PAGE_SLOW ? nullptr : p;
 }
 
+namespace {
+
+constexpr uint32_t TOP_PAGE = SIM_MAP_PAGES - 1;
+
+// The concrete space and block of generic address a of the top page, as
+// sim_space_of and holding work them out, kept in the device's table for
+// the map's omr (which the caller found current and usable).
+inline uint32_t top_decode(sim_device& d, int g, uint32_t a) {
+  uint32_t& w = d.top_decode[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+  if (__builtin_expect(!(w & SIM_TOP_MADE), 0)) {
+    const int s = sim_space_of(d, g, a);
+    const int b = unsigned(s) <= 0xff ? holding(d, s, a) : -1;
+    // (a space code or block past the word's fields is never kept)
+    if (unsigned(s) > 0xff || b >= 0xffff) return 0;
+    w = SIM_TOP_MADE | uint32_t(s) << SIM_TOP_SPACE_SHIFT | uint32_t(b + 1);
+  }
+  return w;
+}
+inline int top_space(uint32_t w) { return int((w >> SIM_TOP_SPACE_SHIFT) & 0xff); }
+inline int top_block(uint32_t w) { return int(w & 0xffff) - 1; }
+
+// An access of the top page's internal spaces (the I/O registers among
+// them) by the table: the full path's without its search of the blocks.
+// false where the map is not usable or the address is external (the caller
+// tells the external bus).
+bool top_read(sim_device& d, int g, uint32_t a, uint32_t* value) {
+  if (!d.map_usable || !(sim_fast & SIM_FAST_IO_DECODE)) return false;
+  const uint32_t w = top_decode(d, g, a);
+  if (!w || external_space(top_space(w))) return false;
+  *value = read_decoded(d, top_space(w), a, top_block(w), false) & WORD24_MASK;
+  return true;
+}
+bool top_write(sim_device& d, int g, uint32_t a, uint32_t value) {
+  if (!d.map_usable || !(sim_fast & SIM_FAST_IO_DECODE)) return false;
+  const uint32_t w = top_decode(d, g, a);
+  if (!w || external_space(top_space(w))) return false;
+  write_decoded(d, top_space(w), a, top_block(w), false, value & WORD24_MASK);
+  return true;
+}
+
+// sim_note_access of an internal address of the top page by the table,
+// where the map is current: false leaves it to the search.
+bool note_top(sim_device& d, int space, uint32_t address, int write, uint32_t value) {
+  if (!(sim_fast & SIM_FAST_IO_DECODE) || !d.st || !d.st->block_marks || !d.map_usable ||
+      d.map_omr != d.core[CS_PIPE_OMR_APPLIED])
+    return false;
+  const int g = space == SP_XI ? SP_X : space == SP_YI ? SP_Y : space == SP_PI ? SP_P : -1;
+  if (g < 0) return false;
+  const uint32_t w = top_decode(d, g, address);
+  if (!w || top_space(w) != space || top_block(w) < 0) return false;
+  const history_targets* h = targets_of(d.type);
+  if (!h) return false;
+  note_targets(d, h, top_block(w), address, write, value);
+  return true;
+}
+
+}  // namespace
+
 [[gnu::noinline]] bool core_mem_read_mapped_full(sim_device& d, int g, uint32_t a, uint32_t* value) {
   const sim_mem_page* p = sim_map_page(d, g, a);
-  if (!p) return false;
+  if (!p) return (a >> SIM_MAP_PAGE_BITS) == TOP_PAGE && top_read(d, g, a, value);
   const uint32_t* c = d.inst->blocks[p->block].contents;
   block_display* marks = d.st->block_marks;
   // Memory streams of the block take the full path.
@@ -791,7 +874,7 @@ const sim_mem_page* sim_map_page_make(sim_device& d, int g, uint32_t a) {
 
 [[gnu::noinline]] bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value) {
   const sim_mem_page* p = sim_map_page(d, g, a);
-  if (!p) return false;
+  if (!p) return (a >> SIM_MAP_PAGE_BITS) == TOP_PAGE && top_write(d, g, a, value);
   const uint32_t* c = d.inst->blocks[p->block].contents;
   block_display* marks = d.st->block_marks;
   if (!c || (marks && marks[p->block].access_map[1])) return false;

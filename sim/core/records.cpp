@@ -210,6 +210,16 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
   uint32_t rx = w[xr], ry = w[yr], lx = 0, ly = 0, hrx = 0, hry = 0;
   uint32_t in_sr = 0, s1 = 0, s2 = 0;
   uint64_t in_acc = 0;
+  // TESTED: the words the tests read of those the passes write (the others
+  // stand as the row found them), and the tests themselves, looked up once
+  // (the stores into the words could be their counts, by type).
+  const uint64_t tr = TESTED ? d.brk.test_rows : 0;
+  const auto tested = [tr](uint32_t row) { return (tr >> row) & 1; };
+  const bool t_sr = tested(CS_SR), t_acc = tested(ACC) || tested(ACC + 1) || tested(ACC + 2);
+  const bool t_rows = (tr >> CS_X0) & ((uint64_t(1) << (CS_Y1 - CS_X0 + 1)) - 1);
+  const bool t_rx = tested(xr), t_ry = tested(yr);
+  const sim_break_cmp* const t_cmp = d.brk.cmp;
+  const sim_break_cmp* const t_end = t_cmp + d.brk.cmps;
   int i = 0;
   for (; i < k; i++) {
     // (both addresses are the registers as they stand: post-update modes)
@@ -235,14 +245,16 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
     rows[xrow - CS_X0] = xv;
     rows[yrow - CS_X0] = yv;
     if constexpr (TESTED) {
-      w[CS_SR] = sr;
-      w[ACC] = uint32_t(acc) & WORD24_MASK;
-      w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
-      w[ACC + 2] = uint32_t(acc >> 48);
-      memcpy(w + CS_X0, rows, sizeof rows);
-      w[xr] = rx;
-      w[yr] = ry;
-      if (sim_break_tests_hold(d.brk)) {
+      if (t_sr) w[CS_SR] = sr;
+      if (t_acc) {
+        w[ACC] = uint32_t(acc) & WORD24_MASK;
+        w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
+        w[ACC + 2] = uint32_t(acc >> 48);
+      }
+      if (t_rows) memcpy(w + CS_X0, rows, sizeof rows);
+      if (t_rx) w[xr] = rx;
+      if (t_ry) w[yr] = ry;
+      if (sim_break_tests_hold(t_cmp, t_end)) {
         i++;
         break;
       }

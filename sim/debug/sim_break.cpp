@@ -802,6 +802,42 @@ bool words_hold(const test_op& o) {
   return relation(o.rel, s, 0);
 }
 
+// A comparison of one word (the other slot the zero word) as the interval
+// of the word's values where it holds (sim_break_cmp::one), where those are
+// one interval of 32-bit words: base + (w ^ flip) lies in 0..span, in
+// 64-bit arithmetic that wraps, for w from offset s = (w - a) on, with a
+// where that sum is 0.
+void one_word(sim_break_cmp& c) {
+  c.one = false;
+  int k = c.word[0] != &sim_break_zero_word ? 0 : 1;
+  if (c.word[1 - k] != &sim_break_zero_word) return;
+  // (the zero word adds its flip: 0 or ~0)
+  const uint64_t base = c.base + c.flip[1 - k];
+  // base + w <= span from w = -base; base + ~w = base - 1 - w <= span from
+  // w = base - 1 - span on: the word's values form a run of span + 1
+  // values from a on, wrapping at 2^64.
+  const uint64_t a = c.flip[k] ? base - 1 - c.span : uint64_t(0) - base;
+  constexpr uint64_t M = 0xffffffffu;
+  const uint64_t s = uint64_t(0) - a;  // the run's offset of the word 0
+  uint64_t lo, hi;
+  if (s <= c.span) {
+    // 0 lies in the run; a run that comes round again below 2^32 is two
+    if (s > ~uint64_t(0) - M) return;
+    lo = 0;
+    hi = c.span - s >= M ? M : c.span - s;
+  } else {
+    // the run begins at 2^64 - s, when that lies below 2^32
+    if (s <= ~uint64_t(0) - M) return;  // none: left to the sum
+    lo = ~s + 1;
+    hi = c.span >= M - lo ? M : lo + c.span;
+  }
+  // (a run of the flipped word counts down, but holds the same values)
+  c.one = true;
+  c.word[0] = c.word[k];
+  c.lo = uint32_t(lo);
+  c.width = uint32_t(hi - lo);
+}
+
 // The boundary's form of a T_WORDS op: the interval of left - right where
 // its relation holds, from lo and span wide (sim_break_cmp).
 sim_break_cmp comparison_of(const test_op& o) {
@@ -827,6 +863,7 @@ sim_break_cmp comparison_of(const test_op& o) {
     c.flip[k] = (o.minus >> k) & 1 ? ~uint64_t(0) : 0;
     if (c.flip[k]) c.base++;
   }
+  one_word(c);
   return c;
 }
 

@@ -248,13 +248,19 @@ struct sim_break_watch {
 // last. A cache line each: the list is walked by index.
 constexpr int SIM_BREAK_CMP_WORDS = 2;
 inline constexpr uint32_t sim_break_zero_word = 0;
+// A comparison of one word with numbers (one: the other slot adds a
+// number) is the interval of that word where it holds, when that is one
+// interval of 32-bit words: lo and width wide, tested in 32-bit arithmetic
+// that wraps.
 struct alignas(64) sim_break_cmp {
   const uint32_t* word[SIM_BREAK_CMP_WORDS];
   uint64_t flip[SIM_BREAK_CMP_WORDS];
   uint64_t base;
   uint64_t span;
+  uint32_t lo, width;  // one: word[0]'s interval
   uint8_t fail;
   bool last;
+  bool one;
 };
 // What a boundary's test of the marks has beyond pc[0], hit and ring0
 // (sim_break_marks::more).
@@ -452,7 +458,15 @@ struct alignas(64) sim_device {
   // The pages of the map (g * SIM_MAP_PAGES + page) whose SIM_PAGE_KEEP was
   // cleared: the next stretch marks them again.
   uint64_t keep_cleared[3 * SIM_MAP_PAGES / 64] = {};
+  // The decoding of the top page of each generic space (p, x, y), where the
+  // I/O registers lie and blocks end inside the page: per address, the
+  // concrete space and the block holding it (SIM_TOP_*), worked out at the
+  // first access under the map's omr and dropped with the map.
+  uint32_t top_decode[3][1u << SIM_MAP_PAGE_BITS] = {};
 };
+// A word of top_decode: made, the concrete space, the block plus one (0: none).
+constexpr uint32_t SIM_TOP_MADE = 0x80000000u;
+constexpr int SIM_TOP_SPACE_SHIFT = 16;
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }
 

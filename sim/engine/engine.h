@@ -752,6 +752,14 @@ enum : uint32_t {
   // Serves every runner (the bus fan-out); guarded by "ssi status read
   // napping" and the other FastDiffSsi scenarios.
   SIM_FAST_NAP_READ = SIM_FAST_NAP_READ_BIT,
+  // A core access of the top page of p, x or y (where the I/O registers
+  // lie and blocks end inside the page) decodes its address by the
+  // device's table (sim_device::top_decode: concrete space and block per
+  // address, made at the first access under the map's omr) instead of
+  // searching the blocks; an access an I/O register notes of itself finds
+  // its block the same way.
+  // Serves every runner's I/O accesses; guarded by the FastDiffIo scenarios.
+  SIM_FAST_IO_DECODE = 0x10000000,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;
@@ -929,13 +937,14 @@ inline bool sim_break_relation(int code, int64_t a, int64_t b) {
 }
 inline bool sim_break_holds(const sim_break_cmp& c) {
   static_assert(SIM_BREAK_CMP_WORDS == 2);
+  if (c.one) return uint32_t(*c.word[0] - c.lo) <= c.width;
   return c.base + (uint64_t(*c.word[0]) ^ c.flip[0]) + (uint64_t(*c.word[1]) ^ c.flip[1]) <= c.span;
 }
 // Whether one of the marks' tests holds (there is one at least): each
 // ends at its first comparison that fails.
-[[gnu::always_inline]] inline bool sim_break_tests_hold(const sim_break_marks& m) {
-  const sim_break_cmp* const cmp = m.cmp;
-  const sim_break_cmp* const end = cmp + m.cmps;
+// (cmp..end: the marks' comparisons, for a caller that keeps them at hand)
+[[gnu::always_inline]] inline bool sim_break_tests_hold(const sim_break_cmp* const cmp,
+                                                        const sim_break_cmp* const end) {
   const sim_break_cmp* c = cmp;
   do {
     if (!sim_break_holds(*c)) c = cmp + c->fail;
@@ -943,6 +952,9 @@ inline bool sim_break_holds(const sim_break_cmp& c) {
     else c++;
   } while (c != end);
   return false;
+}
+[[gnu::always_inline]] inline bool sim_break_tests_hold(const sim_break_marks& m) {
+  return sim_break_tests_hold(m.cmp, m.cmp + m.cmps);
 }
 // What sim_break_passes_more leaves to the service and the rings.
 [[gnu::noinline]] inline bool sim_break_passes_asked(sim_device& d) {

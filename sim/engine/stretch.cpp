@@ -245,6 +245,7 @@ void dropped_caches(sim_device& d, F&& field) {
   field(&d.map_omr, sizeof d.map_omr);
   field(&d.map_usable, sizeof d.map_usable);
   field(&d.map, sizeof d.map);
+  field(&d.top_decode, sizeof d.top_decode);
   field(&d.arb_ipr, sizeof d.arb_ipr);
   field(&d.arb_type, sizeof d.arb_type);
   field(&d.arb_count, sizeof d.arb_count);

@@ -442,6 +442,24 @@ std::vector<std::string> note_each(int k) {
 #define MOVES_WRITING_RUNS \
   "change pc $40", "go", "change omr 4 r5 $f0 r6 $1f8 pc $40", "go", "change omr 0 pc $40", "go"
 
+// The runs of the one-word comparisons' scenario.
+std::vector<const char*> one_word_comparisons() {
+  std::vector<std::string> l = {
+      "asm p:$40 do #$400,$43", "asm p:$42 move x:(r0)+,x0", "asm p:$43 nop", "asm p:$44 debug",
+      "change x:0 0 x:1 1 x:2 2 x:3 3 x:4 4 x:5 5 x:6 $7fffff x:7 $800000 x:8 $800001 x:9 $fffffe",
+      "change x:$a $ffffff x:$b $10 x:$c $f x:$d $11 x:$e $2 x:$f $3"};
+  for (const char* c : {"x0<=2", "x0<1", "x0>=$fffffe", "x0>$800000", "x0==$ffffff", "x0>$fffffd&&x0!=$fffffe",
+                        "$10-x0>=$c", "x0+$fffffff0>$fffffff2&&x0<5", "x0-5<0&&x0>3", "$ffffffff-x0==$ff000000",
+                        "x0-$1000000<0&&x0==$f", "x0+$ff000000>=$ff800000&&x0<$800001", "$800000-x0>1",
+                        "x0-$800000>=$7ffffe"}) {
+    l.push_back("change r0 0 m0 $f pc $40");
+    l.push_back(std::string("break ") + c + " n");
+    l.push_back("go");
+    l.push_back("break off");
+  }
+  return keep(l);
+}
+
 const scenario scenarios[] = {
     // The FIR to its debug instruction and by cycles, from an odd cycle on,
     // so that batches end inside instructions.
@@ -955,6 +973,27 @@ const scenario scenarios[] = {
     // its mark) or on words they read, ones they cannot reach, and memory
     // kinds on pages the passes leave alone, whose access rings the passes
     // enter.
+    // Comparisons of one register with numbers, which a boundary tests as
+    // an interval of the register's words, at the ends of their intervals:
+    // each relation, the register added or taken away, sums that wrap
+    // below 0 or above 2^32, ones that hold for every word (beside one
+    // that does not), and != (two intervals, tested as a sum); words read
+    // from a table at every pass.
+    {"one-word comparisons", "81022", one_word_comparisons(), {}},
+    // Tests of each word a REP's passes in a row carry (sr, the
+    // accumulator's parts, x0-y1, both address registers), one at a time,
+    // hitting in the middle of the passes; then all at once.
+    {"rep rows tested word by word", "81022",
+     {"asm p:$40 do #$40,$43", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$44 debug", "change x:$0..$ff $345678 y:$0..$ff $176543", "change x:$45 $123456 y:$4c $7fffff",
+      "change r0 0 m0 $ff r4 0 m4 $ff pc $40", "break x0==$123456 i1", "go", "change pc $40 r0 0 r4 0",
+      "break off", "break y0==$7fffff i2", "go", "change pc $40 r0 0 r4 0", "break off",
+      "break r0==$85 i3", "go", "change pc $40 r0 0 r4 0", "break off", "break r4==$17 n", "go",
+      "change pc $40 r0 0 r4 0 a 0", "break off", "break a2==$ff n", "break a1>=$7fff00 i4", "go",
+      "change pc $40 r0 0 r4 0 a 0", "break off", "break sr>=$340 n", "go", "change pc $40 r0 0 r4 0 a 0",
+      "break off", "break a0==$d1b6b8 n", "break x1==$1 n", "break y1==$1 n", "break x0==$123456 n",
+      "break r4==$3 n", "go", "display cnt1 cnt2 cnt3 cnt4"},
+     {}},
     {"xy repeat batches beside breakpoints", "81022",
      {"asm p:$40 do #$80,$46", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
       "asm p:$44 rep #6", "asm p:$45 mpyr x1,y1,b x:(r1)-,x1 y:(r5)+n5,y1", "asm p:$46 nop", "asm p:$47 debug",
@@ -1144,6 +1183,40 @@ class FastDiffSsi : public FastDiff, public testing::WithParamInterface<int> {};
 TEST_P(FastDiffSsi, SameWithTheFastPathsOffAndOn) { compare(ssi_scenarios[GetParam()]); }
 
 INSTANTIATE_TEST_SUITE_P(Programs, FastDiffSsi, testing::Range(0, int(std::size(ssi_scenarios))));
+
+// The top page of each memory, where the I/O registers lie and blocks end
+// inside the page, decoded by the device's table: reads and writes of the
+// registers of every kind of peripheral, sleeping or not, beside addresses
+// of the page outside them; memory breakpoints on registers (which see the
+// accesses and the notes a register's change makes of itself); the map
+// changed by omr in the middle of the run; stops inside the words.
+const scenario io_scenarios[] = {
+    {"io status polls", "81022",
+     ssi_program("$e100", "$5a30", "$500", "$4b",
+                 {"p:$42 movep x:$fff1,x1", "p:$43 movep x:$ffee,b", "p:$44 movep x0,x:$ffe4",
+                  "p:$45 movep x:$ffe4,y0", "p:$46 add y0,a x1,y1", "p:$47 movep y1,x:$ffe4",
+                  "p:$48 move x:$ff80,x0", "p:$49 move y:$ffc2,y1", "p:$4a move a,y:(r5)+"},
+                 {"change r5 $80 m5 $1f", "break r x:$fff1 i1", "break w x:$ffe4 i2", "break rw x:$ffee i3",
+                  "break r x:$ffe0..$ffe7 i4", "step $1a3 cy", "display cnt1 cnt2 cnt3 cnt4", "step $2e5 cy",
+                  "change omr 4", "step $400 cy", "change omr 0", "step $321 cy", "display ssisr x1 y0",
+                  "break off", "go", "display a x1 y1 ssisr"}),
+     {}},
+    // The SCI's own registers written and read (its interrupt off), the
+    // timer's status read, port C's data register, a write to an address
+    // of the page nothing answers.
+    {"io other peripherals", "81022",
+     {"asm p:$40 do #$300,$48", "asm p:$42 movep x0,x:$fff2", "asm p:$43 movep x:$fff1,x1",
+      "asm p:$44 movep x:$fff0,y1", "asm p:$45 movep x:$ffe5,y0", "asm p:$46 movep a1,x:$ffe8",
+      "asm p:$47 add x1,a", "asm p:$48 debug", "change x0 $302 a1 5", "break w x:$fff2 i1", "change pc $40",
+      "step $155 cy", "display sci", "go", "display a x1 y0 y1 cnt1"},
+     {}},
+};
+
+class FastDiffIo : public FastDiff, public testing::WithParamInterface<int> {};
+
+TEST_P(FastDiffIo, SameWithTheFastPathsOffAndOn) { compare(io_scenarios[GetParam()]); }
+
+INSTANTIATE_TEST_SUITE_P(Programs, FastDiffIo, testing::Range(0, int(std::size(io_scenarios))));
 
 // Steps of every count of a sample, by cycles (unit " cy") or by
 // instructions (""), one after the other from the FIR's start at $40: each
