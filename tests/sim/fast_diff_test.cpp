@@ -711,32 +711,6 @@ const scenario scenarios[] = {
      {"input x1 xin", "input y1 yin", "output b bout", "output a1 a1out", "output y0 y0out", ALU_OPERATIONS,
       "go"},
      {{"xin.io", counting.c_str()}, {"yin.io", counting.c_str()}}, false, 0, true},
-    // Single moves beside data-ALU operations of each kind: from memory into
-    // x0-y1 and into an accumulator, from x0-y1 to memory, an address update,
-    // a short address; beside them moves of an accumulator that the
-    // operation reads or writes, its value limited (L and S in sr between
-    // the operation's phases), and operations with no move. Run free, by
-    // cycles and instructions from odd places, with breakpoints that hit
-    // inside the loop, and with streams on the rows.
-    {"single moves beside operations", "81022",
-     {SINGLE_MOVES_OPERATIONS, "go", "change pc $40 a2 $7f a1 $123456", "step 13 cy", "step 7", "step 5 cy",
-      "break r0==$23 i1", "break b1==$654321 n", "go", "go", "break off", "go"},
-     {}},
-    {"single moves beside operation streams", "81022",
-     {"input x1 xin", "output b bout", "output a1 a1out", "output y0 y0out", SINGLE_MOVES_OPERATIONS, "go"},
-     {{"xin.io", counting.c_str()}}, false, 0, true},
-    // Multiplies with XY moves one after the other, each writing the work
-    // words of the one before over again, between instructions that write
-    // some of them (an addition, a REP of multiplies), a rounding multiply
-    // beside an address update, double precision: free, with steps by
-    // cycles and instructions that end inside the run of multiplies, and
-    // breakpoints there (by address, by a register the multiplies write,
-    // by a word they read).
-    {"multiplies one after the other", "81022",
-     {MULTIPLIES_IN_A_ROW, "go", "change pc $40", "step 9 cy", "step 3", "step 17 cy", "step 2", "break p:$45 i3",
-      "go", "break off", "break a1==$0 i2", "break r x:$85 i1", "go", "break off", "go", "change pc $40 sr $4000",
-      "step 11 cy", "go"},
-     {}},
     // A repeated multiply with its XY moves: nothing else reads x0 and y0 or
     // changes sr.
     {"xy repeat", "81022",
@@ -1004,6 +978,33 @@ const scenario scenarios[] = {
       "break r1-r5==$1234 n", "change r0 0 r4 $10 r1 $f0 r5 $20 pc $40", "go", "display cnt3", "break off",
       "break lc==4 i2", "break w x0 i1", "break p:$45 i4", "change r0 0 r4 $10 r1 $f0 r5 $20 pc $40", "go",
       "display cnt1 cnt2 cnt4"},
+     {}},
+    // Single moves beside data-ALU operations of each kind: from memory into
+    // x0-y1 and into an accumulator, from x0-y1 to memory, an address update,
+    // a short address; beside them moves of an accumulator that the
+    // operation reads or writes, its value limited (L and S in sr between
+    // the operation's phases), and operations with no move. Run free, by
+    // cycles and instructions from odd places, with breakpoints that hit
+    // inside the loop, and with streams on the rows.
+    {"single moves beside operations", "81022",
+     {SINGLE_MOVES_OPERATIONS, "go", "change pc $40 a2 $7f a1 $123456", "step 13 cy", "step 7", "step 5 cy",
+      "break r0==$23 i1", "break b1==$654321 n", "go", "go", "break off", "change pc $40", "go"},
+     {}},
+    {"single moves beside operation streams", "81022",
+     {"input x1 xin", "output b bout", "output a1 a1out", "output y0 y0out", SINGLE_MOVES_OPERATIONS, "go"},
+     {{"xin.io", counting.c_str()}}, false, 0, true},
+    // Multiplies with XY moves one after the other, each writing the work
+    // words of the one before over again, between instructions that write
+    // some of them (an addition, a REP of multiplies), a rounding multiply
+    // beside an address update, double precision: free, with steps by
+    // cycles and instructions that end inside the run of multiplies and
+    // right after the addition, and breakpoints there (by address, by a
+    // register the multiplies write, by a word they read).
+    {"multiplies one after the other", "81022",
+     {MULTIPLIES_IN_A_ROW, "go", "change pc $40", "step 7", "step 9 cy", "step 3", "step 17 cy", "step 2",
+      "break p:$48 i3",
+      "go", "break off", "break a1==$0 i2", "break r x:$85 i1", "go", "break off", "change pc $40", "go",
+      "change pc $40 sr $4000", "step 11 cy", "go"},
      {}},
 };
 
