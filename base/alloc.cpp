@@ -94,6 +94,8 @@ dsp_alloc_loop_room::dsp_alloc_loop_room() : was_(keeper) {
   if (keeper == ROOM_NONE) keeper = ROOM_LOOP;
 }
 dsp_alloc_loop_room::~dsp_alloc_loop_room() { keeper = was_; }
+dsp_alloc_room_lent::dsp_alloc_room_lent() : was_(keeper) { keeper = ROOM_NONE; }
+dsp_alloc_room_lent::~dsp_alloc_room_lent() { keeper = was_; }
 
 bool dsp_alloc_owner_thread() { return owner == std::thread::id() || owner == std::this_thread::get_id(); }
 

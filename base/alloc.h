@@ -75,6 +75,16 @@ struct dsp_alloc_loop_room {
   int was_;
 };
 
+// While one lives nothing keeps the room: requests that take back what was
+// just given back (a device made again as it was) leave the room as it was.
+struct dsp_alloc_room_lent {
+  dsp_alloc_room_lent();
+  ~dsp_alloc_room_lent();
+  dsp_alloc_room_lent(const dsp_alloc_room_lent&) = delete;
+  dsp_alloc_room_lent& operator=(const dsp_alloc_room_lent&) = delete;
+  int was_;
+};
+
 // The front end that allocates for the core (fe_alloc) says a refused
 // request through this, unless a quiet watch is open.
 void dsp_alloc_report(const char* text);

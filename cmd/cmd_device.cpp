@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/alloc.h"
 #include "base/fe.h"
 #include "base/session.h"
 #include "cmd/cmd.h"
@@ -206,7 +207,27 @@ void cmd_device_chain(char*) {
   int keep = cur_device;
   for (int k = 0; k < l.count; k++) {
     int n = l.dev[k];
-    if (!dev_define(n, device_type_table[slot]->name)) continue;
+    const int was = dev_defined(n) ? device_inst_table[n]->type_index : -1;
+    const dsp_alloc_watch watch;
+    if (!dev_define(n, device_type_table[slot]->name)) {
+      // The definition again frees the device first: refused, it is made
+      // again as the model it was (reset), so that the session keeps a
+      // device to go on with. It takes back what it gave back, so the
+      // toolkit's room is not looked for (at the smallest limit the room
+      // refused even that, and a command file went on with no device at
+      // all: its next lines were refused where no session could say so,
+      // and the file was left). Refused while the device was current, the
+      // refusal went to the error stream (no device then): its session
+      // says it too.
+      if (was < 0) continue;
+      bool again;
+      {
+        const dsp_alloc_room_lent lent;
+        again = dev_define(n, device_type_table[was]->name);
+      }
+      if (again && n == keep && watch.refused()) dsp_alloc_report("Insufficient memory: dsp_alloc");
+      continue;
+    }
     if (!cfg_rules.brings_up_devices) continue;
     if (l.count == 1) tgt_set_chain_position(n, cc, chain, pos);
     char text[64];

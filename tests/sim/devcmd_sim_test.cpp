@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/alloc.h"
 #include "base/dbg_state.h"
 #include "base/session.h"
 #include "cmd/cmd.h"
@@ -108,6 +109,37 @@ TEST_F(SimDevCmdTest, OnOffModelAndDeleteKeepTheCurrentDevice) {
   run("device dv4 x");
   EXPECT_EQ(run("device dv3 x"), "device dv3 x\nCan't delete the only device.\n");
   EXPECT_TRUE(dev_defined(3));
+}
+
+// A device defined again as another model, refused for want of memory
+// at one of the new model's requests, is made again as the model it was:
+// the session keeps its devices and says the refusal once. (Refused while
+// it was the current one, it left no device at all, and a command file's
+// next lines were refused where no session could say so.)
+TEST_F(SimDevCmdTest, ADefinitionAgainRefusedForMemoryKeepsTheModelItWas) {
+  static int calls, fail_at;
+  run("device dv3 81044");
+  for (int dev : {0, 3}) {
+    for (int k : {1, 3, 12}) {
+      calls = 0;
+      fail_at = k;
+      dsp_alloc_fail_hook = [](size_t) { return int(++calls == fail_at); };
+      char line[32];
+      snprintf(line, sizeof line, "device dv%d 81077", dev);
+      const std::string out = run(line);
+      dsp_alloc_fail_hook = nullptr;
+      ASSERT_GE(calls, k) << line;
+      ASSERT_TRUE(dev_defined(0) && dev_defined(3)) << line << " refused at request " << k;
+      EXPECT_STREQ(model(0), "81000") << line << " " << k;
+      EXPECT_STREQ(model(3), "81044") << line << " " << k;
+      EXPECT_EQ(cur_device, 0) << line;
+      EXPECT_EQ(cur_inst, device_inst_table[0]) << line;
+      EXPECT_EQ(std::string(line) + "\nInsufficient memory: dsp_alloc\n", out) << k;
+    }
+  }
+  // Given memory, the same line makes the new model.
+  run("device dv0 81077");
+  EXPECT_STREQ(model(0), "81077");
 }
 
 TEST_F(SimDevCmdTest, HardwareFormsAreRefused) {

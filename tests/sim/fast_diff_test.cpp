@@ -997,15 +997,22 @@ const scenario scenarios[] = {
     // words of the one before over again, between instructions that write
     // some of them (an addition, a REP of multiplies), a rounding multiply
     // beside an address update, double precision: free, with steps by
-    // cycles and instructions that end inside the run of multiplies and
-    // right after the addition, and breakpoints there (by address, by a
-    // register the multiplies write, by a word they read).
+    // cycles and instructions that end inside the run of multiplies, and
+    // breakpoints there (by address, by a register the multiplies write,
+    // by a word they read), each go from the loop's start. The words the
+    // multiply before the addition leaves undone must be written before the
+    // addition writes its own, not over them at the next stop: a step and a
+    // halting breakpoint (at the first pass and at a later one) stop right
+    // after the addition, where the state compared holds the addition's.
     {"multiplies one after the other", "81022",
      {MULTIPLIES_IN_A_ROW, "go", "change pc $40", "step 7", "step 9 cy", "step 3", "step 17 cy", "step 2",
-      "break p:$48 i3",
-      "go", "break off", "break a1==$0 i2", "break r x:$85 i1", "go", "break off", "change pc $40", "go",
-      "change pc $40 sr $4000", "step 11 cy", "go"},
-     {}},
+      "break p:$48 i3", "go", "break off", "change pc $40", "break p:$48", "go", "go :4", "break off",
+      "break a1==$0 i2", "break r x:$85 i1", "change pc $40", "go", "break off", "display cnt1 cnt2 cnt3",
+      "change pc $40", "go", "change pc $40 sr $4000", "step 11 cy", "go"},
+     {}, false, 0, false, nullptr,
+     // (a1 is 0 after the clear of each of the $300 passes; the passes read
+     // ten words of x:$80-$9f from one nine past the last, 240 times each)
+     {"cnt1=$000000f0   cnt2=$00000300"}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
