@@ -18,6 +18,7 @@
 #include "model/access.h"
 #include "model/device.h"
 #include "model/regs.h"
+#include "model/target.h"
 
 namespace DSP_NS {
 
@@ -201,11 +202,34 @@ int brk_planted_words(int dev, uint32_t address, uint32_t* planted, uint32_t* or
   return 1;
 }
 
+// The program word last read at a planted address by brk_planted_at, with
+// the target's change count after the read: a stop's service asks at the
+// stop and again where the run goes on over the word, and nothing wrote the
+// target between unless the count moved.
+namespace {
+struct p_word_seen {
+  bool valid;
+  uint32_t address;
+  uint32_t changes;
+  uint32_t word;
+};
+p_word_seen p_seen[DEV_LIMIT];
+}  // namespace
+
 int brk_planted_at(int dev, uint32_t address) {
   if (!state_of(dev)) return 0;
   int top = plant_top(dev, address);
+  if (top < 0) return 0;
   uint32_t cur = 0;
-  return top >= 0 && tgt_read_word(dev, SP_P, address, &cur) && cur == plants[dev].e[top].word;
+  p_word_seen& seen = p_seen[dev];
+  if (seen.valid && seen.address == address && seen.changes == tgt_memory_changes() && !tgt_logging) {
+    cur = seen.word;
+  } else {
+    seen.valid = false;
+    if (!tgt_read_word(dev, SP_P, address, &cur)) return 0;
+    seen = {true, address, tgt_memory_changes(), cur};
+  }
+  return cur == plants[dev].e[top].word;
 }
 
 int brk_planted_count(int dev) { return state_of(dev) ? plants[dev].count : 0; }

@@ -26,9 +26,26 @@ constexpr int RUN_CORE_OMR = 28;
 
 namespace {
 
+// The registers every stop reads, looked up once per model.
+dev_reg_name reg_oscr{"oscr", nullptr, 0, 0, 0};
+dev_reg_name reg_pc{"pc", nullptr, 0, 0, 0};
+dev_reg_name reg_opabf0{"opabf0", nullptr, 0, 0, 0};
+dev_reg_name reg_sr{"sr", nullptr, 0, 0, 0};
+dev_reg_name reg_omr{"omr", nullptr, 0, 0, 0};
+
+int known_read(int dev, dev_reg_name& reg, uint32_t* value) {
+  int g = 0, r = 0;
+  return dev_reg_find_known(dev, &reg, &g, &r) && dev_reg_read(dev, g, r, value);
+}
+
+int known_write(int dev, dev_reg_name& reg, uint32_t value) {
+  int g = 0, r = 0;
+  return dev_reg_find_known(dev, &reg, &g, &r) && dev_reg_write(dev, g, r, &value);
+}
+
 uint32_t oscr_of(int dev) {
   uint32_t v = 0;
-  run_reg_read(dev, "oscr", &v);
+  known_read(dev, reg_oscr, &v);
   return v;
 }
 
@@ -118,7 +135,7 @@ int apply_pass(int dev, dbg_state* st, int pass, uint32_t at, int* halt, int* sh
     bool kind = pass == P_EOF ? brk_is_eof(b) : pass == P_SW ? brk_is_sw(b) && b->start == at
                                                               : brk_is_hw(b);
     if (!kind) continue;
-    if (!any && pass == P_SW && !run_reg_read(dev, "sr", &sr)) return -1;
+    if (!any && pass == P_SW && !known_read(dev, reg_sr, &sr)) return -1;
     any = true;
     // A condition keyword that does not hold passes the breakpoint as a
     // false condition does: the program's instruction under it still runs.
@@ -312,7 +329,7 @@ int run_single_step_wait(int dev, int* hw_hit) {
   const bool defer_core = dev >= 0 && dev < DEV_LIMIT && defer_step_core[dev];
   if (defer_core) defer_step_core[dev] = false;
   uint32_t oscr = 0, from = 0;
-  if (!run_reg_read(dev, "oscr", &oscr) || !run_reg_read(dev, "pc", &from)) return -1;
+  if (!known_read(dev, reg_oscr, &oscr) || !known_read(dev, reg_pc, &from)) return -1;
   // The step operation itself takes the start pair of a written pc.
   if (!tgt_step(dev, 1)) return -1;
   int r = 0;
@@ -327,29 +344,29 @@ int run_single_step_wait(int dev, int* hw_hit) {
   // A debug instruction stops the device before it runs, not as a finished
   // step: at the pc stepped from, the program's own stop.
   uint32_t status = 0, at = 0;
-  if (!run_reg_read(dev, "oscr", &status)) return -1;
+  if (!known_read(dev, reg_oscr, &status)) return -1;
   bool own = (status & RUN_OSCR_DEBUG) && !(status & RUN_OSCR_TRACE) &&
-             run_reg_read(dev, "opabf0", &at) && at == from;
+             known_read(dev, reg_opabf0, &at) && at == from;
   if (hw_hit) *hw_hit = (status & RUN_OSCR_HW) ? 1 : 0;
   if (defer_core) {
     // What the stop is served with reads them all, as does a step that
     // changed the operating mode, by which the host reaches memory.
     uint32_t omr = 0, was = 0;
-    if (own || (status & RUN_OSCR_HW) || !run_reg_read(dev, "omr", &was) ||
+    if (own || (status & RUN_OSCR_HW) || !known_read(dev, reg_omr, &was) ||
         !tgt_core_read(dev, RUN_CORE_OMR, 1, &omr) || omr != was) {
       if (dev_read_core_regs(dev, 1) != 0) return -1;
     } else {
       dev_owe_core_regs(dev);
     }
   }
-  if (!run_reg_write(dev, "oscr", oscr)) return -1;
+  if (!known_write(dev, reg_oscr, oscr)) return -1;
   return own ? 1 : 0;
 }
 
 int run_step_on(int dev) {
   dbg_state* st = dbg_state_table[dev];
   uint32_t pc = 0;
-  if (!run_reg_read(dev, "pc", &pc)) return -1;
+  if (!known_read(dev, reg_pc, &pc)) return -1;
   if (brk_planted_at(dev, pc)) {
     // The program's word under the C library stop runs first, one of the
     // count; its request was served when the chip came to it.
@@ -359,7 +376,7 @@ int run_step_on(int dev) {
       // The count ends behind it: a request where the chip stands now is
       // served, as at the end of any step.
       int halt = 0, show = 0, no_display = 0;
-      if (!run_reg_read(dev, "pc", &pc) || serve_standing(dev, st, pc, &halt, &show, &no_display) != 0)
+      if (!known_read(dev, reg_pc, &pc) || serve_standing(dev, st, pc, &halt, &show, &no_display) != 0)
         return -1;
       return end_step(dev, st) != 0 ? -1 : 1;
     }
@@ -408,7 +425,7 @@ int run_go_on_from(int dev, uint32_t at, int show, int no_display) {
   }
   if (r > 0 && halt && still_ours(dev, st)) {
     uint32_t pc = 0;
-    if (!run_reg_read(dev, "pc", &pc) ||
+    if (!known_read(dev, reg_pc, &pc) ||
         serve_standing(dev, st, pc, &halt, &show, &no_display_hw) != 0)
       r = -1;
     if (still_ours(dev, st)) {
@@ -435,7 +452,7 @@ int run_program_stop(int dev, int before_debug) {
     // a go from there leaves that pc first.
     int hw_hit = 0, halt = 0, show = 0, no_display = 0;
     uint32_t pc = 0;
-    if (run_single_step_wait(dev, &hw_hit) < 0 || !run_reg_read(dev, "pc", &pc)) {
+    if (run_single_step_wait(dev, &hw_hit) < 0 || !known_read(dev, reg_pc, &pc)) {
       stop_after_failure(dev, st);
       fe_report_error("Error stepping");
       return -1;
@@ -570,7 +587,7 @@ int run_restart(int dev) {
     case RUN_NEXT_OVER: case RUN_NEXT_LINE_OVER: case RUN_FINISH_OVER: case RUN_CALL_OVER:
     case RUN_STEP_LINE_BODY: case RUN_TRACE_LINE_BODY: {
       uint32_t pc = 0;
-      if (!run_reg_read(dev, "pc", &pc)) break;
+      if (!known_read(dev, reg_pc, &pc)) break;
       // (a word planted at the pc is stepped over where the temporary stop
       // is planted)
       if (st->temp_stop_address == pc + 1 && !brk_planted_at(dev, pc)) {
@@ -617,15 +634,15 @@ int service_device(int dev) {
 
   stop_view v{STOP_OTHER, 0};
   if (oscr_of(dev) & RUN_OSCR_DEBUG) {
-    if (!run_reg_read(dev, "opabf0", &v.at))
+    if (!known_read(dev, reg_opabf0, &v.at))
       return fail(dev, st, "Error reading tesk registers", false);
     v.kind = brk_planted_at(dev, v.at) ? STOP_PLANTED : STOP_OWN;
     // The chip stands at the planted word, where the program's word under
     // it is still to run: the C library, the conditions and the actions see
     // that pc.
-    if (v.kind == STOP_PLANTED && !run_reg_write(dev, "pc", v.at))
+    if (v.kind == STOP_PLANTED && !known_write(dev, reg_pc, v.at))
       return fail(dev, st, "Error writing register", false);
-  } else if (!run_reg_read(dev, "pc", &v.at)) {
+  } else if (!known_read(dev, reg_pc, &v.at)) {
     return fail(dev, st, "Error reading core registers", false);
   }
 
@@ -681,7 +698,7 @@ int service_device(int dev) {
 
 int run_forced_pass(int dev, uint32_t at) {
   dbg_state* st = dbg_state_table[dev];
-  if (!run_reg_write(dev, "pc", at)) return -1;
+  if (!known_write(dev, reg_pc, at)) return -1;
   int halt = 0, show = 0, no_display = 0;
   fe_screen_hold();
   int r = serve_standing(dev, st, at, &halt, &show, &no_display);

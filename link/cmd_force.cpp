@@ -187,6 +187,7 @@ static void force_reset_system(int n, bool* converter_done) {
 static void force_reset_jtag(int n) {
   int cc = tgt_converter_of(n);
   force_progress("{Reseting JTAG state machine #%d... }\t", cc);
+  tgt_note_change();
   if (hib_reset_jtag(cc, 1) < 0) fe_report_error("Unable to reset JTAG state machine");
 }
 

@@ -35,10 +35,23 @@ static void note_runs(int n, bool runs) {
   if (n >= 0 && n < DEV_LIMIT) chip_runs[n] = runs;
 }
 
+static uint32_t memory_changes, port_changes;
+
+void tgt_note_change() {
+  memory_changes++;
+  port_changes++;
+}
+void tgt_note_memory_change() { memory_changes++; }
+void tgt_note_port_change() { port_changes++; }
+uint32_t tgt_memory_changes() { return memory_changes; }
+uint32_t tgt_port_changes() { return port_changes; }
+
 int tgt_device_runs(int n) { return n >= 0 && n < DEV_LIMIT && chip_runs[n] ? 1 : 0; }
 
 int tgt_go(int n) {
   int ok = ops().go(n);
+  // (after the go: its own register writes may find the debug port as it was)
+  tgt_note_change();
   if (ok) note_runs(n, true);
   return ok;
 }
@@ -46,10 +59,12 @@ int tgt_step(int n, long count) {
   // A step of fewer than one instruction is refused rather than run away.
   if (count < 1) return 0;
   int ok = ops().step(n, count);
+  tgt_note_change();
   if (ok) note_runs(n, true);
   return ok;
 }
 int tgt_stop(int n) {
+  tgt_note_change();
   int ok = ops().stop(n);
   // (a chip that stopped by itself as the break came is in debug mode too)
   int in_debug = 0;
@@ -57,35 +72,52 @@ int tgt_stop(int n) {
   return ok;
 }
 int tgt_reset_user(int n) {
+  tgt_note_change();
   int ok = ops().reset_user(n);
   if (ok) note_runs(n, true);
   return ok;
 }
 int tgt_reset_debug(int n) {
+  tgt_note_change();
   int ok = ops().reset_debug(n);
   if (ok) note_runs(n, false);
   return ok;
 }
 int tgt_in_debug_mode(int n, int* flag) {
+  tgt_note_change();
   if (!flag || !ops().in_debug_mode(n, flag)) return 0;
   note_runs(n, *flag == 0);
   return 1;
 }
 int tgt_poll_stopped(int n) {
+  tgt_note_change();
   int r = ops().poll_stopped(n);
   if (r == 1) note_runs(n, false);
   return r;
 }
-void tgt_wait_pass(unsigned ms) { plat::port_idle_ms(ms); }
-int tgt_connect(int n) { return ops().connect(n); }
+void tgt_wait_pass(unsigned ms) {
+  tgt_note_change();
+  plat::port_idle_ms(ms);
+}
+int tgt_connect(int n) {
+  tgt_note_change();
+  return ops().connect(n);
+}
 // A chip keeps its own state: the host holds no record of its own for it
 // beyond whether it runs, which a new device learns as it connects.
 int tgt_device_attach(int n) {
+  tgt_note_change();
   note_runs(n, false);
   return 1;
 }
-void tgt_device_detach(int n) { note_runs(n, false); }
-int tgt_device_renew(int) { return 1; }
+void tgt_device_detach(int n) {
+  tgt_note_change();
+  note_runs(n, false);
+}
+int tgt_device_renew(int) {
+  tgt_note_change();
+  return 1;
+}
 void tgt_state_words(int, int) {}
 // The board or the converter runs the device once a run command started it:
 // polling it is all there is.
@@ -109,14 +141,25 @@ int tgt_cc_read_word(int n, int space, uint32_t address, uint32_t* word) {
   return word ? ops().cc_read(n, space, address, 1, word) : 0;
 }
 int tgt_cc_write_word(int n, int space, uint32_t address, const uint32_t* word) {
+  tgt_note_change();
   return word ? ops().cc_write(n, space, address, 1, word) : 0;
 }
 int tgt_cc_fill(int n, int space, uint32_t address, int count, const uint32_t* word) {
+  tgt_note_change();
   return word && count >= 0 ? ops().cc_fill(n, space, address, count, word) : 0;
 }
-int tgt_cc_run_sequence(int n) { return ops().cc_run_sequence(n); }
-int tgt_cc_reset(int n) { return ops().cc_reset(n); }
-int tgt_cc_service(int n) { return ops().cc_service(n); }
+int tgt_cc_run_sequence(int n) {
+  tgt_note_change();
+  return ops().cc_run_sequence(n);
+}
+int tgt_cc_reset(int n) {
+  tgt_note_change();
+  return ops().cc_reset(n);
+}
+int tgt_cc_service(int n) {
+  tgt_note_change();
+  return ops().cc_service(n);
+}
 
 int tgt_version_text(int n, char* text, size_t cap) {
   if (!text || cap == 0) return 0;

@@ -18,6 +18,16 @@ extern int tgt_link_cc;
 // Converter device address of every client packet.
 int tgt_stub_zero(int n);
 
+// Notes an operation on the target for tgt_memory_changes and the
+// debug-port count (tgt_port_changes): an operation that may change the
+// chip (a run, a stop, a reset, a poll, a register write) moves both, a
+// memory write only the first (it leaves the debug port's registers as they
+// are), a register read only the second (it may pop the chip's stack).
+void tgt_note_change();
+void tgt_note_memory_change();
+void tgt_note_port_change();
+uint32_t tgt_port_changes();
+
 // The converter's own memory beyond what the core uses (space 0 Y, 1 X, 2 P).
 int tgt_cc_read_word(int n, int space, uint32_t address, uint32_t* word);
 int tgt_cc_run_sequence(int n);

@@ -17,18 +17,17 @@ static bool flags_rep_core(uint32_t f) {
   return (f & CF_ADDR6) || ((f & CF_W16) && (f & CF_W24));
 }
 
-// Debug-port control register and trace counter of the current core.
-static int find_reg(int n, const char* name, const char* other, int* group, int* row) {
-  if (dev_reg_find(n, name, group, row)) return 1;
-  return other && dev_reg_find(n, other, group, row);
-}
+// Debug-port control register and trace counter of the current core
+// (looked up once per model: every go and step writes them)
+static dev_reg_name reg_oscr{"oscr", nullptr, 0, 0, 0}, reg_ocr{"ocr", nullptr, 0, 0, 0};
+static dev_reg_name reg_ocntr{"ocntr", nullptr, 0, 0, 0}, reg_otc{"otc", nullptr, 0, 0, 0};
 
 static int control_reg(int n, int* group, int* row) {
-  return find_reg(n, "oscr", "ocr", group, row);
+  return dev_reg_find_known(n, &reg_oscr, group, row) || dev_reg_find_known(n, &reg_ocr, group, row);
 }
 
 static int trace_counter(int n, int* group, int* row) {
-  return find_reg(n, (core_flags() & CF_EXT4) ? "ocntr" : "otc", nullptr, group, row);
+  return dev_reg_find_known(n, (core_flags() & CF_EXT4) ? &reg_ocntr : &reg_otc, group, row);
 }
 
 static uint32_t trace_bit(uint32_t f) {

@@ -95,6 +95,13 @@ int tgt_core_write(int n, int first, int count, const uint32_t* words);
 int tgt_tesk_read(int n, int first, int count, uint32_t* words);
 int tgt_tesk_write(int n, int first, int count, const uint32_t* words);
 
+// A count that moves with every operation that may have changed what a
+// read of a device's memory gives (a write of memory or registers, a run,
+// a stop, a reset, a poll, a connection): equal counts around host code
+// mean that no memory read since the first can differ. A target that cannot
+// tell gives a new count at every call.
+uint32_t tgt_memory_changes();
+
 // The converter's own memory (space 0 Y, 1 X, 2 P).
 int tgt_cc_write_word(int n, int space, uint32_t address, const uint32_t* word);
 int tgt_cc_fill(int n, int space, uint32_t address, int count, const uint32_t* word);

@@ -25,6 +25,12 @@ const run_driver_options run_options = {
     /*polls_stops=*/false,
 };
 
+// (the simulation writes its memory itself: never the same count)
+uint32_t tgt_memory_changes() {
+  static uint32_t changes;
+  return ++changes;
+}
+
 int tgt_go(int) { return 0; }
 int tgt_step(int, long) { return 0; }
 int tgt_stop(int) { return 0; }

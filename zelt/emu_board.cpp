@@ -814,21 +814,37 @@ uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, ui
   if (select & 0x8f) return 0;
   int dev = (select >> 4) & 7;
   emu_conv* c = &b->conv[dev];
-  for (uint32_t i = 0; i < count; i++) {
+  uint32_t i = 0;
+  while (i < count) {
     if (c->mute || !conv_accepts_bytes(c) || c->refuse_in || c->hold_in) return i;
-    if (b->port0 == select && b->sel == c && c->state == CV_READY && polls_quiet(b)) {
+    if (b->port0 != select || b->sel != c || c->state != CV_READY || !polls_quiet(b)) {
+      board_out(b, 1, bytes[i]);
+      select_out(b, select);
+      select_out(b, uint8_t(select | 2));
+      send_poll(b);
+      select_out(b, select);
+      send_poll(b);
+      board_out(b, 1, 0);
+      i++;
+      continue;
+    }
+    // The bytes go to the parser one after another for as long as the
+    // converter stays ready and the polls quiet (a frame may start, stop or
+    // reset the chip, or set the converter up otherwise); the select does
+    // not move meanwhile.
+    do {
       // The words of a memory write, three bytes each, go to the chip as
       // the parser would put them together.
       if (c->in_data && c->acc_bytes == 0 && c->hdr[0] >= HIB_WRITE_P &&
-          c->hdr[0] <= HIB_WRITE_Y && count - i >= 3 &&
-          c->out_head >= c->out_len) {
+          c->hdr[0] <= HIB_WRITE_Y && count - i >= 3 && c->out_head >= c->out_len) {
         uint32_t w = uint32_t(bytes[i]) << 16 | uint32_t(bytes[i + 1]) << 8 | bytes[i + 2];
         frame_word(c, dev, w);
         if (++c->done >= c->need) frame_done(c, 1);
         byte_from_converter(b, c, select, 0);
         c->byte_taken = 0;
         b->data_to_cc = 0;
-        i += 2;
+        i += 3;
+        if (!polls_quiet(b)) break;
         continue;
       }
       b->data_to_cc = bytes[i];
@@ -836,24 +852,18 @@ uint32_t board_send(emu_board_state* b, uint8_t select, const uint8_t* bytes, ui
       c->byte_taken = 1;
       conv_frame_byte(c, dev, bytes[i]);
       byte_from_converter(b, c, select, 0);
+      i++;
       if (!polls_quiet(b)) {
         b->port0 = uint8_t(select | 2);
         send_poll(b);
         select_out(b, select);
         send_poll(b);
-      } else {
-        c->byte_taken = 0;
+        b->data_to_cc = 0;
+        break;
       }
+      c->byte_taken = 0;
       b->data_to_cc = 0;
-      continue;
-    }
-    board_out(b, 1, bytes[i]);
-    select_out(b, select);
-    select_out(b, uint8_t(select | 2));
-    send_poll(b);
-    select_out(b, select);
-    send_poll(b);
-    board_out(b, 1, 0);
+    } while (i < count && !c->mute && c->state == CV_READY && !c->refuse_in && !c->hold_in);
   }
   return count;
 }
