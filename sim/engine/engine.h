@@ -299,16 +299,9 @@ void sim_clock_engine(sim_device& d, int n);
 // whenever the current device's cycle count reaches a multiple of 1000 in a
 // go or a run longer than a step. 1 while the run goes on, 0 when it ended
 // (the running flags of the other devices are kept).
-// clocks: the batch's clocks where it is not one (a front end that handles
-// nothing between batches may ask for longer ones).
-int sim_run_slice(void (*status)(void* data, const char* text) = nullptr, void* data = nullptr,
-                  int clocks = 1000);
+int sim_run_slice(void (*status)(void* data, const char* text) = nullptr, void* data = nullptr);
 // Clocks in a batch.
 constexpr int SIM_SLICE_CLOCKS = 1000;
-// Clocks in a batch of the consoles' driver (run_drive_device), which
-// shows nothing between batches: devices apart run longer stretches, each
-// kept once per batch.
-constexpr int SIM_CONSOLE_SLICE_CLOCKS = 8 * SIM_SLICE_CLOCKS;
 
 // What keeps a device from fused instructions for a batch: the fast path is
 // off, streams that need every clock (inputs that their accesses do not take,

@@ -68,12 +68,11 @@ enum batch_kind {
   BATCH_STRETCH, // the same, one device after the other (sim_run_stretch)
 };
 
-// Clocks left to make in pass order after a take-back whose passes did not
+// Batches left to make in pass order after a take-back whose passes did not
 // stop the run (a breakpoint that counts, an illegal word's interrupt):
 // until then a take-back would come in every batch. A run's own: the run's
-// end, or devices defined or freed, start anew. Counted in clocks, so that
-// longer batches rest as long.
-constexpr int STRETCH_REST = 16 * SIM_SLICE_CLOCKS;
+// end, or devices defined or freed, start anew.
+constexpr int STRETCH_REST = 16;
 int stretch_rest = 0;
 uint64_t stretch_rest_devices = 0;  // the device generation it was set in
 
@@ -81,7 +80,7 @@ uint64_t stretch_rest_devices = 0;  // the device generation it was set in
 // them: fused instructions where nothing needs each clock of a device; for
 // several devices only where none can reach another (sim_device_apart) and
 // nothing looks at them all in a clock (the profiler).
-batch_kind begin_batch(const clock_list& l, int clocks) {
+batch_kind begin_batch(const clock_list& l) {
   bool quiet = true;
   for (int k = 0; k < l.count; k++) quiet = sim_batch_begin(*l.engine[k]) == 0 && quiet;
   if (!quiet) return BATCH_PASSES;
@@ -97,7 +96,7 @@ batch_kind begin_batch(const clock_list& l, int clocks) {
   if (!stretches) return BATCH_APART;
   if (stretch_rest_devices != sim_device_generation) stretch_rest = 0;
   if (stretch_rest > 0) {
-    stretch_rest -= clocks;
+    stretch_rest--;
     return BATCH_APART;
   }
   return BATCH_STRETCH;
@@ -159,7 +158,7 @@ void (*sim_batch_observer)(int stopped) = nullptr;
 
 namespace {
 
-int run_slice(void (*status)(void* data, const char* text), void* data, int clocks) {
+int run_slice(void (*status)(void* data, const char* text), void* data) {
   if (!runs(cur_device)) {
     // The current device stopped (or went) between two slices.
     end_run();
@@ -167,7 +166,7 @@ int run_slice(void (*status)(void* data, const char* text), void* data, int cloc
     return 0;
   }
   const int mode = dbg_state_table[cur_device]->run_mode;
-  const int batch = mode == RUN_TRACE ? 1 : clocks > 0 ? clocks : SIM_SLICE_CLOCKS;
+  const int batch = mode == RUN_TRACE ? 1 : SIM_SLICE_CLOCKS;
   clock_list l;
   take_devices(l);
   for (int k = 0; k < l.count; k++) {
@@ -183,7 +182,7 @@ int run_slice(void (*status)(void* data, const char* text), void* data, int cloc
   bool stopped = false;
   bool thousands = status || prof_hooks.status_line;
   uint64_t epoch = sim_world_epoch;
-  batch_kind kind = begin_batch(l, batch);
+  batch_kind kind = begin_batch(l);
   bool taken_back = false;
   for (int i = 0; i < batch && !stopped;) {
     // The stop rule passes over a current device that runs: with it the only
@@ -227,7 +226,7 @@ int run_slice(void (*status)(void* data, const char* text), void* data, int cloc
     }
     if (epoch != sim_world_epoch) {
       epoch = sim_world_epoch;
-      batch_kind again = begin_batch(l, 0);
+      batch_kind again = begin_batch(l);
       if (again != kind) kind = BATCH_PASSES;
     }
     // With every device switched off nothing would ever stop the run (not
@@ -273,9 +272,9 @@ int run_slice(void (*status)(void* data, const char* text), void* data, int cloc
 
 }  // namespace
 
-int sim_run_slice(void (*status)(void* data, const char* text), void* data, int clocks) {
+int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
   try {
-    return run_slice(status, data, clocks);
+    return run_slice(status, data);
   } catch (const std::bad_alloc&) {
     // A request of the standard library's that the heap refused in a clock
     // (a peripheral noting an access), which no service met itself: every
@@ -329,7 +328,7 @@ int run_drive_device(int) {
   // The console between two keys: the run goes on while the current device
   // runs; a user interrupt reaches the devices through their clocks' stop
   // check, so it is only moved into the current device here.
-  while (runs(cur_device) && sim_run_slice(nullptr, nullptr, SIM_CONSOLE_SLICE_CLOCKS)) fe_check_interrupt();
+  while (runs(cur_device) && sim_run_slice()) fe_check_interrupt();
   return 0;
 }
 
