@@ -208,24 +208,30 @@ void cmd_device_chain(char*) {
   for (int k = 0; k < l.count; k++) {
     int n = l.dev[k];
     const int was = dev_defined(n) ? device_inst_table[n]->type_index : -1;
-    const dsp_alloc_watch watch;
-    if (!dev_define(n, device_type_table[slot]->name)) {
+    // A definition meets the shortage at each request it makes: refused,
+    // it is said once, after it (quiet: the requests say nothing).
+    bool made, refused;
+    {
+      const dsp_alloc_watch quiet(true);
+      made = dev_define(n, device_type_table[slot]->name);
+      refused = quiet.refused();
+    }
+    if (!made) {
       // The definition again frees the device first: refused, it is made
       // again as the model it was (reset), so that the session keeps a
       // device to go on with. It takes back what it gave back, so the
       // toolkit's room is not looked for (at the smallest limit the room
       // refused even that, and a command file went on with no device at
       // all: its next lines were refused where no session could say so,
-      // and the file was left). Refused while the device was current, the
-      // refusal went to the error stream (no device then): its session
-      // says it too.
-      if (was < 0) continue;
-      bool again;
-      {
+      // and the file was left). The refusal is said after that, so that
+      // the current device's session says it.
+      if (was >= 0) {
+        const dsp_alloc_watch quiet(true);
         const dsp_alloc_room_lent lent;
-        again = dev_define(n, device_type_table[was]->name);
+        dev_define(n, device_type_table[was]->name);
+        refused = refused || quiet.refused();
       }
-      if (again && n == keep && watch.refused()) dsp_alloc_report("Insufficient memory: dsp_alloc");
+      if (refused) dsp_alloc_report("Insufficient memory: dsp_alloc");
       continue;
     }
     if (!cfg_rules.brings_up_devices) continue;
