@@ -958,7 +958,7 @@ const scenario scenarios[] = {
     // accumulator's parts, x0-y1, both address registers), one at a time,
     // hitting in the middle of the passes; then all at once.
     {"rep rows tested word by word", "81022",
-     {"asm p:$40 do #$40,$43", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+     {"asm p:$40 do #$40,$44", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
       "asm p:$44 debug", "change x:$0..$ff $345678 y:$0..$ff $176543", "change x:$45 $123456 y:$4c $7fffff",
       "change r0 0 m0 $ff r4 0 m4 $ff pc $40", "break x0==$123456 i1", "go", "change pc $40 r0 0 r4 0",
       "break off", "break y0==$7fffff i2", "go", "change pc $40 r0 0 r4 0", "break off",
