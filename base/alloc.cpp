@@ -29,8 +29,7 @@ bool quiet_now = false;
 size_t room = 0;
 // Who keeps the room now: nobody, the GUI's loop (lasting requests) or a
 // run (every request).
-enum { ROOM_NONE, ROOM_LOOP, ROOM_RUN };
-int keeper = ROOM_NONE;
+int keeper = DSP_ROOM_NONE;
 
 void refused(const char* text) {
   refusals++;
@@ -71,7 +70,7 @@ void dsp_alloc_keep_room(size_t bytes) {
 }
 
 bool dsp_alloc_room_short(size_t more) {
-  if (room == 0 || keeper == ROOM_NONE) return false;
+  if (room == 0 || keeper == DSP_ROOM_NONE) return false;
   const size_t keep = room + more;
   // A mapping that reserves nothing still counts against the limit: whether
   // the room could be mapped is whether it is there.
@@ -85,17 +84,13 @@ bool dsp_alloc_room_refuses(size_t size, int (*page_out)()) {
   if (!dsp_alloc_room_short()) return false;
   if (size > size_t(MEM_PAGE_BYTES)) return true;
   // (a page written out makes room for a small request, wherever it is)
-  return !page_out() && keeper == ROOM_RUN;
+  return !page_out() && keeper == DSP_ROOM_RUN;
 }
 
-dsp_alloc_run_room::dsp_alloc_run_room() : was_(keeper) { keeper = ROOM_RUN; }
-dsp_alloc_run_room::~dsp_alloc_run_room() { keeper = was_; }
-dsp_alloc_loop_room::dsp_alloc_loop_room() : was_(keeper) {
-  if (keeper == ROOM_NONE) keeper = ROOM_LOOP;
+dsp_alloc_room::dsp_alloc_room(dsp_room_keeper k) : was_(keeper) {
+  if (k != DSP_ROOM_LOOP || keeper == DSP_ROOM_NONE) keeper = k;
 }
-dsp_alloc_loop_room::~dsp_alloc_loop_room() { keeper = was_; }
-dsp_alloc_room_lent::dsp_alloc_room_lent() : was_(keeper) { keeper = ROOM_NONE; }
-dsp_alloc_room_lent::~dsp_alloc_room_lent() { keeper = was_; }
+dsp_alloc_room::~dsp_alloc_room() { keeper = was_; }
 
 bool dsp_alloc_owner_thread() { return owner == std::thread::id() || owner == std::this_thread::get_id(); }
 

@@ -40,9 +40,9 @@ mem_image* dsp_alloc_image(int index);
 // request of its own refused (the GUI programs: a refused paint or event
 // aborts in the toolkit): under an address-space limit, while less than
 // bytes more could be mapped, the core's requests take only what its pages
-// give back as they go out. A run keeps it (dsp_alloc_run_room): it goes on
+// give back as they go out. A run keeps it (dsp_alloc_room, DSP_ROOM_RUN): it goes on
 // for as long as it finds memory. A GUI's event loop keeps it from the
-// lasting requests, those larger than a page (dsp_alloc_loop_room): a
+// lasting requests, those larger than a page (DSP_ROOM_LOOP): a
 // device or a block defined between runs took the last of it, where a
 // command's small requests come and go with it. The start-up takes what it
 // needs and looks for the room once, before the first paint. 0 (the
@@ -57,31 +57,19 @@ bool dsp_alloc_room_short(size_t more = 0);
 // nonzero if it did): while the room is short, one larger than a page, and in
 // a run one that no page written out makes up for.
 bool dsp_alloc_room_refuses(size_t size, int (*page_out)());
-// While one lives the core's requests keep the room (a run's clocks).
-struct dsp_alloc_run_room {
-  dsp_alloc_run_room();
-  ~dsp_alloc_run_room();
-  dsp_alloc_run_room(const dsp_alloc_run_room&) = delete;
-  dsp_alloc_run_room& operator=(const dsp_alloc_run_room&) = delete;
-  int was_;
-};
-// While one lives (a GUI program's event loop) the core's lasting requests
-// keep the room, outside the runs.
-struct dsp_alloc_loop_room {
-  dsp_alloc_loop_room();
-  ~dsp_alloc_loop_room();
-  dsp_alloc_loop_room(const dsp_alloc_loop_room&) = delete;
-  dsp_alloc_loop_room& operator=(const dsp_alloc_loop_room&) = delete;
-  int was_;
-};
-
-// While one lives nothing keeps the room: requests that take back what was
-// just given back (a device made again as it was) leave the room as it was.
-struct dsp_alloc_room_lent {
-  dsp_alloc_room_lent();
-  ~dsp_alloc_room_lent();
-  dsp_alloc_room_lent(const dsp_alloc_room_lent&) = delete;
-  dsp_alloc_room_lent& operator=(const dsp_alloc_room_lent&) = delete;
+// Who keeps the room while a dsp_alloc_room lives:
+//   DSP_ROOM_RUN   the core's requests keep it (a run's clocks);
+//   DSP_ROOM_LOOP  a GUI program's event loop: the core's lasting requests
+//                  keep it outside the runs (a run's keeper stays);
+//   DSP_ROOM_NONE  nothing keeps it: requests that take back what was just
+//                  given back (a device made again as it was) leave the
+//                  room as it was.
+enum dsp_room_keeper { DSP_ROOM_NONE, DSP_ROOM_LOOP, DSP_ROOM_RUN };
+struct dsp_alloc_room {
+  explicit dsp_alloc_room(dsp_room_keeper keeper);
+  ~dsp_alloc_room();
+  dsp_alloc_room(const dsp_alloc_room&) = delete;
+  dsp_alloc_room& operator=(const dsp_alloc_room&) = delete;
   int was_;
 };
 

@@ -227,7 +227,7 @@ void cmd_device_chain(char*) {
       // the current device's session says it.
       if (was >= 0) {
         const dsp_alloc_watch quiet(true);
-        const dsp_alloc_room_lent lent;
+        const dsp_alloc_room lent(DSP_ROOM_NONE);
         dev_define(n, device_type_table[was]->name);
         refused = refused || quiet.refused();
       }

@@ -104,7 +104,7 @@ bool address_space_short() {
 // room (dsp_alloc_keep_room, at the boot) and its first paint ends here,
 // with why and status 1.
 void toolkit_room_or_end() {
-  const dsp_alloc_run_room room;
+  const dsp_alloc_room room(DSP_ROOM_RUN);
   if (dsp_alloc_room_short(GUI_FIRST_PAINT_ROOM)) cannot("start", "Insufficient memory");
 }
 
@@ -190,7 +190,7 @@ void gui_start(int argc, char** argv, void (*set_up)()) {
       // The loop's own work keeps the toolkit's room, not only its runs: a
       // command file's devices took the last of it between two runs, and
       // the next paint crashed in the toolkit.
-      const dsp_alloc_loop_room room;
+      const dsp_alloc_room room(DSP_ROOM_LOOP);
       int ran = kit::run();
       status = ses_quit_on_error ? ses_exit_status : ran;
     }

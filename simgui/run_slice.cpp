@@ -45,7 +45,7 @@ int sim_gui_run_event(kit::event* e) {
   bool more;
   {
     // (the run stops while the toolkit still has room to show why)
-    const dsp_alloc_run_room room;
+    const dsp_alloc_room room(DSP_ROOM_RUN);
     // A refusal stops the run at its next boundary and is said once, at
     // its end: each word that met the shortage said it again, hundreds of
     // lines in a row in one step command.

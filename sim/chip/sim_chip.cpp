@@ -192,7 +192,7 @@ class engine_chip final : public zelt::chip {
       // (the engine's abort); a run that cannot be fed stops while a GUI
       // debugger's toolkit still has room to show why, and says so once,
       // at its end, where each word it met without memory said it again.
-      const dsp_alloc_run_room room;
+      const dsp_alloc_room room(DSP_ROOM_RUN);
       const dsp_alloc_watch watch(true);
       watch_ = &watch;
       while (!*halted && budget > 0) {
