@@ -1,6 +1,7 @@
 // Application start, the event queue with timed posts, the window list,
 // commands, kit memory and the test support (responder, screenshots).
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -29,6 +30,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <pthread.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -171,6 +173,7 @@ bool x_display_answers(const std::string& display) {
 namespace {
 // Set by the message handler when the toolkit could not start a thread.
 std::atomic<bool> thread_refused{false};
+void watch_x_connection();
 }  // namespace
 
 // The pool's threads all start here, at the start-up: the toolkit started
@@ -247,6 +250,7 @@ void start(int& argc, char** argv, const char* program, const start_options& opt
     // paint, where the memory its stack needs may be gone by then.
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
     const bool pooled = start_pooled_threads();
+    if (pooled) watch_x_connection();
     hold_messages(false);
     if (!pooled) {
       // The pool waits at the process's end for the thread that never
@@ -685,6 +689,74 @@ void install_messages() {
   static const bool installed = (toolkit_messages = qInstallMessageHandler(messages), true);
   (void)installed;
 }
+
+namespace {
+
+// The X connection's watch. The toolkit reads its X connection in a thread
+// of its own and hears of a broken connection from it, in its event loop.
+// Where the connection broke in that thread (a read the heap refused, which
+// closes it for want of memory) while the loop's thread waited on a reply
+// of its own (the pointer's place, asked at every window shown), the
+// library never wakes the waiter: the reader has gone and the waiter polls
+// a socket that says nothing more, for ever (Stop and Exit dead). The
+// watch looks at the connection a few times a second; broken, it leaves
+// the loop its own end for a while (the toolkit's message, the fatal
+// handler), then ends the process itself the same way.
+const char* x_error_text(int code) {
+  switch (code) {
+    case XCB_CONN_ERROR: return "Error on connection";
+    case XCB_CONN_CLOSED_EXT_NOTSUPPORTED: return "Extension not supported";
+    case XCB_CONN_CLOSED_MEM_INSUFFICIENT: return "Out of memory";
+    case XCB_CONN_CLOSED_REQ_LEN_EXCEED: return "Maximum allowed requested length exceeded";
+    case XCB_CONN_CLOSED_PARSE_ERR: return "Failed to parse display string";
+    case XCB_CONN_CLOSED_INVALID_SCREEN: return "Invalid screen";
+    default: return "Unknown error";
+  }
+}
+
+void* x_watch(void* arg) {
+  auto* c = static_cast<xcb_connection_t*>(arg);
+  constexpr int passes_per_second = 10;
+  constexpr int loop_grace = 3 * passes_per_second;
+  int broken_for = 0;
+  for (;;) {
+    usleep(1000000 / passes_per_second);
+    const int code = xcb_connection_has_error(c);
+    broken_for = code ? broken_for + 1 : 0;
+    if (broken_for <= loop_grace) continue;
+    char text[128];
+    std::snprintf(text, sizeof text, "The X11 connection broke: %s (code %d)", x_error_text(code), code);
+    if (fatal) fatal(text);
+    std::fprintf(stderr, "%s\n", text);
+    _exit(1);
+  }
+  return nullptr;
+}
+
+void watch_x_connection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* c = x ? x->connection() : nullptr;
+  if (!c) return;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  // (a small stack: under an address-space limit the default 8 MB would
+  // take the toolkit's room)
+  pthread_attr_setstacksize(&attr, size_t(64) << 10);
+  pthread_t t;
+  const int failed = pthread_create(&t, &attr, x_watch, c);
+  pthread_attr_destroy(&attr);
+  if (failed) {
+    // (as a thread of the toolkit's that cannot start)
+    const char* text = "QThread::start: Thread creation error (Resource temporarily unavailable)";
+    if (fatal) fatal(text);
+    std::fprintf(stderr, "%s\n", text);
+    _exit(1);
+  }
+  pthread_detach(t);
+}
+
+}  // namespace
 
 void set_fatal_handler(void (*h)(const char* text)) {
   fatal = h;
