@@ -21,6 +21,11 @@ namespace {
 
 // A request of the run's was refused: said at its end.
 bool run_refused = false;
+// The devices that ran on where the refusal asked the run to stop: their
+// stop is the program's, not their own, and their run requests stand for
+// the next run (left stopped, the next step or go ended at once by the stop
+// rule, where the first of them was found stopped, with nothing said).
+bool ran_on[DEV_LIMIT];
 
 // The counters in the status bar; the kit repaints it when the loop next
 // paints, never here.
@@ -52,6 +57,8 @@ int sim_gui_run_event(kit::event* e) {
     const dsp_alloc_watch watch(true);
     more = sim_run_slice(bar ? show_status : nullptr, bar);
     if (watch.refused()) {
+      if (more && !run_refused)
+        for (int n = 0; n < DEV_LIMIT; n++) ran_on[n] = dbg_state_table[n] && dbg_state_table[n]->running;
       run_refused = true;
       if (more) ses_interrupt_request = 1;
     }
@@ -62,6 +69,10 @@ int sim_gui_run_event(kit::event* e) {
   }
   if (run_refused) {
     run_refused = false;
+    for (int n = 0; n < DEV_LIMIT; n++) {
+      if (ran_on[n] && n != cur_device && dbg_state_table[n]) dbg_state_table[n]->running = 1;
+      ran_on[n] = false;
+    }
     dsp_alloc_report("Insufficient memory: dsp_alloc");
   }
   // A Stop asked of the run (a user's, or the one a refused request asks)

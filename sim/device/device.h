@@ -455,6 +455,10 @@ struct alignas(64) sim_device {
   // memory pages are kept on their first write); null otherwise.
   sim_keep* keep = nullptr;
   std::unique_ptr<sim_keep, sim_keep_free> keep_store;
+  // Stopped in this run for want of memory, not by a stop of its own: its
+  // run request stands for the next run (end_run), where it meets the
+  // shortage again or goes on.
+  bool stopped_short = false;
   // The pages of the map (g * SIM_MAP_PAGES + page) whose SIM_PAGE_KEEP was
   // cleared: the next stretch marks them again.
   uint64_t keep_cleared[3 * SIM_MAP_PAGES / 64] = {};

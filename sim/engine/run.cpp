@@ -110,13 +110,23 @@ int index_of(const clock_list& l, int n) {
 
 // The run is over: nothing is clocked any more. The devices keep their
 // running flags (a device that holds a run request goes on with the next
-// run); a call of a target function that did not reach its own return by
-// now is given up, on its own device. The current device is kept.
+// run), and so does a device other than the current one that stopped for
+// want of memory: the shortage stopped the run, not the device's own run,
+// and left stopped it ended every later run at once by the stop rule, with
+// nothing said (a step after a step refused memory did nothing). A call
+// of a target function that did not reach its own return by now is given
+// up, on its own device. The current device is kept.
 void end_run() {
   sim_services.flush_outputs();
   stretch_rest = 0;
   mem_swap_report_again();
   int current = cur_device;
+  for (int n = 0; n < DEV_LIMIT; n++) {
+    device_inst* inst = device_inst_table[n];
+    if (!inst || !inst->engine || !inst->engine->stopped_short) continue;
+    inst->engine->stopped_short = false;
+    if (n != current && dbg_state_table[n]) dbg_state_table[n]->running = 1;
+  }
   for (int n = 0; n < DEV_LIMIT; n++)
     if (device_inst_table[n] && device_inst_table[n]->engine)
       core_run_stopped(*device_inst_table[n]->engine);
@@ -281,8 +291,12 @@ int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
     // device stops where it stands, the refusal is said once, and the run
     // ends as at any stop.
     for (int n = 0; n < DEV_LIMIT; n++) {
-      if (sim_device* d = sim_dev(n)) d->keep = nullptr;
-      if (dbg_state* st = dbg_state_table[n]) st->running = 0;
+      dbg_state* st = dbg_state_table[n];
+      if (sim_device* d = sim_dev(n)) {
+        d->keep = nullptr;
+        if (st && st->running) d->stopped_short = true;
+      }
+      if (st) st->running = 0;
     }
     sim_batch_end();
     dsp_alloc_refused_new();

@@ -467,8 +467,12 @@ bool sim_keep_image_now(sim_device& d, mem_image* image, uint32_t a, uint32_t si
 }
 
 void sim_short_of_memory(sim_device& d) {
-  if (d.keep) keep_failed(d);
-  else if (d.st->running) d.inst->abort = 1;
+  if (d.keep) {
+    keep_failed(d);
+  } else if (d.st->running) {
+    d.inst->abort = 1;
+    d.stopped_short = true;
+  }
 }
 
 bool sim_stretch_fits(const sim_device& d) {
