@@ -30,6 +30,20 @@ static void cmd_comment(char*) {}
 const cmd_action cmd_comment_action = {cmd_comment, 0};
 const cmd_action cmd_macro_action = {cmd_macro_start, 0};
 
+// A command that works on a device, where none is current (a definition
+// refused for want of memory left none): it runs nothing and says so, on
+// the error stream, as no session is there to say it in. The line is not
+// a parse error, so that a command file goes on to a line that defines a
+// device again.
+static void cmd_no_device(char*) {
+  fprintf(stderr, "%s\n", ERR_NO_MEMORY);
+  fflush(stderr);
+}
+static const cmd_action cmd_no_device_action = {cmd_no_device, 0};
+static bool no_device_for(const cmd_record* rec) {
+  return rec->needs_device && (!cur_inst || !cur_state || !cur_type);
+}
+
 void cmd_table_install(const cmd_record* const* table, int count) {
   cmd_table = table;
   cmd_table_count = count;
@@ -224,7 +238,7 @@ const cmd_action* parse_line(char* line, int check_devices) {
       cmd_ps.dev_count = 1;
       cmd_ps.dev_list[0] = cur_device;
     }
-    const cmd_action* act = rec->recogniser();
+    const cmd_action* act = no_device_for(rec) ? &cmd_no_device_action : rec->recogniser();
     remember_parse(line, cur_device, act);
     return act;
   }
@@ -275,7 +289,7 @@ const cmd_action* parse_line(char* line, int check_devices) {
       cmd_tokenize(line);
       cmd_lookup(1);
     }
-    act = rec->recogniser();
+    act = no_device_for(rec) ? &cmd_no_device_action : rec->recogniser();
     if (!act) {
       cmd_ps.err_col += cut;
       break;

@@ -23,7 +23,20 @@ struct cmd_record {
   const cmd_action* (*recogniser)();
   int dev_prefix;            // 0 none, 1 one device, 2 a device list
   int run_ok;                // 1 when allowed while the device runs
+  int needs_device;          // 1 when it works on the current device
 };
+
+// Whether a command of this name runs with no device current: the device
+// command (which defines one again), system, quit and host (the link's
+// settings). Every other command reads or writes the current device's
+// records.
+constexpr int cmd_needs_device(const char* name) {
+  auto same = [](const char* a, const char* b) {
+    while (*a && *a == *b) a++, b++;
+    return *a == *b;
+  };
+  return !same(name, "device") && !same(name, "system") && !same(name, "quit") && !same(name, "host");
+}
 
 constexpr int CMD_MAX_TOKENS = 128;   // positions 0..127; at most 126 tokens
 constexpr int CMD_MAX_DEVICES = 8;

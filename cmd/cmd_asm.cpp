@@ -85,9 +85,6 @@ int write_result(int space, uint32_t* address, uint32_t mask, int bytewide, bool
 }
 
 void asm_write(char*) {
-  // (no device current: its definition again was refused for want of
-  // memory, which said so)
-  if (!cur_inst || !cur_state || !cur_type) return;
   asm_operands o = operands();
   int space;
   uint32_t address, mask;
@@ -97,7 +94,6 @@ void asm_write(char*) {
 }
 
 void asm_interactive(char*) {
-  if (!cur_inst || !cur_state || !cur_type) return;
   asm_operands o = operands();
   cur_state->view_mode = VIEW_SESSION;
   int space;

@@ -60,7 +60,7 @@ const cmd_action* cmd_where_recognise();
 // configuration's own recogniser in place of the shared cmd_NAME_recognise.
 #define CMD_RECORD_ROW_R_(name, abbrev, topic, kind, run_ok, recogniser)                         \
   static const cmd_record rec_##name = {#name, abbrev, topic, syn_##name, help_##name,        \
-                                        recogniser, kind, run_ok};
+                                        recogniser, kind, run_ok, cmd_needs_device(#name)};
 #define CMD_RECORD_ROW_(name, abbrev, topic, kind, run_ok) \
   CMD_RECORD_ROW_R_(name, abbrev, topic, kind, run_ok, cmd_##name##_recognise)
 #define CMD_TABLE_ENTRY_(name, ...) &rec_##name,

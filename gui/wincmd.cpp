@@ -125,7 +125,7 @@ LINES(help_wwatch, "  {----------- WWATCH: Open Watch Window -----------}", "",
 // while the device runs.
 #define WINDOW_RECORD(name, abbrev, kind) \
   const cmd_record rec_##name = {#name, abbrev, #name, syn_##name, help_##name, \
-                                 cmd_##name##_recognise, kind, 1};
+                                 cmd_##name##_recognise, kind, 1, cmd_needs_device(#name)};
 WINDOW_RECORD(wasm, "wa", 2)
 WINDOW_RECORD(wbreakpoint, "wb", 2)
 WINDOW_RECORD(wcalls, "wc", 2)

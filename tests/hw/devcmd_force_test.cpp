@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/alloc.h"
 #include "cmd/cmd.h"
 #include "cmd/console/console.h"
 #include "base/dbg_state.h"
@@ -160,6 +161,38 @@ TEST_F(DevCmdTest, BringingUpDevicesKeepsTheCurrentOne) {
   EXPECT_STREQ(device_type_table[device_inst_table[2]->type_index]->name, "81044");
   EXPECT_EQ(dbg_state_table[2]->running, 1);
   EXPECT_EQ(cur_device, 0);
+  EXPECT_EQ(cur_inst, device_inst_table[0]);
+}
+
+// The hardware configuration's device commands with no device current (a
+// definition again and its fallback both refused for want of memory, and
+// memory still short): each is refused at dispatch, once, on the error
+// stream, and touches no device; the device command defines it again once
+// memory is there.
+TEST_F(DevCmdTest, WithNoDeviceCommandsThatNeedOneAreRefused) {
+  dsp_alloc_fail_hook = [](size_t) { return 1; };
+  testing::internal::CaptureStderr();
+  ses_run_command("device dv0 81044", cmd_execute);
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(dev_defined(0));
+  ASSERT_EQ(cur_inst, nullptr);
+  const char* lines[] = {"asm p:$40 nop", "break p:$40", "cchange x:$10 1", "cdisplay x:$10",
+                         "cforce r", "cgo", "cload m nofile", "csave x:$0..$3 f -o", "cstep",
+                         "ctrace", "change pc $40", "display pc", "evaluate pc", "force b", "go",
+                         "load m nofile", "save s st -o", "step", "watch pc", "where", "view a"};
+  for (const char* line : lines) {
+    testing::internal::CaptureStderr();
+    ses_run_command(line, cmd_execute);
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string said = "Insufficient memory: line not run\n";
+    // (once; the selection's definitions again, refused, say theirs)
+    size_t at = err.find(said);
+    EXPECT_TRUE(at != std::string::npos && err.find(said, at + 1) == std::string::npos) << line << ": " << err;
+    EXPECT_EQ(cur_inst, nullptr) << line;
+  }
+  dsp_alloc_fail_hook = nullptr;
+  run("device dv0 81044");
+  ASSERT_TRUE(dev_defined(0));
   EXPECT_EQ(cur_inst, device_inst_table[0]);
 }
 

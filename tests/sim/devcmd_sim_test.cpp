@@ -142,6 +142,52 @@ TEST_F(SimDevCmdTest, ADefinitionAgainRefusedForMemoryKeepsTheModelItWas) {
   EXPECT_STREQ(model(0), "81077");
 }
 
+// Where the definition again of the only device and its fallback to the
+// model it was are both refused for want of memory, no device is left, and
+// while memory stays short each line's selection of the current device
+// (which would define it again) is refused too. Every command that works
+// on a device is then refused at dispatch, once, on the error stream (no
+// session is there to say it): asm wrote through the records of no device
+// (a SIGSEGV), and others did the same or ran without a word. Once memory
+// is there, the next line's selection defines the device again.
+TEST_F(SimDevCmdTest, WithNoDeviceCommandsThatNeedOneAreRefused) {
+  dsp_alloc_fail_hook = [](size_t) { return 1; };
+  testing::internal::CaptureStderr();
+  run("device dv0 81077");
+  testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(dev_defined(0));
+  ASSERT_EQ(cur_inst, nullptr);
+  const char* lines[] = {
+      "asm p:$40 nop", "asm p:$40", "break p:$40", "break off", "change pc $40", "change x:$10 1",
+      "copy p:$0..$3 p:$10", "disassemble p:$0", "display pc", "display", "display x:$10",
+      "down", "evaluate 1+1", "evaluate pc", "finish", "frame", "go", "go $40", "help", "help pc",
+      "history", "input x:$10 in", "input off", "list", "load m nofile", "log s sess -o",
+      "log off", "more", "next", "output x:$10 out -o", "output off", "path", "radix d",
+      "radix d x0", "redirect", "reset d", "reset s", "save p:$0..$3 prog -o", "save s st -o",
+      "step", "step 10", "streams", "trace", "type {1}", "until $40", "up", "view a", "watch pc",
+      "watch off", "where", "wait",
+  };
+  for (const char* line : lines) {
+    testing::internal::CaptureStderr();
+    const std::string out = run(line);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, "") << line;
+    const std::string said = "Insufficient memory: line not run\n";
+    // (once; the selection's definitions again, refused, say theirs)
+    size_t at = err.find(said);
+    EXPECT_TRUE(at != std::string::npos && err.find(said, at + 1) == std::string::npos) << line << ": " << err;
+    EXPECT_EQ(cur_inst, nullptr) << line;
+  }
+  dsp_alloc_fail_hook = nullptr;
+  // Memory back: the device command defines the device again.
+  // (its echo had no session to go to)
+  run("device dv0 81044");
+  ASSERT_TRUE(dev_defined(0));
+  EXPECT_STREQ(model(0), "81044");
+  EXPECT_EQ(cur_inst, device_inst_table[0]);
+  EXPECT_NE(run("evaluate 1+1").find("Hex:000002"), std::string::npos);
+}
+
 TEST_F(SimDevCmdTest, HardwareFormsAreRefused) {
   const char* lines[] = {"device dv0,1 off", "device dv0..2 on", "device dv1 cc0",
                          "device dv1 pos0 81000", "device cc0 tms0 pos0 ir 8", "device dv32",
