@@ -89,8 +89,10 @@ struct agu_plan {
 template <uint32_t MODE>
 [[gnu::always_inline]] inline uint32_t core_agu_calc_mode(uint32_t r, uint32_t n, uint32_t m, bool v1) {
   if constexpr (MODE == AGU_POST_INC || MODE == AGU_POST_DEC) {
+    // (modifiers $8000-$BFFF, multiple wrap on one core and modulo on the
+    // other, and reverse carry go the general way)
     const uint32_t mm = m & 0xFFFF;
-    if (__builtin_expect(mm != 0 && (v1 || (mm & 0xC000) != 0x8000), 1)) {
+    if (__builtin_expect(mm - 1 < 0x7FFF || mm >= 0xC000, 1)) {
       const uint32_t lo = r & ((2u << (std::bit_width(mm) - 1)) - 1);
       if constexpr (MODE == AGU_POST_INC) return (lo >= mm ? r - mm : r + 1) & 0xFFFF;
       else return (lo != 0 ? r - 1 : r + mm) & 0xFFFF;
