@@ -81,6 +81,26 @@ struct agu_plan {
   return core_agu_step(core_agu_plan(n, m, mode, v1), r);
 }
 
+// The same for a mode known where it is called. (Rn)+ and (Rn)- under a
+// linear or modulo modifier, the usual updates of a filter's pointers, fold
+// to one comparison: with lo the bits of r inside the modifier's block, +1
+// steps back by m from lo >= m (the buffer's last word, or beyond it) and
+// -1 steps forward by m at lo 0; linear addressing is modulo $10000.
+template <uint32_t MODE>
+[[gnu::always_inline]] inline uint32_t core_agu_calc_mode(uint32_t r, uint32_t n, uint32_t m, bool v1) {
+  if constexpr (MODE == AGU_POST_INC || MODE == AGU_POST_DEC) {
+    // (modifiers $8000-$BFFF, multiple wrap on one core and modulo on the
+    // other, and reverse carry go the general way)
+    const uint32_t mm = m & 0xFFFF;
+    if (__builtin_expect(mm - 1 < 0x7FFF || mm >= 0xC000, 1)) {
+      const uint32_t lo = r & ((2u << (std::bit_width(mm) - 1)) - 1);
+      if constexpr (MODE == AGU_POST_INC) return (lo >= mm ? r - mm : r + 1) & 0xFFFF;
+      else return (lo != 0 ? r - 1 : r + mm) & 0xFFFF;
+    }
+  }
+  return core_agu_calc(r, n, m, MODE, v1);
+}
+
 // Word numbers of a half's work words and latch.
 constexpr int core_agu_word(uint32_t reg, int which) {
   return CS_AGU_BASE + CS_AGU_STRIDE * int((reg >> 2) & 1) + which;

@@ -196,7 +196,7 @@ template <uint32_t MODE, bool MARKS = true>
   half[CS_AGU_R] = r;
   half[CS_AGU_M] = m;
   half[CS_AGU_N] = n;
-  const uint32_t latch = core_agu_calc(r, n, m, MODE, c.v1);
+  const uint32_t latch = core_agu_calc_mode<MODE>(r, n, m, c.v1);
   half[CS_AGU_LATCH] = latch;
   if constexpr (write_back) {
     if (MARKS) {

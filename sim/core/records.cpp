@@ -133,8 +133,21 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
   const uint32_t xa = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.xreg) : ea_xy<false>(x, f.xmm, f.xreg);
   const uint32_t ya = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.yreg) : ea_xy<false>(x, f.ymm, f.yreg);
   bool pure = true;
-  const uint32_t xv = mem_read_lean(x, SP_X, xa, pure);
-  const uint32_t yv = mem_read_lean(x, SP_Y, ya, pure);
+  uint32_t xv, yv;
+  // (both pages lean under the applied map, told by one look at the map:
+  // the words in place; else each read its own way)
+  const sim_mem_page* xp = &x.d.map[SP_X][xa >> SIM_MAP_PAGE_BITS];
+  const sim_mem_page* yp = &x.d.map[SP_Y][ya >> SIM_MAP_PAGE_BITS];
+  constexpr uint32_t lean = SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS;
+  if (__builtin_expect(x.d.map_omr == w[CS_PIPE_OMR_APPLIED] && (xp->flags & lean) == SIM_PAGE_LEAN_READ &&
+                           (yp->flags & lean) == SIM_PAGE_LEAN_READ,
+                       1)) {
+    xv = page_read_in_place(xp, xa) & WORD24_MASK;
+    yv = page_read_in_place(yp, ya) & WORD24_MASK;
+  } else {
+    xv = mem_read_lean(x, SP_X, xa, pure);
+    yv = mem_read_lean(x, SP_Y, ya, pure);
+  }
   x.pure = pure;
   // (the accumulator's marks masks applied as it writes: its parts are ACC
   // on)

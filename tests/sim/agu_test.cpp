@@ -194,5 +194,33 @@ TEST(SimAgu, ReverseCarryMatchesTheReference) {
   }
 }
 
+// (Rn)+ and (Rn)- folded for a mode known at the call (core_agu_calc_mode,
+// the records' moves) against the general arithmetic at every r, in the
+// buffer and outside it, and against the reference where r lies in the
+// buffer; modifiers at the edges of their kinds and at random.
+TEST(SimAgu, StepsByOneKnownAtTheCallMatchTheGeneralArithmetic) {
+  const auto check = [](uint32_t r, uint32_t m, bool v1) {
+    const uint32_t inc = core_agu_calc_mode<AGU_POST_INC>(r, 0x1234, m, v1);
+    const uint32_t dec = core_agu_calc_mode<AGU_POST_DEC>(r, 0x1234, m, v1);
+    ASSERT_EQ(inc, core_agu_calc(r, 0x1234, m, AGU_POST_INC, v1)) << std::hex << "r " << r << " m " << m << " v1 " << v1;
+    ASSERT_EQ(dec, core_agu_calc(r, 0x1234, m, AGU_POST_DEC, v1)) << std::hex << "r " << r << " m " << m << " v1 " << v1;
+    const bool modulo = m != 0 && m != 0xFFFF && (v1 || (m & 0xC000) != 0x8000);
+    if (m == 0xFFFF) {
+      ASSERT_EQ(inc, ref::agu_linear(r, 1));
+      ASSERT_EQ(dec, ref::agu_linear(r, -1));
+    } else if (modulo && (r & (ref::agu_block(m) - 1)) <= m && (r & ~(ref::agu_block(m) - 1)) + m < 0x10000) {
+      ASSERT_EQ(inc, ref::agu_modulo(r, 1, m)) << std::hex << "r " << r << " m " << m;
+      ASSERT_EQ(dec, ref::agu_modulo(r, -1, m)) << std::hex << "r " << r << " m " << m;
+    }
+  };
+  // linear, reverse carry, modulo of 2, 7 and 8 words and at the block's
+  // edges, multiple wrap (modulo on the base core), the high modulos
+  for (uint32_t m : {0xFFFFu, 0u, 1u, 6u, 7u, 8u, 0x3Fu, 0x40u, 0x7FFFu, 0x8000u, 0x8007u, 0xBFFFu, 0xC000u, 0xFFFEu})
+    for (bool v1 : {false, true})
+      for (uint32_t r = 0; r < 0x10000; ++r) check(r, m, v1);
+  test_rng g(25);
+  for (int i = 0; i < 200000; ++i) check(g.below(0x10000), g.below(0x10000), g.below(2));
+}
+
 }  // namespace
 }  // namespace DSP_NS
