@@ -1257,19 +1257,8 @@ void doc_area::adopt(dialog* d) {
   // The frame the area would make for the window, as it makes it.
   auto* frame = new doc_frame(flags);
   frame->setAttribute(Qt::WA_DeleteOnClose);
-  // Into the area empty, then filled: a frame that holds a window as it
-  // comes into the area sets the main window's title again (its X
-  // property, sent to the server and read by the window manager), the
-  // same title, for each window opened. The area sizes an empty frame as
-  // it comes in; the size it would have given the filled one, as the area
-  // works it out, is given once the window is in.
-  const bool area_sizes = !frame->testAttribute(Qt::WA_Resized) && mdi(this)->isVisible();
-  QMdiSubWindow* s = mdi(this)->addSubWindow(frame, flags);
   frame->setWidget(d->widget_);
-  if (area_sizes) {
-    const QSize hint = s->sizeHint().boundedTo(mdi(this)->viewport()->size());
-    s->resize(hint.expandedTo(s->minimumSizeHint()).expandedTo(s->minimumSize()));
-  }
+  QMdiSubWindow* s = mdi(this)->addSubWindow(frame, flags);
   if (!on_top) {
     s->overrideWindowFlags(s->windowFlags() & ~Qt::WindowStaysOnTopHint);
     if (QMenu* m = s->systemMenu())
@@ -1304,14 +1293,6 @@ void doc_area::take_out(dialog* d) {
   if (!d || d->area_ != this || !d->sub_) return;
   d->sub_->hide();
 }
-doc_frame::~doc_frame() {
-  // The window it holds goes first: a frame torn down with its window in
-  // it sets the main window's title again, the same title, as it did when
-  // it came into the area, so that a quit with a thousand windows open
-  // sent a thousand titles to the server.
-  if (QWidget* w = widget(); w && w->parentWidget() == this) delete w;
-}
-
 bool doc_frame::event(QEvent* e) {
   if (e->type() == QEvent::WindowTitleChange && !area_has_title_) {
     if (isMaximized() || windowTitle().contains(QLatin1String("[*]"))) {

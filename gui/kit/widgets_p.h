@@ -44,7 +44,6 @@ class frame_filter : public QObject {
 class doc_frame : public QMdiSubWindow {
  public:
   explicit doc_frame(Qt::WindowFlags flags) : QMdiSubWindow(nullptr, flags) {}
-  ~doc_frame() override;
   // The title cut to fit `width` pixels in the font of `fm`.
   const QString& fitted_title(const QFontMetrics& fm, const QFont& font, int width);
   bool area_has_title() const { return area_has_title_; }
