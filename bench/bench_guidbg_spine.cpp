@@ -4,7 +4,8 @@
 //   layout of 10 windows: under 300 ms; a layout of 100, 300 and 1,000
 //   windows restores in a time that grows with their count;
 // - 1,000 windows opened by the command lines of a start-up file, and
-//   saved at quit, each in about 2 s, growing with their count;
+//   saved and torn down at quit, each in about 2 s, growing with their
+//   count;
 // - the Session window takes 100,000 session lines in under 2 s;
 // - while a target runs, a posted user event is handled within 50 ms.
 #include <benchmark/benchmark.h>
@@ -245,7 +246,8 @@ void BM_open_by_command(benchmark::State& st) {
 BENCHMARK(BM_open_by_command)->Arg(100)->Arg(300)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A quit with SavePos set and that layout restored: the layout written to
-// the preference file and the windows closed.
+// the preference file, the windows closed, and their teardown, which the
+// quit leaves to the loop (here the kit's shutdown in the reset).
 void BM_save_at_quit(benchmark::State& st) {
   setup_once();
   const int n = int(st.range(0));
@@ -259,10 +261,14 @@ void BM_save_at_quit(benchmark::State& st) {
     TIMED_START();
     run("quit");
     TIMED_STOP();
-    st.SetIterationTime(cpu_seconds() - t0);
+    const double quit_time = cpu_seconds() - t0;
     kit::pref_array* saved_list = kit::prefs_root()->array("WinPos", false);
     saved = saved_list ? saved_list->length() : 0;
+    t0 = cpu_seconds();
+    TIMED_START();
     hw::gui_reset();
+    TIMED_STOP();
+    st.SetIterationTime(quit_time + cpu_seconds() - t0);
   }
   if (windows != n) st.SkipWithError("the layout did not come back whole");
   if (saved != n + 2) st.SkipWithError("the layout was not saved whole");

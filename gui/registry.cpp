@@ -320,6 +320,18 @@ cover cover_of(const rect& c, const std::vector<placed_window>& wins,
   return v;
 }
 
+// The grid's tables are kept from one placement to the next: over a
+// thousand windows they are megabytes, and taken fresh from the system for
+// each window placed (pages zeroed and faulted in one by one) they cost
+// more than the sums themselves. One grid at a time uses them; a second
+// one, alive meanwhile, has its own.
+struct grid_tables {
+  std::vector<long> count, sums;
+  bool taken = false;
+};
+grid_tables kept_tables;
+constexpr size_t kept_cells = size_t(1) << 18;
+
 // The area the windows cover inside a rectangle, read in constant time from
 // sums over a grid cut at the windows' edges and at every coordinate the
 // placement asks about: it weighs every spot beside every window, and
@@ -329,7 +341,21 @@ cover cover_of(const rect& c, const std::vector<placed_window>& wins,
 // inside it can meet.
 class coverage {
  public:
-  coverage(int vw, int vh) : vw_(vw), vh_(vh) {}
+  coverage(int vw, int vh) : vw_(vw), vh_(vh) {
+    if (!kept_tables.taken) {
+      kept_tables.taken = true;
+      tables_ = &kept_tables;
+    }
+  }
+  ~coverage() {
+    if (tables_ != &kept_tables) return;
+    kept_tables.taken = false;
+    // Kept up to a few megabytes: a grid larger than that is rare, and
+    // its tables would stay taken from a program short of memory.
+    if (kept_tables.count.capacity() > kept_cells) kept_tables = grid_tables();
+  }
+  coverage(const coverage&) = delete;
+  coverage& operator=(const coverage&) = delete;
   // A coordinate to be asked about; those outside the area are left out.
   void cut_x(int x) {
     if (x >= 0 && x <= vw_) xs_.push_back(x);
@@ -352,7 +378,8 @@ class coverage {
     // How many windows cover each cell (from the changes at their
     // corners), then the sums of the covered area below and left of each
     // grid point.
-    std::vector<long> count(kx * ky, 0);
+    std::vector<long>& count = tables_->count;
+    count.assign(kx * ky, 0);
     for (const placed_window& o : wins) {
       int x0 = std::clamp(o.at.x, 0, vw_), x1 = std::clamp(o.at.x + o.at.w, 0, vw_);
       int y0 = std::clamp(o.at.y, 0, vh_), y1 = std::clamp(o.at.y + o.at.h, 0, vh_);
@@ -370,11 +397,12 @@ class coverage {
         if (j) c += count[i * ky + j - 1];
         if (i && j) c -= count[(i - 1) * ky + j - 1];
       }
-    sums_.assign(kx * ky, 0);
+    std::vector<long>& sums = tables_->sums;
+    sums.assign(kx * ky, 0);
     for (size_t i = 1; i < kx; i++)
       for (size_t j = 1; j < ky; j++)
-        sums_[i * ky + j] = sums_[(i - 1) * ky + j] + sums_[i * ky + j - 1] -
-                            sums_[(i - 1) * ky + j - 1] +
+        sums[i * ky + j] = sums[(i - 1) * ky + j] + sums[i * ky + j - 1] -
+                           sums[(i - 1) * ky + j - 1] +
                             count[(i - 1) * ky + j - 1] * long(xs_[i] - xs_[i - 1]) *
                                 (ys_[j] - ys_[j - 1]);
   }
@@ -382,7 +410,8 @@ class coverage {
   long area(int x0, int y0, int x1, int y1) const {
     const size_t ky = ys_.size();
     size_t i0 = ix(x0), i1 = ix(x1), j0 = iy(y0), j1 = iy(y1);
-    return sums_[i1 * ky + j1] - sums_[i0 * ky + j1] - sums_[i1 * ky + j0] + sums_[i0 * ky + j0];
+    const std::vector<long>& sums = tables_->sums;
+    return sums[i1 * ky + j1] - sums[i0 * ky + j1] - sums[i1 * ky + j0] + sums[i0 * ky + j0];
   }
   bool free(int x0, int y0, int x1, int y1) const { return area(x0, y0, x1, y1) == 0; }
   // The cut y values from..to (both inclusive), ascending.
@@ -397,7 +426,8 @@ class coverage {
   size_t iy(int y) const { return size_t(std::lower_bound(ys_.begin(), ys_.end(), y) - ys_.begin()); }
   int vw_, vh_;
   std::vector<int> xs_, ys_;
-  std::vector<long> sums_;
+  grid_tables own_;
+  grid_tables* tables_ = &own_;
 };
 
 // Each value once, in the order first given.
