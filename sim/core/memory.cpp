@@ -820,27 +820,32 @@ constexpr uint32_t TOP_PAGE = SIM_MAP_PAGES - 1;
 // The concrete space and block of generic address a of the top page, as
 // sim_space_of and holding work them out, kept in the device's table for
 // the map's omr (which the caller found current and usable).
-inline uint32_t top_decode(sim_device& d, int g, uint32_t a) {
+[[gnu::noinline]] uint32_t top_make(sim_device& d, int g, uint32_t a) {
   uint32_t& w = d.top_decode[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
-  if (__builtin_expect(!(w & SIM_TOP_MADE), 0)) {
-    const int s = sim_space_of(d, g, a);
-    const int b = unsigned(s) <= 0xff ? holding(d, s, a) : -1;
-    // (a space code or block past the word's fields is never kept)
-    if (unsigned(s) > 0xff || b >= 0xffff) return 0;
-    w = SIM_TOP_MADE | uint32_t(s) << SIM_TOP_SPACE_SHIFT | uint32_t(b + 1);
-    // The blocks whose history the address enters, as note_targets finds them.
-    if (const history_targets* h = b >= 0 ? targets_of(d.type) : nullptr) {
-      const uint32_t am = h->a16 ? a & 0xffff : a;
-      uint64_t rings = 0;
-      for (uint64_t m = h->mask[b]; m; m &= m - 1) {
-        const int k = __builtin_ctzll(m);
-        if (am >= h->low[k] && am <= h->high[k]) rings |= uint64_t(1) << k;
-      }
-      d.top_rings[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = rings;
-      w |= SIM_TOP_RINGS;
+  const int s = sim_space_of(d, g, a);
+  const int b = unsigned(s) <= 0xff ? holding(d, s, a) : -1;
+  // (a space code or block past the word's fields is never kept)
+  if (unsigned(s) > 0xff || b >= 0xffff) return 0;
+  w = SIM_TOP_MADE | uint32_t(s) << SIM_TOP_SPACE_SHIFT | uint32_t(b + 1);
+  // The blocks whose history the address enters, as note_targets finds them.
+  if (const history_targets* h = b >= 0 ? targets_of(d.type) : nullptr) {
+    const uint32_t am = h->a16 ? a & 0xffff : a;
+    uint64_t rings = 0;
+    for (uint64_t m = h->mask[b]; m; m &= m - 1) {
+      const int k = __builtin_ctzll(m);
+      if (am >= h->low[k] && am <= h->high[k]) rings |= uint64_t(1) << k;
     }
+    d.top_rings[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = rings;
+    w |= SIM_TOP_RINGS;
+    // An I/O register of the internal X space, on no external bus.
+    const mem_block& mb = d.type->blocks[b];
+    if (s == SP_XI && (mb.attributes & 0x10000) && !external_class(mb.class_flags)) w |= SIM_TOP_IO;
   }
   return w;
+}
+[[gnu::always_inline]] inline uint32_t top_decode(sim_device& d, int g, uint32_t a) {
+  const uint32_t w = d.top_decode[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+  return __builtin_expect(w & SIM_TOP_MADE, 1) ? w : top_make(d, g, a);
 }
 // The rings of a made word of top_decode, or null.
 inline const uint64_t* top_rings(const sim_device& d, int g, uint32_t a, uint32_t w) {
@@ -857,6 +862,15 @@ bool top_read(sim_device& d, int g, uint32_t a, uint32_t* value) {
   if (!d.map_usable || !(sim_fast & SIM_FAST_IO_DECODE)) return false;
   const uint32_t w = top_decode(d, g, a);
   if (!w || external_space(top_space(w))) return false;
+  // An I/O register with nothing but its history watching: the bus cycle
+  // and the history's entries.
+  if ((w & SIM_TOP_IO) && !prof_live && !sim_chip_mem_ref && !mem_streams(d, top_block(w), 0)) {
+    uint32_t v;
+    sim_bus_read(d, a, &v, 1);
+    note_rings(d, d.top_rings[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)], a, 0, v);
+    *value = v & WORD24_MASK;
+    return true;
+  }
   *value = read_decoded(d, top_space(w), a, top_block(w), false, top_rings(d, g, a, w)) & WORD24_MASK;
   return true;
 }
@@ -864,6 +878,13 @@ bool top_write(sim_device& d, int g, uint32_t a, uint32_t value) {
   if (!d.map_usable || !(sim_fast & SIM_FAST_IO_DECODE)) return false;
   const uint32_t w = top_decode(d, g, a);
   if (!w || external_space(top_space(w))) return false;
+  if ((w & SIM_TOP_IO) && !prof_live && !sim_chip_mem_ref && !mem_streams(d, top_block(w), 1)) {
+    value &= WORD24_MASK;
+    sim_bus_write(d, a, value, 1);
+    note_rings(d, d.top_rings[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)], a, 1, value);
+    d.core[CS_PIPE_BIT_PENDING] = 0;
+    return true;
+  }
   write_decoded(d, top_space(w), a, top_block(w), false, value & WORD24_MASK, top_rings(d, g, a, w));
   return true;
 }

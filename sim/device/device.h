@@ -481,6 +481,7 @@ struct alignas(64) sim_device {
 // A word of top_decode: made, the concrete space, the block plus one (0: none).
 constexpr uint32_t SIM_TOP_MADE = 0x80000000u;
 constexpr uint32_t SIM_TOP_RINGS = 0x40000000u;  // top_rings holds the address's blocks
+constexpr uint32_t SIM_TOP_IO = 0x20000000u;     // an I/O register (with SIM_TOP_RINGS)
 constexpr int SIM_TOP_SPACE_SHIFT = 16;
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }

@@ -1222,15 +1222,17 @@ const scenario io_scenarios[] = {
     // of the page read, beside the sending SSI: each bus cycle goes only to
     // the groups its address reaches, a port's to the groups that share its
     // pins, and each access enters the history of the blocks beside its
-    // decoded word; memory breakpoints over the registers count them.
+    // decoded word; memory breakpoints over the registers count them, then
+    // memory streams take port B's reads and the host's writes.
     {"io every register routed", "81022",
      ssi_program("$e100", "$5a30", "$300", "$47",
                  {"p:$42 move x:(r3),x1", "p:$43 move x1,x:(r3)+", "p:$44 movep x:$ffee,y1",
                   "p:$45 move y:(r4)+,y0", "p:$46 add y0,a"},
                  {"change r3 $ffc0 m3 $3f r4 $ff00 m4 $ff", "break r x:$ffe4 i1", "break w x:$ffc0..$ffff i2",
                   "break r y:$ffc0..$ffff i3", "step $1a3 cy", "display cnt1 cnt2 cnt3 ssi", "step $2e5 cy",
-                  "display portb portc host", "break off", "go", "display a x1 y1 r3"}),
-     {}},
+                  "display portb portc host", "input x:$ffe4 xin", "output x:$ffe8..$ffeb xout -o",
+                  "step $3c1 cy", "break off", "go", "display a x1 y1 r3"}),
+     {{"xin.io", counting.c_str()}}},
     // The SCI's status polled with its pins off, asleep between its
     // register writes: its transmit interrupt switched on (taken at once,
     // the handler switches it off) and its timer interrupt on for every
