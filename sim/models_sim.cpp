@@ -32,7 +32,7 @@ namespace DSP_NS {
 // them, and the operations of each model on a device and group instance.
 static constexpr sim_group_ops core_ops = {core_get_reg, core_set_reg, core_bus_read,
                                            core_bus_write, core_step, core_reset, nullptr,
-                                           nullptr};
+                                           nullptr, nullptr, nullptr, core_bus_apart};
 static constexpr sim_group_ops count_ops = {count_get_reg, count_set_reg, per_nop_bus_read,
                                             sim_attr_zero, count_step, per_nop_reset, nullptr,
                                             nullptr, nullptr, count_state_words};

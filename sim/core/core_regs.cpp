@@ -295,6 +295,8 @@ void core_bus_read(sim_device& d, sim_group&, uint32_t address, uint32_t* value,
   if (row >= 0) *value = d.core[row];
 }
 
+bool core_bus_apart(const sim_device& d, const sim_group&, uint32_t address) { return bus_row(d, address) < 0; }
+
 int core_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   int row = bus_row(d, address);
   if (row < 0) return 0;

@@ -13,6 +13,8 @@ int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 int core_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 void core_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
 int core_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
+// The bus registers the core keeps are its only addresses (the bus routes).
+bool core_bus_apart(const sim_device& d, const sim_group& g, uint32_t address);
 void core_reset(sim_device& d, sim_group& g, int kind, int mode);
 
 // The hardware reset (reset kind 1).

@@ -601,6 +601,18 @@ void note_targets(sim_device& d, const history_targets* h, int b, uint32_t a, in
   }
 }
 
+// The same by the blocks whose history the address enters (bit k: block k,
+// as note_targets finds them): an entry appended to each ring.
+inline void note_rings(sim_device& d, uint64_t rings, uint32_t a, int write, uint32_t value) {
+  dbg_state* st = d.st;
+  if (!st->block_marks) return;
+  for (; rings; rings &= rings - 1) {
+    const int k = __builtin_ctzll(rings);
+    access_ring_note(write ? st->block_marks[k].writes : st->block_marks[k].reads, a, value);
+    sim_break_watch_note(d, k, a, write);
+  }
+}
+
 // sim_note_access for an address of a block that holds it (b < 0: unknown).
 void note_access(sim_device& d, int b, int space, uint32_t a, int write, uint32_t value) {
   if (!d.st->block_marks) return;
@@ -625,7 +637,8 @@ namespace {
 
 // core_mem_write of concrete space `space` at a, with b the block holding
 // it (-1: none) and windowed whether the 74711 window took it.
-void write_decoded(sim_device& d, int space, uint32_t a, int b, bool windowed, uint32_t value) {
+void write_decoded(sim_device& d, int space, uint32_t a, int b, bool windowed, uint32_t value,
+                   const uint64_t* rings = nullptr) {
   if (external_space(space)) {
     if (d.no_ext_bus) return;  // nothing holds it
     if (b >= 0 && image(d, b)) sim_store_image<SIM_STORE_CORE_EXT>(d, image(d, b), a, value);
@@ -643,7 +656,8 @@ void write_decoded(sim_device& d, int space, uint32_t a, int b, bool windowed, u
     if (b >= 0 && !(d.type->blocks[b].attributes & 0x8))
       if (cell(d, b, a)) sim_store<SIM_STORE_CORE_PY>(d, nullptr, b, a, value);
   }
-  note_access(d, b, space, a, 1, value);
+  if (rings) note_rings(d, *rings, a, 1, value);
+  else note_access(d, b, space, a, 1, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
   if (mem_streams(d, b, 1)) stream_output_mem(d, space, a, value);
   if (prof_live) sim_services.prof_note_mem_ref(space, a, value, 1);
@@ -651,7 +665,8 @@ void write_decoded(sim_device& d, int space, uint32_t a, int b, bool windowed, u
 }
 
 // core_mem_read of concrete space `space` at a, b and windowed as above.
-uint32_t read_decoded(sim_device& d, int space, uint32_t a, int b, bool windowed) {
+uint32_t read_decoded(sim_device& d, int space, uint32_t a, int b, bool windowed,
+                      const uint64_t* rings = nullptr) {
   uint32_t v = 0;
   if (external_space(space)) {
     if (d.no_ext_bus) {
@@ -681,7 +696,8 @@ uint32_t read_decoded(sim_device& d, int space, uint32_t a, int b, bool windowed
   if (!d.no_ext_bus && !windowed && b >= 0 && external_class(d.type->blocks[b].class_flags) &&
       d.pin_groups > PINS_DATA)
     sim_pins_write(d, PINS_DATA)[PIN_LEVELS] = v;
-  note_access(d, b, space, a, 0, v);
+  if (rings) note_rings(d, *rings, a, 0, v);
+  else note_access(d, b, space, a, 0, v);
   if (prof_live) sim_services.prof_note_mem_ref(space, a, v, 0);
   if (sim_chip_mem_ref) sim_chip_mem_ref(d, space, a, 0);
   return v & WORD24_MASK;
@@ -804,16 +820,36 @@ constexpr uint32_t TOP_PAGE = SIM_MAP_PAGES - 1;
 // The concrete space and block of generic address a of the top page, as
 // sim_space_of and holding work them out, kept in the device's table for
 // the map's omr (which the caller found current and usable).
-inline uint32_t top_decode(sim_device& d, int g, uint32_t a) {
+[[gnu::noinline]] uint32_t top_make(sim_device& d, int g, uint32_t a) {
   uint32_t& w = d.top_decode[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
-  if (__builtin_expect(!(w & SIM_TOP_MADE), 0)) {
-    const int s = sim_space_of(d, g, a);
-    const int b = unsigned(s) <= 0xff ? holding(d, s, a) : -1;
-    // (a space code or block past the word's fields is never kept)
-    if (unsigned(s) > 0xff || b >= 0xffff) return 0;
-    w = SIM_TOP_MADE | uint32_t(s) << SIM_TOP_SPACE_SHIFT | uint32_t(b + 1);
+  const int s = sim_space_of(d, g, a);
+  const int b = unsigned(s) <= 0xff ? holding(d, s, a) : -1;
+  // (a space code or block past the word's fields is never kept)
+  if (unsigned(s) > 0xff || b >= 0xffff) return 0;
+  w = SIM_TOP_MADE | uint32_t(s) << SIM_TOP_SPACE_SHIFT | uint32_t(b + 1);
+  // The blocks whose history the address enters, as note_targets finds them.
+  if (const history_targets* h = b >= 0 ? targets_of(d.type) : nullptr) {
+    const uint32_t am = h->a16 ? a & 0xffff : a;
+    uint64_t rings = 0;
+    for (uint64_t m = h->mask[b]; m; m &= m - 1) {
+      const int k = __builtin_ctzll(m);
+      if (am >= h->low[k] && am <= h->high[k]) rings |= uint64_t(1) << k;
+    }
+    d.top_rings[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = rings;
+    w |= SIM_TOP_RINGS;
+    // An I/O register of the internal X space, on no external bus.
+    const mem_block& mb = d.type->blocks[b];
+    if (s == SP_XI && (mb.attributes & 0x10000) && !external_class(mb.class_flags)) w |= SIM_TOP_IO;
   }
   return w;
+}
+[[gnu::always_inline]] inline uint32_t top_decode(sim_device& d, int g, uint32_t a) {
+  const uint32_t w = d.top_decode[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
+  return __builtin_expect(w & SIM_TOP_MADE, 1) ? w : top_make(d, g, a);
+}
+// The rings of a made word of top_decode, or null.
+inline const uint64_t* top_rings(const sim_device& d, int g, uint32_t a, uint32_t w) {
+  return (w & SIM_TOP_RINGS) ? &d.top_rings[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)] : nullptr;
 }
 inline int top_space(uint32_t w) { return int((w >> SIM_TOP_SPACE_SHIFT) & 0xff); }
 inline int top_block(uint32_t w) { return int(w & 0xffff) - 1; }
@@ -826,14 +862,30 @@ bool top_read(sim_device& d, int g, uint32_t a, uint32_t* value) {
   if (!d.map_usable || !(sim_fast & SIM_FAST_IO_DECODE)) return false;
   const uint32_t w = top_decode(d, g, a);
   if (!w || external_space(top_space(w))) return false;
-  *value = read_decoded(d, top_space(w), a, top_block(w), false) & WORD24_MASK;
+  // An I/O register with nothing but its history watching: the bus cycle
+  // and the history's entries.
+  if ((w & SIM_TOP_IO) && !prof_live && !sim_chip_mem_ref && !mem_streams(d, top_block(w), 0)) {
+    uint32_t v;
+    sim_bus_read(d, a, &v, 1);
+    note_rings(d, d.top_rings[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)], a, 0, v);
+    *value = v & WORD24_MASK;
+    return true;
+  }
+  *value = read_decoded(d, top_space(w), a, top_block(w), false, top_rings(d, g, a, w)) & WORD24_MASK;
   return true;
 }
 bool top_write(sim_device& d, int g, uint32_t a, uint32_t value) {
   if (!d.map_usable || !(sim_fast & SIM_FAST_IO_DECODE)) return false;
   const uint32_t w = top_decode(d, g, a);
   if (!w || external_space(top_space(w))) return false;
-  write_decoded(d, top_space(w), a, top_block(w), false, value & WORD24_MASK);
+  if ((w & SIM_TOP_IO) && !prof_live && !sim_chip_mem_ref && !mem_streams(d, top_block(w), 1)) {
+    value &= WORD24_MASK;
+    sim_bus_write(d, a, value, 1);
+    note_rings(d, d.top_rings[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)], a, 1, value);
+    d.core[CS_PIPE_BIT_PENDING] = 0;
+    return true;
+  }
+  write_decoded(d, top_space(w), a, top_block(w), false, value & WORD24_MASK, top_rings(d, g, a, w));
   return true;
 }
 
@@ -847,6 +899,10 @@ bool note_top(sim_device& d, int space, uint32_t address, int write, uint32_t va
   if (g < 0) return false;
   const uint32_t w = top_decode(d, g, address);
   if (!w || top_space(w) != space || top_block(w) < 0) return false;
+  if (const uint64_t* rings = top_rings(d, g, address, w)) {
+    note_rings(d, *rings, address, write, value);
+    return true;
+  }
   const history_targets* h = targets_of(d.type);
   if (!h) return false;
   note_targets(d, h, top_block(w), address, write, value);

@@ -96,7 +96,9 @@ struct sim_group_ops {
   void (*state_words)(sim_device& d, sim_group& g, int loaded) = nullptr;
   // What a napping model answers without being brought up to date (the
   // dispatch asks while the group naps): nap_apart, that its bus operations
-  // do nothing at the address (no catch-up, no call); nap_read, the value a
+  // do nothing at the address (no catch-up, no call), whether it naps or
+  // not, from the type's data alone (the bus routes are made of it: a group
+  // without one is offered every cycle); nap_read, the value a
   // bus read of the address returns now, worked out from the nap (its state
   // at this clock), where the read changes none of the model's words and
   // so need not end the nap: true when answered, else the model catches up
@@ -467,9 +469,23 @@ struct alignas(64) sim_device {
   // concrete space and the block holding it (SIM_TOP_*), worked out at the
   // first access under the map's omr and dropped with the map.
   uint32_t top_decode[3][1u << SIM_MAP_PAGE_BITS] = {};
+  // Beside a word of top_decode made with SIM_TOP_RINGS: the blocks whose
+  // access history an access of the address enters (bit k: block k).
+  uint64_t top_rings[3][1u << SIM_MAP_PAGE_BITS] = {};
+  // The routes of X I/O bus cycles (sim_bus_read, sim_bus_write): per
+  // address of one page (the page of the first cycle, io_page), the groups
+  // whose bus operations act on it (bit g); per pin-state group, the groups
+  // that share its port. Made at the first cycle from the groups'
+  // nap_apart, which depends on the type alone.
+  bool io_routed = false;
+  uint32_t io_page = 0;
+  uint32_t io_sharers[32] = {};
+  uint16_t io_route[1u << SIM_MAP_PAGE_BITS] = {};
 };
 // A word of top_decode: made, the concrete space, the block plus one (0: none).
 constexpr uint32_t SIM_TOP_MADE = 0x80000000u;
+constexpr uint32_t SIM_TOP_RINGS = 0x40000000u;  // top_rings holds the address's blocks
+constexpr uint32_t SIM_TOP_IO = 0x20000000u;     // an I/O register (with SIM_TOP_RINGS)
 constexpr int SIM_TOP_SPACE_SHIFT = 16;
 
 inline int sim_index(const sim_device& d, const sim_group& g) { return int(&g - d.groups); }

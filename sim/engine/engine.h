@@ -203,7 +203,7 @@ struct sim_nap_dispatch {
   }
   static constexpr sim_group_ops ops = {get_reg,     set_reg,        bus_read,   bus_write,
                                         clock_step,  group_reset,    M.pending_vector,
-                                        ack_vector,  nullptr};
+                                        ack_vector,  nullptr,        nullptr,    M.nap_apart};
 };
 
 // ---- the bus fan-out and the resets ----
@@ -753,6 +753,12 @@ enum : uint32_t {
   // its block the same way.
   // Serves every runner's I/O accesses; guarded by the FastDiffIo scenarios.
   SIM_FAST_IO_DECODE = 0x10000000,
+  // An X I/O bus cycle goes only to the groups whose bus operations act on
+  // its address, and a port's cycle to the groups that share its pins, by
+  // the device's routes (sim_device::io_route, io_sharers) instead of being
+  // offered to every group.
+  // Serves every runner's I/O accesses; guarded by the FastDiffIo scenarios.
+  SIM_FAST_IO_ROUTE = 0x80,
   SIM_FAST_ALL = ~0u,
 };
 extern uint32_t sim_fast;

@@ -38,6 +38,8 @@ void engine_start(sim_device& d) {
   dev_clear_change_marks();
 }
 
+uint32_t port_sharers(const sim_device& d, int p);
+
 sim_group* group_of(int group) {
   if (!cur_inst || !cur_inst->engine) return nullptr;
   sim_device& d = *cur_inst->engine;
@@ -133,6 +135,7 @@ static int engine_build(int n, void* mem) {
     // step costs nothing.
     if (g > 0 && gi.ops->clock_step) d.steps[d.step_count++] = {gi.ops->clock_step, &gi, 1u << g};
   }
+  for (int p = 0; p < 32; p++) d.io_sharers[p] = port_sharers(d, p);
   d.early_steps = 0;
   for (int k = 0; k + 1 < d.step_count; k++) d.early_steps |= d.steps[k].bit;
   d.core_group = &d.groups[0];
@@ -269,39 +272,94 @@ void sim_note_read(sim_device&, sim_group& g, int r) {
 
 // ---- bus fan-out and resets ----
 
-void sim_bus_read(sim_device& d, uint32_t address, uint32_t* value, int flag) {
-  *value = 0;
-  for (int g = 0; g < d.group_count; g++)
-    if (d.groups[g].ops->bus_read) d.groups[g].ops->bus_read(d, d.groups[g], address, value, flag);
+namespace {
+
+// Every group, as the cycles went before the routes.
+inline uint32_t all_groups(const sim_device& d) { return (uint32_t(1) << d.group_count) - 1; }
+
+// The groups whose bus operations may act on address a: those that say
+// they do nothing there (nap_apart) are left out.
+uint32_t groups_at(const sim_device& d, uint32_t a) {
+  uint32_t m = 0;
+  for (int g = 0; g < d.group_count; g++) {
+    const sim_group_ops* ops = d.groups[g].ops;
+    // (the shared slots that do nothing act on no address)
+    if ((!ops->bus_read || ops->bus_read == per_nop_bus_read) && (!ops->bus_write || ops->bus_write == sim_attr_zero))
+      continue;
+    if (!ops->nap_apart || !ops->nap_apart(d, d.groups[g], a)) m |= uint32_t(1) << g;
+  }
+  return m;
 }
 
-void sim_bus_write(sim_device& d, uint32_t address, uint32_t value, int flag) {
-  for (int g = 0; g < d.group_count; g++)
-    if (d.groups[g].ops->bus_write) d.groups[g].ops->bus_write(d, d.groups[g], address, value, flag);
+// The routes for the page of address a, the first the device's bus sees.
+__attribute__((noinline)) void io_route_make(sim_device& d, uint32_t a) {
+  d.io_routed = true;
+  d.io_page = a >> SIM_MAP_PAGE_BITS;
+  const uint32_t base = d.io_page << SIM_MAP_PAGE_BITS;
+  for (uint32_t i = 0; i < (1u << SIM_MAP_PAGE_BITS); i++) d.io_route[i] = uint16_t(groups_at(d, base + i));
+}
+
+static_assert(SIM_MAX_GROUPS <= 16, "a route holds a group per bit of 16");
+
+// The groups a cycle of address a goes to, in group order.
+inline uint32_t route_of(sim_device& d, uint32_t a) {
+  if (!(sim_fast & SIM_FAST_IO_ROUTE)) return all_groups(d);
+  if (__builtin_expect(!d.io_routed, 0)) io_route_make(d, a);
+  if ((a >> SIM_MAP_PAGE_BITS) != d.io_page) return all_groups(d);
+  return d.io_route[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
 }
 
 // The groups that share the port of pin-state group p.
-static bool shares_port(const sim_device& d, int g, int p) {
-  const reg_group& grp = d.type->groups[g];
-  return grp.port_index == p && grp.port_ctl_bits != 0;
+uint32_t port_sharers(const sim_device& d, int p) {
+  uint32_t m = 0;
+  for (int g = 0; g < d.group_count; g++) {
+    const reg_group& grp = d.type->groups[g];
+    if (grp.port_index == p && grp.port_ctl_bits != 0) m |= uint32_t(1) << g;
+  }
+  return m;
+}
+
+// The same by the device's table, in group order.
+inline uint32_t sharers_of(const sim_device& d, int p) {
+  return (sim_fast & SIM_FAST_IO_ROUTE) && unsigned(p) < 32 ? d.io_sharers[p] : port_sharers(d, p);
+}
+
+}  // namespace
+
+void sim_bus_read(sim_device& d, uint32_t address, uint32_t* value, int flag) {
+  *value = 0;
+  for (uint32_t m = route_of(d, address); m; m &= m - 1) {
+    sim_group& g = d.groups[__builtin_ctz(m)];
+    if (g.ops->bus_read) g.ops->bus_read(d, g, address, value, flag);
+  }
+}
+
+void sim_bus_write(sim_device& d, uint32_t address, uint32_t value, int flag) {
+  for (uint32_t m = route_of(d, address); m; m &= m - 1) {
+    sim_group& g = d.groups[__builtin_ctz(m)];
+    if (g.ops->bus_write) g.ops->bus_write(d, g, address, value, flag);
+  }
 }
 
 uint32_t sim_port_write(sim_device& d, int p, uint32_t address, uint32_t value) {
   uint32_t kept = 0;
-  for (int g = 0; g < d.group_count; g++)
-    if (shares_port(d, g, p) && d.groups[g].ops->bus_write)
-      kept |= uint32_t(d.groups[g].ops->bus_write(d, d.groups[g], address, value, 1));
+  for (uint32_t m = sharers_of(d, p); m; m &= m - 1) {
+    sim_group& g = d.groups[__builtin_ctz(m)];
+    if (g.ops->bus_write) kept |= uint32_t(g.ops->bus_write(d, g, address, value, 1));
+  }
   return kept;
 }
 
 uint32_t sim_port_read(sim_device& d, int p, uint32_t address) {
   uint32_t answer = 0;
-  for (int g = 0; g < d.group_count; g++)
-    if (shares_port(d, g, p) && d.groups[g].ops->bus_read) {
+  for (uint32_t m = sharers_of(d, p); m; m &= m - 1) {
+    sim_group& g = d.groups[__builtin_ctz(m)];
+    if (g.ops->bus_read) {
       uint32_t v = 0;
-      d.groups[g].ops->bus_read(d, d.groups[g], address, &v, 1);
+      g.ops->bus_read(d, g, address, &v, 1);
       answer |= v;
     }
+  }
   return answer;
 }
 

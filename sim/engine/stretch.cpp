@@ -246,6 +246,10 @@ void dropped_caches(sim_device& d, F&& field) {
   field(&d.map_usable, sizeof d.map_usable);
   field(&d.map, sizeof d.map);
   field(&d.top_decode, sizeof d.top_decode);
+  field(&d.top_rings, sizeof d.top_rings);
+  field(&d.io_routed, sizeof d.io_routed);
+  field(&d.io_page, sizeof d.io_page);
+  field(&d.io_route, sizeof d.io_route);
   field(&d.arb_ipr, sizeof d.arb_ipr);
   field(&d.arb_type, sizeof d.arb_type);
   field(&d.arb_count, sizeof d.arb_count);

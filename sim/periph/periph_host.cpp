@@ -379,6 +379,15 @@ void host_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* valu
   else if (address == pc + 2 * stride) *value = w[HOST_PORT_DATA] & info.port_mask;
 }
 
+bool host_nap_apart(const sim_device& d, const sim_group& g, uint32_t address) {
+  const reg_group& info = sim_group_info(d, g);
+  const uint32_t base = info.reg_base;
+  if (address == base || address == base + 1 || address == base + 3 || address == 0xffff) return false;
+  if (!info.port_ctl_bits) return true;
+  const uint32_t pc = info.port_ctl_address, stride = port_stride(info);
+  return address != pc && address != pc + stride && address != pc + 2 * stride;
+}
+
 int host_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& info = sim_group_info(d, g);
   uint32_t* w = g.regs;

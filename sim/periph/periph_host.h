@@ -45,12 +45,17 @@ void host_step_b(sim_device& d, sim_group& g);
 void host_reset(sim_device& d, sim_group& g, int kind, int mode);
 int host_pending_vector(sim_device& d, sim_group& g);
 void host_ack_vector(sim_device& d, sim_group& g, int vector);
+// The bus operations act on hcr, hsr, hrx/htx, the ipr and the port's
+// control, direction and data registers.
+bool host_nap_apart(const sim_device& d, const sim_group& g, uint32_t address);
 
 inline constexpr sim_group_ops host_ops = {per_get_reg,         host_set_reg,   host_bus_read,
                                            host_bus_write,      host_step,      host_reset,
-                                           host_pending_vector, host_ack_vector};
+                                           host_pending_vector, host_ack_vector,
+                                           nullptr,             nullptr,        host_nap_apart};
 inline constexpr sim_group_ops host_b_ops = {per_get_reg,         host_set_reg,   host_bus_read,
                                              host_bus_write,      host_step_b,    host_reset,
-                                             host_pending_vector, host_ack_vector};
+                                             host_pending_vector, host_ack_vector,
+                                           nullptr,             nullptr,        host_nap_apart};
 
 }  // namespace DSP_NS

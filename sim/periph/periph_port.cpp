@@ -114,6 +114,10 @@ int port_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value
   return 0;
 }
 
+bool port_nap_apart(const sim_device& d, const sim_group& g, uint32_t address) {
+  return row_at(d, g, address) < 0;
+}
+
 void port_reset(sim_device& d, sim_group& g, int kind, int) {
   if (!kind) return;
   for (int r = 0; r < sim_rows(g); r++) {
@@ -143,6 +147,10 @@ void gpio_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* valu
 int gpio_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   if (address == sim_group_info(d, g).reg_base) gpio_write(d, g, value);
   return 0;
+}
+
+bool gpio_nap_apart(const sim_device& d, const sim_group& g, uint32_t address) {
+  return address != sim_group_info(d, g).reg_base;
 }
 
 void gpio_reset(sim_device& d, sim_group& g, int kind, int) {

@@ -15,19 +15,24 @@ int port_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 void port_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
 int port_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
 void port_reset(sim_device& d, sim_group& g, int kind, int mode);
+// The bus operations act only on the group's own rows.
+bool port_nap_apart(const sim_device& d, const sim_group& g, uint32_t address);
 
 int gpio_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 int gpio_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 void gpio_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
 int gpio_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
 void gpio_reset(sim_device& d, sim_group& g, int kind, int mode);
+bool gpio_nap_apart(const sim_device& d, const sim_group& g, uint32_t address);
 
 // Neither has a step: nothing of theirs changes between accesses.
 inline constexpr sim_group_ops port_ops = {port_get_reg,   port_set_reg, port_bus_read,
                                            port_bus_write, nullptr,      port_reset,
-                                           nullptr,        nullptr};
+                                           nullptr,        nullptr,      nullptr,
+                                           nullptr,        port_nap_apart};
 inline constexpr sim_group_ops gpio_ops = {gpio_get_reg,   gpio_set_reg, gpio_bus_read,
                                            gpio_bus_write, nullptr,      gpio_reset,
-                                           nullptr,        nullptr};
+                                           nullptr,        nullptr,      nullptr,
+                                           nullptr,        gpio_nap_apart};
 
 }  // namespace DSP_NS

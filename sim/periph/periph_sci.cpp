@@ -560,6 +560,17 @@ int sci_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   });
 }
 
+// Whether a step now would change no word: running, neither the pins nor
+// the timer on, and every request as the step's first lines make it.
+bool asleep_settled(const sim_device& d, const sim_group& g) {
+  const uint32_t* w = g.regs;
+  const uint32_t scr = w[SCI_SCR];
+  return ser_running(d) && !w[SCI_PIN_SELECT] && !(scr & SCR_TMIE) &&
+         w[SCI_TX_PENDING] == ((scr & SCR_TIE) && (w[SCI_SSR] & SSR_TDRE) ? 1u : 0u) &&
+         ((scr & SCR_ILIE) || !w[SCI_IDLE_PENDING]) &&
+         ((scr & SCR_RIE) || (!w[SCI_RX_PENDING] && !w[SCI_RX_EXC_PENDING])) && !w[SCI_TIMER_PENDING];
+}
+
 int sci_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& grp = ser_group(d, g);
   uint32_t* w = g.regs;
@@ -601,9 +612,15 @@ void sci_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value
     default: break;
   }
   if (row >= 0) {
+    const uint32_t bit = 1u << sim_index(d, g);
+    const bool slept = (d.asleep & bit) && !(d.napped & bit);
     sim_step_wake(d, g);
     *value = read_reg(d, g, row, byte, flag);
     sim_note_read(d, g, row);
+    // Asleep without its pins or timer, the model's step (which the wake
+    // would bring) only puts the requests as the read left them and sleeps
+    // again: it sleeps on.
+    if (slept && (sim_fast & SIM_FAST_NAP_READ_BIT) && asleep_settled(d, g)) d.asleep |= bit;
   } else {
     ser_port_read(grp, w, SCI_PIN_SELECT, SCI_PORT_DDR_COPY, SCI_PORT_DATA_COPY, address, value);
   }

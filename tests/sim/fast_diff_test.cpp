@@ -1218,6 +1218,34 @@ const scenario io_scenarios[] = {
       "asm p:$47 add x1,a", "asm p:$48 debug", "change x0 $302 a1 5", "break w x:$fff2 i1", "change pc $40",
       "step $155 cy", "display sci", "go", "display a x1 y0 y1 cnt1"},
      {}},
+    // Every X register of the page read and written back, and the Y words
+    // of the page read, beside the sending SSI: each bus cycle goes only to
+    // the groups its address reaches, a port's to the groups that share its
+    // pins, and each access enters the history of the blocks beside its
+    // decoded word; memory breakpoints over the registers count them, then
+    // memory streams take port B's reads and the host's writes.
+    {"io every register routed", "81022",
+     ssi_program("$e100", "$5a30", "$300", "$47",
+                 {"p:$42 move x:(r3),x1", "p:$43 move x1,x:(r3)+", "p:$44 movep x:$ffee,y1",
+                  "p:$45 move y:(r4)+,y0", "p:$46 add y0,a"},
+                 {"change r3 $ffc0 m3 $3f r4 $ff00 m4 $ff", "break r x:$ffe4 i1", "break w x:$ffc0..$ffff i2",
+                  "break r y:$ffc0..$ffff i3", "step $1a3 cy", "display cnt1 cnt2 cnt3 ssi", "step $2e5 cy",
+                  "display portb portc host", "input x:$ffe4 xin", "output x:$ffe8..$ffeb xout -o",
+                  "step $3c1 cy", "break off", "go", "display a x1 y1 r3"}),
+     {{"xin.io", counting.c_str()}}},
+    // The SCI's status polled with its pins off, asleep between its
+    // register writes: its transmit interrupt switched on (taken at once,
+    // the handler switches it off) and its timer interrupt on for every
+    // other pass (the model steps then), reads right after each write.
+    {"io sci status asleep", "81022",
+     {"asm p:$18 bclr #$c,x:$fff0", "asm p:$19 move (r7)+", "asm p:$1c move (r6)+", "asm p:$1d nop",
+      "asm p:$30 move #$c000,x0", "asm p:$32 movep x0,x:$ffff", "asm p:$33 move #$2,x0",
+      "asm p:$35 movep x0,x:$fff2", "asm p:$36 andi #$fc,mr", "asm p:$37 do #$180,$3f",
+      "asm p:$39 movep x:$fff1,x1", "asm p:$3a add x1,a", "asm p:$3b bset #$c,x:$fff0",
+      "asm p:$3c movep x:$fff1,b", "asm p:$3d bchg #$d,x:$fff0", "asm p:$3e movep x:$fff1,y1",
+      "asm p:$3f add y1,b", "asm p:$40 debug", "change r6 0 r7 0 pc $30", "step $97 cy", "display sci r6 r7",
+      "step $155 cy", "display sci", "go", "display a b r6 r7 sci"},
+     {}},
 };
 
 class FastDiffIo : public FastDiff, public testing::WithParamInterface<int> {};
