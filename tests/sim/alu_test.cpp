@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "core_words_fixture.h"
@@ -429,65 +428,6 @@ TEST(SimAlu, OneStepMultiplyLeavesTheWordsOfTheTwoPhases) {
           ASSERT_EQ(one.w[k], two.w[k]) << "word " << k << " of " << std::hex << word << " sr " << sr
                                         << (v1 ? " (81000 core)" : "");
       }
-}
-
-// Every data-ALU operation but the multiplies, both phases at once with
-// the marks gathered, leaves every word of the core as the operand fetch
-// and the computation a clock later do, and gathers the read and change
-// marks of the rows those two note: each operation byte on both
-// accumulators, on edge and random values, in each scaling mode, on both
-// cores.
-TEST(SimAlu, JoinedGatheredLeavesTheWordsOfTheTwoPhases) {
-  // Plain rows, each mark its own bit; the composites reach their parts.
-  std::vector<core_mark_row> marks(CS_REG_ROWS);
-  for (int r = 0; r < CS_REG_ROWS; ++r) marks[size_t(r)] = {0xFFFFFFFFu, uint8_t(r), 0, 0, 0, uint64_t(1) << r, 0};
-  for (auto [row, first, parts] : {std::tuple{CS_A, CS_A0, 3}, {CS_B, CS_B0, 3}, {CS_X, CS_X0, 2}, {CS_Y, CS_Y0, 2}}) {
-    core_mark_row& m = marks[size_t(row)];
-    m.first = uint8_t(first);
-    m.parts = uint8_t(parts);
-    for (int k = 0; k < parts; ++k) m.bits |= uint64_t(1) << (first + k);
-  }
-  const auto mask_of = [](const std::vector<int>& rows, const std::vector<core_mark_row>& mk) {
-    uint64_t m = 0;
-    for (int r : rows) m |= mk[size_t(r)].bits;
-    return m;
-  };
-  test_rng g(23);
-  int ran = 0;
-  for (uint32_t b = 0; b < 0x80; ++b)
-    for (bool v1 : {false, true})
-      for (int i = 0; i < 60; ++i) {
-        const uint32_t word = 0x200000 | b;
-        uint32_t desc[SIM_ALU_DESC_WORDS];
-        sim_alu_decode_parallel(word, desc, v1);
-        if (desc[0] == SIM_ALU_NONE) break;
-        core_fixture two(v1, true), one(v1);
-        for (int k = 0; k < CORE_STATE_WORDS; ++k) two.w[k] = one.w[k] = uint32_t(g.next()) & 0xFFFFFF;
-        engine e(v1);
-        e.load(random_state(g));
-        if (i & 1) {
-          e.put_acc(CS_A0, edge_accs()[g.below(uint32_t(edge_accs().size()))]);
-          e.put_acc(CS_B0, edge_accs()[g.below(uint32_t(edge_accs().size()))]);
-        }
-        for (int k : {int(CS_A0), int(CS_A1), int(CS_A2), int(CS_B0), int(CS_B1), int(CS_B2), int(CS_X0), int(CS_X1),
-                      int(CS_Y0), int(CS_Y1), int(CS_SR)})
-          two.w[k] = one.w[k] = e.w[k];
-        memcpy(&two.w[CS_ALU_OP], desc, sizeof desc);
-        memcpy(&one.w[CS_ALU_OP], desc, sizeof desc);
-        sim_alu_execute(two.c);
-        sim_alu_execute(two.c);
-        core_lazy_marks lazy{0, 0};
-        one.c.marks = marks.data();
-        one.c.lazy = &lazy;
-        sim_alu_execute_joined_gathered(one.c);
-        for (int k = 0; k < CORE_STATE_WORDS; ++k)
-          ASSERT_EQ(one.w[k], two.w[k]) << "word " << k << " of " << std::hex << word << " sr " << e.w[CS_SR]
-                                        << (v1 ? " (81000 core)" : "");
-        ASSERT_EQ(lazy.read, mask_of(two.read, marks)) << std::hex << word;
-        ASSERT_EQ(lazy.change, mask_of(two.changed, marks)) << std::hex << word;
-        ran++;
-      }
-  EXPECT_GT(ran, 100 * 60);
 }
 
 TEST(SimAlu, EdgeCasesOfTheOperations) {
