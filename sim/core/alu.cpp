@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "base/dsp_value.h"
 #include "sim/core/agu.h"
@@ -29,18 +30,11 @@ inline uint64_t sext24(uint32_t v) {
 inline uint64_t abs56(uint64_t v) { return bit(v, 55) ? (0 - v) & M56 : v; }
 
 // ---- flags (U and E by scaling mode: alu_mul.h) ----------------------------
-// Z, N, U and E with branches (fewer instructions where the mode and the result's
-// range repeat, as they do for the operations that take this path.)
-constexpr int e_bit[4] = {47, 48, 46, 47};
+// (a zero result, as a test of a cleared accumulator leaves, at once)
 [[gnu::always_inline]] inline uint32_t result_flags(uint64_t r, uint32_t sr) {
   r &= M56;
-  uint32_t mode = scale_mode(sr), f = 0;
-  if (r == 0) f |= SR_Z;
-  if (bit(r, 55)) f |= SR_N;
-  if (bit(r, u_bit[mode] + 1) == bit(r, u_bit[mode])) f |= SR_U;
-  uint64_t top = r >> e_bit[mode], ones = (uint64_t(1) << (56 - e_bit[mode])) - 1;
-  if (top != 0 && top != ones) f |= SR_E;
-  return f;
+  if (r == 0) return SR_Z | SR_U;
+  return flags_at(r, u_at(sr));
 }
 inline uint32_t overflow(bool v) { return v ? SR_V | SR_L : 0; }
 inline bool add_overflow(uint64_t d, uint64_t a, uint64_t r) { return bit(~(d ^ a) & (d ^ r), 55); }
@@ -134,7 +128,7 @@ template <int G = MARKS_NOTED>
   write_acc<G>(c, dst, r);
 }
 template <int G = MARKS_NOTED>
-inline void finish(core_ctx& c, uint64_t r, uint32_t clear, uint32_t extra, bool write) {
+[[gnu::always_inline]] inline void finish(core_ctx& c, uint64_t r, uint32_t clear, uint32_t extra, bool write) {
   finish_to<G>(c, r, clear, extra, write ? c.w[CS_ALU_DST] : CS_NONE_CODE);
 }
 
@@ -431,7 +425,7 @@ template <int G = MARKS_NOTED>
 }
 
 template <int G = MARKS_NOTED>
-void load_source(core_ctx& c, uint32_t code) {
+[[gnu::always_inline]] inline void load_source(core_ctx& c, uint32_t code) {
   uint32_t* w = c.w;
   uint32_t mid = 0, low = 0;
   switch (code) {
@@ -466,7 +460,7 @@ void load_source(core_ctx& c, uint32_t code) {
 }
 
 template <int G = MARKS_NOTED>
-void fetch(core_ctx& c) {
+[[gnu::always_inline]] inline void fetch(core_ctx& c) {
   uint32_t* w = c.w;
   uint32_t dst = w[CS_ALU_DST];
   if (dst == CS_CODE_A || dst == CS_A1) load_acc<G>(c, false, CS_ALU_D_LOW, CS_ALU_D_MID, CS_ALU_D_EXT);
@@ -479,6 +473,30 @@ void fetch(core_ctx& c) {
     w[CS_ALU_S2] = w[src2] & WORD24_MASK;
   }
 }
+
+// Both phases of the operation of handler H in one call with its marks
+// gathered, as sim_alu_execute_joined_gathered makes them from the first
+// phase on: the fetch, the handler and the write-back of sr in one body,
+// the work words written as the two calls write them.
+template <alu_handler H>
+[[gnu::flatten]] void joined_gathered(core_ctx& c) {
+  uint32_t* w = c.w;
+  fetch<MARKS_GATHERED>(c);
+  w[CS_ALU_PHASE] = 2;
+  w[CS_ALU_SR] = w[CS_SR];
+  w[CS_ALU_SR_WB] = 1;
+  H(c);
+  if (w[CS_ALU_SR_WB]) {
+    w[CS_SR] = w[CS_ALU_SR];
+    core_mark_changed_gathered(c, CS_SR);
+  }
+}
+template <int... I>
+constexpr std::array<alu_handler, SIM_ALU_OPS> joined_table(std::integer_sequence<int, I...>) {
+  return {(I == 0 ? nullptr : joined_gathered<handlers_of<MARKS_GATHERED>[I]>)...};
+}
+constexpr std::array<alu_handler, SIM_ALU_OPS> joined_ops =
+    joined_table(std::make_integer_sequence<int, int(SIM_ALU_OPS)>());
 
 // ---- decode ----------------------------------------------------------------
 enum : uint8_t { DST_ACC, DST_ACC1, DST_NONE };
@@ -621,10 +639,7 @@ void sim_alu_execute_joined_gathered(core_ctx& c) {
   uint32_t* w = c.w;
   const uint32_t op = w[CS_ALU_OP];
   if (op == SIM_ALU_NONE || op >= SIM_ALU_OPS) return;
-  if (w[CS_ALU_PHASE] == 1) {
-    fetch<MARKS_GATHERED>(c);
-    w[CS_ALU_PHASE] = 2;
-  }
+  if (w[CS_ALU_PHASE] == 1) return joined_ops[op](c);
   w[CS_ALU_SR] = w[CS_SR];
   w[CS_ALU_SR_WB] = 1;
   handlers_of<MARKS_GATHERED>[op](c);

@@ -364,11 +364,16 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
   // which read and write none of it, so where its rows take their marks
   // gathered both phases run at once (an accumulator read onto the bus may
   // set L or S in sr between them: that one keeps the two phases).
-  const bool joined = !mul && f.alu_field && !(f.acc && !f.x_to_reg) && (sim_fast & SIM_FAST_XY_ALU) &&
-                      alu_gathers(x);
+  // Beside a move of a or b to memory, whose read onto the bus may set L or
+  // S, the two phases run at once after the move: it writes none of what
+  // the fetch reads (memory, r and sr only, and the fetch reads no sr),
+  // and the computation reads sr after it, as its second phase does.
+  const bool joined_any = !mul && f.alu_field && (sim_fast & SIM_FAST_XY_ALU) && alu_gathers(x);
+  const bool after = joined_any && f.acc && !f.x_to_reg;
+  const bool joined = joined_any && !after;
   if (joined && alu_describe(x, x.op)) sim_alu_execute_joined_gathered(c);
   // the whole word: the field alone would read as inc or dec
-  const bool alu = !mul && !joined && f.alu_field && alu_fetch(x, x.op);
+  const bool alu = !mul && !joined_any && f.alu_field && alu_fetch(x, x.op);
   // (an operation or an accumulator that takes its marks one by one: not pure)
   bool pure = !alu && !(f.acc && !f.x_to_reg && !f.acc_gathered);
   uint32_t v = 0;
@@ -385,6 +390,8 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
     mul_marks(w, mk, f, lazy);
   } else if (alu) {
     sim_alu_execute(c);
+  } else if (after && alu_describe(x, x.op)) {
+    sim_alu_execute_joined_gathered(c);
   }
   if (f.x_to_reg) {
     if (f.acc) {
