@@ -293,15 +293,31 @@ int sim_mem_read_word(sim_device& d, int space, uint32_t address, uint32_t* out)
   return read_at(d, space, address, out);
 }
 
-const uint32_t* sim_mem_cell(sim_device& d, int space, uint32_t address) {
-  if (layout_space(space) || long_space(space)) return nullptr;
+bool sim_mem_word_place(sim_device& d, int space, uint32_t address, const uint32_t** cell_out,
+                        const void** image_out, uint32_t* image_address) {
+  *cell_out = nullptr;
+  *image_out = nullptr;
+  *image_address = 0;
+  if (layout_space(space) || long_space(space)) return false;
   const uint32_t a = address & address_mask(space);
   int b;
   const int s = locate(d, space, a, &b);
-  // (read_one's way to the word, where it reads a cell)
-  if (b < 0 || (external_space(s) && d.no_ext_bus) || image(d, b)) return nullptr;
-  if (s == SP_XI && (d.type->blocks[b].attributes & 0x10000)) return nullptr;
-  return cell(d, b, a);
+  // (read_one's way to the word)
+  if (b < 0 || (external_space(s) && d.no_ext_bus)) return false;
+  if (mem_image* im = image(d, b)) {
+    *image_out = im;
+    *image_address = a;
+    return true;
+  }
+  if (s == SP_XI && (d.type->blocks[b].attributes & 0x10000)) return false;
+  *cell_out = cell(d, b, a);
+  return *cell_out != nullptr;
+}
+
+void sim_break_word_stored(sim_device& d, const uint32_t* w, const void* image, uint32_t a) {
+  sim_break_marks& m = d.brk;
+  for (int i = 0; i < m.words; i++)
+    if (w ? m.word_cell[i] == w : m.word_image[i] == image && m.word_address[i] == a) m.hit = true;
 }
 
 int sim_mem_write_word(sim_device& d, int space, uint32_t address, uint32_t value) {
@@ -787,6 +803,9 @@ void map_make(sim_device& d, int g, int page) {
     }
   }
   if (watch[0] || watch[1]) p.flags |= SIM_PAGE_WATCH;
+  // A word a C condition reads is stored through the gate, which tells it.
+  for (int i = 0; i < d.brk.words; i++)
+    if (d.brk.word_cell[i] >= p.words && d.brk.word_cell[i] < p.words + (1u << SIM_MAP_PAGE_BITS)) watch[1] = true;
   if ((!marks || !marks[b].access_map[0]) && !watch[0]) p.flags |= SIM_PAGE_LEAN_READ;
   // (a page made anew has not been kept in a stretch)
   if ((!marks || !marks[b].access_map[1]) && !(p.flags & SIM_PAGE_DROP) && !watch[1])

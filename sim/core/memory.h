@@ -31,10 +31,12 @@ int sim_mem_write_bytewide(int space, uint32_t address, const uint32_t* word, in
 // The same on a given device.
 int sim_space_of(sim_device& d, int space, uint32_t address);
 int sim_mem_read_word(sim_device& d, int space, uint32_t address, uint32_t* out);
-// Where sim_mem_read_word keeps the word that it reads as stored (a block's
-// cell: no I/O register, no paged image, no floating external bus), under
-// the map as it stands; null for any other.
-const uint32_t* sim_mem_cell(sim_device& d, int space, uint32_t address);
+// Where sim_mem_read_word keeps the word that it reads as stored, under the
+// map as it stands: a block's cell (*cell), or an address of a paged image
+// (*image, *image_address), each of which only the store gate writes;
+// false for any other (an I/O register, a floating external bus).
+bool sim_mem_word_place(sim_device& d, int space, uint32_t address, const uint32_t** cell,
+                        const void** image, uint32_t* image_address);
 int sim_mem_write_word(sim_device& d, int space, uint32_t address, uint32_t value);
 // The words of one page of the map of a generic space (SP_P, SP_X, SP_Y) as
 // sim_mem_read_word reads them one by one, 0 where it reads none: in one

@@ -481,14 +481,16 @@ struct break_plan {
   plan_test test[PLAN_TESTS];
   bool inline_test[PLAN_TESTS];  // tested from the device's marks, not here
   // The C conditions of a quiet batch that read only memory words, each
-  // false where the batch began: the words it read (and the map they were
-  // read under), which stand while the condition stays false.
+  // false where the batch began: the words it read (the device's marks
+  // watch them), whose value stands while no store reaches them and the
+  // map stands (omr: a test of the batch's).
   int c_tests;
   struct memory_test {
+    break_rec* rec;
     int words;
-    uint32_t omr, applied;
     const uint32_t* cell[tgt_access_log::WORDS];
-    uint32_t value[tgt_access_log::WORDS];
+    const void* image[tgt_access_log::WORDS];
+    uint32_t address[tgt_access_log::WORDS];
   } c_test[PLAN_TESTS];
 };
 break_plan plans[DEV_LIMIT];
@@ -984,8 +986,7 @@ void prepare_marks(sim_device& d, break_plan& p) {
   else if (!(cmp = room_for(d, cmps))) memset(p.inline_test, 0, sizeof p.inline_test);
   m.tests = 0;
   cmps = 0;
-  // (the C conditions' words are the service's to test)
-  bool left = (p.regs > 0 && !p.regs_marked) || p.c_tests > 0;
+  bool left = p.regs > 0 && !p.regs_marked;
   for (int i = 0; i < p.tests; i++) {
     const plan_test& t = p.test[i];
     if (!p.inline_test[i]) {
@@ -1095,7 +1096,10 @@ void sim_break_list_changed() { list_epoch++; }
 bool sim_break_boundary_only(sim_device& d) {
   if (!d.st->break_head) {
     // (what the last list marked goes: its pages too, its tests' room)
-    if (d.brk.watched | d.brk.rings | d.brk.pc_count | d.brk.ask | d.brk.tests) marks_set(d, sim_break_marks{});
+    if (d.brk.watched | d.brk.rings | d.brk.pc_count | d.brk.ask | d.brk.tests | d.brk.words) {
+      if (d.brk.words) d.map_omr = ~0u;
+      marks_set(d, sim_break_marks{});
+    }
     if (d.number >= 0 && d.number < DEV_LIMIT && rooms[d.number].block) room_free(rooms[d.number]);
     return true;
   }
@@ -1106,11 +1110,12 @@ bool sim_break_boundary_only(sim_device& d) {
 namespace {
 
 // A breakpoint's C condition (no scope) evaluated where a quiet batch
-// begins, under a log of what it reads: where it read memory words alone
-// (each a block's cell, where the map puts it now) and was false, it
-// stays false while those words and the map stand, and t keeps them; false
-// where it cannot be tested so. It changes nothing: a tree that could is
-// left alone, and the log refuses writes.
+// begins, or where a store reached a word it read, under a log of what it
+// reads: where it read memory words alone (each a block's cell or a word
+// of a paged image, where the map puts it now) and was false, it stays
+// false until a store reaches one of those words or the map changes, and t
+// keeps them; false where it cannot be tested so. It changes nothing: a
+// tree that could is left alone, and the log refuses writes.
 bool c_test_of(sim_device& d, break_rec* b, break_plan::memory_test& t) {
   if (b->scope_function != -1 || b->scope_block != -1 || cdb_tree_has_effects(b->c_condition)) return false;
   tgt_access_log log;
@@ -1126,23 +1131,74 @@ bool c_test_of(sim_device& d, break_rec* b, break_plan::memory_test& t) {
   cdb_set_quiet(0);
   tgt_logging = nullptr;
   if (!zero || log.other) return false;
+  t.rec = b;
   t.words = log.count;
-  t.omr = d.core[CS_OMR];
-  t.applied = d.core[CS_PIPE_OMR_APPLIED];
-  for (int i = 0; i < log.count; i++) {
-    t.cell[i] = sim_mem_cell(d, log.word[i].space, log.word[i].address);
-    if (!t.cell[i]) return false;
-    t.value[i] = *t.cell[i];
-  }
+  for (int i = 0; i < log.count; i++)
+    if (!sim_mem_word_place(d, log.word[i].space, log.word[i].address, &t.cell[i], &t.image[i], &t.address[i]))
+      return false;
   return true;
 }
 
-// Whether the condition of t is still false: the words it read stand.
-bool c_test_stands(const sim_device& d, const break_plan::memory_test& t) {
-  if (d.core[CS_OMR] != t.omr || d.core[CS_PIPE_OMR_APPLIED] != t.applied) return false;
-  for (int i = 0; i < t.words; i++)
-    if (*t.cell[i] != t.value[i]) return false;
+// The device's marks watch the words of the plan's C conditions (false:
+// more than they hold). Where the cells change, the map's pages are made
+// again: a page that holds one takes no writes in place.
+bool c_words_mark(sim_device& d, const break_plan& p) {
+  sim_break_marks& m = d.brk;
+  sim_break_marks now;
+  for (int i = 0; i < p.c_tests; i++) {
+    const break_plan::memory_test& t = p.c_test[i];
+    for (int k = 0; k < t.words; k++) {
+      if (now.words == SIM_BREAK_WORDS) return false;
+      now.word_cell[now.words] = t.cell[k];
+      now.word_image[now.words] = t.image[k];
+      now.word_address[now.words++] = t.address[k];
+    }
+  }
+  const size_t cells = sizeof *m.word_cell * size_t(now.words);
+  if (m.words != now.words || memcmp(m.word_cell, now.word_cell, cells) != 0) d.map_omr = ~0u;
+  m.words = now.words;
+  memcpy(m.word_cell, now.word_cell, cells);
+  memcpy(m.word_image, now.word_image, sizeof *m.word_image * size_t(now.words));
+  memcpy(m.word_address, now.word_address, sizeof *m.word_address * size_t(now.words));
   return true;
+}
+
+// The marks watch no words.
+void c_words_clear(sim_device& d) {
+  if (d.brk.words) {
+    d.brk.words = 0;
+    d.map_omr = ~0u;
+  }
+}
+
+// The test of a batch with C conditions over words: that omr, which the
+// map follows, is no longer what it was where the batch began (omr is
+// applied where the batch begins, and nothing applies it later without
+// changing it first).
+void omr_test(sim_device& d, plan_test& t) {
+  const linear_sum s{1, {&d.core[CS_OMR]}, {false}, -int64_t(d.core[CS_OMR])};
+  t.count = 1;
+  t.ops[0] = words_op(s, 0);
+  t.terms = 1;
+  t.term_end[0] = 1;
+}
+
+// After a boundary's full evaluation where a store reached a word of a C
+// condition of the quiet batch: whether one of them may hold now (so that
+// the next boundary evaluates in full again); else the marks watch the
+// words they read now.
+bool c_words_due(sim_device& d) {
+  if (!d.brk.words) return false;
+  break_plan& p = plans[d.number];
+  if (!p.prepared) return false;
+  const dbg_state* st = d.st;
+  if (p.serial != d.serial || p.head != st->break_head || p.epoch != list_epoch ||
+      p.marks != st->block_marks)
+    return true;
+  current_for current(d);
+  for (int i = 0; i < p.c_tests; i++)
+    if (!c_test_of(d, p.c_test[i].rec, p.c_test[i])) return true;
+  return !c_words_mark(d, p);
 }
 
 }  // namespace
@@ -1180,12 +1236,20 @@ bool sim_break_prepare(sim_device& d) {
       case SBK_C:
         // (a condition that cannot hold needs no test: c_expression_hit)
         if (b->c_condition && (p.c_tests == PLAN_TESTS || !c_test_of(d, b, p.c_test[p.c_tests++])))
-          return false;
+          return c_words_clear(d), false;
         continue;
       default: return false;
     }
     fuse_comparisons(t);
     p.tests++;
+  }
+  if (p.c_tests) {
+    // (an omr still to apply would move the words without a store)
+    if (p.tests == PLAN_TESTS || d.core[CS_OMR] != d.core[CS_PIPE_OMR_APPLIED] || !c_words_mark(d, p))
+      return c_words_clear(d), false;
+    omr_test(d, p.test[p.tests++]);
+  } else {
+    c_words_clear(d);
   }
   prepare_marks(d, p);
   p.prepared = true;
@@ -1208,8 +1272,6 @@ bool sim_break_boundary(sim_device& d) {
   }
   for (int i = 0; i < p.tests; i++)
     if (!p.inline_test[i] && run_test(d, p.test[i])) return false;
-  for (int i = 0; i < p.c_tests; i++)
-    if (!c_test_stands(d, p.c_test[i])) return false;
   // (the rings are the engine's: sim_break_passes)
   plan_registers_reset(p);
   return true;
@@ -1388,7 +1450,8 @@ int sim_break_clock_check(sim_device& d) {
   if (boundary) {
     st->jump_taken = 0;
     st->input_eof = 0;
-    d.brk.hit = false;
+    // (a store that reached a word of a C condition asks again while it may hold)
+    d.brk.hit = d.brk.hit && c_words_due(d);
   }
   inst->flags &= ~SIM_ST_PC;
   switch (st->run_mode) {

@@ -234,6 +234,7 @@ constexpr int SIM_BREAK_WATCHES = 16;
 constexpr int SIM_BREAK_TESTS = 8;
 constexpr int SIM_BREAK_CMPS = 24;
 constexpr int SIM_BREAK_REGS = 8;
+constexpr int SIM_BREAK_WORDS = 16;
 struct sim_break_watch {
   uint32_t lo, hi;  // the addresses as the rings note them
   uint8_t blk, write;
@@ -312,6 +313,17 @@ struct sim_break_marks {
   int regs = 0;
   const uint32_t* reg_attr[SIM_BREAK_REGS] = {};
   uint32_t reg_want[SIM_BREAK_REGS] = {};
+  // The memory words that the C conditions of a quiet batch read, each
+  // false where the batch began (or where it was evaluated last): a block's
+  // cell, or an address of a paged image. A store into one, by any path
+  // (the store gate's), raises hit until the boundary, whose full
+  // evaluation evaluates the conditions again; a page that holds a cell
+  // takes no writes in place. Nothing else is tested for them at a
+  // boundary.
+  int words = 0;
+  const uint32_t* word_cell[SIM_BREAK_WORDS] = {};
+  const void* word_image[SIM_BREAK_WORDS] = {};
+  uint32_t word_address[SIM_BREAK_WORDS] = {};
 };
 
 // The core's instruction records of a device (sim/core/records.cpp).

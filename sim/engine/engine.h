@@ -430,6 +430,10 @@ inline uint16_t sim_keep_marks() {
   if (sim_keep_skip & (1u << SIM_STORE_LEAN_MAPPED)) m &= uint16_t(~SIM_PAGE_KEEP_MAPPED);
   return m;
 }
+// A store into a word that a C condition of a quiet batch reads (a cell w,
+// or address a of image): the device's marks hold a hit until the
+// boundary (sim_break_marks::words).
+void sim_break_word_stored(sim_device& d, const uint32_t* w, const void* image, uint32_t a);
 // The gate of a store into a block's storage. p: a lean page of the map
 // that holds the word (its SIM_PAGE_KEEP marks tell whether the stretch
 // kept it yet; always one for the lean places); null: the contents of
@@ -448,6 +452,9 @@ template <uint32_t SITE>
     if (__builtin_expect(d.keep != nullptr, 0) && !sim_keep_cell_now(d, b, a, SITE)) return;
     w = dev_block_storage(d.inst, b) + (a - d.type->blocks[b].low);
   }
+  // (a lean page holds no such word: the map takes its writes the mapped way)
+  if constexpr (sim_store_keeps(SITE))
+    if (__builtin_expect(d.brk.words != 0, 0)) sim_break_word_stored(d, w, nullptr, a);
   *w = value;
 }
 // The gate of a store into a paged image: 1 stored, 0 when there was no
@@ -457,6 +464,7 @@ template <uint32_t SITE>
 inline int sim_store_image(sim_device& d, mem_image* image, uint32_t a, uint32_t value) {
   static_assert(SITE < SIM_STORE_SITES && sim_store_keeps(SITE));
   if (__builtin_expect(d.keep != nullptr, 0) && !sim_keep_image_now(d, image, a, SITE)) return 1;
+  if (__builtin_expect(d.brk.words != 0, 0)) sim_break_word_stored(d, nullptr, image, a);
   if (__builtin_expect(mem_image_put(image, a, value), 1)) return 1;
   sim_short_of_memory(d);
   return 0;

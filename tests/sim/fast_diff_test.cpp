@@ -1013,6 +1013,30 @@ const scenario scenarios[] = {
      // (a1 is 0 after the clear of each of the $300 passes; the passes read
      // ten words of x:$80-$9f from one nine past the last, 240 times each)
      {"cnt1=$000000f0   cnt2=$00000300"}},
+    // C conditions over memory words that the boundaries leave alone until
+    // a store reaches one of them. With the C fixture's line starts: a
+    // pointer the program moves to another word (the words watched are
+    // those the condition reads now), then the program's store into that
+    // word, off the line starts, which makes the condition hold: the next
+    // line start ($80) stops, the boundaries between it and the store
+    // evaluating in full.
+    {"break c words stored off the line starts", "81022",
+     {"load fxrun", "asm p:$68 do #$200,$6b", "asm p:$6a nop", "asm p:$6b nop", "asm p:$6c move #$34,r1",
+      "asm p:$6d move r1,x:$10", "asm p:$6e nop", "asm p:$6f move #5,r2", "asm p:$70 move r2,x:$34",
+      "asm p:$71 nop", "asm p:$72 jmp $80", "asm p:$80 nop", "asm p:$81 debug", "change x:$10 $30 x:$30 0 x:$34 0",
+      "break {*(int *)*(int *)0x10==5}", "change pc $68", "go", "display x:$10 x:$34"},
+     {}, true, 0, false, nullptr, {"0x10==5} h ;dev:0 pc:0080"}},
+    // A word a memory stream stores where the loop reads it; and a word
+    // that moves with omr (the data ROM mapped in over external memory)
+    // with no store at all.
+    {"break c words by a stream and by omr", "81022",
+     {"asm p:$40 do #6,$43", "asm p:$42 move y:$30,a", "asm p:$43 add x0,b", "asm p:$44 debug",
+      "input y:$30 yin", "change x0 1", "break {*(int *)0x30==0x333333} n", "change pc $40", "go",
+      "display b y:$30", "input #1 off", "break off", "asm p:$50 nop", "asm p:$51 ori #4,omr", "asm p:$52 nop",
+      "asm p:$53 nop", "asm p:$54 nop", "asm p:$55 nop", "asm p:$56 debug", "change y:$140 $123456",
+      "break {*(int *)0x140!=0x123456}", "change pc $50", "go", "display omr"},
+     {{"yin.io", "111111\n222222\n333333\n444444\n555555\n333333\n"}}, false, 0, false, nullptr,
+     {"0x333333} n ;dev:0 pc:0043", "0x140!=0x123456} h ;dev:0 pc:0053"}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
