@@ -170,7 +170,19 @@ bool probe_double_click_title(const kit::dialog* d) {
   if (!f) return false;
   // A third of the way along the bar: clear of the icon and the buttons.
   const int bar = f->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, f);
-  return point_click(f, QPoint(f->width() / 3, bar / 2), true);
+  if (!by_server()) return point_click(f, QPoint(f->width() / 3, bar / 2), true);
+  // Through the server the two clicks are a double click only if they come
+  // close enough in time: a busy machine may hold the tool between them.
+  // Once the server has passed on every event the tool sent (a round trip)
+  // and the toolkit has handled them, a double click seen has maximised the
+  // window; two single clicks have not, and the user clicks twice again.
+  for (int tries = 0; tries < 5; tries++) {
+    if (!point_click(f, QPoint(f->width() / 3, bar / 2), true)) return false;
+    QGuiApplication::sync();
+    kit::process_events();
+    if (f->isMaximized()) break;
+  }
+  return true;
 }
 
 bool probe_click_menu_bar_restore(const kit::dialog* main) {
