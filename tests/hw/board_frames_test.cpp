@@ -213,6 +213,7 @@ TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
     EXPECT_EQ(hib_read_cc_mem(0, HIB_CC_X, 0, 9, back.data()), 0);
     seen.insert(seen.end(), back.begin(), back.begin() + 9);
     EXPECT_EQ(hib_read_mem(0, HIB_P, 0x40, 0, back.data()), 0);
+    for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
     EXPECT_EQ(hib_init_converter(3), 0);
     EXPECT_EQ(hib_set_family(3, 1), 0);
     EXPECT_EQ(hib_write_mem(3, HIB_X, 0x10, 3, words.data()), 0);
