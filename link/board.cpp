@@ -448,6 +448,7 @@ int hib_reset_jtag(int dev, int b) {
 }
 
 int hib_poll_service(int dev) {
+  if (!hib_nt && plat::port_service(hib_base, sel_of(dev)) == 1) return 1;
   if (hib_in(0) & 8) return 0;
   hib_select(dev);
   if ((hib_in(0) & 0xf) != 1) return 0;

@@ -978,7 +978,49 @@ int board_frame(emu_board_state* b, uint8_t select, const uint8_t* head, uint32_
   return 1;
 }
 
+// The host's poll and service of a stopped chip (hib_poll_service): the
+// status showing a request somewhere, the select, the status showing this
+// converter's request alone, the select twice more, the acknowledge strobe
+// on port 2 up, the status dropping the request, the strobe down. Where
+// this converter's chip is halted and asks, the converter has nothing
+// under way, and every other chip the polls look at is halted and quiet,
+// no poll runs a chip and each finds what the host waits for: the port
+// writes alone are made, and the polls' last look leaves nothing watched.
+// 1 made; 0 nothing done, the ports left to the host.
+int board_service(emu_board_state* b, uint8_t select) {
+  if ((select & 0x8f) || (b->port0 & 0x8f) || b->port2 != 0) return 0;
+  emu_conv* c = &b->conv[(select >> 4) & 7];
+  if (c->mute || c->state != CV_READY || !c->chip.debug_mode || !c->chip.service_request ||
+      c->service_after_ack || c->ack_held || c->hdr_len || c->in_data || c->byte_taken ||
+      c->out_head < c->out_len)
+    return 0;
+  // (the status shows a request only of a chip the polls look at)
+  const uint8_t mine = uint8_t(1u << (c - b->conv));
+  if (!((b->watch | b->handed_out) & mine)) return 0;
+  uint8_t scan = uint8_t((b->watch | b->handed_out) & ~mine);
+  for (int k = 0; scan; k++, scan >>= 1) {
+    const emu_conv& o = b->conv[k];
+    if ((scan & 1) && (!o.chip.debug_mode || o.chip.service_request)) return 0;
+  }
+  // (the selects again change nothing; the strobe up takes the request
+  // and any acknowledge, down owes no service, port 2 ends as it began)
+  select_out(b, select);
+  c->ack_pending = 0;
+  c->ack_held = 0;
+  c->chip.service_request = 0;
+  b->watch = 0;
+  return 1;
+}
+
 }  // namespace
+
+int emu_board_service(uint8_t select) {
+  if (!board_unshared) {
+    std::lock_guard<emu_lock> guard(emu_system_lock());
+    return board_service(get(), select);
+  }
+  return board_service(board_unshared, select);
+}
 
 int emu_board_ack(uint8_t select) {
   if (!board_unshared) {

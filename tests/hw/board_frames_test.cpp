@@ -214,6 +214,15 @@ TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
     seen.insert(seen.end(), back.begin(), back.begin() + 9);
     EXPECT_EQ(hib_read_mem(0, HIB_P, 0x40, 0, back.data()), 0);
     for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
+    // A go onto the debug word: the chip stops and asks, the host polls and
+    // services it, then finds nothing more to service.
+    EXPECT_EQ(hib_go(0, 0x0af080, 0x44), 0);
+    int polls = 0, served = 0;
+    while (polls < 1000 && (served = hib_poll_service(0)) == 0) polls++;
+    EXPECT_EQ(served, 1);
+    EXPECT_EQ(hib_poll_service(0), 0);
+    seen.push_back(uint32_t(polls));
+    for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
     EXPECT_EQ(hib_init_converter(3), 0);
     EXPECT_EQ(hib_set_family(3, 1), 0);
     EXPECT_EQ(hib_write_mem(3, HIB_X, 0x10, 3, words.data()), 0);
