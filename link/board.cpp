@@ -214,16 +214,22 @@ int hib_send_words(int dev, uint32_t count, const uint32_t* words) {
 
 // ---- frame level ----
 
-static int send_header(int dev, int cmd, uint32_t address, uint32_t count) {
-  const uint8_t h[5] = {uint8_t(cmd), uint8_t(address >> 8), uint8_t(address), uint8_t(count >> 8),
-                        uint8_t(count)};
-  return send_bytes(dev, h, 5);
+// A whole frame in one call where the bus makes it so (the emulated board
+// does for frames of data to or from a halted chip): the same ports, in
+// the same order, as the handshakes below.
+static bool bus_frame(int dev, const uint8_t* head, uint32_t n, const uint32_t* out, uint32_t n_out,
+                      uint32_t* in, uint32_t n_in) {
+  return !hib_nt && plat::port_frame(hib_base, sel_of(dev), head, n, out, n_out, in, n_in) == 1;
 }
 
 int hib_frame_read(int dev, int cmd, uint32_t address, uint32_t count, uint32_t* words) {
   if (count > 0xffff) return -1;
+  address &= 0xffff;
+  const uint8_t h[5] = {uint8_t(cmd), uint8_t(address >> 8), uint8_t(address), uint8_t(count >> 8),
+                        uint8_t(count)};
+  if (bus_frame(dev, h, 5, nullptr, 0, words, count)) return 0;
   hib_select(dev);
-  int r = send_header(dev, cmd, address & 0xffff, count);
+  int r = send_bytes(dev, h, 5);
   if (r == 0) r = hib_recv_words(dev, count, words);
   if (r == 0) r = hib_wait_ack(dev);
   hib_deselect();
@@ -233,8 +239,12 @@ int hib_frame_read(int dev, int cmd, uint32_t address, uint32_t count, uint32_t*
 int hib_frame_write(int dev, int cmd, uint32_t address, uint32_t count, const uint32_t* words) {
   if (count > 0xffff) return -1;
   bool fill = cmd == HIB_FILL_P || cmd == HIB_FILL_X || cmd == HIB_FILL_Y;
+  address &= 0xffff;
+  const uint8_t h[5] = {uint8_t(cmd), uint8_t(address >> 8), uint8_t(address), uint8_t(count >> 8),
+                        uint8_t(count)};
+  if (bus_frame(dev, h, 5, words, fill ? 1 : count, nullptr, 0)) return 0;
   hib_select(dev);
-  int r = send_header(dev, cmd, address & 0xffff, count);
+  int r = send_bytes(dev, h, 5);
   if (r == 0) r = hib_send_words(dev, fill ? 1 : count, words);
   if (r == 0) r = hib_wait_ack(dev);
   hib_deselect();
@@ -245,6 +255,7 @@ int hib_frame_write(int dev, int cmd, uint32_t address, uint32_t count, const ui
 // in or out, then the acknowledge.
 static int short_frame(int dev, const uint8_t* bytes, int n, uint32_t in_count, uint32_t* in,
                        uint32_t out_count, const uint32_t* out, bool ack) {
+  if (ack && n > 0 && bus_frame(dev, bytes, uint32_t(n), out, out_count, in, in_count)) return 0;
   hib_select(dev);
   int r = 0;
   if (n > 0) r = send_bytes(dev, bytes, uint32_t(n));
@@ -437,6 +448,7 @@ int hib_reset_jtag(int dev, int b) {
 }
 
 int hib_poll_service(int dev) {
+  if (!hib_nt && plat::port_service(hib_base, sel_of(dev)) == 1) return 1;
   if (hib_in(0) & 8) return 0;
   hib_select(dev);
   if ((hib_in(0) & 0xf) != 1) return 0;

@@ -29,7 +29,14 @@ struct omr_switch {
 
 // Mode bits a space needs: -1 keeps omr as it is.
 int wanted_mode(int space) {
-  if (strcmp(cur_type->name, "81044") == 0)
+  // (the model's name compared once per model)
+  static const void* type = nullptr;
+  static bool model_44 = false;
+  if (type != cur_type) {
+    model_44 = strcmp(cur_type->name, "81044") == 0;
+    type = cur_type;
+  }
+  if (model_44)
     return space == 10 || space == 14 || space == 19 || space == 24 ? 0 : -1;
   if ((space >= 5 && space <= 9) || (space >= 11 && space <= 13) || (space >= 16 && space <= 18) ||
       (space >= 21 && space <= 23))
@@ -43,10 +50,12 @@ dev_reg_name omr_reg{"omr", nullptr, 0, 0, 0};
 bool omr_enter(int space, omr_switch* sw) {
   int n = cur_inst->number;
   if (!dev_reg_find_known(n, &omr_reg, &sw->group, &sw->row)) return false;
+  // (a space that keeps the mode as it is needs no look at it)
+  int want = wanted_mode(space);
+  if (want < 0) return true;
   uint32_t omr;
   if (!dev_reg_read(n, sw->group, sw->row, &omr)) return false;
-  int want = wanted_mode(space);
-  if (want < 0 || (omr & 0x13) == uint32_t(want)) return true;
+  if ((omr & 0x13) == uint32_t(want)) return true;
   uint32_t v = (omr & ~0x13u) | uint32_t(want);
   sw->old = omr;
   if (!dev_reg_write(n, sw->group, sw->row, &v)) {

@@ -406,9 +406,16 @@ int dev_read_tesk_regs(int n, int mark_changes) {
   if (!dev_defined(n)) return -1;
   dev_make_current(n);
   if (!cfg_rules.registers_read_from_target) return 0;
-  int g = -1;
-  for (int i = 0; i < cur_type->group_count; i++)
-    if (strcmp(cur_type->groups[i].name, "tesk") == 0) g = i;
+  // (the debug port's group looked up once per model, as the hot registers)
+  static const void* tesk_type = nullptr;
+  static int tesk_group = -1;
+  if (tesk_type != cur_type) {
+    tesk_group = -1;
+    for (int i = 0; i < cur_type->group_count; i++)
+      if (strcmp(cur_type->groups[i].name, "tesk") == 0) tesk_group = i;
+    tesk_type = cur_type;
+  }
+  int g = tesk_group;
   if (g < 0) return 0;  // a model without a debug port
   uint32_t v[TGT_TESK_REGS];
   if (!tgt_tesk_read(n, 0, TGT_TESK_REGS, v)) return -1;

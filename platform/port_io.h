@@ -60,6 +60,21 @@ uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, ui
 // acknowledge strobe on base+2 up until the status drops it, then down),
 // made by the bus in one call where it can: 1 made, 0 left to the link.
 int port_ack(uint32_t base, uint8_t select);
+// A whole frame that moves data to or from a halted chip (the select, the
+// header's bytes, the words to the converter, three bytes each, the words
+// it answers with, the acknowledge, the deselect), made by the bus in one
+// call where none of its handshakes would wait: 1 made, 0 nothing done,
+// the frame left to the link. The link asks only with the word counts its
+// header announces.
+int port_frame(uint32_t base, uint8_t select, const uint8_t* head, uint32_t nhead,
+               const uint32_t* to_cc, uint32_t n_to, uint32_t* from_cc, uint32_t n_from);
+// The service of a converter whose halted chip asks for it, as the link
+// polls and services it (the status showing a request, the select, the
+// status showing this converter's, the select twice more, the acknowledge
+// strobe on base+2 up until the status drops the request, then down), made
+// by the bus in one call where none of the polls would wait or run a chip:
+// 1 made, 0 nothing done, the service left to the link.
+int port_service(uint32_t base, uint8_t select);
 // The host waits ms milliseconds for running chips. Real hardware runs on
 // by itself while the host sleeps; the emulated hardware runs its running
 // chips for that time instead, at the engine's pace, and sleeps only when

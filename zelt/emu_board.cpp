@@ -65,6 +65,9 @@ struct emu_conv {
   uint32_t addr, count, need, done, acc, keep;
   int acc_bytes;
   int trace_slot;
+  // The words of a read frame the host takes whole (board_frame), or null:
+  // the answer goes to the output as bytes.
+  uint32_t* sink;
   // bootstrap shift and download
   int edges, nbits;
   uint32_t frame_bits;
@@ -218,6 +221,25 @@ inline uint8_t* out_put(uint8_t* p, uint32_t w) {
   return p + 3;
 }
 
+// Where a read frame's answer goes, word by word: the output's bytes, or
+// the words of a host that takes the frame whole.
+struct answer {
+  uint32_t* words;
+  uint8_t* bytes;
+  void put(uint32_t w) {
+    if (words) *words++ = w & 0xffffff;
+    else bytes = out_put(bytes, w);
+  }
+};
+
+answer answer_room(emu_conv* c, uint32_t words) {
+  if (uint32_t* w = c->sink) {
+    c->sink = nullptr;
+    return {w, nullptr};
+  }
+  return {nullptr, out_room(c, words)};
+}
+
 // Header length of a frame by its command byte; 0 for a byte the monitor
 // does not know.
 int header_len(int cmd) {
@@ -341,12 +363,12 @@ void frame_begin(emu_conv* c, int dev) {
   switch (cmd) {
     case HIB_GO: c->need = 2; break;
     case HIB_READ_P: case HIB_READ_X: case HIB_READ_Y: {
-      uint8_t* p = out_room(c, c->count);
+      answer p = answer_room(c, c->count);
       const int space = mem_space(cmd);
       for (uint32_t k = 0; k < c->count; k++) {
         uint32_t w = emu_chip_mem_read(chip, space, (c->addr + k) & 0xffff);
         if (k == 0) trace_word(c, w);
-        p = out_put(p, w);
+        p.put(w);
       }
       return frame_done(c, 1);
     }
@@ -354,12 +376,12 @@ void frame_begin(emu_conv* c, int dev) {
     case HIB_READ_CORE: {
       int first = int(c->addr / c->core_scale);
       uint32_t words[EMU_CORE_REGS];
-      uint8_t* p = out_room(c, c->count);
+      answer p = answer_room(c, c->count);
       for (uint32_t k = 0; k < c->count; k += EMU_CORE_REGS) {
         int n = c->count - k < uint32_t(EMU_CORE_REGS) ? int(c->count - k) : EMU_CORE_REGS;
         emu_chip_reg_read_block(chip, first + int(k), n, words);
         if (k == 0) trace_word(c, words[0]);
-        for (int j = 0; j < n; j++) p = out_put(p, words[j]);
+        for (int j = 0; j < n; j++) p.put(words[j]);
       }
       return frame_done(c, 1);
     }
@@ -367,13 +389,13 @@ void frame_begin(emu_conv* c, int dev) {
     case HIB_WRITE_TESK: case HIB_WRITE_CC: c->need = c->count; break;
     case HIB_READ_TESK: {
       // the debug port shifts its registers out from the highest down
-      uint8_t* p = out_room(c, c->count);
+      answer p = answer_room(c, c->count);
       for (uint32_t k = c->count; k-- > 0;) {
         int r = int(c->addr + k);
         uint32_t v = emu_chip_tesk_read(chip, r);
         uint32_t w = emu_tesk_is_16bit(r) ? (v << 8) & 0xffffff : v;
         if (k + 1 == c->count) trace_word(c, w);
-        p = out_put(p, w);
+        p.put(w);
       }
       return frame_done(c, 1);
     }
@@ -383,11 +405,11 @@ void frame_begin(emu_conv* c, int dev) {
       emu_cc_run_sequence(emu_cc_mem{c->xmem, c->ymem, CC_DMEM}, chip, SEQ_MAX_ITEMS);
       return frame_done(c, 1);
     case HIB_READ_CC: {
-      uint8_t* p = out_room(c, c->count);
+      answer p = answer_room(c, c->count);
       for (uint32_t k = 0; k < c->count; k++) {
         uint32_t w = cc_read(c, h[3], c->addr + k);
         if (k == 0) trace_word(c, w);
-        p = out_put(p, w);
+        p.put(w);
       }
       return frame_done(c, 1);
     }
@@ -887,7 +909,118 @@ int board_ack(emu_board_state* b, uint8_t select) {
   return 1;
 }
 
+// Whether a frame of this command only moves words to or from a halted
+// chip and the converter's memory: no go, stop, reset or setting. Its
+// exchange leaves every chip and every poll as it found them.
+bool data_frame(int cmd) {
+  return (cmd >= HIB_READ_P && cmd <= HIB_WRITE_TESK) || cmd == HIB_READ_CC;
+}
+
+// The words a data frame carries to the converter and back, by its header;
+// false for a header of another length than its command's.
+bool frame_words(const uint8_t* h, uint32_t n, uint32_t* to_cc, uint32_t* from_cc) {
+  int cmd = h[0];
+  if (header_len(cmd) != int(n)) return false;
+  uint32_t count = n == 5 ? uint32_t(h[3]) << 8 | h[4] : h[2];
+  *to_cc = *from_cc = 0;
+  switch (cmd) {
+    case HIB_READ_P: case HIB_READ_X: case HIB_READ_Y: case HIB_READ_CORE: case HIB_READ_TESK:
+    case HIB_READ_CC: *from_cc = count; break;
+    case HIB_FILL_P: case HIB_FILL_X: case HIB_FILL_Y: *to_cc = 1; break;
+    default: *to_cc = count; break;
+  }
+  return true;
+}
+
+// A whole data frame as the link makes it, its ports in the same order:
+// the select, the header and the words to the converter (write
+// handshakes), the words from it (read handshakes), the acknowledge
+// handshake, the deselect. Made here at once, the parser taking whole
+// words, where every handshake would pass without a wait: the converter
+// ready with nothing under way or pending, its chip halted and the polls
+// quiet, which a data frame keeps them. 1 made; 0 nothing done, the ports
+// left to the link.
+int board_frame(emu_board_state* b, uint8_t select, const uint8_t* head, uint32_t nhead,
+                const uint32_t* to_cc, uint32_t n_to, uint32_t* from_cc, uint32_t n_from) {
+  uint32_t want_to = 0, want_from = 0;
+  if ((select & 0x8f) || (b->port0 & 0x8f) || b->port2 != 0 || nhead == 0 ||
+      !data_frame(head[0]) || !frame_words(head, nhead, &want_to, &want_from) ||
+      want_to != n_to || want_from != n_from)
+    return 0;
+  int dev = (select >> 4) & 7;
+  emu_conv* c = &b->conv[dev];
+  if (c->mute || c->state != CV_READY || c->refuse_in || c->hold_in || c->hdr_len || c->in_data ||
+      c->out_head < c->out_len || c->ack_pending || c->ack_held || c->service_after_ack ||
+      !c->chip.debug_mode || c->chip.service_request || !polls_quiet(b))
+    return 0;
+  select_out(b, select);
+  // (the header as the parser puts it together, the answer straight to
+  // the host's words)
+  for (uint32_t i = 0; i < nhead; i++) c->hdr[i] = head[i];
+  c->hdr_len = c->hdr_need = int(nhead);
+  c->sink = n_from ? from_cc : nullptr;
+  frame_begin(c, dev);
+  c->sink = nullptr;
+  for (uint32_t i = 0; i < n_to && c->in_data; i++) {
+    frame_word(c, dev, to_cc[i] & 0xffffff);
+    if (++c->done >= c->need) frame_done(c, 1);
+  }
+  b->data_to_cc = 0;
+  // The acknowledge: strobe 4 up takes no byte (the output is drained),
+  // the strobe on port 2 up takes the acknowledge, then down (no stop is
+  // owed a service by a data frame). Then the deselect.
+  b->port0 = uint8_t(select | 4);
+  b->data_from_cc = 0;
+  c->byte_taken = 0;
+  c->ack_pending = 0;
+  c->ack_held = 0;
+  select_out(b, 0);
+  return 1;
+}
+
+// The host's poll and service of a stopped chip (hib_poll_service): the
+// status showing a request somewhere, the select, the status showing this
+// converter's request alone, the select twice more, the acknowledge strobe
+// on port 2 up, the status dropping the request, the strobe down. Where
+// this converter's chip is halted and asks, the converter has nothing
+// under way, and every other chip the polls look at is halted and quiet,
+// no poll runs a chip and each finds what the host waits for: the port
+// writes alone are made, and the polls' last look leaves nothing watched.
+// 1 made; 0 nothing done, the ports left to the host.
+int board_service(emu_board_state* b, uint8_t select) {
+  if ((select & 0x8f) || (b->port0 & 0x8f) || b->port2 != 0) return 0;
+  emu_conv* c = &b->conv[(select >> 4) & 7];
+  if (c->mute || c->state != CV_READY || !c->chip.debug_mode || !c->chip.service_request ||
+      c->service_after_ack || c->ack_held || c->hdr_len || c->in_data || c->byte_taken ||
+      c->out_head < c->out_len)
+    return 0;
+  // (the status shows a request only of a chip the polls look at)
+  const uint8_t mine = uint8_t(1u << (c - b->conv));
+  if (!((b->watch | b->handed_out) & mine)) return 0;
+  uint8_t scan = uint8_t((b->watch | b->handed_out) & ~mine);
+  for (int k = 0; scan; k++, scan >>= 1) {
+    const emu_conv& o = b->conv[k];
+    if ((scan & 1) && (!o.chip.debug_mode || o.chip.service_request)) return 0;
+  }
+  // (the selects again change nothing; the strobe up takes the request
+  // and any acknowledge, down owes no service, port 2 ends as it began)
+  select_out(b, select);
+  c->ack_pending = 0;
+  c->ack_held = 0;
+  c->chip.service_request = 0;
+  b->watch = 0;
+  return 1;
+}
+
 }  // namespace
+
+int emu_board_service(uint8_t select) {
+  if (!board_unshared) {
+    std::lock_guard<emu_lock> guard(emu_system_lock());
+    return board_service(get(), select);
+  }
+  return board_service(board_unshared, select);
+}
 
 int emu_board_ack(uint8_t select) {
   if (!board_unshared) {
@@ -895,6 +1028,15 @@ int emu_board_ack(uint8_t select) {
     return board_ack(get(), select);
   }
   return board_ack(board_unshared, select);
+}
+
+int emu_board_frame(uint8_t select, const uint8_t* head, uint32_t nhead, const uint32_t* to_cc,
+                    uint32_t n_to, uint32_t* from_cc, uint32_t n_from) {
+  if (!board_unshared) {
+    std::lock_guard<emu_lock> guard(emu_system_lock());
+    return board_frame(get(), select, head, nhead, to_cc, n_to, from_cc, n_from);
+  }
+  return board_frame(board_unshared, select, head, nhead, to_cc, n_to, from_cc, n_from);
 }
 
 uint8_t emu_board_in(int offset) {

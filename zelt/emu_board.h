@@ -86,6 +86,20 @@ uint32_t emu_board_send_bytes(uint8_t select, const uint8_t* bytes, uint32_t cou
 // made at once where it would pass without a wait and change nothing but
 // what the handshake itself changes: 1 made, 0 left to the ports.
 int emu_board_ack(uint8_t select);
+// A whole frame of data to or from a halted chip (memory, registers, debug
+// port, converter memory read) with its acknowledge, as the host's
+// handshakes would make it from the select to the deselect, made at once
+// where none of them would wait: the header's bytes, the words to the
+// converter, the words it answers with. 1 made, 0 nothing done (the ports
+// are left to the host).
+int emu_board_frame(uint8_t select, const uint8_t* head, uint32_t nhead, const uint32_t* to_cc,
+                    uint32_t n_to, uint32_t* from_cc, uint32_t n_from);
+// The host's poll and service of the converter that select selects, its
+// halted chip asking for service, as the host's status polls, selects and
+// acknowledge strobe would make it, made at once where none of the polls
+// would wait or run a chip. 1 made, 0 nothing done (the ports are left to
+// the host).
+int emu_board_service(uint8_t select);
 // The host waits ms milliseconds: in real time the running chips run for
 // that time, but EMU_BOARD_IDLE_MIN_MS at least, shared among them, and 1
 // is returned; 0 when none runs or at the fixed rate (the host sleeps). A

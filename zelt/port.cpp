@@ -65,6 +65,17 @@ int port_ack(uint32_t base, uint8_t select) {
   return emu_board_ack(select);
 }
 
+int port_frame(uint32_t base, uint8_t select, const uint8_t* head, uint32_t nhead,
+               const uint32_t* to_cc, uint32_t n_to, uint32_t* from_cc, uint32_t n_from) {
+  if (path == plat::PORT_PATH_NONE || base != emu_board_base()) return 0;
+  return emu_board_frame(select, head, nhead, to_cc, n_to, from_cc, n_from);
+}
+
+int port_service(uint32_t base, uint8_t select) {
+  if (path == plat::PORT_PATH_NONE || base != emu_board_base()) return 0;
+  return emu_board_service(select);
+}
+
 void port_idle_ms(unsigned ms) {
   if (path != plat::PORT_PATH_NONE && emu_board_idle_ms(ms)) return;
   plat::clock_sleep_ms(ms);
@@ -102,6 +113,11 @@ uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, ui
   return zelt::port_send_bytes(base, select, bytes, count);
 }
 int port_ack(uint32_t base, uint8_t select) { return zelt::port_ack(base, select); }
+int port_frame(uint32_t base, uint8_t select, const uint8_t* head, uint32_t nhead,
+               const uint32_t* to_cc, uint32_t n_to, uint32_t* from_cc, uint32_t n_from) {
+  return zelt::port_frame(base, select, head, nhead, to_cc, n_to, from_cc, n_from);
+}
+int port_service(uint32_t base, uint8_t select) { return zelt::port_service(base, select); }
 void port_idle_ms(unsigned ms) {
   if (zelt::installed) zelt::port_idle_ms(ms);
   else clock_sleep_ms(ms);

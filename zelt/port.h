@@ -37,6 +37,9 @@ void port_outb(uint32_t port, uint8_t value);
 uint32_t port_recv_bytes(uint32_t base, uint8_t select, uint8_t* bytes, uint32_t count);
 uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, uint32_t count);
 int port_ack(uint32_t base, uint8_t select);
+int port_frame(uint32_t base, uint8_t select, const uint8_t* head, uint32_t nhead,
+               const uint32_t* to_cc, uint32_t n_to, uint32_t* from_cc, uint32_t n_from);
+int port_service(uint32_t base, uint8_t select);
 void port_idle_ms(unsigned ms);
 
 }  // namespace zelt

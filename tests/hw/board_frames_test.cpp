@@ -167,10 +167,10 @@ TEST_F(BoardStart, KernelDriverPathRunsTheSameFrames) {
   EXPECT_EQ(hib_read_mem(2, HIB_Y, 0x20, 1, out), 0);
 }
 
-// The port path hands the board bytes in a row, the driver path makes each
-// byte's handshake at the ports: the same frames leave the same chip, the
-// same answers and the same frames seen, also while a chip runs (every
-// handshake polls it). The chip is looked at without handing it out, so
+// The port path hands the board bytes in a row and frames of data whole,
+// the driver path makes each byte's handshake at the ports: the same frames
+// leave the same chip, the same answers, the same frames seen and the same
+// ports, also while a chip runs (every handshake polls it). The chip is looked at without handing it out, so
 // that the board polls only what its frames started, as in the programs.
 TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
   auto script = [&](bool driver) {
@@ -204,6 +204,31 @@ TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
     seen.insert(seen.end(), back.begin(), back.begin() + 200);
     EXPECT_EQ(hib_read_core_regs(0, 0, zelt::EMU_CORE_REGS, back.data()), 0);
     seen.insert(seen.end(), back.begin(), back.begin() + zelt::EMU_CORE_REGS);
+    // The debug port's and the converter's own words, and a frame of
+    // another converter: each leaves the ports as its handshakes do.
+    const uint32_t tesk[2] = {0x1234, 0x56};
+    EXPECT_EQ(hib_write_tesk_regs(0, 1, 2, tesk), 0);
+    EXPECT_EQ(hib_read_tesk_regs(0, 0, zelt::EMU_TESK_REGS, back.data()), 0);
+    seen.insert(seen.end(), back.begin(), back.begin() + zelt::EMU_TESK_REGS);
+    EXPECT_EQ(hib_read_cc_mem(0, HIB_CC_X, 0, 9, back.data()), 0);
+    seen.insert(seen.end(), back.begin(), back.begin() + 9);
+    EXPECT_EQ(hib_read_mem(0, HIB_P, 0x40, 0, back.data()), 0);
+    for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
+    // A go onto the debug word: the chip stops and asks, the host polls and
+    // services it, then finds nothing more to service.
+    EXPECT_EQ(hib_go(0, 0x0af080, 0x44), 0);
+    int polls = 0, served = 0;
+    while (polls < 1000 && (served = hib_poll_service(0)) == 0) polls++;
+    EXPECT_EQ(served, 1);
+    EXPECT_EQ(hib_poll_service(0), 0);
+    seen.push_back(uint32_t(polls));
+    for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
+    EXPECT_EQ(hib_init_converter(3), 0);
+    EXPECT_EQ(hib_set_family(3, 1), 0);
+    EXPECT_EQ(hib_write_mem(3, HIB_X, 0x10, 3, words.data()), 0);
+    EXPECT_EQ(hib_read_core_regs(3, 30, 2, back.data()), 0);
+    seen.insert(seen.end(), back.begin(), back.begin() + 2);
+    for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
     zelt::emu_chip* c = zelt::emu_board_chip_state(0);
     seen.insert(seen.end(), c->tesk, c->tesk + zelt::EMU_TESK_REGS);
     seen.push_back(uint32_t(c->debug_mode));
