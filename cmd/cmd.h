@@ -28,14 +28,19 @@ struct cmd_record {
 
 // Whether a command of this name runs with no device current: the device
 // command (which defines one again), system, quit and host (the link's
-// settings). Every other command reads or writes the current device's
-// records.
+// settings), and the session's settings (log, more, radix, path, redirect,
+// streams), which keep to what there is. Every other command reads or
+// writes the current device's records.
 constexpr int cmd_needs_device(const char* name) {
   auto same = [](const char* a, const char* b) {
     while (*a && *a == *b) a++, b++;
     return *a == *b;
   };
-  return !same(name, "device") && !same(name, "system") && !same(name, "quit") && !same(name, "host");
+  const char* const free_of_device[] = {"device", "system", "quit",     "host",    "log",
+                                        "more",   "radix",  "path",     "redirect", "streams"};
+  for (const char* f : free_of_device)
+    if (same(name, f)) return 0;
+  return 1;
 }
 
 constexpr int CMD_MAX_TOKENS = 128;   // positions 0..127; at most 126 tokens

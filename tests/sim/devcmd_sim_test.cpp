@@ -161,11 +161,10 @@ TEST_F(SimDevCmdTest, WithNoDeviceCommandsThatNeedOneAreRefused) {
       "asm p:$40 nop", "asm p:$40", "break p:$40", "break off", "change pc $40", "change x:$10 1",
       "copy p:$0..$3 p:$10", "disassemble p:$0", "display pc", "display", "display x:$10",
       "down", "evaluate 1+1", "evaluate pc", "finish", "frame", "go", "go $40", "help", "help pc",
-      "history", "input x:$10 in", "input off", "list", "load m nofile", "log s sess -o",
-      "log off", "more", "next", "output x:$10 out -o", "output off", "path", "radix d",
-      "radix d x0", "redirect", "reset d", "reset s", "save p:$0..$3 prog -o", "save s st -o",
-      "step", "step 10", "streams", "trace", "type {1}", "until $40", "up", "view a", "watch pc",
-      "watch off", "where", "wait",
+      "history", "input x:$10 in", "input off", "list", "load m nofile", "next",
+      "output x:$10 out -o", "output off", "reset d", "reset s", "save p:$0..$3 prog -o",
+      "save s st -o", "step", "step 10", "trace", "type {1}", "until $40", "up", "view a",
+      "watch pc", "watch off", "where", "wait",
   };
   for (const char* line : lines) {
     testing::internal::CaptureStderr();
@@ -176,6 +175,17 @@ TEST_F(SimDevCmdTest, WithNoDeviceCommandsThatNeedOneAreRefused) {
     // (once; the selection's definitions again, refused, say theirs)
     size_t at = err.find(said);
     EXPECT_TRUE(at != std::string::npos && err.find(said, at + 1) == std::string::npos) << line << ": " << err;
+    EXPECT_EQ(cur_inst, nullptr) << line;
+  }
+  // The session's settings keep to what there is: they run and refuse
+  // nothing for want of a device (a register's radix has no register).
+  const char* settings[] = {"log off", "more",     "more off",     "path",   "radix",
+                            "radix d", "radix d x0", "redirect", "redirect off", "streams"};
+  for (const char* line : settings) {
+    testing::internal::CaptureStderr();
+    run(line);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("line not run"), std::string::npos) << line << ": " << err;
     EXPECT_EQ(cur_inst, nullptr) << line;
   }
   dsp_alloc_fail_hook = nullptr;
