@@ -29,14 +29,8 @@ struct omr_switch {
 
 // Mode bits a space needs: -1 keeps omr as it is.
 int wanted_mode(int space) {
-  // (the model's name compared once per model)
-  static const void* type = nullptr;
-  static bool model_44 = false;
-  if (type != cur_type) {
-    model_44 = strcmp(cur_type->name, "81044") == 0;
-    type = cur_type;
-  }
-  if (model_44)
+  // (the model's bits name it: the 81044 alone, not its ROM variant)
+  if (cur_type->model_bits == MODEL_81044)
     return space == 10 || space == 14 || space == 19 || space == 24 ? 0 : -1;
   if ((space >= 5 && space <= 9) || (space >= 11 && space <= 13) || (space >= 16 && space <= 18) ||
       (space >= 21 && space <= 23))
