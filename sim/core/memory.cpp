@@ -606,19 +606,18 @@ const history_targets* targets_of(const device_type* t) {
 }
 
 // sim_note_access for an address of block b, which holds it, by h.
-void note_targets(sim_device& d, const history_targets* h, int b, uint32_t a, int write, uint32_t value) {
-  dbg_state* st = d.st;
-  uint32_t am = h->a16 ? a & 0xffff : a;
+// The blocks whose history address a of block b enters (bit k: block k).
+inline uint64_t target_rings(const history_targets* h, int b, uint32_t a) {
+  const uint32_t am = h->a16 ? a & 0xffff : a;
+  uint64_t rings = 0;
   for (uint64_t m = h->mask[b]; m; m &= m - 1) {
-    int k = __builtin_ctzll(m);
-    if (am < h->low[k] || am > h->high[k]) continue;
-    access_ring_note(write ? st->block_marks[k].writes : st->block_marks[k].reads, a, value);
-    sim_break_watch_note(d, k, a, write);
+    const int k = __builtin_ctzll(m);
+    if (am >= h->low[k] && am <= h->high[k]) rings |= uint64_t(1) << k;
   }
+  return rings;
 }
 
-// The same by the blocks whose history the address enters (bit k: block k,
-// as note_targets finds them): an entry appended to each ring.
+// An entry appended to the ring of each block of rings (target_rings).
 inline void note_rings(sim_device& d, uint64_t rings, uint32_t a, int write, uint32_t value) {
   dbg_state* st = d.st;
   if (!st->block_marks) return;
@@ -627,6 +626,10 @@ inline void note_rings(sim_device& d, uint64_t rings, uint32_t a, int write, uin
     access_ring_note(write ? st->block_marks[k].writes : st->block_marks[k].reads, a, value);
     sim_break_watch_note(d, k, a, write);
   }
+}
+
+void note_targets(sim_device& d, const history_targets* h, int b, uint32_t a, int write, uint32_t value) {
+  note_rings(d, target_rings(h, b, a), a, write, value);
 }
 
 // sim_note_access for an address of a block that holds it (b < 0: unknown).
@@ -846,15 +849,9 @@ constexpr uint32_t TOP_PAGE = SIM_MAP_PAGES - 1;
   // (a space code or block past the word's fields is never kept)
   if (unsigned(s) > 0xff || b >= 0xffff) return 0;
   w = SIM_TOP_MADE | uint32_t(s) << SIM_TOP_SPACE_SHIFT | uint32_t(b + 1);
-  // The blocks whose history the address enters, as note_targets finds them.
+  // The blocks whose history the address enters.
   if (const history_targets* h = b >= 0 ? targets_of(d.type) : nullptr) {
-    const uint32_t am = h->a16 ? a & 0xffff : a;
-    uint64_t rings = 0;
-    for (uint64_t m = h->mask[b]; m; m &= m - 1) {
-      const int k = __builtin_ctzll(m);
-      if (am >= h->low[k] && am <= h->high[k]) rings |= uint64_t(1) << k;
-    }
-    d.top_rings[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = rings;
+    d.top_rings[g][a & ((1u << SIM_MAP_PAGE_BITS) - 1)] = target_rings(h, b, a);
     w |= SIM_TOP_RINGS;
     // An I/O register of the internal X space, on no external bus.
     const mem_block& mb = d.type->blocks[b];
