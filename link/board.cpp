@@ -215,11 +215,14 @@ int hib_send_words(int dev, uint32_t count, const uint32_t* words) {
 // ---- frame level ----
 
 // A whole frame in one call where the bus makes it so (the emulated board
-// does for frames of data to or from a halted chip): the same ports, in
-// the same order, as the handshakes below.
-static bool bus_frame(int dev, const uint8_t* head, uint32_t n, const uint32_t* out, uint32_t n_out,
-                      uint32_t* in, uint32_t n_in) {
-  return !hib_nt && plat::port_frame(hib_base, sel_of(dev), head, n, out, n_out, in, n_in) == 1;
+// does for frames of data to or from a halted chip, and for the go): the
+// same ports, in the same order, as the handshakes below. 1 made, 0 left
+// to the handshakes, -1 made and failed.
+static int bus_frame(int dev, const uint8_t* head, uint32_t n, const uint32_t* out, uint32_t n_out,
+                     uint32_t* in, uint32_t n_in) {
+  if (hib_nt) return 0;
+  int r = plat::port_frame(hib_base, sel_of(dev), head, n, out, n_out, in, n_in);
+  return r < 0 ? -1 : r == 1 ? 1 : 0;
 }
 
 int hib_frame_read(int dev, int cmd, uint32_t address, uint32_t count, uint32_t* words) {
@@ -227,7 +230,7 @@ int hib_frame_read(int dev, int cmd, uint32_t address, uint32_t count, uint32_t*
   address &= 0xffff;
   const uint8_t h[5] = {uint8_t(cmd), uint8_t(address >> 8), uint8_t(address), uint8_t(count >> 8),
                         uint8_t(count)};
-  if (bus_frame(dev, h, 5, nullptr, 0, words, count)) return 0;
+  if (int b = bus_frame(dev, h, 5, nullptr, 0, words, count)) return b > 0 ? 0 : -1;
   hib_select(dev);
   int r = send_bytes(dev, h, 5);
   if (r == 0) r = hib_recv_words(dev, count, words);
@@ -242,7 +245,7 @@ int hib_frame_write(int dev, int cmd, uint32_t address, uint32_t count, const ui
   address &= 0xffff;
   const uint8_t h[5] = {uint8_t(cmd), uint8_t(address >> 8), uint8_t(address), uint8_t(count >> 8),
                         uint8_t(count)};
-  if (bus_frame(dev, h, 5, words, fill ? 1 : count, nullptr, 0)) return 0;
+  if (int b = bus_frame(dev, h, 5, words, fill ? 1 : count, nullptr, 0)) return b > 0 ? 0 : -1;
   hib_select(dev);
   int r = send_bytes(dev, h, 5);
   if (r == 0) r = hib_send_words(dev, fill ? 1 : count, words);
@@ -255,7 +258,8 @@ int hib_frame_write(int dev, int cmd, uint32_t address, uint32_t count, const ui
 // in or out, then the acknowledge.
 static int short_frame(int dev, const uint8_t* bytes, int n, uint32_t in_count, uint32_t* in,
                        uint32_t out_count, const uint32_t* out, bool ack) {
-  if (ack && n > 0 && bus_frame(dev, bytes, uint32_t(n), out, out_count, in, in_count)) return 0;
+  if (ack && n > 0)
+    if (int b = bus_frame(dev, bytes, uint32_t(n), out, out_count, in, in_count)) return b > 0 ? 0 : -1;
   hib_select(dev);
   int r = 0;
   if (n > 0) r = send_bytes(dev, bytes, uint32_t(n));

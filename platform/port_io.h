@@ -60,12 +60,13 @@ uint32_t port_send_bytes(uint32_t base, uint8_t select, const uint8_t* bytes, ui
 // acknowledge strobe on base+2 up until the status drops it, then down),
 // made by the bus in one call where it can: 1 made, 0 left to the link.
 int port_ack(uint32_t base, uint8_t select);
-// A whole frame that moves data to or from a halted chip (the select, the
-// header's bytes, the words to the converter, three bytes each, the words
-// it answers with, the acknowledge, the deselect), made by the bus in one
-// call where none of its handshakes would wait: 1 made, 0 nothing done,
-// the frame left to the link. The link asks only with the word counts its
-// header announces.
+// A whole frame that moves data to or from a halted chip, or the go that
+// starts it (the select, the header's bytes, the words to the converter,
+// three bytes each, the words it answers with, the acknowledge, the
+// deselect), made by the bus in one call where none of its handshakes
+// would wait: 1 made, 0 nothing done, the frame left to the link, -1 made
+// up to a wait that did not pass (the frame failed). The link asks only
+// with the word counts its header announces.
 int port_frame(uint32_t base, uint8_t select, const uint8_t* head, uint32_t nhead,
                const uint32_t* to_cc, uint32_t n_to, uint32_t* from_cc, uint32_t n_from);
 // The service of a converter whose halted chip asks for it, as the link

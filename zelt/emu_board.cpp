@@ -182,18 +182,23 @@ emu_board_state* get() {
   return board;
 }
 
-int trace_add(int dev, int cmd, uint32_t address, uint32_t count) {
+// (the ring's room is taken as it fills, out of line)
+[[gnu::noinline]] void trace_grow(emu_board_state* b, size_t slot) { b->trace.resize(slot + 1); }
+
+// Every frame is recorded: inlined into the frame's start.
+inline int trace_add(int dev, int cmd, uint32_t address, uint32_t count) {
+  static_assert((TRACE_CAP & (TRACE_CAP - 1)) == 0, "the ring wraps by a mask");
   emu_board_state* b = board;
-  int slot;
+  unsigned slot;
   if (b->trace_len < TRACE_CAP) {
-    slot = (b->trace_first + b->trace_len++) % TRACE_CAP;
+    slot = unsigned(b->trace_first + b->trace_len++) & (TRACE_CAP - 1);
   } else {
-    slot = b->trace_first;
-    b->trace_first = (b->trace_first + 1) % TRACE_CAP;
+    slot = unsigned(b->trace_first);
+    b->trace_first = int((slot + 1) & (TRACE_CAP - 1));
   }
-  if (size_t(slot) >= b->trace.size()) b->trace.resize(size_t(slot) + 1);
+  if (slot >= b->trace.size()) trace_grow(b, slot);
   b->trace[slot] = emu_frame{dev, cmd, address, count, 0, 0};
-  return slot;
+  return int(slot);
 }
 
 void trace_word(emu_conv* c, uint32_t w) {
@@ -388,12 +393,14 @@ void frame_begin(emu_conv* c, int dev) {
     case HIB_WRITE_CORE: case HIB_WRITE_P: case HIB_WRITE_X: case HIB_WRITE_Y:
     case HIB_WRITE_TESK: case HIB_WRITE_CC: c->need = c->count; break;
     case HIB_READ_TESK: {
-      // the debug port shifts its registers out from the highest down
+      // the debug port shifts its registers out from the highest down, the
+      // 16-bit ones in the upper bits of the word
       answer p = answer_room(c, c->count);
       for (uint32_t k = c->count; k-- > 0;) {
-        int r = int(c->addr + k);
-        uint32_t v = emu_chip_tesk_read(chip, r);
-        uint32_t w = emu_tesk_is_16bit(r) ? (v << 8) & 0xffffff : v;
+        const uint32_t r = c->addr + k;
+        uint32_t w = 0;
+        if (r < uint32_t(EMU_TESK_REGS))
+          w = (EMU_TESK_16BIT >> r & 1) ? (chip->tesk[r] << 8) & 0xffffff : chip->tesk[r];
         if (k + 1 == c->count) trace_word(c, w);
         p.put(w);
       }
@@ -932,27 +939,95 @@ bool frame_words(const uint8_t* h, uint32_t n, uint32_t* to_cc, uint32_t* from_c
   return true;
 }
 
+// Whether a frame to converter c may be made in one call: it is ready with
+// nothing under way or pending, its chip halted and the polls quiet.
+bool frame_at_once(emu_board_state* b, const emu_conv* c) {
+  return !c->mute && c->state == CV_READY && !c->refuse_in && !c->hold_in && !c->hdr_len &&
+         !c->in_data && c->out_head >= c->out_len && !c->ack_pending && !c->ack_held &&
+         !c->service_after_ack && c->chip.debug_mode && !c->chip.service_request && polls_quiet(b);
+}
+
+// The host's wait for a status bit (hib_wait_status), its fast polls: true
+// once the bits in mask are set (want) or clear.
+bool wait_status_polls(emu_board_state* b, uint8_t mask, bool want) {
+  for (int i = 0; i < 0xffff; i++)
+    if (((board_in(b, 0) & mask) != 0) == want) return true;
+  return false;
+}
+
+// The go frame (its byte and the two words of the start pair) as the link
+// makes it, from the select to the deselect, where the converter is ready
+// and idle, its chip halted and the polls quiet. Up to the last byte the
+// handshakes find what they wait for and only hand the bytes to the
+// parser, as board_send has them; the last byte starts the chip, and from
+// there on every port access is made as the host makes it, each status
+// poll with it (a running chip runs on at each). The acknowledge's waits
+// pass at their first poll: the converter acknowledges with its output
+// drained, and a stop during the frame asks for service only after the
+// strobe falls. 1 made; 0 nothing done; -1 a wait that did not pass (the
+// frame failed, as at the ports).
+int board_go(emu_board_state* b, uint8_t select, const uint32_t* pair) {
+  const int dev = (select >> 4) & 7;
+  emu_conv* c = &b->conv[dev];
+  if (!frame_at_once(b, c)) return 0;
+  select_out(b, select);
+  c->hdr[0] = HIB_GO;
+  c->hdr_len = c->hdr_need = 1;
+  frame_begin(c, dev);
+  frame_word(c, dev, pair[0] & 0xffffff);
+  c->done = 1;
+  // The last byte: the start pair complete, the chip goes.
+  b->data_to_cc = uint8_t(pair[1]);
+  c->byte_taken = 1;
+  frame_word(c, dev, pair[1] & 0xffffff);
+  c->done = 2;
+  frame_done(c, 1);
+  byte_from_converter(b, c, select, 0);
+  if (!polls_quiet(b)) {
+    // (the strobe's rest: the status showing the byte taken, the release,
+    // the status dropping it)
+    b->port0 = uint8_t(select | 2);
+    send_poll(b);
+    select_out(b, select);
+    send_poll(b);
+  } else {
+    c->byte_taken = 0;
+  }
+  b->data_to_cc = 0;
+  int r = 1;
+  if (!board_ack(b, select)) {
+    select_out(b, uint8_t(select | 4));
+    if (!wait_status_polls(b, 1, true)) r = -1;
+    if (r == 1) {
+      control_out(b, 64);
+      if (!wait_status_polls(b, 1, false)) r = -1;
+    }
+    if (r == 1) control_out(b, 0);
+  }
+  select_out(b, 0);
+  return r;
+}
+
 // A whole data frame as the link makes it, its ports in the same order:
 // the select, the header and the words to the converter (write
 // handshakes), the words from it (read handshakes), the acknowledge
 // handshake, the deselect. Made here at once, the parser taking whole
 // words, where every handshake would pass without a wait: the converter
 // ready with nothing under way or pending, its chip halted and the polls
-// quiet, which a data frame keeps them. 1 made; 0 nothing done, the ports
-// left to the link.
+// quiet, which a data frame keeps them; a go goes to board_go. 1 made; 0
+// nothing done, the ports left to the link; -1 a go that failed.
 int board_frame(emu_board_state* b, uint8_t select, const uint8_t* head, uint32_t nhead,
                 const uint32_t* to_cc, uint32_t n_to, uint32_t* from_cc, uint32_t n_from) {
+  if ((select & 0x8f) || (b->port0 & 0x8f) || b->port2 != 0 || nhead == 0) return 0;
+  if (head[0] == HIB_GO)
+    return nhead == 1 && n_to == 2 && n_from == 0 ? board_go(b, select, to_cc) : 0;
   uint32_t want_to = 0, want_from = 0;
-  if ((select & 0x8f) || (b->port0 & 0x8f) || b->port2 != 0 || nhead == 0 ||
-      !data_frame(head[0]) || !frame_words(head, nhead, &want_to, &want_from) ||
+  if (!data_frame(head[0]) || !frame_words(head, nhead, &want_to, &want_from) ||
       want_to != n_to || want_from != n_from)
     return 0;
   int dev = (select >> 4) & 7;
   emu_conv* c = &b->conv[dev];
-  if (c->mute || c->state != CV_READY || c->refuse_in || c->hold_in || c->hdr_len || c->in_data ||
-      c->out_head < c->out_len || c->ack_pending || c->ack_held || c->service_after_ack ||
-      !c->chip.debug_mode || c->chip.service_request || !polls_quiet(b))
-    return 0;
+  if (!frame_at_once(b, c)) return 0;
   select_out(b, select);
   // (the header as the parser puts it together, the answer straight to
   // the host's words)

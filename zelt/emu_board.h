@@ -87,11 +87,13 @@ uint32_t emu_board_send_bytes(uint8_t select, const uint8_t* bytes, uint32_t cou
 // what the handshake itself changes: 1 made, 0 left to the ports.
 int emu_board_ack(uint8_t select);
 // A whole frame of data to or from a halted chip (memory, registers, debug
-// port, converter memory read) with its acknowledge, as the host's
-// handshakes would make it from the select to the deselect, made at once
-// where none of them would wait: the header's bytes, the words to the
-// converter, the words it answers with. 1 made, 0 nothing done (the ports
-// are left to the host).
+// port, converter memory read), or the go that starts it, with its
+// acknowledge, as the host's handshakes would make it from the select to
+// the deselect, made at once where none of them would wait: the header's
+// bytes, the words to the converter, the words it answers with (from the
+// go's last byte on, every port access as the host makes it, the status
+// polls that run the chip with them). 1 made, 0 nothing done (the ports
+// are left to the host), -1 made up to a wait that did not pass.
 int emu_board_frame(uint8_t select, const uint8_t* head, uint32_t nhead, const uint32_t* to_cc,
                     uint32_t n_to, uint32_t* from_cc, uint32_t n_from);
 // The host's poll and service of the converter that select selects, its

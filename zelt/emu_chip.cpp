@@ -4,12 +4,7 @@
 
 namespace zelt {
 
-static const uint8_t tesk_16bit[EMU_TESK_REGS] = {1, 0, 0, 1, 1, 1, 0, 1, 0, 1, 1, 1, 1, 1, 1};
 static const uint8_t tesk_writable[EMU_TESK_REGS] = {1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
-
-int emu_tesk_is_16bit(int index) {
-  return index >= 0 && index < EMU_TESK_REGS && tesk_16bit[index];
-}
 
 static chip_maker maker = nullptr;
 
@@ -109,7 +104,7 @@ uint32_t emu_chip_tesk_read(const emu_chip* c, int index) {
 
 void emu_chip_tesk_write(emu_chip* c, int index, uint32_t value) {
   if (index < 0 || index >= EMU_TESK_REGS || !tesk_writable[index]) return;
-  c->tesk[index] = value & (tesk_16bit[index] ? 0xffff : 0xffffff);
+  c->tesk[index] = value & (emu_tesk_is_16bit(index) ? 0xffff : 0xffffff);
 }
 
 void emu_chip_go(emu_chip* c, uint32_t opilr, uint32_t opdbr) {

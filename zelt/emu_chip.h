@@ -93,8 +93,13 @@ void emu_chip_reg_write(emu_chip* chip, int index, uint32_t value);
 // Debug-port registers; the read-only ones ignore writes.
 uint32_t emu_chip_tesk_read(const emu_chip* chip, int index);
 void emu_chip_tesk_write(emu_chip* chip, int index, uint32_t value);
-// 1 for the registers that are 16 bits wide on the debug port.
-int emu_tesk_is_16bit(int index);
+// The registers that are 16 bits wide on the debug port, a bit each by
+// index (oscr, omulr, omllr, ogdbr, opabfr, the fetch addresses, opabdr).
+constexpr uint32_t EMU_TESK_16BIT = 0x7eb9;
+// 1 for those registers.
+inline int emu_tesk_is_16bit(int index) {
+  return index >= 0 && index < EMU_TESK_REGS && (EMU_TESK_16BIT >> index & 1);
+}
 
 // Run control: go loads the instruction latch and data register and leaves
 // debug mode; stop enters debug mode.

@@ -223,6 +223,16 @@ TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
     EXPECT_EQ(hib_poll_service(0), 0);
     seen.push_back(uint32_t(polls));
     for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
+    // A step of five from the loop's start: the trace runs out inside the
+    // go frame itself, whose acknowledge then owes the stop its service.
+    const uint32_t trace[3] = {0x10, 0, 4};  // oscr's trace bit, ombc, otc
+    EXPECT_EQ(hib_write_tesk_regs(0, 0, 3, trace), 0);
+    EXPECT_EQ(hib_go(0, 0x0af080, 0x40), 0);
+    seen.push_back(uint32_t(zelt::emu_board_chip_state(0)->service_request));
+    for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
+    EXPECT_EQ(hib_poll_service(0), 1);
+    EXPECT_EQ(hib_read_core_regs(0, 0, zelt::EMU_CORE_REGS, back.data()), 0);
+    seen.insert(seen.end(), back.begin(), back.begin() + zelt::EMU_CORE_REGS);
     EXPECT_EQ(hib_init_converter(3), 0);
     EXPECT_EQ(hib_set_family(3, 1), 0);
     EXPECT_EQ(hib_write_mem(3, HIB_X, 0x10, 3, words.data()), 0);
