@@ -138,13 +138,7 @@ class engine_chip final : public zelt::chip {
 
   void reg_read_block(int first, int count, uint32_t* words) override {
     sim_device& d = device();
-    const int rows = sim_rows(*d.core_group);
-    for (int i = 0; i < count; i++) {
-      uint32_t v[4] = {0, 0, 0, 0};
-      int index = first + i;
-      if (index >= 0 && index < rows) core_get_reg(d, *d.core_group, index, v);
-      words[i] = v[0];
-    }
+    core_get_rows(d, *d.core_group, first, count, words);
   }
 
   // Between two instructions the core has fetched nothing yet (but the

@@ -208,20 +208,36 @@ void core_mark_read_slow(sim_device& d, int row) {
   attr[row] |= ATTR_TAKEN;
 }
 
+namespace {
+
+// The first word of a row as the debugger reads it: a composite's first
+// part, the stack slot at the pointer for ssh and ssl.
+inline uint32_t row_word(const uint32_t* w, int row) {
+  int first;
+  if (parts_of(row, &first)) return w[first];
+  if (row == CS_SSH || row == CS_SSL)
+    return w[(row == CS_SSH ? CS_STACK_HI : CS_STACK_LO) + (w[CS_SP] & 15)];
+  return w[row];
+}
+
+}  // namespace
+
 int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   if (row < 0 || row >= sim_words(g) || !value) return 0;
   const uint32_t* w = d.core;
   int first, n = parts_of(row, &first);
-  if (n) {
-    for (int i = 0; i < n; i++) value[i] = w[first + i];
-    return 1;
-  }
-  if (row == CS_SSH || row == CS_SSL) {
-    *value = w[(row == CS_SSH ? CS_STACK_HI : CS_STACK_LO) + (w[CS_SP] & 15)];
-    return 1;
-  }
-  *value = w[row];
+  for (int i = 1; i < n; i++) value[i] = w[first + i];
+  *value = row_word(w, row);
   return 1;
+}
+
+void core_get_rows(sim_device& d, sim_group& g, int first, int count, uint32_t* words) {
+  const int rows = sim_rows(g) < sim_words(g) ? sim_rows(g) : sim_words(g);
+  const uint32_t* w = d.core;
+  for (int i = 0; i < count; i++) {
+    const int row = first + i;
+    words[i] = row >= 0 && row < rows ? row_word(w, row) : 0;
+  }
 }
 
 int core_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {

@@ -10,6 +10,10 @@ namespace DSP_NS {
 
 // Operations of the core group.
 int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
+// Rows first .. first + count - 1, the first word of each as core_get_reg
+// gives it (0 for a row the group does not have): a block of the debug
+// path in one call.
+void core_get_rows(sim_device& d, sim_group& g, int first, int count, uint32_t* words);
 int core_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value);
 void core_bus_read(sim_device& d, sim_group& g, uint32_t address, uint32_t* value, int flag);
 int core_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int flag);
