@@ -22,13 +22,15 @@ inline void sim_free_all() {
 
 // Batches of the run driver over the devices; how fast each advances and
 // the clocks of all devices together per second.
-inline void sim_run_batches(benchmark::State& state, int devices) {
+// clocks: the batch's, the GUI's by default (SIM_CONSOLE_SLICE_CLOCKS: the
+// consoles').
+inline void sim_run_batches(benchmark::State& state, int devices, int batch = sim::SIM_SLICE_CLOCKS) {
   sim::cur_device = 0;
   sim::dev_make_current(0);
   for (auto _ : state) {
-    if (!sim::sim_run_slice()) state.SkipWithError("the run stopped");
+    if (!sim::sim_run_slice(nullptr, nullptr, batch)) state.SkipWithError("the run stopped");
   }
-  double clocks = double(state.iterations()) * sim::SIM_SLICE_CLOCKS;
+  double clocks = double(state.iterations()) * batch;
   state.counters["clocks/s per device"] = benchmark::Counter(clocks, benchmark::Counter::kIsRate);
   state.counters["device clocks/s"] =
       benchmark::Counter(clocks * devices, benchmark::Counter::kIsRate);

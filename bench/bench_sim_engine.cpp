@@ -29,6 +29,8 @@
 //   other shapes (bench_fir.h: the filter with its multiply-accumulates
 //   written out; moves and data-ALU operations) free, with the breakpoints
 //   above that never hit, and under a step of $7fffffff instructions;
+// - fir1_console, fir32_console: fir1 and fir32 in the consoles' batches
+//   (SIM_CONSOLE_SLICE_CLOCKS), whose stretches are longer;
 // - tally1, tally32: one FIR and 32 of them, each with a breakpoint that
 //   counts (i1) at p:$4a, in its loop, beside a halt at p:$70 that is never
 //   reached; device n repeats its multiply-accumulate 7 - n % 4 times, so
@@ -175,6 +177,8 @@ struct engine_case {
   // The command that starts the run of device 0; null: a go of every device
   // that never stops by itself.
   const char* run = nullptr;
+  // The batch's clocks (0: the GUI's, SIM_SLICE_CLOCKS).
+  int clocks = 0;
 };
 
 void fir_devices(int count, const char* type) {
@@ -212,6 +216,8 @@ void fir_tally(int count) {
 const engine_case cases[] = {
     {"fir1", 1, [] { fir_devices(1, "81022"); }},
     {"fir32", 32, [] { fir_devices(32, "81022"); }},
+    {"fir1_console", 1, [] { fir_devices(1, "81022"); }, nullptr, SIM_CONSOLE_SLICE_CLOCKS},
+    {"fir32_console", 32, [] { fir_devices(32, "81022"); }, nullptr, SIM_CONSOLE_SLICE_CLOCKS},
     {"fir32_count", 32,
      [] {
        fir_devices(32, "81022");
@@ -320,7 +326,7 @@ void BM_Engine(benchmark::State& state) {
   const engine_case& c = cases[state.range(0)];
   start(c);
   uint32_t ictr0 = device_inst_table[0]->ictr;
-  bench::sim_run_batches(state, c.devices);
+  bench::sim_run_batches(state, c.devices, c.clocks ? c.clocks : SIM_SLICE_CLOCKS);
   state.counters["instr/s per device"] =
       benchmark::Counter(double(device_inst_table[0]->ictr - ictr0), benchmark::Counter::kIsRate);
   state.SetLabel(c.name);
@@ -337,13 +343,14 @@ int run_batches(const char* name, long batches) {
   }
   start(*c);
   uint32_t ictr0 = device_inst_table[0]->ictr;
+  const int clocks = c->clocks ? c->clocks : SIM_SLICE_CLOCKS;
   for (long i = 0; i < batches; i++)
-    if (!sim_run_slice()) {
+    if (!sim_run_slice(nullptr, nullptr, clocks)) {
       fprintf(stderr, "the run stopped\n");
       return 1;
     }
-  printf("case %s devices %d clocks %ld instructions %lu\n", name, c->devices,
-         batches * long(SIM_SLICE_CLOCKS), (unsigned long)(device_inst_table[0]->ictr - ictr0));
+  printf("case %s devices %d clocks %ld instructions %lu\n", name, c->devices, batches * long(clocks),
+         (unsigned long)(device_inst_table[0]->ictr - ictr0));
   finish();
   return 0;
 }

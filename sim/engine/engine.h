@@ -299,9 +299,16 @@ void sim_clock_engine(sim_device& d, int n);
 // whenever the current device's cycle count reaches a multiple of 1000 in a
 // go or a run longer than a step. 1 while the run goes on, 0 when it ended
 // (the running flags of the other devices are kept).
-int sim_run_slice(void (*status)(void* data, const char* text) = nullptr, void* data = nullptr);
+// clocks: the batch's clocks where it is not one (a front end that handles
+// nothing between batches may ask for longer ones).
+int sim_run_slice(void (*status)(void* data, const char* text) = nullptr, void* data = nullptr,
+                  int clocks = 1000);
 // Clocks in a batch.
 constexpr int SIM_SLICE_CLOCKS = 1000;
+// Clocks in a batch of the consoles' driver (run_drive_device), which
+// shows nothing between batches: devices apart run longer stretches, each
+// kept once per batch.
+constexpr int SIM_CONSOLE_SLICE_CLOCKS = 8 * SIM_SLICE_CLOCKS;
 
 // What keeps a device from fused instructions for a batch: the fast path is
 // off, streams that need every clock (inputs that their accesses do not take,
@@ -360,8 +367,14 @@ bool sim_stretch_fits(const sim_device& d);
 // hit, Ctrl-C, the user's stop) pauses before it, and then every device run
 // is taken back to where the passes began and they are made by
 // sim_run_apart. The passes made; *taken_back tells whether that happened.
+// A stretch of more than SIM_SLICE_CLOCKS passes keeps at most
+// SIM_STRETCH_LONG_PAGES pages of memory a device; a device that stores
+// into more has every device taken back, and the passes are made in
+// stretches of SIM_SLICE_CLOCKS, whose pages are not counted: *too_long is
+// set then, for the caller to make its later stretches that short too.
 int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int budget, int current,
-                    bool thousands, bool* taken_back);
+                    bool thousands, bool* taken_back, bool* too_long);
+constexpr size_t SIM_STRETCH_LONG_PAGES = 16;
 // The device, in its stretch, comes to a stop evaluation in full: it pauses
 // before it (it stops running), to be taken back.
 void sim_stretch_pause(sim_device& d);
@@ -496,6 +509,9 @@ extern uint64_t sim_keep_takebacks;
 // The stretches that found no memory to keep a device and were taken back
 // to the interleaved passes.
 extern uint64_t sim_keep_short;
+// The long stretches taken back for a device that stored into more pages
+// than they keep (made again as short ones).
+extern uint64_t sim_keep_long_refused;
 // For the tests: when set and it answers true, the keeping's next page
 // counts as found no memory for.
 extern bool (*sim_keep_alloc_fail)();

@@ -68,19 +68,25 @@ enum batch_kind {
   BATCH_STRETCH, // the same, one device after the other (sim_run_stretch)
 };
 
-// Batches left to make in pass order after a take-back whose passes did not
+// Clocks left to make in pass order after a take-back whose passes did not
 // stop the run (a breakpoint that counts, an illegal word's interrupt):
 // until then a take-back would come in every batch. A run's own: the run's
-// end, or devices defined or freed, start anew.
-constexpr int STRETCH_REST = 16;
+// end, or devices defined or freed, start anew. Counted in clocks, so that
+// longer batches rest as long.
+constexpr int STRETCH_REST = 16 * SIM_SLICE_CLOCKS;
 int stretch_rest = 0;
 uint64_t stretch_rest_devices = 0;  // the device generation it was set in
+// A long stretch of the run found a device storing into more pages than it
+// keeps: the run's stretches are a GUI batch long (SIM_SLICE_CLOCKS). A
+// run's own, as stretch_rest.
+bool stretch_short = false;
+uint64_t stretch_short_devices = 0;
 
 // What the batch may count on, for each device clocked, and how it clocks
 // them: fused instructions where nothing needs each clock of a device; for
 // several devices only where none can reach another (sim_device_apart) and
 // nothing looks at them all in a clock (the profiler).
-batch_kind begin_batch(const clock_list& l) {
+batch_kind begin_batch(const clock_list& l, int clocks) {
   bool quiet = true;
   for (int k = 0; k < l.count; k++) quiet = sim_batch_begin(*l.engine[k]) == 0 && quiet;
   if (!quiet) return BATCH_PASSES;
@@ -96,7 +102,7 @@ batch_kind begin_batch(const clock_list& l) {
   if (!stretches) return BATCH_APART;
   if (stretch_rest_devices != sim_device_generation) stretch_rest = 0;
   if (stretch_rest > 0) {
-    stretch_rest--;
+    stretch_rest -= clocks;
     return BATCH_APART;
   }
   return BATCH_STRETCH;
@@ -119,6 +125,7 @@ int index_of(const clock_list& l, int n) {
 void end_run() {
   sim_services.flush_outputs();
   stretch_rest = 0;
+  stretch_short = false;
   mem_swap_report_again();
   int current = cur_device;
   for (int n = 0; n < DEV_LIMIT; n++) {
@@ -168,7 +175,7 @@ void (*sim_batch_observer)(int stopped) = nullptr;
 
 namespace {
 
-int run_slice(void (*status)(void* data, const char* text), void* data) {
+int run_slice(void (*status)(void* data, const char* text), void* data, int clocks) {
   if (!runs(cur_device)) {
     // The current device stopped (or went) between two slices.
     end_run();
@@ -176,7 +183,7 @@ int run_slice(void (*status)(void* data, const char* text), void* data) {
     return 0;
   }
   const int mode = dbg_state_table[cur_device]->run_mode;
-  const int batch = mode == RUN_TRACE ? 1 : SIM_SLICE_CLOCKS;
+  const int batch = mode == RUN_TRACE ? 1 : clocks > 0 ? clocks : SIM_SLICE_CLOCKS;
   clock_list l;
   take_devices(l);
   for (int k = 0; k < l.count; k++) {
@@ -192,7 +199,7 @@ int run_slice(void (*status)(void* data, const char* text), void* data) {
   bool stopped = false;
   bool thousands = status || prof_hooks.status_line;
   uint64_t epoch = sim_world_epoch;
-  batch_kind kind = begin_batch(l);
+  batch_kind kind = begin_batch(l, batch);
   bool taken_back = false;
   for (int i = 0; i < batch && !stopped;) {
     // The stop rule passes over a current device that runs: with it the only
@@ -217,9 +224,17 @@ int run_slice(void (*status)(void* data, const char* text), void* data) {
       }
     } else if (kind == BATCH_APART || kind == BATCH_STRETCH) {
       bool back = false;
-      if (kind == BATCH_STRETCH)
-        i += sim_run_stretch(l.engine, l.dev, l.count, batch - i, index_of(l, cur_device), thousands, &back);
-      else
+      if (kind == BATCH_STRETCH) {
+        if (stretch_short_devices != sim_device_generation) stretch_short = false;
+        int span = batch - i;
+        if (stretch_short && span > SIM_SLICE_CLOCKS) span = SIM_SLICE_CLOCKS;
+        bool too_long = false;
+        i += sim_run_stretch(l.engine, l.dev, l.count, span, index_of(l, cur_device), thousands, &back, &too_long);
+        if (too_long) {
+          stretch_short = true;
+          stretch_short_devices = sim_device_generation;
+        }
+      } else
         i += sim_run_apart(l.engine, l.dev, l.count, batch - i, index_of(l, cur_device), thousands);
       if (back) {
         // (the rest of the batch goes in pass order)
@@ -236,7 +251,7 @@ int run_slice(void (*status)(void* data, const char* text), void* data) {
     }
     if (epoch != sim_world_epoch) {
       epoch = sim_world_epoch;
-      batch_kind again = begin_batch(l);
+      batch_kind again = begin_batch(l, 0);
       if (again != kind) kind = BATCH_PASSES;
     }
     // With every device switched off nothing would ever stop the run (not
@@ -282,9 +297,9 @@ int run_slice(void (*status)(void* data, const char* text), void* data) {
 
 }  // namespace
 
-int sim_run_slice(void (*status)(void* data, const char* text), void* data) {
+int sim_run_slice(void (*status)(void* data, const char* text), void* data, int clocks) {
   try {
-    return run_slice(status, data);
+    return run_slice(status, data, clocks);
   } catch (const std::bad_alloc&) {
     // A request of the standard library's that the heap refused in a clock
     // (a peripheral noting an access), which no service met itself: every
@@ -342,7 +357,7 @@ int run_drive_device(int) {
   // The console between two keys: the run goes on while the current device
   // runs; a user interrupt reaches the devices through their clocks' stop
   // check, so it is only moved into the current device here.
-  while (runs(cur_device) && sim_run_slice()) fe_check_interrupt();
+  while (runs(cur_device) && sim_run_slice(nullptr, nullptr, SIM_CONSOLE_SLICE_CLOCKS)) fe_check_interrupt();
   return 0;
 }
 

@@ -16,6 +16,7 @@
 // arbitration's and the batch's plans) is dropped and worked out again.
 // Short of memory for the keeping, a stretch gives way to the interleaved
 // passes, which need none.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,10 @@ struct sim_keep {
   // kept for the next stretches.
   std::vector<keep_page*> pages;
   size_t used = 0;
+  // The pages the stretch may keep (a long one's few: sim_run_stretch), and
+  // whether a store came to one more.
+  size_t limit = SIZE_MAX;
+  bool over = false;
   bool paused = false;
   bool short_of_memory = false;  // a keep failed: the stretch is taken back
   // sim_keep_check: the records' bytes and the memory where the stretch began.
@@ -80,6 +85,7 @@ bool sim_keep_check = false;
 uint64_t sim_keep_mismatches = 0;
 uint64_t sim_keep_takebacks = 0;
 uint64_t sim_keep_short = 0;
+uint64_t sim_keep_long_refused = 0;
 bool (*sim_keep_alloc_fail)() = nullptr;
 
 namespace {
@@ -286,7 +292,7 @@ void memory_now(sim_device& d, std::vector<std::vector<uint32_t>>& contents, std
 // The device's stretch begins: what a take-back needs is kept, and the
 // pages of the map that an earlier store cleared are marked to be kept
 // again. False when there was no memory for it.
-bool keep_take(sim_device& d) {
+bool keep_take(sim_device& d, size_t limit) {
   // A nap through its pins rests on a plan that the model worked out from
   // its state (the SSI's word plan) and that the stretch may make anew:
   // brought up to date here, the state kept needs no plan.
@@ -329,6 +335,8 @@ bool keep_take(sim_device& d) {
     k.epoch = 1;
   }
   k.used = 0;
+  k.limit = limit;
+  k.over = false;
   k.paused = false;
   k.short_of_memory = false;
   d.keep = &k;
@@ -337,6 +345,10 @@ bool keep_take(sim_device& d) {
 
 // A page to keep into, null when there is no memory for one.
 keep_page* next_page(sim_keep& k) {
+  if (k.used >= k.limit) {
+    k.over = true;
+    return nullptr;
+  }
   if (k.used == k.pages.size()) {
     // (not dsp_alloc: the interleaved passes need no keeping, so a
     // shortage here is no one's to hear of)
@@ -353,12 +365,13 @@ keep_page* next_page(sim_keep& k) {
   return k.pages[k.used++];
 }
 
-// A keep that found no memory: its store is left out, and the device
-// pauses to be taken back (its abort asks for the stop evaluation in full
-// at once, where the stretch pauses); what it did since the stretch began
-// is undone, so the store left out is never seen. False, for the gate.
+// A keep that found no memory, or no room left in the stretch's pages: its
+// store is left out, and the device pauses to be taken back (its abort asks
+// for the stop evaluation in full at once, where the stretch pauses); what
+// it did since the stretch began is undone, so the store left out is never
+// seen. False, for the gate.
 bool keep_failed(sim_device& d) {
-  d.keep->short_of_memory = true;
+  if (!d.keep->over) d.keep->short_of_memory = true;
   d.keep->paused = true;
   d.inst->abort = 1;
   return false;
@@ -503,7 +516,7 @@ void sim_stretch_pause(sim_device& d) {
 }
 
 int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int budget, int current,
-                    bool thousands, bool* taken_back) {
+                    bool thousands, bool* taken_back, bool* too_long) {
   *taken_back = false;
   // The current device's thousandth cycle ends the passes (its status line).
   int end = budget;
@@ -511,11 +524,14 @@ int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int bu
     int to = int(1000 - engine[current]->inst->cyc % 1000);
     if (to < end) end = to;
   }
+  // A stretch longer than a batch of the GUI's keeps a few pages a device:
+  // its record stays about as large as a short one's, whatever the batch.
+  const size_t limit = end > SIM_SLICE_CLOCKS ? SIM_STRETCH_LONG_PAGES : SIZE_MAX;
   int k = 0;
-  bool paused = false;
+  bool paused = false, over = false;
   for (; k < count && !paused; k++) {
     sim_device& d = *engine[k];
-    if (!keep_take(d)) {
+    if (!keep_take(d, limit)) {
       // (no memory to keep it: the passes are made in clock order)
       sim_keep_short++;
       paused = true;
@@ -530,6 +546,7 @@ int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int bu
     }
     d.keep = nullptr;
     paused = d.keep_store->paused || d.keep_store->short_of_memory || made != end || !d.st->running;
+    over = d.keep_store->over && !d.keep_store->short_of_memory;
     if (d.keep_store->short_of_memory) sim_keep_short++;
   }
   if (!paused) return end;
@@ -539,6 +556,14 @@ int sim_run_stretch(sim_device* const* engine, const int* dev, int count, int bu
     sim_keep_takebacks++;
     keep_restore(*engine[k]);
     sim_batch_begin(*engine[k]);
+  }
+  if (over) {
+    // A device stored into more pages than a long stretch keeps: the
+    // stretches of the run are a GUI batch long from here on (whose pages
+    // are not counted), beginning with these passes.
+    sim_keep_long_refused++;
+    *too_long = true;
+    return sim_run_stretch(engine, dev, count, SIM_SLICE_CLOCKS, current, thousands, taken_back, too_long);
   }
   *taken_back = true;
   return sim_run_apart(engine, dev, count, budget, current, thousands);

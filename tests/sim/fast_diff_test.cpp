@@ -71,6 +71,7 @@ struct scenario {
   bool abort_by_request = false;  // the user stops it with Ctrl-C
   uint64_t takes_back = 0;        // with the fast paths on, stretches take back at least these devices
   bool no_status = false;         // no status lines: a batch's passes go uncut
+  int clocks = 0;                 // a batch's clocks (0: the GUI's; the consoles' are longer)
 };
 
 // The core's rows as stream targets, as a model whose rows are marked for
@@ -145,7 +146,8 @@ class FastDiff : public SimService {
       testing::internal::CaptureStdout();
       ses_run_command(line, cmd_execute);
       for (int guard = 0; guard < 3000 && cur_state && cur_state->running; guard++)
-        if (!(sc.no_status ? sim_run_slice() : sim_run_slice(::sim::status, &r))) break;
+        if (!(sc.no_status ? sim_run_slice(nullptr, nullptr, sc.clocks) : sim_run_slice(::sim::status, &r, sc.clocks)))
+          break;
       fflush(stdout);
       r.session += testing::internal::GetCapturedStdout();
     }
@@ -1581,6 +1583,13 @@ std::vector<std::string> tally(int k) {
   return l;
 }
 
+// The FIR kernel of fir(k) for over 20,000 clocks, dv0's the shortest.
+std::vector<std::string> long_fir(int k) {
+  std::vector<std::string> l = fir(k);
+  l[0] = "asm p:$40 do #" + hex(0x500 + k * 0x37) + ",$49";
+  return l;
+}
+
 const scenario stretch_scenarios[] = {
     // Batches cut at the current device's thousandth cycles (the GUI
     // simulator's status bar): dv0's SSI word naps across a take-back.
@@ -1616,6 +1625,16 @@ const scenario stretch_scenarios[] = {
     {"ctrl-c", "81022", devices(8, writing, {"go", "device"}), {}, false, 3, false, nullptr, {}, -1, true, 1},
     {"user stops dv5", "81022", devices(8, writing, {"go", "device"}), {}, false, 2, false, nullptr, {}, 5, false,
      6},
+    // The consoles' batches, whose stretches are longer: devices writing
+    // more pages than a long stretch keeps, beside halts (the stretches
+    // made short from the first), and filters that write one page for
+    // several batches, until dv0's ends in the middle of a stretch.
+    {"long stretches beside writers", "81022",
+     devices(4, break_writing, {"go", "go", "go", "go", "go", "display y:$4000..$4004"}), {}, false, 0, false,
+     nullptr, {}, -1, false, 5, true, SIM_CONSOLE_SLICE_CLOCKS},
+    {"long stretches of filters", "81022",
+     devices(4, long_fir, {"go", "evaluate h cyc", "display a", "device dv3", "display a r5 lc"}), {}, false, 0,
+     false, nullptr, {}, -1, false, 1, true, SIM_CONSOLE_SLICE_CLOCKS},
 };
 
 class FastDiffStretch : public FastDiff, public testing::WithParamInterface<int> {};
@@ -1635,6 +1654,30 @@ TEST_F(FastDiff, HitsThatOnlyCountStayInTheStretch) {
   for (const char* counted : {"cnt1=$00000000", "cnt2=$00000000", "cnt3=$00000000"})
     EXPECT_EQ(on.session.find(counted), std::string::npos) << counted << "\n" << on.session;
   for (const char* shown : {"cnt1=$", "cnt2=$", "cnt3=$"}) EXPECT_NE(on.session.find(shown), std::string::npos) << shown;
+}
+
+// In the consoles' batches, devices that write a page every few passes
+// store into more pages than a long stretch keeps: the first long stretch
+// is taken back and the run's stretches are short ones after it, none
+// taken back for it again; filters that write one page keep their long
+// stretches, taken back only at the run's stop.
+TEST_F(FastDiff, LongStretchesKeepFewPages) {
+  const auto named = [](const char* name) {
+    return *std::find_if(std::begin(stretch_scenarios), std::end(stretch_scenarios),
+                         [name](const scenario& c) { return std::string(c.name) == name; });
+  };
+  const uint64_t refused = sim_keep_long_refused;
+  record writers = run_scenario(named("long stretches beside writers"), SIM_FAST_ALL, "writers");
+  // (once a run at most: five gos)
+  EXPECT_GE(sim_keep_long_refused - refused, 1u);
+  EXPECT_LE(sim_keep_long_refused - refused, 5u);
+  const uint64_t before = sim_keep_long_refused;
+  record filters = run_scenario(named("long stretches of filters"), SIM_FAST_ALL, "filters");
+  EXPECT_EQ(sim_keep_long_refused, before);
+  // (the one stop alone takes devices back, and the batches before it ran
+  // whole: a run of over 20,000 clocks)
+  EXPECT_LE(filters.taken_back, 4u);
+  EXPECT_GE(filters.batches.size(), 3u);
 }
 
 // A take-back that leaves out one part of what it keeps: the comparison
