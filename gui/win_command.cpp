@@ -268,8 +268,12 @@ void win_command_update(kit::dialog*, int value) {
   if (!cw.open) return;
   kit::list_view* lv = cw.history;
   incell_set_editing(incell_of(lv), false);
+  // The rows are rewritten where they differ, not taken out and put back:
+  // every line of a command file updates this window, and the list laid
+  // itself out again for each though its lines had not changed (a command
+  // file's lines go into no history). A selection went with the rows.
   int n = gui_history_count();
-  lv->clear();
+  lv->clear_selection();
   lv->set_rows(n);
   for (int i = 0; i < n; i++) lv->set_cell(n - 1 - i, 0, gui_history_entry(i));
   if (n > 0) {

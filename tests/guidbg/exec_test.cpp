@@ -56,6 +56,30 @@ TEST_F(GuiExec, TypedLinesRunAndARefusedLineKeepsItsText) {
   EXPECT_TRUE(has(session(), "log off c\nlog off c\n"));
 }
 
+// The history list is rewritten in place after each line: its rows are
+// the last ten lines run, oldest first, also once they scroll out at the
+// top; a row selected before the line is no longer selected and the
+// newest row is the current one.
+TEST_F(GuiExec, HistoryListFollowsTheLinesRun) {
+  start();
+  kit::list_view* h = gui_command_history();
+  std::vector<std::string> run;
+  for (int r = 0; r < h->rows(); r++) run.push_back(h->cell(r, 0));
+  for (int i = 1; i <= 12; i++) {
+    if (h->rows() > 1) h->select_cell(0, 0);
+    const std::string line = "evaluate " + std::to_string(i);
+    type(line);
+    run.push_back(line);
+    const size_t keep = std::min<size_t>(run.size(), CMD_HISTORY);
+    const std::vector<std::string> want(run.end() - keep, run.end());
+    std::vector<std::string> rows;
+    for (int r = 0; r < h->rows(); r++) rows.push_back(h->cell(r, 0));
+    EXPECT_EQ(rows, want) << "after " << line;
+    EXPECT_FALSE(h->cell_selected(0, 0)) << "after " << line;
+    EXPECT_EQ(h->current_row(), h->rows() - 1) << "after " << line;
+  }
+}
+
 TEST_F(GuiExec, QuestionMarkHelpAndCompletionOnABlank) {
   start();
   kit::field* f = gui_command_line();
