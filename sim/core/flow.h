@@ -64,7 +64,7 @@ inline bool core_irq_core_quiet(const uint32_t* w) { return !(w[CS_IPR] & 0x3FF)
 // Nothing can be taken and the arbitration would change nothing: the core's
 // own sources are quiet and every group it would ask under this ipr (the
 // plan made for it) sleeps with no request left by its last step.
-inline bool core_irq_asleep_quiet(const sim_device& d) {
+[[gnu::always_inline]] inline bool core_irq_asleep_quiet(const sim_device& d) {
   const uint32_t* w = d.core;
   return (sim_fast & SIM_FAST_ARB_ASLEEP) && d.arb_ipr == w[CS_IPR] && d.arb_type == d.type &&
          (d.arb_mask & ~(d.asleep & d.quiet_requests)) == 0 && core_irq_core_quiet(w);

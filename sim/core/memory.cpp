@@ -619,13 +619,7 @@ inline uint64_t target_rings(const history_targets* h, int b, uint32_t a) {
 
 // An entry appended to the ring of each block of rings (target_rings).
 inline void note_rings(sim_device& d, uint64_t rings, uint32_t a, int write, uint32_t value) {
-  dbg_state* st = d.st;
-  if (!st->block_marks) return;
-  for (; rings; rings &= rings - 1) {
-    const int k = __builtin_ctzll(rings);
-    access_ring_note(write ? st->block_marks[k].writes : st->block_marks[k].reads, a, value);
-    sim_break_watch_note(d, k, a, write);
-  }
+  sim_note_rings(d, rings, a, write, value);
 }
 
 void note_targets(sim_device& d, const history_targets* h, int b, uint32_t a, int write, uint32_t value) {
@@ -874,7 +868,7 @@ inline int top_block(uint32_t w) { return int(w & 0xffff) - 1; }
 // them) by the table: the full path's without its search of the blocks.
 // false where the map is not usable or the address is external (the caller
 // tells the external bus).
-bool top_read(sim_device& d, int g, uint32_t a, uint32_t* value) {
+[[gnu::noinline]] bool top_read(sim_device& d, int g, uint32_t a, uint32_t* value) {
   if (!d.map_usable || !(sim_fast & SIM_FAST_IO_DECODE)) return false;
   const uint32_t w = top_decode(d, g, a);
   if (!w || external_space(top_space(w))) return false;
@@ -890,7 +884,7 @@ bool top_read(sim_device& d, int g, uint32_t a, uint32_t* value) {
   *value = read_decoded(d, top_space(w), a, top_block(w), false, top_rings(d, g, a, w)) & WORD24_MASK;
   return true;
 }
-bool top_write(sim_device& d, int g, uint32_t a, uint32_t value) {
+[[gnu::noinline]] bool top_write(sim_device& d, int g, uint32_t a, uint32_t value) {
   if (!d.map_usable || !(sim_fast & SIM_FAST_IO_DECODE)) return false;
   const uint32_t w = top_decode(d, g, a);
   if (!w || external_space(top_space(w))) return false;
@@ -925,9 +919,16 @@ bool note_top(sim_device& d, int space, uint32_t address, int write, uint32_t va
   return true;
 }
 
-}  // namespace
+// The top page under the applied map, where it takes the full path: its
+// accesses go by its table at once.
+inline bool top_page_now(const sim_device& d, int g, uint32_t a) {
+  return (a >> SIM_MAP_PAGE_BITS) == TOP_PAGE && (sim_fast & SIM_FAST_IO_DECODE) &&
+         d.map_omr == d.core[CS_PIPE_OMR_APPLIED] && (d.map[g][TOP_PAGE].flags & SIM_PAGE_SLOW);
+}
 
-[[gnu::noinline]] bool core_mem_read_mapped_full(sim_device& d, int g, uint32_t a, uint32_t* value) {
+// The mapped access of a page by the map (the top page's when the map is
+// not current or the page not made).
+[[gnu::noinline]] bool read_by_page(sim_device& d, int g, uint32_t a, uint32_t* value) {
   const sim_mem_page* p = sim_map_page(d, g, a);
   if (!p) return (a >> SIM_MAP_PAGE_BITS) == TOP_PAGE && top_read(d, g, a, value);
   const uint32_t* c = d.inst->blocks[p->block].contents;
@@ -944,7 +945,7 @@ bool note_top(sim_device& d, int space, uint32_t address, int write, uint32_t va
   return true;
 }
 
-[[gnu::noinline]] bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value) {
+[[gnu::noinline]] bool write_by_page(sim_device& d, int g, uint32_t a, uint32_t value) {
   const sim_mem_page* p = sim_map_page(d, g, a);
   if (!p) return (a >> SIM_MAP_PAGE_BITS) == TOP_PAGE && top_write(d, g, a, value);
   const uint32_t* c = d.inst->blocks[p->block].contents;
@@ -961,6 +962,20 @@ bool note_top(sim_device& d, int space, uint32_t address, int write, uint32_t va
   d.core[CS_PIPE_BIT_PENDING] = 0;
   if (__builtin_expect(prof_live || sim_chip_mem_ref, 0)) sim_map_note_hooks(d, p->space, a, value, 1);
   return true;
+}
+
+}  // namespace
+
+// (each a tail call: the top page's I/O registers reach their short way
+// without the page's frame)
+[[gnu::noinline]] bool core_mem_read_mapped_full(sim_device& d, int g, uint32_t a, uint32_t* value) {
+  if (top_page_now(d, g, a)) return top_read(d, g, a, value);
+  return read_by_page(d, g, a, value);
+}
+
+[[gnu::noinline]] bool core_mem_write_mapped_full(sim_device& d, int g, uint32_t a, uint32_t value) {
+  if (top_page_now(d, g, a)) return top_write(d, g, a, value);
+  return write_by_page(d, g, a, value);
 }
 
 

@@ -1042,6 +1042,33 @@ inline void sim_break_watch_note(sim_device& d, int k, uint32_t a, int write) {
     if (w.blk == k && w.write == write && a >= w.lo && a <= w.hi) m.hit = true;
   }
 }
+// An entry appended to the history ring of each block of rings (bit k:
+// block k) for an access of address a, with a watching breakpoint's hit.
+inline void sim_note_rings(sim_device& d, uint64_t rings, uint32_t a, int write, uint32_t value) {
+  block_display* marks = d.st->block_marks;
+  if (!marks) return;
+  for (; rings; rings &= rings - 1) {
+    const int k = __builtin_ctzll(rings);
+    access_ring_note(write ? marks[k].writes : marks[k].reads, a, value);
+    sim_break_watch_note(d, k, a, write);
+  }
+}
+// An access of X I/O address a noted in the history by the top page's
+// table, where it holds the address's blocks under the applied map (what
+// sim_note_access finds for it the long way); false leaves the note to
+// sim_note_access.
+inline bool sim_note_x_top(sim_device& d, uint32_t a, int write, uint32_t value) {
+  constexpr uint32_t low = (1u << SIM_MAP_PAGE_BITS) - 1;
+  if ((a >> SIM_MAP_PAGE_BITS) != SIM_MAP_PAGES - 1 || !(sim_fast & SIM_FAST_IO_DECODE) || !d.map_usable ||
+      d.map_omr != d.core[CS_PIPE_OMR_APPLIED] || !d.st->block_marks)
+    return false;
+  const uint32_t w = d.top_decode[SP_X][a & low];
+  if ((w & (SIM_TOP_MADE | SIM_TOP_RINGS)) != (SIM_TOP_MADE | SIM_TOP_RINGS) ||
+      int((w >> SIM_TOP_SPACE_SHIFT) & 0xff) != SP_XI)
+    return false;
+  sim_note_rings(d, d.top_rings[SP_X][a & low], a, write, value);
+  return true;
+}
 // What fused instructions and a quiet batch leave behind brought up to
 // date (which nothing reads but the stop evaluation, the state file and the
 // displays): the counter group's shown words and marks (sim_count_sync), the

@@ -261,8 +261,10 @@ void sim_note_change(sim_device& d, sim_group& g, int r) {
   int index = sim_index(d, g);
   g.attr[r] |= ATTR_CHANGE;
   g.regs[r] &= row.mask;
-  if (row.format & VF_RW)
-    sim_note_access(d, SP_XI, d.type->groups[index].reg_base + row.address, 0, 0);
+  if (row.format & VF_RW) {
+    const uint32_t a = d.type->groups[index].reg_base + row.address;
+    if (!sim_note_x_top(d, a, 0, 0)) sim_note_access(d, SP_XI, a, 0, 0);
+  }
   if (g.attr[r] & ATTR_OUT) stream_output_reg(d, index, r);
 }
 

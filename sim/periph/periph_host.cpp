@@ -391,37 +391,37 @@ bool host_nap_apart(const sim_device& d, const sim_group& g, uint32_t address) {
 int host_bus_write(sim_device& d, sim_group& g, uint32_t address, uint32_t value, int) {
   const reg_group& info = sim_group_info(d, g);
   uint32_t* w = g.regs;
-  uint32_t base = info.reg_base;
-  uint32_t pc = info.port_ctl_address, stride = port_stride(info);
+  const uint32_t base = info.reg_base;
   // (the copies of the port's direction and data registers are read only
   // by a bus read, never by the step: their writes leave a sleeping step
-  // asleep, as the serial models' do)
-  if (address == base || address == base + 3 || address == 0xffff || (info.port_ctl_bits && address == pc))
-    sim_step_wake(d, g);
+  // asleep, as the serial models' do; they are the port's own cycles,
+  // looked at first)
+  const bool own = address == base || address == base + 3 || address == 0xffff;
+  if (info.port_ctl_bits && !own) {
+    const uint32_t from_pc = address - info.port_ctl_address, stride = port_stride(info);
+    if (from_pc == 2 * stride) return int(w[HOST_PORT_DATA] = value & info.port_mask);
+    if (from_pc == stride) return int(w[HOST_PORT_DDR] = value & info.port_mask);
+    if (from_pc == 0) {
+      sim_step_wake(d, g);
+      w[HOST_PINSEL] = value & info.port_ctl_bits;
+      // Of two adjacent bits the upper one leaves HACK to the port.
+      uint32_t upper = info.port_ctl_bits == 3 ? 2 : 0;
+      w[HOST_HACK_FREE] = value & upper;
+      uint32_t sh = shift_of(g, info);
+      if (!w[HOST_PINSEL]) return 0;
+      return int((w[HOST_HACK_FREE] ? 0x3fffu : 0x7fffu) << sh);
+    }
+  }
   if (address == base) {
+    sim_step_wake(d, g);
     write_reg(d, g, HOST_HCR, value);
-    return 0;
-  }
-  if (address == base + 3) {
+  } else if (address == base + 3) {
+    sim_step_wake(d, g);
     write_reg(d, g, HOST_HTX, value);
-    return 0;
-  }
-  if (address == 0xffff) {
+  } else if (address == 0xffff) {
+    sim_step_wake(d, g);
     w[HOST_IPR] = value & info.priority_mask;
-    return 0;
   }
-  if (!info.port_ctl_bits) return 0;
-  if (address == pc) {
-    w[HOST_PINSEL] = value & info.port_ctl_bits;
-    // Of two adjacent bits the upper one leaves HACK to the port.
-    uint32_t upper = info.port_ctl_bits == 3 ? 2 : 0;
-    w[HOST_HACK_FREE] = value & upper;
-    uint32_t sh = shift_of(g, info);
-    if (!w[HOST_PINSEL]) return 0;
-    return int((w[HOST_HACK_FREE] ? 0x3fffu : 0x7fffu) << sh);
-  }
-  if (address == pc + stride) return int(w[HOST_PORT_DDR] = value & info.port_mask);
-  if (address == pc + 2 * stride) return int(w[HOST_PORT_DATA] = value & info.port_mask);
   return 0;
 }
 

@@ -14,9 +14,10 @@ namespace {
 
 // The row of an X address of the group, or -1.
 int row_at(const sim_device& d, const sim_group& g, uint32_t address) {
-  uint32_t base = sim_group_info(d, g).reg_base;
-  for (int r = 0; r < sim_rows(g); r++)
-    if (address == base + g.desc->rows[r].address) return r;
+  const uint32_t off = address - sim_group_info(d, g).reg_base;
+  const reg_row* rows = g.desc->rows;
+  for (int r = 0, n = sim_rows(g); r < n; r++)
+    if (off == rows[r].address) return r;
   return -1;
 }
 

@@ -978,7 +978,8 @@ bool word_nap_allowed(const sim_device& d, const sim_group& g, int p) {
       (d.pin_watchers[p] & ~bit))
     return false;
   for (int n = 0; n < DEV_LIMIT; n++)
-    if (const sim_device* o = sim_dev(n); o && o != &d && o->clock_inputs) return false;
+    if (const device_inst* i = device_inst_table[n]; i && i->engine && i->engine != &d && i->engine->clock_inputs)
+      return false;
   return true;
 }
 

@@ -1272,6 +1272,22 @@ const scenario io_scenarios[] = {
       "asm p:$3f add y1,b", "asm p:$40 debug", "change r6 0 r7 0 pc $30", "step $97 cy", "display sci r6 r7",
       "step $155 cy", "display sci", "go", "display a b r6 r7 sci"},
      {}},
+    // The status of the sending SSI read in every pass (answered from its
+    // nap) beside port B written, read back and written again, with omr
+    // toggled in every pass (the map and the top page's table made anew,
+    // so that the model's own changes of its status come before the next
+    // read decodes it), breakpoints counting the status reads and port B's
+    // writes, and port B's data changed by the user between runs: every
+    // change of a register enters the history of its blocks as the decoded
+    // access does.
+    {"io status polled beside port writes", "81022",
+     ssi_program("$e100", "$5a30", "$100", "$48",
+                 {"p:$42 movep x:$ffee,x1", "p:$43 movep a1,x:$ffe4", "p:$44 movep x:$ffe4,y0",
+                  "p:$45 add y0,a x1,y1", "p:$46 movep y1,x:$ffe4", "p:$47 bchg #2,omr"},
+                 {"change a1 $3 pbddr $ff", "break r x:$ffee i1", "break w x:$ffe4 i2", "step $1a3 cy",
+                  "display cnt1 cnt2 ssi portb", "change pbd $5a", "step $2e5 cy", "display x:$ffe4 ssi",
+                  "break off", "go", "display a x1 y0 y1 omr"}),
+     {}},
 };
 
 class FastDiffIo : public FastDiff, public testing::WithParamInterface<int> {};
