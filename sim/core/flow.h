@@ -61,13 +61,18 @@ inline bool core_irq_quiet(const uint32_t* w) { return !w[CS_IPR] && !core_irq_w
 // request, level word or trace request set the sources would find nothing
 // and change nothing.
 inline bool core_irq_core_quiet(const uint32_t* w) { return !(w[CS_IPR] & 0x3FF) && !core_irq_words(w); }
+// Where no request, level word or trace request is set: nothing can be
+// taken and the arbitration would change nothing (core_irq_asleep_quiet).
+[[gnu::always_inline]] inline bool core_irq_groups_asleep(const sim_device& d) {
+  const uint32_t* w = d.core;
+  return (sim_fast & SIM_FAST_ARB_ASLEEP) && d.arb_ipr == w[CS_IPR] && d.arb_type == d.type &&
+         (d.arb_mask & ~(d.asleep & d.quiet_requests)) == 0 && !(w[CS_IPR] & 0x3FF);
+}
 // Nothing can be taken and the arbitration would change nothing: the core's
 // own sources are quiet and every group it would ask under this ipr (the
 // plan made for it) sleeps with no request left by its last step.
 [[gnu::always_inline]] inline bool core_irq_asleep_quiet(const sim_device& d) {
-  const uint32_t* w = d.core;
-  return (sim_fast & SIM_FAST_ARB_ASLEEP) && d.arb_ipr == w[CS_IPR] && d.arb_type == d.type &&
-         (d.arb_mask & ~(d.asleep & d.quiet_requests)) == 0 && core_irq_core_quiet(w);
+  return core_irq_groups_asleep(d) && !core_irq_words(d.core);
 }
 // Acknowledges the recorded interrupt at its group.
 void core_irq_ack_periph(sim_device& d);

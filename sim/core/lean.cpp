@@ -38,6 +38,24 @@ inline void history_lean(dbg_state* st, uint32_t pc, uint32_t op, uint32_t ext, 
   memset(e + 3, 0, sizeof(uint32_t) * (HIST_ENTRY_WORDS - 3));
 }
 
+// A boundary where the interrupts have nothing to do but under ipr: no REP
+// or service under way, trace off, no request, level word or trace request
+// (interruptible, trace_boundary and core_irq_words at once). The words
+// from the requests to the REP's lie together; one pass over them, two a
+// load, stands for the three tests of the usual boundary.
+inline bool boundary_idle(const uint32_t* w) {
+  static_assert(CS_IRQ_LEVEL_D + 1 == CS_SVC_ACTIVE && CS_SVC_ACTIVE + 1 == CS_REP_ACTIVE &&
+                    (CS_REP_ACTIVE - CS_IRQ_NMI) % 2 == 0 && CS_TRACE_REQUEST == CS_REP_ACTIVE + 2,
+                "the words of a boundary's interrupt tests");
+  uint64_t any = w[CS_PIPE_REPEAT] | (w[CS_SR] & SR_T) | w[CS_REP_ACTIVE] | w[CS_TRACE_REQUEST];
+  for (int q = CS_IRQ_NMI; q < CS_REP_ACTIVE; q += 2) {
+    uint64_t two;
+    memcpy(&two, w + q, sizeof two);
+    any |= two;
+  }
+  return any == 0;
+}
+
 // Where the lean loop may begin an instruction: nothing that
 // begin_instruction would do beyond the fetch and the decode (a refill, a
 // new map, an arbitration, a service's words), a go, and no request of the
@@ -504,12 +522,18 @@ template <bool OWED, bool PLAIN>
       w[CS_PC] = next;
       inst->pc = next;
     }
-    // The boundary (core_boundary).
-    if (interruptible(w)) {
-      trace_boundary(w);
-      // (what the arbitration asks may wake a model: the next instruction is
-      // looked at in full)
-      if (!core_irq_quiet(w) && (steady = false, !core_irq_asleep_quiet(d)) && core_irq_arbitrate(d)) {
+    // The boundary (core_boundary). With nothing for the interrupts but an
+    // ipr (boundary_idle), trace_boundary leaves T's word clear and the
+    // sources are asked under a non-zero ipr alone.
+    // (what the arbitration asks may wake a model: the next instruction is
+    // looked at in full)
+    const bool idle = boundary_idle(w);
+    if (idle || interruptible(w)) {
+      if (idle) w[CS_TRACE_T_PREV] = 0;
+      else trace_boundary(w);
+      if ((idle ? w[CS_IPR] != 0 : !core_irq_quiet(w)) &&
+          (steady = false, !(idle ? core_irq_groups_asleep(d) : core_irq_asleep_quiet(d))) &&
+          core_irq_arbitrate(d)) {
         if (OWED) lean_pay(d, o);
         start_service(d, next);
         w[CS_PIPE_ARBITRATED] = 1;

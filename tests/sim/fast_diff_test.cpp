@@ -1039,6 +1039,13 @@ const scenario scenarios[] = {
       "break {*(int *)0x140!=0x123456}", "change pc $50", "go", "display omr"},
      {{"yin.io", "111111\n222222\n333333\n444444\n555555\n333333\n"}}, false, 0, false, nullptr,
      {"0x333333} n ;dev:0 pc:0043", "0x140!=0x123456} h ;dev:0 pc:0053"}},
+    // A stack error that a plain instruction raises (a call that fills the
+    // system stack) under ipr 0: its request is taken at the boundary after
+    // it, where the handler at $2 stops the run.
+    {"stack error in a run", "81022",
+     {"asm p:$2 debug", "asm p:$40 do #400,$43", "asm p:$42 inc a", "asm p:$43 nop", "asm p:$44 jsr $44",
+      "change pc $40", "go", "display pc sp ssh"},
+     {}, false, 0, false, nullptr, {"pc=  $0003"}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
