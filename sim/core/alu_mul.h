@@ -92,22 +92,36 @@ struct mul_result {
   uint64_t p, r;
   uint32_t sr;
 };
+// The sum alone, without the flags but V: the product p, the result r and
+// the overflow v (0 or 1) of the accumulator dm packed, under the sign
+// neg of the descriptor (0 or -1) and the scaling's u.
+struct mul_sum_result {
+  uint64_t p, r;
+  uint32_t v;
+};
 template <bool accumulate, bool rounding>
-[[gnu::always_inline]] inline mul_result mul_compute(const uint32_t* desc, uint32_t sr, uint32_t s1, uint32_t s2,
-                                                     uint32_t lo, uint32_t mid, uint32_t ext) {
-  const int64_t neg = int64_t(desc[D_PSIGN]) - 1;  // 0 or -1
+[[gnu::always_inline]] inline mul_sum_result mul_sum(int64_t neg, uint32_t s1, uint32_t s2, uint64_t dm, int u) {
   int64_t prod = int64_t(int32_t(s1 << 8) >> 8) * int64_t(int32_t(s2 << 8) >> 8) * 2;
   const uint64_t p = uint64_t((prod ^ neg) - neg) & M56;
-  const uint64_t dm = accumulate ? uint64_t(ext) << 48 | uint64_t(mid) << 24 | lo : 0;
+  if (!accumulate) dm = 0;
   uint64_t r = (dm + p) & M56;
   uint64_t v = accumulate ? (~(dm ^ p) & (dm ^ r)) >> 55 : 0;
-  const int u = u_at(sr);
   if (rounding) {
     r = round_at(r, u) & M56;
     if (accumulate) v |= (~dm & ~p & r) >> 55;
   }
-  const uint32_t flags = uint32_t(v) * (SR_V | SR_L) | flags_at(r, u);
-  return {p, r, (sr & ~FLAGS_VZNUE) | flags};
+  return {p, r, uint32_t(v)};
+}
+
+template <bool accumulate, bool rounding>
+[[gnu::always_inline]] inline mul_result mul_compute(const uint32_t* desc, uint32_t sr, uint32_t s1, uint32_t s2,
+                                                     uint32_t lo, uint32_t mid, uint32_t ext) {
+  const int64_t neg = int64_t(desc[D_PSIGN]) - 1;  // 0 or -1
+  const uint64_t dm = accumulate ? uint64_t(ext) << 48 | uint64_t(mid) << 24 | lo : 0;
+  const int u = u_at(sr);
+  const mul_sum_result m = mul_sum<accumulate, rounding>(neg, s1, s2, dm, u);
+  const uint32_t flags = m.v * (SR_V | SR_L) | flags_at(m.r, u);
+  return {m.p, m.r, (sr & ~FLAGS_VZNUE) | flags};
 }
 
 // The computation's work words after the operand fetch's (mul_words).

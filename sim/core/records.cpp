@@ -167,6 +167,63 @@ inline bool xy_mul_gathers(const exec_ctx& x) {
   return (sim_fast & need) == need && c.lazy && !((f.all_in & c.lazy_in) | (f.all_out & c.lazy_out));
 }
 
+// The update of an address register in a row of passes, worked out once for
+// all of them: (Rn)+ and (Rn)- under a linear or modulo modifier fold to one
+// comparison, as core_agu_calc_mode folds them; the rest take the plan.
+struct row_step {
+  agu_plan plan;
+  uint32_t mm, block;  // the modifier and its block's mask (the folds)
+  uint8_t fold;        // 0: the plan; 1: (Rn)+; 2: (Rn)-
+};
+[[gnu::always_inline]] inline row_step row_step_of(uint32_t n, uint32_t m, uint32_t mode, bool v1) {
+  row_step s;
+  s.mm = m & 0xFFFF;
+  if ((mode == AGU_POST_INC || mode == AGU_POST_DEC) && (s.mm - 1 < 0x7FFF || s.mm >= 0xC000)) {
+    s.plan = {};
+    s.block = (2u << (std::bit_width(s.mm) - 1)) - 1;
+    s.fold = mode == AGU_POST_INC ? 1 : 2;
+  } else {
+    s.plan = core_agu_plan(n, m, mode, v1);
+    s.block = 0;
+    s.fold = 0;
+  }
+  return s;
+}
+[[gnu::always_inline]] inline uint32_t row_step_next(const row_step& s, uint32_t r) {
+  if (s.fold == 1) return ((r & s.block) >= s.mm ? r - s.mm : r + 1) & 0xFFFF;
+  if (s.fold == 2) return ((r & s.block) != 0 ? r - 1 : r + s.mm) & 0xFFFF;
+  return core_agu_step(s.plan, r);
+}
+
+// The page that every address of up to k passes lies in, where one does,
+// from register value r under s in mode: the address stands, or steps by
+// one through a modulo buffer that r lies in or linearly without wrapping
+// round; -1 otherwise (each pass looks at its own page).
+[[gnu::always_inline]] inline int row_page(const row_step& s, uint32_t mode, uint32_t r, int k) {
+  r &= 0xFFFF;
+  uint32_t lo, hi;
+  if (mode == AGU_NO_UPDATE) {
+    lo = hi = r;
+  } else if (!s.fold) {
+    return -1;
+  } else if (s.mm == 0xFFFF) {
+    const uint32_t span = uint32_t(k) - 1;
+    if (s.fold == 1) {
+      if (r + span > 0xFFFF) return -1;
+      lo = r, hi = r + span;
+    } else {
+      if (r < span) return -1;
+      lo = r - span, hi = r;
+    }
+  } else if (s.mm < 0x8000 && (r & s.block) <= s.mm) {
+    lo = r & ~s.block & 0xFFFF;
+    hi = lo + s.mm;
+  } else {
+    return -1;
+  }
+  return lo >> SIM_MAP_PAGE_BITS == hi >> SIM_MAP_PAGE_BITS ? int(lo >> SIM_MAP_PAGE_BITS) : -1;
+}
+
 // Up to k passes of a REP's instruction in a row (the record's batch,
 // xy_form::passes), from its first pass on: where the handler's test holds
 // each pass goes xy_mul_gathered's way, and what that way tests stands for
@@ -180,6 +237,11 @@ inline bool xy_mul_gathers(const exec_ctx& x) {
 // multiply in double precision (the handler then sees to it). last: the
 // k-th pass is the REP's last (its work words are owed as the others').
 // How many ran.
+// Of sr's flags a pass works out V (and L) alone: the next pass writes Z,
+// N, U and E over again, and reads none of them (nor does the owed
+// computation of the last pass's work words). Those of the last pass are
+// worked out at the end. Where both address registers keep to one lean
+// page each, the pages are looked at once.
 // TESTED: after each pass, its registers written where the breakpoints'
 // tests of the device's marks read them, and those tested as the pass's
 // boundary would (sim_break_tests_hold); it ends with a pass whose test
@@ -202,27 +264,31 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
   if (!in_rows(f.xrow) || !in_rows(f.yrow) || !in_rows(desc[alu_arith::D_SRC1]) || !in_rows(desc[alu_arith::D_SRC2]))
     return 0;
   const core_mark_row* mk = c.marks;
-  const uint32_t src1 = desc[alu_arith::D_SRC1], src2 = desc[alu_arith::D_SRC2];
-  const uint32_t xr = CS_R0 + f.xreg, yr = CS_R0 + f.yreg, xrow = f.xrow, yrow = f.yrow;
+  const uint32_t src1 = desc[alu_arith::D_SRC1] - CS_X0, src2 = desc[alu_arith::D_SRC2] - CS_X0;
+  const uint32_t xr = CS_R0 + f.xreg, yr = CS_R0 + f.yreg, xrow = f.xrow - CS_X0, yrow = f.yrow - CS_X0;
   const uint32_t xmode = xy_mode[f.xmm & 3], ymode = xy_mode[f.ymm & 3];
-  const agu_plan px = core_agu_plan(w[CS_N0 + f.xreg], w[CS_M0 + f.xreg], xmode, c.v1);
-  const agu_plan py = core_agu_plan(w[CS_N0 + f.yreg], w[CS_M0 + f.yreg], ymode, c.v1);
+  const row_step sx = row_step_of(w[CS_N0 + f.xreg], w[CS_M0 + f.xreg], xmode, c.v1);
+  const row_step sy = row_step_of(w[CS_N0 + f.yreg], w[CS_M0 + f.yreg], ymode, c.v1);
   const uint32_t xr_mask = xmode != AGU_NO_UPDATE ? mk[xr].mask : 0, yr_mask = ymode != AGU_NO_UPDATE ? mk[yr].mask : 0;
   const uint32_t xrow_mask = mk[f.xrow].mask & WORD24_MASK, yrow_mask = mk[f.yrow].mask & WORD24_MASK;
   // What the marks' masks leave of a result as the next pass reads it back.
   const uint32_t m_sr = mk[CS_SR].mask;
   const uint64_t m_acc = uint64_t(mk[ACC + 2].mask & 0xFF) << 48 | uint64_t(mk[ACC + 1].mask & WORD24_MASK) << 24 |
                          (mk[ACC].mask & WORD24_MASK);
+  const int64_t neg = int64_t(desc[alu_arith::D_PSIGN]) - 1;
   const sim_mem_page* const xmap = d.map[SP_X];
   const sim_mem_page* const ymap = d.map[SP_Y];
   // The four registers x0-y1 as the rows hold them (a move writes one).
   uint32_t rows[CS_Y1 - CS_X0 + 1];
   memcpy(rows, w + CS_X0, sizeof rows);
+  // sr as the passes leave it but Z, N, U and E; the result and u of the
+  // last pass (its flags).
   uint32_t sr = w[CS_SR];
   uint64_t acc = uint64_t(w[ACC + 2] & 0xFF) << 48 | uint64_t(w[ACC + 1] & WORD24_MASK) << 24 | (w[ACC] & WORD24_MASK);
   uint32_t rx = w[xr], ry = w[yr], lx = 0, ly = 0, hrx = 0, hry = 0;
   uint32_t in_sr = 0, s1 = 0, s2 = 0;
-  uint64_t in_acc = 0;
+  uint64_t in_acc = 0, lr = 0;
+  int lu = 0;
   // TESTED: the words the tests read of those the passes write (the others
   // stand as the row found them), and the tests themselves, looked up once
   // (the stores into the words could be their counts, by type).
@@ -233,47 +299,62 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
   const bool t_rx = tested(xr), t_ry = tested(yr);
   const sim_break_cmp* const t_cmp = d.brk.cmp;
   const sim_break_cmp* const t_end = t_cmp + d.brk.cmps;
+  // The one lean page of each register's addresses, where each has one.
+  constexpr uint32_t lean = SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS;
+  const int xpage = row_page(sx, xmode, rx, k), ypage = row_page(sy, ymode, ry, k);
+  const sim_mem_page* const fxp = xpage >= 0 ? &xmap[xpage] : nullptr;
+  const sim_mem_page* const fyp = ypage >= 0 ? &ymap[ypage] : nullptr;
+  const bool fixed = fxp && fyp && (fxp->flags & lean) == SIM_PAGE_LEAN_READ &&
+                     (fyp->flags & lean) == SIM_PAGE_LEAN_READ;
   int i = 0;
-  for (; i < k; i++) {
-    // (both addresses are the registers as they stand: post-update modes)
-    const uint32_t xa = rx & 0xFFFF, ya = ry & 0xFFFF;
-    const sim_mem_page* xp = &xmap[xa >> SIM_MAP_PAGE_BITS];
-    const sim_mem_page* yp = &ymap[ya >> SIM_MAP_PAGE_BITS];
-    if ((xp->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ ||
-        (yp->flags & (SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS)) != SIM_PAGE_LEAN_READ)
-      break;
-    hrx = rx, hry = ry;
-    lx = core_agu_step(px, rx);
-    ly = core_agu_step(py, ry);
-    const uint32_t xv = page_read_in_place(xp, xa) & xrow_mask;
-    const uint32_t yv = page_read_in_place(yp, ya) & yrow_mask;
-    in_sr = sr, in_acc = acc;
-    s1 = rows[src1 - CS_X0] & WORD24_MASK, s2 = rows[src2 - CS_X0] & WORD24_MASK;
-    const alu_arith::mul_result m = alu_arith::mul_compute<ACCUMULATE, ROUNDING>(
-        desc, sr, s1, s2, uint32_t(acc) & WORD24_MASK, uint32_t(acc >> 24) & WORD24_MASK, uint32_t(acc >> 48));
-    sr = m.sr & m_sr;
-    acc = m.r & m_acc;
-    if (xmode != AGU_NO_UPDATE) rx = lx & xr_mask;
-    if (ymode != AGU_NO_UPDATE) ry = ly & yr_mask;
-    rows[xrow - CS_X0] = xv;
-    rows[yrow - CS_X0] = yv;
-    if constexpr (TESTED) {
-      if (t_sr) w[CS_SR] = sr;
-      if (t_acc) {
-        w[ACC] = uint32_t(acc) & WORD24_MASK;
-        w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
-        w[ACC + 2] = uint32_t(acc >> 48);
-      }
-      if (t_rows) memcpy(w + CS_X0, rows, sizeof rows);
-      if (t_rx) w[xr] = rx;
-      if (t_ry) w[yr] = ry;
-      if (sim_break_tests_hold(t_cmp, t_end)) {
-        i++;
-        break;
+  const auto passes = [&]<bool FIXED>() {
+    for (; i < k; i++) {
+      // (both addresses are the registers as they stand: post-update modes)
+      const uint32_t xa = rx & 0xFFFF, ya = ry & 0xFFFF;
+      const sim_mem_page* xp = FIXED ? fxp : &xmap[xa >> SIM_MAP_PAGE_BITS];
+      const sim_mem_page* yp = FIXED ? fyp : &ymap[ya >> SIM_MAP_PAGE_BITS];
+      if (!FIXED && ((xp->flags & lean) != SIM_PAGE_LEAN_READ || (yp->flags & lean) != SIM_PAGE_LEAN_READ)) break;
+      uint32_t xv = page_read_in_place(xp, xa);
+      uint32_t yv = page_read_in_place(yp, ya);
+      xv &= xrow_mask;
+      yv &= yrow_mask;
+      hrx = rx, hry = ry;
+      lx = row_step_next(sx, rx);
+      ly = row_step_next(sy, ry);
+      in_sr = sr, in_acc = acc;
+      s1 = rows[src1] & WORD24_MASK, s2 = rows[src2] & WORD24_MASK;
+      const int u = alu_arith::u_at(sr);
+      const alu_arith::mul_sum_result m = alu_arith::mul_sum<ACCUMULATE, ROUNDING>(neg, s1, s2, acc, u);
+      sr = ((sr & ~alu_arith::FLAGS_VZNUE) | m.v * (SR_V | SR_L)) & m_sr;
+      lr = m.r, lu = u;
+      acc = m.r & m_acc;
+      if (xmode != AGU_NO_UPDATE) rx = lx & xr_mask;
+      if (ymode != AGU_NO_UPDATE) ry = ly & yr_mask;
+      rows[xrow] = xv;
+      rows[yrow] = yv;
+      if constexpr (TESTED) {
+        if (t_sr) w[CS_SR] = sr | (alu_arith::flags_at(m.r, u) & m_sr);
+        if (t_acc) {
+          w[ACC] = uint32_t(acc) & WORD24_MASK;
+          w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
+          w[ACC + 2] = uint32_t(acc >> 48);
+        }
+        if (t_rows) memcpy(w + CS_X0, rows, sizeof rows);
+        if (t_rx) w[xr] = rx;
+        if (t_ry) w[yr] = ry;
+        if (sim_break_tests_hold(t_cmp, t_end)) {
+          i++;
+          break;
+        }
       }
     }
-  }
+  };
+  if (fixed) passes.template operator()<true>();
+  else passes.template operator()<false>();
   if (!i) return 0;
+  // The flags of the last pass (those of the pass before it, in the owed
+  // words' sr, are written over by the owed computation's own).
+  sr |= alu_arith::flags_at(lr, lu) & m_sr;
   // The last pass's work words are owed, as each pass's were, the REP's
   // last one's too: the lean loop pays them before an instruction that may
   // write some of them (core_record::owes_mul).

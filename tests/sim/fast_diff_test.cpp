@@ -1046,6 +1046,26 @@ const scenario scenarios[] = {
      {"asm p:$2 debug", "asm p:$40 do #400,$43", "asm p:$42 inc a", "asm p:$43 nop", "asm p:$44 jsr $44",
       "change pc $40", "go", "display pc sp ssh"},
      {}, false, 0, false, nullptr, {"pc=  $0003"}},
+    // REP passes of multiplies in a row whose address registers keep to
+    // one page, or leave it: linear steps up and down within a page and
+    // over a page's end (internal RAM into external memory, and back), a
+    // register left as it is, a modulo register outside its buffer, a
+    // modulo buffer in external memory; results that overflow (L) and a
+    // scaling mode; stops by cycles in the middle of the passes, a test of
+    // sr after each pass, and sr as the last pass of a row leaves it.
+    {"xy repeat rows on one page", "81022",
+     {"asm p:$40 do #$12,$4a", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)-,y0",
+      "asm p:$44 rep #9", "asm p:$45 mpyr x1,y1,b x:(r1)+,x1 y:(r5)-,y1", "asm p:$46 rep #6",
+      "asm p:$47 macr x0,y0,a x:(r2),x0 y:(r6)+,y0", "asm p:$48 rep #5",
+      "asm p:$49 mac x1,y0,b x:(r3)+,x1 y:(r7)+,y0", "asm p:$4a nop", "asm p:$4b debug",
+      "change r0 $10 r4 $28 r1 $f9 r5 $103 r2 $30 r6 $37 m6 5 r3 $120 m3 7 r7 $60 m7 $f",
+      "change x:$0..$1ff $345678 y:$0..$1ff $876543 x:$18..$1f $7fffff y:$20..$27 $7fffff",
+      "change x:$fc..$104 $812345 y:$f8..$103 $654321", "change pc $40", "step $3b cy", "step $11 cy", "go",
+      "change pc $40 sr $800 a $7f123456000000 r0 $10 r4 $28 r1 $f9 r5 $103", "step $2c cy", "go",
+      "change pc $40 sr $400 r0 $10 r4 $28 r1 $f9 r5 $103", "break sr==$428 i1", "go", "display cnt1",
+      "break off", "asm p:$50 rep #9", "asm p:$51 mac x0,y0,a x:(r0)+,x0 y:(r4)-,y0", "asm p:$52 debug",
+      "change pc $50 r0 $10 r4 $28", "go", "display sr a"},
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
