@@ -189,6 +189,10 @@ void fe_quit() {
 }
 
 void gui_end_program(int status) {
+  // The windows go one by one below; hidden first, all at once, none of
+  // them hands the keyboard to the next as it goes.
+  if (kit::dialog* m = gui_main_dialog())
+    if (auto* area = dynamic_cast<kit::doc_area*>(m->find("Main_View"))) area->hide_for_teardown();
   fe_close_windows(FE_EVERY_DEVICE);
   gui_quitting = 1;
   cmd_macro_abort_all();

@@ -317,13 +317,25 @@ constexpr int restore_turn_windows = 50;
 constexpr int64_t restore_turn_us = 100000;
 gui_turn_pacer restore_pacer;
 
+// The window a replayed line just opened: the newest of its kind, device
+// and number (there is one at most), looked for from the newest end, where
+// a search from the oldest walked every window restored before it.
+view_window* restored_window(int kind, int device, int number) {
+  const std::vector<kit::dialog*> wins = kit::windows();
+  for (auto it = wins.rbegin(); it != wins.rend(); ++it) {
+    view_window* w = win_record(*it);
+    if (w && w->kind == kind && w->device == device && w->number == number) return w;
+  }
+  return nullptr;
+}
+
 void restore_window(const saved_window& s) {
   kit::placement p = s.place;
   gui_set_restore_placement(&p);
   win_recreate(s.kind, s.device, s.number, s.block, s.group);
   gui_set_restore_placement(nullptr);
 
-  view_window* w = win_find(s.kind, s.device, s.number);
+  view_window* w = restored_window(s.kind, s.device, s.number);
   if (s.has_font) {
     kit::font f = kit::font::from(s.font);
     if (s.def_font == 1) win_kind_font(s.kind) = f;

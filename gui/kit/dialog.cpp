@@ -1293,6 +1293,7 @@ void doc_area::take_out(dialog* d) {
   if (!d || d->area_ != this || !d->sub_) return;
   d->sub_->hide();
 }
+void doc_area::hide_for_teardown() { mdi(this)->hide(); }
 bool doc_frame::event(QEvent* e) {
   if (e->type() == QEvent::WindowTitleChange && !area_has_title_) {
     if (isMaximized() || windowTitle().contains(QLatin1String("[*]"))) {

@@ -785,6 +785,11 @@ class doc_area : public item {
   // every widget of the main window: closing many grew with the square of
   // their number.)
   void take_out(dialog* d);
+  // Hides the area with every window in it, at once, before all of them
+  // are closed at the program's end: a window hidden in a shown area hands
+  // the keyboard to another, and the area retitles the main window, each
+  // time walking all the windows left; in a hidden area it only goes.
+  void hide_for_teardown();
   // Tile: the open windows side by side in a grid inside the visible
   // part, each whole in a tile of its own, no narrower than its items
   // allow. Where the part cannot hold them all at their smallest sizes,

@@ -339,6 +339,82 @@ TEST_F(GuiPrefs, ALargeLayoutComesBackInTurnsOfTheLoop) {
   EXPECT_TRUE(notices().empty()) << ::testing::PrintToString(notices());
 }
 
+// A layout restored and saved again at once comes out as it went in,
+// record by record: each window's place, font and ruler (several windows
+// of one kind, each with its own, so that one given another's shows), the
+// block and group shown, in the order of the records.
+TEST_F(GuiPrefs, ARestoredLayoutIsSavedAsItWasRead) {
+  ASSERT_TRUE(boot());
+  struct rec {
+    int kind, number, device;
+    kit::placement p;
+    int shown, ruler1, ruler2;
+    const char* font;  // own font, else the kind's default (none set)
+  };
+  const rec recs[] = {
+      {WIN_SESSION, 0, -1, {0, 0, 420, 260, false}, -1, 0, 0, nullptr},
+      {WIN_COMMAND, 0, -1, {0, 270, 420, 140, false}, -1, 0, 0, nullptr},
+      {WIN_REGISTER, 1, 0, {30, 10, 300, 200, false}, 0, 101, 57, "family:fixedsys-size:10"},
+      {WIN_REGISTER, 2, 0, {60, 40, 310, 190, false}, 1, 88, 64, "family:fixedsys-size:12"},
+      {WIN_REGISTER, 3, 0, {90, 70, 320, 180, false}, 2, 95, 71, nullptr},
+      {WIN_WATCH, 2, 0, {120, 20, 250, 150, false}, -1, 0, 0, "family:fixedsys-size:13"},
+      {WIN_WATCH, 1, 0, {150, 50, 260, 160, false}, -1, 0, 0, "family:fixedsys-size:11"},
+      {WIN_MEMORY, 1, 0, {180, 80, 270, 170, false}, 1, 0, 0, nullptr},
+  };
+  const int n = int(std::size(recs));
+  kit::pref_array* w = saved_windows(n);
+  for (int i = 0; i < n; i++) {
+    const rec& r = recs[i];
+    put_window(w, i, r.kind, r.number, r.device, r.p);
+    kit::pref_record* pr = w->at(i);
+    pr->set_int("defWinFont", r.font ? 0 : 1);
+    pr->set_text("WinFont", r.font ? r.font : "");
+    if (r.kind == WIN_MEMORY) pr->set_int("MemNum", r.shown);
+    if (r.kind == WIN_REGISTER) {
+      pr->set_int("PeriphNum", r.shown);
+      pr->set_int("rulerSize1", r.ruler1);
+      pr->set_int("rulerSize2", r.ruler2);
+    }
+  }
+  ASSERT_TRUE(until([] { return gui_main_dialog() != nullptr; }));
+  settle(3);
+  ASSERT_FALSE(pref_restore_windows_pending());
+  gui_run_line("quit");
+  ASSERT_TRUE(until([] { return gui_quitting != 0; }));
+  EXPECT_TRUE(notices().empty()) << ::testing::PrintToString(notices());
+  kit::pref_array* saved = kit::prefs_root()->array("WinPos", false);
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->length(), n);
+  for (int i = 0; i < n; i++) {
+    const rec& r = recs[i];
+    kit::pref_record* s = saved->at(i);
+    int kind = -1, number = -1, device = -99, def = -1, shown = -1, r1 = -1, r2 = -1;
+    std::string font = "?";
+    kit::placement p;
+    ASSERT_TRUE(s->get_int("WinType", &kind) && s->get_int("WinNum", &number) &&
+                s->get_int("DevNum", &device) && s->get_placement(&p) &&
+                s->get_int("defWinFont", &def) && s->get_text("WinFont", &font))
+        << i;
+    EXPECT_EQ(kind, r.kind) << i;
+    EXPECT_EQ(number, r.number) << i;
+    EXPECT_EQ(device, r.device) << i;
+    EXPECT_EQ(std::vector<int>({p.x, p.y, p.w, p.h, int(p.maximised)}),
+              std::vector<int>({r.p.x, r.p.y, r.p.w, r.p.h, int(r.p.maximised)}))
+        << i;
+    EXPECT_EQ(def, r.font ? 0 : 1) << i;
+    EXPECT_EQ(font, r.font ? kit::font::from(r.font).description() : std::string()) << i;
+    if (r.kind == WIN_MEMORY) {
+      EXPECT_TRUE(s->get_int("MemNum", &shown) && shown == r.shown) << i;
+    }
+    if (r.kind == WIN_REGISTER) {
+      EXPECT_TRUE(s->get_int("PeriphNum", &shown) && shown == r.shown) << i;
+      EXPECT_TRUE(s->get_int("rulerSize1", &r1) && s->get_int("rulerSize2", &r2)) << i;
+      EXPECT_EQ(r1, r.ruler1) << i;  // the second column takes what the window leaves
+    }
+  }
+  EXPECT_EQ(window(WIN_MAIN), nullptr);
+}
+
 // A quit between two turns of a restore ends it there: no window more, no
 // notice, nothing left pending; the saved layout keeps the windows not back
 // yet, after those that are, in their order (the last one of another kind
