@@ -14,6 +14,11 @@ namespace focus_probe {
 // item is that window's keyboard widget.
 bool keyboard_on(const kit::item* it);
 
+// Waits until the main window is the active one. On a display server the
+// window manager activates a new window when it gets round to it, which a
+// busy machine can put off past the program's first steps.
+bool main_active(const kit::dialog* main);
+
 // The window manager takes the keyboard to another program's window and
 // gives it back to the main window, as it does when a notice closes or
 // the user turns to another program and back.

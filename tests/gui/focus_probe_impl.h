@@ -16,6 +16,11 @@ bool keyboard_on(const kit::item* it) {
   return w && QApplication::activeWindow() == w->window() && w->window()->focusWidget() == w;
 }
 
+bool main_active(const kit::dialog* main) {
+  QWidget* top = main->frame()->window();
+  return kit::run_until([&] { return QApplication::activeWindow() == top; }, 60000);
+}
+
 void away_and_back(const kit::dialog* main) {
   QWidget* top = main->frame()->window();
   // A window of ours stands for the other program's: hidden, it leaves

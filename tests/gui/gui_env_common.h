@@ -363,6 +363,7 @@ class gui_env_test : public ::testing::Test {
   void expect_menus_give_the_keyboard_back(const std::function<void()>& start_run) {
     kit::dialog* main = gui_main_dialog();
     ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(focus_probe::main_active(main));
     const struct {
       const char* what;
       std::vector<std::string> keys;
@@ -424,6 +425,7 @@ class gui_env_test : public ::testing::Test {
   void expect_no_keyboard_left_on_the_menu_bar(const std::function<void()>& start_run) {
     kit::dialog* main = gui_main_dialog();
     ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(focus_probe::main_active(main));
     std::vector<std::vector<std::string>> presses;
     for (kit::menu* m : main->get<kit::menu_bar>("Main_Menu_Bar")->menus())
       presses.push_back({std::string("Alt+") + char(std::toupper(m->key())), "Esc"});
