@@ -299,7 +299,19 @@ class engine_chip final : public zelt::chip {
     return *inst->engine;
   }
 
+  // A word on a page that lies in one plain block under the map as applied
+  // is that block's cell, which the page holds in place: read there, as the
+  // memory operations would find it, and noted nowhere (the debug path is
+  // no access of the program's). Every stop reads several of them.
   static uint32_t word(sim_device& d, int space, uint32_t address) {
+    static_assert(int(zelt::EMU_SP_P) == int(SP_P) && int(zelt::EMU_SP_X) == int(SP_X) &&
+                      int(zelt::EMU_SP_Y) == int(SP_Y),
+                  "the port's spaces are the engine's generic ones");
+    if (__builtin_expect(d.map_omr == d.core[CS_PIPE_OMR_APPLIED], 1)) {
+      const sim_mem_page& p = d.map[space][address >> SIM_MAP_PAGE_BITS];
+      if (__builtin_expect(p.flags & SIM_PAGE_LEAN_READ, 1))
+        return p.words[address & ((1u << SIM_MAP_PAGE_BITS) - 1)] & WORD24_MASK;
+    }
     uint32_t w[2] = {0, 0};
     if (!sim_mem_read_word(d, space, address, w)) return 0;
     return w[0] & WORD24_MASK;

@@ -20,6 +20,7 @@
 #include "model/device.h"
 #include "sim/chip/sim_chip.h"
 #include "sim/core/flow.h"
+#include "sim/core/memory.h"
 #include "sim/engine/engine.h"
 #include "zelt/debug_port.h"
 #include "zelt/emu_cc_face.h"
@@ -191,6 +192,52 @@ TEST_F(SimChip, MemoryTransfersAreTheEnginesStorage) {
   emu_chip_attach(&chip, "81044", nullptr, 0);
   emu_chip_mem_write(&chip, EMU_SP_Y, 0x4000, 0x111111);
   EXPECT_EQ(emu_chip_mem_read(&chip, EMU_SP_Y, 0x4000), 5u);
+}
+
+// The debug path reads what the engine's memory operations read, also on
+// the pages a run made the core's own (read there in place) and after the
+// host moved the map under them by the operating mode: P internal under
+// mode 0, external under mode 3.
+TEST_F(SimChip, DebugReadsAreTheWordsTheMemoryOperationsRead) {
+  emu_chip_attach(&chip, "81022", nullptr, 0);
+  // (a few addresses of every page, the peripherals' page left alone)
+  auto samples = [](auto&& each) {
+    for (int s : {EMU_SP_P, EMU_SP_X, EMU_SP_Y})
+      for (uint32_t page = 0; page < 0x100; page++)
+        for (uint32_t low : {0x00u, 0x01u, 0x80u, 0xffu}) each(s, page << 8 | low);
+  };
+  for (uint32_t omr : {3u, 0u}) {
+    emu_chip_reg_write(&chip, EMU_REG_OMR, omr);
+    samples([&](int s, uint32_t a) {
+      if (s != EMU_SP_X || a < 0xff00) emu_chip_mem_write(&chip, s, a, (a * 0x10305u + omr * 0x111u + uint32_t(s)) & 0xffffff);
+    });
+  }
+  // A run whose accesses make the core's pages of P, X and Y.
+  uint32_t at = 0x40;
+  for (const char* line : {"move x:$80,x0", "move y:$80,y0", "movem p:$80,x0", "debug"}) {
+    sim::asm_line(line);
+    ASSERT_GT(sim::asm_count(), 0) << line;
+    for (int i = 0; i < sim::asm_count(); i++) emu_chip_mem_write(&chip, EMU_SP_P, at++, sim::asm_result.words[i]);
+  }
+  emu_cc_chip_go(&chip, JMP_ABS, 0x40);
+  for (int i = 0; i < 100 && !chip.debug_mode; i++) emu_exec_run(&chip, 7);
+  ASSERT_EQ(chip.debug_mode, 1);
+  sim::sim_device& d = engine();
+  for (int s : {sim::SP_P, sim::SP_X, sim::SP_Y})
+    EXPECT_TRUE(d.map[s][0].flags & sim::SIM_PAGE_LEAN_READ) << s;
+  for (uint32_t omr : {0u, 3u, 0u}) {
+    emu_chip_reg_write(&chip, EMU_REG_OMR, omr);
+    int differ = 0;
+    samples([&](int s, uint32_t a) {
+      uint32_t w[2] = {0, 0};
+      sim::sim_mem_read_word(d, s, a, w);
+      if (chip.impl->mem_read(s, a) != (w[0] & 0xffffff) && differ++ < 5)
+        ADD_FAILURE() << "omr " << omr << " space " << s << " at " << a;
+    });
+    EXPECT_EQ(differ, 0) << "omr " << omr;
+    // (the word the host wrote under that mode)
+    EXPECT_EQ(chip.impl->mem_read(EMU_SP_P, 0x80), (0x80 * 0x10305u + omr * 0x111u) & 0xffffff) << omr;
+  }
 }
 
 TEST_F(SimChip, RegisterTransfersAreTheEnginesRegisters) {
