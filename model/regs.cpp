@@ -72,19 +72,41 @@ int core_parts(int index, int* first) {
   }
 }
 
+// The rows of a, b, x and y and of their parts, found once per model:
+// every stop marks them.
+struct composite_rows {
+  const device_type* type = nullptr;
+  int pos[4];
+  int parts[4];
+  int part[4][3];
+};
+
+const composite_rows& composites() {
+  static composite_rows c;
+  if (c.type == cur_type) return c;
+  const int index[4] = {CI_A, CI_B, CI_X, CI_Y};
+  for (int k = 0; k < 4; k++) {
+    int first;
+    c.pos[k] = core_pos(index[k]);
+    c.parts[k] = 0;
+    for (int i = 0, n = core_parts(index[k], &first); i < n; i++)
+      if (int p = core_pos(first + i); p >= 0) c.part[k][c.parts[k]++] = p;
+  }
+  c.type = cur_type;
+  return c;
+}
+
 // a, b, x and y carry the changed mark of their parts.
 void mark_composites() {
   uint32_t* f = flags_of(0);
   if (!f) return;
-  for (int idx : {CI_A, CI_B, CI_X, CI_Y}) {
-    int first, parts = core_parts(idx, &first), pos = core_pos(idx);
-    if (pos < 0) continue;
-    bool any = false;
-    for (int i = 0; i < parts; i++) {
-      int p = core_pos(first + i);
-      any |= p >= 0 && (f[p] & RF_CHANGED);
-    }
-    mark(0, pos, any);
+  const composite_rows& c = composites();
+  for (int k = 0; k < 4; k++) {
+    if (c.pos[k] < 0) continue;
+    uint32_t any = 0;
+    for (int i = 0; i < c.parts[k]; i++) any |= f[c.part[k][i]];
+    if (any & RF_CHANGED) f[c.pos[k]] |= RF_CHANGED;
+    else f[c.pos[k]] &= ~RF_CHANGED;
   }
 }
 
@@ -366,21 +388,25 @@ int dev_read_core_regs(int n, int mark_changes) {
   if (!tgt_core_read(n, 1, 47, block + 1)) return -1;
   const reg_group_desc* d = desc_of(0);
   uint32_t* c = cache_of(0);
-  uint32_t* f = flags_of(0);
-  for (int r = 0; r < d->row_count; r++) {
-    int idx = d->rows[r].index;
+  uint32_t* f = mark_changes ? flags_of(0) : nullptr;
+  // (whether a row changed in this stop, kept aside while the rows go by)
+  bool changed = f && cur_state->regs_changed;
+  const reg_row* rows = d->rows;
+  for (int r = 0, n = d->row_count; r < n; r++) {
+    const int idx = rows[r].index;
     if (idx >= CI_BULK_END) continue;
-    uint32_t v = (idx >= 1 && idx <= 47 ? block[idx] : 0) & d->rows[r].mask;
+    uint32_t v = (idx >= 1 && idx <= 47 ? block[idx] : 0) & rows[r].mask;
     if (c[r] != v) {
       c[r] = v;
-      if (mark_changes && d->rows[r].address == 0 && f) {
+      if (f && rows[r].address == 0) {
         f[r] |= RF_CHANGED;
-        cur_state->regs_changed = 1;
+        changed = true;
       }
-    } else if (mark_changes && f && !cur_state->regs_changed) {
+    } else if (f && !changed) {
       f[r] &= ~RF_CHANGED;
     }
   }
+  if (changed) cur_state->regs_changed = 1;
   uint32_t pc;
   if (!dev_recover_pc(n, &pc)) return -1;
   int pp = core_pos(CI_PC);
@@ -421,15 +447,16 @@ int dev_read_tesk_regs(int n, int mark_changes) {
   if (!tgt_tesk_read(n, 0, TGT_TESK_REGS, v)) return -1;
   const reg_group_desc* d = desc_of(g);
   uint32_t* c = cache_of(g);
-  uint32_t* f = flags_of(g);
-  for (int r = 0; r < d->row_count; r++) {
-    int idx = d->rows[r].index;
+  uint32_t* f = mark_changes ? flags_of(g) : nullptr;
+  const reg_row* rows = d->rows;
+  for (int r = 0, count = d->row_count; r < count; r++) {
+    const int idx = rows[r].index;
     if (idx < 0 || idx >= TGT_TESK_REGS) continue;
-    uint32_t x = v[idx] & d->rows[r].mask;
+    const uint32_t x = v[idx] & rows[r].mask;
     if (c[r] != x) {
       c[r] = x;
-      if (mark_changes && f) f[r] |= RF_CHANGED;
-    } else if (mark_changes && f) {
+      if (f) f[r] |= RF_CHANGED;
+    } else if (f) {
       f[r] &= ~RF_CHANGED;
     }
   }

@@ -384,9 +384,16 @@ void frame_begin(emu_conv* c, int dev) {
       answer p = answer_room(c, c->count);
       for (uint32_t k = 0; k < c->count; k += EMU_CORE_REGS) {
         int n = c->count - k < uint32_t(EMU_CORE_REGS) ? int(c->count - k) : EMU_CORE_REGS;
-        emu_chip_reg_read_block(chip, first + int(k), n, words);
-        if (k == 0) trace_word(c, words[0]);
-        for (int j = 0; j < n; j++) p.put(words[j]);
+        // (a host that takes the words whole takes them as read: 24 bits)
+        uint32_t* to = p.words ? p.words : words;
+        emu_chip_reg_read_block(chip, first + int(k), n, to);
+        if (k == 0) trace_word(c, to[0]);
+        if (p.words) {
+          for (int j = 0; j < n; j++) to[j] &= 0xffffff;
+          p.words += n;
+        } else {
+          for (int j = 0; j < n; j++) p.put(words[j]);
+        }
       }
       return frame_done(c, 1);
     }
@@ -396,13 +403,16 @@ void frame_begin(emu_conv* c, int dev) {
       // the debug port shifts its registers out from the highest down, the
       // 16-bit ones in the upper bits of the word
       answer p = answer_room(c, c->count);
-      for (uint32_t k = c->count; k-- > 0;) {
+      auto shifted = [&](uint32_t k) -> uint32_t {
         const uint32_t r = c->addr + k;
-        uint32_t w = 0;
-        if (r < uint32_t(EMU_TESK_REGS))
-          w = (EMU_TESK_16BIT >> r & 1) ? (chip->tesk[r] << 8) & 0xffffff : chip->tesk[r];
-        if (k + 1 == c->count) trace_word(c, w);
-        p.put(w);
+        if (r >= uint32_t(EMU_TESK_REGS)) return 0;
+        return (EMU_TESK_16BIT >> r & 1) ? (chip->tesk[r] << 8) & 0xffffff : chip->tesk[r];
+      };
+      if (c->count) trace_word(c, shifted(c->count - 1));
+      if (uint32_t* to = p.words) {
+        for (uint32_t k = c->count; k-- > 0;) *to++ = shifted(k) & 0xffffff;
+      } else {
+        for (uint32_t k = c->count; k-- > 0;) p.put(shifted(k));
       }
       return frame_done(c, 1);
     }
@@ -1031,7 +1041,11 @@ int board_frame(emu_board_state* b, uint8_t select, const uint8_t* head, uint32_
   select_out(b, select);
   // (the header as the parser puts it together, the answer straight to
   // the host's words)
-  for (uint32_t i = 0; i < nhead; i++) c->hdr[i] = head[i];
+  if (nhead == 5) {
+    memcpy(c->hdr, head, 5);
+  } else {
+    for (uint32_t i = 0; i < nhead; i++) c->hdr[i] = head[i];
+  }
   c->hdr_len = c->hdr_need = int(nhead);
   c->sink = n_from ? from_cc : nullptr;
   frame_begin(c, dev);

@@ -347,7 +347,17 @@ int sim_run_alone(int n, int budget) {
       fused = sim_batch_begin(d) == 0;
     }
   }
-  sim_batch_end();
+  // Only this device's batch began: it alone ends it, where the devices
+  // stand as they stood (a chip's run is short, and ends at every stop).
+  if (generation == sim_device_generation) {
+    sim_late_settle_all();
+    sim_device_sync(d);
+    d.check_quiet = SIM_QUIET_NONE;
+    d.quiet_step = false;
+    d.cc.lazy = nullptr;
+  } else {
+    sim_batch_end();
+  }
   sim_services.flush_outputs();
   if (sim_batch_observer) sim_batch_observer(!dev_defined(n) || !dbg_state_table[n]->running);
   return done;
