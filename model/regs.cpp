@@ -2,6 +2,7 @@
 // memory-mapped peripherals, debug port, counters), the bulk reads after a
 // stop, the go start pair, and the recovery of pc from the debug port.
 #include <cstring>
+#include <vector>
 
 #include "base/dsp_value.h"
 #include "model/access.h"
@@ -379,6 +380,36 @@ void dev_owe_core_regs(int n) {
 int dev_core_regs_owed(int n) { return n >= 0 && n < DEV_LIMIT && core_owed[n] ? 1 : 0; }
 int dev_pay_core_regs(int n) { return dev_core_regs_owed(n) ? dev_read_core_regs(n, 1) : 0; }
 
+namespace {
+
+// The core rows a stop's bulk read gives, in row order, made once per
+// model: the row, its word of the block read (0: none, which reads 0), its
+// mask, and whether it is a plain register (no memory-mapped one), whose
+// change the stop marks.
+struct bulk_row {
+  uint32_t mask;
+  uint16_t row;
+  uint8_t word;
+  uint8_t plain;
+};
+
+const std::vector<bulk_row>& bulk_rows_of(const reg_group_desc* d) {
+  static const reg_group_desc* made = nullptr;
+  static std::vector<bulk_row> rows;
+  if (made == d) return rows;
+  rows.clear();
+  for (int r = 0; r < d->row_count; r++) {
+    const int idx = d->rows[r].index;
+    if (idx >= CI_BULK_END) continue;
+    rows.push_back({d->rows[r].mask, uint16_t(r), uint8_t(idx >= 1 && idx <= 47 ? idx : 0),
+                    uint8_t(d->rows[r].address == 0)});
+  }
+  made = d;
+  return rows;
+}
+
+}  // namespace
+
 int dev_read_core_regs(int n, int mark_changes) {
   if (n >= 0 && n < DEV_LIMIT) core_owed[n] = false;
   if (!dev_defined(n)) return -1;
@@ -391,19 +422,16 @@ int dev_read_core_regs(int n, int mark_changes) {
   uint32_t* f = mark_changes ? flags_of(0) : nullptr;
   // (whether a row changed in this stop, kept aside while the rows go by)
   bool changed = f && cur_state->regs_changed;
-  const reg_row* rows = d->rows;
-  for (int r = 0, n = d->row_count; r < n; r++) {
-    const int idx = rows[r].index;
-    if (idx >= CI_BULK_END) continue;
-    uint32_t v = (idx >= 1 && idx <= 47 ? block[idx] : 0) & rows[r].mask;
-    if (c[r] != v) {
-      c[r] = v;
-      if (f && rows[r].address == 0) {
-        f[r] |= RF_CHANGED;
+  for (const bulk_row& b : bulk_rows_of(d)) {
+    const uint32_t v = block[b.word] & b.mask;
+    if (c[b.row] != v) {
+      c[b.row] = v;
+      if (f && b.plain) {
+        f[b.row] |= RF_CHANGED;
         changed = true;
       }
     } else if (f && !changed) {
-      f[r] &= ~RF_CHANGED;
+      f[b.row] &= ~RF_CHANGED;
     }
   }
   if (changed) cur_state->regs_changed = 1;
