@@ -635,6 +635,8 @@ void sim_alu_execute_joined(core_ctx& c) {
   }
 }
 
+const std::array<sim_alu_joined_fn, SIM_ALU_OPS> sim_alu_joined_gathered_ops = joined_ops;
+
 void sim_alu_execute_joined_gathered(core_ctx& c) {
   uint32_t* w = c.w;
   const uint32_t op = w[CS_ALU_OP];

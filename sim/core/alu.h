@@ -5,6 +5,7 @@
 // operands (phase 1) and once more, a clock later, to compute and write back
 // (phase 2).
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "sim/device/core_state.h"
@@ -74,6 +75,11 @@ void sim_alu_execute_joined(core_ctx& c);
 // reads or writes is plain and without a stream (norm excepted): the marks
 // or-ed in as the fast marks do.
 void sim_alu_execute_joined_gathered(core_ctx& c);
+// The same by operation (a SIM_ALU_* code, neither none nor norm), for a
+// caller that knows it when its record is made: both phases of the
+// descriptor's words already in place (its phase 1), without the dispatch.
+typedef void (*sim_alu_joined_fn)(core_ctx& c);
+extern const std::array<sim_alu_joined_fn, SIM_ALU_OPS> sim_alu_joined_gathered_ops;
 // The same for a multiply of two of x0-y1 into a or b (mpy, mpyr, mac,
 // macr) that takes no marks: the caller found its rows, sr among them,
 // without streams and sees to their marks itself.

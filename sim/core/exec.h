@@ -65,8 +65,19 @@ inline uint32_t acc_read(sim_device& d, int acc, bool set_s) {
 }
 
 // The same onto the X or Y bus where its read mark is gathered by the caller.
+// Without scaling, an accumulator whose extension repeats its sign is read
+// as its middle word, the limiter and the scaler leaving it as it is (S
+// from its bits 22 and 21): in line.
 [[gnu::always_inline]] inline uint32_t acc_read_gathered(sim_device& d, int acc) {
   uint32_t* w = d.core;
+  const uint32_t sr = w[CS_SR], mid = w[acc + 1] & WORD24_MASK;
+  if (__builtin_expect(!(sr & 0xC00) && (w[acc + 2] & 0xFF) == ((mid & 0x800000) ? 0xFFu : 0u), 1)) {
+    if (!d.cc.v1 && !(sr & SR_S) && (((mid >> 22) ^ (mid >> 21)) & 1)) {
+      w[CS_SR] = sr | SR_S;
+      core_mark_changed(d, CS_SR);
+    }
+    return mid;
+  }
   acc_bus_value r = core_acc_readout(w + acc, w[CS_SR], false, !d.cc.v1);
   if (r.sr != w[CS_SR]) {
     w[CS_SR] = r.sr;
@@ -245,10 +256,19 @@ inline int space_of(uint32_t y) { return y ? SP_Y : SP_X; }
 
 // Whether a record's data-ALU operation takes its marks gathered: in a
 // batch that gathers them, no stream on a row it reads or writes.
-inline bool alu_gathers(const exec_ctx& x) {
+[[gnu::always_inline]] inline bool alu_gathers(const exec_ctx& x) {
   const core_ctx& c = x.d.cc;
   return (sim_fast & SIM_FAST_ALU_GATHER) && x.xy && x.xy->alu_plain && c.lazy &&
          !((x.xy->alu_in & c.lazy_in) | (x.xy->alu_out & c.lazy_out));
+}
+
+// Both phases of the record's operation at once where alu_gathers holds
+// (its operation neither none nor norm): the descriptor's words in place
+// and the operation's own body, without sim_alu_execute_joined_gathered's
+// dispatch.
+[[gnu::always_inline]] inline void alu_joined_gathered(exec_ctx& x) {
+  memcpy(x.w + CS_ALU_OP, x.alu_desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
+  sim_alu_joined_gathered_ops[x.alu_desc[0]](x.d.cc);
 }
 
 // The class handler of an XY move, for a record's move outside a batch that

@@ -349,9 +349,9 @@ void parallel_quiet_move(exec_ctx& x) {
   if (!(sim_fast & SIM_FAST_ALU_JOINED)) return parallel<C, MOVE>(x);
   pending p;
   bool gathered = true;
-  if (field<C, 'o'>(x) && alu_describe(x, x.op)) {
-    if (alu_gathers(x)) sim_alu_execute_joined_gathered(x.d.cc);
-    else sim_alu_execute_joined(x.d.cc), gathered = false;
+  if (field<C, 'o'>(x)) {
+    if (alu_gathers(x)) alu_joined_gathered(x);
+    else if (alu_describe(x, x.op)) sim_alu_execute_joined(x.d.cc), gathered = false;
   }
   MOVE(x, p);
   apply(x.d, p);

@@ -5,6 +5,9 @@
 // gathers the marks. Each does what the class's own handler in
 // pipeline.cpp does, in fewer steps, and only where nothing could tell the
 // difference (the fast-path flags of sim/engine/engine.h).
+#include <array>
+#include <utility>
+
 #include "base/alloc.h"
 #include "sim/core/alu_mul.h"
 #include "sim/core/exec.h"
@@ -73,7 +76,7 @@ __attribute__((noinline)) void xy_gathered(exec_ctx& x) {
     // phases, which read and write neither: where its rows take their
     // marks gathered, both phases run at once.
     if ((sim_fast & SIM_FAST_XY_ALU) && alu_gathers(x)) {
-      if (alu_describe(x, x.op)) sim_alu_execute_joined_gathered(c);
+      alu_joined_gathered(x);
     } else {
       // the whole word: the field alone would read as inc or dec
       alu = alu_fetch(x, x.op);
@@ -452,7 +455,7 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
   const bool joined_any = !mul && f.alu_field && (sim_fast & SIM_FAST_XY_ALU) && alu_gathers(x);
   const bool after = joined_any && f.acc && !f.x_to_reg;
   const bool joined = joined_any && !after;
-  if (joined && alu_describe(x, x.op)) sim_alu_execute_joined_gathered(c);
+  if (joined) alu_joined_gathered(x);
   // the whole word: the field alone would read as inc or dec
   const bool alu = !mul && !joined_any && f.alu_field && alu_fetch(x, x.op);
   // (an operation or an accumulator that takes its marks one by one: not pure)
@@ -471,8 +474,8 @@ __attribute__((noinline)) void mv_gathered(exec_ctx& x) {
     mul_marks(w, mk, f, lazy);
   } else if (alu) {
     sim_alu_execute(c);
-  } else if (after && alu_describe(x, x.op)) {
-    sim_alu_execute_joined_gathered(c);
+  } else if (after) {
+    alu_joined_gathered(x);
   }
   if (f.x_to_reg) {
     if (f.acc) {
@@ -543,6 +546,25 @@ void ex_mv_rn(exec_ctx& x) {
   lazy->change |= f.change;
   x.pure = pure;
 }
+
+// The handler of a record whose word is a data-ALU operation OP with no
+// move, its rows plain (xy_form::alu_plain): in a batch that gathers their
+// marks both phases run at once, the operation known here, as the class's
+// own handler runs them through the dispatch; that handler (general) else.
+template <uint32_t OP>
+void ex_alu_alone(exec_ctx& x) {
+  if (!(sim_fast & SIM_FAST_ALU_JOINED) || !alu_gathers(x)) return x.xy->general(x);
+  memcpy(x.w + CS_ALU_OP, x.alu_desc, sizeof(uint32_t) * SIM_ALU_DESC_WORDS);
+  sim_alu_joined_gathered_ops[OP](x.d.cc);
+  // (it stayed within the core's registers, its marks gathered)
+  x.pure = true;
+}
+template <uint32_t... I>
+constexpr std::array<ex_handler, SIM_ALU_OPS> alu_alone_table(std::integer_sequence<uint32_t, I...>) {
+  return {(I == SIM_ALU_NONE || I == SIM_ALU_NORM ? nullptr : ex_alu_alone<I>)...};
+}
+constexpr std::array<ex_handler, SIM_ALU_OPS> alu_alone =
+    alu_alone_table(std::make_integer_sequence<uint32_t, uint32_t(SIM_ALU_OPS)>());
 
 }  // namespace
 
@@ -818,6 +840,12 @@ const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op) {
     }
   }
   if (d.cc.marks) make_alu(r.xy, r.alu, d.cc.marks);
+  // (an operation without a move, its rows plain: by operation)
+  if (r.e.cls == IC_NO_MOVE && !r.e.legal && r.fn && r.xy.alu_plain && r.alu[0] < SIM_ALU_OPS &&
+      alu_alone[r.alu[0]]) {
+    r.xy.general = r.fn;
+    r.fn = alu_alone[r.alu[0]];
+  }
   const uint32_t c = r.e.cls;
   r.rep_start = c == IC_REP_REG || c == IC_REP_EA || c == IC_REP_IMM || c == IC_REP_SHORT;
   r.lean = r.fn && !r.e.legal && r.e.cycles > 0 &&

@@ -403,6 +403,31 @@ std::vector<std::string> note_each(int k) {
       "change m0 $ff m1 $ff m2 $1f r1 $80 x0 $123456 x1 $fedcba y0 $800000 y1 $7fffff",                      \
       "change x:$0..$ff $345678 x:$7 $7fffff y:$80..$1ff $876543", "change pc $40"
 
+// A loop of data-ALU operations with no move, one of each kind (see
+// "operations alone").
+#define OPERATIONS_ALONE                                                                                  \
+  "asm p:$40 do #100,$5f", "asm p:$42 abs a", "asm p:$43 adc y,b", "asm p:$44 add x1,a",                 \
+      "asm p:$45 addl b,a", "asm p:$46 addr a,b", "asm p:$47 and y0,a", "asm p:$48 asl b",                 \
+      "asm p:$49 asr a", "asm p:$4a clr b", "asm p:$4b add y,b", "asm p:$4c cmp x0,a",                     \
+      "asm p:$4d cmpm y1,b", "asm p:$4e eor x1,b", "asm p:$4f lsl a", "asm p:$50 lsr b",                   \
+      "asm p:$51 neg a", "asm p:$52 not b", "asm p:$53 or y1,a", "asm p:$54 rnd b", "asm p:$55 rol a",     \
+      "asm p:$56 ror b", "asm p:$57 sbc x,a", "asm p:$58 sub y0,b", "asm p:$59 subl b,a",                  \
+      "asm p:$5a subr a,b", "asm p:$5b tfr y1,a", "asm p:$5c tst b", "asm p:$5d mpy x0,y1,b",              \
+      "asm p:$5e macr -x1,y0,a", "asm p:$5f mac y0,y0,b", "asm p:$60 debug",                               \
+      "change x0 $123456 x1 $fedcba y0 $800000 y1 $7fffff a $ff812345000000", "change pc $40"
+
+// A loop of moves of a and b to X and Y memory beside operations that
+// grow and shrink them, sr's S cleared in every pass (see "accumulator
+// moves to memory"); then its runs under each scaling mode.
+#define ACC_MOVES                                                                                      \
+  "asm p:$40 do #40,$49", "asm p:$42 move a,x:(r0)+", "asm p:$43 add x0,a", "asm p:$44 move b,y:(r1)+", \
+      "asm p:$45 asl b", "asm p:$46 tfr a,b a,x:(r0)+", "asm p:$47 sub y0,a b,y:(r1)+",                 \
+      "asm p:$48 andi #$7f,ccr", "asm p:$49 move a,y:(r1)+", "asm p:$4a debug",                          \
+      "change a $00400000000000 b $ff9fffff000000 x0 $123456 y0 $300000 r0 $10 r1 $100",                \
+      "change pc $40", "go", "change pc $40 sr $400 a $00400000000000 b $ff9fffff000000",              \
+      "step $1b cy", "go", "change pc $40 sr $800 a $00400000000000 b $00200000000000", "go",           \
+      "change pc $40 sr $c00 a $00400000000000 b $00200000000000", "go"
+
 // Multiplies with XY moves in a row (see "multiplies one after the other").
 #define MULTIPLIES_IN_A_ROW                                                                                  \
   "asm p:$40 do #300,$4d", "asm p:$42 clr a x:(r0)+,x0 y:(r4)+,y0",                                       \
@@ -1066,6 +1091,25 @@ const scenario scenarios[] = {
       "break off", "asm p:$50 rep #9", "asm p:$51 mac x0,y0,a x:(r0)+,x0 y:(r4)-,y0", "asm p:$52 debug",
       "change pc $50 r0 $10 r4 $28", "go", "display sr a"},
      {}},
+    // Data-ALU operations with no move, each record knowing its operation:
+    // every kind, under three scaling modes, with steps by cycles and
+    // instructions that end inside the loop, breakpoints on an accumulator
+    // and on sr that count inside it and one that halts there; then with
+    // streams on rows the operations read (x1, y) and write (b, a1).
+    {"operations alone", "81022",
+     {OPERATIONS_ALONE, "go", "change pc $40 sr $400", "step $35 cy", "step 9", "step $b cy",
+      "break b1==$923455 i1", "break sr==$0401 i2", "break a1==$7edcb8", "go", "break #3 d", "go",
+      "display cnt1 cnt2", "break off", "change pc $40 sr $800", "go"},
+     {}, false, 0, false, nullptr, {"cnt1=$000002fc   cnt2=$00000002"}},
+    {"operations alone streams", "81022",
+     {"input x1 xin", "input y1 yin", "output b bout", "output a1 a1out", OPERATIONS_ALONE, "go"},
+     {{"xin.io", counting.c_str()}, {"yin.io", counting.c_str()}}, false, 0, true},
+    // Moves of a and b to memory whose value the limiter leaves (S set
+    // and clear by bits 22 and 21, and S already set) or limits, read
+    // without scaling, scaled down, scaled up and under the unused mode;
+    // on the first core, which sets no S.
+    {"accumulator moves to memory", "81022", {ACC_MOVES}, {}},
+    {"accumulator moves to memory first core", "81000", {ACC_MOVES}, {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
