@@ -542,6 +542,10 @@ template <bool OWED, bool PLAIN>
   inst->cyc += uint32_t(L) - 1;
   d.ticks += uint64_t(L);
   uint32_t flag = SIM_ST_DONE;
+  // Whether the rare words may stand (sim_device::attention), or the REP's,
+  // T or the service's, which the boundary looks at each time: the abort
+  // too then.
+  bool look = true;
   if (w[CS_REP_ACTIVE] && !li.rep_start && rep_pass(d)) flag = SIM_ST_REP;
   if (flag == SIM_ST_DONE) {
     const uint32_t next = (li.jumped ? li.next : loop_end(d, li.next)) & 0xFFFF;
@@ -556,12 +560,19 @@ template <bool OWED, bool PLAIN>
     // sources are asked under a non-zero ipr alone.
     // (what the arbitration asks may wake a model: the next instruction is
     // looked at in full)
-    const bool idle = boundary_idle(w);
+    // Where nothing raised one of the rare words since the boundary that
+    // found them clear, they need no look.
+    bool idle = true;
+    look = (w[CS_PIPE_REPEAT] | (w[CS_SR] & SR_T) | w[CS_REP_ACTIVE] | d.attention) != 0;
+    if (look) {
+      idle = boundary_idle(w);
+      d.attention = !idle || inst->abort;
+    }
     if (idle || interruptible(w)) {
       if (idle) w[CS_TRACE_T_PREV] = 0;
       else trace_boundary(w);
       if ((idle ? w[CS_IPR] != 0 : !core_irq_quiet(w)) &&
-          (steady = false, !(idle ? core_irq_groups_asleep(d) : core_irq_asleep_quiet(d))) &&
+          (steady = false, look = true, !(idle ? core_irq_groups_asleep(d) : core_irq_asleep_quiet(d))) &&
           core_irq_arbitrate(d)) {
         if (OWED) lean_pay(d, o);
         start_service(d, next);
@@ -581,7 +592,7 @@ template <bool OWED, bool PLAIN>
   if (step) sim_step_count_clocks(d.st, L - 1);
   if ((PLAIN || (d.check_quiet && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
                  (!step || sim_step_passes(d, true)))) &&
-      !inst->abort && !ses_interrupt_request.load(std::memory_order_relaxed) &&
+      !(look && inst->abort) && !ses_interrupt_request.load(std::memory_order_relaxed) &&
       (d.check_quiet == SIM_QUIET_ALL || lean_break_passes<OWED>(d))) {
     dbg_state* st = d.st;
     if (step) sim_step_count(d, true);
@@ -597,6 +608,7 @@ template <bool OWED, bool PLAIN>
       if (sim_chip_hooks) {
         steady = false;
         sim_chip_hooks->boundary(d);
+        d.attention = 1;
         if (inst->flags & SIM_ST_STOP) {
           inst->flags = 0;
           st->running = 0;
@@ -632,6 +644,8 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   lean_instr li{};
   lean_owed o;
   if (OWED) lean_owed_start(w, o);
+  // (what ran before, or set-up, may have raised the boundary's rare words)
+  d.attention = 1;
   exec_ctx x{d, w, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
   if (OWED) x.owed_mul = &o.mul;
   // The passes of a REP's pure instruction go the short way (lean_pass).
@@ -664,6 +678,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
       if (d.quiet_step) break;
       // (the full evaluation may have served a request that moved pc)
       again = true;
+      d.attention = 1;
       settled = pins_settled(d);
       steady = false;
       if (OWED) lean_owed_start(w, o);
@@ -721,6 +736,7 @@ void core_lean_complete(sim_device& d, int n) {
                 !w[CS_PIPE_SEQUENTIAL], w[CS_PIPE_NEXT_PC]};
   lean_owed o;
   bool steady = false;
+  d.attention = 1;
   lean_complete<false, false>(d, d.core, d.inst, n, li, sim_world_epoch, o, steady);
 }
 
