@@ -109,6 +109,7 @@ __attribute__((noinline)) void note_special(sim_device& d, int row) {
       } else if (!w[CS_STACK_ERR_LATCH]) {
         w[CS_STACK_ERR_LATCH] = 1;
         w[CS_IRQ_STACK] = 4;
+        d.attention = 1;
       }
       break;
     case CS_DSPACR:

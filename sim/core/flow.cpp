@@ -98,6 +98,7 @@ uint32_t core_next_in_sequence(const sim_device& d, uint32_t pc) {
 
 int core_irq_sources(sim_device& d) {
   uint32_t* w = d.core;
+  d.attention = 1;
   uint32_t ipr = w[CS_IPR];
   if (w[CS_TRACE_REQUEST]) {
     w[CS_TRACE_REQUEST] = 0;
@@ -286,7 +287,7 @@ void core_end_cycle_pins_changed(sim_device& d) {
     if (d.model == MODEL_81055 && d.group_count > 7 && d.groups[7].ops->pending_vector &&
         d.groups[7].ops->pending_vector(d, d.groups[7]) >= 0)
       nmi = 0;
-    if (w[CS_PREV_NMI] && !nmi) w[CS_IRQ_NMI] = 4;
+    if (w[CS_PREV_NMI] && !nmi) w[CS_IRQ_NMI] = 4, d.attention = 1;
     w[CS_PREV_NMI] = nmi;
   }
   // The reset pin is the pins' only while something drives it.

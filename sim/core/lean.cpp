@@ -102,7 +102,38 @@ struct lean_owed {
   bool jumped;
   uint32_t arbitrated;   // its boundary made the interrupt decision
   alu_arith::mul_owed mul;  // a multiply's work words (exec_ctx::owed_mul)
+  // The history entries of the instructions begun since the last payment,
+  // the newest HIST_SIZE of them, each in one word (history_word); entered
+  // into the history ring when the words are paid.
+  uint32_t hist_n = 0;
+  uint64_t hist[HIST_SIZE];
 };
+
+// An instruction's history entry in one word: its address (16 bits), its
+// word and its extension word (24 bits each).
+inline uint64_t history_word(uint32_t pc, uint32_t op, uint32_t ext) {
+  return pc | uint64_t(op) << 16 | uint64_t(ext) << 40;
+}
+
+// The entries owed entered into the history ring, oldest first, as
+// history_lean would have entered each.
+void history_pay(dbg_state* st, lean_owed& o) {
+  const uint32_t n = o.hist_n;
+  o.hist_n = 0;
+  if (!st->history) return;
+  const uint32_t m = std::min(n, uint32_t(HIST_SIZE));
+  const uint32_t index = uint32_t(st->history_index);
+  for (uint32_t k = n - m; k < n; k++) {
+    const uint64_t v = o.hist[k % HIST_SIZE];
+    uint32_t* e = st->history + (index + k + 1) % HIST_SIZE * HIST_ENTRY_WORDS;
+    e[0] = uint32_t(v & 0xFFFF);
+    e[1] = uint32_t(v >> 16) & WORD24_MASK;
+    e[2] = uint32_t(v >> 40);
+    memset(e + 3, 0, sizeof(uint32_t) * (HIST_ENTRY_WORDS - 3));
+  }
+  st->history_index = int((index + n) % HIST_SIZE);
+  st->history_size = int32_t(std::min<int64_t>(int64_t(st->history_size) + n, INT32_MAX));
+}
 
 // The owed words taken from what the device shows when a stretch starts.
 inline void lean_owed_start(const uint32_t* w, lean_owed& o) {
@@ -116,6 +147,7 @@ inline void lean_owed_start(const uint32_t* w, lean_owed& o) {
 
 // The owed words written: what the eager loop leaves after the instruction.
 __attribute__((noinline)) void lean_pay(sim_device& d, lean_owed& o) {
+  if (o.hist_n) history_pay(d.st, o);
   if (o.mul.pay) {
     o.mul.pay(d.core, o.mul);
     o.mul.pay = nullptr;
@@ -175,10 +207,9 @@ inline void lean_begun_words(uint32_t* w, const core_record& r, const exec_ctx& 
 // test (steady). false: the instruction goes on the general way (*begun as
 // lean_begin answers it), with what was owed paid.
 template <bool OWED>
-[[gnu::always_inline]] inline bool lean_ran(sim_device& d, const core_record& r, const exec_ctx& x, int L,
-                                            bool repeat, bool& settled, bool& steady, int* begun, lean_owed& o) {
-  uint32_t* w = d.core;
-  device_inst* inst = d.inst;
+[[gnu::always_inline]] inline bool lean_ran(sim_device& d, uint32_t* w, device_inst* inst, const core_record& r,
+                                            const exec_ctx& x, int L, bool repeat, bool& settled, bool& steady,
+                                            int* begun, lean_owed& o) {
   if (__builtin_expect(x.pure && settled && steady ? d.ticks + uint64_t(L) > d.wake_tick
                                          : (x.ext_bus | w[CS_PIPE_HOLD] | d.sig[SIG_RESET] | d.pins_dirty |
                                             inst->flags | !settled) ||
@@ -368,11 +399,9 @@ inline bool first_row_unwatched(const sim_device& d, uint32_t pc) {
 // anew, and no program address at the repeated word); *rowed: the passes
 // before the last of the row, whose boundaries are made (0: it ran alone).
 template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
-[[gnu::always_inline]] inline bool lean_begin(sim_device& d, int room, bool& settled, bool& steady,
-                                              lean_instr& li, int* begun, lean_owed& o, exec_ctx& x,
-                                              int* rowed = nullptr) {
-  uint32_t* w = d.core;
-  device_inst* inst = d.inst;
+[[gnu::always_inline]] inline bool lean_begin(sim_device& d, uint32_t* w, device_inst* inst, int room,
+                                              bool& settled, bool& steady, lean_instr& li, int* begun,
+                                              lean_owed& o, exec_ctx& x, int* rowed = nullptr) {
   if (prof_live) sim_prof_sample(d);
   // From here on the instruction is begun: where it cannot run here, it
   // goes on the general way (as core_begin_fused leaves it).
@@ -417,7 +446,8 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
       w[CS_PC] = pc;
       inst->pc = pc;
     }
-    history_lean(d.st, pc, op, ext, len);
+    if (OWED) o.hist[o.hist_n++ % HIST_SIZE] = history_word(pc, op, ext);
+    else history_lean(d.st, pc, op, ext, len);
   }
   x.op = op;
   x.ext = ext;
@@ -446,7 +476,7 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
     }
     r.fn(x);
     if (!OWED) lean_begun_words(w, r, x, repeat);
-    if (!lean_ran<OWED>(d, r, x, L, repeat, settled, steady, begun, o)) return false;
+    if (!lean_ran<OWED>(d, w, inst, r, x, L, repeat, settled, steady, begun, o)) return false;
   }
   if (OWED) {
     o.rec = &r;
@@ -464,15 +494,16 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
 // loop looked at before the pass before (a pure instruction moves neither
 // omr nor a service). room holds the pass.
 template <bool OWED>
-[[gnu::always_inline]] inline bool lean_pass(sim_device& d, bool& settled, bool& steady, const lean_instr& li,
-                                             int* begun, lean_owed& o, exec_ctx& x) {
+[[gnu::always_inline]] inline bool lean_pass(sim_device& d, uint32_t* w, device_inst* inst, bool& settled,
+                                             bool& steady, const lean_instr& li, int* begun, lean_owed& o,
+                                             exec_ctx& x) {
   const core_record& r = *o.rec;
   x.next = li.next;
   x.jumped = false;
   x.ext_bus = 0;
   x.pure = false;
   r.fn(x);
-  if (!lean_ran<OWED>(d, r, x, li.L, true, settled, steady, begun, o)) return false;
+  if (!lean_ran<OWED>(d, w, inst, r, x, li.L, true, settled, steady, begun, o)) return false;
   o.next = x.next;
   o.jumped = x.jumped;
   return true;
@@ -497,10 +528,8 @@ template <bool OWED>
 // (what stands over a stretch); its breakpoints, if any, are tested at the
 // boundary from the device's marks (sim_break_passes).
 template <bool OWED, bool PLAIN>
-[[gnu::always_inline]] inline int lean_complete(sim_device& d, int n, const lean_instr& li, uint64_t epoch,
-                                                lean_owed& o, bool& steady) {
-  uint32_t* w = d.core;
-  device_inst* inst = d.inst;
+[[gnu::always_inline]] inline int lean_complete(sim_device& d, uint32_t* w, device_inst* inst, int n,
+                                                const lean_instr& li, uint64_t epoch, lean_owed& o, bool& steady) {
   const int L = li.L;
   if (!OWED) {
     w[CS_PIPE_EXT_PEND_P] = w[CS_PIPE_EXT_PEND_X] = w[CS_PIPE_EXT_PEND_Y] = 0;
@@ -513,6 +542,10 @@ template <bool OWED, bool PLAIN>
   inst->cyc += uint32_t(L) - 1;
   d.ticks += uint64_t(L);
   uint32_t flag = SIM_ST_DONE;
+  // Whether the rare words may stand (sim_device::attention), or the REP's,
+  // T or the service's, which the boundary looks at each time: the abort
+  // too then.
+  bool look = true;
   if (w[CS_REP_ACTIVE] && !li.rep_start && rep_pass(d)) flag = SIM_ST_REP;
   if (flag == SIM_ST_DONE) {
     const uint32_t next = (li.jumped ? li.next : loop_end(d, li.next)) & 0xFFFF;
@@ -527,12 +560,19 @@ template <bool OWED, bool PLAIN>
     // sources are asked under a non-zero ipr alone.
     // (what the arbitration asks may wake a model: the next instruction is
     // looked at in full)
-    const bool idle = boundary_idle(w);
+    // Where nothing raised one of the rare words since the boundary that
+    // found them clear, they need no look.
+    bool idle = true;
+    look = (w[CS_PIPE_REPEAT] | (w[CS_SR] & SR_T) | w[CS_REP_ACTIVE] | d.attention) != 0;
+    if (look) {
+      idle = boundary_idle(w);
+      d.attention = !idle || inst->abort;
+    }
     if (idle || interruptible(w)) {
       if (idle) w[CS_TRACE_T_PREV] = 0;
       else trace_boundary(w);
       if ((idle ? w[CS_IPR] != 0 : !core_irq_quiet(w)) &&
-          (steady = false, !(idle ? core_irq_groups_asleep(d) : core_irq_asleep_quiet(d))) &&
+          (steady = false, look = true, !(idle ? core_irq_groups_asleep(d) : core_irq_asleep_quiet(d))) &&
           core_irq_arbitrate(d)) {
         if (OWED) lean_pay(d, o);
         start_service(d, next);
@@ -552,7 +592,7 @@ template <bool OWED, bool PLAIN>
   if (step) sim_step_count_clocks(d.st, L - 1);
   if ((PLAIN || (d.check_quiet && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
                  (!step || sim_step_passes(d, true)))) &&
-      !inst->abort && !ses_interrupt_request.load(std::memory_order_relaxed) &&
+      !(look && inst->abort) && !ses_interrupt_request.load(std::memory_order_relaxed) &&
       (d.check_quiet == SIM_QUIET_ALL || lean_break_passes<OWED>(d))) {
     dbg_state* st = d.st;
     if (step) sim_step_count(d, true);
@@ -568,6 +608,7 @@ template <bool OWED, bool PLAIN>
       if (sim_chip_hooks) {
         steady = false;
         sim_chip_hooks->boundary(d);
+        d.attention = 1;
         if (inst->flags & SIM_ST_STOP) {
           inst->flags = 0;
           st->running = 0;
@@ -589,6 +630,7 @@ template <bool OWED, bool PLAIN>
 template <bool OWED, bool PLAIN, int ROWS>
 int run_lean(sim_device& d, int n, int budget, int* made) {
   uint32_t* w = d.core;
+  device_inst* inst = d.inst;
   const uint64_t epoch = sim_world_epoch;
   int done = 0;
   int begun = CORE_LEAN_NONE;
@@ -602,6 +644,8 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   lean_instr li{};
   lean_owed o;
   if (OWED) lean_owed_start(w, o);
+  // (what ran before, or set-up, may have raised the boundary's rare words)
+  d.attention = 1;
   exec_ctx x{d, w, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
   if (OWED) x.owed_mul = &o.mul;
   // The passes of a REP's pure instruction go the short way (lean_pass).
@@ -613,7 +657,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
       // (a row's last pass is completed below, as one that ran alone)
       const int j = ROWS && settled && steady ? rep_batch<ROWS, !PLAIN>(d, li.L, budget - done, *o.rec, x) : 0;
       if (j) done += (j - 1) * li.L;
-      else if (!lean_pass<OWED>(d, settled, steady, li, &begun, o, x)) break;
+      else if (!lean_pass<OWED>(d, w, inst, settled, steady, li, &begun, o, x)) break;
     } else {
       if (again) {
         if (!lean_may_begin(d)) break;
@@ -622,17 +666,19 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
         break;
       }
       int rowed = 0;
-      if (!lean_begin<OWED, ROWS, !PLAIN>(d, budget - done, settled, steady, li, &begun, o, x, &rowed)) break;
+      if (!lean_begin<OWED, ROWS, !PLAIN>(d, w, inst, budget - done, settled, steady, li, &begun, o, x, &rowed))
+        break;
       done += rowed * li.L;
     }
     done += li.L;
-    int quiet = lean_complete<OWED, PLAIN>(d, n, li, epoch, o, steady);
+    int quiet = lean_complete<OWED, PLAIN>(d, w, inst, n, li, epoch, o, steady);
     if (quiet < 0) break;
-    pass = passes && quiet && x.pure && w[CS_PIPE_REPEAT];
+    pass = w[CS_PIPE_REPEAT] && passes && quiet && x.pure;
     if (!quiet) {
       if (d.quiet_step) break;
       // (the full evaluation may have served a request that moved pc)
       again = true;
+      d.attention = 1;
       settled = pins_settled(d);
       steady = false;
       if (OWED) lean_owed_start(w, o);
@@ -679,7 +725,7 @@ int core_lean_begin(sim_device& d, int room, int* begun) {
   lean_instr li{};
   lean_owed o;
   exec_ctx x{d, d.core, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
-  return lean_begin<false>(d, room, settled, steady, li, begun, o, x) ? li.L : 0;
+  return lean_begin<false>(d, d.core, d.inst, room, settled, steady, li, begun, o, x) ? li.L : 0;
 }
 
 void core_lean_complete(sim_device& d, int n) {
@@ -690,7 +736,8 @@ void core_lean_complete(sim_device& d, int n) {
                 !w[CS_PIPE_SEQUENTIAL], w[CS_PIPE_NEXT_PC]};
   lean_owed o;
   bool steady = false;
-  lean_complete<false, false>(d, n, li, sim_world_epoch, o, steady);
+  d.attention = 1;
+  lean_complete<false, false>(d, d.core, d.inst, n, li, sim_world_epoch, o, steady);
 }
 
 }  // namespace DSP_NS

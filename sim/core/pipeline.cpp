@@ -712,6 +712,7 @@ void ex_attributes(exec_ctx& x) {
       w[CS_IRQ_ILLEGAL] = 4;
     else
       w[CS_IRQ_SWI] = 4;
+    x.d.attention = 1;
   }
   if (attr & DEC_A_WAIT) w[CS_PIPE_HOLD] = 1;
   if (attr & DEC_A_STOP) w[CS_PIPE_HOLD] = 2;
@@ -763,6 +764,7 @@ extern const ex_handler ex_handlers[IC_COUNT] = {
 void start_service(sim_device& d, uint32_t pc) {
   uint32_t* w = d.core;
   w[CS_SVC_ACTIVE] = 1;
+  d.attention = 1;
   w[CS_SVC_STATE] = 1;
   w[CS_SVC_BOUNDARIES] = 0;
   w[CS_SVC_RETURN] = pc;

@@ -390,6 +390,12 @@ struct alignas(64) sim_device {
   // for); -1 for none. Off in the simulator.
   bool debug_halts = false;
   bool map_usable;              // false: the type's map follows more than omr
+  // Something the lean loop's boundary seldom finds may stand: an interrupt
+  // request or level word, a service, a trace request or an abort was
+  // raised since that boundary last found them all clear. Whatever raises
+  // one sets it; the lean loop sets it where it starts and after anything
+  // it does not follow, and clears it.
+  uint8_t attention = 1;
   // The core's memory map by page (p, x, y) is made for this omr (map, at
   // the end).
   uint32_t map_omr = ~0u;

@@ -264,6 +264,7 @@ void dropped_caches(sim_device& d, F&& field) {
   field(&d.arb_mask, sizeof d.arb_mask);
   field(&d.keep, sizeof d.keep);
   field(&d.keep_cleared, sizeof d.keep_cleared);
+  field(&d.attention, sizeof d.attention);
 }
 
 // Memory as the check sees it: every block's contents, every paged image
@@ -374,6 +375,7 @@ bool keep_failed(sim_device& d) {
   if (!d.keep->over) d.keep->short_of_memory = true;
   d.keep->paused = true;
   d.inst->abort = 1;
+  d.attention = 1;
   return false;
 }
 
@@ -412,6 +414,7 @@ void keep_restore(sim_device& d) {
   d.map_omr = ~0u;
   core_records_forget(d);
   d.arb_type = nullptr;
+  d.attention = 1;
   sim_periph_drop_plans(d);
   if (sim_keep_check && !keep_matches(d, k)) sim_keep_mismatches++;
 }
@@ -488,6 +491,7 @@ void sim_short_of_memory(sim_device& d) {
     keep_failed(d);
   } else if (d.st->running) {
     d.inst->abort = 1;
+    d.attention = 1;
     d.stopped_short = true;
   }
 }
