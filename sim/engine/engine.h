@@ -1047,11 +1047,14 @@ inline void sim_break_watch_note(sim_device& d, int k, uint32_t a, int write) {
 inline void sim_note_rings(sim_device& d, uint64_t rings, uint32_t a, int write, uint32_t value) {
   block_display* marks = d.st->block_marks;
   if (!marks) return;
+  // (the blocks a breakpoint watches are asked once for all the rings)
+  const uint64_t watched = rings & d.brk.watched;
   for (; rings; rings &= rings - 1) {
     const int k = __builtin_ctzll(rings);
     access_ring_note(write ? marks[k].writes : marks[k].reads, a, value);
-    sim_break_watch_note(d, k, a, write);
   }
+  for (uint64_t m = watched; __builtin_expect(m != 0, 0); m &= m - 1)
+    sim_break_watch_note(d, __builtin_ctzll(m), a, write);
 }
 // An access of X I/O address a noted in the history by the top page's
 // table, where it holds the address's blocks under the applied map (what

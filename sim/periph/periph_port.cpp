@@ -12,11 +12,14 @@ namespace DSP_NS {
 
 namespace {
 
-// The row of an X address of the group, or -1.
+// The row of an X address of the group, or -1. (the data register, which
+// programs reach most, is asked first)
 int row_at(const sim_device& d, const sim_group& g, uint32_t address) {
   const uint32_t off = address - sim_group_info(d, g).reg_base;
   const reg_row* rows = g.desc->rows;
-  for (int r = 0, n = sim_rows(g); r < n; r++)
+  const int n = sim_rows(g);
+  if (n > PORT_DATA && off == rows[PORT_DATA].address) return PORT_DATA;
+  for (int r = 0; r < n; r++)
     if (off == rows[r].address) return r;
   return -1;
 }

@@ -5,6 +5,7 @@
 // syncs, normal, network, on-demand and gated modes.
 #include "sim/periph/periph_ssi.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -182,6 +183,7 @@ uint32_t rx_word(uint32_t shift, uint32_t wl, bool lsb_first) {
 }  // namespace
 
 bool ssi_skip_quiet = true;
+bool ssi_pair_runs = true;
 
 namespace {
 
@@ -889,17 +891,149 @@ struct ahead_step {
   uint32_t words[SSI_WORDS];
   uint32_t pins[4];
 };
+// Pairs inside a word that repeat the pair before them: the kept steps of
+// that pair (from a rising edge at t0, `clocks` long) stand for every later
+// pair up to `end`, where a step is kept again, with only the shifting
+// words moved on by the pairs between. `moves` says which of them a pair
+// moves (the rest stay); `srd` is the bit the receiver shifts in.
+struct pair_run {
+  uint64_t t0, clocks, end;
+  uint32_t moves, srd, std_bit;
+  bool lsb_first;
+};
+constexpr int PAIR_RUNS = 16;
+enum : uint32_t { MOVE_TX_PAIRS = 1, MOVE_RX_PAIRS = 2, MOVE_MSB = 4, MOVE_LSB = 8, MOVE_RX_SHIFT = 16 };
+
 // The nap worked out last: the device, group and tick of the step that
 // began it and its half-rate phase, its length and its steps. One device's
 // at a time.
 struct word_plan {
   const sim_device* dev = nullptr;
   uint64_t serial = 0, from = 0, length = 0;
-  int number = -1, group = -1, count = 0;
+  int number = -1, group = -1, count = 0, runs = 0;
   bool high = false;
   ahead_step steps[AHEAD_STEPS];
+  pair_run run[PAIR_RUNS];
 };
 word_plan plan;
+
+// The shifting words of a word's pairs moved on by n pairs (2n < 32): the
+// pair counters count down, the transmit masks and the receive shift move
+// two bits a pair.
+void pairs_on(uint32_t* w, const pair_run& r, uint32_t n) {
+  if (r.moves & MOVE_TX_PAIRS) w[SSI_TX_PAIRS] -= n;
+  if (r.moves & MOVE_RX_PAIRS) w[SSI_RX_PAIRS] -= n;
+  if (r.moves & MOVE_MSB) w[SSI_TX_MSB_MASK] >>= 2 * n;
+  if (r.moves & MOVE_LSB) w[SSI_TX_LSB_MASK] = uint32_t((uint64_t(w[SSI_TX_LSB_MASK]) << (2 * n)) & 0xffffffu);
+  if (r.moves & MOVE_RX_SHIFT) w[SSI_RX_SHIFT] = (w[SSI_RX_SHIFT] << (2 * n)) + (r.srd ? (1u << (2 * n)) - 1 : 0);
+}
+
+inline bool rising_step(const uint32_t* w) { return w[SSI_TX_EVENT] == 0 || w[SSI_TX_EVENT] == 2; }
+
+// The level std shows at kept step i of a run's first pair moved on by n
+// pairs where the transmitter drives it: the bit of the word under the
+// mask of the last rising edge (the step's own or the one before).
+bool std_level(const pair_run& r, int i, uint32_t n) {
+  const uint32_t* rise = plan.steps[rising_step(plan.steps[i].words) ? i : i - 1].words;
+  uint32_t m[SSI_WORDS];
+  m[SSI_TX_MSB_MASK] = rise[SSI_TX_MSB_MASK];
+  m[SSI_TX_LSB_MASK] = rise[SSI_TX_LSB_MASK];
+  m[SSI_TX_PAIRS] = m[SSI_RX_PAIRS] = m[SSI_RX_SHIFT] = 0;
+  pairs_on(m, r, n);
+  return (rise[SSI_TX_SHIFT] & (r.lsb_first ? m[SSI_TX_LSB_MASK] : m[SSI_TX_MSB_MASK])) != 0;
+}
+
+// The pins of kept step i of a run's first pair moved on by n pairs.
+void pins_on(const pair_run& r, int i, uint32_t n, uint32_t* pins) {
+  memcpy(pins, plan.steps[i].pins, sizeof plan.steps[i].pins);
+  if (!(pins[PIN_OE] & r.std_bit)) return;
+  pins[PIN_OUT] = std_level(r, i, n) ? pins[PIN_OUT] | r.std_bit : pins[PIN_OUT] & ~r.std_bit;
+}
+
+// After the kept step k, the four steps before it may make a pair that the
+// next ones repeat: inside a word, a pair of both sections moves nothing but
+// the pair counters, the masks and the shifts, the clocks and pins stand as
+// they were but for the bit on std, and no later pair of the word can end
+// the word or show anything new. Then the pairs up to the word's last but
+// one are a run, and the model's words and pins go on to its end: the clock
+// there, or 0.
+uint64_t pair_run_from(sim_device& d, sim_group& g, int p, int k) {
+  const int i0 = k - 4;
+  if (i0 < 0 || plan.runs == PAIR_RUNS || plan.count == AHEAD_STEPS) return 0;
+  if (plan.runs && uint64_t(plan.steps[i0].t) < plan.run[plan.runs - 1].end) return 0;
+  const ahead_step& a = plan.steps[i0];
+  const ahead_step& b = plan.steps[k];
+  // (edges, rising and falling by turns, from a rising one)
+  for (int i = i0; i <= k; i++) {
+    const uint32_t ev = plan.steps[i].words[SSI_TX_EVENT];
+    if ((i - i0) % 2 == 0 ? !rising_step(plan.steps[i].words) : ev != 1 && ev != 4) return 0;
+  }
+  const uint32_t* u = a.words;
+  const uint32_t* v = b.words;
+  const uint64_t clocks = b.t - a.t;
+  if (clocks == 0 || clocks % 2 || a.skip != b.skip || u[SSI_TX_STATE] != 2 || u[SSI_RX_STATE] != 2) return 0;
+  pair_run r{};
+  r.t0 = a.t;
+  r.clocks = clocks;
+  r.std_bit = (ser_group(d, g).port_mask & (0u - ser_group(d, g).port_mask)) << STD;
+  r.lsb_first = u[SSI_CRB] & CRB_SHFD;
+  // Each shifting word either moves by one pair or stays.
+  uint32_t moves = 0;
+  const auto moved = [&](int word, uint32_t flag, uint32_t expect) {
+    if (v[word] == expect && expect != u[word]) moves |= flag;
+    return v[word] == expect || v[word] == u[word];
+  };
+  if (!moved(SSI_TX_PAIRS, MOVE_TX_PAIRS, u[SSI_TX_PAIRS] - 1) ||
+      !moved(SSI_RX_PAIRS, MOVE_RX_PAIRS, u[SSI_RX_PAIRS] - 1) ||
+      !moved(SSI_TX_MSB_MASK, MOVE_MSB, u[SSI_TX_MSB_MASK] >> 2) ||
+      !moved(SSI_TX_LSB_MASK, MOVE_LSB, (u[SSI_TX_LSB_MASK] << 2) & 0xffffffu))
+    return 0;
+  if (v[SSI_RX_SHIFT] != u[SSI_RX_SHIFT]) {
+    if (v[SSI_RX_SHIFT] == u[SSI_RX_SHIFT] << 2) r.srd = 0;
+    else if (v[SSI_RX_SHIFT] == (u[SSI_RX_SHIFT] << 2) + 3) r.srd = 1;
+    else return 0;
+    moves |= MOVE_RX_SHIFT;
+  }
+  r.moves = moves;
+  for (int i = 0; i < SSI_WORDS; i++)
+    if (i != SSI_TX_PAIRS && i != SSI_RX_PAIRS && i != SSI_TX_MSB_MASK && i != SSI_TX_LSB_MASK &&
+        i != SSI_RX_SHIFT && u[i] != v[i])
+      return 0;
+  // The pins, but for std's bit, which each step shows as its mask says.
+  for (int i = 0; i < 4; i++)
+    if ((a.pins[i] ^ b.pins[i]) & ~(i == PIN_OUT ? r.std_bit : 0u)) return 0;
+  for (int i = i0; i <= k; i++) {
+    uint32_t pins[4];
+    pins_on(r, i, 0, pins);
+    if (memcmp(pins, plan.steps[i].pins, sizeof pins) != 0) return 0;
+  }
+  // A word's first bit goes out under the full mask: none of the pairs may
+  // show it again.
+  if (u[SSI_TX_MSB_MASK] >= FIRST_BIT) return 0;
+  // The pairs after the first, each leaving both counters at 1 at least (a
+  // counter found at 0 ends the word), within the limit and the shift.
+  uint64_t n = 14;
+  for (int word : {SSI_TX_PAIRS, SSI_RX_PAIRS}) {
+    if (!(moves & (word == SSI_TX_PAIRS ? MOVE_TX_PAIRS : MOVE_RX_PAIRS))) continue;
+    if (u[word] < 3) return 0;
+    n = std::min<uint64_t>(n, u[word] - 2);
+  }
+  if (!(moves & (MOVE_TX_PAIRS | MOVE_RX_PAIRS))) return 0;
+  n = std::min<uint64_t>(n, (AHEAD_LIMIT - b.t) / clocks);
+  if (n < 2) return 0;
+  r.end = b.t + n * clocks;
+  // The model goes on at the run's end: the words and pins of the first
+  // pair's end moved on by the pairs between.
+  uint32_t* w = g.regs;
+  memcpy(w, b.words, sizeof b.words);
+  pairs_on(w, r, uint32_t(n));
+  uint32_t* pw = d.pins + p * PIN_STATE_WORDS;
+  uint32_t pins[4];
+  pins_on(r, i0, uint32_t(n + 1), pins);
+  memcpy(pw, pins, sizeof pins);
+  plan.run[plan.runs++] = r;
+  return r.end;
+}
 
 const uint32_t request_words[] = {SSI_RX_EXC_PENDING, SSI_RX_PENDING, SSI_TX_EXC_PENDING,
                                   SSI_TX_PENDING};
@@ -919,6 +1053,7 @@ uint64_t run_ahead(sim_device& d, sim_group& g, int p, bool high, uint64_t skip)
   uint32_t* w = g.regs;
   uint64_t t = 0;
   plan.count = 0;
+  plan.runs = 0;
   keep_step(d, w, p, 0, skip);
   for (;;) {
     if (skip) {
@@ -939,6 +1074,12 @@ uint64_t run_ahead(sim_device& d, sim_group& g, int p, bool high, uint64_t skip)
     t++;
     skip = ahead.skip;
     keep_step(d, w, p, t, skip);
+    // Pairs inside a word that repeat the one before go on at once.
+    if (ssi_pair_runs)
+      if (const uint64_t end = pair_run_from(d, g, p, plan.count - 1)) {
+        t = end;
+        keep_step(d, w, p, t, skip);
+      }
   }
 }
 
@@ -957,6 +1098,24 @@ const ahead_step& step_before(uint64_t o) {
 // The state at clock o of the planned nap (o <= length) into words and
 // pins.
 void state_at(uint64_t o, uint32_t* words, uint32_t* pins, sim_group& g) {
+  // Inside a run of pairs: the step of its first pair as far into that
+  // pair, moved on by the pairs between.
+  for (int k = 0; k < plan.runs; k++) {
+    const pair_run& r = plan.run[k];
+    if (o < r.t0 + r.clocks || o >= r.end) continue;
+    const uint64_t n = (o - r.t0) / r.clocks;
+    const uint64_t at = o - n * r.clocks;
+    const ahead_step& e = step_before(at);
+    const int i = int(&e - plan.steps);
+    uint32_t* regs = g.regs;
+    g.regs = words;
+    memcpy(words, e.words, sizeof e.words);
+    pairs_on(words, r, uint32_t(n));
+    bit_clock_catch_up(g, slept(plan.high ^ bool(e.t & 1), at - e.t));
+    g.regs = regs;
+    pins_on(r, i, uint32_t(n), pins);
+    return;
+  }
   const ahead_step& e = step_before(o);
   uint32_t* regs = g.regs;
   g.regs = words;

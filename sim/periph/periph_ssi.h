@@ -13,6 +13,10 @@ extern const sim_group_ops ssi_ops;
 // sleeps through quiet clocks; off, every clock takes the full path (the
 // tests compare the two).
 extern bool ssi_skip_quiet;
+// Inside a word, pairs of bits that repeat the pair before them are worked
+// out at once in a word nap, not edge by edge (off: edge by edge; the tests
+// compare the two).
+extern bool ssi_pair_runs;
 // The device was taken back where its stretch began: a word plan made for
 // it since is dropped (sim_periph_drop_plans).
 void ssi_drop_plans(const sim_device& d);

@@ -1281,6 +1281,29 @@ const scenario ssi_scenarios[] = {
                  {"change r5 $80 m5 $1f", "step $3c1 cy", "display ssi", "step $2ff cy", "go",
                   "display a b x1 ssisr"}),
      {}},
+    // Accesses that wake the model land at every phase of a word: a pass
+    // of the loop lasts about 310 clocks (a word 768), reading the status,
+    // rx and writing port C's data; breakpoints count the reads of rx and
+    // the writes of port C, and stops by cycles fall inside the words, each
+    // followed by the SSI's registers. Network mode sending the most
+    // significant bit first, and normal mode the least significant first.
+    {"ssi woken at every phase", "81022",
+     ssi_program("$e100", "$5a30", "$40", "$47",
+                 {"p:$42 rep #$95", "p:$43 nop", "p:$44 movep x:$ffee,x1", "p:$45 movep x:$ffef,y1",
+                  "p:$46 movep x1,x:$ffe5"},
+                 {"break r x:$ffef i1", "break w x:$ffe5 i2", "step $d cy", "display ssi cnt1 cnt2",
+                  "step $1f cy", "display ssi", "step $35 cy", "display ssi", "step $61 cy", "display ssi",
+                  "step $10b cy", "display ssi", "step $2b cy", "display ssi cnt1 cnt2", "break off", "go",
+                  "display ssi a x1 y1"}),
+     {}},
+    {"ssi woken at every phase lsb first", "81022",
+     ssi_program("$e100", "$5270", "$40", "$47",
+                 {"p:$42 rep #$95", "p:$43 nop", "p:$44 movep x:$ffee,x1", "p:$45 movep x:$ffef,y1",
+                  "p:$46 movep x1,x:$ffe5"},
+                 {"break r x:$ffee i1", "step $1d cy", "display ssi", "step $3f cy", "display ssi",
+                  "step $95 cy", "display ssi", "step $c1 cy", "display ssi cnt1", "break off", "go",
+                  "display ssi a x1 y1"}),
+     {}},
 };
 
 class FastDiffSsi : public FastDiff, public testing::WithParamInterface<int> {};
