@@ -1099,6 +1099,19 @@ const scenario scenarios[] = {
       "display cnt1 r0 r1 b", "break", "break r1==$e3 x break off", "change pc $40 r0 $10 r4 $28", "go :3", "break",
       "display cnt1 r0 r1 a b sr"},
      {}},
+    // The instruction a REP repeats in rows rewritten by a breakpoint's
+    // action where a pass inside a row holds its test (the REP goes on with
+    // the instruction it fetched), and the other REP's instruction beside
+    // it; the run goes on past the action.
+    {"xy repeat rows rewritten by an action", "81022",
+     {"asm p:$40 do #$8,$46", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)-,y0", "asm p:$44 rep #9",
+      "asm p:$45 mpyr x1,y1,b x:(r1)+,x1 y:(r5)+,y1", "asm p:$46 debug",
+      "change r0 $10 r4 $28 r1 $f0 m1 $3f r5 $60 m5 $f", "change x:$0..$1ff $345678 y:$0..$1ff $876543",
+      "change x:$c0..$cf $7fffff y:$68 $800000",
+      "break r0==$1c x asm p:$43 macr -x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "break r0==$2b x asm p:$45 mac x1,y1,a x:(r1)+,x1",
+      "change pc $40", "go :3", "display p:$43..$45 cnt1 r0 r1 r4 r5 a b", "break off", "change pc $40 r0 $10 r4 $28",
+      "go", "display r0 r1 r4 r5 a b sr"},
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
