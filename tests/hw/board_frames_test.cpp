@@ -261,6 +261,79 @@ TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
     ASSERT_EQ(in_a_row[i], one_by_one[i]) << "word " << i;
 }
 
+// Go frames the board may not make in one call leave the ports, chips and
+// frames as their handshakes do: a go while another converter's chip runs
+// (the polls run it at every handshake), a go the converter refuses (the
+// host times out on the board's clock, and the next go works), a go that
+// holds the process as it starts. Each chip's counters show how far it ran.
+int go_holds = 0;
+void count_go_hold() { go_holds++; }
+
+TEST_F(BoardStart, GoFramesTheBoardCannotMakeAtOnceDoWhatTheirHandshakesDo) {
+  auto script = [&](bool driver) {
+    std::vector<uint32_t> seen;
+    zelt::emu_board_power_on();
+    if (driver) {
+      zelt::port_set_path(plat::PORT_PATH_DRIVER);
+      EXPECT_EQ(hib_driver_open(), 1);
+      hib_nt = 1;
+      EXPECT_EQ(hib_set_timeout(1), 0);
+    }
+    start(0);
+    start(3);
+    go_holds = 0;
+    // $40 do #2000,$44  $42 rep #1000  $43 add x0,a  $44 debug
+    const uint32_t loop[5] = {0x06d087, 0x000043, 0x06e8a3, 0x200040, 0x000200};
+    const uint32_t regs[2] = {0x123456, 0x654321};
+    std::vector<uint32_t> back(zelt::EMU_CORE_REGS);
+    const auto show = [&](int dev) {
+      EXPECT_EQ(hib_read_core_regs(dev, 0, zelt::EMU_CORE_REGS, back.data()), 0);
+      seen.insert(seen.end(), back.begin(), back.end());
+      for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
+    };
+    for (int dev : {0, 3}) {
+      EXPECT_EQ(hib_write_mem(dev, HIB_P, 0x40, 5, loop), 0);
+      EXPECT_EQ(hib_write_core_regs(dev, 0, 2, regs), 0);
+    }
+    EXPECT_EQ(hib_go(3, 0x0af080, 0x40), 0);
+    EXPECT_EQ(hib_go(0, 0x0af080, 0x40), 0);
+    EXPECT_EQ(hib_command_byte(3, HIB_STOP), 0);
+    EXPECT_EQ(hib_command_byte(0, HIB_STOP), 0);
+    show(0);
+    show(3);
+    zelt::emu_board_refuse_frame(0, 1);
+    seen.push_back(uint32_t(hib_go(0, 0x0af080, 0x40)));
+    seen.push_back(uint32_t(hib_go(0, 0x0af080, 0x40)));
+    EXPECT_EQ(hib_command_byte(0, HIB_STOP), 0);
+    show(0);
+    zelt::emu_board_hold_frame(0, 1, count_go_hold);
+    seen.push_back(uint32_t(hib_go(0, 0x0af080, 0x40)));
+    seen.push_back(uint32_t(go_holds));
+    EXPECT_EQ(hib_command_byte(0, HIB_STOP), 0);
+    show(0);
+    zelt::emu_chip* c = zelt::emu_board_chip_state(0);
+    seen.insert(seen.end(), c->tesk, c->tesk + zelt::EMU_TESK_REGS);
+    seen.push_back(uint32_t(c->debug_mode));
+    seen.push_back(uint32_t(c->service_request));
+    for (int i = 0; i < zelt::emu_trace_count(); i++) {
+      const zelt::emu_frame* f = zelt::emu_trace_at(i);
+      seen.insert(seen.end(), {uint32_t(f->dev), uint32_t(f->cmd), f->address, f->count, f->word0});
+    }
+    if (driver) {
+      hib_driver_close();
+      hib_nt = 0;
+      zelt::port_set_path(plat::PORT_PATH_DIRECT);
+    }
+    return seen;
+  };
+  std::vector<uint32_t> in_a_row = script(false);
+  EXPECT_EQ(go_holds, 1);
+  std::vector<uint32_t> one_by_one = script(true);
+  ASSERT_EQ(in_a_row.size(), one_by_one.size());
+  for (size_t i = 0; i < in_a_row.size(); i++)
+    ASSERT_EQ(in_a_row[i], one_by_one[i]) << "word " << i;
+}
+
 TEST_F(BoardStart, DriverOfAnotherVersionIsRefused) {
   zelt::port_set_path(plat::PORT_PATH_DRIVER);
   zelt::kdrv_set_version_word(0x00010002);
@@ -304,6 +377,33 @@ TEST_F(BoardFrames, MemoryWriteReadAndFillInEverySpace) {
   uint32_t w;
   EXPECT_EQ(hib_read_mem(0, HIB_X, 0x10000, 1, &w), -1);  // does not fit the frame
   EXPECT_EQ(hib_read_mem(0, 3, 0, 1, &w), -1);
+}
+
+// The trace keeps the newest 4096 frames: once the ring wraps, the oldest
+// kept is the one after the last dropped, and the first word of a frame
+// lands in its own record.
+TEST_F(BoardFrames, TraceKeepsTheNewestFramesOnceItWraps) {
+  constexpr int kept = 4096, dropped = 37;
+  const auto value = [](int i) { return uint32_t(i) * 0x10203u & 0xffffff; };
+  for (int i = 0; i < kept + dropped; i++) {
+    const uint32_t v = value(i);
+    ASSERT_EQ(hib_write_mem(0, HIB_X, 0x10 + uint32_t(i % 16), 1, &v), 0);
+  }
+  ASSERT_EQ(zelt::emu_trace_count(), kept);
+  for (int k : {0, 1, kept / 2, kept - 1}) {
+    const zelt::emu_frame* f = zelt::emu_trace_at(k);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->cmd, 27) << k;
+    EXPECT_EQ(f->address, 0x10 + uint32_t((dropped + k) % 16)) << k;
+    EXPECT_EQ(f->word0, value(dropped + k)) << k;
+  }
+  EXPECT_EQ(zelt::emu_trace_at(kept), nullptr);
+  uint32_t out[2];
+  ASSERT_EQ(hib_read_mem(0, HIB_X, 0x10 + uint32_t((kept + dropped - 1) % 16), 2, out), 0);
+  ASSERT_EQ(zelt::emu_trace_count(), kept);
+  EXPECT_EQ(zelt::emu_trace_at(kept - 1)->word0, value(kept + dropped - 1));
+  EXPECT_EQ(zelt::emu_trace_at(kept - 1)->cmd, 20);
+  EXPECT_EQ(zelt::emu_trace_at(0)->word0, value(dropped + 1));
 }
 
 TEST_F(BoardFrames, CoreRegistersTravelScaledByRegisterNumber) {

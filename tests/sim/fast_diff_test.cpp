@@ -1110,6 +1110,52 @@ const scenario scenarios[] = {
     // on the first core, which sets no S.
     {"accumulator moves to memory", "81022", {ACC_MOVES}, {}},
     {"accumulator moves to memory first core", "81000", {ACC_MOVES}, {}},
+    // The same rows at their edges: a linear (Rn)- that runs below 0 into
+    // the I/O page under a modifier of $fffe (modulo $ffff: 0 steps to
+    // $fffe, not $ffff), a modulo $c001 buffer in external memory whose
+    // end a row passes, a row that enters a page a read breakpoint
+    // watches (its passes from there on the usual way) and a row inside
+    // that page (the hit on one of its passes), a modulo (Rn)- that wraps
+    // at its buffer's start inside a
+    // row, (Rn)+Nn and reverse carry, a register's test holding on a pass
+    // inside a row, and stops by cycles on a row's first and last pass.
+    {"xy repeat rows at their edges", "81022",
+     {"asm p:$40 do #6,$4c", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)-,x0 y:(r4)+,y0", "asm p:$44 rep #$c",
+      "asm p:$45 macr x1,y1,b x:(r1)+,x1 y:(r5)-,y1", "asm p:$46 rep #7",
+      "asm p:$47 mpy x0,y1,a x:(r2)+n2,x0 y:(r6)+n6,y1", "asm p:$48 rep #5",
+      "asm p:$49 mac x1,y0,b x:(r3)+,x1 y:(r7)-,y0", "asm p:$4a nop", "asm p:$4c debug",
+      "change r0 $3 m0 $fffe r4 $bffd m4 $c000 r1 $f9 r5 $40 m5 7 r2 $20 n2 3 m2 7 r6 $70 n6 $ffff",
+      "change r3 $10 m3 0 r7 $30 x:$fffe 0", "change x:$0..$1ff $345678 y:$0..$1ff $876543 x:$100..$10f $7fffff",
+      "change y:$bff0..$c00f $7fffff y:$0 $800000 y:$44..$47 $123456", "break r x:$10a i1", "change pc $40",
+      "step $f cy", "step $3 cy", "step $13 cy", "display r0 r4 r1 r5 a b", "break r5==$45 i2", "go",
+      "display cnt1 cnt2 sr a b", "break off", "change pc $40 r1 $f9 r5 $40 r4 $bffd", "break r5==$43", "go",
+      "display r1 r4 r5 lc a b sr"},
+     {}},
+    // Rows under breakpoints that an action of another sets and clears in
+    // the middle of the run (a go that goes on after it): a test of a
+    // register the rows write, set where a row has begun, then all of them
+    // taken away by the next action.
+    {"xy repeat rows beside an action's breakpoints", "81022",
+     {"asm p:$40 do #$12,$46", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)-,y0", "asm p:$44 rep #9",
+      "asm p:$45 mpyr x1,y1,b x:(r1)+,x1 y:(r5)+,y1", "asm p:$46 debug",
+      "change r0 $10 r4 $28 r1 $f0 m1 $3f r5 $60 m5 $f", "change x:$0..$1ff $345678 y:$0..$1ff $876543",
+      "change x:$c0..$cf $7fffff y:$68 $800000", "break r0==$2e x break r1==$c5 i1", "change pc $40", "go :4",
+      "display cnt1 r0 r1 b", "break", "break r1==$e3 x break off", "change pc $40 r0 $10 r4 $28", "go :3", "break",
+      "display cnt1 r0 r1 a b sr"},
+     {}},
+    // The instruction a REP repeats in rows rewritten by a breakpoint's
+    // action where a pass inside a row holds its test (the REP goes on with
+    // the instruction it fetched), and the other REP's instruction beside
+    // it; the run goes on past the action.
+    {"xy repeat rows rewritten by an action", "81022",
+     {"asm p:$40 do #$8,$46", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)-,y0", "asm p:$44 rep #9",
+      "asm p:$45 mpyr x1,y1,b x:(r1)+,x1 y:(r5)+,y1", "asm p:$46 debug",
+      "change r0 $10 r4 $28 r1 $f0 m1 $3f r5 $60 m5 $f", "change x:$0..$1ff $345678 y:$0..$1ff $876543",
+      "change x:$c0..$cf $7fffff y:$68 $800000",
+      "break r0==$1c x asm p:$43 macr -x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "break r0==$2b x asm p:$45 mac x1,y1,a x:(r1)+,x1",
+      "change pc $40", "go :3", "display p:$43..$45 cnt1 r0 r1 r4 r5 a b", "break off", "change pc $40 r0 $10 r4 $28",
+      "go", "display r0 r1 r4 r5 a b sr"},
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
@@ -1303,6 +1349,16 @@ const scenario ssi_scenarios[] = {
                  {"break r x:$ffee i1", "step $1d cy", "display ssi", "step $3f cy", "display ssi",
                   "step $95 cy", "display ssi", "step $c1 cy", "display ssi cnt1", "break off", "go",
                   "display ssi a x1 y1"}),
+    // The transmit interrupt requested while a REP's multiplies run in
+    // rows (taken after the REP's last pass), beside the SSI's status
+    // polled; breakpoints counting the polls and stops by cycles in the
+    // rows.
+    {"ssi interrupt beside repeat rows", "81022",
+     ssi_program("$e100", "$5a30", "$100", "$46",
+                 {"p:$42 rep #$40", "p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "p:$44 movep x:$ffee,x1",
+                  "p:$45 add x1,b"},
+                 {"change r4 0 m4 $3f x0 $400000 y:$0..$3f $123456", "step $2c5 cy", "display ssi a",
+                  "break r x:$ffee i1", "step $501 cy", "display cnt1 a b", "break off", "go", "display a b x1 ssi"}),
      {}},
 };
 
@@ -1788,6 +1844,44 @@ TEST_F(FastDiff, LongStretchesKeepFewPages) {
   // whole: a run of over 20,000 clocks)
   EXPECT_LE(filters.taken_back, 4u);
   EXPECT_GE(filters.batches.size(), 3u);
+}
+
+// The stops of the user and of a breakpoint come where they come whatever
+// the batch: in the consoles' batches, eight of the GUI's long, Ctrl-C and
+// a stop that reaches one device among others in the middle of a batch,
+// and a breakpoint's hit in the middle of a long stretch, leave the
+// session and every device at each stop as the GUI's batches do (and as
+// the clock-by-clock engine does in the consoles' batches).
+TEST_F(FastDiff, StopsInALongBatchComeWhereTheyComeInShortOnes) {
+  const auto named = [](const char* name) {
+    return *std::find_if(std::begin(stretch_scenarios), std::end(stretch_scenarios),
+                         [name](const scenario& c) { return std::string(c.name) == name; });
+  };
+  const auto stops = [](const record& r) {
+    std::vector<std::string> at;
+    for (const std::string& b : r.batches)
+      if (b.rfind("stopped\n", 0) == 0) at.push_back(b);
+    return at;
+  };
+  for (const char* name : {"ctrl-c", "user stops dv5", "break while others write"}) {
+    SCOPED_TRACE(name);
+    scenario sc = named(name);
+    const record gui = run_scenario(sc, SIM_FAST_ALL, (std::string("gui ") + name).c_str());
+    sc.clocks = SIM_CONSOLE_SLICE_CLOCKS;
+    // (status lines cut the stretches at thousandths: where the stop is
+    // the user's, the status line is where it comes)
+    sc.no_status = sc.abort_at == 0;
+    sc.takes_back = 0;
+    // (the user's stops come inside the first long batch)
+    const record console = compare(sc, std::string(" console ") + name, sc.abort_at == 0);
+    EXPECT_LT(console.batches.size(), gui.batches.size());
+    if (console.session != gui.session) ADD_FAILURE() << "the session differs at " << first_difference(gui.session, console.session);
+    const std::vector<std::string> a = stops(gui), b = stops(console);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_FALSE(a.empty());
+    for (size_t i = 0; i < a.size(); i++)
+      if (a[i] != b[i]) ADD_FAILURE() << "stop " << i + 1 << " differs at " << first_difference(a[i], b[i]);
+  }
 }
 
 // A take-back that leaves out one part of what it keeps: the comparison
