@@ -233,6 +233,12 @@ TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
     EXPECT_EQ(hib_poll_service(0), 1);
     EXPECT_EQ(hib_read_core_regs(0, 0, zelt::EMU_CORE_REGS, back.data()), 0);
     seen.insert(seen.end(), back.begin(), back.begin() + zelt::EMU_CORE_REGS);
+    // The stop serviced, the debug port's words in one call too: all of
+    // them, and a run from the middle (highest first on the wire).
+    EXPECT_EQ(hib_read_tesk_regs(0, 0, zelt::EMU_TESK_REGS, back.data()), 0);
+    seen.insert(seen.end(), back.begin(), back.begin() + zelt::EMU_TESK_REGS);
+    EXPECT_EQ(hib_read_tesk_regs(0, 5, 7, back.data()), 0);
+    seen.insert(seen.end(), back.begin(), back.begin() + 7);
     EXPECT_EQ(hib_init_converter(3), 0);
     EXPECT_EQ(hib_set_family(3, 1), 0);
     EXPECT_EQ(hib_write_mem(3, HIB_X, 0x10, 3, words.data()), 0);
