@@ -477,6 +477,18 @@ struct break_plan {
   // The tests of a quiet batch (sim_break_prepare): made for its radix and
   // symbols, which only a command changes, and with it the batch.
   bool prepared;
+  // What the tests were made with beyond the list, kept while they stand
+  // (prepared_stands): the next batch takes them as they are. The C
+  // conditions are evaluated where each batch begins, as the memory they
+  // read may have changed in between.
+  int32_t radix;
+  int32_t symbols;
+  uint32_t core_flags;
+  const expr_env_ops* env;
+  bool room_short;              // the marks found no room for their tests
+  int fraction_regs;            // the registers the expressions read
+  uint16_t fraction_group[PLAN_TESTS * PROG_MAX];
+  uint16_t fraction_row[PLAN_TESTS * PROG_MAX];
   int tests;
   plan_test test[PLAN_TESTS];
   bool inline_test[PLAN_TESTS];  // tested from the device's marks, not here
@@ -982,8 +994,13 @@ void prepare_marks(sim_device& d, break_plan& p) {
     if (p.inline_test[i]) tests += t.terms, cmps += n;
   }
   sim_break_cmp* cmp = nullptr;
-  if (cmps == 0) room_free(rooms[d.number]);
-  else if (!(cmp = room_for(d, cmps))) memset(p.inline_test, 0, sizeof p.inline_test);
+  p.room_short = false;
+  if (cmps == 0) {
+    room_free(rooms[d.number]);
+  } else if (!(cmp = room_for(d, cmps))) {
+    memset(p.inline_test, 0, sizeof p.inline_test);
+    p.room_short = true;
+  }
   m.tests = 0;
   cmps = 0;
   bool left = p.regs > 0 && !p.regs_marked;
@@ -1201,6 +1218,21 @@ bool c_words_due(sim_device& d) {
   return !c_words_mark(d, p);
 }
 
+// Whether the tests prepared for an earlier batch serve this one as they
+// are: the list stands (plan_of), and nothing the parse and the compiling
+// read has changed since (the default radix, the symbols, the evaluator's
+// environment, a register's display as a fraction). C conditions are
+// evaluated anew, and tests the marks found no room for are tried again
+// there. (d is the current device)
+bool prepared_stands(const sim_device& d, const break_plan& p) {
+  if (p.c_tests || p.room_short || p.radix != d.st->default_radix || p.core_flags != d.core_flags ||
+      p.env != expr_env || p.symbols != expr_env->symbol_count())
+    return false;
+  for (int i = 0; i < p.fraction_regs; i++)
+    if (expr_reg_reads_fraction(p.fraction_group[i], p.fraction_row[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 bool sim_break_prepare(sim_device& d) {
@@ -1208,10 +1240,18 @@ bool sim_break_prepare(sim_device& d) {
   const break_plan* plan = plan_of(d);
   if (!plan || !plan->marked || plan->every_clock || plan->on_pc_write) return false;
   break_plan& p = plans[d.number];
+  // (the evaluator's symbols and display flags are the current device's)
+  current_for current(d);
+  // (a plan made again since starts unprepared)
+  if (p.prepared && prepared_stands(d, p)) return true;
   p.prepared = false;
   p.tests = 0;
   p.c_tests = 0;
-  current_for current(d);
+  p.fraction_regs = 0;
+  p.radix = d.st->default_radix;
+  p.symbols = expr_env->symbol_count();
+  p.core_flags = d.core_flags;
+  p.env = expr_env;
   for (break_rec* b = d.st->break_head; b; b = b->next) {
     uint32_t k = b->type;
     // The memory and register kinds are the plan's own, the program
@@ -1225,6 +1265,11 @@ bool sim_break_prepare(sim_device& d) {
         const parsed_expr* pe = parse_expression(d, b);
         // An expression for the evaluator is evaluated by the walk.
         if (!pe || !pe->usable || !compile_expression(d, *pe, t)) return false;
+        for (int i = 0; i < pe->count; i++)
+          if (pe->ops[i].code == OP_REG) {
+            p.fraction_group[p.fraction_regs] = pe->ops[i].group;
+            p.fraction_row[p.fraction_regs++] = uint16_t(pe->ops[i].value);
+          }
         break;
       }
       case SBK_REG_CMP:

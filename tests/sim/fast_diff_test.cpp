@@ -1155,6 +1155,22 @@ const scenario scenarios[] = {
       "break r0==$1c x asm p:$43 macr -x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "break r0==$2b x asm p:$45 mac x1,y1,a x:(r1)+,x1",
       "change pc $40", "go :3", "display p:$43..$45 cnt1 r0 r1 r4 r5 a b", "break off", "change pc $40 r0 $10 r4 $28",
       "go", "display r0 r1 r4 r5 a b sr"},
+    // Tests over REP rows of multiplies that change at a pass in the middle
+    // of a row, at its first and at its last pass: of registers the passes
+    // write (x0, y0, a2) beside ones they leave alone, which the loop steps
+    // between the rows (r5), so that a test can hold in some rows and not
+    // in others; one of r5 alone, which the rows leave as it is. A number of
+    // an expression read in the default radix (r5==10) is read again after
+    // the radix changes between two runs.
+    {"rep rows guard their tests", "81022",
+     {"asm p:$40 do #$10,$46", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$44 lua (r5)+,r5", "asm p:$45 nop", "asm p:$46 nop", "asm p:$47 debug",
+      "change x:$0..$ff $345678 y:$0..$ff $176543",
+      "change x:$d $123456 x:$12 $123456 x:$23 $123456 y:$b $7fffff",
+      "change r0 0 m0 $ff r4 0 m4 $ff r5 0 m5 $ffff a 0 pc $40", "break x0==$123456 i1",
+      "break x0==$123456&&r5==2 n", "break y0==$7fffff&&r5==1||x0==$123456&&r5==3 n", "break r5==3 i2",
+      "break a2==$1&&r5==1 i3", "break r5==10&&x1!=$abcdef n", "go", "display cnt1 cnt2 cnt3", "radix d",
+      "change r0 0 r4 0 r5 0 a 0 pc $40", "go", "display cnt1 cnt2 cnt3"},
      {}},
 };
 

@@ -301,6 +301,41 @@ TEST_F(SimBreakDiff, CompiledExpressionsAgreeWithTheEvaluator) {
   run("radix h");
 }
 
+// A batch takes the tests an earlier one prepared while nothing they were
+// made from changed: the default radix the numbers were read in, and a
+// register's display as a fraction (which the evaluator reads as one, so
+// the walk decides) are looked at again at each.
+TEST_F(SimBreakDiff, PreparedTestsFollowTheRadixAndTheDisplay) {
+  sim_device& d = dev();
+  int g, r;
+  ASSERT_TRUE(dev_reg_find(0, "a1", &g, &r));
+  const auto passes_with = [&](uint32_t a1) {
+    uint32_t v[4] = {a1, 0, 0, 0};
+    dev_reg_write(0, g, r, v);
+    EXPECT_TRUE(sim_break_prepare(d));
+    return sim_break_passes(d);
+  };
+  sim_break_free_all();
+  sim_break_boundary_only(d);
+  run("radix h");
+  // (an expression: a lone comparison would take its number as it is set)
+  run("break a1==10&&x1!=$abcdef");
+  EXPECT_FALSE(passes_with(0x10));
+  EXPECT_TRUE(passes_with(10));
+  run("radix d");
+  EXPECT_TRUE(passes_with(0x10));
+  EXPECT_FALSE(passes_with(10));
+  run("radix f a1");
+  EXPECT_FALSE(sim_break_prepare(d));
+  run("radix d a1");
+  EXPECT_FALSE(passes_with(10));
+  EXPECT_TRUE(passes_with(0x10));
+  run("radix h");
+  run("radix h a1");
+  EXPECT_FALSE(passes_with(0x10));
+  sim_break_free_all();
+}
+
 // ---- random programs: where an expression stops a go
 
 // The registers an expression names, read from the reference's state.
