@@ -1,5 +1,7 @@
 // Dialogs and windows built from their resource, their items, menus and
 // the document area.
+#include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -279,6 +281,34 @@ static void to_front_alone(dialog* d, const std::vector<dialog*>& before) {
   a->restack(order);
 }
 
+// A window opened inside a turn of the loop (a command file's lines or a
+// layout's records run many to a turn) leaves behind what the loop would
+// serve at the turn's end: a polish request posted for each of its widgets
+// as it was made, and the zero-time timers its list views start as they
+// are set up. The toolkit looks through every request pending whenever it
+// posts or drops one for a widget that has one, and through every timer
+// whenever it starts or stops one, so that with these piling up a turn
+// opening N windows cost N squared. The window serves its own at once:
+// polished as the request would have it, and each such timer's work done
+// as the loop would do it when it fires. Drawing and layout requests still
+// wait for the turn's end.
+static void settle(QWidget* f) {
+  // Polished whole, hidden parts too, as the requests would have it; the
+  // requests pending are then this window's (the one made before it
+  // settled in turn), looked for in one pass.
+  f->ensurePolished();
+  QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
+  auto* timers = QAbstractEventDispatcher::instance();
+  if (!timers) return;
+  for (QAbstractItemView* w : f->findChildren<QAbstractItemView*>()) {
+    for (const QAbstractEventDispatcher::TimerInfo& t : timers->registeredTimers(w)) {
+      if (t.interval != 0) continue;
+      QTimerEvent e(t.timerId);
+      QCoreApplication::sendEvent(w, &e);
+    }
+  }
+}
+
 void dialog::open() {
   QWidget* f = frame();
   if (!f || !alive()) return;
@@ -318,6 +348,7 @@ void dialog::open() {
     QCoreApplication::sendPostedEvents(f, 0);
   }
   kit_internal::show_held_title(this);
+  if (!was_open) settle(f);
 }
 
 void dialog::close() {

@@ -1,4 +1,5 @@
 // The kit's behaviour as the GUI code relies on it, headless.
+#include <QAbstractEventDispatcher>
 #include <QAbstractItemModel>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "../fifo_guard.h"
@@ -744,6 +746,83 @@ TEST_F(env, Windows_live_in_the_document_area) {
   ASSERT_EQ(w.size(), 4u);
   EXPECT_EQ(w[0], kit::root_window());
   EXPECT_EQ(w[1], m);
+}
+
+// Windows opened one after another in one turn of the loop, as a command
+// file's lines open them, leave nothing per window for the loop to serve:
+// no polish request for any of their widgets, no zero-time timer of their
+// list views (the toolkit looks through all of those pending each time it
+// posts or starts another, so that they cost more with each window). They
+// are polished whole, and once the loop has run they look as a window
+// opened alone does, with their rulers as the resource gives them.
+TEST_F(env, Windows_opened_in_one_turn_leave_nothing_pending_and_look_as_alone) {
+  kit::dialog* m = kit::dialog_load("Desk");
+  auto* area = m->get<kit::doc_area>("Desk_View");
+  m->open();
+  kit::process_events();
+  auto take = [&] {
+    kit::dialog* d = kit::dialog_load("Grid");
+    d->set_title("Grid");
+    area->adopt(d);
+    auto* lv = d->get<kit::list_view>("Grid_List");
+    lv->set_rows(3);
+    for (int r = 0; r < 3; r++)
+      for (int c = 0; c < 4; c++) lv->set_cell(r, c, std::to_string(r * 10 + c) + "  x");
+    d->open();
+    return d;
+  };
+  kit::dialog* alone = take();
+  kit::process_events();
+  const QImage look = alone->widget()->grab().toImage();
+  alone->destroy();
+  kit::process_events();
+
+  std::vector<kit::dialog*> turn;
+  for (int i = 0; i < 5; i++) turn.push_back(take());
+  std::set<QObject*> widgets;
+  int timers = 0, unpolished = 0;
+  for (kit::dialog* d : turn) {
+    widgets.insert(d->frame());
+    for (QWidget* w : d->frame()->findChildren<QWidget*>()) {
+      widgets.insert(w);
+      if (!w->testAttribute(Qt::WA_WState_Polished)) unpolished++;
+    }
+    for (QAbstractItemView* v : d->frame()->findChildren<QAbstractItemView*>())
+      for (const auto& t : QAbstractEventDispatcher::instance()->registeredTimers(v))
+        if (t.interval == 0) timers++;
+  }
+  EXPECT_EQ(timers, 0);
+  EXPECT_EQ(unpolished, 0);
+  struct polish_requests : QObject {
+    const std::set<QObject*>* of = nullptr;
+    int n = 0;
+    bool eventFilter(QObject* o, QEvent* e) override {
+      if (e->type() == QEvent::PolishRequest && of->count(o)) n++;
+      return false;
+    }
+  } requests;
+  requests.of = &widgets;
+  qApp->installEventFilter(&requests);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+  qApp->removeEventFilter(&requests);
+  EXPECT_EQ(requests.n, 0);
+
+  kit::process_events();
+  for (kit::dialog* d : turn) {
+    auto* t = qobject_cast<QTableView*>(d->get<kit::list_view>("Grid_List")->widget());
+    ASSERT_NE(t, nullptr);
+    QHeaderView* h = t->horizontalHeader();
+    EXPECT_TRUE(h->isVisible());
+    EXPECT_FALSE(t->verticalHeader()->isVisible());
+    EXPECT_FALSE(h->sectionsClickable());
+    std::vector<std::pair<QString, int>> ruler;
+    for (int c = 0; c < h->count(); c++)
+      ruler.push_back({t->model()->headerData(c, Qt::Horizontal).toString(), h->sectionSize(c)});
+    EXPECT_EQ(ruler, (std::vector<std::pair<QString, int>>{
+                         {"Num", 50}, {"Radix", 50}, {"Expression", 160}, {"Value", 160}}));
+  }
+  // The newest is the active one, as the one opened alone was.
+  EXPECT_EQ(turn.back()->widget()->grab().toImage(), look);
 }
 
 // A window the area takes comes to the top and does not stay there: the
