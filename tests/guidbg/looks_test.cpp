@@ -4,6 +4,8 @@
 // Escape in dialogs, the More box over the main window, the Wait dialog's
 // toggle and the Input box's field.
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "cmd/macro.h"
 #include "data_env.h"
@@ -98,6 +100,147 @@ TEST_F(GuiLooks, ASecondWindowOfAKindGoesBesideTheFirst) {
   EXPECT_EQ(r2.x - r1.x, r2.y - r1.y);
   EXPECT_LT(r2.x - r1.x, 50);
   EXPECT_TRUE(whole(window(WIN_REGISTER, 0, 2)));
+}
+
+// The place the rule gives a new window, worked out plainly from the
+// windows open before it: beside the newest of its kind while that keeps it
+// whole, clear of the Command window and over no more of the windows that
+// come forward; else the spot over least of them (the Command window, then
+// those that come forward, then the rest; the highest, then the leftmost);
+// covering any, the largest free part at least half its size.
+struct placed {
+  box at;
+  int tier;  // 0 the Command window, 1 Session or Source, 2 the rest
+};
+
+long overlap_area(const box& a, const box& b) {
+  long w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+  long h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
+std::array<long, 3> covered(const box& c, const std::vector<placed>& ws, int skip = -1) {
+  std::array<long, 3> v{0, 0, 0};
+  for (size_t i = 0; i < ws.size(); i++)
+    if (int(i) != skip) v[size_t(ws[i].tier)] += overlap_area(c, ws[i].at);
+  return v;
+}
+
+box rule_place(box me, int ref, const std::vector<placed>& ws, int vw, int vh, int min_w, int min_h) {
+  if (ref >= 0 && me.x >= 0 && me.y >= 0 && me.x + me.w <= vw && me.y + me.h <= vh) {
+    auto here = covered(me, ws, ref), there = covered(ws[size_t(ref)].at, ws, ref);
+    if (here[0] == 0 && here[1] <= there[1]) return me;
+  }
+  std::vector<int> xs{0, vw - me.w}, ys{0, vh - me.h};
+  for (const placed& o : ws) {
+    xs.insert(xs.end(), {o.at.x + o.at.w, o.at.x - me.w});
+    ys.insert(ys.end(), {o.at.y + o.at.h, o.at.y - me.h});
+  }
+  for (auto [v, high] : {std::pair{&xs, vw - me.w}, std::pair{&ys, vh - me.h}}) {
+    std::erase_if(*v, [high](int c) { return c < 0 || c > high; });
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  box best{0, 0, me.w, me.h};
+  std::array<long, 3> least{};
+  bool found = false;
+  for (int y : ys) {
+    for (int x : xs) {
+      auto v = covered({x, y, me.w, me.h}, ws);
+      if (!found || v < least) found = true, least = v, best = {x, y, me.w, me.h};
+    }
+    if (least == std::array<long, 3>{0, 0, 0}) break;
+  }
+  if (least == std::array<long, 3>{0, 0, 0}) return best;
+  // Free parts start at the area's edge or a window's far edge and end at
+  // the area's edge or a window's near edge; of equal ones, the first.
+  auto firsts = [](std::vector<int> v) {
+    std::vector<int> out;
+    for (int x : v)
+      if (std::find(out.begin(), out.end(), x) == out.end()) out.push_back(x);
+    return out;
+  };
+  std::vector<int> lefts{0}, tops{0}, rights{vw};
+  for (const placed& o : ws) {
+    lefts.push_back(o.at.x + o.at.w);
+    tops.push_back(o.at.y + o.at.h);
+    rights.push_back(o.at.x);
+  }
+  lefts = firsts(lefts), tops = firsts(tops), rights = firsts(rights);
+  auto is_free = [&](const box& b) { return covered(b, ws) == std::array<long, 3>{0, 0, 0}; };
+  box spot{0, 0, 0, 0};
+  bool any = false;
+  for (int top : tops) {
+    if (top < 0 || top + min_h > vh) continue;
+    for (int left : lefts) {
+      if (left < 0 || left + min_w > vw || !is_free({left, top, min_w, min_h})) continue;
+      for (int right : rights) {
+        if (right > vw || right - left < min_w) continue;
+        int width = std::min(me.w, right - left);
+        // Down to the nearest top edge of a window across the width.
+        int bottom = std::min(vh, top + me.h);
+        for (const placed& o : ws)
+          if (o.at.x < left + width && o.at.x + o.at.w > left && o.at.y + o.at.h > top &&
+              o.at.y < bottom)
+            bottom = std::max(top, o.at.y);
+        if (bottom < top + min_h) continue;
+        long a = long(width) * (bottom - top), spot_a = long(spot.w) * spot.h;
+        if (!any || a > spot_a || (a == spot_a && (top < spot.y || (top == spot.y && left < spot.x))))
+          any = true, spot = {left, top, width, bottom - top};
+      }
+    }
+  }
+  return any ? spot : best;
+}
+
+// Window after window of a run that fills the area many times over, each
+// new Watch window lies where the rule puts it among those open before it,
+// with some of them moved and closed on the way.
+TEST_F(GuiLooks, EveryNewWindowTakesThePlaceTheRuleGives) {
+  start();
+  // The first comes into an empty area: its natural size. Then the Session
+  // and Command windows come back, and the area is made small, to fill many
+  // times over.
+  ASSERT_TRUE(gui_run_line("wsession off"));
+  ASSERT_TRUE(gui_run_line("wcommand off"));
+  ASSERT_TRUE(gui_run_line("wwatch win1"));
+  const box natural = box_of(window(WIN_WATCH, 0, 1));
+  EXPECT_EQ(str(natural).substr(0, 4), "0,0 ");  // the highest, then the leftmost spot
+  const int min_w = std::min(natural.w, std::max((natural.w + 1) / 2, window(WIN_WATCH, 0, 1)->min_width()));
+  const int min_h = std::min(natural.h, std::max((natural.h + 1) / 2, window(WIN_WATCH, 0, 1)->min_height()));
+  ASSERT_TRUE(gui_run_line("wsession"));
+  ASSERT_TRUE(gui_run_line("wcommand"));
+  gui_main_dialog()->set_placement({40, 30, 760, 560, false});
+  settle(0.1);
+  const int vw = area()->view_width(), vh = area()->view_height();
+  int moved_on = 0;
+  for (int k = 2; k <= 200; k++) {
+    std::vector<placed> ws;
+    int ref = -1, ref_number = 0;
+    for (kit::dialog* d : area()->adopted()) {
+      view_window* w = win_record(d);
+      if (!w || !d->is_open()) continue;
+      int tier = w->kind == WIN_COMMAND ? 0 : w->kind == WIN_SESSION || w->kind == WIN_SOURCE ? 1 : 2;
+      if (w->kind == WIN_WATCH && w->number > ref_number) ref = int(ws.size()), ref_number = w->number;
+      ws.push_back({box_of(d), tier});
+    }
+    ASSERT_TRUE(gui_run_line(("wwatch win" + std::to_string(k)).c_str()));
+    kit::dialog* d = window(WIN_WATCH, 0, k);
+    ASSERT_NE(d, nullptr);
+    box me{0, 0, std::min(natural.w, vw), std::min(natural.h, vh)};
+    if (ref >= 0) me.x = std::max(0, ws[size_t(ref)].at.x + 24), me.y = std::max(0, ws[size_t(ref)].at.y + 24);
+    box want = rule_place(me, ref, ws, vw, vh, min_w, min_h), got = box_of(d);
+    ASSERT_EQ(str(got), str(want)) << "window " << k;
+    moved_on += got.x != me.x || got.y != me.y;
+    // Now and then a window is moved, and one closed, as a user does.
+    if (k % 97 == 0) window(WIN_WATCH, 0, k - 3)->set_placement({k % 300, k % 200, natural.w, natural.h, false});
+    if (k % 89 == 0) {
+      ASSERT_TRUE(gui_run_line(("wwatch win" + std::to_string(k - 5) + " off").c_str()));
+    }
+  }
+  // The run went both ways: beside the newest, and elsewhere.
+  EXPECT_GT(moved_on, 10);
+  EXPECT_LT(moved_on, 199);
 }
 
 // A window too large for the area is made to fit it.
