@@ -1155,6 +1155,7 @@ const scenario scenarios[] = {
       "break r0==$1c x asm p:$43 macr -x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "break r0==$2b x asm p:$45 mac x1,y1,a x:(r1)+,x1",
       "change pc $40", "go :3", "display p:$43..$45 cnt1 r0 r1 r4 r5 a b", "break off", "change pc $40 r0 $10 r4 $28",
       "go", "display r0 r1 r4 r5 a b sr"},
+     {}},
     // Tests over REP rows of multiplies that change at a pass in the middle
     // of a row, at its first and at its last pass: of registers the passes
     // write (x0, y0, a2) beside ones they leave alone, which the loop steps
@@ -1365,6 +1366,7 @@ const scenario ssi_scenarios[] = {
                  {"break r x:$ffee i1", "step $1d cy", "display ssi", "step $3f cy", "display ssi",
                   "step $95 cy", "display ssi", "step $c1 cy", "display ssi cnt1", "break off", "go",
                   "display ssi a x1 y1"}),
+     {}},
     // The transmit interrupt requested while a REP's multiplies run in
     // rows (taken after the REP's last pass), beside the SSI's status
     // polled; breakpoints counting the polls and stops by cycles in the
