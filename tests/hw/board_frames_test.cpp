@@ -167,6 +167,34 @@ TEST_F(BoardStart, KernelDriverPathRunsTheSameFrames) {
   EXPECT_EQ(hib_read_mem(2, HIB_Y, 0x20, 1, out), 0);
 }
 
+// A script's run on the port path or on the driver path, whose handshakes
+// are made byte by byte at the ports; and the words the two runs saw.
+void path_open(bool driver) {
+  zelt::emu_board_power_on();
+  if (driver) {
+    zelt::port_set_path(plat::PORT_PATH_DRIVER);
+    EXPECT_EQ(hib_driver_open(), 1);
+    hib_nt = 1;
+    EXPECT_EQ(hib_set_timeout(1), 0);
+  }
+}
+void path_close(bool driver) {
+  if (driver) {
+    hib_driver_close();
+    hib_nt = 0;
+    zelt::port_set_path(plat::PORT_PATH_DIRECT);
+  }
+}
+void expect_same_words(const std::vector<uint32_t>& in_a_row, const std::vector<uint32_t>& one_by_one) {
+  ASSERT_EQ(in_a_row.size(), one_by_one.size());
+  for (size_t i = 0; i < in_a_row.size(); i++)
+    ASSERT_EQ(in_a_row[i], one_by_one[i]) << "word " << i;
+}
+// $40 do #2000,$44  $42 rep #1000  $43 add x0,a  $44 debug: its counters
+// show how far it ran; and the x0 and x1 it adds.
+const uint32_t loop[5] = {0x06d087, 0x000043, 0x06e8a3, 0x200040, 0x000200};
+const uint32_t regs[2] = {0x123456, 0x654321};
+
 // The port path hands the board bytes in a row and frames of data whole,
 // the driver path makes each byte's handshake at the ports: the same frames
 // leave the same chip, the same answers, the same frames seen and the same
@@ -175,20 +203,10 @@ TEST_F(BoardStart, KernelDriverPathRunsTheSameFrames) {
 TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
   auto script = [&](bool driver) {
     std::vector<uint32_t> seen;
-    zelt::emu_board_power_on();
-    if (driver) {
-      zelt::port_set_path(plat::PORT_PATH_DRIVER);
-      EXPECT_EQ(hib_driver_open(), 1);
-      hib_nt = 1;
-      EXPECT_EQ(hib_set_timeout(1), 0);
-    }
+    path_open(driver);
     start(0);
     std::vector<uint32_t> words(300);
     for (uint32_t i = 0; i < words.size(); i++) words[i] = (i * 0x10305u + 7) & 0xffffff;
-    // $40 do #2000,$44  $42 rep #1000  $43 add x0,a  $44 debug: its
-    // counters show how far it ran.
-    const uint32_t loop[5] = {0x06d087, 0x000043, 0x06e8a3, 0x200040, 0x000200};
-    const uint32_t regs[2] = {0x123456, 0x654321};
     EXPECT_EQ(hib_write_mem(0, HIB_X, 0x10, 300, words.data()), 0);
     EXPECT_EQ(hib_write_mem(0, HIB_P, 0x40, 5, loop), 0);
     EXPECT_EQ(hib_write_core_regs(0, 0, 2, regs), 0);
@@ -253,18 +271,12 @@ TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
       const zelt::emu_frame* f = zelt::emu_trace_at(i);
       seen.insert(seen.end(), {uint32_t(f->cmd), f->address, f->count, f->word0});
     }
-    if (driver) {
-      hib_driver_close();
-      hib_nt = 0;
-      zelt::port_set_path(plat::PORT_PATH_DIRECT);
-    }
+    path_close(driver);
     return seen;
   };
   std::vector<uint32_t> in_a_row = script(false);
   std::vector<uint32_t> one_by_one = script(true);
-  ASSERT_EQ(in_a_row.size(), one_by_one.size());
-  for (size_t i = 0; i < in_a_row.size(); i++)
-    ASSERT_EQ(in_a_row[i], one_by_one[i]) << "word " << i;
+  expect_same_words(in_a_row, one_by_one);
 }
 
 // Go frames the board may not make in one call leave the ports, chips and
@@ -278,19 +290,10 @@ void count_go_hold() { go_holds++; }
 TEST_F(BoardStart, GoFramesTheBoardCannotMakeAtOnceDoWhatTheirHandshakesDo) {
   auto script = [&](bool driver) {
     std::vector<uint32_t> seen;
-    zelt::emu_board_power_on();
-    if (driver) {
-      zelt::port_set_path(plat::PORT_PATH_DRIVER);
-      EXPECT_EQ(hib_driver_open(), 1);
-      hib_nt = 1;
-      EXPECT_EQ(hib_set_timeout(1), 0);
-    }
+    path_open(driver);
     start(0);
     start(3);
     go_holds = 0;
-    // $40 do #2000,$44  $42 rep #1000  $43 add x0,a  $44 debug
-    const uint32_t loop[5] = {0x06d087, 0x000043, 0x06e8a3, 0x200040, 0x000200};
-    const uint32_t regs[2] = {0x123456, 0x654321};
     std::vector<uint32_t> back(zelt::EMU_CORE_REGS);
     const auto show = [&](int dev) {
       EXPECT_EQ(hib_read_core_regs(dev, 0, zelt::EMU_CORE_REGS, back.data()), 0);
@@ -325,19 +328,13 @@ TEST_F(BoardStart, GoFramesTheBoardCannotMakeAtOnceDoWhatTheirHandshakesDo) {
       const zelt::emu_frame* f = zelt::emu_trace_at(i);
       seen.insert(seen.end(), {uint32_t(f->dev), uint32_t(f->cmd), f->address, f->count, f->word0});
     }
-    if (driver) {
-      hib_driver_close();
-      hib_nt = 0;
-      zelt::port_set_path(plat::PORT_PATH_DIRECT);
-    }
+    path_close(driver);
     return seen;
   };
   std::vector<uint32_t> in_a_row = script(false);
   EXPECT_EQ(go_holds, 1);
   std::vector<uint32_t> one_by_one = script(true);
-  ASSERT_EQ(in_a_row.size(), one_by_one.size());
-  for (size_t i = 0; i < in_a_row.size(); i++)
-    ASSERT_EQ(in_a_row[i], one_by_one[i]) << "word " << i;
+  expect_same_words(in_a_row, one_by_one);
 }
 
 TEST_F(BoardStart, DriverOfAnotherVersionIsRefused) {
