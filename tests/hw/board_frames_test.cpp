@@ -190,6 +190,18 @@ void expect_same_words(const std::vector<uint32_t>& in_a_row, const std::vector<
   for (size_t i = 0; i < in_a_row.size(); i++)
     ASSERT_EQ(in_a_row[i], one_by_one[i]) << "word " << i;
 }
+// What a script leaves on the first chip (its debug port's words, its mode
+// and the service it asks) and the frames the board saw.
+void chip_end(std::vector<uint32_t>& seen) {
+  zelt::emu_chip* c = zelt::emu_board_chip_state(0);
+  seen.insert(seen.end(), c->tesk, c->tesk + zelt::EMU_TESK_REGS);
+  seen.push_back(uint32_t(c->debug_mode));
+  seen.push_back(uint32_t(c->service_request));
+  for (int i = 0; i < zelt::emu_trace_count(); i++) {
+    const zelt::emu_frame* f = zelt::emu_trace_at(i);
+    seen.insert(seen.end(), {uint32_t(f->dev), uint32_t(f->cmd), f->address, f->count, f->word0});
+  }
+}
 // $40 do #2000,$44  $42 rep #1000  $43 add x0,a  $44 debug: its counters
 // show how far it ran; and the x0 and x1 it adds.
 const uint32_t loop[5] = {0x06d087, 0x000043, 0x06e8a3, 0x200040, 0x000200};
@@ -263,14 +275,7 @@ TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
     EXPECT_EQ(hib_read_core_regs(3, 30, 2, back.data()), 0);
     seen.insert(seen.end(), back.begin(), back.begin() + 2);
     for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
-    zelt::emu_chip* c = zelt::emu_board_chip_state(0);
-    seen.insert(seen.end(), c->tesk, c->tesk + zelt::EMU_TESK_REGS);
-    seen.push_back(uint32_t(c->debug_mode));
-    seen.push_back(uint32_t(c->service_request));
-    for (int i = 0; i < zelt::emu_trace_count(); i++) {
-      const zelt::emu_frame* f = zelt::emu_trace_at(i);
-      seen.insert(seen.end(), {uint32_t(f->cmd), f->address, f->count, f->word0});
-    }
+    chip_end(seen);
     path_close(driver);
     return seen;
   };
@@ -320,14 +325,7 @@ TEST_F(BoardStart, GoFramesTheBoardCannotMakeAtOnceDoWhatTheirHandshakesDo) {
     seen.push_back(uint32_t(go_holds));
     EXPECT_EQ(hib_command_byte(0, HIB_STOP), 0);
     show(0);
-    zelt::emu_chip* c = zelt::emu_board_chip_state(0);
-    seen.insert(seen.end(), c->tesk, c->tesk + zelt::EMU_TESK_REGS);
-    seen.push_back(uint32_t(c->debug_mode));
-    seen.push_back(uint32_t(c->service_request));
-    for (int i = 0; i < zelt::emu_trace_count(); i++) {
-      const zelt::emu_frame* f = zelt::emu_trace_at(i);
-      seen.insert(seen.end(), {uint32_t(f->dev), uint32_t(f->cmd), f->address, f->count, f->word0});
-    }
+    chip_end(seen);
     path_close(driver);
     return seen;
   };
