@@ -367,38 +367,56 @@ namespace {
 
 // A ruler whose size hint is worked out once per look. Qt's header forgets
 // its hint whenever its font, style or sections change and then shapes the
-// title of every section again; a list view asks for it some five times as
+// title of every section again; a list view asks for it some ten times as
 // it is built, shown and sized, and every window of a kind has the same
-// titles in the same font. The hint depends on nothing else the key leaves
-// out, so it is kept by that key for every ruler.
+// titles in the same font. The hint depends on nothing else the look
+// leaves out, so it is kept by that look for every ruler. The look is
+// compared field by field: a text key of the font alone cost more than
+// the rest of the look put together.
 class ruler_header : public QHeaderView {
  public:
   explicit ruler_header(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {}
   QSize sizeHint() const override {
-    static std::unordered_map<QString, QSize> hints;
     QAbstractItemModel* m = model();
     if (!m) return QHeaderView::sizeHint();
-    key_.clear();
-    key_ += font().key();
-    key_ += QChar(1);
-    key_ += QString::number(quintptr(style()), 16);
-    key_ += QChar(1);
-    key_ += QString::number(int(defaultAlignment()));
+    look& k = asked_;
+    k.font = font();
+    k.style = style();
+    k.align = int(defaultAlignment());
     const int n = count();
+    k.titles.resize(n);
+    k.hidden.assign(n, false);
     for (int i = 0; i < n; i++) {
-      key_ += QChar(isSectionHidden(i) ? 2 : 1);
-      key_ += m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+      k.hidden[i] = isSectionHidden(i);
+      k.titles[i] = m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
     }
-    auto it = hints.find(key_);
-    if (it != hints.end()) return it->second;
-    const QSize hint = QHeaderView::sizeHint();
-    if (hints.size() >= 256) hints.clear();  // bounded: a few kinds of window and fonts
-    hints.emplace(key_, hint);
-    return hint;
+    std::vector<look>& known = looks();
+    for (const look& l : known)
+      if (l.same(k)) return l.hint;
+    k.hint = QHeaderView::sizeHint();
+    if (known.size() >= 64) known.clear();  // bounded: a few kinds of window and fonts
+    known.push_back(k);
+    return k.hint;
   }
 
  private:
-  mutable QString key_;
+  struct look {
+    QFont font;
+    const QStyle* style = nullptr;
+    int align = 0;
+    std::vector<QString> titles;
+    std::vector<bool> hidden;
+    QSize hint;
+    bool same(const look& o) const {
+      return style == o.style && align == o.align && hidden == o.hidden && titles == o.titles &&
+             font == o.font;
+    }
+  };
+  static std::vector<look>& looks() {
+    static std::vector<look> v;
+    return v;
+  }
+  mutable look asked_;
 };
 
 }  // namespace
