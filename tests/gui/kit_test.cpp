@@ -509,6 +509,57 @@ TEST_F(env, List_view_selection_hook_colours_and_editing) {
   EXPECT_EQ(mouse, (std::vector<std::string>{"0@3,1", "1@3,1"}));
 }
 
+// A ruler's height follows its own font and titles, though rulers of one
+// look share what was worked out for it: each is as tall as a plain header
+// of the same font, titles and alignment wants to be, after a title
+// becomes two lines, after a font change and beside a ruler of the same
+// titles in another font.
+TEST_F(env, Rulers_are_as_tall_as_their_own_font_and_titles_want) {
+  auto plain_hint = [](QHeaderView* h) {
+    QHeaderView plain(Qt::Horizontal);
+    plain.setModel(h->model());
+    plain.setFont(h->font());
+    plain.setDefaultAlignment(h->defaultAlignment());
+    return plain.sizeHint();
+  };
+  auto header = [](kit::dialog* d) {
+    return static_cast<QTableView*>(d->get<kit::list_view>("Grid_List")->widget())
+        ->horizontalHeader();
+  };
+  kit::dialog* small = kit::dialog_load("Grid");
+  kit::dialog* large = kit::dialog_load("Grid");
+  large->get<kit::list_view>("Grid_List")->set_font(kit::font::from("family:fixedsys-size:20"));
+  small->open();
+  large->open();
+  kit::process_events();
+  auto check = [&](kit::dialog* d, const char* when) {
+    SCOPED_TRACE(when);
+    QHeaderView* h = header(d);
+    EXPECT_EQ(h->sizeHint(), plain_hint(h));
+    EXPECT_EQ(h->height(), plain_hint(h).height());
+  };
+  check(small, "opened");
+  check(large, "opened in a larger font");
+  const int one_line = header(small)->height();
+  EXPECT_GT(header(large)->height(), one_line);
+
+  small->get<kit::ruler>("Ruler")->set_title(2, "Two\nlines");
+  kit::process_events();
+  check(small, "a title of two lines");
+  check(large, "the other ruler of the first titles");
+  const int two_lines = header(small)->height();
+  EXPECT_GT(two_lines, one_line);
+
+  small->get<kit::list_view>("Grid_List")->set_font(kit::font::from("family:fixedsys-size:20"));
+  kit::process_events();
+  check(small, "the font changed");
+  EXPECT_GT(header(small)->height(), two_lines);
+  small->get<kit::ruler>("Ruler")->set_title(2, "Expression");
+  kit::process_events();
+  check(small, "back to the first titles in the larger font");
+  EXPECT_EQ(header(small)->height(), header(large)->height());
+}
+
 // ---------------------------------------------------------- other items
 
 TEST_F(env, Fields_report_keys_apply_and_cancel) {
