@@ -426,7 +426,15 @@ item* dialog_builder::build_list_view(const resources::node& c, item* parent) {
   auto* lv = new list_view;
   auto* t = new table_view(lv);
   // The rulers set before the model, the row header hidden: each change
-  // after it makes the view lay out its headers again.
+  // after it makes the view lay out its headers again. The column header
+  // the view made goes at the end of the turn, not here: each of its
+  // widgets has a polish request pending, and removing a widget that has
+  // one looks through every event pending, which a turn opening many
+  // windows piles up. By the turn's end the window that took the ruler
+  // has dropped those requests (dialog::open), so it goes without the look.
+  QHeaderView* made = t->horizontalHeader();
+  made->setParent(nullptr);
+  made->deleteLater();
   t->setHorizontalHeader(new ruler_header(t));
   t->verticalHeader()->hide();
   lv->model_ = new list_view::model(lv);
