@@ -416,6 +416,20 @@ std::vector<std::string> note_each(int k) {
       "asm p:$5e macr -x1,y0,a", "asm p:$5f mac y0,y0,b", "asm p:$60 debug",                               \
       "change x0 $123456 x1 $fedcba y0 $800000 y1 $7fffff a $ff812345000000", "change pc $40"
 
+// The same operations on the other accumulator (and mpyr), from values
+// whose extensions are in use (see "operations alone other accumulator").
+#define OPERATIONS_ALONE_OTHER                                                                            \
+  "asm p:$40 do #100,$61", "asm p:$42 abs b", "asm p:$43 adc x,a", "asm p:$44 add x1,b",                   \
+      "asm p:$45 addl a,b", "asm p:$46 addr b,a", "asm p:$47 and y0,b", "asm p:$48 asl a",                   \
+      "asm p:$49 asr b", "asm p:$4a clr a", "asm p:$4b add y,a", "asm p:$4c cmp x0,b",                       \
+      "asm p:$4d cmpm y1,a", "asm p:$4e eor x1,a", "asm p:$4f lsl b", "asm p:$50 lsr a",                     \
+      "asm p:$51 neg b", "asm p:$52 not a", "asm p:$53 or y1,b", "asm p:$54 rnd a", "asm p:$55 rol b",       \
+      "asm p:$56 ror a", "asm p:$57 sbc y,b", "asm p:$58 sub y0,a", "asm p:$59 subl a,b",                    \
+      "asm p:$5a subr b,a", "asm p:$5b tfr x0,b", "asm p:$5c tst a", "asm p:$5d mpyr x0,y1,a",               \
+      "asm p:$5e mpy -x1,y0,b", "asm p:$5f macr y1,x1,b", "asm p:$60 add a,b", "asm p:$61 tst b",            \
+      "asm p:$62 debug", "change x0 $123456 x1 $fedcba y0 $800000 y1 $7fffff",                               \
+      "change a $7f812345000000 b $80123456abcdef pc $40"
+
 // A loop of moves of a and b to X and Y memory beside operations that
 // grow and shrink them, sr's S cleared in every pass (see "accumulator
 // moves to memory"); then its runs under each scaling mode.
@@ -485,6 +499,13 @@ std::vector<const char*> one_word_comparisons() {
     l.push_back("break off");
   }
   return keep(l);
+}
+
+// A loop of three instructions, one of them of two words (see "history
+// read inside a run"), to its debug instruction.
+std::vector<std::string> history_loop(int k) {
+  return {"asm p:$40 do #" + hex(0x200 + k) + ",$46", "asm p:$42 add x0,a x:(r0)+,x1", "asm p:$43 mac x1,y0,b",
+          "asm p:$44 move #$123456,y1", "asm p:$46 debug", "change m0 $ff x0 1 y0 $123 pc $40"};
 }
 
 const scenario scenarios[] = {
@@ -1173,6 +1194,37 @@ const scenario scenarios[] = {
       "break a2==$1&&r5==1 i3", "break r5==10&&x1!=$abcdef n", "go", "display cnt1 cnt2 cnt3", "radix d",
       "change r0 0 r4 0 r5 0 a 0 pc $40", "go", "display cnt1 cnt2 cnt3"},
      {}},
+    // The operations with no move on the accumulator the first loop leaves
+    // alone, from extended values: E and U under every scaling mode (the
+    // unused one too), steps by cycles and instructions inside the loop
+    // and a breakpoint on sr that counts the passes leaving E set.
+    {"operations alone other accumulator", "81022",
+     {OPERATIONS_ALONE_OTHER, "go", "change pc $40 sr $400 a $7f812345000000 b $80123456abcdef", "step $47 cy",
+      "step 5", "break sr&$20 i1", "go", "display cnt1", "break off",
+      "change pc $40 sr $800 a $ff812345000000 b $00923456abcdef", "step $2b cy", "go",
+      "change pc $40 sr $c00 a $7f812345000000 b $80123456abcdef", "go", "display a b sr"},
+     {}},
+    // NMI edges under ipr 0 in a loop the fast paths run: 81055's watchdog
+    // runs out every 32 clocks and raises the NMI, whose request alone
+    // stands for it at the boundary (no other word the boundary looks at),
+    // and the fast handler at $1e counts the edges in r3; a stop by cycles
+    // between.
+    {"nmi edges in a run", "81055",
+     {"asm p:$1e move (r3)+", "asm p:$1f nop", "asm p:$40 move #>3,x0", "asm p:$42 movep x0,x:$ffe7",
+      "asm p:$43 move #>$31,x0", "asm p:$45 movep x0,x:$ffe6", "asm p:$46 do #$100,$4a", "asm p:$48 add x0,a",
+      "asm p:$49 mac x0,y0,b", "asm p:$4a debug", "change y0 $123 pc $40", "step $1a3 cy", "display r3", "go",
+      "display a b r3 cyc"},
+     {}, false, 0, false, nullptr, {"r3=$0024"}},
+    // The history read while instructions are owed to it: by a breakpoint's
+    // action in the middle of a run that goes on, after steps by cycles and
+    // by instructions (fewer and more than the history holds) that end
+    // inside a loop of three instructions (one of two words), after a
+    // switch to another device and back, and after the run's end.
+    {"history read inside a run", "81022",
+     devices(2, history_loop, {"break r0==$37 x history", "go :3", "break off", "change pc $40", "step 7", "history",
+                               "step $53 cy", "history", "step $29", "history", "device dv1", "history",
+                               "device dv0", "history", "go", "history"}),
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
@@ -1209,6 +1261,16 @@ std::vector<const char*> ssi_program(const char* cra, const char* crb, const cha
 // A loop body of plain instructions that leave the SSI alone.
 const std::vector<std::string> plain_loop = {"p:$42 add x0,a x:(r0)+,x1", "p:$43 mac x1,y0,b",
                                              "p:$44 nop"};
+
+// The loop and the stops of the "ssi pairs" scenarios, with the SSI's
+// control words cra and crb.
+#define SSI_PAIRS(cra, crb)                                                                             \
+  ssi_program(cra, crb, "$10", "$47",                                                                    \
+              {"p:$42 rep #$95", "p:$43 nop", "p:$44 movep x:$ffee,x1", "p:$45 movep x:$ffef,y1",     \
+               "p:$46 add y1,a"},                                                                      \
+              {"break r x:$ffef i1", "step $d cy", "display ssi cnt1", "step $3f cy", "display ssi",  \
+               "step $107 cy", "display ssi", "step $2a1 cy", "display ssi cnt1", "break off", "go",   \
+               "display ssi a x1 y1"})
 
 const scenario ssi_scenarios[] = {
     // Network and normal mode, words written by the transmit interrupt and
@@ -1378,6 +1440,18 @@ const scenario ssi_scenarios[] = {
                  {"change r4 0 m4 $3f x0 $400000 y:$0..$3f $123456", "step $2c5 cy", "display ssi a",
                   "break r x:$ffee i1", "step $501 cy", "display cnt1 a b", "break off", "go", "display a b x1 ssi"}),
      {}},
+    // Pairs of bits worked out at once under other word lengths, frame
+    // syncs a bit or a word long, both modes and bit orders, a frame of
+    // four words, a gated clock, the receiver on (the 8-bit words without
+    // the interrupt, the transmitter underrunning): the loop reads the
+    // status and rx at every phase of the words (a pass of about 310
+    // clocks), a breakpoint counts the reads of rx, stops by cycles land
+    // inside words.
+    {"ssi pairs 12 bits network msb", "81022", SSI_PAIRS("$a100", "$7a30"), {}},
+    {"ssi pairs 16 bits normal lsb word sync", "81022", SSI_PAIRS("$c100", "$72f0"), {}},
+    {"ssi pairs 8 bits network lsb", "81022", SSI_PAIRS("$8100", "$3b70"), {}},
+    {"ssi pairs 24 bits four a frame", "81022", SSI_PAIRS("$e300", "$7ab0"), {}},
+    {"ssi pairs 16 bits gated", "81022", SSI_PAIRS("$c100", "$7630"), {}},
 };
 
 class FastDiffSsi : public FastDiff, public testing::WithParamInterface<int> {};
