@@ -519,6 +519,45 @@ template <bool OWED>
   return sim_break_passes(d);
 }
 
+// What a boundary of a batch that is not plain tests besides the
+// breakpoints, read where the loop starts and after each stop evaluation
+// in full (nothing else changes it: a quiet step's loop ends at its first
+// one): whether every evaluation goes the full way, the addresses where it
+// does (the C I/O service's and a step's stop address), and a quiet step's
+// count (sim_step_passes, sim_step_count_clocks and sim_step_count at once:
+// a step by instructions counts one at each boundary, by cycles an
+// instruction's clocks L, and passes while its count stays above them).
+struct lean_gate {
+  bool full = false;      // no quiet evaluation (check_quiet 0)
+  bool addresses = false; // one of at is an address
+  bool counts = false;    // a quiet step by instructions or cycles
+  bool by_cycles = false;
+  bool breaks = false;    // the breakpoints are tested (SIM_QUIET_BREAK)
+  uint32_t at[3] = {0x10000, 0x10000, 0x10000};
+};
+
+inline lean_gate lean_gate_of(const sim_device& d) {
+  lean_gate g;
+  g.full = !d.check_quiet;
+  g.breaks = d.check_quiet == SIM_QUIET_BREAK;
+  g.at[0] = d.cio_at[0];
+  g.at[1] = d.cio_at[1];
+  if (d.quiet_step) {
+    const dbg_state* st = d.st;
+    if (st->run_mode == RUN_STEP || st->run_mode == RUN_STEP_CYCLES) {
+      g.counts = true;
+      g.by_cycles = st->run_mode == RUN_STEP_CYCLES;
+    } else {
+      // (sim_step_passes: the run waits for an address; a quiet step of no
+      // other mode, which step_may_be_quiet never makes, goes the full way)
+      if (sim_waits_for_address(st->run_mode)) g.at[2] = st->temp_stop_address;
+      else g.full = true;
+    }
+  }
+  g.addresses = g.at[0] <= 0xFFFF || g.at[1] <= 0xFFFF || g.at[2] <= 0xFFFF;
+  return g;
+}
+
 // A lean instruction's cycles run out (core_complete_fused), it completes,
 // and its last clock's boundary and stop evaluation are made: 1 where the
 // evaluation was quiet, 0 where it went the full way and the device runs
@@ -526,10 +565,13 @@ template <bool OWED>
 // the device is touched any more). OWED: as lean_begin.
 // PLAIN: the batch is quiet, not a step's, and no C I/O address is set
 // (what stands over a stretch); its breakpoints, if any, are tested at the
-// boundary from the device's marks (sim_break_passes).
-template <bool OWED, bool PLAIN>
+// boundary from the device's marks (sim_break_passes). Else g tells what
+// the boundary tests. ROWS: as run_lean's (ROWS_FREE: no breakpoint;
+// ROWS_BREAK: breakpoints).
+template <bool OWED, bool PLAIN, int ROWS>
 [[gnu::always_inline]] inline int lean_complete(sim_device& d, uint32_t* w, device_inst* inst, int n,
-                                                const lean_instr& li, uint64_t epoch, lean_owed& o, bool& steady) {
+                                                const lean_instr& li, uint64_t epoch, lean_owed& o, bool& steady,
+                                                const lean_gate& g) {
   const int L = li.L;
   if (!OWED) {
     w[CS_PIPE_EXT_PEND_P] = w[CS_PIPE_EXT_PEND_X] = w[CS_PIPE_EXT_PEND_Y] = 0;
@@ -587,15 +629,35 @@ template <bool OWED, bool PLAIN>
   inst->cyc++;
   // The stop evaluation of the last clock, quiet or in full (where
   // breakpoints are tested at boundaries, the clock's own way).
-  // A quiet step counts the clocks before the last as fused_middle does.
-  const bool step = !PLAIN && d.quiet_step;
-  if (step) sim_step_count_clocks(d.st, L - 1);
-  if ((PLAIN || (d.check_quiet && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
-                 (!step || sim_step_passes(d, true)))) &&
-      !(look && inst->abort) && !ses_interrupt_request.load(std::memory_order_relaxed) &&
-      (d.check_quiet == SIM_QUIET_ALL || lean_break_passes<OWED>(d))) {
-    dbg_state* st = d.st;
-    if (step) sim_step_count(d, true);
+  // A quiet step's count (by cycles, the clocks before the last too, as
+  // fused_middle counts them) is taken where the evaluation is quiet, else
+  // the full one finds the clocks before the last taken.
+  dbg_state* const st = d.st;
+  int32_t count = 0, unit = 0;
+  bool gate = true;
+  if (!PLAIN && !OWED) {
+    // (the eager words' loop and a device among others: the tests each
+    // time, with no gate kept)
+    const bool step = d.quiet_step;
+    if (step) sim_step_count_clocks(st, L - 1);
+    gate = d.check_quiet && inst->pc != d.cio_at[0] && inst->pc != d.cio_at[1] &&
+           (!step || sim_step_passes(d, true));
+  } else if (!PLAIN) {
+    const uint32_t pc = inst->pc;
+    if (g.addresses && (pc == g.at[0] || pc == g.at[1] || pc == g.at[2])) gate = false;
+    if (g.counts) {
+      count = st->run_count;
+      unit = g.by_cycles ? L : 1;
+      if (count <= unit) gate = false;
+    }
+    if (g.full) gate = false;
+  }
+  const bool breaks = ROWS == ROWS_BREAK ||
+                     (ROWS != ROWS_FREE && (PLAIN || !OWED ? d.check_quiet != SIM_QUIET_ALL : g.breaks));
+  if (gate && !(look && inst->abort) && !ses_interrupt_request.load(std::memory_order_relaxed) &&
+      (!breaks || lean_break_passes<OWED>(d))) {
+    if (!PLAIN && OWED && g.counts) st->run_count = count - unit;
+    if (!PLAIN && !OWED && d.quiet_step) sim_step_count(d, true);
     st->jump_taken = 0;
     st->input_eof = 0;
     if (prof_live | (sim_chip_hooks != nullptr)) {
@@ -619,6 +681,7 @@ template <bool OWED, bool PLAIN>
     }
     return 1;
   }
+  if (!PLAIN && OWED && g.by_cycles) sim_step_count_clocks(st, L - 1);
   if (OWED) lean_pay(d, o);
   inst->flags = flag;
   if (!sim_boundary_stop(d, n) || epoch != sim_world_epoch) return -1;
@@ -648,6 +711,8 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   d.attention = 1;
   exec_ctx x{d, w, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
   if (OWED) x.owed_mul = &o.mul;
+  lean_gate g;
+  if (!PLAIN && OWED) g = lean_gate_of(d);
   // The passes of a REP's pure instruction go the short way (lean_pass).
   const bool passes = OWED && (sim_fast & SIM_FAST_REP_PASSES) && !prof_live;
   bool pass = false;
@@ -671,7 +736,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
       done += rowed * li.L;
     }
     done += li.L;
-    int quiet = lean_complete<OWED, PLAIN>(d, w, inst, n, li, epoch, o, steady);
+    int quiet = lean_complete<OWED, PLAIN, ROWS>(d, w, inst, n, li, epoch, o, steady, g);
     if (quiet < 0) break;
     pass = w[CS_PIPE_REPEAT] && passes && quiet && x.pure;
     if (!quiet) {
@@ -682,6 +747,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
       settled = pins_settled(d);
       steady = false;
       if (OWED) lean_owed_start(w, o);
+      if (!PLAIN && OWED) g = lean_gate_of(d);
     }
   }
   // (after a stop or a command nothing is owed: the full evaluation paid)
@@ -737,7 +803,7 @@ void core_lean_complete(sim_device& d, int n) {
   lean_owed o;
   bool steady = false;
   d.attention = 1;
-  lean_complete<false, false>(d, d.core, d.inst, n, li, sim_world_epoch, o, steady);
+  lean_complete<false, false, ROWS_NONE>(d, d.core, d.inst, n, li, sim_world_epoch, o, steady, lean_gate{});
 }
 
 }  // namespace DSP_NS

@@ -1604,6 +1604,29 @@ const scenario step_scenarios[] = {
      {}},
     // A step of dv0 while dv1 runs its own FIR beside it.
     {"steps beside a device", "81022", devices(2, fir, {"step $2a5 cy", "step $123", "next", "go"}), {}},
+    // Short steps one after the other through a loop of a REP's row, a
+    // two-word move, a software interrupt (its two words at the vector) and
+    // the loop's last instruction: steps by cycles of one to five clocks,
+    // each ending at the first boundary its count reaches (inside an
+    // instruction where it runs out there), so that the steps end on every
+    // pass of the row, on the interrupt's first instruction and on the
+    // loop's last one; then steps by instructions of one to three, and the
+    // rest of the run.
+    {"short steps everywhere", "81022",
+     [] {
+       std::vector<std::string> l = {"asm p:$6 add x0,b", "asm p:$7 nop", "asm p:$40 do #2,$48",
+                                     "asm p:$42 rep #5", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+                                     "asm p:$44 move x:$123,x1", "asm p:$46 swi", "asm p:$47 add x1,a",
+                                     "asm p:$48 asl a", "asm p:$49 debug", "change m0 $ff m4 $ff",
+                                     "change x:$0..$1ff $345678 y:$0..$ff $876543", "change pc $40"};
+       for (int i = 0; i < 18; i++) l.push_back("step " + hex(1 + i * 3 % 5) + " cy");
+       l.push_back("change pc $40");
+       for (int i = 0; i < 10; i++) l.push_back("step " + hex(1 + i % 3));
+       l.push_back("go");
+       l.push_back("display pc cyc ictr lc a b");
+       return keep(l);
+     }(),
+     {}},
 };
 
 class FastDiffSteps : public FastDiff, public testing::WithParamInterface<int> {};
