@@ -296,7 +296,7 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
   // stand as the row found them), and the tests themselves, looked up once
   // (the stores into the words could be their counts, by type).
   const uint64_t tr = TESTED ? d.brk.test_rows : 0;
-  const auto tested = [tr](uint32_t row) { return (tr >> row) & 1; };
+  const auto tested = [t = tr](uint32_t row) { return (t >> row) & 1; };
   const bool t_sr = tested(CS_SR), t_acc = tested(ACC) || tested(ACC + 1) || tested(ACC + 2);
   const bool t_rows = (tr >> CS_X0) & ((uint64_t(1) << (CS_Y1 - CS_X0 + 1)) - 1);
   const bool t_rx = tested(xr), t_ry = tested(yr);
