@@ -648,6 +648,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   d.attention = 1;
   exec_ctx x{d, w, 0, 0, 0, 0, 0, 0, false, 0, nullptr};
   if (OWED) x.owed_mul = &o.mul;
+  x.late_flags = OWED && PLAIN && d.check_quiet == SIM_QUIET_ALL && !sim_chip_hooks && !prof_live;
   // The passes of a REP's pure instruction go the short way (lean_pass).
   const bool passes = OWED && (sim_fast & SIM_FAST_REP_PASSES) && !prof_live;
   bool pass = false;

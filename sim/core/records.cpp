@@ -154,7 +154,8 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
   x.pure = pure;
   // (the accumulator's marks masks applied as it writes: its parts are ACC
   // on)
-  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul, owe);
+  if (owe && x.late_flags) alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC, true>(c, x.alu_desc, mk, x.owed_mul, true);
+  else alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul, owe);
   w[f.xrow] = xv & mk[f.xrow].mask;
   w[f.yrow] = yv & mk[f.yrow].mask;
   lazy->read |= f.all_read;
@@ -368,7 +369,8 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
            s2,
            uint32_t(in_acc) & WORD24_MASK,
            uint32_t(in_acc >> 24) & WORD24_MASK,
-           uint32_t(in_acc >> 48)};
+           uint32_t(in_acc >> 48),
+           0};
   w[CS_SR] = sr;
   w[ACC] = uint32_t(acc) & WORD24_MASK;
   w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;

@@ -1173,6 +1173,26 @@ const scenario scenarios[] = {
       "break a2==$1&&r5==1 i3", "break r5==10&&x1!=$abcdef n", "go", "display cnt1 cnt2 cnt3", "radix d",
       "change r0 0 r4 0 r5 0 a 0 pc $40", "go", "display cnt1 cnt2 cnt3"},
      {}},
+    // Multiplies written out one after the other, whose flags a free run
+    // works out only when something reads them: a conditional jump and a
+    // move of sr right after one, a multiply of another kind or into the
+    // other accumulator, a rounding one that ends the taps, the loop's end,
+    // batches and cycle stops between them; then tests of sr at every
+    // boundary (a register kind, which reads the flags between two
+    // multiplies) and a step by instructions.
+    {"multiplies written out owe their flags", "81022",
+     {"asm p:$40 do #$30,$4e", "asm p:$42 clr a x:(r0)+,x0 y:(r4)+,y0", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$44 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$45 jeq $47", "asm p:$46 mac x1,y1,b x:(r0)+,x1 y:(r4)+,y1",
+      "asm p:$47 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$48 mac -x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$49 move sr,y:(r5)+", "asm p:$4a mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$4b mpy x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$4c mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$4d macr x0,y0,a (r0)-", "asm p:$4e debug",
+      "change x:$0..$ff $345678 y:$0..$ff $876543 x:$10..$2f 0 x:$40..$5f $7fffff y:$50..$6f $800000",
+      "change r0 0 m0 $ff r4 0 m4 $ff r5 $100 m5 $ffff pc $40", "go", "display sr a b y:$100..$12f",
+      "change r0 0 r5 $100 pc $40", "step $1c3 cy", "step 5", "go", "display sr a b",
+      "change r0 0 r4 0 r5 $100 pc $40", "break sr==$8338 n", "break sr==$8314&&r0==$26 n", "go",
+      "display cnt1 cnt2 sr a b", "break off", "change r0 0 r4 0 r5 $100 pc $40", "step $37", "display sr a b"},
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
