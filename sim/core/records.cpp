@@ -125,8 +125,9 @@ void ex_xy_plain(exec_ctx& x) {
 // POST_INC: both address registers step up by one, the usual way through
 // a filter's taps and samples.
 // owe: a pass of a REP but its last, which owes its work words (the next
-// pass writes them all over again).
-template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
+// pass writes them all over again). LATE: sr's flags are owed with them
+// (exec_ctx::late_flags).
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE = false>
 [[gnu::always_inline]] inline void xy_mul_gathered(exec_ctx& x, bool owe) {
   core_ctx& c = x.d.cc;
   core_lazy_marks* lazy = c.lazy;
@@ -154,8 +155,7 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
   x.pure = pure;
   // (the accumulator's marks masks applied as it writes: its parts are ACC
   // on)
-  if (owe && x.late_flags) alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC, true>(c, x.alu_desc, mk, x.owed_mul, true);
-  else alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul, owe);
+  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC, LATE>(c, x.alu_desc, mk, x.owed_mul, owe);
   w[f.xrow] = xv & mk[f.xrow].mask;
   w[f.yrow] = yv & mk[f.yrow].mask;
   lazy->read |= f.all_read;
@@ -406,13 +406,27 @@ inline void pay_owed_mul(exec_ctx& x) {
 // (in the lean loop that owes the words of the instruction in flight its
 // work words are owed too: the next multiply of this kind writes them all
 // over again, and whatever else comes first pays them: core_record::owes_mul)
-template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
-void ex_xy_mul(exec_ctx& x) {
+// Its way where the handler takes xy_mul_gathered's way, with its flags
+// owed too or not (LATE).
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE>
+[[gnu::always_inline]] inline void xy_mul_owing(exec_ctx& x) {
   if (!xy_mul_gathers(x)) {
     pay_owed_mul(x);
     return ex_xy_plain<true, true>(x);
   }
-  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC>(x, true);
+  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC, LATE>(x, true);
+}
+// (with its flags owed, a way of its own, taken before anything else, so
+// that the loops that test sr at their boundaries pay no more than that
+// test)
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
+__attribute__((noinline)) void xy_mul_late(exec_ctx& x) {
+  xy_mul_owing<ACCUMULATE, ROUNDING, ACC, POST_INC, true>(x);
+}
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
+void ex_xy_mul(exec_ctx& x) {
+  if (x.late_flags) return xy_mul_late<ACCUMULATE, ROUNDING, ACC, POST_INC>(x);
+  xy_mul_owing<ACCUMULATE, ROUNDING, ACC, POST_INC, false>(x);
 }
 
 // The address of a single move's operand as its record keeps it, its
