@@ -162,6 +162,44 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE = fa
   lazy->change |= f.all_change;
 }
 
+// An XY move reading x0-y1 from both memories beside a data-ALU operation
+// other than such a multiply: xy_gathered<true, true>'s way where its
+// operation's rows take their marks gathered (both phases at once before
+// the moves, which read none of what it writes), with the modes known
+// (POST_INC: both registers step up by one) and both pages looked at once
+// as xy_mul_gathered looks at them; xy_gathered's own way else.
+template <bool POST_INC>
+void ex_xy_alu(exec_ctx& x) {
+  if (!move_gathers(x, SIM_FAST_XY) || !(sim_fast & SIM_FAST_XY_ALU) || !alu_gathers(x))
+    return ex_xy_plain<true, true>(x);
+  core_lazy_marks* lazy = x.d.cc.lazy;
+  const xy_form& f = *x.xy;
+  const core_mark_row* mk = x.d.cc.marks;
+  uint32_t* w = x.w;
+  alu_joined_gathered(x);
+  const uint32_t xa = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.xreg) : ea_xy<false>(x, f.xmm, f.xreg);
+  const uint32_t ya = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.yreg) : ea_xy<false>(x, f.ymm, f.yreg);
+  bool pure = true;
+  uint32_t xv, yv;
+  const sim_mem_page* xp = &x.d.map[SP_X][xa >> SIM_MAP_PAGE_BITS];
+  const sim_mem_page* yp = &x.d.map[SP_Y][ya >> SIM_MAP_PAGE_BITS];
+  constexpr uint32_t lean = SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS;
+  if (__builtin_expect(x.d.map_omr == w[CS_PIPE_OMR_APPLIED] && (xp->flags & lean) == SIM_PAGE_LEAN_READ &&
+                           (yp->flags & lean) == SIM_PAGE_LEAN_READ,
+                       1)) {
+    xv = page_read_in_place(xp, xa);
+    yv = page_read_in_place(yp, ya);
+  } else {
+    xv = mem_read_lean(x, SP_X, xa, pure);
+    yv = mem_read_lean(x, SP_Y, ya, pure);
+  }
+  x.pure = pure;
+  w[f.xrow] = xv & mk[f.xrow].mask & WORD24_MASK;
+  w[f.yrow] = yv & mk[f.yrow].mask & WORD24_MASK;
+  lazy->read |= f.read;
+  lazy->change |= f.change;
+}
+
 // Whether the handler of those records takes xy_mul_gathered's way: the
 // paths it folds in on, no stream on a row of the move or the multiply.
 inline bool xy_mul_gathers(const exec_ctx& x) {
@@ -653,6 +691,10 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
   static constexpr ex_handler by_direction[4] = {ex_xy_plain<false, false>, ex_xy_plain<false, true>,
                                                  ex_xy_plain<true, false>, ex_xy_plain<true, true>};
   r.fn = by_direction[f.x_to_reg * 2 + f.y_to_reg];
+  const bool post_inc = xy_mode[f.xmm & 3] == AGU_POST_INC && xy_mode[f.ymm & 3] == AGU_POST_INC;
+  // (an operation beside it: its rows are looked at as it runs, alu_gathers)
+  if (f.x_to_reg && f.y_to_reg && f.mul_acc == NO_MUL && isa_field<IC_XY, 'o'>(op))
+    r.fn = post_inc ? ex_xy_alu<true> : ex_xy_alu<false>;
   if (f.x_to_reg && f.y_to_reg && f.mul_acc != NO_MUL) {
     // by both registers stepping up, operation (mpy, mpyr, mac, macr) and
     // accumulator
@@ -671,7 +713,6 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
     f.all_out = f.out | f.mul_change;
     f.all_read = f.read | f.mul_read;
     f.all_change = f.change | f.mul_change;
-    const bool post_inc = xy_mode[f.xmm & 3] == AGU_POST_INC && xy_mode[f.ymm & 3] == AGU_POST_INC;
     r.fn = by_mul[post_inc][kind * 2 + (f.mul_acc == CS_B)];
     r.owes_mul = true;
     f.passes = uint8_t(1 + kind * 2 + (f.mul_acc == CS_B));

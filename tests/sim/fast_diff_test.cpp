@@ -1193,6 +1193,19 @@ const scenario scenarios[] = {
       "change r0 0 r4 0 r5 $100 pc $40", "break sr==$8338 n", "break sr==$8314&&r0==$26 n", "go",
       "display cnt1 cnt2 sr a b", "break off", "change r0 0 r4 0 r5 $100 pc $40", "step $37", "display sr a b"},
      {}},
+    // XY moves reading x0-y1 beside operations of other kinds, stepping up
+    // and down, linearly over a page boundary of both memories into a page
+    // whose reads a breakpoint watches; batches and cycle stops between
+    // them.
+    {"xy reads beside operations", "81022",
+     {"asm p:$40 do #$40,$47", "asm p:$42 clr a x:(r0)+,x0 y:(r4)+,y0", "asm p:$43 add x0,a x:(r0)+,x1 y:(r4)+,y1",
+      "asm p:$44 tfr x1,b x:(r0)-,x0 y:(r4)+,y0", "asm p:$45 sub y1,a x:(r0)+,x1 y:(r4)-,y1",
+      "asm p:$46 addl b,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$47 debug",
+      "change x:$0..$1ff $345678 y:$0..$1ff $876543 x:$120..$14f $7fffff y:$100..$11f $800000 x:$131 $123",
+      "change r0 $f0 m0 $ffff r4 $e0 m4 $ffff pc $40", "go", "display a b x0 x1 y0 y1 r0 r4",
+      "change r0 $f0 r4 $e0 pc $40", "break r x:$130 n", "step $b5 cy", "step 3", "go",
+      "display cnt1 a b x0 x1 y0 y1 r0 r4"},
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
