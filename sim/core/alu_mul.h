@@ -144,10 +144,15 @@ template <bool accumulate>
 // operands and the accumulator and sr it found): in a REP's passes before
 // its last, each of which the next pass writes all over again, they are
 // written only when the loop pays what it owes (pay null: nothing owed).
+// With late flags (mul_pay_flags), sr's Z, N, U and E of the result are
+// owed too: sr holds them clear until the payment sets them under m_sr (the
+// mask of sr's marks). Only a multiply of this kind runs before the payment,
+// and it writes all four over again and reads none of them.
 struct mul_owed {
   void (*pay)(uint32_t* w, const mul_owed& o) = nullptr;
   const uint32_t* desc;
   uint32_t sr, s1, s2, lo, mid, ext;
+  uint32_t m_sr;
 };
 template <bool accumulate, bool rounding>
 void mul_pay(uint32_t* w, const mul_owed& o) {
@@ -155,13 +160,23 @@ void mul_pay(uint32_t* w, const mul_owed& o) {
   mul_result_words<accumulate>(w, o.lo, o.mid, o.ext,
                                mul_compute<accumulate, rounding>(o.desc, o.sr, o.s1, o.s2, o.lo, o.mid, o.ext));
 }
+template <bool accumulate, bool rounding>
+void mul_pay_flags(uint32_t* w, const mul_owed& o) {
+  const mul_result m = mul_compute<accumulate, rounding>(o.desc, o.sr, o.s1, o.s2, o.lo, o.mid, o.ext);
+  mul_words(w, o.desc, o.sr, o.s1, o.s2, o.lo, o.mid);
+  mul_result_words<accumulate>(w, o.lo, o.mid, o.ext, m);
+  constexpr uint32_t znue = SR_Z | SR_N | SR_U | SR_E;
+  w[CS_SR] = (w[CS_SR] & ~znue) | (m.sr & znue & o.m_sr);
+}
 
 // mk (not null): the marks' masks of the accumulator's parts and of sr
 // applied to what it writes there, as a caller gathering the marks would
 // apply them after it. owed (not null): where the lean loop keeps what it
 // owes; with owe, the work words are owed there (but in double precision,
-// which works on them), else they are written over what was owed.
-template <bool accumulate, bool rounding, int base>
+// which works on them), else they are written over what was owed. LATE
+// (with mk): where they are owed, sr's Z, N, U and E are owed with them
+// (mul_pay_flags), for a lean loop whose boundaries look at none of sr.
+template <bool accumulate, bool rounding, int base, bool LATE = false>
 [[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc,
                                                 const core_mark_row* mk = nullptr, mul_owed* owed = nullptr,
                                                 bool owe = false) {
@@ -177,8 +192,19 @@ template <bool accumulate, bool rounding, int base>
     owed->pay = nullptr;
   }
   owe = owe && owed && !dp;
+  if (LATE && owe) {
+    *owed = {mul_pay_flags<accumulate, rounding>, desc, sr, s1, s2, lo, mid, ext, mk[CS_SR].mask};
+    const mul_sum_result m = mul_sum<accumulate, rounding>(int64_t(desc[D_PSIGN]) - 1, s1, s2,
+                                                           accumulate ? uint64_t(ext) << 48 | uint64_t(mid) << 24 | lo : 0,
+                                                           u_at(sr));
+    w[CS_SR] = ((sr & ~FLAGS_VZNUE) | m.v * (SR_V | SR_L)) & mk[CS_SR].mask;
+    w[base] = uint32_t(m.r) & WORD24_MASK & mk[base].mask;
+    w[base + 1] = uint32_t(m.r >> 24) & WORD24_MASK & mk[base + 1].mask;
+    w[base + 2] = uint32_t(m.r >> 48) & mk[base + 2].mask;
+    return;
+  }
   if (owe) {
-    *owed = {mul_pay<accumulate, rounding>, desc, sr, s1, s2, lo, mid, ext};
+    *owed = {mul_pay<accumulate, rounding>, desc, sr, s1, s2, lo, mid, ext, 0};
   } else {
     if (owed) owed->pay = nullptr;
     mul_words(w, desc, sr, s1, s2, lo, mid);

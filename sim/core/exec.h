@@ -158,6 +158,10 @@ struct exec_ctx {
   // Where the lean loop that owes the words of the instruction in flight
   // keeps a multiply's work words it owes too (null elsewhere).
   alu_arith::mul_owed* owed_mul = nullptr;
+  // That loop's boundaries look at none of sr (nothing tested there, no
+  // chip's hook, no profiler): a multiply's flags may be owed with its work
+  // words (alu_arith::mul_one_step's LATE).
+  bool late_flags = false;
 };
 
 inline uint32_t mem_read(exec_ctx& x, int space, uint32_t a) {

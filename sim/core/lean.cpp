@@ -713,6 +713,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   if (OWED) x.owed_mul = &o.mul;
   lean_gate g;
   if (!PLAIN && OWED) g = lean_gate_of(d);
+  x.late_flags = OWED && PLAIN && d.check_quiet == SIM_QUIET_ALL && !sim_chip_hooks && !prof_live;
   // The passes of a REP's pure instruction go the short way (lean_pass).
   const bool passes = OWED && (sim_fast & SIM_FAST_REP_PASSES) && !prof_live;
   bool pass = false;

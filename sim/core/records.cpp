@@ -125,8 +125,9 @@ void ex_xy_plain(exec_ctx& x) {
 // POST_INC: both address registers step up by one, the usual way through
 // a filter's taps and samples.
 // owe: a pass of a REP but its last, which owes its work words (the next
-// pass writes them all over again).
-template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
+// pass writes them all over again). LATE: sr's flags are owed with them
+// (exec_ctx::late_flags).
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE = false>
 [[gnu::always_inline]] inline void xy_mul_gathered(exec_ctx& x, bool owe) {
   core_ctx& c = x.d.cc;
   core_lazy_marks* lazy = c.lazy;
@@ -154,11 +155,49 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
   x.pure = pure;
   // (the accumulator's marks masks applied as it writes: its parts are ACC
   // on)
-  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, mk, x.owed_mul, owe);
+  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC, LATE>(c, x.alu_desc, mk, x.owed_mul, owe);
   w[f.xrow] = xv & mk[f.xrow].mask;
   w[f.yrow] = yv & mk[f.yrow].mask;
   lazy->read |= f.all_read;
   lazy->change |= f.all_change;
+}
+
+// An XY move reading x0-y1 from both memories beside a data-ALU operation
+// other than such a multiply: xy_gathered<true, true>'s way where its
+// operation's rows take their marks gathered (both phases at once before
+// the moves, which read none of what it writes), with the modes known
+// (POST_INC: both registers step up by one) and both pages looked at once
+// as xy_mul_gathered looks at them; xy_gathered's own way else.
+template <bool POST_INC>
+void ex_xy_alu(exec_ctx& x) {
+  if (!move_gathers(x, SIM_FAST_XY) || !(sim_fast & SIM_FAST_XY_ALU) || !alu_gathers(x))
+    return ex_xy_plain<true, true>(x);
+  core_lazy_marks* lazy = x.d.cc.lazy;
+  const xy_form& f = *x.xy;
+  const core_mark_row* mk = x.d.cc.marks;
+  uint32_t* w = x.w;
+  alu_joined_gathered(x);
+  const uint32_t xa = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.xreg) : ea_xy<false>(x, f.xmm, f.xreg);
+  const uint32_t ya = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.yreg) : ea_xy<false>(x, f.ymm, f.yreg);
+  bool pure = true;
+  uint32_t xv, yv;
+  const sim_mem_page* xp = &x.d.map[SP_X][xa >> SIM_MAP_PAGE_BITS];
+  const sim_mem_page* yp = &x.d.map[SP_Y][ya >> SIM_MAP_PAGE_BITS];
+  constexpr uint32_t lean = SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS;
+  if (__builtin_expect(x.d.map_omr == w[CS_PIPE_OMR_APPLIED] && (xp->flags & lean) == SIM_PAGE_LEAN_READ &&
+                           (yp->flags & lean) == SIM_PAGE_LEAN_READ,
+                       1)) {
+    xv = page_read_in_place(xp, xa);
+    yv = page_read_in_place(yp, ya);
+  } else {
+    xv = mem_read_lean(x, SP_X, xa, pure);
+    yv = mem_read_lean(x, SP_Y, ya, pure);
+  }
+  x.pure = pure;
+  w[f.xrow] = xv & mk[f.xrow].mask & WORD24_MASK;
+  w[f.yrow] = yv & mk[f.yrow].mask & WORD24_MASK;
+  lazy->read |= f.read;
+  lazy->change |= f.change;
 }
 
 // Whether the handler of those records takes xy_mul_gathered's way: the
@@ -296,7 +335,7 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
   // stand as the row found them), and the tests themselves, looked up once
   // (the stores into the words could be their counts, by type).
   const uint64_t tr = TESTED ? d.brk.test_rows : 0;
-  const auto tested = [tr](uint32_t row) { return (tr >> row) & 1; };
+  const auto tested = [t = tr](uint32_t row) { return (t >> row) & 1; };
   const bool t_sr = tested(CS_SR), t_acc = tested(ACC) || tested(ACC + 1) || tested(ACC + 2);
   const bool t_rows = (tr >> CS_X0) & ((uint64_t(1) << (CS_Y1 - CS_X0 + 1)) - 1);
   const bool t_rx = tested(xr), t_ry = tested(yr);
@@ -368,7 +407,8 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
            s2,
            uint32_t(in_acc) & WORD24_MASK,
            uint32_t(in_acc >> 24) & WORD24_MASK,
-           uint32_t(in_acc >> 48)};
+           uint32_t(in_acc >> 48),
+           0};
   w[CS_SR] = sr;
   w[ACC] = uint32_t(acc) & WORD24_MASK;
   w[ACC + 1] = uint32_t(acc >> 24) & WORD24_MASK;
@@ -404,13 +444,27 @@ inline void pay_owed_mul(exec_ctx& x) {
 // (in the lean loop that owes the words of the instruction in flight its
 // work words are owed too: the next multiply of this kind writes them all
 // over again, and whatever else comes first pays them: core_record::owes_mul)
-template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
-void ex_xy_mul(exec_ctx& x) {
+// Its way where the handler takes xy_mul_gathered's way, with its flags
+// owed too or not (LATE).
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE>
+[[gnu::always_inline]] inline void xy_mul_owing(exec_ctx& x) {
   if (!xy_mul_gathers(x)) {
     pay_owed_mul(x);
     return ex_xy_plain<true, true>(x);
   }
-  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC>(x, true);
+  xy_mul_gathered<ACCUMULATE, ROUNDING, ACC, POST_INC, LATE>(x, true);
+}
+// (with its flags owed, a way of its own, taken before anything else, so
+// that the loops that test sr at their boundaries pay no more than that
+// test)
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
+__attribute__((noinline)) void xy_mul_late(exec_ctx& x) {
+  xy_mul_owing<ACCUMULATE, ROUNDING, ACC, POST_INC, true>(x);
+}
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
+void ex_xy_mul(exec_ctx& x) {
+  if (x.late_flags) return xy_mul_late<ACCUMULATE, ROUNDING, ACC, POST_INC>(x);
+  xy_mul_owing<ACCUMULATE, ROUNDING, ACC, POST_INC, false>(x);
 }
 
 // The address of a single move's operand as its record keeps it, its
@@ -637,6 +691,10 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
   static constexpr ex_handler by_direction[4] = {ex_xy_plain<false, false>, ex_xy_plain<false, true>,
                                                  ex_xy_plain<true, false>, ex_xy_plain<true, true>};
   r.fn = by_direction[f.x_to_reg * 2 + f.y_to_reg];
+  const bool post_inc = xy_mode[f.xmm & 3] == AGU_POST_INC && xy_mode[f.ymm & 3] == AGU_POST_INC;
+  // (an operation beside it: its rows are looked at as it runs, alu_gathers)
+  if (f.x_to_reg && f.y_to_reg && f.mul_acc == NO_MUL && isa_field<IC_XY, 'o'>(op))
+    r.fn = post_inc ? ex_xy_alu<true> : ex_xy_alu<false>;
   if (f.x_to_reg && f.y_to_reg && f.mul_acc != NO_MUL) {
     // by both registers stepping up, operation (mpy, mpyr, mac, macr) and
     // accumulator
@@ -655,7 +713,6 @@ void make_xy(core_record& r, uint32_t op, const core_mark_row* mk) {
     f.all_out = f.out | f.mul_change;
     f.all_read = f.read | f.mul_read;
     f.all_change = f.change | f.mul_change;
-    const bool post_inc = xy_mode[f.xmm & 3] == AGU_POST_INC && xy_mode[f.ymm & 3] == AGU_POST_INC;
     r.fn = by_mul[post_inc][kind * 2 + (f.mul_acc == CS_B)];
     r.owes_mul = true;
     f.passes = uint8_t(1 + kind * 2 + (f.mul_acc == CS_B));

@@ -1225,6 +1225,39 @@ const scenario scenarios[] = {
                                "step $53 cy", "history", "step $29", "history", "device dv1", "history",
                                "device dv0", "history", "go", "history"}),
      {}},
+    // Multiplies written out one after the other, whose flags a free run
+    // works out only when something reads them: a conditional jump and a
+    // move of sr right after one, a multiply of another kind or into the
+    // other accumulator, a rounding one that ends the taps, the loop's end,
+    // batches and cycle stops between them; then tests of sr at every
+    // boundary (a register kind, which reads the flags between two
+    // multiplies) and a step by instructions.
+    {"multiplies written out owe their flags", "81022",
+     {"asm p:$40 do #$30,$4e", "asm p:$42 clr a x:(r0)+,x0 y:(r4)+,y0", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$44 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$45 jeq $47", "asm p:$46 mac x1,y1,b x:(r0)+,x1 y:(r4)+,y1",
+      "asm p:$47 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$48 mac -x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$49 move sr,y:(r5)+", "asm p:$4a mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$4b mpy x0,y0,b x:(r0)+,x0 y:(r4)+,y0", "asm p:$4c mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$4d macr x0,y0,a (r0)-", "asm p:$4e debug",
+      "change x:$0..$ff $345678 y:$0..$ff $876543 x:$10..$2f 0 x:$40..$5f $7fffff y:$50..$6f $800000",
+      "change r0 0 m0 $ff r4 0 m4 $ff r5 $100 m5 $ffff pc $40", "go", "display sr a b y:$100..$12f",
+      "change r0 0 r5 $100 pc $40", "step $1c3 cy", "step 5", "go", "display sr a b",
+      "change r0 0 r4 0 r5 $100 pc $40", "break sr==$8338 n", "break sr==$8314&&r0==$26 n", "go",
+      "display cnt1 cnt2 sr a b", "break off", "change r0 0 r4 0 r5 $100 pc $40", "step $37", "display sr a b"},
+     {}},
+    // XY moves reading x0-y1 beside operations of other kinds, stepping up
+    // and down, linearly over a page boundary of both memories into a page
+    // whose reads a breakpoint watches; batches and cycle stops between
+    // them.
+    {"xy reads beside operations", "81022",
+     {"asm p:$40 do #$40,$47", "asm p:$42 clr a x:(r0)+,x0 y:(r4)+,y0", "asm p:$43 add x0,a x:(r0)+,x1 y:(r4)+,y1",
+      "asm p:$44 tfr x1,b x:(r0)-,x0 y:(r4)+,y0", "asm p:$45 sub y1,a x:(r0)+,x1 y:(r4)-,y1",
+      "asm p:$46 addl b,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$47 debug",
+      "change x:$0..$1ff $345678 y:$0..$1ff $876543 x:$120..$14f $7fffff y:$100..$11f $800000 x:$131 $123",
+      "change r0 $f0 m0 $ffff r4 $e0 m4 $ffff pc $40", "go", "display a b x0 x1 y0 y1 r0 r4",
+      "change r0 $f0 r4 $e0 pc $40", "break r x:$130 n", "step $b5 cy", "step 3", "go",
+      "display cnt1 a b x0 x1 y0 y1 r0 r4"},
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
