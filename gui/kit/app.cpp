@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPixmap>
 #include <QProxyStyle>
@@ -106,6 +107,22 @@ class icons_kept_style : public QProxyStyle {
     const int width = subControlRect(CC_TitleBar, &o, SC_TitleBarLabel, w).width();
     o.text = const_cast<doc_frame*>(frame)->fitted_title(o.fontMetrics, p->font(), width);
     QProxyStyle::drawComplexControl(cc, &o, p, w);
+  }
+  // A document window that goes into the area, is hidden or goes asks
+  // whether a maximised window keeps its own title bar, and where it does
+  // not, marks the main window unmodified: each mark writes the main
+  // window's title to the display again (its name properties, which the
+  // window manager answers with properties and events of its own), four
+  // times for each window that comes and goes, a thousand windows taking
+  // the program and the display server through some twenty thousand
+  // events. A window that is not maximised has put nothing in the menu bar
+  // and marked nothing: for it the answer spares the mark, and the area
+  // asks the rest of what it asks only of a maximised window.
+  int styleHint(StyleHint hint, const QStyleOption* opt, const QWidget* w,
+                QStyleHintReturn* ret) const override {
+    if (hint == SH_Workspace_FillSpaceOnMaximize)
+      if (auto* s = qobject_cast<const QMdiSubWindow*>(w); s && !s->isMaximized()) return 1;
+    return QProxyStyle::styleHint(hint, opt, w, ret);
   }
 
  private:

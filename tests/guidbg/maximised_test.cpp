@@ -12,6 +12,8 @@ bool probe_maximised(const kit::dialog* d);
 bool probe_double_click_title(const kit::dialog* d);
 bool probe_click_menu_bar_restore(const kit::dialog* main);
 bool probe_type(const kit::dialog* main, const std::string& text);
+void probe_title_marks_start(const kit::dialog* main);
+int probe_title_marks();
 
 namespace {
 
@@ -56,6 +58,42 @@ TEST_F(GuiMaximised, RestoredCommandWindowTakesTheTypedLine) {
   EXPECT_STREQ(gui_history_entry(0), "evaluate 5");
   EXPECT_TRUE(has(session(), "evaluate 5")) << session();
   EXPECT_TRUE(shows_last_row(history));
+}
+
+// Windows that come into the area and go leave the main window's title
+// alone (each mark of it as modified or not writes it to the display
+// again, which a thousand windows made twenty thousand events); a
+// maximised window still shows its title in the main window's, and gives
+// the title back when restored or closed maximised.
+TEST_F(GuiMaximised, WindowsComingAndGoingLeaveTheMainTitleAlone) {
+  start();
+  kit::dialog* main = gui_main_dialog();
+  const std::string title = main->title();
+  probe_title_marks_start(main);
+  for (int i = 1; i <= 6; i++) type("wwatch win" + std::to_string(i));
+  type("wwatch win2 off");
+  type("wwatch win5 off");
+  kit::process_events();
+  EXPECT_EQ(probe_title_marks(), 0);
+  EXPECT_EQ(main->title(), title);
+
+  kit::dialog* cmd = window(WIN_COMMAND);
+  ASSERT_NE(cmd, nullptr);
+  for (bool close : {false, true}) {
+    ASSERT_TRUE(probe_double_click_title(cmd));
+    ASSERT_TRUE(until([&] { return probe_maximised(cmd); }, 60000)) << "the double click maximised nothing";
+    EXPECT_NE(main->title().find(cmd->title()), std::string::npos) << main->title();
+    if (!close) {
+      ASSERT_TRUE(until([&] { return probe_click_menu_bar_restore(main); }, 60000))
+          << "no restore button on the menu bar";
+      ASSERT_TRUE(until([&] { return !probe_maximised(cmd); }, 60000)) << "the click restored nothing";
+    } else {
+      gui_run_line("wcommand off");
+      kit::process_events();
+    }
+    EXPECT_TRUE(until([&] { return main->title() == title; }, 30000)) << main->title();
+    EXPECT_FALSE(probe_click_menu_bar_restore(main)) << "buttons left on the menu bar";
+  }
 }
 
 }  // namespace

@@ -112,6 +112,29 @@ std::vector<kit::placement> probe_places() {
   return places ? places->seen : std::vector<kit::placement>{};
 }
 
+namespace {
+
+// The main window's marks of modified or not, each of which writes its
+// title to the display again.
+struct mark_counter : QObject {
+  int marks = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::ModifiedChange) marks++;
+    return false;
+  }
+};
+mark_counter* marks = nullptr;
+
+}  // namespace
+
+void probe_title_marks_start(const kit::dialog* main) {
+  delete marks;
+  marks = new mark_counter;
+  main->frame()->installEventFilter(marks);
+}
+
+int probe_title_marks() { return marks ? marks->marks : 0; }
+
 // ---- the user's mouse and keys ----
 
 namespace {
