@@ -285,9 +285,11 @@ struct row_step {
 // worked out at the end. Where both address registers keep to one lean
 // page each, the pages are looked at once.
 // TESTED: after each pass, its registers written where the breakpoints'
-// tests of the device's marks read them, and those tested as the pass's
-// boundary would (sim_break_tests_hold); it ends with a pass whose test
-// holds, whose boundary is the caller's to make.
+// tests of the device's marks read them, and those tests that read one of
+// the words the passes write tested as the pass's boundary would
+// (sim_break_tests_hold): the others, which the boundary before the row
+// found false, stay so. It ends with a pass whose test holds, whose
+// boundary is the caller's to make.
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool TESTED = false>
 int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
   sim_device& d = x.d;
@@ -331,16 +333,60 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
   uint32_t in_sr = 0, s1 = 0, s2 = 0;
   uint64_t in_acc = 0, lr = 0;
   int lu = 0;
-  // TESTED: the words the tests read of those the passes write (the others
-  // stand as the row found them), and the tests themselves, looked up once
-  // (the stores into the words could be their counts, by type).
-  const uint64_t tr = TESTED ? d.brk.test_rows : 0;
-  const auto tested = [t = tr](uint32_t row) { return (t >> row) & 1; };
+  // TESTED: the tests that read a word the passes write (sr, the
+  // accumulator, the moves' registers, the updated address registers): the
+  // others read what stands over the row and fail in every pass, as at the
+  // boundary before it. Their first comparisons, and the words they read of
+  // those the passes write (the others stand as the row found them), looked
+  // up once (the stores into the words could be their counts, by type).
+  // Of each, a comparison of one word of x0-y1 or the accumulator, where it
+  // has one (its guard): while that fails on the pass's value as the loop
+  // holds it, so does the test, and the words need not be written for it.
+  struct row_guard {
+    uint8_t kind;   // 0 none, 1 rows[at], 2 the accumulator's part at shift
+    uint8_t at;
+    uint32_t mask, lo, width;
+  };
+  uint8_t t_first[SIM_BREAK_TESTS];
+  row_guard t_guard[SIM_BREAK_TESTS];
+  int t_tests = 0;
+  uint64_t tr = 0;
+  if constexpr (TESTED) {
+    const auto bit = [](uint32_t row) { return uint64_t(1) << row; };
+    const uint64_t written = bit(CS_SR) | bit(ACC) | bit(ACC + 1) | bit(ACC + 2) | bit(f.xrow) | bit(f.yrow) |
+                             (xmode != AGU_NO_UPDATE ? bit(xr) : 0) | (ymode != AGU_NO_UPDATE ? bit(yr) : 0);
+    const sim_break_marks& m = d.brk;
+    for (int t = 0; t < m.tests; t++)
+      if (m.test_reads[t] & written) {
+        // (x0-y1 as the row holds them, or its accumulator's parts)
+        row_guard g{0, 0, 0, 0, 0};
+        const uint32_t row = m.test_guard_row[t];
+        const sim_break_cmp& c = m.cmp[m.test_guard[t]];
+        if (row - CS_X0 <= CS_Y1 - CS_X0) g = {1, uint8_t(row - CS_X0), 0, c.lo, c.width};
+        else if (row - ACC <= 2)
+          g = {2, uint8_t(24 * (row - ACC)), row == uint32_t(ACC + 2) ? ~0u : WORD24_MASK, c.lo, c.width};
+        t_guard[t_tests] = g;
+        t_first[t_tests++] = m.test_first[t];
+        tr |= m.test_reads[t];
+      }
+  }
+  // The guard of the one test there is, where it has one (its kind).
+  const uint8_t t_one = t_tests == 1 ? t_guard[0].kind : 0;
+  const uint32_t t_at = t_one ? t_guard[0].at : 0, t_mask = t_one ? t_guard[0].mask : 0;
+  const uint32_t t_lo = t_one ? t_guard[0].lo : 0, t_width = t_one ? t_guard[0].width : 0;
+  const auto tested = [tr](uint32_t row) { return (tr >> row) & 1; };
   const bool t_sr = tested(CS_SR), t_acc = tested(ACC) || tested(ACC + 1) || tested(ACC + 2);
   const bool t_rows = (tr >> CS_X0) & ((uint64_t(1) << (CS_Y1 - CS_X0 + 1)) - 1);
   const bool t_rx = tested(xr), t_ry = tested(yr);
   const sim_break_cmp* const t_cmp = d.brk.cmp;
-  const sim_break_cmp* const t_end = t_cmp + d.brk.cmps;
+  // Whether one of those tests holds: each ends at its first comparison
+  // that fails.
+  const auto t_hold = [&]() {
+    for (int t = 0; t < t_tests; t++)
+      for (const sim_break_cmp* c = t_cmp + t_first[t]; sim_break_holds(*c); c++)
+        if (c->last) return true;
+    return false;
+  };
   // The one lean page of each register's addresses, where each has one.
   constexpr uint32_t lean = SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS;
   const int xpage = row_page(sx, xmode, rx, k), ypage = row_page(sy, ymode, ry, k);
@@ -375,6 +421,19 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
       rows[xrow] = xv;
       rows[yrow] = yv;
       if constexpr (TESTED) {
+        // (one test, the usual, without the loop)
+        if (t_one) {
+          if ((t_one == 1 ? rows[t_at] : uint32_t(acc >> t_at) & t_mask) - t_lo > t_width) continue;
+        } else {
+          int t = 0;
+          for (; t < t_tests; t++) {
+            const row_guard& g = t_guard[t];
+            if (!g.kind) break;
+            const uint32_t v = g.kind == 1 ? rows[g.at] : uint32_t(acc >> g.at) & g.mask;
+            if (v - g.lo <= g.width) break;
+          }
+          if (t == t_tests) continue;
+        }
         if (t_sr) w[CS_SR] = sr | (alu_arith::flags_at(m.r, u) & m_sr);
         if (t_acc) {
           w[ACC] = uint32_t(acc) & WORD24_MASK;
@@ -384,7 +443,7 @@ int xy_mul_passes(exec_ctx& x, int k, [[maybe_unused]] bool last) {
         if (t_rows) memcpy(w + CS_X0, rows, sizeof rows);
         if (t_rx) w[xr] = rx;
         if (t_ry) w[yr] = ry;
-        if (sim_break_tests_hold(t_cmp, t_end)) {
+        if (t_hold()) {
           i++;
           break;
         }

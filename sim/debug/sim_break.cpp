@@ -1012,24 +1012,40 @@ void prepare_marks(sim_device& d, break_plan& p) {
     }
     for (int k = 0, from = 0; k < t.terms; from = t.term_end[k++]) {
       const int first = cmps;
+      uint64_t reads = 0;
+      int guard = -1, guard_row = 0xFF;
       for (int j = from; j < t.term_end[k]; j++)
-        if (t.ops[j].code == T_WORDS) cmp[cmps++] = comparison_of(t.ops[j]);
+        if (t.ops[j].code == T_WORDS) {
+          const sim_break_cmp& c = cmp[cmps] = comparison_of(t.ops[j]);
+          for (const uint32_t* word : c.word) {
+            // (by address: the zero word lies outside the core)
+            const uintptr_t row =
+                (reinterpret_cast<uintptr_t>(word) - reinterpret_cast<uintptr_t>(d.core)) / sizeof *word;
+            if (word != &sim_break_zero_word) reads |= row < 64 ? uint64_t(1) << row : ~uint64_t(0);
+          }
+          const uintptr_t row =
+              (reinterpret_cast<uintptr_t>(c.word[0]) - reinterpret_cast<uintptr_t>(d.core)) / sizeof *c.word[0];
+          const bool xy = row >= CS_X0 && row <= CS_Y1, acc = row >= CS_A0 && row <= CS_B2 && row != CS_B;
+          if (c.one && c.word[0] != &sim_break_zero_word && (xy || (acc && guard < 0))) {
+            if (guard < 0 || !(guard_row >= CS_X0 && guard_row <= CS_Y1)) guard = cmps, guard_row = int(row);
+          }
+          cmps++;
+        }
       for (int j = first; j < cmps; j++) {
         cmp[j].fail = uint8_t(cmps);
         cmp[j].last = j == cmps - 1;
       }
+      m.test_first[m.tests] = uint8_t(first);
+      m.test_guard[m.tests] = uint8_t(guard < 0 ? first : guard);
+      m.test_guard_row[m.tests] = uint8_t(guard_row);
+      m.test_reads[m.tests] = reads;
       m.tests++;
     }
   }
   m.cmp = cmp;
   m.cmps = cmps;
   m.test_rows = 0;
-  for (int j = 0; j < cmps; j++)
-    for (const uint32_t* word : cmp[j].word) {
-      // (by address: the zero word lies outside the core)
-      const uintptr_t row = (reinterpret_cast<uintptr_t>(word) - reinterpret_cast<uintptr_t>(d.core)) / sizeof *word;
-      if (word != &sim_break_zero_word) m.test_rows |= row < 64 ? uint64_t(1) << row : ~uint64_t(0);
-    }
+  for (int i = 0; i < m.tests; i++) m.test_rows |= m.test_reads[i];
   m.ask = left;
   marks_more(m);
 }

@@ -305,6 +305,16 @@ struct sim_break_marks {
   // reads a word of anything else. What a REP's passes in a row must leave
   // alone for the tests to stand from pass to pass.
   uint64_t test_rows = 0;
+  // Of each test: its first comparison in cmp, and the core rows it reads
+  // (as test_rows), so that a REP's row tests only those the passes may
+  // change; the others fail from pass to pass as at the boundary before.
+  // And its comparison of one word of x0-y1 (else of an accumulator's
+  // part), with the row of the word (~0: none), which a row can test on
+  // the value it holds of the word before the test in full.
+  uint8_t test_first[SIM_BREAK_TESTS] = {};
+  uint8_t test_guard[SIM_BREAK_TESTS] = {};
+  uint8_t test_guard_row[SIM_BREAK_TESTS] = {};
+  uint64_t test_reads[SIM_BREAK_TESTS] = {};
   // The core rows the register kinds watch, where every one of the list is
   // such a row: by the batch's gathered marks (bit r of reads, writes) and
   // by their attribute words (what was marked before the batch, the rows

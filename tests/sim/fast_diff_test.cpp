@@ -1258,6 +1258,28 @@ const scenario scenarios[] = {
       "change r0 $f0 r4 $e0 pc $40", "break r x:$130 n", "step $b5 cy", "step 3", "go",
       "display cnt1 a b x0 x1 y0 y1 r0 r4"},
      {}},
+    // Tests of several terms over two REP rows of multiplies, a's and b's,
+    // each row testing only the terms over words its passes write: x1 (a
+    // move's) holding at the last pass of a row, at the first of another
+    // and in the middle of a third, in a term after one over registers no
+    // row writes (r2, n2); windows of a1, a2 beside a1, a0 and b1 beside
+    // b2, the accumulators' parts, crossed inside the rows; r2 alone. Then
+    // a halting one stops inside a row, a cycle step ends inside the other
+    // and the run goes on to the next stop.
+    {"rep rows test the terms they write", "81022",
+     {"asm p:$40 do #$6,$47", "asm p:$42 rep #9", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$44 rep #5",
+      "asm p:$45 mac x1,y1,b x:(r1)+,x1 y:(r5)+,y1", "asm p:$46 lua (r2)+,r2", "asm p:$47 nop", "asm p:$48 debug",
+      "change x:$0..$ff $345678 y:$0..$ff $176543 y:$a0..$bf $876543",
+      "change x:$84 $111111 x:$8a $111111 x:$96 $111111",
+      "change r0 0 m0 $ffff r4 0 m4 $ffff r1 $80 m1 $ffff r5 $a0 m5 $ffff r2 0 n2 0 m2 $ffff a 0 b 0 pc $40",
+      "break r2==5&&n2==0||x1==$111111 n", "break a1>$400000&&a1<$480000 n", "break a2==$1&&a1<$100000 n",
+      "break a0>$f00000 i1", "break b1>$900000&&b1<$a00000&&b2==$ff n", "break r2==4 i2", "go",
+      "display cnt1 cnt2 a b r0 r1 r2", "break off", "change r0 0 r4 0 r1 $80 r5 $a0 r2 0 a 0 b 0 pc $40",
+      "break x1==$111111||a2==$1&&a1<$100000", "go :3", "display a b x1 r0 r1 cyc", "step 13 cy",
+      "display a b x1 r0 r1 cyc", "go", "display a b x1 r0 r1 cyc", "break off",
+      "change r0 0 r4 0 r1 $80 r5 $a0 r2 0 a 0 b 0 cnt3 0 pc $40", "break x1==$111111||a2==$1&&a1<$100000 i3",
+      "go", "display cnt3 a b"},
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
