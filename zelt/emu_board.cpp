@@ -247,7 +247,7 @@ answer answer_room(emu_conv* c, uint32_t words) {
 
 // Header length of a frame by its command byte; 0 for a byte the monitor
 // does not know.
-int header_len(int cmd) {
+constexpr int header_len_of(int cmd) {
   switch (cmd) {
     case HIB_GO: case HIB_RUN_SEQUENCE: case HIB_STOP: case HIB_STOP_B: return 1;
     case HIB_JTAG_RESET: return 2;
@@ -256,6 +256,17 @@ int header_len(int cmd) {
     default: return cmd >= HIB_READ_P && cmd <= HIB_WRITE_Y ? 5 : 0;
   }
 }
+
+// (by a table of every byte: each frame asks more than once)
+struct header_lens {
+  uint8_t len[256];
+  constexpr header_lens() : len() {
+    for (int b = 0; b < 256; b++) len[b] = uint8_t(header_len_of(b));
+  }
+};
+constexpr header_lens header_len_table;
+
+inline int header_len(uint8_t cmd) { return header_len_table.len[cmd]; }
 
 int mem_space(int cmd) {
   switch (cmd) {
@@ -952,9 +963,11 @@ bool frame_words(const uint8_t* h, uint32_t n, uint32_t* to_cc, uint32_t* from_c
 // Whether a frame to converter c may be made in one call: it is ready with
 // nothing under way or pending, its chip halted and the polls quiet.
 bool frame_at_once(emu_board_state* b, const emu_conv* c) {
-  return !c->mute && c->state == CV_READY && !c->refuse_in && !c->hold_in && !c->hdr_len &&
-         !c->in_data && c->out_head >= c->out_len && !c->ack_pending && !c->ack_held &&
-         !c->service_after_ack && c->chip.debug_mode && !c->chip.service_request && polls_quiet(b);
+  // (the marks that must all be clear, tested as one)
+  if (c->mute | c->refuse_in | c->hold_in | c->hdr_len | c->in_data | c->ack_pending | c->ack_held |
+      c->service_after_ack | c->chip.service_request)
+    return false;
+  return c->state == CV_READY && c->out_head >= c->out_len && c->chip.debug_mode && polls_quiet(b);
 }
 
 // The host's wait for a status bit (hib_wait_status), its fast polls: true

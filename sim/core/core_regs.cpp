@@ -232,12 +232,36 @@ int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
   return 1;
 }
 
+namespace {
+
+// The word row_word reads for each register row, made once: a composite's
+// first part, the row's own word, or for ssh and ssl -1 (the stack slot at
+// the pointer). A stop reads the whole block of rows.
+struct row_word_table {
+  int16_t at[CS_REG_ROWS];
+  constexpr row_word_table() : at() {
+    for (int r = 0; r < CS_REG_ROWS; r++) {
+      const row_links l = link_of(r);
+      at[r] = int16_t(r == CS_SSH || r == CS_SSL ? -1 : l.parts ? l.first : r);
+    }
+  }
+};
+constexpr row_word_table row_words;
+
+}  // namespace
+
 void core_get_rows(sim_device& d, sim_group& g, int first, int count, uint32_t* words) {
   const int rows = sim_rows(g) < sim_words(g) ? sim_rows(g) : sim_words(g);
   const uint32_t* w = d.core;
   for (int i = 0; i < count; i++) {
     const int row = first + i;
-    words[i] = row >= 0 && row < rows ? row_word(w, row) : 0;
+    if (row < 0 || row >= rows) {
+      words[i] = 0;
+    } else if (row < CS_REG_ROWS && row_words.at[row] >= 0) {
+      words[i] = w[row_words.at[row]];
+    } else {
+      words[i] = row_word(w, row);
+    }
   }
 }
 

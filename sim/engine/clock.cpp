@@ -238,12 +238,16 @@ uint32_t sim_batch_begin(sim_device& d) {
   // a quiet batch, as any other folds them at every clock's stop check.
   d.cc.lazy = nullptr;
   if ((sim_fast & SIM_FAST_MARKS) && d.check_quiet && d.cc.marks) {
-    const uint32_t* at = d.core_group->attr;
     uint64_t in = 0, out = 0;
-    int rows = sim_rows(*d.core_group) < CS_REG_ROWS ? sim_rows(*d.core_group) : CS_REG_ROWS;
-    for (int r = 0; r < rows; r++) {
-      if (at[r] & ATTR_IN) in |= uint64_t(1) << r;
-      if (at[r] & ATTR_OUT) out |= uint64_t(1) << r;
+    // A row is marked only while a stream of the device names it: with no
+    // stream at all, none is (a chip's device never has one).
+    if (st->input_streams || st->input_streams_timed || st->output_streams || st->output_streams_timed) {
+      const uint32_t* at = d.core_group->attr;
+      int rows = sim_rows(*d.core_group) < CS_REG_ROWS ? sim_rows(*d.core_group) : CS_REG_ROWS;
+      for (int r = 0; r < rows; r++) {
+        if (at[r] & ATTR_IN) in |= uint64_t(1) << r;
+        if (at[r] & ATTR_OUT) out |= uint64_t(1) << r;
+      }
     }
     d.cc.lazy_in = in;
     d.cc.lazy_out = out;

@@ -289,6 +289,8 @@ TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
 // (the polls run it at every handshake), a go the converter refuses (the
 // host times out on the board's clock, and the next go works), a go that
 // holds the process as it starts. Each chip's counters show how far it ran.
+// The refused and the held go each find the chips halted and served, so that
+// only the refusal or the hold keeps them from being made in one call.
 int go_holds = 0;
 void count_go_hold() { go_holds++; }
 
@@ -315,11 +317,14 @@ TEST_F(BoardStart, GoFramesTheBoardCannotMakeAtOnceDoWhatTheirHandshakesDo) {
     EXPECT_EQ(hib_command_byte(0, HIB_STOP), 0);
     show(0);
     show(3);
+    seen.push_back(uint32_t(hib_poll_service(0)));
+    seen.push_back(uint32_t(hib_poll_service(3)));
     zelt::emu_board_refuse_frame(0, 1);
     seen.push_back(uint32_t(hib_go(0, 0x0af080, 0x40)));
     seen.push_back(uint32_t(hib_go(0, 0x0af080, 0x40)));
     EXPECT_EQ(hib_command_byte(0, HIB_STOP), 0);
     show(0);
+    seen.push_back(uint32_t(hib_poll_service(0)));
     zelt::emu_board_hold_frame(0, 1, count_go_hold);
     seen.push_back(uint32_t(hib_go(0, 0x0af080, 0x40)));
     seen.push_back(uint32_t(go_holds));

@@ -50,6 +50,9 @@ TEST(EmuChip, BlockReadIsTheReadsInOrder) {
         }
         zelt::emu_chip_reg_write(c, 16, 0x123456);  // r0 .. and la
         zelt::emu_chip_reg_write(c, 37, 0x4321);
+        // the parts of a, b, x and y, which their composites read first
+        for (int part : {1, 2, 3, 5, 6, 7, 43, 44, 46, 47})
+          zelt::emu_chip_reg_write(c, part, 0x10101u * uint32_t(part));
       }
       uint32_t want[80] = {}, got[80] = {};
       for (int i = 0; i < r.count; i++) want[i] = zelt::emu_chip_reg_read(&one.chip, r.first + i);
