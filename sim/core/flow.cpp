@@ -282,8 +282,10 @@ void core_end_cycle_pins_changed(sim_device& d) {
     w[CS_PIN_IRQ_C] = c;
     w[CS_PIN_IRQ_D] = dd;
   }
+  // Group 0 holds moda/irqa (bit 0), modb/irqb (bit 1), modc/nmi (bit 2)
+  // and reset (bit 3), as the model's pin rows name them.
   if (!d.cc.v1) {
-    uint32_t nmi = pin_level(levels, driven, 3);
+    uint32_t nmi = pin_level(levels, driven, 2);
     if (d.model == MODEL_81055 && d.group_count > 7 && d.groups[7].ops->pending_vector &&
         d.groups[7].ops->pending_vector(d, d.groups[7]) >= 0)
       nmi = 0;
@@ -291,8 +293,8 @@ void core_end_cycle_pins_changed(sim_device& d) {
     w[CS_PREV_NMI] = nmi;
   }
   // The reset pin is the pins' only while something drives it.
-  if (driven & 4) {
-    uint32_t reset = (levels & 4) ? 0 : 1;
+  if (driven & 8) {
+    uint32_t reset = (levels & 8) ? 0 : 1;
     w[CS_RESET_PIN] = reset;
     d.sig[SIG_RESET] = reset;
   }
