@@ -327,6 +327,9 @@ cover cover_of(const rect& c, const std::vector<placed_window>& wins,
 // one, alive meanwhile, has its own.
 struct grid_tables {
   std::vector<long> count, sums;
+  // Per coordinate of the area, how many cuts lie below it (and first
+  // whether it is one): the cuts are sorted and looked up through these.
+  std::vector<int> below_x, below_y;
   bool taken = false;
 };
 grid_tables kept_tables;
@@ -370,10 +373,10 @@ class coverage {
       cut_y(std::clamp(o.at.y, 0, vh_));
       cut_y(std::clamp(o.at.y + o.at.h, 0, vh_));
     }
-    for (auto* v : {&xs_, &ys_}) {
-      std::sort(v->begin(), v->end());
-      v->erase(std::unique(v->begin(), v->end()), v->end());
-    }
+    // Every cut lies inside the area: marked in a table as long as the
+    // area is wide, they come out sorted and once each without a sort.
+    rank(xs_, vw_, tables_->below_x);
+    rank(ys_, vh_, tables_->below_y);
     const size_t kx = xs_.size(), ky = ys_.size();
     // How many windows cover each cell (from the changes at their
     // corners), then the sums of the covered area below and left of each
@@ -422,17 +425,54 @@ class coverage {
   }
 
  private:
-  size_t ix(int x) const { return size_t(std::lower_bound(xs_.begin(), xs_.end(), x) - xs_.begin()); }
-  size_t iy(int y) const { return size_t(std::lower_bound(ys_.begin(), ys_.end(), y) - ys_.begin()); }
+  // Sorts the cuts v (each in 0..high) and drops repeats; below[c] is
+  // then the number of cuts less than c.
+  static void rank(std::vector<int>& v, int high, std::vector<int>& below) {
+    below.assign(size_t(high) + 2, 0);
+    for (int c : v) below[size_t(c)] = 1;
+    v.clear();
+    int n = 0;
+    for (int c = 0; c <= high + 1; c++) {
+      int cut = below[size_t(c)];
+      below[size_t(c)] = n;
+      if (cut) {
+        v.push_back(c);
+        n++;
+      }
+    }
+  }
+  static size_t at(const std::vector<int>& cuts, const std::vector<int>& below, int c) {
+    if (c >= 0 && size_t(c) < below.size()) return size_t(below[size_t(c)]);
+    return size_t(std::lower_bound(cuts.begin(), cuts.end(), c) - cuts.begin());
+  }
+  size_t ix(int x) const { return at(xs_, tables_->below_x, x); }
+  size_t iy(int y) const { return at(ys_, tables_->below_y, y); }
   int vw_, vh_;
   std::vector<int> xs_, ys_;
   grid_tables own_;
   grid_tables* tables_ = &own_;
 };
 
+// Marks kept from one placement to the next for the two below.
+std::vector<unsigned char> kept_marks;
+
 // Each value once, in the order first given.
 std::vector<int> distinct(const std::vector<int>& v) {
-  std::vector<int> sorted = v, out;
+  std::vector<int> out;
+  if (v.empty()) return out;
+  auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  const long span = long(*hi) - *lo + 1;
+  if (span <= (1L << 20)) {
+    const int low = *lo;
+    kept_marks.assign(size_t(span), 0);
+    for (int x : v) {
+      unsigned char& m = kept_marks[size_t(long(x) - low)];
+      if (!m) out.push_back(x);
+      m = 1;
+    }
+    return out;
+  }
+  std::vector<int> sorted = v;
   std::sort(sorted.begin(), sorted.end());
   std::vector<bool> taken(sorted.size(), false);
   for (int x : v) {
@@ -457,10 +497,18 @@ rect least_covering(int w, int h, int vw, int vh, const std::vector<placed_windo
     ys.push_back(o.at.y + o.at.h);
     ys.push_back(o.at.y - h);
   }
+  // Those in 0..high, ascending and once each.
   auto keep = [](std::vector<int>& v, int high) {
-    v.erase(std::remove_if(v.begin(), v.end(), [high](int c) { return c < 0 || c > high; }), v.end());
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
+    if (high < 0) {
+      v.clear();
+      return;
+    }
+    kept_marks.assign(size_t(high) + 1, 0);
+    for (int c : v)
+      if (c >= 0 && c <= high) kept_marks[size_t(c)] = 1;
+    v.clear();
+    for (int c = 0; c <= high; c++)
+      if (kept_marks[size_t(c)]) v.push_back(c);
   };
   keep(xs, vw - w);
   keep(ys, vh - h);
