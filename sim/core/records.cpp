@@ -119,6 +119,26 @@ void ex_xy_plain(exec_ctx& x) {
   xy_gathered<XR, YR>(x);
 }
 
+// The two words an XY move reads: in place where both pages are lean
+// under the applied map, told by one look at the map; else each read its
+// own way. Either way 24-bit words.
+[[gnu::always_inline]] inline void xy_read_pair(exec_ctx& x, uint32_t xa, uint32_t ya, uint32_t& xv, uint32_t& yv) {
+  bool pure = true;
+  const sim_mem_page* xp = &x.d.map[SP_X][xa >> SIM_MAP_PAGE_BITS];
+  const sim_mem_page* yp = &x.d.map[SP_Y][ya >> SIM_MAP_PAGE_BITS];
+  constexpr uint32_t lean = SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS;
+  if (__builtin_expect(x.d.map_omr == x.w[CS_PIPE_OMR_APPLIED] && (xp->flags & lean) == SIM_PAGE_LEAN_READ &&
+                           (yp->flags & lean) == SIM_PAGE_LEAN_READ,
+                       1)) {
+    xv = page_read_in_place(xp, xa) & WORD24_MASK;
+    yv = page_read_in_place(yp, ya) & WORD24_MASK;
+  } else {
+    xv = mem_read_lean(x, SP_X, xa, pure);
+    yv = mem_read_lean(x, SP_Y, ya, pure);
+  }
+  x.pure = pure;
+}
+
 // An XY move reading x0-y1 from both memories beside a multiply of x0-y1
 // into a or b, both gathered: what xy_gathered<true, true> does in one step,
 // the operation known here.
@@ -136,23 +156,8 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE = fa
   uint32_t* w = x.w;
   const uint32_t xa = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.xreg) : ea_xy<false>(x, f.xmm, f.xreg);
   const uint32_t ya = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.yreg) : ea_xy<false>(x, f.ymm, f.yreg);
-  bool pure = true;
   uint32_t xv, yv;
-  // (both pages lean under the applied map, told by one look at the map:
-  // the words in place; else each read its own way)
-  const sim_mem_page* xp = &x.d.map[SP_X][xa >> SIM_MAP_PAGE_BITS];
-  const sim_mem_page* yp = &x.d.map[SP_Y][ya >> SIM_MAP_PAGE_BITS];
-  constexpr uint32_t lean = SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS;
-  if (__builtin_expect(x.d.map_omr == w[CS_PIPE_OMR_APPLIED] && (xp->flags & lean) == SIM_PAGE_LEAN_READ &&
-                           (yp->flags & lean) == SIM_PAGE_LEAN_READ,
-                       1)) {
-    xv = page_read_in_place(xp, xa) & WORD24_MASK;
-    yv = page_read_in_place(yp, ya) & WORD24_MASK;
-  } else {
-    xv = mem_read_lean(x, SP_X, xa, pure);
-    yv = mem_read_lean(x, SP_Y, ya, pure);
-  }
-  x.pure = pure;
+  xy_read_pair(x, xa, ya, xv, yv);
   // (the accumulator's marks masks applied as it writes: its parts are ACC
   // on)
   alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC, LATE>(c, x.alu_desc, mk, x.owed_mul, owe);
@@ -179,21 +184,8 @@ void ex_xy_alu(exec_ctx& x) {
   alu_joined_gathered(x);
   const uint32_t xa = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.xreg) : ea_xy<false>(x, f.xmm, f.xreg);
   const uint32_t ya = POST_INC ? ea_rn<AGU_POST_INC, false>(x, f.yreg) : ea_xy<false>(x, f.ymm, f.yreg);
-  bool pure = true;
   uint32_t xv, yv;
-  const sim_mem_page* xp = &x.d.map[SP_X][xa >> SIM_MAP_PAGE_BITS];
-  const sim_mem_page* yp = &x.d.map[SP_Y][ya >> SIM_MAP_PAGE_BITS];
-  constexpr uint32_t lean = SIM_PAGE_LEAN_READ | SIM_PAGE_HOOKS;
-  if (__builtin_expect(x.d.map_omr == w[CS_PIPE_OMR_APPLIED] && (xp->flags & lean) == SIM_PAGE_LEAN_READ &&
-                           (yp->flags & lean) == SIM_PAGE_LEAN_READ,
-                       1)) {
-    xv = page_read_in_place(xp, xa);
-    yv = page_read_in_place(yp, ya);
-  } else {
-    xv = mem_read_lean(x, SP_X, xa, pure);
-    yv = mem_read_lean(x, SP_Y, ya, pure);
-  }
-  x.pure = pure;
+  xy_read_pair(x, xa, ya, xv, yv);
   w[f.xrow] = xv & mk[f.xrow].mask & WORD24_MASK;
   w[f.yrow] = yv & mk[f.yrow].mask & WORD24_MASK;
   lazy->read |= f.read;
