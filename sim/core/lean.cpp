@@ -281,19 +281,23 @@ inline void rep_batch_done(sim_device& d, int j, int L) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   inst->ictr += uint32_t(j);
-  inst->cyc += uint32_t(j) * uint32_t(L);
   d.ticks += uint64_t(j) * uint64_t(L);
   // (lc's mark gathered and its mask keeping 16 bits: the passes' marks are
   // one, and their masks one of the difference)
   const core_ctx& c = d.cc;
   const core_mark_row* m = c.marks ? &c.marks[CS_LC] : nullptr;
   if (m && c.lazy && !m->slow && !m->parts && !(m->bits & c.lazy_out) && (m->mask & 0xFFFF) == 0xFFFF) {
+    inst->cyc += uint32_t(j) * uint32_t(L);
     w[CS_LC] = (w[CS_LC] - uint32_t(j)) & 0xFFFF;
     mark_lc(d);
   } else {
+    // (each pass's mark in its last clock, as its boundary makes it: a
+    // stream on lc tells that clock)
     for (int i = 0; i < j; i++) {
+      inst->cyc += uint32_t(L) - 1;
       w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
       mark_lc(d);
+      inst->cyc++;
     }
   }
   w[CS_PIPE_REPEAT] = 1;
