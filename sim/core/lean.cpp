@@ -694,8 +694,11 @@ template <bool OWED, bool PLAIN, int ROWS>
 
 // ROWS: where the passes of a batch's instruction run in a row
 // (core_run_lean).
+// (the vectorizer packs neighbouring words of the boundary and of the
+// instruction's context into vector registers for one store, which takes
+// more instructions than the plain stores it saves)
 template <bool OWED, bool PLAIN, int ROWS>
-int run_lean(sim_device& d, int n, int budget, int* made) {
+__attribute__((optimize("no-tree-slp-vectorize"))) int run_lean(sim_device& d, int n, int budget, int* made) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   const uint64_t epoch = sim_world_epoch;
