@@ -562,6 +562,22 @@ inline lean_gate lean_gate_of(const sim_device& d) {
   return g;
 }
 
+// Whether the instruction that went on in sequence to next was the last
+// word of a loop's body (loop_end's test).
+inline bool loop_ends(const uint32_t* w, uint32_t next) {
+  return (w[CS_SR] & SR_LF) && ((next - 1) & 0xFFFF) == w[CS_LA];
+}
+
+// The arbitration of a boundary where the last clock's count is made: it
+// and a service it starts see cyc one short, as in that clock's core step.
+// Where it takes an interrupt, the caller counts the clock after the start.
+inline bool arbitrate_in_step(sim_device& d, device_inst* inst) {
+  inst->cyc--;
+  if (core_irq_arbitrate(d)) return true;
+  inst->cyc++;
+  return false;
+}
+
 // A lean instruction's cycles run out (core_complete_fused), it completes,
 // and its last clock's boundary and stop evaluation are made: 1 where the
 // evaluation was quiet, 0 where it went the full way and the device runs
@@ -585,16 +601,29 @@ template <bool OWED, bool PLAIN, int ROWS>
   }
   inst->ictr++;
   if (!OWED && d.count_group) d.count_stale = true;
-  inst->cyc += uint32_t(L) - 1;
+  // The clocks once, the last one's too: what the boundary calls below that
+  // may look at cyc (lc's and the stack's marks, the arbitration, the
+  // service's start) sees it one short, as in the clock's core step.
+  inst->cyc += uint32_t(L);
   d.ticks += uint64_t(L);
   uint32_t flag = SIM_ST_DONE;
   // Whether the rare words may stand (sim_device::attention), or the REP's,
   // T or the service's, which the boundary looks at each time: the abort
   // too then.
   bool look = true;
-  if (w[CS_REP_ACTIVE] && !li.rep_start && rep_pass(d)) flag = SIM_ST_REP;
+  if (w[CS_REP_ACTIVE] && !li.rep_start) {
+    inst->cyc--;
+    if (rep_pass(d)) flag = SIM_ST_REP;
+    inst->cyc++;
+  }
   if (flag == SIM_ST_DONE) {
-    const uint32_t next = (li.jumped ? li.next : loop_end(d, li.next)) & 0xFFFF;
+    uint32_t next = li.next;
+    if (!li.jumped && loop_ends(w, next)) {
+      inst->cyc--;
+      next = loop_end(d, next);
+      inst->cyc++;
+    }
+    next &= 0xFFFF;
     if (OWED) o.fetch = next;
     else w[CS_PIPE_FETCH] = next;
     if (w[CS_PC] != next) {
@@ -610,18 +639,22 @@ template <bool OWED, bool PLAIN, int ROWS>
     // found them clear, they need no look.
     bool idle = true;
     look = (w[CS_PIPE_REPEAT] | (w[CS_SR] & SR_T) | w[CS_REP_ACTIVE] | d.attention) != 0;
+    // A boundary that looks and finds them clear leaves T's word of the
+    // cycle before clear (trace_boundary's), and one that does not look
+    // follows such a one: the word is clear already.
     if (look) {
       idle = boundary_idle(w);
       d.attention = !idle || inst->abort;
+      if (idle) w[CS_TRACE_T_PREV] = 0;
     }
     if (idle || interruptible(w)) {
-      if (idle) w[CS_TRACE_T_PREV] = 0;
-      else trace_boundary(w);
+      if (!idle) trace_boundary(w);
       if ((idle ? w[CS_IPR] != 0 : !core_irq_quiet(w)) &&
           (steady = false, look = true, !(idle ? core_irq_groups_asleep(d) : core_irq_asleep_quiet(d))) &&
-          core_irq_arbitrate(d)) {
+          arbitrate_in_step(d, inst)) {
         if (OWED) lean_pay(d, o);
         start_service(d, next);
+        inst->cyc++;
         w[CS_PIPE_ARBITRATED] = 1;
       } else if (OWED) {
         o.arbitrated = 1;
@@ -630,7 +663,6 @@ template <bool OWED, bool PLAIN, int ROWS>
       }
     }
   }
-  inst->cyc++;
   // The stop evaluation of the last clock, quiet or in full (where
   // breakpoints are tested at boundaries, the clock's own way).
   // A quiet step's count (by cycles, the clocks before the last too, as
