@@ -317,6 +317,14 @@ inline void rep_batch_done(sim_device& d, int j, int L) {
 // breakpoints are tested at the boundaries from the device's marks alone.
 enum : int { ROWS_NONE = 0, ROWS_FREE = 1, ROWS_BREAK = 2 };
 
+// Whether a profiler collects at the loop's boundaries. The loops that make
+// rows run only where none does (core_run_lean), and only a command starts
+// one, after which the loop ends (the epoch moved): they need not ask.
+template <int ROWS>
+[[gnu::always_inline]] inline bool prof_on() {
+  return ROWS == ROWS_NONE && prof_live;
+}
+
 // The quiet boundary's test after each of j passes in a row: the access
 // rings that the memory kinds watch start anew (sim_break_passes).
 inline void rep_rings_restart(sim_device& d) {
@@ -406,7 +414,7 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
 [[gnu::always_inline]] inline bool lean_begin(sim_device& d, uint32_t* w, device_inst* inst, int room,
                                               bool& settled, bool& steady, lean_instr& li, int* begun,
                                               lean_owed& o, exec_ctx& x, int* rowed = nullptr) {
-  if (prof_live) sim_prof_sample(d);
+  if (prof_on<ROWS>()) sim_prof_sample(d);
   // From here on the instruction is begun: where it cannot run here, it
   // goes on the general way (as core_begin_fused leaves it).
   const bool repeat = w[CS_PIPE_REPEAT] != 0;
@@ -696,13 +704,14 @@ template <bool OWED, bool PLAIN, int ROWS>
     if (!PLAIN && !OWED && d.quiet_step) sim_step_count(d, true);
     st->jump_taken = 0;
     st->input_eof = 0;
-    if (prof_live | (sim_chip_hooks != nullptr)) {
+    const bool prof = prof_on<ROWS>();
+    if (prof | (sim_chip_hooks != nullptr)) {
       // A boundary the running chip lets pass untold, as its hook passes it.
       sim_chip_quiet* q = d.chip_quiet;
-      if (!prof_live && q && q->pass(inst->pc, inst->cyc)) return 1;
+      if (!prof && q && q->pass(inst->pc, inst->cyc)) return 1;
       // (which look at the boundary's flags; the chip's hook may stop it)
       inst->flags = flag;
-      if (prof_live) sim_services.prof_boundary(d, n);
+      if (prof) sim_services.prof_boundary(d, n);
       if (sim_chip_hooks) {
         steady = false;
         sim_chip_hooks->boundary(d);
