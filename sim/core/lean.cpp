@@ -400,6 +400,18 @@ inline bool first_row_unwatched(const sim_device& d, uint32_t pc) {
   return true;
 }
 
+// The word of program memory at a where core_mem_read_lean does not read
+// it: the mapped way, else the full one, with bit 32 set where it is
+// external (out of line, so that the lean fetch's word needs no place in
+// memory).
+__attribute__((noinline)) uint64_t fetch_other(sim_device& d, uint32_t a) {
+  uint32_t v;
+  if (core_mem_read_mapped(d, SP_P, a, &v)) return v;
+  bool external = false;
+  v = fetch_word(d, a, &external);
+  return v | uint64_t(external) << 32;
+}
+
 // Begins the next instruction (lean_may_begin holds) the lean way: true
 // when it ran, for lean_complete to complete; else it was begun the general
 // way and *begun is core_begin_fused's answer. room: the clocks it may take.
@@ -432,7 +444,11 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
     }
   } else {
     pc = (OWED ? o.fetch : w[CS_PIPE_FETCH]) & 0xFFFF;
-    if (!core_mem_read_lean(d, SP_P, pc, &op) && !core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
+    if (!core_mem_read_lean(d, SP_P, pc, &op)) {
+      const uint64_t v = fetch_other(d, pc);
+      op = uint32_t(v);
+      pext = (v >> 32) != 0;
+    }
   }
   const core_record& r = rp ? *rp : record_of(d, pc, op & WORD24_MASK);
   const int L = int(r.lean_clocks);
