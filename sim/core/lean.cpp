@@ -93,42 +93,47 @@ struct lean_instr {
 //   CS_PIPE_CLASS_FLAGS, CS_PIPE_CYCLES, CS_PIPE_FETCHES, CS_PIPE_WORDS,
 //   CS_PIPE_SEQUENTIAL, CS_PIPE_NEXT_PC, CS_PIPE_EXT_PEND_P/X/Y,
 //   CS_PIPE_EXT_NOW, CS_PIPE_WAIT_COUNT, CS_PIPE_CONTENTION, CS_PIPE_FETCH.
+// An instruction's history entry as the lean loop keeps it: its address,
+// its word and its extension word (0 for a one-word instruction).
+struct hist_word {
+  uint32_t pc, op, ext;
+};
+
 struct lean_owed {
   const core_record* rec = nullptr;  // the last instruction completed; null: nothing owed
-  // The latched words and address, which a REP's passes run again, and
-  // whether they are external (only before the first fetch of the stretch).
-  uint32_t op, ext, pc, pext;
+  // Each instruction begun since the stretch began as its history entry,
+  // the newest HIST_SIZE of them (the k-th in hist[k % HIST_SIZE]), the
+  // first one the words the stretch began with. The last one's words and
+  // address are the latched ones, which a REP's passes run again. Those
+  // before hist_paid are in the history ring (the first was there before).
+  uint32_t hist_n = 0, hist_paid = 0;
+  hist_word hist[HIST_SIZE];
+  // The words the stretch began with are external (every word the loop
+  // fetches itself is internal).
+  bool pext0;
   uint32_t next, fetch;  // where the last one went on, and the next fetch
   bool jumped;
   uint32_t arbitrated;   // its boundary made the interrupt decision
   alu_arith::mul_owed mul;  // a multiply's work words (exec_ctx::owed_mul)
-  // The history entries of the instructions begun since the last payment,
-  // the newest HIST_SIZE of them, each in one word (history_word); entered
-  // into the history ring when the words are paid.
-  uint32_t hist_n = 0;
-  uint64_t hist[HIST_SIZE];
-};
 
-// An instruction's history entry in one word: its address (16 bits), its
-// word and its extension word (24 bits each).
-inline uint64_t history_word(uint32_t pc, uint32_t op, uint32_t ext) {
-  return pc | uint64_t(op) << 16 | uint64_t(ext) << 40;
-}
+  const hist_word& latched() const { return hist[(hist_n - 1) % HIST_SIZE]; }
+  bool latched_pext() const { return hist_n == 1 && pext0; }
+};
 
 // The entries owed entered into the history ring, oldest first, as
 // history_lean would have entered each.
 void history_pay(dbg_state* st, lean_owed& o) {
-  const uint32_t n = o.hist_n;
-  o.hist_n = 0;
+  const uint32_t first = o.hist_paid, n = o.hist_n - first;
+  o.hist_paid = o.hist_n;
   if (!st->history) return;
   const uint32_t m = std::min(n, uint32_t(HIST_SIZE));
   const uint32_t index = uint32_t(st->history_index);
   for (uint32_t k = n - m; k < n; k++) {
-    const uint64_t v = o.hist[k % HIST_SIZE];
+    const hist_word& v = o.hist[(first + k) % HIST_SIZE];
     uint32_t* e = st->history + (index + k + 1) % HIST_SIZE * HIST_ENTRY_WORDS;
-    e[0] = uint32_t(v & 0xFFFF);
-    e[1] = uint32_t(v >> 16) & WORD24_MASK;
-    e[2] = uint32_t(v >> 40);
+    e[0] = v.pc;
+    e[1] = v.op;
+    e[2] = v.ext;
     memset(e + 3, 0, sizeof(uint32_t) * (HIST_ENTRY_WORDS - 3));
   }
   st->history_index = int((index + n) % HIST_SIZE);
@@ -138,16 +143,15 @@ void history_pay(dbg_state* st, lean_owed& o) {
 // The owed words taken from what the device shows when a stretch starts.
 inline void lean_owed_start(const uint32_t* w, lean_owed& o) {
   o.rec = nullptr;
-  o.op = w[CS_PIPE_OPCODE];
-  o.ext = w[CS_PIPE_EXT];
-  o.pc = w[CS_PIPE_INSTR_PC];
-  o.pext = w[CS_PIPE_PC_EXT];
+  o.hist[0] = {w[CS_PIPE_INSTR_PC], w[CS_PIPE_OPCODE], w[CS_PIPE_EXT]};
+  o.hist_n = o.hist_paid = 1;
+  o.pext0 = w[CS_PIPE_PC_EXT] != 0;
   o.fetch = w[CS_PIPE_FETCH];
 }
 
 // The owed words written: what the eager loop leaves after the instruction.
 __attribute__((noinline)) void lean_pay(sim_device& d, lean_owed& o) {
-  if (o.hist_n) history_pay(d.st, o);
+  if (o.hist_n != o.hist_paid) history_pay(d.st, o);
   if (o.mul.pay) {
     o.mul.pay(d.core, o.mul);
     o.mul.pay = nullptr;
@@ -162,9 +166,10 @@ __attribute__((noinline)) void lean_pay(sim_device& d, lean_owed& o) {
   w[CS_PIPE_CYCLE] = r->e.cycles;
   w[CS_PIPE_DATA_EXT] = 0;
   w[CS_PIPE_ARBITRATED] = o.arbitrated;
-  w[CS_PIPE_OPCODE] = o.op;
-  w[CS_PIPE_EXT] = o.ext;
-  w[CS_PIPE_PC_EXT] = o.pext;
+  const hist_word& l = o.latched();
+  w[CS_PIPE_OPCODE] = l.op;
+  w[CS_PIPE_EXT] = l.ext;
+  w[CS_PIPE_PC_EXT] = o.latched_pext();
   w[CS_PIPE_CLASS] = r->e.cls;
   w[CS_PIPE_CLASS_FLAGS] = r->e.attr[0];
   w[CS_PIPE_CYCLES] = r->e.cycles;
@@ -435,7 +440,8 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
   const core_record* rp = nullptr;
   if (repeat) {
     if (OWED) {
-      pc = o.pc, op = o.op, ext = o.ext, pext = o.pext != 0;
+      const hist_word& l = o.latched();
+      pc = l.pc, op = l.op, ext = l.ext, pext = o.latched_pext();
       // A pass after one that ran here: the record it ran with, of the
       // same latched words.
       if (sim_fast & SIM_FAST_REP_PASSES) rp = o.rec;
@@ -468,13 +474,12 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
     // (an external word's fetch may move pins or hold the core: the test
     // after it is made in full)
     if (x2) steady = false;
-    if (OWED) o.op = op, o.ext = ext, o.pc = pc, o.pext = 0;
     w[CS_PIPE_INSTR_PC] = pc;
     if (pc != w[CS_PC]) {
       w[CS_PC] = pc;
       inst->pc = pc;
     }
-    if (OWED) o.hist[o.hist_n++ % HIST_SIZE] = history_word(pc, op, ext);
+    if (OWED) o.hist[o.hist_n++ % HIST_SIZE] = {pc, op, ext};
     else history_lean(d.st, pc, op, ext, len);
   }
   x.op = op;
