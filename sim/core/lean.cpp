@@ -407,7 +407,7 @@ inline bool first_row_unwatched(const sim_device& d, uint32_t pc) {
 
 // The word of program memory at a where core_mem_read_lean does not read
 // it: the mapped way, else the full one, with bit 32 set where it is
-// external (out of line, so that the lean fetch's word needs no place in
+// external (out of line, so that the lean fetch's words need no place in
 // memory).
 __attribute__((noinline)) uint64_t fetch_other(sim_device& d, uint32_t a) {
   uint32_t v;
@@ -470,7 +470,14 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
   const uint32_t len = r.e.words;
   if (!repeat) {
     bool x2 = false;
-    if (len > 1) ext = fetch_word(d, pc + 1, &x2);
+    if (len > 1) {
+      const uint32_t a = (pc + 1) & 0xFFFF;
+      if (!core_mem_read_lean(d, SP_P, a, &ext)) {
+        const uint64_t v = fetch_other(d, a);
+        ext = uint32_t(v);
+        x2 = (v >> 32) != 0;
+      }
+    }
     // (an external word's fetch may move pins or hold the core: the test
     // after it is made in full)
     if (x2) steady = false;
