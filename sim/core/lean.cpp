@@ -552,10 +552,12 @@ template <bool OWED>
 // The breakpoints' test at a quiet boundary (sim_break_passes). Where the
 // service is asked, it may fold the counter group's marks, which the
 // fused clocks left to be brought up to date as the loop that owes its
-// words has not said yet.
-template <bool OWED>
+// words has not said yet. The breakpoints' rows (ROWS_BREAK) are made
+// where it is never asked: the marks that say so are made again only by a
+// full evaluation, after which that loop ends where they ask.
+template <bool OWED, int ROWS>
 [[gnu::always_inline]] inline bool lean_break_passes(sim_device& d) {
-  if (OWED && __builtin_expect(d.brk.ask, 0) && d.count_group) d.count_stale = true;
+  if (OWED && ROWS != ROWS_BREAK && __builtin_expect(d.brk.ask, 0) && d.count_group) d.count_stale = true;
   return sim_break_passes(d);
 }
 
@@ -727,7 +729,7 @@ template <bool OWED, bool PLAIN, int ROWS>
   const bool breaks = ROWS == ROWS_BREAK ||
                      (ROWS != ROWS_FREE && (PLAIN || !OWED ? d.check_quiet != SIM_QUIET_ALL : g.breaks));
   if (gate && !(look && inst->abort) && !ses_interrupt_request.load(std::memory_order_relaxed) &&
-      (!breaks || lean_break_passes<OWED>(d))) {
+      (!breaks || lean_break_passes<OWED, ROWS>(d))) {
     if (!PLAIN && OWED && g.counts) st->run_count = count - unit;
     if (!PLAIN && !OWED && d.quiet_step) sim_step_count(d, true);
     st->jump_taken = 0;
@@ -793,7 +795,8 @@ __attribute__((optimize("no-tree-slp-vectorize"))) int run_lean(sim_device& d, i
   // The passes of a REP's pure instruction go the short way (lean_pass).
   const bool passes = OWED && (sim_fast & SIM_FAST_REP_PASSES) && !prof_live;
   bool pass = false;
-  // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
+  // A quiet step's full evaluation ends the loop (sim_run_fused ends there),
+  // and so does one that leaves the breakpoints' rows a service to ask.
   while (done < budget) {
     if (pass && li.L <= budget - done) {
       // (a row's last pass is completed below, as one that ran alone)
@@ -817,7 +820,7 @@ __attribute__((optimize("no-tree-slp-vectorize"))) int run_lean(sim_device& d, i
     if (quiet < 0) break;
     pass = w[CS_PIPE_REPEAT] && passes && quiet && x.pure;
     if (!quiet) {
-      if (d.quiet_step) break;
+      if (d.quiet_step || (ROWS == ROWS_BREAK && d.brk.ask)) break;
       // (the full evaluation may have served a request that moved pc)
       again = true;
       d.attention = 1;
