@@ -93,42 +93,47 @@ struct lean_instr {
 //   CS_PIPE_CLASS_FLAGS, CS_PIPE_CYCLES, CS_PIPE_FETCHES, CS_PIPE_WORDS,
 //   CS_PIPE_SEQUENTIAL, CS_PIPE_NEXT_PC, CS_PIPE_EXT_PEND_P/X/Y,
 //   CS_PIPE_EXT_NOW, CS_PIPE_WAIT_COUNT, CS_PIPE_CONTENTION, CS_PIPE_FETCH.
+// An instruction's history entry as the lean loop keeps it: its address,
+// its word and its extension word (0 for a one-word instruction).
+struct hist_word {
+  uint32_t pc, op, ext;
+};
+
 struct lean_owed {
   const core_record* rec = nullptr;  // the last instruction completed; null: nothing owed
-  // The latched words and address, which a REP's passes run again, and
-  // whether they are external (only before the first fetch of the stretch).
-  uint32_t op, ext, pc, pext;
+  // Each instruction begun since the stretch began as its history entry,
+  // the newest HIST_SIZE of them (the k-th in hist[k % HIST_SIZE]), the
+  // first one the words the stretch began with. The last one's words and
+  // address are the latched ones, which a REP's passes run again. Those
+  // before hist_paid are in the history ring (the first was there before).
+  uint32_t hist_n = 0, hist_paid = 0;
+  hist_word hist[HIST_SIZE];
+  // The words the stretch began with are external (every word the loop
+  // fetches itself is internal).
+  bool pext0;
   uint32_t next, fetch;  // where the last one went on, and the next fetch
   bool jumped;
   uint32_t arbitrated;   // its boundary made the interrupt decision
   alu_arith::mul_owed mul;  // a multiply's work words (exec_ctx::owed_mul)
-  // The history entries of the instructions begun since the last payment,
-  // the newest HIST_SIZE of them, each in one word (history_word); entered
-  // into the history ring when the words are paid.
-  uint32_t hist_n = 0;
-  uint64_t hist[HIST_SIZE];
-};
 
-// An instruction's history entry in one word: its address (16 bits), its
-// word and its extension word (24 bits each).
-inline uint64_t history_word(uint32_t pc, uint32_t op, uint32_t ext) {
-  return pc | uint64_t(op) << 16 | uint64_t(ext) << 40;
-}
+  const hist_word& latched() const { return hist[(hist_n - 1) % HIST_SIZE]; }
+  bool latched_pext() const { return hist_n == 1 && pext0; }
+};
 
 // The entries owed entered into the history ring, oldest first, as
 // history_lean would have entered each.
 void history_pay(dbg_state* st, lean_owed& o) {
-  const uint32_t n = o.hist_n;
-  o.hist_n = 0;
+  const uint32_t first = o.hist_paid, n = o.hist_n - first;
+  o.hist_paid = o.hist_n;
   if (!st->history) return;
   const uint32_t m = std::min(n, uint32_t(HIST_SIZE));
   const uint32_t index = uint32_t(st->history_index);
   for (uint32_t k = n - m; k < n; k++) {
-    const uint64_t v = o.hist[k % HIST_SIZE];
+    const hist_word& v = o.hist[(first + k) % HIST_SIZE];
     uint32_t* e = st->history + (index + k + 1) % HIST_SIZE * HIST_ENTRY_WORDS;
-    e[0] = uint32_t(v & 0xFFFF);
-    e[1] = uint32_t(v >> 16) & WORD24_MASK;
-    e[2] = uint32_t(v >> 40);
+    e[0] = v.pc;
+    e[1] = v.op;
+    e[2] = v.ext;
     memset(e + 3, 0, sizeof(uint32_t) * (HIST_ENTRY_WORDS - 3));
   }
   st->history_index = int((index + n) % HIST_SIZE);
@@ -138,16 +143,15 @@ void history_pay(dbg_state* st, lean_owed& o) {
 // The owed words taken from what the device shows when a stretch starts.
 inline void lean_owed_start(const uint32_t* w, lean_owed& o) {
   o.rec = nullptr;
-  o.op = w[CS_PIPE_OPCODE];
-  o.ext = w[CS_PIPE_EXT];
-  o.pc = w[CS_PIPE_INSTR_PC];
-  o.pext = w[CS_PIPE_PC_EXT];
+  o.hist[0] = {w[CS_PIPE_INSTR_PC], w[CS_PIPE_OPCODE], w[CS_PIPE_EXT]};
+  o.hist_n = o.hist_paid = 1;
+  o.pext0 = w[CS_PIPE_PC_EXT] != 0;
   o.fetch = w[CS_PIPE_FETCH];
 }
 
 // The owed words written: what the eager loop leaves after the instruction.
 __attribute__((noinline)) void lean_pay(sim_device& d, lean_owed& o) {
-  if (o.hist_n) history_pay(d.st, o);
+  if (o.hist_n != o.hist_paid) history_pay(d.st, o);
   if (o.mul.pay) {
     o.mul.pay(d.core, o.mul);
     o.mul.pay = nullptr;
@@ -162,9 +166,10 @@ __attribute__((noinline)) void lean_pay(sim_device& d, lean_owed& o) {
   w[CS_PIPE_CYCLE] = r->e.cycles;
   w[CS_PIPE_DATA_EXT] = 0;
   w[CS_PIPE_ARBITRATED] = o.arbitrated;
-  w[CS_PIPE_OPCODE] = o.op;
-  w[CS_PIPE_EXT] = o.ext;
-  w[CS_PIPE_PC_EXT] = o.pext;
+  const hist_word& l = o.latched();
+  w[CS_PIPE_OPCODE] = l.op;
+  w[CS_PIPE_EXT] = l.ext;
+  w[CS_PIPE_PC_EXT] = o.latched_pext();
   w[CS_PIPE_CLASS] = r->e.cls;
   w[CS_PIPE_CLASS_FLAGS] = r->e.attr[0];
   w[CS_PIPE_CYCLES] = r->e.cycles;
@@ -281,19 +286,23 @@ inline void rep_batch_done(sim_device& d, int j, int L) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   inst->ictr += uint32_t(j);
-  inst->cyc += uint32_t(j) * uint32_t(L);
   d.ticks += uint64_t(j) * uint64_t(L);
   // (lc's mark gathered and its mask keeping 16 bits: the passes' marks are
   // one, and their masks one of the difference)
   const core_ctx& c = d.cc;
   const core_mark_row* m = c.marks ? &c.marks[CS_LC] : nullptr;
   if (m && c.lazy && !m->slow && !m->parts && !(m->bits & c.lazy_out) && (m->mask & 0xFFFF) == 0xFFFF) {
+    inst->cyc += uint32_t(j) * uint32_t(L);
     w[CS_LC] = (w[CS_LC] - uint32_t(j)) & 0xFFFF;
     mark_lc(d);
   } else {
+    // (each pass's mark in its last clock, as its boundary makes it: a
+    // stream on lc tells that clock)
     for (int i = 0; i < j; i++) {
+      inst->cyc += uint32_t(L) - 1;
       w[CS_LC] = (w[CS_LC] - 1) & 0xFFFF;
       mark_lc(d);
+      inst->cyc++;
     }
   }
   w[CS_PIPE_REPEAT] = 1;
@@ -312,6 +321,14 @@ inline void rep_batch_done(sim_device& d, int j, int L) {
 // where every boundary is quiet with nothing to test, or where the
 // breakpoints are tested at the boundaries from the device's marks alone.
 enum : int { ROWS_NONE = 0, ROWS_FREE = 1, ROWS_BREAK = 2 };
+
+// Whether a profiler collects at the loop's boundaries. The loops that make
+// rows run only where none does (core_run_lean), and only a command starts
+// one, after which the loop ends (the epoch moved): they need not ask.
+template <int ROWS>
+[[gnu::always_inline]] inline bool prof_on() {
+  return ROWS == ROWS_NONE && prof_live;
+}
 
 // The quiet boundary's test after each of j passes in a row: the access
 // rings that the memory kinds watch start anew (sim_break_passes).
@@ -388,6 +405,18 @@ inline bool first_row_unwatched(const sim_device& d, uint32_t pc) {
   return true;
 }
 
+// The word of program memory at a where core_mem_read_lean does not read
+// it: the mapped way, else the full one, with bit 32 set where it is
+// external (out of line, so that the lean fetch's words need no place in
+// memory).
+__attribute__((noinline)) uint64_t fetch_other(sim_device& d, uint32_t a) {
+  uint32_t v;
+  if (core_mem_read_mapped(d, SP_P, a, &v)) return v;
+  bool external = false;
+  v = fetch_word(d, a, &external);
+  return v | uint64_t(external) << 32;
+}
+
 // Begins the next instruction (lean_may_begin holds) the lean way: true
 // when it ran, for lean_complete to complete; else it was begun the general
 // way and *begun is core_begin_fused's answer. room: the clocks it may take.
@@ -402,7 +431,7 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
 [[gnu::always_inline]] inline bool lean_begin(sim_device& d, uint32_t* w, device_inst* inst, int room,
                                               bool& settled, bool& steady, lean_instr& li, int* begun,
                                               lean_owed& o, exec_ctx& x, int* rowed = nullptr) {
-  if (prof_live) sim_prof_sample(d);
+  if (prof_on<ROWS>()) sim_prof_sample(d);
   // From here on the instruction is begun: where it cannot run here, it
   // goes on the general way (as core_begin_fused leaves it).
   const bool repeat = w[CS_PIPE_REPEAT] != 0;
@@ -411,7 +440,8 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
   const core_record* rp = nullptr;
   if (repeat) {
     if (OWED) {
-      pc = o.pc, op = o.op, ext = o.ext, pext = o.pext != 0;
+      const hist_word& l = o.latched();
+      pc = l.pc, op = l.op, ext = l.ext, pext = o.latched_pext();
       // A pass after one that ran here: the record it ran with, of the
       // same latched words.
       if (sim_fast & SIM_FAST_REP_PASSES) rp = o.rec;
@@ -420,7 +450,11 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
     }
   } else {
     pc = (OWED ? o.fetch : w[CS_PIPE_FETCH]) & 0xFFFF;
-    if (!core_mem_read_lean(d, SP_P, pc, &op) && !core_mem_read_mapped(d, SP_P, pc, &op)) op = fetch_word(d, pc, &pext);
+    if (!core_mem_read_lean(d, SP_P, pc, &op)) {
+      const uint64_t v = fetch_other(d, pc);
+      op = uint32_t(v);
+      pext = (v >> 32) != 0;
+    }
   }
   const core_record& r = rp ? *rp : record_of(d, pc, op & WORD24_MASK);
   const int L = int(r.lean_clocks);
@@ -436,17 +470,23 @@ template <bool OWED, int ROWS = ROWS_NONE, bool STEP = false>
   const uint32_t len = r.e.words;
   if (!repeat) {
     bool x2 = false;
-    if (len > 1) ext = fetch_word(d, pc + 1, &x2);
+    if (len > 1) {
+      const uint32_t a = (pc + 1) & 0xFFFF;
+      if (!core_mem_read_lean(d, SP_P, a, &ext)) {
+        const uint64_t v = fetch_other(d, a);
+        ext = uint32_t(v);
+        x2 = (v >> 32) != 0;
+      }
+    }
     // (an external word's fetch may move pins or hold the core: the test
     // after it is made in full)
     if (x2) steady = false;
-    if (OWED) o.op = op, o.ext = ext, o.pc = pc, o.pext = 0;
     w[CS_PIPE_INSTR_PC] = pc;
     if (pc != w[CS_PC]) {
       w[CS_PC] = pc;
       inst->pc = pc;
     }
-    if (OWED) o.hist[o.hist_n++ % HIST_SIZE] = history_word(pc, op, ext);
+    if (OWED) o.hist[o.hist_n++ % HIST_SIZE] = {pc, op, ext};
     else history_lean(d.st, pc, op, ext, len);
   }
   x.op = op;
@@ -512,10 +552,12 @@ template <bool OWED>
 // The breakpoints' test at a quiet boundary (sim_break_passes). Where the
 // service is asked, it may fold the counter group's marks, which the
 // fused clocks left to be brought up to date as the loop that owes its
-// words has not said yet.
-template <bool OWED>
+// words has not said yet. The breakpoints' rows (ROWS_BREAK) are made
+// where it is never asked: the marks that say so are made again only by a
+// full evaluation, after which that loop ends where they ask.
+template <bool OWED, int ROWS>
 [[gnu::always_inline]] inline bool lean_break_passes(sim_device& d) {
-  if (OWED && __builtin_expect(d.brk.ask, 0) && d.count_group) d.count_stale = true;
+  if (OWED && ROWS != ROWS_BREAK && __builtin_expect(d.brk.ask, 0) && d.count_group) d.count_stale = true;
   return sim_break_passes(d);
 }
 
@@ -558,6 +600,22 @@ inline lean_gate lean_gate_of(const sim_device& d) {
   return g;
 }
 
+// Whether the instruction that went on in sequence to next was the last
+// word of a loop's body (loop_end's test).
+inline bool loop_ends(const uint32_t* w, uint32_t next) {
+  return (w[CS_SR] & SR_LF) && ((next - 1) & 0xFFFF) == w[CS_LA];
+}
+
+// The arbitration of a boundary where the last clock's count is made: it
+// and a service it starts see cyc one short, as in that clock's core step.
+// Where it takes an interrupt, the caller counts the clock after the start.
+inline bool arbitrate_in_step(sim_device& d, device_inst* inst) {
+  inst->cyc--;
+  if (core_irq_arbitrate(d)) return true;
+  inst->cyc++;
+  return false;
+}
+
 // A lean instruction's cycles run out (core_complete_fused), it completes,
 // and its last clock's boundary and stop evaluation are made: 1 where the
 // evaluation was quiet, 0 where it went the full way and the device runs
@@ -581,16 +639,29 @@ template <bool OWED, bool PLAIN, int ROWS>
   }
   inst->ictr++;
   if (!OWED && d.count_group) d.count_stale = true;
-  inst->cyc += uint32_t(L) - 1;
+  // The clocks once, the last one's too: what the boundary calls below that
+  // may look at cyc (lc's and the stack's marks, the arbitration, the
+  // service's start) sees it one short, as in the clock's core step.
+  inst->cyc += uint32_t(L);
   d.ticks += uint64_t(L);
   uint32_t flag = SIM_ST_DONE;
   // Whether the rare words may stand (sim_device::attention), or the REP's,
   // T or the service's, which the boundary looks at each time: the abort
   // too then.
   bool look = true;
-  if (w[CS_REP_ACTIVE] && !li.rep_start && rep_pass(d)) flag = SIM_ST_REP;
+  if (w[CS_REP_ACTIVE] && !li.rep_start) {
+    inst->cyc--;
+    if (rep_pass(d)) flag = SIM_ST_REP;
+    inst->cyc++;
+  }
   if (flag == SIM_ST_DONE) {
-    const uint32_t next = (li.jumped ? li.next : loop_end(d, li.next)) & 0xFFFF;
+    uint32_t next = li.next;
+    if (!li.jumped && loop_ends(w, next)) {
+      inst->cyc--;
+      next = loop_end(d, next);
+      inst->cyc++;
+    }
+    next &= 0xFFFF;
     if (OWED) o.fetch = next;
     else w[CS_PIPE_FETCH] = next;
     if (w[CS_PC] != next) {
@@ -606,18 +677,22 @@ template <bool OWED, bool PLAIN, int ROWS>
     // found them clear, they need no look.
     bool idle = true;
     look = (w[CS_PIPE_REPEAT] | (w[CS_SR] & SR_T) | w[CS_REP_ACTIVE] | d.attention) != 0;
+    // A boundary that looks and finds them clear leaves T's word of the
+    // cycle before clear (trace_boundary's), and one that does not look
+    // follows such a one: the word is clear already.
     if (look) {
       idle = boundary_idle(w);
       d.attention = !idle || inst->abort;
+      if (idle) w[CS_TRACE_T_PREV] = 0;
     }
     if (idle || interruptible(w)) {
-      if (idle) w[CS_TRACE_T_PREV] = 0;
-      else trace_boundary(w);
+      if (!idle) trace_boundary(w);
       if ((idle ? w[CS_IPR] != 0 : !core_irq_quiet(w)) &&
           (steady = false, look = true, !(idle ? core_irq_groups_asleep(d) : core_irq_asleep_quiet(d))) &&
-          core_irq_arbitrate(d)) {
+          arbitrate_in_step(d, inst)) {
         if (OWED) lean_pay(d, o);
         start_service(d, next);
+        inst->cyc++;
         w[CS_PIPE_ARBITRATED] = 1;
       } else if (OWED) {
         o.arbitrated = 1;
@@ -626,7 +701,6 @@ template <bool OWED, bool PLAIN, int ROWS>
       }
     }
   }
-  inst->cyc++;
   // The stop evaluation of the last clock, quiet or in full (where
   // breakpoints are tested at boundaries, the clock's own way).
   // A quiet step's count (by cycles, the clocks before the last too, as
@@ -655,18 +729,19 @@ template <bool OWED, bool PLAIN, int ROWS>
   const bool breaks = ROWS == ROWS_BREAK ||
                      (ROWS != ROWS_FREE && (PLAIN || !OWED ? d.check_quiet != SIM_QUIET_ALL : g.breaks));
   if (gate && !(look && inst->abort) && !ses_interrupt_request.load(std::memory_order_relaxed) &&
-      (!breaks || lean_break_passes<OWED>(d))) {
+      (!breaks || lean_break_passes<OWED, ROWS>(d))) {
     if (!PLAIN && OWED && g.counts) st->run_count = count - unit;
     if (!PLAIN && !OWED && d.quiet_step) sim_step_count(d, true);
     st->jump_taken = 0;
     st->input_eof = 0;
-    if (prof_live | (sim_chip_hooks != nullptr)) {
+    const bool prof = prof_on<ROWS>();
+    if (prof | (sim_chip_hooks != nullptr)) {
       // A boundary the running chip lets pass untold, as its hook passes it.
       sim_chip_quiet* q = d.chip_quiet;
-      if (!prof_live && q && q->pass(inst->pc, inst->cyc)) return 1;
+      if (!prof && q && q->pass(inst->pc, inst->cyc)) return 1;
       // (which look at the boundary's flags; the chip's hook may stop it)
       inst->flags = flag;
-      if (prof_live) sim_services.prof_boundary(d, n);
+      if (prof) sim_services.prof_boundary(d, n);
       if (sim_chip_hooks) {
         steady = false;
         sim_chip_hooks->boundary(d);
@@ -690,8 +765,11 @@ template <bool OWED, bool PLAIN, int ROWS>
 
 // ROWS: where the passes of a batch's instruction run in a row
 // (core_run_lean).
+// (the vectorizer packs neighbouring words of the boundary and of the
+// instruction's context into vector registers for one store, which takes
+// more instructions than the plain stores it saves)
 template <bool OWED, bool PLAIN, int ROWS>
-int run_lean(sim_device& d, int n, int budget, int* made) {
+__attribute__((optimize("no-tree-slp-vectorize"))) int run_lean(sim_device& d, int n, int budget, int* made) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   const uint64_t epoch = sim_world_epoch;
@@ -717,7 +795,8 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
   // The passes of a REP's pure instruction go the short way (lean_pass).
   const bool passes = OWED && (sim_fast & SIM_FAST_REP_PASSES) && !prof_live;
   bool pass = false;
-  // A quiet step's full evaluation ends the loop (sim_run_fused ends there).
+  // A quiet step's full evaluation ends the loop (sim_run_fused ends there),
+  // and so does one that leaves the breakpoints' rows a service to ask.
   while (done < budget) {
     if (pass && li.L <= budget - done) {
       // (a row's last pass is completed below, as one that ran alone)
@@ -741,7 +820,7 @@ int run_lean(sim_device& d, int n, int budget, int* made) {
     if (quiet < 0) break;
     pass = w[CS_PIPE_REPEAT] && passes && quiet && x.pure;
     if (!quiet) {
-      if (d.quiet_step) break;
+      if (d.quiet_step || (ROWS == ROWS_BREAK && d.brk.ask)) break;
       // (the full evaluation may have served a request that moved pc)
       again = true;
       d.attention = 1;

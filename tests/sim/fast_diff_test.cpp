@@ -1280,6 +1280,17 @@ const scenario scenarios[] = {
       "change r0 0 r4 0 r1 $80 r5 $a0 r2 0 a 0 b 0 cnt3 0 pc $40", "break x1==$111111||a2==$1&&a1<$100000 i3",
       "go", "display cnt3 a b"},
      {}},
+    // Timed output streams on the words a boundary writes, each line with
+    // the clock of its instruction's last cycle: lc at every pass of a REP,
+    // alone and in a row, and where a loop goes round; sp and ssh where the
+    // loop goes round and where it ends.
+    {"timed streams of a boundary's words", "81022",
+     {"output t lc lcout", "output t sp spout", "output t ssh sshout", "asm p:$40 do #$30,$47",
+      "asm p:$42 rep #3", "asm p:$43 asl a", "asm p:$44 rep #6", "asm p:$45 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$46 add x0,a", "asm p:$47 debug",
+      "change x:$0..$ff $123456 y:$0..$ff $234567 r0 0 m0 $ff r4 0 m4 $ff a 0 pc $40", "go",
+      "display lc sp pc cyc"},
+     {}, false, 0, true, nullptr, {"lcout.tio:\n", "spout.tio:\n", "sshout.tio:\n"}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and
