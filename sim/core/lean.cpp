@@ -763,13 +763,20 @@ template <bool OWED, bool PLAIN, int ROWS>
   return 0;
 }
 
+// The vectorizer packs neighbouring words of the boundary and of the
+// instruction's context into vector registers for one store, which takes
+// more instructions than the plain stores it saves: the loop is compiled
+// without it where the compiler lets a function say so.
+#if defined(__GNUC__) && !defined(__clang__)
+#define LEAN_LOOP_UNPACKED __attribute__((optimize("no-tree-slp-vectorize")))
+#else
+#define LEAN_LOOP_UNPACKED
+#endif
+
 // ROWS: where the passes of a batch's instruction run in a row
 // (core_run_lean).
-// (the vectorizer packs neighbouring words of the boundary and of the
-// instruction's context into vector registers for one store, which takes
-// more instructions than the plain stores it saves)
 template <bool OWED, bool PLAIN, int ROWS>
-__attribute__((optimize("no-tree-slp-vectorize"))) int run_lean(sim_device& d, int n, int budget, int* made) {
+LEAN_LOOP_UNPACKED int run_lean(sim_device& d, int n, int budget, int* made) {
   uint32_t* w = d.core;
   device_inst* inst = d.inst;
   const uint64_t epoch = sim_world_epoch;
