@@ -33,10 +33,7 @@ dev_reg_name reg_opabf0{"opabf0", nullptr, 0, 0, 0};
 dev_reg_name reg_sr{"sr", nullptr, 0, 0, 0};
 dev_reg_name reg_omr{"omr", nullptr, 0, 0, 0};
 
-int known_read(int dev, dev_reg_name& reg, uint32_t* value) {
-  int g = 0, r = 0;
-  return dev_reg_find_known(dev, &reg, &g, &r) && dev_reg_read(dev, g, r, value);
-}
+int known_read(int dev, dev_reg_name& reg, uint32_t* value) { return dev_reg_read_found(dev, &reg, value); }
 
 int known_write(int dev, dev_reg_name& reg, uint32_t value) {
   int g = 0, r = 0;

@@ -324,7 +324,8 @@ int hib_write_core_regs(int dev, int first, int count, const uint32_t* words) {
 // register number, so only the caller's range is ever written.
 int hib_read_core_regs(int dev, int first, int count, uint32_t* words) {
   if (!core_args_ok(first, count)) return -1;
-  uint32_t regs[HIB_CORE_BLOCK] = {};
+  // (only the caller's range is copied out, each of its words read or set)
+  uint32_t regs[HIB_CORE_BLOCK];
   int last = first + count - 1;
   int r = 0;
   if (last < HIB_REG_SSH || first > HIB_REG_SSH) {
@@ -364,10 +365,10 @@ int hib_read_core_regs(int dev, int first, int count, uint32_t* words) {
   return r;
 }
 
-// Debug-port registers that sit in the upper 16 bits of the port's word.
-static bool tesk_16bit(int index) {
-  return index == 0 || index == 3 || index == 4 || index == 5 || index == 7 || index >= 9;
-}
+// Debug-port registers that sit in the upper 16 bits of the port's word:
+// the shift of each into that word (a bit each by index: 0, 3-5, 7, 9 on).
+constexpr uint32_t TESK_16BIT = 0xfffffeb9u;
+static uint32_t tesk_shift(int index) { return (TESK_16BIT >> index & 1) * 8; }
 
 int hib_read_tesk_regs(int dev, int first, int count, uint32_t* words) {
   if (first < 0 || count <= 0 || first + count > HIB_TESK_REGS) return -1;
@@ -377,8 +378,7 @@ int hib_read_tesk_regs(int dev, int first, int count, uint32_t* words) {
   // the port sends the highest register first
   for (int i = 0; i < count; i++) {
     int reg = first + i;
-    uint32_t v = raw[count - 1 - i];
-    words[i] = tesk_16bit(reg) ? v >> 8 : v;
+    words[i] = raw[count - 1 - i] >> tesk_shift(reg);
   }
   return 0;
 }
@@ -387,7 +387,7 @@ int hib_write_tesk_regs(int dev, int first, int count, const uint32_t* words) {
   if (first < 0 || count <= 0 || first + count > HIB_TESK_REGS) return -1;
   uint32_t cooked[HIB_TESK_REGS];
   for (int i = 0; i < count; i++)
-    cooked[i] = (tesk_16bit(first + i) ? words[i] << 8 : words[i]) & WORD24_MASK;
+    cooked[i] = (words[i] << tesk_shift(first + i)) & WORD24_MASK;
   const uint8_t cmd[3] = {HIB_WRITE_TESK, uint8_t(first * hib_tesk_scale), uint8_t(count)};
   return short_frame(dev, cmd, 3, 0, nullptr, uint32_t(count), cooked, true);
 }

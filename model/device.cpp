@@ -75,13 +75,15 @@ int dev_block_in(const device_type* t, int space, uint32_t address) {
   return first;
 }
 
-void dev_make_current(int n) {
-  if (!dev_defined(n)) return;
+int dev_make_current(int n) {
+  if (!dev_in_range(n)) return 0;
   device_inst* inst = device_inst_table[n];
+  if (!inst) return 0;
   cur_inst = inst;
   cur_state = dbg_state_table[n];
   cur_type = device_type_table[inst->type_index];
   cur_ext = device_type_ext_table[inst->type_index];
+  return 1;
 }
 
 // Group caches and marks back to the model's values.

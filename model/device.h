@@ -80,8 +80,9 @@ void dev_reset_groups(device_inst* inst, dbg_state* st, const device_type* type)
 // records (range maps, access rings) cleared.
 void dev_reset_blocks(device_inst* inst, dbg_state* st, const device_type* type);
 // Makes device n's instance, type, extension and state current without
-// changing cur_device (command execution and the line readers).
-void dev_make_current(int n);
+// changing cur_device (command execution and the line readers); 1 when n is
+// a defined device, else 0 and nothing changes.
+int dev_make_current(int n);
 // 1 when n is a device number, defined or not.
 inline bool dev_in_range(int n) { return n >= 0 && n < DEV_LIMIT; }
 // 1 when n is a defined device number.

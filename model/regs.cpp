@@ -318,9 +318,8 @@ dev_reg_name reg_opilr{"opilr", nullptr, 0, 0, 0}, reg_opdbr{"opdbr", nullptr, 0
     reg_opabdr{"opabdr", nullptr, 0, 0, 0};
 
 uint32_t tesk_value(dev_reg_name* reg) {
-  int g, r;
   uint32_t v = 0;
-  if (dev_reg_find_known(dev_number(), reg, &g, &r)) dev_reg_read(dev_number(), g, r, &v);
+  dev_reg_read_found(dev_number(), reg, &v);
   return v;
 }
 
@@ -351,9 +350,18 @@ int reg_x_address(const reg_group& g, int row, uint32_t* address) {
 }
 
 int dev_reg_read(int n, int group, int row, uint32_t* value) {
-  if (!dev_defined(n) || !value) return 0;
+  if (!value || !dev_make_current(n)) return 0;
   tgt_log_other();
-  dev_make_current(n);
+  if (group < 0 || group >= cur_type->group_count) return 0;
+  const reg_group_desc* d = desc_of(group);
+  if (row < 0 || row >= d->row_count || !d->get_reg) return 0;
+  return d->get_reg(group, row, value);
+}
+
+int dev_reg_read_found(int n, dev_reg_name* reg, uint32_t* value) {
+  int group, row;
+  if (!value || !dev_reg_find_known(n, reg, &group, &row)) return 0;
+  tgt_log_other();
   if (group < 0 || group >= cur_type->group_count) return 0;
   const reg_group_desc* d = desc_of(group);
   if (row < 0 || row >= d->row_count || !d->get_reg) return 0;
@@ -412,8 +420,7 @@ const std::vector<bulk_row>& bulk_rows_of(const reg_group_desc* d) {
 
 int dev_read_core_regs(int n, int mark_changes) {
   if (n >= 0 && n < DEV_LIMIT) core_owed[n] = false;
-  if (!dev_defined(n)) return -1;
-  dev_make_current(n);
+  if (!dev_make_current(n)) return -1;
   if (!cfg_rules.registers_read_from_target) return 0;
   uint32_t block[CI_BULK_END] = {};
   if (!tgt_core_read(n, 1, 47, block + 1)) return -1;
@@ -422,16 +429,28 @@ int dev_read_core_regs(int n, int mark_changes) {
   uint32_t* f = mark_changes ? flags_of(0) : nullptr;
   // (whether a row changed in this stop, kept aside while the rows go by)
   bool changed = f && cur_state->regs_changed;
-  for (const bulk_row& b : bulk_rows_of(d)) {
-    const uint32_t v = block[b.word] & b.mask;
-    if (c[b.row] != v) {
+  const std::vector<bulk_row>& rows = bulk_rows_of(d);
+  if (changed || !f) {
+    // A row that changed is marked; none is cleared (a change marked
+    // already, or no marks).
+    for (const bulk_row& b : rows) {
+      const uint32_t v = block[b.word] & b.mask;
+      if (c[b.row] == v) continue;
       c[b.row] = v;
-      if (f && b.plain) {
-        f[b.row] |= RF_CHANGED;
-        changed = true;
+      if (f && b.plain) f[b.row] |= RF_CHANGED;
+    }
+  } else {
+    for (const bulk_row& b : rows) {
+      const uint32_t v = block[b.word] & b.mask;
+      if (c[b.row] != v) {
+        c[b.row] = v;
+        if (b.plain) {
+          f[b.row] |= RF_CHANGED;
+          changed = true;
+        }
+      } else if (!changed) {
+        f[b.row] &= ~RF_CHANGED;
       }
-    } else if (f && !changed) {
-      f[b.row] &= ~RF_CHANGED;
     }
   }
   if (changed) cur_state->regs_changed = 1;
@@ -457,8 +476,7 @@ int dev_read_core_regs(int n, int mark_changes) {
 }
 
 int dev_read_tesk_regs(int n, int mark_changes) {
-  if (!dev_defined(n)) return -1;
-  dev_make_current(n);
+  if (!dev_make_current(n)) return -1;
   if (!cfg_rules.registers_read_from_target) return 0;
   // (the debug port's group looked up once per model, as the hot registers)
   static const void* tesk_type = nullptr;
@@ -502,8 +520,7 @@ int dev_read_tesk_regs(int n, int mark_changes) {
 }
 
 int dev_recover_pc(int n, uint32_t* pc) {
-  if (!dev_defined(n)) return 0;
-  dev_make_current(n);
+  if (!dev_make_current(n)) return 0;
   if (cur_inst->explicit_start) {
     *pc = cur_inst->go_start[1];
     return 1;

@@ -25,6 +25,9 @@ struct dev_reg_name {
 };
 int dev_reg_find_known(int n, dev_reg_name* reg, int* group, int* row);
 int dev_reg_read(int n, int group, int row, uint32_t* value);
+// dev_reg_find_known, then dev_reg_read of what it found, the device made
+// current once: 0 when the model has no such register or the read fails.
+int dev_reg_read_found(int n, dev_reg_name* reg, uint32_t* value);
 int dev_reg_write(int n, int group, int row, uint32_t* value);
 
 // A register of the current device by name; a register the device does not

@@ -79,8 +79,7 @@ int dev_reg_find(int n, const char* name, int* group, int* row) {
 }
 
 int dev_reg_find_known(int n, dev_reg_name* reg, int* group, int* row) {
-  if (!dev_defined(n)) return 0;
-  dev_make_current(n);
+  if (!dev_make_current(n)) return 0;
   if (reg->type != cur_type) {
     reg->found = dev_reg_find(n, reg->name, &reg->group, &reg->row);
     reg->type = cur_type;

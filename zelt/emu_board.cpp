@@ -82,6 +82,7 @@ struct emu_board_state {
   uint8_t data_from_cc;  // latched converter byte
   emu_conv conv[EMU_CONVERTERS];
   std::vector<emu_frame> trace;  // grows to TRACE_CAP with use
+  unsigned trace_room;           // trace.size(), kept for every frame's record
   int trace_first, trace_len;
   // Converters the status poll looks at: every one whose chip may run or
   // ask for service. The others are halted with nothing pending, and the
@@ -183,7 +184,10 @@ emu_board_state* get() {
 }
 
 // (the ring's room is taken as it fills, out of line)
-[[gnu::noinline]] void trace_grow(emu_board_state* b, size_t slot) { b->trace.resize(slot + 1); }
+[[gnu::noinline]] void trace_grow(emu_board_state* b, size_t slot) {
+  b->trace.resize(slot + 1);
+  b->trace_room = unsigned(b->trace.size());
+}
 
 // Every frame is recorded: inlined into the frame's start.
 inline int trace_add(int dev, int cmd, uint32_t address, uint32_t count) {
@@ -196,7 +200,7 @@ inline int trace_add(int dev, int cmd, uint32_t address, uint32_t count) {
     slot = unsigned(b->trace_first);
     b->trace_first = int((slot + 1) & (TRACE_CAP - 1));
   }
-  if (slot >= b->trace.size()) trace_grow(b, slot);
+  if (slot >= b->trace_room) trace_grow(b, slot);
   b->trace[slot] = emu_frame{dev, cmd, address, count, 0, 0};
   return int(slot);
 }
@@ -257,16 +261,34 @@ constexpr int header_len_of(int cmd) {
   }
 }
 
+// A frame of this command may start, stop or reset the chip.
+constexpr bool frame_moves_chip(int cmd) {
+  return cmd == HIB_RUN_SEQUENCE || cmd == HIB_RESET || cmd == HIB_STOP || cmd == HIB_STOP_B;
+}
+
 // (by a table of every byte: each frame asks more than once)
 struct header_lens {
   uint8_t len[256];
-  constexpr header_lens() : len() {
-    for (int b = 0; b < 256; b++) len[b] = uint8_t(header_len_of(b));
+  uint8_t moves[256];
+  constexpr header_lens() : len(), moves() {
+    for (int b = 0; b < 256; b++) {
+      len[b] = uint8_t(header_len_of(b));
+      moves[b] = frame_moves_chip(b);
+    }
   }
 };
 constexpr header_lens header_len_table;
 
 inline int header_len(uint8_t cmd) { return header_len_table.len[cmd]; }
+
+// The shift of each debug-port register into the port's word.
+struct tesk_shifts {
+  uint8_t by[EMU_TESK_REGS];
+  constexpr tesk_shifts() : by() {
+    for (int r = 0; r < EMU_TESK_REGS; r++) by[r] = (EMU_TESK_16BIT >> r & 1) ? 8 : 0;
+  }
+};
+constexpr tesk_shifts tesk_shift_table;
 
 int mem_space(int cmd) {
   switch (cmd) {
@@ -374,8 +396,7 @@ void frame_begin(emu_conv* c, int dev) {
   c->trace_slot = trace_add(dev, cmd, c->addr, c->count);
   c->done = 0;
   c->need = 0;
-  if (cmd == HIB_RUN_SEQUENCE || cmd == HIB_RESET || cmd == HIB_STOP || cmd == HIB_STOP_B)
-    watch_chip(c);
+  if (header_len_table.moves[cmd]) watch_chip(c);
   switch (cmd) {
     case HIB_GO: c->need = 2; break;
     case HIB_READ_P: case HIB_READ_X: case HIB_READ_Y: {
@@ -412,16 +433,25 @@ void frame_begin(emu_conv* c, int dev) {
     case HIB_WRITE_TESK: case HIB_WRITE_CC: c->need = c->count; break;
     case HIB_READ_TESK: {
       // the debug port shifts its registers out from the highest down, the
-      // 16-bit ones in the upper bits of the word
+      // 16-bit ones in the upper bits of the word (by a table: the kinds
+      // alternate along the registers)
       answer p = answer_room(c, c->count);
       auto shifted = [&](uint32_t k) -> uint32_t {
         const uint32_t r = c->addr + k;
         if (r >= uint32_t(EMU_TESK_REGS)) return 0;
-        return (EMU_TESK_16BIT >> r & 1) ? (chip->tesk[r] << 8) & 0xffffff : chip->tesk[r];
+        return (chip->tesk[r] << tesk_shift_table.by[r]) & 0xffffff;
       };
       if (c->count) trace_word(c, shifted(c->count - 1));
       if (uint32_t* to = p.words) {
-        for (uint32_t k = c->count; k-- > 0;) *to++ = shifted(k) & 0xffffff;
+        // (the words above the port's registers first, then the registers)
+        const uint32_t n = c->count;
+        const uint32_t room = c->addr < uint32_t(EMU_TESK_REGS) ? uint32_t(EMU_TESK_REGS) - c->addr : 0;
+        const uint32_t have = n < room ? n : room;
+        for (uint32_t k = n; k > have; k--) *to++ = 0;
+        for (uint32_t k = have; k-- > 0;) {
+          const uint32_t r = c->addr + k;
+          *to++ = (chip->tesk[r] << tesk_shift_table.by[r]) & 0xffffff;
+        }
       } else {
         for (uint32_t k = c->count; k-- > 0;) p.put(shifted(k));
       }
@@ -960,6 +990,33 @@ bool frame_words(const uint8_t* h, uint32_t n, uint32_t* to_cc, uint32_t* from_c
   return true;
 }
 
+// The select of converter c written again where the ports select it
+// already, with its output drained (frame_at_once): the strobes stay down,
+// so the byte marks drop and the drained output is let go, as select_out
+// does.
+inline void select_again(emu_board_state* b, emu_conv* c, uint8_t select) {
+  if (b->port0 != select || b->sel != c || c->state == CV_BOOT_HELD || c->out_head < c->out_len)
+    return select_out(b, select);
+  c->byte_taken = 0;
+  c->out_taken = 0;
+  c->out.clear();
+  c->out_head = c->out_len = 0;
+}
+
+// The deselect after a frame to converter c, strobe 4 up at most: where c
+// is the converter the deselect selects (the first), it stays selected and
+// this does what select_out does with no strobe rising.
+inline void deselect(emu_board_state* b, emu_conv* c) {
+  if (b->sel != c || (b->port0 & 0xfb) || c->state == CV_BOOT_HELD) return select_out(b, 0);
+  b->port0 = 0;
+  c->byte_taken = 0;
+  c->out_taken = 0;
+  if (c->out_head >= c->out_len) {
+    c->out.clear();
+    c->out_head = c->out_len = 0;
+  }
+}
+
 // Whether a frame to converter c may be made in one call: it is ready with
 // nothing under way or pending, its chip halted and the polls quiet.
 bool frame_at_once(emu_board_state* b, const emu_conv* c) {
@@ -1051,7 +1108,7 @@ int board_frame(emu_board_state* b, uint8_t select, const uint8_t* head, uint32_
   int dev = (select >> 4) & 7;
   emu_conv* c = &b->conv[dev];
   if (!frame_at_once(b, c)) return 0;
-  select_out(b, select);
+  select_again(b, c, select);
   // (the header as the parser puts it together, the answer straight to
   // the host's words)
   if (nhead == 5) {
@@ -1076,7 +1133,7 @@ int board_frame(emu_board_state* b, uint8_t select, const uint8_t* head, uint32_
   c->byte_taken = 0;
   c->ack_pending = 0;
   c->ack_held = 0;
-  select_out(b, 0);
+  deselect(b, c);
   return 1;
 }
 

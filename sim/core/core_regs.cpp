@@ -235,14 +235,14 @@ int core_get_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {
 namespace {
 
 // The word row_word reads for each register row, made once: a composite's
-// first part, the row's own word, or for ssh and ssl -1 (the stack slot at
-// the pointer). A stop reads the whole block of rows.
+// first part or the row's own word; ssh and ssl, which read the stack slot
+// at the pointer, are read apart. A stop reads the whole block of rows.
 struct row_word_table {
-  int16_t at[CS_REG_ROWS];
+  uint8_t at[CS_REG_ROWS];
   constexpr row_word_table() : at() {
     for (int r = 0; r < CS_REG_ROWS; r++) {
       const row_links l = link_of(r);
-      at[r] = int16_t(r == CS_SSH || r == CS_SSL ? -1 : l.parts ? l.first : r);
+      at[r] = uint8_t(r == CS_SSH || r == CS_SSL ? r : l.parts ? l.first : r);
     }
   }
 };
@@ -253,16 +253,19 @@ constexpr row_word_table row_words;
 void core_get_rows(sim_device& d, sim_group& g, int first, int count, uint32_t* words) {
   const int rows = sim_rows(g) < sim_words(g) ? sim_rows(g) : sim_words(g);
   const uint32_t* w = d.core;
-  for (int i = 0; i < count; i++) {
-    const int row = first + i;
-    if (row < 0 || row >= rows) {
-      words[i] = 0;
-    } else if (row < CS_REG_ROWS && row_words.at[row] >= 0) {
-      words[i] = w[row_words.at[row]];
-    } else {
-      words[i] = row_word(w, row);
-    }
-  }
+  int i = 0;
+  for (; i < count && first + i < 0; i++) words[i] = 0;
+  // (the rows of the table in one pass, ssh and ssl put right after it,
+  // then any rows the model has beyond the table)
+  int end = first + count;
+  if (end > rows) end = rows;
+  if (end > CS_REG_ROWS) end = CS_REG_ROWS;
+  const int from = first + i;
+  uint32_t* out = words + i;
+  for (int row = from; row < end; row++) *out++ = w[row_words.at[row]];
+  for (int row : {int(CS_SSH), int(CS_SSL)})
+    if (row >= from && row < end) words[row - first] = row_word(w, row);
+  for (i = int(out - words); i < count; i++) words[i] = first + i < rows ? row_word(w, first + i) : 0;
 }
 
 int core_set_reg(sim_device& d, sim_group& g, int row, uint32_t* value) {

@@ -326,6 +326,11 @@ struct core_record {
 struct core_records {
   uint32_t core_bits;  // the key's bits of the device's core (sim_dec_key)
   core_exec::core_record* page[core_exec::REC_PAGES];
+  // The record the last word replaced had (key 0: none): a word that comes
+  // back, as a debug word planted and taken out at every stop, takes it
+  // back in place of being made again. A record depends only on its word
+  // and the device, not on where the word stands.
+  core_exec::core_record kept;
 };
 static_assert(std::is_trivially_default_constructible_v<core_records> &&
               std::is_trivially_default_constructible_v<core_exec::core_record>);

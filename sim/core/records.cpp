@@ -697,6 +697,7 @@ void core_records_forget(sim_device& d) {
     for (core_record* page : rs->page)
       if (page)
         for (uint32_t i = 0; i < REC_PAGE_WORDS; i++) page[i].e.key = 0;
+  if (core_records* rs = d.records.get()) rs->kept.e.key = 0;
 }
 
 void core_records_free::operator()(core_records* r) const {
@@ -930,6 +931,16 @@ const core_record& record_make(sim_device& d, uint32_t pc, uint32_t op) {
   if (page && !*page) *page = static_cast<core_record*>(dsp_alloc(sizeof(core_record) * REC_PAGE_WORDS, 1));
   if (!page || !*page) sim_short_of_memory(d);
   core_record& r = page && *page ? (*page)[pc & (REC_PAGE_WORDS - 1)] : spare[d.number];
+  if (page && *page) {
+    // (the word's record kept from before, by its key as record_of tests
+    // it; the one it replaces is kept in its place)
+    core_record& kept = d.records->kept;
+    if (kept.e.key == (op | d.records->core_bits)) {
+      std::swap(r, kept);
+      return r;
+    }
+    if (r.e.key) kept = r;
+  }
   r.e = sim_dec_lookup(dec_memo, op, d.model);
   r.fn = r.e.cls < IC_COUNT ? ex_handlers[r.e.cls] : nullptr;
   sim_alu_decode_parallel(op, r.alu, d.cc.v1);

@@ -275,6 +275,11 @@ TEST_F(BoardStart, BytesInARowDoWhatTheirHandshakesDo) {
     EXPECT_EQ(hib_read_core_regs(3, 30, 2, back.data()), 0);
     seen.insert(seen.end(), back.begin(), back.begin() + 2);
     for (int offset = 0; offset < 2; offset++) seen.push_back(zelt::emu_board_in(offset));
+    // Back to the first converter after those: frames it takes byte by
+    // byte reach it, not the converter of the frames before.
+    EXPECT_EQ(hib_set_family(0, 2), 0);
+    seen.push_back(zelt::emu_board_chip_state(0)->family);
+    seen.push_back(zelt::emu_board_chip_state(3)->family);
     chip_end(seen);
     path_close(driver);
     return seen;

@@ -109,6 +109,35 @@ TEST_F(RegsAccess, AccumulatorAsThreeParts) {
   EXPECT_EQ(board_test::chip_reg(chip(), 44), 0xbu);
 }
 
+// A stop's read of the core marks the registers it finds changed. Where no
+// change is marked since the marks were last looked at (a register window
+// takes them), the rows before the first change lose their marks and those
+// after it keep theirs; where one is marked, no mark is taken.
+TEST_F(RegsAccess, AStopsReadTakesMarksOnlyBeforeItsFirstChange) {
+  ASSERT_EQ(dev_read_core_regs(0, 1), 0);
+  auto mark = [](const char* name) {
+    int g = 0, r = 0;
+    find(name, &g, &r);
+    cur_state->group_marks_[g].row_flags[r] |= RF_CHANGED;
+  };
+  mark("a1");
+  mark("x0");
+  cur_state->regs_changed = 0;
+  board_test::set_chip_reg(chip(), zelt::EMU_REG_M0, 0x1234);
+  ASSERT_EQ(dev_read_core_regs(0, 1), 0);
+  EXPECT_EQ(get("m0"), 0x1234u);
+  EXPECT_TRUE(flags("m0") & RF_CHANGED);
+  EXPECT_FALSE(flags("a1") & RF_CHANGED);
+  EXPECT_FALSE(flags("a") & RF_CHANGED);
+  EXPECT_TRUE(flags("x0") & RF_CHANGED);
+  EXPECT_EQ(cur_state->regs_changed, 1);
+  // (a change marked already: nothing changed keeps its mark)
+  mark("a1");
+  ASSERT_EQ(dev_read_core_regs(0, 1), 0);
+  EXPECT_TRUE(flags("a1") & RF_CHANGED);
+  EXPECT_TRUE(flags("x0") & RF_CHANGED);
+}
+
 TEST_F(RegsAccess, StackRegistersWithEmptyStack) {
   ASSERT_EQ(dev_read_core_regs(0, 1), 0);
   EXPECT_EQ(get("sp"), 0u);

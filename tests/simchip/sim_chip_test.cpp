@@ -474,6 +474,35 @@ TEST_F(SimChip, ADebugInstructionHaltsTheChipBeforeItself) {
   EXPECT_EQ(d.inst->cyc, cyc + 2);
 }
 
+// Words written in turn at one address where the chip runs them (a debug
+// word planted and the program's word under it, again and again, and
+// another word written there) each run as themselves: r0 moves by each
+// step's own word, and only the debug word halts the chip.
+TEST_F(SimChip, WordsWrittenInTurnAtOneAddressRunAsThemselves) {
+  sim::sim_device& d = engine();
+  struct word_step {
+    const char* line;
+    int moves;  // what the word does to r0; 0: it is the debug word
+  };
+  const word_step up{"move (r0)+", 1}, down{"move (r0)-", -1}, stop{"debug", 0};
+  uint32_t r0 = 0x100;
+  emu_chip_reg_write(&chip, sim::CS_R0, r0);
+  int i = 0;
+  for (const word_step& w : {up, stop, up, down, up, stop, down, down, up, stop, stop, up}) {
+    sim::asm_line(w.line);
+    ASSERT_EQ(sim::asm_count(), 1) << w.line;
+    emu_chip_mem_write(&chip, EMU_SP_P, 0x40, sim::asm_result.words[0]);
+    emu_cc_chip_go(&chip, JMP_ABS, 0x40);
+    emu_cc_chip_stop(&chip);
+    emu_cc_chip_step(&chip, 1);
+    r0 = (r0 + uint32_t(w.moves)) & 0xffff;
+    EXPECT_EQ(chip.tesk[EMU_TESK_OSCR] & EMU_OSCR_STOP_BITS, w.moves ? EMU_OSCR_TRACE_DONE : EMU_OSCR_DEBUG_STOP)
+        << "step " << i << ": " << w.line;
+    EXPECT_EQ(d.core[sim::CS_R0], r0) << "step " << i << ": " << w.line;
+    i++;
+  }
+}
+
 // Stopped before a jump of the start pair's form, the chip resumed with the
 // pair it latched runs that jump as its own instruction: no restart.
 TEST_F(SimChip, ThePairLatchedBeforeAJumpResumesTheChip) {
