@@ -507,15 +507,16 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE>
 }
 // (with its flags owed, a way of its own, taken before anything else, so
 // that the loops that test sr at their boundaries pay no more than that
-// test)
-template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
-__attribute__((noinline)) void xy_mul_late(exec_ctx& x) {
-  xy_mul_owing<ACCUMULATE, ROUNDING, ACC, POST_INC, true>(x);
+// test; both ways out of line, so that the choice saves no registers of
+// theirs: it is a test and a jump)
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE>
+__attribute__((noinline)) void xy_mul_way(exec_ctx& x) {
+  xy_mul_owing<ACCUMULATE, ROUNDING, ACC, POST_INC, LATE>(x);
 }
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
 void ex_xy_mul(exec_ctx& x) {
-  if (x.late_flags) return xy_mul_late<ACCUMULATE, ROUNDING, ACC, POST_INC>(x);
-  xy_mul_owing<ACCUMULATE, ROUNDING, ACC, POST_INC, false>(x);
+  if (x.late_flags) return xy_mul_way<ACCUMULATE, ROUNDING, ACC, POST_INC, true>(x);
+  return xy_mul_way<ACCUMULATE, ROUNDING, ACC, POST_INC, false>(x);
 }
 
 // The address of a single move's operand as its record keeps it, its
