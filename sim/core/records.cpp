@@ -160,7 +160,7 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE = fa
   xy_read_pair(x, xa, ya, xv, yv);
   // (the accumulator's marks masks applied as it writes: its parts are ACC
   // on)
-  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC, LATE>(c, x.alu_desc, mk, x.owed_mul, owe);
+  alu_arith::mul_one_step_in<ACCUMULATE, ROUNDING, ACC, LATE>(c, w, x.alu_desc, mk, x.owed_mul, owe);
   w[f.xrow] = xv & mk[f.xrow].mask;
   w[f.yrow] = yv & mk[f.yrow].mask;
   lazy->read |= f.all_read;
@@ -624,7 +624,7 @@ void ex_mv_mul(exec_ctx& x) {
   mv_address(x, f);
   // (its work words written: a rounding multiply ends a filter's taps, and
   // what comes next would pay them; what an earlier one owes is dropped)
-  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, c.marks, x.owed_mul, false);
+  alu_arith::mul_one_step_in<ACCUMULATE, ROUNDING, ACC>(c, x.w, x.alu_desc, c.marks, x.owed_mul, false);
   core_lazy_marks* lazy = c.lazy;
   lazy->read |= f.read | f.mul_read;
   lazy->change |= f.change | f.mul_change;
