@@ -33,18 +33,29 @@ struct access_entry {
   uint32_t address;
   uint32_t value;
 };
+// Two counts of accesses, each restarted on its own: count, and those
+// since the boundary (access_ring_recent), kept as the value of count where
+// they restarted, so that an access counts once.
 struct access_ring {
   uint32_t count;
   uint32_t pos;            // newest entry, 0..15
-  uint32_t count2;
+  uint32_t recent_from;    // count where the recent count restarted
   access_entry entry[ACCESS_RING];
 };
 // One more access, the newest of the ring.
 inline void access_ring_note(access_ring& r, uint32_t address, uint32_t value) {
   r.count++;
-  r.count2++;
   r.pos = (r.pos + 1) % ACCESS_RING;
   r.entry[r.pos] = {address, value};
+}
+// The accesses since the recent count restarted (modulo 2^32, as a count
+// of its own would wrap), and its restart.
+inline uint32_t access_ring_recent(const access_ring& r) { return r.count - r.recent_from; }
+inline void access_ring_restart(access_ring& r) { r.recent_from = r.count; }
+// count restarted alone: the recent count stays as it was.
+inline void access_ring_clear_count(access_ring& r) {
+  r.recent_from -= r.count;
+  r.count = 0;
 }
 
 // Called whenever a block's storage or memory streams, or what watches the

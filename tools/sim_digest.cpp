@@ -24,7 +24,7 @@ struct hasher {
   void add(const access_ring& r) {
     add(r.count);
     add(r.pos);
-    add(r.count2);
+    add(access_ring_recent(r));
     for (const access_entry& e : r.entry) add(e.address);
     for (const access_entry& e : r.entry) add(e.value);
   }

@@ -318,8 +318,8 @@ enum : int { ROWS_NONE = 0, ROWS_FREE = 1, ROWS_BREAK = 2 };
 inline void rep_rings_restart(sim_device& d) {
   const sim_break_marks& m = d.brk;
   for (int i = 0, n = m.rings; i < n; i++) {
-    m.ring[i]->reads.count2 = 0;
-    m.ring[i]->writes.count2 = 0;
+    access_ring_restart(m.ring[i]->reads);
+    access_ring_restart(m.ring[i]->writes);
   }
 }
 
