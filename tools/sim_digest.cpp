@@ -22,8 +22,8 @@ struct hasher {
     for (size_t i = 0; i < n; i++) add(w[i]);
   }
   void add(const access_ring& r) {
-    add(r.count);
-    add(r.pos);
+    add(access_ring_shown(r));
+    add(access_ring_pos(r));
     add(access_ring_recent(r));
     for (const access_entry& e : r.entry) add(e.address);
     for (const access_entry& e : r.entry) add(e.value);

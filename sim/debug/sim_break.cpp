@@ -313,7 +313,7 @@ bool ring_hits(sim_device& d, break_rec* b, const access_ring& ring, bool dma, i
   const dsp_value& o = b->condition_token;
   const uint32_t recent = access_ring_recent(ring);
   uint32_t n = recent < uint32_t(ACCESS_RING) ? recent : uint32_t(ACCESS_RING);
-  uint32_t pos = ring.pos;
+  uint32_t pos = access_ring_pos(ring);
   for (uint32_t i = 0; i < n; i++) {
     uint32_t a = ring.entry[(pos + ACCESS_RING - i) % ACCESS_RING].address;
     // Every built-in model records its accesses with attribute 0.
@@ -682,7 +682,7 @@ bool ring_touches(const access_ring& ring, uint32_t lo, uint32_t hi) {
   const uint32_t recent = access_ring_recent(ring);
   uint32_t n = recent < uint32_t(ACCESS_RING) ? recent : uint32_t(ACCESS_RING);
   for (uint32_t i = 0; i < n; i++) {
-    uint32_t a = ring.entry[(ring.pos + ACCESS_RING - i) % ACCESS_RING].address;
+    uint32_t a = ring.entry[(access_ring_pos(ring) + ACCESS_RING - i) % ACCESS_RING].address;
     if (a >= lo && a <= hi) return true;
   }
   return false;
@@ -1092,8 +1092,8 @@ void trace_step_reset(sim_device& d) {
   dbg_state* st = d.st;
   if (st->block_marks)
     for (int k = 0; k < d.type->block_count; k++) {
-      access_ring_clear_count(st->block_marks[k].reads);
-      access_ring_clear_count(st->block_marks[k].writes);
+      access_ring_restart_shown(st->block_marks[k].reads);
+      access_ring_restart_shown(st->block_marks[k].writes);
     }
   for (int g = 0; g < d.group_count; g++) {
     sim_group& grp = d.groups[g];
