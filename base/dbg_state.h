@@ -33,19 +33,30 @@ struct access_entry {
   uint32_t address;
   uint32_t value;
 };
+// One count of every access (modulo 2^32), which places the newest entry
+// too; the two counts that the readers restart, each on its own, are kept
+// as its value where they restarted: those since the trace step
+// (access_ring_shown) and since the boundary (access_ring_recent). So an
+// access counts once and writes its entry.
 struct access_ring {
   uint32_t count;
-  uint32_t pos;            // newest entry, 0..15
-  uint32_t count2;
+  uint32_t shown_from;     // count where the trace step's count restarted
+  uint32_t recent_from;    // count where the boundary's count restarted
   access_entry entry[ACCESS_RING];
 };
 // One more access, the newest of the ring.
 inline void access_ring_note(access_ring& r, uint32_t address, uint32_t value) {
-  r.count++;
-  r.count2++;
-  r.pos = (r.pos + 1) % ACCESS_RING;
-  r.entry[r.pos] = {address, value};
+  const uint32_t n = r.count + 1;
+  r.count = n;
+  r.entry[n % ACCESS_RING] = {address, value};
 }
+// The newest entry, 0..15.
+inline uint32_t access_ring_pos(const access_ring& r) { return r.count % ACCESS_RING; }
+// The accesses since each count restarted, and their restarts.
+inline uint32_t access_ring_shown(const access_ring& r) { return r.count - r.shown_from; }
+inline uint32_t access_ring_recent(const access_ring& r) { return r.count - r.recent_from; }
+inline void access_ring_restart_shown(access_ring& r) { r.shown_from = r.count; }
+inline void access_ring_restart(access_ring& r) { r.recent_from = r.count; }
 
 // Called whenever a block's storage or memory streams, or what watches the
 // core's accesses, changed: the simulator drops what it worked out of them.

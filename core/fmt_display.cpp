@@ -57,9 +57,10 @@ void fmt_mark_memory() {
     const access_ring* rings[2] = {&bd.reads, &bd.writes};
     for (int w = 0; w < 2; w++) {
       const access_ring& r = *rings[w];
-      uint32_t count = r.count < uint32_t(ACCESS_RING) ? r.count : uint32_t(ACCESS_RING);
+      const uint32_t shown = access_ring_shown(r);
+      uint32_t count = shown < uint32_t(ACCESS_RING) ? shown : uint32_t(ACCESS_RING);
       for (uint32_t i = 0; i < count; i++) {
-        uint32_t a = r.entry[(r.pos + ACCESS_RING - i) % ACCESS_RING].address;
+        uint32_t a = r.entry[(access_ring_pos(r) + ACCESS_RING - i) % ACCESS_RING].address;
         uint32_t mode = rmap_get(bd.mode_map, a);
         if (w == 0 && (mode == 2 || mode == 3)) rmap_set(&bd.shown_map, a, a, k, 1);
         if (w == 1 && (mode == 1 || mode == 3 || mode == 4)) rmap_set(&bd.shown_map, a, a, k, 2);

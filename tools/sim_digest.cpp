@@ -22,9 +22,9 @@ struct hasher {
     for (size_t i = 0; i < n; i++) add(w[i]);
   }
   void add(const access_ring& r) {
-    add(r.count);
-    add(r.pos);
-    add(r.count2);
+    add(access_ring_shown(r));
+    add(access_ring_pos(r));
+    add(access_ring_recent(r));
     for (const access_entry& e : r.entry) add(e.address);
     for (const access_entry& e : r.entry) add(e.value);
   }

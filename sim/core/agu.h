@@ -86,6 +86,7 @@ struct agu_plan {
 // to one comparison: with lo the bits of r inside the modifier's block, +1
 // steps back by m from lo >= m (the buffer's last word, or beyond it) and
 // -1 steps forward by m at lo 0; linear addressing is modulo $10000.
+// (Rn) under them folds the same way.
 template <uint32_t MODE>
 [[gnu::always_inline]] inline uint32_t core_agu_calc_mode(uint32_t r, uint32_t n, uint32_t m, bool v1) {
   if constexpr (MODE == AGU_POST_INC || MODE == AGU_POST_DEC) {
@@ -96,6 +97,16 @@ template <uint32_t MODE>
       const uint32_t lo = r & ((2u << (std::bit_width(mm) - 1)) - 1);
       if constexpr (MODE == AGU_POST_INC) return (lo >= mm ? r - mm : r + 1) & 0xFFFF;
       else return (lo != 0 ? r - 1 : r + mm) & 0xFFFF;
+    }
+  }
+  if constexpr (MODE == AGU_NO_UPDATE) {
+    // (Rn) leaves r as it is under those modifiers, but where lo lies past
+    // the buffer's last word: one length lower then. Reverse carry and
+    // multiple wrap leave it as it is.
+    const uint32_t mm = m & 0xFFFF;
+    if (__builtin_expect(mm - 1 < 0x7FFF || mm >= 0xC000, 1)) {
+      const uint32_t lo = r & ((2u << (std::bit_width(mm) - 1)) - 1);
+      return (lo > mm ? r - mm - 1 : r) & 0xFFFF;
     }
   }
   return core_agu_calc(r, n, m, MODE, v1);

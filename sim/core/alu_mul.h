@@ -176,11 +176,11 @@ void mul_pay_flags(uint32_t* w, const mul_owed& o) {
 // which works on them), else they are written over what was owed. LATE
 // (with mk): where they are owed, sr's Z, N, U and E are owed with them
 // (mul_pay_flags), for a lean loop whose boundaries look at none of sr.
+// w: c's words, where the caller holds them already.
 template <bool accumulate, bool rounding, int base, bool LATE = false>
-[[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc,
-                                                const core_mark_row* mk = nullptr, mul_owed* owed = nullptr,
-                                                bool owe = false) {
-  uint32_t* w = c.w;
+[[gnu::always_inline]] inline void mul_one_step_in(core_ctx& c, uint32_t* w, const uint32_t* desc,
+                                                   const core_mark_row* mk = nullptr, mul_owed* owed = nullptr,
+                                                   bool owe = false) {
   const uint32_t sr = w[CS_SR];
   const uint32_t lo = w[base] & WORD24_MASK, mid = w[base + 1] & WORD24_MASK, ext = w[base + 2] & 0xFF;
   const uint32_t s1 = w[desc[D_SRC1]] & WORD24_MASK, s2 = w[desc[D_SRC2]] & WORD24_MASK;
@@ -236,6 +236,12 @@ template <bool accumulate, bool rounding, int base, bool LATE = false>
   w[base] = rlo;
   w[base + 1] = rmid;
   w[base + 2] = rext;
+}
+template <bool accumulate, bool rounding, int base, bool LATE = false>
+[[gnu::always_inline]] inline void mul_one_step(core_ctx& c, const uint32_t* desc,
+                                                const core_mark_row* mk = nullptr, mul_owed* owed = nullptr,
+                                                bool owe = false) {
+  mul_one_step_in<accumulate, rounding, base, LATE>(c, c.w, desc, mk, owed, owe);
 }
 
 

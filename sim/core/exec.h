@@ -207,7 +207,9 @@ template <uint32_t MODE, bool MARKS = true>
   if (MARKS && __builtin_expect(!core_mark_agu_read(c, reg, true), 0))
     return ea_through_agu(x, MODE << 3 | reg);
   uint32_t* half = w + core_agu_word(reg, 0);
-  const uint32_t r = w[r_row], m = w[m_row], n = w[n_row];
+  // (m and n lie at fixed distances from r: one address for the three)
+  const uint32_t* const rp = w + r_row;
+  const uint32_t r = rp[0], m = rp[int(m_row) - int(r_row)], n = rp[int(n_row) - int(r_row)];
   half[CS_AGU_R] = r;
   half[CS_AGU_M] = m;
   half[CS_AGU_N] = n;

@@ -335,8 +335,8 @@ template <int ROWS>
 inline void rep_rings_restart(sim_device& d) {
   const sim_break_marks& m = d.brk;
   for (int i = 0, n = m.rings; i < n; i++) {
-    m.ring[i]->reads.count2 = 0;
-    m.ring[i]->writes.count2 = 0;
+    access_ring_restart(m.ring[i]->reads);
+    access_ring_restart(m.ring[i]->writes);
   }
 }
 
@@ -763,6 +763,17 @@ template <bool OWED, bool PLAIN, int ROWS>
   return 0;
 }
 
+// Whether the boundaries look at none of sr, so that a multiply's flags
+// may be owed with its work words (exec_ctx::late_flags): nothing is
+// tested there but a quiet step's count and pc, or the breakpoints from
+// the device's marks, none of whose tests reads sr (an evaluation in full,
+// which may change them, pays first and asks again).
+inline bool lean_late_flags(const sim_device& d) {
+  if (sim_chip_hooks || prof_live) return false;
+  if (d.check_quiet == SIM_QUIET_ALL) return true;
+  return d.check_quiet == SIM_QUIET_BREAK && !d.brk.ask && !((d.brk.test_rows >> CS_SR) & 1);
+}
+
 // The vectorizer packs neighbouring words of the boundary and of the
 // instruction's context into vector registers for one store, which takes
 // more instructions than the plain stores it saves: the loop is compiled
@@ -798,7 +809,7 @@ LEAN_LOOP_UNPACKED int run_lean(sim_device& d, int n, int budget, int* made) {
   if (OWED) x.owed_mul = &o.mul;
   lean_gate g;
   if (!PLAIN && OWED) g = lean_gate_of(d);
-  x.late_flags = OWED && PLAIN && d.check_quiet == SIM_QUIET_ALL && !sim_chip_hooks && !prof_live;
+  x.late_flags = OWED && lean_late_flags(d);
   // The passes of a REP's pure instruction go the short way (lean_pass).
   const bool passes = OWED && (sim_fast & SIM_FAST_REP_PASSES) && !prof_live;
   bool pass = false;
@@ -835,6 +846,7 @@ LEAN_LOOP_UNPACKED int run_lean(sim_device& d, int n, int budget, int* made) {
       steady = false;
       if (OWED) lean_owed_start(w, o);
       if (!PLAIN && OWED) g = lean_gate_of(d);
+      x.late_flags = OWED && lean_late_flags(d);
     }
   }
   // (after a stop or a command nothing is owed: the full evaluation paid)

@@ -107,11 +107,26 @@ void sim_page_note_hooks(sim_device& d, const sim_mem_page* p, uint32_t a, uint3
   r->cur_used = uint8_t(used + 1);
 }
 
+// An access of a lean page noted in its rings: the reads ring of each
+// block it enters, or the writes ring after it (WRITES). Two, the count of
+// the internal memories' pages on the models, are noted without the loop's
+// tests between them.
+template <bool WRITES>
+[[gnu::always_inline]] inline void page_rings_note(const sim_mem_page* p, uint32_t a, uint32_t v) {
+  const int n = p->rings;
+  if (n == 2) {
+    access_ring_note(p->ring_reads[0][WRITES], a, v);
+    access_ring_note(p->ring_reads[1][WRITES], a, v);
+    return;
+  }
+  for (int i = 0; i < n; i++) access_ring_note(p->ring_reads[i][WRITES], a, v);
+}
+
 // A word of a lean page (under the applied map) read in place, with its
 // access rings noted: the word as stored.
 [[gnu::always_inline]] inline uint32_t page_read_in_place(const sim_mem_page* p, uint32_t a) {
   const uint32_t v = static_cast<const uint32_t*>(p->words)[a & ((1u << SIM_MAP_PAGE_BITS) - 1)];
-  for (int i = 0; i < p->rings; i++) access_ring_note(*p->ring_reads[i], a, v);
+  page_rings_note<false>(p, a, v);
   return v;
 }
 
@@ -124,7 +139,7 @@ template <uint32_t SITE>
                                                            uint32_t value) {
   value &= WORD24_MASK;
   sim_store<SITE>(d, p, p->block, a, value);
-  for (int i = 0; i < p->rings; i++) access_ring_note(p->ring_reads[i][1], a, value);
+  page_rings_note<true>(p, a, value);
   d.core[CS_PIPE_BIT_PENDING] = 0;
   return value;
 }

@@ -160,7 +160,7 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE = fa
   xy_read_pair(x, xa, ya, xv, yv);
   // (the accumulator's marks masks applied as it writes: its parts are ACC
   // on)
-  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC, LATE>(c, x.alu_desc, mk, x.owed_mul, owe);
+  alu_arith::mul_one_step_in<ACCUMULATE, ROUNDING, ACC, LATE>(c, w, x.alu_desc, mk, x.owed_mul, owe);
   w[f.xrow] = xv & mk[f.xrow].mask;
   w[f.yrow] = yv & mk[f.yrow].mask;
   lazy->read |= f.all_read;
@@ -507,15 +507,16 @@ template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE>
 }
 // (with its flags owed, a way of its own, taken before anything else, so
 // that the loops that test sr at their boundaries pay no more than that
-// test)
-template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
-__attribute__((noinline)) void xy_mul_late(exec_ctx& x) {
-  xy_mul_owing<ACCUMULATE, ROUNDING, ACC, POST_INC, true>(x);
+// test; both ways out of line, so that the choice saves no registers of
+// theirs: it is a test and a jump)
+template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC, bool LATE>
+__attribute__((noinline)) void xy_mul_way(exec_ctx& x) {
+  xy_mul_owing<ACCUMULATE, ROUNDING, ACC, POST_INC, LATE>(x);
 }
 template <bool ACCUMULATE, bool ROUNDING, int ACC, bool POST_INC>
 void ex_xy_mul(exec_ctx& x) {
-  if (x.late_flags) return xy_mul_late<ACCUMULATE, ROUNDING, ACC, POST_INC>(x);
-  xy_mul_owing<ACCUMULATE, ROUNDING, ACC, POST_INC, false>(x);
+  if (x.late_flags) return xy_mul_way<ACCUMULATE, ROUNDING, ACC, POST_INC, true>(x);
+  return xy_mul_way<ACCUMULATE, ROUNDING, ACC, POST_INC, false>(x);
 }
 
 // The address of a single move's operand as its record keeps it, its
@@ -623,7 +624,7 @@ void ex_mv_mul(exec_ctx& x) {
   mv_address(x, f);
   // (its work words written: a rounding multiply ends a filter's taps, and
   // what comes next would pay them; what an earlier one owes is dropped)
-  alu_arith::mul_one_step<ACCUMULATE, ROUNDING, ACC>(c, x.alu_desc, c.marks, x.owed_mul, false);
+  alu_arith::mul_one_step_in<ACCUMULATE, ROUNDING, ACC>(c, x.w, x.alu_desc, c.marks, x.owed_mul, false);
   core_lazy_marks* lazy = c.lazy;
   lazy->read |= f.read | f.mul_read;
   lazy->change |= f.change | f.mul_change;

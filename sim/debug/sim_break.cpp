@@ -311,8 +311,9 @@ bool still_there(int n, uint64_t serial) {
 bool ring_hits(sim_device& d, break_rec* b, const access_ring& ring, bool dma, int* stop,
                int* show) {
   const dsp_value& o = b->condition_token;
-  uint32_t n = ring.count2 < uint32_t(ACCESS_RING) ? ring.count2 : uint32_t(ACCESS_RING);
-  uint32_t pos = ring.pos;
+  const uint32_t recent = access_ring_recent(ring);
+  uint32_t n = recent < uint32_t(ACCESS_RING) ? recent : uint32_t(ACCESS_RING);
+  uint32_t pos = access_ring_pos(ring);
   for (uint32_t i = 0; i < n; i++) {
     uint32_t a = ring.entry[(pos + ACCESS_RING - i) % ACCESS_RING].address;
     // Every built-in model records its accesses with attribute 0.
@@ -400,8 +401,8 @@ void boundary_reset(sim_device& d) {
       if (g < d.group_count && r < sim_rows(d.groups[g])) d.groups[g].attr[r] &= ~(ATTR_READ | ATTR_WRITTEN);
     } else if ((b->type <= SBK_MEM_W || (b->type >= SBK_DMA_R && b->type <= SBK_DMA_W)) &&
                st->block_marks && g < d.type->block_count) {
-      st->block_marks[g].reads.count2 = 0;
-      st->block_marks[g].writes.count2 = 0;
+      access_ring_restart(st->block_marks[g].reads);
+      access_ring_restart(st->block_marks[g].writes);
     }
   }
 }
@@ -678,9 +679,10 @@ __attribute__((noinline)) void plan_build(break_plan& p, sim_device& d) {
 // An entry of the ring since the boundary within lo..hi.
 bool ring_touches(const access_ring& ring, uint32_t lo, uint32_t hi) {
   if (lo > hi) return false;
-  uint32_t n = ring.count2 < uint32_t(ACCESS_RING) ? ring.count2 : uint32_t(ACCESS_RING);
+  const uint32_t recent = access_ring_recent(ring);
+  uint32_t n = recent < uint32_t(ACCESS_RING) ? recent : uint32_t(ACCESS_RING);
   for (uint32_t i = 0; i < n; i++) {
-    uint32_t a = ring.entry[(ring.pos + ACCESS_RING - i) % ACCESS_RING].address;
+    uint32_t a = ring.entry[(access_ring_pos(ring) + ACCESS_RING - i) % ACCESS_RING].address;
     if (a >= lo && a <= hi) return true;
   }
   return false;
@@ -716,8 +718,8 @@ void plan_boundary_reset(const break_plan& p) {
   plan_registers_reset(p);
   for (int i = 0; i < p.blocks; i++) {
     block_display& bd = p.marks[p.block[i].blk];
-    bd.reads.count2 = 0;
-    bd.writes.count2 = 0;
+    access_ring_restart(bd.reads);
+    access_ring_restart(bd.writes);
   }
 }
 
@@ -1090,8 +1092,8 @@ void trace_step_reset(sim_device& d) {
   dbg_state* st = d.st;
   if (st->block_marks)
     for (int k = 0; k < d.type->block_count; k++) {
-      st->block_marks[k].reads.count = 0;
-      st->block_marks[k].writes.count = 0;
+      access_ring_restart_shown(st->block_marks[k].reads);
+      access_ring_restart_shown(st->block_marks[k].writes);
     }
   for (int g = 0; g < d.group_count; g++) {
     sim_group& grp = d.groups[g];

@@ -183,8 +183,8 @@ void clear_reg_marks(const break_rec* b) {
 void reset_ring_counts() {
   if (!cur_state || !cur_state->block_marks || !cur_type) return;
   for (int b = 0; b < cur_type->block_count; b++) {
-    cur_state->block_marks[b].reads.count2 = 0;
-    cur_state->block_marks[b].writes.count2 = 0;
+    access_ring_restart(cur_state->block_marks[b].reads);
+    access_ring_restart(cur_state->block_marks[b].writes);
   }
 }
 

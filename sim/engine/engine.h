@@ -983,10 +983,10 @@ inline bool sim_break_holds(const sim_break_cmp& c) {
 [[gnu::noinline]] inline bool sim_break_passes_asked(sim_device& d) {
   sim_break_marks& m = d.brk;
   if ((m.more & SIM_BREAK_MORE_ASK) && !sim_services.break_boundary(d)) return false;
-  // (the count read once: a count2 written could be it, by its type)
+  // (the count read once: a ring's word written could be it, by its type)
   for (int i = 0, n = m.rings; i < n; i++) {
-    m.ring[i]->reads.count2 = 0;
-    m.ring[i]->writes.count2 = 0;
+    access_ring_restart(m.ring[i]->reads);
+    access_ring_restart(m.ring[i]->writes);
   }
   return true;
 }
@@ -1027,8 +1027,8 @@ inline bool sim_break_holds(const sim_break_cmp& c) {
   if (__builtin_expect(m.more, 0))
     return m.more == SIM_BREAK_MORE_TESTS ? !sim_break_tests_hold(m) : sim_break_passes_more(d);
   if (block_display* r = m.ring0) {
-    r->reads.count2 = 0;
-    r->writes.count2 = 0;
+    access_ring_restart(r->reads);
+    access_ring_restart(r->writes);
   }
   return true;
 }

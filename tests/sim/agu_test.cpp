@@ -194,23 +194,28 @@ TEST(SimAgu, ReverseCarryMatchesTheReference) {
   }
 }
 
-// (Rn)+ and (Rn)- folded for a mode known at the call (core_agu_calc_mode,
-// the records' moves) against the general arithmetic at every r, in the
-// buffer and outside it, and against the reference where r lies in the
-// buffer; modifiers at the edges of their kinds and at random.
+// (Rn)+, (Rn)- and (Rn) folded for a mode known at the call
+// (core_agu_calc_mode, the records' moves) against the general arithmetic
+// at every r, in the buffer and outside it (where (Rn)'s latch is not r),
+// and against the reference where r lies in the buffer; modifiers at the
+// edges of their kinds and at random.
 TEST(SimAgu, StepsByOneKnownAtTheCallMatchTheGeneralArithmetic) {
   const auto check = [](uint32_t r, uint32_t m, bool v1) {
     const uint32_t inc = core_agu_calc_mode<AGU_POST_INC>(r, 0x1234, m, v1);
     const uint32_t dec = core_agu_calc_mode<AGU_POST_DEC>(r, 0x1234, m, v1);
     ASSERT_EQ(inc, core_agu_calc(r, 0x1234, m, AGU_POST_INC, v1)) << std::hex << "r " << r << " m " << m << " v1 " << v1;
     ASSERT_EQ(dec, core_agu_calc(r, 0x1234, m, AGU_POST_DEC, v1)) << std::hex << "r " << r << " m " << m << " v1 " << v1;
+    const uint32_t none = core_agu_calc_mode<AGU_NO_UPDATE>(r, 0x1234, m, v1);
+    ASSERT_EQ(none, core_agu_calc(r, 0x1234, m, AGU_NO_UPDATE, v1)) << std::hex << "r " << r << " m " << m << " v1 " << v1;
     const bool modulo = m != 0 && m != 0xFFFF && (v1 || (m & 0xC000) != 0x8000);
     if (m == 0xFFFF) {
       ASSERT_EQ(inc, ref::agu_linear(r, 1));
       ASSERT_EQ(dec, ref::agu_linear(r, -1));
+      ASSERT_EQ(none, r);
     } else if (modulo && (r & (ref::agu_block(m) - 1)) <= m && (r & ~(ref::agu_block(m) - 1)) + m < 0x10000) {
       ASSERT_EQ(inc, ref::agu_modulo(r, 1, m)) << std::hex << "r " << r << " m " << m;
       ASSERT_EQ(dec, ref::agu_modulo(r, -1, m)) << std::hex << "r " << r << " m " << m;
+      ASSERT_EQ(none, ref::agu_modulo(r, 0, m)) << std::hex << "r " << r << " m " << m;
     }
   };
   // linear, reverse carry, modulo of 2, 7 and 8 words and at the block's

@@ -1291,6 +1291,22 @@ const scenario scenarios[] = {
       "change x:$0..$ff $123456 y:$0..$ff $234567 r0 0 m0 $ff r4 0 m4 $ff a 0 pc $40", "go",
       "display lc sp pc cyc"},
      {}, false, 0, true, nullptr, {"lcout.tio:\n", "spout.tio:\n", "sshout.tio:\n"}},
+    // Multiplies written out owing their flags under breakpoints whose
+    // tests read no sr: a hit right after a multiply shows sr paid; then
+    // tests of sr beside them, which keep the flags from being owed.
+    {"multiplies owe their flags under tests of other words", "81022",
+     {"asm p:$40 do #$30,$4c", "asm p:$42 clr a x:(r0)+,x0 y:(r4)+,y0", "asm p:$43 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$44 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$45 jeq $47", "asm p:$46 mac x1,y1,b x:(r0)+,x1 y:(r4)+,y1",
+      "asm p:$47 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$48 mac -x0,y0,a x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$49 mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$4a mpy x0,y0,b x:(r0)+,x0 y:(r4)+,y0",
+      "asm p:$4b mac x0,y0,a x:(r0)+,x0 y:(r4)+,y0", "asm p:$4c move sr,y:(r5)+", "asm p:$4d debug",
+      "change x:$0..$ff $345678 y:$0..$ff $876543 x:$10..$2f 0 x:$40..$5f $7fffff y:$50..$6f $800000",
+      "change r0 0 m0 $ff r4 0 m4 $ff r5 $100 m5 $ffff pc $40", "break a1>$300000&&a1<$380000 n",
+      "break r0==$25 n", "break x0==$7fffff", "go", "display cnt1 cnt2 sr a b r0 x0", "go",
+      "display cnt1 cnt2 sr a b r0", "break off", "change r0 0 r4 0 r5 $100 pc $40", "break r y:$52 n",
+      "break sr==$8314&&r0==$26 n", "break b2==$ff&&r4==$4b", "go", "display cnt1 cnt2 sr a b r4", "break off",
+      "go", "display sr a b y:$100..$12f"},
+     {}},
 };
 
 // The SSI of 81022 sending words from x:$20-$2f on its own bit clock and

@@ -313,7 +313,7 @@ TEST_F(SimMemory, CoreCyclesAndTheDebuggersWindow) {
   core_mem_write(d, SP_XI, 0x10, 0x31);
   core_mem_read(d, SP_XI, 0x10);
   EXPECT_EQ(d.st->block_marks[xi].reads.count, reads + 1);
-  EXPECT_EQ(d.st->block_marks[xi].writes.entry[d.st->block_marks[xi].writes.pos].value, 0x31u);
+  EXPECT_EQ(d.st->block_marks[xi].writes.entry[access_ring_pos(d.st->block_marks[xi].writes)].value, 0x31u);
   // External cycles show on the data bus.
   core_mem_write(d, SP_XE, 0x4000, 0xabcdef);
   EXPECT_EQ(d.pins[4 * PIN_STATE_WORDS + 2], 0xabcdefu);

@@ -52,7 +52,7 @@ TEST_F(SimPeriph, SharedSlotsKeepTheirBookkeeping) {
   EXPECT_EQ(host.attr[hcr] & ATTR_CHANGE, ATTR_CHANGE);
   // A memory-mapped row's change shows in the access history of its address.
   EXPECT_EQ(d.st->block_marks[area].reads.count, recorded + 1);
-  EXPECT_EQ(d.st->block_marks[area].reads.entry[d.st->block_marks[area].reads.pos].address, 0xffe8u);
+  EXPECT_EQ(d.st->block_marks[area].reads.entry[access_ring_pos(d.st->block_marks[area].reads)].address, 0xffe8u);
   // The model's own words behind the rows: kept as given; beyond: refused.
   uint32_t v[4] = {0xabcdef, 0, 0, 0};
   EXPECT_EQ(host.ops->set_reg(d, host, 20, v), 1);
