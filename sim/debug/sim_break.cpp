@@ -1034,7 +1034,7 @@ void prepare_marks(sim_device& d, break_plan& p) {
           cmps++;
         }
       for (int j = first; j < cmps; j++) {
-        cmp[j].fail = uint8_t(cmps);
+        cmp[j].fail = uint16_t(cmps * sizeof(sim_break_cmp));
         cmp[j].last = j == cmps - 1;
       }
       m.test_first[m.tests] = uint8_t(first);

@@ -247,8 +247,8 @@ struct sim_break_watch {
 // (flip 0) or as its complement (flip ~0: subtracted, with the 1 that owes
 // in base); a slot left over adds the zero word. In the marks' list of
 // tests, each a conjunction of comparisons: where the list goes on when
-// this one fails (the next test's first), and whether it is its test's
-// last. A cache line each: the list is walked by index.
+// this one fails (the next test's first), as its distance in bytes from
+// the list's first, and whether it is its test's last. A cache line each.
 constexpr int SIM_BREAK_CMP_WORDS = 2;
 inline constexpr uint32_t sim_break_zero_word = 0;
 // A comparison of one word with numbers (one: the other slot adds a
@@ -261,10 +261,11 @@ struct alignas(64) sim_break_cmp {
   uint64_t base;
   uint64_t span;
   uint32_t lo, width;  // one: word[0]'s interval
-  uint8_t fail;
+  uint16_t fail;
   bool last;
   bool one;
 };
+static_assert(sizeof(sim_break_cmp) == 64 && SIM_BREAK_CMPS * sizeof(sim_break_cmp) <= 0xFFFF);
 // What a boundary's test of the marks has beyond pc[0], hit and ring0
 // (sim_break_marks::more).
 enum : uint8_t {

@@ -970,7 +970,10 @@ inline bool sim_break_holds(const sim_break_cmp& c) {
                                                         const sim_break_cmp* const end) {
   const sim_break_cmp* c = cmp;
   do {
-    if (!sim_break_holds(*c)) c = cmp + c->fail;
+    // (a failing comparison's next by its distance in bytes: no index to
+    // scale)
+    if (!sim_break_holds(*c))
+      c = reinterpret_cast<const sim_break_cmp*>(reinterpret_cast<const char*>(cmp) + c->fail);
     else if (c->last) return true;
     else c++;
   } while (c != end);
